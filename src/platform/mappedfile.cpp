@@ -1,0 +1,93 @@
+#include "platform/mappedfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+MappedFile::~MappedFile() { Close(); }
+
+bool MappedFile::Map() {
+  if (m_size == 0) {
+    m_data = nullptr;
+    return true;
+  }
+  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+  if (p == MAP_FAILED) {
+    m_data = nullptr;
+    return false;
+  }
+  m_data = static_cast<uint8_t*>(p);
+  return true;
+}
+
+bool MappedFile::Open(const std::string& path, bool create, size_t minSize) {
+  Close();
+  int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  if (size < minSize) {
+    if (::ftruncate(fd, static_cast<off_t>(minSize)) != 0) {
+      ::close(fd);
+      return false;
+    }
+    size = minSize;
+  }
+  m_fd = fd;
+  m_size = size;
+  m_path = path;
+  if (!Map()) {
+    ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+    return false;
+  }
+  return true;
+}
+
+bool MappedFile::Grow(size_t newSize) {
+  if (m_fd < 0) return false;
+  if (newSize <= m_size) return true;
+  if (m_data) ::msync(m_data, m_size, MS_ASYNC);
+  if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0) return false;
+  if (m_data) {
+    void* p = ::mremap(m_data, m_size, newSize, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    m_data = static_cast<uint8_t*>(p);
+    m_size = newSize;
+    return true;
+  }
+  m_size = newSize;
+  return Map();
+}
+
+bool MappedFile::Flush() {
+  if (!m_data) return m_fd >= 0;
+  return ::msync(m_data, m_size, MS_SYNC) == 0;
+}
+
+bool MappedFile::Close() {
+  bool ok = true;
+  if (m_data) {
+    if (::msync(m_data, m_size, MS_SYNC) != 0) ok = false;
+    ::munmap(m_data, m_size);
+    m_data = nullptr;
+  }
+  if (m_fd >= 0) {
+    if (::close(m_fd) != 0) ok = false;
+    m_fd = -1;
+  }
+  m_size = 0;
+  return ok;
+}
+
+}  // namespace zv

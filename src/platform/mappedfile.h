@@ -1,0 +1,42 @@
+#pragma once
+// A file mapped read-write into memory; the stores keep their fixed headers and records in it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens (creating when asked) and maps the whole file; a file smaller than minSize is
+  // extended with zeros to minSize. Returns false, with nothing open, on any failure.
+  bool Open(const std::string& path, bool create, size_t minSize = 0);
+  // Extends the file to newSize (zero-filled) and maps it again. Pointers into the old
+  // mapping are invalid afterwards; keep offsets or indexes, never pointers.
+  bool Grow(size_t newSize);
+  bool Flush();  // msync of the whole mapping
+  // Unmaps and closes; false when the final sync or close failed (the mapping is gone anyway).
+  bool Close();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  uint8_t* Data() { return m_data; }
+  const uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+  const std::string& Path() const { return m_path; }
+
+  template <class T> T* At(size_t offset) { return reinterpret_cast<T*>(m_data + offset); }
+
+ private:
+  bool Map();
+  int m_fd = -1;
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+  std::string m_path;
+};
+
+}  // namespace zv

@@ -1,0 +1,155 @@
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace zv {
+namespace {
+std::string g_root;
+bool g_rootSet = false;
+std::mutex g_rootMutex;
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string p(buf, static_cast<size_t>(n));
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash ? slash : 1);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+const std::string& DataRoot() {
+  std::lock_guard lock(g_rootMutex);
+  if (!g_rootSet) {
+    const char* home = std::getenv("ZORVAN_HOME");
+    g_root = (home && *home) ? home : ExecutableFolder();
+    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+    g_rootSet = true;
+  }
+  return g_root;
+}
+
+void SetDataRoot(std::string root) {
+  std::lock_guard lock(g_rootMutex);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  g_root = std::move(root);
+  g_rootSet = true;
+}
+
+std::string NormalizeRelative(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  // Lower-case every component but the last (ASCII only: folder names are ASCII).
+  size_t last = out.rfind('/');
+  if (last != std::string::npos)
+    for (size_t i = 0; i < last; ++i) out[i] = AsciiLower(out[i]);
+  return out;
+}
+
+std::string StorePath(std::string_view path) {
+  std::string rel = NormalizeRelative(path);
+  if (!rel.empty() && rel[0] == '/') return rel;
+  while (rel.rfind("./", 0) == 0) rel.erase(0, 2);
+  return DataRoot() + "/" + rel;
+}
+
+bool IsSafeFileName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '/' || c == '\\' || c == 0x7f || c == ':') return false;
+  return true;
+}
+
+bool MakeDirs(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::string cur;
+  size_t pos = 0;
+  while (pos <= dir.size()) {
+    size_t next = dir.find('/', pos);
+    if (next == std::string::npos) next = dir.size();
+    cur = dir.substr(0, next);
+    if (!cur.empty() && ::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    pos = next + 1;
+  }
+  struct stat st{};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::string KeepAside(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+  std::string target = path + ".bad." + stamp;
+  for (int i = 1; FileExists(target); ++i) target = path + ".bad." + stamp + "-" + std::to_string(i);
+  if (std::rename(path.c_str(), target.c_str()) != 0) return {};
+  return target;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,35 @@
+#pragma once
+// The data root and the one function that turns the stores' paths into real ones.
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// $ZORVAN_HOME if set, else the folder of the executable; SetDataRoot overrides both.
+const std::string& DataRoot();
+void SetDataRoot(std::string root);
+
+// "cfg\sysCfg.dat" -> "<root>/cfg/sysCfg.dat": backslashes become '/', folder names are
+// lower-cased, the file name keeps its case. An absolute path keeps its root.
+std::string StorePath(std::string_view path);
+
+// Same conversion without the root (for names relative to another folder).
+std::string NormalizeRelative(std::string_view path);
+
+// A single file-name component from outside (server, import, dialog): no separators,
+// no "." or "..", no control bytes, not empty, at most 255 bytes.
+bool IsSafeFileName(std::string_view name);
+
+// mkdir -p; true when the folder exists afterwards.
+bool MakeDirs(const std::string& dir);
+bool FileExists(const std::string& path);
+long long FileSize(const std::string& path);  // -1 when missing
+
+// Keep a damaged file aside as "<path>.bad.<yyyymmddHHMMSS>"; returns the new name or "".
+std::string KeepAside(const std::string& path);
+
+// Write a whole file through a temporary and rename, so a failure never truncates it.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+}  // namespace zv

@@ -1,0 +1,80 @@
+#include "platform/services.h"
+
+#include <cstdlib>
+
+#include "platform/log.h"
+
+namespace zv {
+namespace {
+class HeadlessPrompt : public IPrompt {
+ public:
+  int Ask(const std::string& text, const std::string&, int buttons, int) override {
+    WriteLog("prompt: " + text);
+    switch (buttons) {
+      case PB_YESNO: return PA_NO;
+      case PB_YESNOCANCEL:
+      case PB_OKCANCEL: return PA_CANCEL;
+      default: return PA_OK;
+    }
+  }
+};
+class HeadlessNotifier : public INotifier {
+ public:
+  void Notify(int, const std::string& text) override { WriteLog(text); }
+};
+class HeadlessProgress : public IProgress {
+ public:
+  void Begin(const std::string&, int) override {}
+  void Step(int, const std::string&) override {}
+  bool Cancelled() override { return false; }
+  void End() override {}
+};
+class SystemClock : public IClock {
+ public:
+  std::time_t Now() override { return std::time(nullptr); }
+};
+
+HeadlessPrompt g_headlessPrompt;
+HeadlessNotifier g_headlessNotifier;
+HeadlessProgress g_headlessProgress;
+SystemClock g_systemClock;
+IPrompt* g_prompt = &g_headlessPrompt;
+INotifier* g_notifier = &g_headlessNotifier;
+IProgress* g_progress = &g_headlessProgress;
+IClock* g_clock = &g_systemClock;
+}  // namespace
+
+IPrompt& Prompt() { return *g_prompt; }
+INotifier& Notifier() { return *g_notifier; }
+IProgress& Progress() { return *g_progress; }
+IClock& Clock() { return *g_clock; }
+void SetPrompt(IPrompt* p) { g_prompt = p ? p : &g_headlessPrompt; }
+void SetNotifier(INotifier* n) { g_notifier = n ? n : &g_headlessNotifier; }
+void SetProgress(IProgress* p) { g_progress = p ? p : &g_headlessProgress; }
+void SetClock(IClock* c) { g_clock = c ? c : &g_systemClock; }
+
+void SetupTimeZone() {
+  const char* zone = std::getenv("ZORVAN_TZ");
+  setenv("TZ", (zone && *zone) ? zone : "Asia/Shanghai", 1);
+  tzset();
+}
+
+std::time_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+std::tm LocalTm(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace zv

@@ -1,0 +1,75 @@
+#pragma once
+// What the cores ask of the user interface and of the clock. The GUI installs Qt
+// implementations; tests install scripted ones; the headless defaults never block.
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace zv {
+
+// A message box. Texts are GBK. Answers are the button ids below.
+enum PromptButtons { PB_OK = 0, PB_OKCANCEL = 1, PB_YESNO = 4, PB_YESNOCANCEL = 3 };
+enum PromptAnswer { PA_OK = 1, PA_CANCEL = 2, PA_YES = 6, PA_NO = 7 };
+enum PromptIcon { PI_NONE = 0, PI_INFO = 1, PI_WARNING = 2, PI_ERROR = 3, PI_QUESTION = 4 };
+
+class IPrompt {
+ public:
+  virtual ~IPrompt() = default;
+  // Returns a PromptAnswer. Headless: the safe answer (OK, or No / Cancel for questions).
+  virtual int Ask(const std::string& text, const std::string& caption, int buttons, int icon) = 0;
+};
+
+// Things the user should learn of without being asked (a store kept aside, a save that failed).
+class INotifier {
+ public:
+  virtual ~INotifier() = default;
+  virtual void Notify(int icon, const std::string& text) = 0;
+};
+
+class IProgress {
+ public:
+  virtual ~IProgress() = default;
+  virtual void Begin(const std::string& title, int total) = 0;
+  virtual void Step(int position, const std::string& text) = 0;
+  virtual bool Cancelled() = 0;
+  virtual void End() = 0;
+};
+
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  virtual std::time_t Now() = 0;  // seconds since 1970
+};
+
+IPrompt& Prompt();
+INotifier& Notifier();
+IProgress& Progress();
+IClock& Clock();
+
+// Install an implementation; nullptr restores the headless default. The caller keeps ownership.
+void SetPrompt(IPrompt* p);
+void SetNotifier(INotifier* n);
+void SetProgress(IProgress* p);
+void SetClock(IClock* c);
+
+// A clock that only moves when told: tests run a trading day in milliseconds.
+class ManualClock : public IClock {
+ public:
+  explicit ManualClock(std::time_t t = 0) : m_now(t) {}
+  std::time_t Now() override { return m_now; }
+  void Set(std::time_t t) { m_now = t; }
+  void Advance(std::time_t s) { m_now += s; }
+
+ private:
+  std::time_t m_now;
+};
+
+// Beijing time unless ZORVAN_TZ names another zone. Call once at start, before any thread.
+void SetupTimeZone();
+
+// Local (Beijing) calendar time <-> seconds since 1970.
+std::time_t MakeLocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+std::tm LocalTm(std::time_t t);
+
+}  // namespace zv

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gbk.h"
+#include "platform/log.h"
+#include "platform/mappedfile.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+using namespace zv;
+
+TEST(Paths, StorePathLowersFoldersKeepsFileName) {
+  SetDataRoot("/root/z");
+  struct { const char* in; const char* out; } cases[] = {
+      {"cfg\\sysCfg.dat", "/root/z/cfg/sysCfg.dat"},
+      {"CFG\\sysCfg.dat", "/root/z/cfg/sysCfg.dat"},
+      {"DATA\\SH\\day_kline.dat", "/root/z/data/sh/day_kline.dat"},
+      {"Data/sz/Tick.dat", "/root/z/data/sz/Tick.dat"},
+      {"log.txt", "/root/z/log.txt"},
+      {"./cfg\\a.ini", "/root/z/cfg/a.ini"},
+  };
+  for (auto& c : cases) EXPECT_EQ(StorePath(c.in), c.out) << c.in;
+}
+
+TEST(Paths, SafeFileNames) {
+  for (const char* ok : {"a.ts", "600000.txt", "\xd6\xf7\xc1\xa6.ts", "x y"}) EXPECT_TRUE(IsSafeFileName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "c:x", "a\nb"}) EXPECT_FALSE(IsSafeFileName(bad)) << bad;
+  EXPECT_FALSE(IsSafeFileName(std::string(256, 'a')));
+}
+
+TEST(Paths, WriteFileAtomicReplacesWhole) {
+  zvtest::TempDir d;
+  std::string p = d.file("x.dat");
+  ASSERT_TRUE(WriteFileAtomic(p, "hello", 5));
+  ASSERT_TRUE(WriteFileAtomic(p, "ab", 2));
+  std::string s;
+  ASSERT_TRUE(ReadWholeFile(p, s));
+  EXPECT_EQ(s, "ab");
+  EXPECT_FALSE(FileExists(p + ".tmp"));
+  EXPECT_FALSE(WriteFileAtomic(d.file("missing/x.dat"), "a", 1));
+}
+
+TEST(Gbk, ConvertsBothWays) {
+  const std::string gbk = "\xc9\xcf\xba\xa3";  // 上海
+  EXPECT_EQ(GbkToUtf8(gbk), "上海");
+  EXPECT_EQ(Utf8ToGbk("上海"), gbk);
+  EXPECT_EQ(GbkToUtf8("abc"), "abc");
+}
+
+TEST(Gbk, FieldsCutAtCharacterBoundary) {
+  const std::string gbk = "A\xc9\xcf\xba\xa3";  // A上海: 5 bytes
+  char field[4];
+  CopyGbkField(field, sizeof field, gbk);  // room for 3 bytes: "A" + one character
+  EXPECT_EQ(FieldString(field, sizeof field), "A\xc9\xcf");
+  char small[3];
+  CopyGbkField(small, sizeof small, gbk);  // room for 2: the lead byte must not be split off
+  EXPECT_EQ(FieldString(small, sizeof small), "A");
+  EXPECT_EQ(small[1], 0);
+}
+
+TEST(Gbk, AsciiLowerLeavesTrailBytes) {
+  // 0xC4 0x41 is a GBK pair whose trail byte is 'A'.
+  std::string s = "MA\xc4\x41X";
+  GbkAsciiLower(s);
+  EXPECT_EQ(s, "ma\xc4\x41x");
+}
+
+TEST(Profile, ReadsWithWindowsSemantics) {
+  ProfileFile p;
+  p.SetText("; comment\r\n[Main]\r\n  Server = 1.2.3.4 \r\nport=7709\r\nneg=-12abc\r\nq=\"quoted\"\r\n[Other]\r\nport=1\r\n");
+  EXPECT_EQ(p.GetString("main", "SERVER"), "1.2.3.4");
+  EXPECT_EQ(p.GetInt("Main", "port", 5), 7709);
+  EXPECT_EQ(p.GetInt("Main", "neg", 5), -12);
+  EXPECT_EQ(p.GetInt("Main", "missing", 5), 5);
+  EXPECT_EQ(p.GetString("Main", "q"), "quoted");
+  EXPECT_EQ(p.GetString("Nope", "x", "def"), "def");
+  EXPECT_EQ(p.GetInt("Other", "port"), 1);
+  EXPECT_EQ(p.Keys("main"), (std::vector<std::string>{"Server", "port", "neg", "q"}));
+}
+
+TEST(Profile, GbkFileRoundTripsByteForByte) {
+  zvtest::TempDir d;
+  const std::string text =
+      "[\xcf\xb5\xcd\xb3]\r\n\xc3\xfb\xb3\xc6=\xc9\xcf\xba\xa3\xd6\xa4\xc8\xaf\r\n; \xd7\xa2\xca\xcd\r\n\r\n"
+      "[Skin]\r\nname = blue \r\nlast=\xb5\xda\xd2\xbb";
+  std::string path = d.file("a.ini");
+  ASSERT_TRUE(WriteFileAtomic(path, text.data(), text.size()));
+  ProfileFile p(path);
+  EXPECT_EQ(p.GetString("\xcf\xb5\xcd\xb3", "\xc3\xfb\xb3\xc6"), "\xc9\xcf\xba\xa3\xd6\xa4\xc8\xaf");
+  ASSERT_TRUE(p.Save());
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(path, back));
+  EXPECT_EQ(back, text);
+}
+
+TEST(Profile, WritesCreateAndReplace) {
+  zvtest::TempDir d;
+  std::string path = d.file("b.ini");
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "none", path), "none");
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", path));
+  ASSERT_TRUE(WritePrivateProfileString("A", "j", "2", path));
+  ASSERT_TRUE(WritePrivateProfileString("B", "k", "3", path));
+  ASSERT_TRUE(WritePrivateProfileString("a", "K", "4", path));
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(path, back));
+  EXPECT_EQ(back, "[A]\r\nK=4\r\nj=2\r\n[B]\r\nk=3\r\n");
+  ProfileFile p(path);
+  p.DeleteKey("A", "j");
+  p.DeleteSection("B");
+  EXPECT_EQ(p.Text(), "[A]\r\nK=4\r\n");
+}
+
+TEST(MappedFile, CreateGrowReopen) {
+  zvtest::TempDir d;
+  std::string path = d.file("m.dat");
+  MappedFile m;
+  EXPECT_FALSE(m.Open(path, false, 16));
+  ASSERT_TRUE(m.Open(path, true, 16));
+  EXPECT_EQ(m.Size(), 16u);
+  std::memcpy(m.Data(), "0123456789abcdef", 16);
+  ASSERT_TRUE(m.Grow(1 << 20));
+  EXPECT_EQ(std::memcmp(m.Data(), "0123456789abcdef", 16), 0);
+  EXPECT_EQ(m.Data()[(1 << 20) - 1], 0);
+  m.Data()[(1 << 20) - 1] = 7;
+  EXPECT_TRUE(m.Close());
+  EXPECT_EQ(FileSize(path), 1 << 20);
+  ASSERT_TRUE(m.Open(path, false));
+  EXPECT_EQ(m.Data()[(1 << 20) - 1], 7);
+}
+
+TEST(Log, LineFormatInBeijingTime) {
+  SetupTimeZone();
+  // 2024-01-02 01:02:03 UTC is 09:02:03 in Beijing.
+  EXPECT_EQ(FormatLogLine(1704157323, "RT_LOGIN: lt_close"), "2024-01-02 09:02:03 RT_LOGIN: lt_close\n");
+  zvtest::TempRoot root;
+  ManualClock clock(1704157323);
+  SetClock(&clock);
+  WriteLog("a");
+  WriteLog("b");
+  SetClock(nullptr);
+  std::string s;
+  ASSERT_TRUE(ReadWholeFile(root.file("log.txt"), s));
+  EXPECT_EQ(s, "2024-01-02 09:02:03 a\n2024-01-02 09:02:03 b\n");
+}
+
+TEST(Services, HeadlessPromptNeverSaysYes) {
+  zvtest::TempRoot root;
+  EXPECT_EQ(Prompt().Ask("q", "c", PB_YESNO, PI_QUESTION), PA_NO);
+  EXPECT_EQ(Prompt().Ask("q", "c", PB_OKCANCEL, PI_QUESTION), PA_CANCEL);
+  EXPECT_EQ(Prompt().Ask("q", "c", PB_OK, PI_INFO), PA_OK);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A command of zorvan-tool: "zorvan-tool --root DIR NAME ARGS...". Each command file
+// registers itself with ZORVAN_TOOL_COMMAND; main dispatches on the first word.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zvtool {
+
+using Args = std::vector<std::string>;
+// Returns the process exit code. Output to stdout; errors to stderr.
+using CommandFn = std::function<int(const Args& args)>;
+
+struct Command {
+  std::string name;
+  std::string usage;
+  CommandFn run;
+};
+
+bool RegisterCommand(Command c);
+const std::vector<Command>& Commands();
+
+// "--name VALUE" pairs and bare words of args; unknown options are errors of the caller.
+struct Options {
+  std::vector<std::string> words;
+  std::vector<std::pair<std::string, std::string>> options;  // repeated options keep order
+  bool Has(const std::string& name) const;
+  std::string Get(const std::string& name, const std::string& def = {}) const;
+  std::vector<std::string> GetAll(const std::string& name) const;
+};
+// Options named in withValue take the next word; other "--x" are flags with value "1".
+Options ParseOptions(const Args& args, const std::vector<std::string>& withValue);
+
+int Usage(const std::string& usage);  // prints "usage: zorvan-tool ..." to stderr, returns 2
+
+}  // namespace zvtool
+
+#define ZV_CAT2(a, b) a##b
+#define ZV_CAT(a, b) ZV_CAT2(a, b)
+#define ZORVAN_TOOL_COMMAND(NAME, USAGE, FN) \
+  static const bool ZV_CAT(zv_cmd_, __LINE__) = ::zvtool::RegisterCommand({NAME, USAGE, FN})

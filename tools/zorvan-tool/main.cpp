@@ -1,0 +1,84 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "command.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+namespace zvtool {
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+bool RegisterCommand(Command c) {
+  Registry().push_back(std::move(c));
+  return true;
+}
+const std::vector<Command>& Commands() { return Registry(); }
+
+bool Options::Has(const std::string& name) const {
+  for (auto& [k, v] : options)
+    if (k == name) return true;
+  return false;
+}
+std::string Options::Get(const std::string& name, const std::string& def) const {
+  for (auto it = options.rbegin(); it != options.rend(); ++it)
+    if (it->first == name) return it->second;
+  return def;
+}
+std::vector<std::string> Options::GetAll(const std::string& name) const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : options)
+    if (k == name) out.push_back(v);
+  return out;
+}
+Options ParseOptions(const Args& args, const std::vector<std::string>& withValue) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      std::string name = a.substr(2);
+      bool takes = false;
+      for (auto& w : withValue) takes |= (w == name);
+      if (takes && i + 1 < args.size()) {
+        o.options.emplace_back(name, args[++i]);
+      } else {
+        o.options.emplace_back(name, takes ? std::string() : std::string("1"));
+      }
+    } else {
+      o.words.push_back(a);
+    }
+  }
+  return o;
+}
+int Usage(const std::string& usage) {
+  std::cerr << "usage: zorvan-tool [--root DIR] " << usage << "\n";
+  return 2;
+}
+
+}  // namespace zvtool
+
+int main(int argc, char** argv) {
+  zv::SetupTimeZone();
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+      zv::SetDataRoot(argv[++i]);
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    std::cerr << "usage: zorvan-tool [--root DIR] COMMAND ...\ncommands:\n";
+    for (auto& c : zvtool::Commands()) std::cerr << "  " << c.usage << "\n";
+    return 2;
+  }
+  std::string name = argv[i++];
+  zvtool::Args args(argv + i, argv + argc);
+  for (auto& c : zvtool::Commands())
+    if (c.name == name) return c.run(args);
+  std::cerr << "zorvan-tool: unknown command '" << name << "'\n";
+  return 2;
+}
