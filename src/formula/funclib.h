@@ -1,0 +1,120 @@
+#pragma once
+// Series kernels of the built-in functions 8001..8053 of the formula language.
+//
+// A kernel is the arithmetic of one function handler: the interpreter pops the operands
+// (first pop = first argument), materialises each as a line of `bars` floats and calls the
+// kernel with views of those lines; the kernel fills the result buffer and its valid range
+// and returns the handler's result code. Kernels never allocate and keep no state.
+//
+// Series views index the whole bar array: v[i] is bar i, valid for first <= i <= last.
+// A view with first < 0, last < first or last >= bars is empty.
+#include <cstdint>
+
+#include "datastore/records.h"
+
+namespace zv {
+
+// Result codes shared by the engine and its handlers.
+constexpr int FORMULAR_OK = 0;
+constexpr int FORMULAR_ERR_COMPILE = -100;  // also: a run-stopping exception (mod by 0)
+constexpr int FORMULAR_ERR_REFERENCE = 1;
+constexpr int FORMULAR_ERR_EXTRANGE = 800;
+constexpr int FORMULAR_ERR_NOSTOCK = 8500;
+constexpr int FORMULAR_ERR_EMPTY = 999;
+// FORMULAR_ERR_PERIOD is opcode - 8000 (8, 11, 12, 30..46): each kernel returns its own.
+
+struct SeriesView {
+  const float* v = nullptr;
+  int first = 0;
+  int last = -1;
+};
+
+struct SeriesOut {
+  float* v = nullptr;  // room for `bars` floats
+  int first = 0;
+  int last = -1;
+};
+
+// One row of the function table: the language name, opcode and argument count.
+struct FuncInfo {
+  int code;
+  const char* name;
+  int argCount;
+};
+// Functions 8001..8013 and 8030..8053 in opcode order; 8014..8029 are unused.
+extern const FuncInfo kFuncTable[];
+extern const int kFuncTableSize;
+const FuncInfo* FindFuncInfo(int code);  // nullptr for an unknown code
+
+// Truncation towards zero to a 32-bit int, saturating; NaN gives 0.
+int TruncToInt(float x);
+
+// Largest period of a period series: -1 for an empty series; else the largest truncated
+// value over the valid range, except 1 when that is not positive and differs from the
+// value at the first valid bar. A constant N gives N itself.
+int MaxPeriod(int bars, SeriesView n);
+
+// Inputs needed by the market-data functions 8048..8053, filled by the engine.
+struct FnMarketData {
+  const float* quoteTable = nullptr;    // 53 quote entries of the current stock, or null
+  int quoteCount = 0;
+  const float* financeTable = nullptr;  // 51 base-information entries, or null
+  int financeCount = 0;
+};
+
+// ---- element-wise: range = intersection of the arguments' ranges ----
+int FnMax(int bars, SeriesView a, SeriesView b, SeriesOut& out);      // 8001 "max"
+int FnAbs(int bars, SeriesView x, SeriesOut& out);                    // 8002 "abs"
+int FnExp(int bars, SeriesView x, SeriesOut& out);                    // 8003 "exp"
+int FnMin(int bars, SeriesView a, SeriesView b, SeriesOut& out);      // 8004 "min"
+// 8005 "mod": remainder of the truncated values (sign of the dividend); a divisor that
+// truncates to 0 returns FORMULAR_ERR_COMPILE (the run ends as on an exception).
+int FnMod(int bars, SeriesView a, SeriesView b, SeriesOut& out);
+int FnReverse(int bars, SeriesView x, SeriesOut& out);                // 8006 "reverse"
+int FnIf(int bars, SeriesView c, SeriesView a, SeriesView b, SeriesOut& out);  // 8007 "if"
+int FnLn(int bars, SeriesView x, SeriesOut& out);                     // 8008 "ln" (8)
+int FnNot(int bars, SeriesView x, SeriesOut& out);                    // 8009 "not"
+int FnSgn(int bars, SeriesView x, SeriesOut& out);                    // 8010 "sgn"
+int FnLog(int bars, SeriesView x, SeriesOut& out);                    // 8011 "log" (11)
+int FnPow(int bars, SeriesView a, SeriesView b, SeriesOut& out);      // 8012 "pow"
+int FnSqrt(int bars, SeriesView x, SeriesOut& out);                   // 8013 "sqrt" (12)
+// "ln", "log", "sqrt" on a domain error: out holds the bars computed so far
+// (out.last = the failing bar - 1) and the error code is returned.
+
+// ---- window statistics, period N = truncated value of n at its first valid bar ----
+int FnAvedev(int bars, SeriesView x, SeriesView n, SeriesOut& out);   // 8030 "avedev" (30)
+int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8031 "count" (31)
+int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out);    // 8032 "cross"
+int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8033 "devsq" (33)
+int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8034 "ema" (34)
+// ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----
+int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8035 "hhv" (35)
+int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8036 "llv" (36)
+// 8037 "sar" (37), 8038 "sarturn" (38): parameters from n, s, m; values from the bars'
+// high, low and close (klines holds `bars` records; null gives an empty result).
+int FnSar(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out);
+int FnSarturn(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out);
+int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8039 "ref" (39)
+int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out);       // 8040 "ma" (40)
+int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8041 "std" (41)
+int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8042 "stdp" (42)
+int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8043 "sum" (43)
+int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8044 "varp" (44)
+int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8045 "var" (45)
+int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  // 8046 "sma" (46)
+
+// ---- market-data functions ----
+int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out);  // 8047 "sumbars"
+// 8048 "bidprice", 8049 "bidvol", 8050 "askprice", 8051 "askvol" outside a tick chart:
+// the quote-table value of queue level trunc(n) (limited to 1..5) on n's range; levels the
+// table does not hold give 0.
+int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);
+int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);   // 8052 "finance"
+int FnDynainfo(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);  // 8053 "dynainfo"
+
+// Calls the kernel of `code` with args[0..argCount-1] in argument order. Returns
+// FORMULAR_ERR_COMPILE for a code without a kernel here.
+int RunFunction(int code, int bars, const KlineRecord* klines, const FnMarketData& md,
+                const SeriesView* args, int argCount, SeriesOut& out);
+
+}  // namespace zv
