@@ -1,0 +1,102 @@
+#pragma once
+// Base of the block files of market data (K-line and tick files): an unbuffered random-access
+// file that tracks its own start, end and current positions, and the accessors of the
+// 16-byte header both file kinds begin with.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#pragma pack(push, 1)
+struct DataFileHeader {
+  int32_t count;              // index entries 0 .. count-1 are in use
+  int32_t blocksUsed;         // data blocks 0 .. blocksUsed-1 have been handed out
+  int32_t magic;              // DATAFILE_MAGIC
+  uint16_t recordsPerBlock;   // 240
+  uint16_t capacity;          // index entries the index area holds
+};
+#pragma pack(pop)
+static_assert(sizeof(DataFileHeader) == 16);
+
+constexpr int32_t DATAFILE_MAGIC = 0x03EC0299;
+constexpr int DATAFILE_RECORDS_PER_BLOCK = 240;
+constexpr int DATAFILE_INDEX_CAPACITY = 4096;
+constexpr int DATAFILE_MAX_CAPACITY = 16384;
+
+// The failure record an open fills in (cause as the framework numbers them, OS error, file).
+struct CFileException {
+  enum Cause {
+    none = 0, genericException = 1, fileNotFound = 2, badPath = 3, tooManyOpenFiles = 4,
+    accessDenied = 5, invalidFile = 6, removeCurrentDir = 7, directoryFull = 8, badSeek = 9,
+    hardIO = 10, sharingViolation = 11, lockViolation = 12, diskFull = 13, endOfFile = 14
+  };
+  int m_cause = none;
+  int m_lOsError = 0;
+  std::string m_strFileName;
+  static int OsErrorToCause(int err);
+};
+
+class CMarketDataFile {
+ public:
+  CMarketDataFile();
+  virtual ~CMarketDataFile();
+  CMarketDataFile(const CMarketDataFile&) = delete;
+  CMarketDataFile& operator=(const CMarketDataFile&) = delete;
+
+  // Opens (creating when missing) or, with truncate, empties the file. No message on failure:
+  // the reason goes into error. A positioning failure after the open shows a message.
+  virtual bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
+                    bool truncate = false);
+  // Records the path and checks the file can be opened, without keeping it open.
+  virtual bool OpenFile(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr);
+  virtual int64_t GetLength() const;
+  // Reads exactly count bytes at the current position; 0 (buffer untouched, no message) when
+  // that would pass the tracked end; 0 with a message on a failed or short read.
+  virtual uint32_t Read(void* buffer, uint32_t count);
+  // Writes exactly count bytes at the current position; false (with a message) when the system
+  // did not write them all. The tracked end only grows over bytes actually written.
+  virtual bool Write(const void* buffer, uint32_t count);
+  virtual void Flush();
+  // False (never an exception) when the system reported a failure to close.
+  virtual bool Close();
+
+  int64_t Seek(int64_t offset, int origin = SEEK_SET);
+  bool SeekToBegin();
+  // Seek and Read/Write in one step: one system call per contiguous run.
+  uint32_t ReadAt(int64_t offset, void* buffer, uint32_t count);
+  bool WriteAt(int64_t offset, const void* buffer, uint32_t count);
+
+  int32_t GetCount();
+  bool SetCount(int32_t n);
+  int32_t GetBlocksUsed();
+  bool SetBlocksUsed(int32_t n);
+  int32_t GetMagic();
+  uint16_t GetCapacity();
+  bool SetCapacity(uint16_t n);
+
+  bool IsOpen() const { return m_hFile >= 0 || m_bOpenedByName; }
+  const std::string& GetFilePath() const { return m_strPath; }
+  int64_t GetPosition() const { return m_nCurrent - m_nStart; }
+
+ protected:
+  // Symbol to index entry number; built by the derived class on first use.
+  std::unique_ptr<std::unordered_map<std::string, int>> m_pSymbolMap;
+  int m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  int m_bOpened = 0;
+  std::string m_strPath;
+  int m_hFile = -1;
+  int64_t m_nStart = 0;
+  int64_t m_nEnd = 0;
+  int64_t m_nCurrent = 0;
+  bool m_bOpenedByName = false;
+
+  bool HasHandle() const { return m_hFile >= 0; }
+  // The three message boxes (positioning, read, write) naming the file and the error code.
+  void ReportError(const char* format, int osError) const;
+};
+
+// Message formats shared by the derived files (GBK).
+extern const char* const kDataFileSeekError;
+extern const char* const kDataFileReadError;
+extern const char* const kDataFileWriteError;
