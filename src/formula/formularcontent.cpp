@@ -97,13 +97,6 @@ std::string CFormularContent::GetNoteText() const {
   return m_source;
 }
 
-int PeriodToIndex(int period) {
-  static const int kPeriods[FORMULAR_PERIOD_COUNT] = {25, 35, 1, 2, 3, 4, 5, 6, 7, 8, 15};
-  for (int i = 0; i < FORMULAR_PERIOD_COUNT; ++i)
-    if (kPeriods[i] == period) return i;
-  return -1;
-}
-
 float GetFormularParamValue(int index, int period, const CFormularContent* formula) {
   if (!formula || index < 0 || index >= FORMULAR_MAX_PARAMS) return 0.0f;
   if (formula->m_block.trialFlag == 1) return formula->m_trialValues[index];

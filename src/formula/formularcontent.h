@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "datastore/stockkind.h"  // PeriodToIndex
+
 namespace zv {
 class ArchiveReader;
 class ArchiveWriter;
@@ -174,9 +176,6 @@ extern bool g_bFormularExtLayout;
 // document mirrors it here when it loads its settings.
 extern bool g_bFormularParamsPerPeriod;
 
-// Position of a KlinePeriod code in the period table {25, 35, 1, 2, 3, 4, 5, 6, 7, 8, 15},
-// -1 when absent.
-int PeriodToIndex(int period);
 
 // The value of parameter index for the KlinePeriod code period.
 float GetFormularParamValue(int index, int period, const CFormularContent* formula);
