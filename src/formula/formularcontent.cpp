@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "formula/blockcipher.h"
+#include "platform/archive.h"
+#include "platform/securerandom.h"
+
 bool g_bFormularExtLayout = false;
 bool g_bFormularParamsPerPeriod = false;
 const char* const kFormularDefaultGroup = "\xC6\xE4\xCB\xFC";  // 其它
@@ -120,5 +124,182 @@ void SetFormularParamValue(int index, int period, CFormularContent* formula, flo
     formula->m_periodParams[static_cast<size_t>(index)][static_cast<size_t>(p)] = value;
   } else {
     formula->m_block.defaultValue[index] = value;
+  }
+}
+
+namespace {
+constexpr int32_t kExtMarker = 62332442;  // 0x03B71E1A
+constexpr int kPlainParams = 4;
+}  // namespace
+
+void CFormularContent::Serialize(zv::ArchiveWriter& ar) {
+  if (g_bFormularExtLayout) {
+    SerializeExt(ar);
+    return;
+  }
+  ar.WriteString(m_protect2);
+  for (int i = 0; i < kPlainParams; ++i) ar.WriteFloat(m_block.defaultValue[i]);
+  ar.WriteString(m_description);
+  ar.WriteString(m_source);
+  ar.WriteString(m_notes);
+  ar.WriteU8(m_block.mainChart);
+  ar.WriteI32(m_block.commonFlag);
+  ar.WriteI32(m_block.passwordFlag);
+  ar.WriteI32(m_block.systemFlag);
+  for (int i = 0; i < kPlainParams; ++i) ar.WriteFloat(m_block.maxValue[i]);
+  for (int i = 0; i < kPlainParams; ++i) ar.WriteFloat(m_block.minValue[i]);
+  ar.WriteString(m_name);
+  for (int i = 0; i < kPlainParams; ++i) ar.WriteString(m_paramNames[i]);
+  ar.WriteU8(m_block.paramCount);
+  ar.WriteString(m_password);
+  ar.WriteU8(m_block.plainByte);
+  for (int i = 0; i < FORMULAR_MAX_LINES; ++i) ar.WriteFloat(m_block.lines[i]);
+  ar.WriteString(m_fullProtect);
+  for (int i = 0; i < kPlainParams; ++i) ar.WriteFloat(m_block.step[i]);
+}
+
+void CFormularContent::Serialize(zv::ArchiveReader& ar) {
+  if (g_bFormularExtLayout) {
+    SerializeExt(ar);
+    return;
+  }
+  // Read into a copy so a damaged object leaves this one as it was.
+  CFormularContent t(*this);
+  t.m_protect2 = ar.ReadString();
+  for (int i = 0; i < kPlainParams; ++i) t.m_block.defaultValue[i] = ar.ReadFloat();
+  t.m_description = ar.ReadString();
+  t.m_source = ar.ReadString();
+  t.m_notes = ar.ReadString();
+  t.m_block.mainChart = ar.ReadU8();
+  t.m_block.commonFlag = ar.ReadI32();
+  t.m_block.passwordFlag = ar.ReadI32();
+  t.m_block.systemFlag = ar.ReadI32();
+  for (int i = 0; i < kPlainParams; ++i) t.m_block.maxValue[i] = ar.ReadFloat();
+  for (int i = 0; i < kPlainParams; ++i) t.m_block.minValue[i] = ar.ReadFloat();
+  t.m_name = ar.ReadString();
+  for (int i = 0; i < kPlainParams; ++i) t.m_paramNames[i] = ar.ReadString();
+  t.m_block.paramCount = ar.ReadU8();
+  // The plain layout holds 4 parameters; a count beyond the slots there are is damage.
+  if (t.m_block.paramCount > FORMULAR_MAX_PARAMS) throw zv::ArchiveError("parameter count out of range");
+  t.m_password = ar.ReadString();
+  t.m_block.plainByte = ar.ReadU8();
+  for (int i = 0; i < FORMULAR_MAX_LINES; ++i) t.m_block.lines[i] = ar.ReadFloat();
+  t.m_fullProtect = ar.ReadString();
+  for (int i = 0; i < kPlainParams; ++i) t.m_block.step[i] = ar.ReadFloat();
+  *this = std::move(t);
+}
+
+void CFormularContent::SerializeExt(zv::ArchiveWriter& ar) {
+  // The flag is set before the block goes out, so the block's copy of it agrees with the
+  // byte after the marker and a load and save gives the same bytes.
+  if (m_pAdditional) m_block.additionalFlag = 1;
+  ar.WriteBytes(&m_block, sizeof m_block);
+  ar.WriteI32(kExtMarker);
+  ar.WriteU8(m_block.additionalFlag);
+  if (m_block.additionalFlag == 1) ar.WriteBytes(&EnsureAdditional(), sizeof(BuySellAdditional));
+  uint8_t rows = m_periodParams.size() == m_block.paramCount ? m_block.paramCount : 0;
+  ar.WriteU8(rows);
+  for (size_t r = 0; r < rows; ++r)
+    for (float v : m_periodParams[r]) ar.WriteFloat(v);
+  std::string password = m_password, source = m_source;
+  CipherText(password, false);
+  CipherText(source, false);
+  ar.WriteString(m_name);
+  ar.WriteString(password);
+  ar.WriteString(m_description);
+  ar.WriteString(m_usage);
+  for (auto& n : m_paramNames) ar.WriteString(n);
+  ar.WriteString(source);
+  ar.WriteString(m_notes);
+  ar.WriteString(m_protect2);
+  ar.WriteString(m_fullProtect);
+  ar.WriteString(m_reserved17);
+  ar.WriteString(m_reserved18);
+  ar.WriteString(m_group);
+  ar.WriteString(m_term);
+  ar.WriteString(m_reserved21);
+}
+
+void CFormularContent::SerializeExt(zv::ArchiveReader& ar) {
+  CFormularContent t(*this);
+  ar.ReadBytes(&t.m_block, sizeof t.m_block);
+  // A count beyond the 8 slots cannot index the tables that follow: a damaged file.
+  if (t.m_block.paramCount > FORMULAR_MAX_PARAMS) throw zv::ArchiveError("parameter count out of range");
+  (void)ar.ReadI32();  // marker; its value is not tested
+  t.m_block.additionalFlag = ar.ReadU8();
+  if (t.m_block.additionalFlag == 1) ar.ReadBytes(&t.EnsureAdditional(), sizeof(BuySellAdditional));
+  uint8_t rows = ar.ReadU8();
+  ar.CheckCount(rows, FORMULAR_PERIOD_COUNT * 4);
+  t.m_periodParams.clear();
+  for (int r = 0; r < rows; ++r) {
+    FormularPeriodRow row;
+    for (float& v : row) v = ar.ReadFloat();
+    t.m_periodParams.push_back(row);
+  }
+  if (rows != t.m_block.paramCount) t.ResetPeriodParams();
+  for (int i = 0; i < t.m_block.paramCount; ++i) {
+    if (t.m_trialValues[i] > t.m_block.maxValue[i] || t.m_trialValues[i] < t.m_block.minValue[i])
+      t.m_trialValues[i] = t.m_block.defaultValue[i];
+  }
+  t.m_name = ar.ReadString();
+  t.m_password = ar.ReadString();
+  t.m_description = ar.ReadString();
+  t.m_usage = ar.ReadString();
+  for (auto& n : t.m_paramNames) n = ar.ReadString();
+  t.m_source = ar.ReadString();
+  t.m_notes = ar.ReadString();
+  t.m_protect2 = ar.ReadString();
+  t.m_fullProtect = ar.ReadString();
+  t.m_reserved17 = ar.ReadString();
+  t.m_reserved18 = ar.ReadString();
+  t.m_group = ar.ReadString();
+  t.m_term = ar.ReadString();
+  t.m_reserved21 = ar.ReadString();
+  t.CipherText(t.m_password, true);
+  t.CipherText(t.m_source, true);
+  *this = std::move(t);
+}
+
+void CFormularContent::WriteObject(zv::ArchiveWriter& ar) {
+  ar.WriteObjectTag(kClassName, kSchema);
+  Serialize(ar);
+}
+
+std::unique_ptr<CFormularContent> CFormularContent::ReadObject(zv::ArchiveReader& ar) {
+  ar.ReadObjectTag(kClassName, kSchema);
+  auto f = std::make_unique<CFormularContent>();
+  f->Serialize(ar);
+  return f;
+}
+
+void CFormularContent::CipherText(std::string& text, bool decipher) const {
+  if (m_block.passwordFlag != 1) return;
+  uint8_t key[8];
+  std::string k = FormularTextKey();
+  std::memcpy(key, k.data(), 8);
+  if (!decipher) {
+    size_t n = text.size();
+    size_t t = (n + 1) / 8 * 8 + 8;
+    std::string buf = text;
+    buf.resize(t, '\0');
+    for (size_t i = n + 1; i < t; ++i)
+      buf[i] = static_cast<char>('a' + zv::SecureRandomBelow(20));
+    for (size_t i = 0; i < t; i += 8) CDes::EncryptBlock(reinterpret_cast<uint8_t*>(&buf[i]), key);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * t);
+    for (unsigned char c : buf) {
+      // "%2x": a blank in place of a leading zero.
+      out.push_back(c < 0x10 ? ' ' : kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+    text = std::move(out);
+  } else {
+    size_t m = text.size() / 8 * 8;
+    std::string buf(m / 2, '\0');
+    for (size_t i = 0; i + 1 < m; i += 2) buf[i / 2] = static_cast<char>(HexPairToByte(text[i], text[i + 1]));
+    for (size_t i = 0; i + 8 <= buf.size(); i += 8) CDes::DecryptBlock(reinterpret_cast<uint8_t*>(&buf[i]), key);
+    size_t z = buf.find('\0');
+    text = buf.substr(0, z == std::string::npos ? buf.size() : z);
   }
 }
