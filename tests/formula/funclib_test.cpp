@@ -67,3 +67,535 @@ TEST(FuncTable, MaxPeriodRules) {
   // Empty series.
   EXPECT_EQ(MaxPeriod(bars, Line(bars, 3, {}).view()), -1);
 }
+
+namespace {
+
+// Result buffer pre-filled with a poison value.
+struct Out {
+  std::vector<float> buf;
+  SeriesOut s;
+  explicit Out(int bars) : buf(bars, -9999.0f) { s.v = buf.data(); }
+  float operator[](int i) const { return buf[i]; }
+};
+
+void ExpectSeries(const Out& o, int first, const std::vector<double>& want, double tol = 0) {
+  ASSERT_EQ(o.s.first, first);
+  ASSERT_EQ(o.s.last, first + int(want.size()) - 1);
+  for (size_t k = 0; k < want.size(); ++k) {
+    if (tol == 0)
+      EXPECT_FLOAT_EQ(o[first + int(k)], float(want[k])) << "bar " << first + k;
+    else
+      EXPECT_NEAR(o[first + int(k)], want[k], tol) << "bar " << first + k;
+  }
+}
+
+bool Empty(const Out& o) { return o.s.first > o.s.last; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- element-wise
+
+TEST(FuncElementwise, RangesAreTheIntersection) {
+  const int bars = 8;
+  Line a(bars, 1, {1, 5, -2, 3, 3});   // bars 1..5
+  Line b(bars, 2, {4, 4, 3, 3, 9});    // bars 2..6
+  Out mx(bars), mn(bars);
+  EXPECT_EQ(FnMax(bars, a.view(), b.view(), mx.s), FORMULAR_OK);
+  ExpectSeries(mx, 2, {5, 4, 3, 3});
+  EXPECT_EQ(FnMin(bars, a.view(), b.view(), mn.s), FORMULAR_OK);
+  ExpectSeries(mn, 2, {4, -2, 3, 3});
+  EXPECT_EQ(mx[1], -9999.0f);  // outside the range nothing is written
+  EXPECT_EQ(mx[6], -9999.0f);
+
+  Line c(bars, 0, {1, 0.5f, -0.7f, 2, 0, 1, 0, 1});
+  Out r(bars);
+  EXPECT_EQ(FnIf(bars, c.view(), a.view(), b.view(), r.s), FORMULAR_OK);
+  // c truncated: -0.7 -> 0 chooses b at bar 2, 0 at bar 4.
+  ExpectSeries(r, 2, {4, -2, 3, 3});
+
+  Line disjoint(bars, 6, {1, 2});
+  Out e(bars);
+  EXPECT_EQ(FnMax(bars, a.view(), disjoint.view(), e.s), FORMULAR_ERR_EMPTY);
+  EXPECT_TRUE(Empty(e));
+}
+
+TEST(FuncElementwise, OneArgumentValues) {
+  const int bars = 6;
+  Line x(bars, 0, {-2.5f, -0.7f, 0, 0.5f, 0.7f, 3.9f});
+  struct { int (*fn)(int, SeriesView, SeriesOut&); std::vector<double> want; const char* name; } rows[] = {
+      {FnAbs, {2.5, 0.7, 0, 0.5, 0.7, 3.9}, "abs"},
+      {FnReverse, {2.5, 0.7, 0, -0.5, -0.7, -3.9}, "reverse"},
+      {FnNot, {0, 1, 1, 1, 1, 0}, "not"},
+      {FnSgn, {-1, 0, 0, 0, 0, 1}, "sgn"},
+      {FnExp, {std::exp(-2.5), std::exp(-0.7), 1, std::exp(0.5), std::exp(0.7), std::exp(3.9)}, "exp"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Out o(bars);
+    EXPECT_EQ(row.fn(bars, x.view(), o.s), FORMULAR_OK);
+    ExpectSeries(o, 0, row.want, 1e-5);
+  }
+  Out o(bars);
+  FnReverse(bars, x.view(), o.s);
+  EXPECT_FALSE(std::signbit(o[2]));  // 0 - 0 is +0
+}
+
+TEST(FuncElementwise, ModIsTheRemainderOfTruncatedValues) {
+  const int bars = 6;
+  Line a(bars, 0, {7.9f, -7, 7, -7, 9, -2147483648.0f});
+  Line b(bars, 0, {2.5f, 2, -2, -2, 3, -1});
+  Out o(bars);
+  EXPECT_EQ(FnMod(bars, a.view(), b.view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 0, {1, -1, 1, -1, 0, 0});
+
+  // A divisor that truncates to 0 ends the run.
+  Line z(bars, 0, {2, 2, 0.9f, 2, 2, 2});
+  Out e(bars);
+  EXPECT_EQ(FnMod(bars, a.view(), z.view(), e.s), FORMULAR_ERR_COMPILE);
+}
+
+TEST(FuncElementwise, LnAndLogStopAtTheFirstValueNotAboveZero) {
+  const int bars = 8;
+  Line x(bars, 0, {1, 10, 100, 0.5f, 1000, 0, 5, 6});
+  Out ln(bars), lg(bars);
+  EXPECT_EQ(FnLn(bars, x.view(), ln.s), 8);
+  ExpectSeries(ln, 0, {0, std::log(10.0), std::log(100.0), std::log(0.5), std::log(1000.0)}, 1e-5);
+  EXPECT_EQ(FnLog(bars, x.view(), lg.s), 11);
+  ExpectSeries(lg, 0, {0, 1, 2, std::log10(0.5), 3}, 1e-6);
+
+  Line neg(bars, 2, {-1, 4});
+  Out e(bars);
+  EXPECT_EQ(FnLn(bars, neg.view(), e.s), 8);
+  EXPECT_TRUE(Empty(e));
+  Line ok(bars, 3, {1, 100});
+  Out g(bars);
+  EXPECT_EQ(FnLog(bars, ok.view(), g.s), FORMULAR_OK);
+  ExpectSeries(g, 3, {0, 2});
+}
+
+TEST(FuncElementwise, SqrtRepeatsOnLaterNegativesAndFailsOnTheFirst) {
+  const int bars = 5;
+  Line x(bars, 0, {4, 9, -1, 2.25f, -4});
+  Out o(bars);
+  EXPECT_EQ(FnSqrt(bars, x.view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 0, {2, 3, 3, 1.5, 1.5});
+
+  Line first(bars, 1, {-4, 9});
+  Out e(bars);
+  EXPECT_EQ(FnSqrt(bars, first.view(), e.s), 12);
+  EXPECT_TRUE(Empty(e));
+}
+
+TEST(FuncElementwise, PowRepeatsThePreviousResultOnAFault) {
+  const int bars = 6;
+  Line a(bars, 0, {-2, 2, -2, 0, 3, 1e30f});
+  Line b(bars, 0, {0.5f, 3, 0.5f, -1, -2, 5});
+  Out o(bars);
+  EXPECT_EQ(FnPow(bars, a.view(), b.view(), o.s), FORMULAR_OK);
+  // Bar 0 faults (domain) and keeps 0; bar 2 (domain), bar 3 (pole), bar 5 (overflow) repeat.
+  ExpectSeries(o, 0, {0, 8, 8, 8, 1.0 / 9, 1.0 / 9});
+}
+
+// ---------------------------------------------------------------- moving averages and sums
+
+namespace {
+// Ten closes with halves only: every window sum is exact in float.
+const std::vector<float> kCloses = {10, 11, 12.5f, 11, 13, 14.5f, 14, 15, 13.5f, 16};
+}  // namespace
+
+TEST(FuncAverages, MaFromTheFullWindowOn) {
+  const int bars = 10;
+  Line c(bars, 0, kCloses);
+  Out o(bars);
+  EXPECT_EQ(FnMa(bars, c.view(), Const(bars, 5).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 4, {57.5 / 5, 62.0 / 5, 65.0 / 5, 67.5 / 5, 70.0 / 5, 73.0 / 5});
+
+  Out z(bars);
+  EXPECT_EQ(FnMa(bars, c.view(), Const(bars, 0).view(), z.s), 40);
+  EXPECT_EQ(FnMa(bars, c.view(), Const(bars, -2).view(), z.s), 40);
+
+  // A series starting later moves the first valid bar; a period beyond the data is empty.
+  Line late(bars, 3, {2, 4, 6, 8});
+  Out l(bars);
+  EXPECT_EQ(FnMa(bars, late.view(), Const(bars, 2).view(), l.s), FORMULAR_OK);
+  ExpectSeries(l, 4, {3, 5, 7});
+  Out big(bars);
+  EXPECT_EQ(FnMa(bars, c.view(), Const(bars, 2e9f).view(), big.s), FORMULAR_ERR_EMPTY);
+  EXPECT_TRUE(Empty(big));
+}
+
+TEST(FuncAverages, MaWithAVariablePeriod) {
+  const int bars = 6;
+  Line x(bars, 0, {2, 4, 6, 8, 10, 12});
+  Line n(bars, 0, {1, 2, 3, 2, 0.5f, 3});  // largest 3; 0.5 counts as 1
+  Out o(bars);
+  EXPECT_EQ(FnMa(bars, x.view(), n.view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 2, {4, 7, 10, 10});
+}
+
+TEST(FuncAverages, RefLooksBackNBars) {
+  const int bars = 10;
+  Line c(bars, 0, kCloses);
+  Out o(bars);
+  EXPECT_EQ(FnRef(bars, c.view(), Const(bars, 1).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 1, {10, 11, 12.5, 11, 13, 14.5, 14, 15, 13.5});
+  Out z(bars);
+  EXPECT_EQ(FnRef(bars, c.view(), Const(bars, 0).view(), z.s), 39);
+
+  Line n(bars, 0, {1, 1, 3, 1, 2, 1, 1, 1, 1, 1});
+  Out v(bars);
+  EXPECT_EQ(FnRef(bars, c.view(), n.view(), v.s), FORMULAR_OK);
+  ExpectSeries(v, 3, {12.5, 12.5, 13, 14.5, 14, 15, 13.5});
+  Out far(bars);
+  EXPECT_EQ(FnRef(bars, c.view(), Const(bars, 200).view(), far.s), FORMULAR_ERR_EMPTY);
+}
+
+TEST(FuncAverages, SumWindowAndRunningTotal) {
+  const int bars = 6;
+  Line v(bars, 1, {100, 200, 300, 400, 500});
+  Out run(bars), win(bars);
+  EXPECT_EQ(FnSum(bars, v.view(), Const(bars, 0).view(), run.s), FORMULAR_OK);
+  ExpectSeries(run, 1, {100, 300, 600, 1000, 1500});
+  EXPECT_EQ(FnSum(bars, v.view(), Const(bars, 3).view(), win.s), FORMULAR_OK);
+  ExpectSeries(win, 3, {600, 900, 1200});
+
+  Out e(bars);
+  EXPECT_EQ(FnSum(bars, v.view(), Const(bars, -1).view(), e.s), 43);
+  // An empty sum is not reported as an error.
+  EXPECT_EQ(FnSum(bars, v.view(), Const(bars, 7).view(), e.s), FORMULAR_OK);
+  EXPECT_TRUE(Empty(e));
+}
+
+TEST(FuncAverages, HhvAndLlvUseShorterWindowsAtTheStart) {
+  const int bars = 8;
+  Line h(bars, 0, {5, 3, 8, 2, 1, 4, 0, 6});
+  Out hi(bars), lo(bars), hr(bars), lr(bars);
+  EXPECT_EQ(FnHhv(bars, h.view(), Const(bars, 3).view(), hi.s), FORMULAR_OK);
+  ExpectSeries(hi, 0, {5, 5, 8, 8, 8, 4, 4, 6});
+  EXPECT_EQ(FnLlv(bars, h.view(), Const(bars, 3).view(), lo.s), FORMULAR_OK);
+  ExpectSeries(lo, 0, {5, 3, 3, 2, 1, 1, 0, 0});
+  EXPECT_EQ(FnHhv(bars, h.view(), Const(bars, 0).view(), hr.s), FORMULAR_OK);
+  ExpectSeries(hr, 0, {5, 5, 8, 8, 8, 8, 8, 8});
+  EXPECT_EQ(FnLlv(bars, h.view(), Const(bars, 0).view(), lr.s), FORMULAR_OK);
+  ExpectSeries(lr, 0, {5, 3, 3, 2, 1, 1, 0, 0});
+
+  // The shorter window never reaches before the series' own first bar.
+  Line late(bars, 4, {1, 4, 0, 6});
+  Out l(bars);
+  EXPECT_EQ(FnHhv(bars, late.view(), Const(bars, 5).view(), l.s), FORMULAR_OK);
+  ExpectSeries(l, 4, {1, 4, 4, 6});
+
+  Out e(bars);
+  EXPECT_EQ(FnHhv(bars, h.view(), Const(bars, -1).view(), e.s), 35);
+  EXPECT_EQ(FnLlv(bars, h.view(), Const(bars, -1).view(), e.s), 36);
+}
+
+TEST(FuncAverages, EmaSeedsWithTheValueAtTheFirstFullWindow) {
+  const int bars = 5;
+  Line x(bars, 0, {2, 4, 8, 6, 10});
+  Out o(bars);
+  EXPECT_EQ(FnEma(bars, x.view(), Const(bars, 3).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 2, {8, 7, 8.5});  // smoothing 2/4
+
+  Out one(bars);
+  EXPECT_EQ(FnEma(bars, x.view(), Const(bars, 1).view(), one.s), FORMULAR_OK);
+  ExpectSeries(one, 0, {2, 4, 8, 6, 10});
+
+  // The smoothing is re-read on every bar: period 1 at bar 3 takes the value itself.
+  Line n(bars, 0, {3, 3, 3, 1, 3});
+  Out v(bars);
+  EXPECT_EQ(FnEma(bars, x.view(), n.view(), v.s), FORMULAR_OK);
+  ExpectSeries(v, 2, {8, 6, 8});
+
+  Out e(bars);
+  EXPECT_EQ(FnEma(bars, x.view(), Const(bars, 0).view(), e.s), 34);
+}
+
+TEST(FuncAverages, EmaTwelveKeepsADoubleBetweenBars) {
+  const int bars = 40;
+  std::vector<float> c(bars);
+  for (int i = 0; i < bars; ++i) c[i] = 10.0f + 0.37f * float((i * 7) % 11) - 0.13f * float(i % 5);
+  Line x(bars, 0, c);
+  Out o(bars);
+  EXPECT_EQ(FnEma(bars, x.view(), Const(bars, 12).view(), o.s), FORMULAR_OK);
+  ASSERT_EQ(o.s.first, 11);
+  ASSERT_EQ(o.s.last, bars - 1);
+  EXPECT_EQ(o[11], c[11]);
+  long double y = c[11];
+  for (int i = 12; i < bars; ++i) {
+    y = y * 11 / 13 + (long double)c[i] * 2 / 13;
+    EXPECT_NEAR(o[i], double(y), 1e-5) << i;
+  }
+}
+
+TEST(FuncAverages, SmaSeedsWithTheMeanAndRefusesMAtLeastN) {
+  const int bars = 5;
+  Line x(bars, 0, {3, 6, 9, 12, 3});
+  Out o(bars);
+  EXPECT_EQ(FnSma(bars, x.view(), Const(bars, 3).view(), Const(bars, 1).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 2, {6, 8, 19.0 / 3});
+  Out e(bars);
+  EXPECT_EQ(FnSma(bars, x.view(), Const(bars, 3).view(), Const(bars, 3).view(), e.s), 46);
+  EXPECT_EQ(FnSma(bars, x.view(), Const(bars, 3).view(), Const(bars, 0).view(), e.s), 46);
+  EXPECT_EQ(FnSma(bars, x.view(), Const(bars, 0).view(), Const(bars, 1).view(), e.s), 46);
+  Out t(bars);
+  EXPECT_EQ(FnSma(bars, x.view(), Const(bars, 6).view(), Const(bars, 1).view(), t.s), FORMULAR_ERR_EMPTY);
+}
+
+// ---------------------------------------------------------------- counting and crossing
+
+TEST(FuncCounting, CountWindowAndPositionForZero) {
+  const int bars = 10;
+  Line cond(bars, 0, {1, 0, 1, 1, 0, 0, 0, 1, 0.5f, 0});
+  Out o(bars), all(bars);
+  EXPECT_EQ(FnCount(bars, cond.view(), Const(bars, 3).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 2, {2, 2, 2, 1, 0, 1, 2, 2});
+  EXPECT_EQ(FnCount(bars, Const(bars, 0).view(), Const(bars, 0).view(), all.s), FORMULAR_OK);
+  EXPECT_EQ(all[9], 10.0f);  // whatever the condition held
+
+  Line late(bars, 4, {0, 0, 0});
+  Out l(bars);
+  EXPECT_EQ(FnCount(bars, late.view(), Const(bars, 0).view(), l.s), FORMULAR_OK);
+  ExpectSeries(l, 4, {5, 6, 7});  // positions from bar 0 of the data
+  EXPECT_EQ(FnCount(bars, cond.view(), Const(bars, -1).view(), l.s), 31);
+}
+
+TEST(FuncCounting, CrossIsStrictOnBothBars) {
+  const int bars = 8;
+  Line a(bars, 0, {1, 2, 3, 4, 2, 2, 5, 6});
+  Line b(bars, 1, {3, 3, 3, 3, 2, 4, 4});
+  Out o(bars);
+  EXPECT_EQ(FnCross(bars, a.view(), b.view(), o.s), FORMULAR_OK);
+  // bar 3: 3<3 fails (equal before); bar 4 falls; bar 5 equal; bar 6: 2<2 fails; bar 7 already above.
+  ExpectSeries(o, 2, {0, 0, 0, 0, 0, 0});
+  Line c(bars, 1, {3, 2.5f, 3.5f, 5, 1, 1, 7});
+  Out p(bars);
+  EXPECT_EQ(FnCross(bars, a.view(), c.view(), p.s), FORMULAR_OK);
+  ExpectSeries(p, 2, {1, 0, 0, 1, 0, 0});
+}
+
+TEST(FuncCounting, SumbarsCountsBackUntilTheThreshold) {
+  const int bars = 5;
+  Line x(bars, 1, {1, 2, 3, 4});
+  Out o(bars), p(bars);
+  EXPECT_EQ(FnSumbars(bars, x.view(), Const(bars, 5).view(), o.s), FORMULAR_OK);
+  ExpectSeries(o, 1, {0, 1, 1, 1});  // bars 1 and 2 never reach 5: counted to the first bar
+  EXPECT_EQ(FnSumbars(bars, x.view(), Const(bars, 4).view(), p.s), FORMULAR_OK);
+  ExpectSeries(p, 1, {0, 1, 1, 0});
+}
+
+// ---------------------------------------------------------------- window statistics
+
+TEST(FuncStatistics, AgainstATwoPassCalculation) {
+  const int bars = 10, N = 4;
+  Line c(bars, 0, kCloses);
+  Out sd(bars), sdp(bars), va(bars), vap(bars), ad(bars), dq(bars);
+  EXPECT_EQ(FnStd(bars, c.view(), Const(bars, N).view(), sd.s), FORMULAR_OK);
+  EXPECT_EQ(FnStdp(bars, c.view(), Const(bars, N).view(), sdp.s), FORMULAR_OK);
+  EXPECT_EQ(FnVar(bars, c.view(), Const(bars, N).view(), va.s), FORMULAR_OK);
+  EXPECT_EQ(FnVarp(bars, c.view(), Const(bars, N).view(), vap.s), FORMULAR_OK);
+  EXPECT_EQ(FnAvedev(bars, c.view(), Const(bars, N).view(), ad.s), FORMULAR_OK);
+  EXPECT_EQ(FnDevsq(bars, c.view(), Const(bars, N).view(), dq.s), FORMULAR_OK);
+  std::vector<double> wsd, wsdp, wva, wvap, wad, wdq;
+  for (int i = N - 1; i < bars; ++i) {
+    double mean = 0;
+    for (int k = i - N + 1; k <= i; ++k) mean += kCloses[k];
+    mean /= N;
+    double sq = 0, ab = 0;
+    for (int k = i - N + 1; k <= i; ++k) {
+      sq += (kCloses[k] - mean) * (kCloses[k] - mean);
+      ab += std::fabs(kCloses[k] - mean);
+    }
+    wdq.push_back(sq);
+    wad.push_back(ab / N);
+    wva.push_back(sq / (N - 1));
+    wvap.push_back(sq / N);
+    wsd.push_back(std::sqrt(sq / (N - 1)));
+    wsdp.push_back(std::sqrt(sq / N));
+  }
+  ExpectSeries(sd, N - 1, wsd, 1e-5);
+  ExpectSeries(sdp, N - 1, wsdp, 1e-5);
+  ExpectSeries(va, N - 1, wva, 1e-5);
+  ExpectSeries(vap, N - 1, wvap, 1e-5);
+  ExpectSeries(ad, N - 1, wad, 1e-5);
+  ExpectSeries(dq, N - 1, wdq, 1e-5);
+  // One window by hand: bars 0..3 = 10, 11, 12.5, 11, mean 11.125.
+  EXPECT_FLOAT_EQ(dq[3], 1.265625f + 0.015625f + 1.890625f + 0.015625f);
+  EXPECT_FLOAT_EQ(ad[3], (1.125f + 0.125f + 1.375f + 0.125f) / 4);
+}
+
+TEST(FuncStatistics, PeriodChecks) {
+  const int bars = 4;
+  Line c(bars, 0, {1, 2, 3, 4});
+  auto run = [&](int (*fn)(int, SeriesView, SeriesView, SeriesOut&), float n) {
+    Out o(bars);
+    return fn(bars, c.view(), Const(bars, n).view(), o.s);
+  };
+  EXPECT_EQ(run(FnStd, 1), 41);
+  EXPECT_EQ(run(FnStd, 2), FORMULAR_OK);
+  EXPECT_EQ(run(FnStdp, 0), 42);
+  EXPECT_EQ(run(FnStdp, 1), FORMULAR_OK);
+  // Sample variance needs two values, population variance one.
+  EXPECT_EQ(run(FnVar, 1), 45);
+  EXPECT_EQ(run(FnVar, 2), FORMULAR_OK);
+  EXPECT_EQ(run(FnVarp, 0), 44);
+  EXPECT_EQ(run(FnVarp, 1), FORMULAR_OK);
+  EXPECT_EQ(run(FnAvedev, 0), 30);
+  EXPECT_EQ(run(FnDevsq, 0), 33);
+  EXPECT_EQ(run(FnAvedev, 5), FORMULAR_ERR_EMPTY);
+  // The first value of N decides, not the values of x.
+  Line n(bars, 1, {1.9f, 5, 5});
+  Out o(bars);
+  EXPECT_EQ(FnVar(bars, c.view(), n.view(), o.s), 45);
+}
+
+TEST(FuncStatistics, PopulationOfOneIsZeroAndNeverNan) {
+  const int bars = 6;
+  Line c(bars, 0, {1, 2, 3, 4, 5, 6});
+  Out vp(bars), sp(bars);
+  EXPECT_EQ(FnVarp(bars, c.view(), Const(bars, 1).view(), vp.s), FORMULAR_OK);
+  ExpectSeries(vp, 0, {0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(FnStdp(bars, c.view(), Const(bars, 1).view(), sp.s), FORMULAR_OK);
+  ExpectSeries(sp, 0, {0, 0, 0, 0, 0, 0});
+  // A constant window of an inexact value: float rounding must not give a NaN.
+  Out flat(bars);
+  EXPECT_EQ(FnStdp(bars, Const(bars, 0.1f).view(), Const(bars, 3).view(), flat.s), FORMULAR_OK);
+  for (int i = 2; i < bars; ++i) EXPECT_NEAR(flat[i], 0.0, 1e-3) << i;
+}
+
+// ---------------------------------------------------------------- stop and reverse
+
+namespace {
+
+std::vector<KlineRecord> SarBars() {
+  // high, low, close: a rise to bar 3, a break at bar 4, a fall, and a turn up at bar 9.
+  const float hlc[][3] = {{10, 8, 9},     {11, 9, 10.5f}, {12, 10, 11.5f}, {13, 11, 12},
+                          {12.5f, 8.2f, 8.4f}, {11, 9, 9.5f}, {10, 8, 8.5f}, {10.5f, 9, 9.2f},
+                          {10, 8.5f, 8.8f}, {13, 10, 12.4f}, {14, 12, 13.5f}};
+  std::vector<KlineRecord> k(sizeof(hlc) / sizeof(hlc[0]));
+  for (size_t i = 0; i < k.size(); ++i) {
+    std::memset(&k[i], 0, sizeof(KlineRecord));
+    k[i].high = hlc[i][0];
+    k[i].low = hlc[i][1];
+    k[i].close = hlc[i][2];
+  }
+  return k;
+}
+
+}  // namespace
+
+TEST(FuncSar, GoldenSeries) {
+  auto k = SarBars();
+  const int bars = int(k.size());
+  Out o(bars);
+  // Period 2, step 5 %, limit 20 %: AF 0.05, 0.10, 0.15, 0.20 on the bars of a trend.
+  EXPECT_EQ(FnSar(bars, k.data(), Const(bars, 2).view(), Const(bars, 5).view(), Const(bars, 20).view(), o.s),
+            FORMULAR_OK);
+  // 1 up-start: lowest low of bars 0-1. 2: 8 + (11 - 8) * .05. 3: 8.15 + (12 - 8.15) * .1.
+  // 4: no higher high, keeps; close 8.4 <= 8.535 reverses. 5 down-start: highest high of 4-5.
+  // 6: 12.5 + (9 - 12.5) * .05. 7: no lower low. 8: 12.325 + (9 - 12.325) * .15.
+  // 9: keeps; close 12.4 >= 11.82625 reverses. 10 up-start: lowest low of 9-10.
+  ExpectSeries(o, 1, {8, 8.15, 8.535, 8.535, 12.5, 12.325, 12.325, 11.82625, 11.82625, 10}, 1e-4);
+}
+
+TEST(FuncSar, SarturnAcceleratesOnNewExtremesOnly) {
+  auto k = SarBars();
+  const int bars = int(k.size());
+  Out o(bars);
+  EXPECT_EQ(
+      FnSarturn(bars, k.data(), Const(bars, 2).view(), Const(bars, 5).view(), Const(bars, 20).view(), o.s),
+      FORMULAR_OK);
+  // Up: new highs at bars 2 and 3 give AF .05, .10 (as "sar"). Down from bar 5 with the
+  // extreme at the lowest low 8.2: bar 6 makes a new low 8 (AF .05); bar 8's lower low 8.5
+  // is no new extreme, so AF stays .05: 12.325 + (9 - 12.325) * .05.
+  ExpectSeries(o, 1, {8, 8.15, 8.535, 8.535, 12.5, 12.325, 12.325, 12.15875, 12.15875, 10}, 1e-4);
+}
+
+TEST(FuncSar, ParameterChecksAndShortHistory) {
+  auto k = SarBars();
+  const int bars = int(k.size());
+  struct { float n, s, m; int sar, turn; } rows[] = {
+      {2, 2, 20, FORMULAR_OK, FORMULAR_OK},
+      {0, 2, 20, 37, 38},
+      {2, 0.05f, 20, 37, 38},     // step 0.0005
+      {2, 0.1f, 20, FORMULAR_OK, 38},  // step 0.001: "sar" only
+      {2, 5, 80, FORMULAR_OK, FORMULAR_OK},
+      {2, 5.5f, 20, 37, 38},
+      {2, 2, 5, FORMULAR_OK, 38},  // limit 0.05: "sar" only
+      {2, 2, 0.5f, 37, 38},
+      {2, 2, 81, 37, 38},
+      {20, 2, 20, FORMULAR_ERR_EMPTY, FORMULAR_ERR_EMPTY},  // fewer bars than the period
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.n << " " << r.s << " " << r.m);
+    Out a(bars), b(bars);
+    auto n = Const(bars, r.n), s = Const(bars, r.s), m = Const(bars, r.m);
+    EXPECT_EQ(FnSar(bars, k.data(), n.view(), s.view(), m.view(), a.s), r.sar);
+    EXPECT_EQ(FnSarturn(bars, k.data(), n.view(), s.view(), m.view(), b.s), r.turn);
+  }
+}
+
+// ---------------------------------------------------------------- market data and dispatch
+
+TEST(FuncMarket, TablesByEntryNumber) {
+  const int bars = 4;
+  std::vector<float> quote(53), finance(51);
+  for (int i = 0; i < 53; ++i) quote[i] = 100.0f + float(i);
+  for (int i = 0; i < 51; ++i) finance[i] = 1000.0f + float(i);
+  FnMarketData md{quote.data(), 53, finance.data(), 51};
+  Line n7(bars, 1, {7, 7, 7});
+  auto run = [&](int code, float n) {
+    Out o(bars);
+    auto line = Line(bars, 1, {n, n, n});
+    SeriesView a = line.view();
+    int rc = RunFunction(code, bars, nullptr, md, &a, 1, o.s);
+    EXPECT_EQ(rc, FORMULAR_OK);
+    EXPECT_EQ(o.s.first, 1);
+    EXPECT_EQ(o.s.last, 3);
+    EXPECT_EQ(o[1], o[3]);
+    return o[2];
+  };
+  EXPECT_EQ(run(8053, 7), 107);    // last price
+  EXPECT_EQ(run(8053, 0), 101);    // entry 1
+  EXPECT_EQ(run(8053, 60), 0);     // beyond the table
+  EXPECT_EQ(run(8052, 0), 1001);   // total shares
+  EXPECT_EQ(run(8052, 500), 1001);
+  EXPECT_EQ(run(8052, 34), 1034);
+  EXPECT_EQ(run(8048, 1), 128);    // best bid price
+  EXPECT_EQ(run(8049, 2), 126);    // bid volume, level 2
+  EXPECT_EQ(run(8050, 3), 136);    // ask price, level 3
+  EXPECT_EQ(run(8051, 0), 131);    // level below 1 is 1
+  EXPECT_EQ(run(8048, 9), 0);      // level 5: the quote holds three levels
+
+  FnMarketData none;
+  Out o(bars);
+  EXPECT_EQ(FnFinance(bars, none, n7.view(), o.s), FORMULAR_ERR_EMPTY);
+  EXPECT_EQ(o[1], 0.0f);
+  EXPECT_EQ(FnDynainfo(bars, none, n7.view(), o.s), 853);
+}
+
+TEST(FuncDispatch, ArgumentsInOrder) {
+  const int bars = 6;
+  Line x(bars, 0, {1, 2, 3, 4, 5, 6});
+  auto n = Const(bars, 2);
+  SeriesView args[3] = {x.view(), n.view(), Const(bars, 1).view()};
+  Out o(bars);
+  EXPECT_EQ(RunFunction(8039, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // ref(x, 2)
+  ExpectSeries(o, 2, {1, 2, 3, 4});
+  EXPECT_EQ(RunFunction(8043, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // sum(x, 2)
+  ExpectSeries(o, 1, {3, 5, 7, 9, 11});
+  EXPECT_EQ(RunFunction(8040, bars, nullptr, {}, args, 3, o.s), FORMULAR_ERR_COMPILE);
+  EXPECT_EQ(RunFunction(8020, bars, nullptr, {}, args, 2, o.s), FORMULAR_ERR_COMPILE);
+  // Every function of the table is dispatched.
+  std::vector<KlineRecord> k = SarBars();
+  const int kb = int(k.size());
+  for (int i = 0; i < kFuncTableSize; ++i) {
+    auto one = Const(kb, 2);
+    SeriesView a3[3] = {one.view(), one.view(), one.view()};
+    Out r(kb);
+    float q[53] = {};
+    FnMarketData md{q, 53, q, 51};
+    int rc = RunFunction(kFuncTable[i].code, kb, k.data(), md, a3, kFuncTable[i].argCount, r.s);
+    EXPECT_NE(rc, FORMULAR_ERR_COMPILE) << kFuncTable[i].name;
+  }
+}

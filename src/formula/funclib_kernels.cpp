@@ -1,0 +1,552 @@
+// Kernels of the built-in functions. Widths matter: window sums are float, accumulated bar
+// by bar from the oldest bar of the window; the running values of ema and sma are double.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "formula/funclib.h"
+
+namespace zv {
+
+namespace {
+
+bool Covers(const SeriesView& s, int i) { return s.v && i >= 0 && i >= s.first && i <= s.last; }
+
+// Sets the result range; true when it is valid (and the inputs have buffers).
+bool SetRange(int bars, int64_t first, int64_t last, SeriesOut& out) {
+  out.first = int(std::clamp<int64_t>(first, INT_MIN, int64_t(bars)));
+  out.last = int(std::clamp<int64_t>(last, -1, INT_MAX));
+  return out.v && out.first >= 0 && out.first <= out.last && out.last < bars;
+}
+
+// Period taken from the value at the series' own first valid bar; -1 without one.
+int FirstPeriod(int bars, const SeriesView& n) {
+  if (!n.v || n.first < 0 || n.first > n.last || n.first >= bars) return -1;
+  return TruncToInt(n.v[n.first]);
+}
+
+bool FirstValue(int bars, const SeriesView& s, float& value) {
+  if (!s.v || s.first < 0 || s.first > s.last || s.first >= bars) return false;
+  value = s.v[s.first];
+  return true;
+}
+
+// Per-bar period of a largest-period function: bar i's own truncated value (below 1 counts
+// as 1), never beyond the largest period (bars outside n's range use it).
+inline int BarPeriod(const SeriesView& n, int i, int largest) {
+  if (!Covers(n, i)) return largest;
+  int k = TruncToInt(n.v[i]);
+  if (k < 1) k = 1;
+  return k < largest ? k : largest;
+}
+
+template <class F>
+int Map1(int bars, const SeriesView& x, SeriesOut& out, F f) {
+  if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) out.v[i] = f(x.v[i]);
+  return FORMULAR_OK;
+}
+
+template <class F>
+int Map2(int bars, const SeriesView& a, const SeriesView& b, SeriesOut& out, F f) {
+  if (!SetRange(bars, std::max(a.first, b.first), std::min(a.last, b.last), out) || !a.v || !b.v)
+    return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) out.v[i] = f(a.v[i], b.v[i]);
+  return FORMULAR_OK;
+}
+
+// "ln" and "log": the bars before the first value <= 0 are kept, then the error code.
+template <class F>
+int LogLike(int bars, const SeriesView& x, SeriesOut& out, int code, F f) {
+  if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) {
+    float v = x.v[i];
+    if (v <= 0.0f) {
+      out.last = i - 1;
+      return code;
+    }
+    out.v[i] = float(f(double(v)));
+  }
+  return FORMULAR_OK;
+}
+
+// Window statistics over N bars with N from the first value; `per` gets the window
+// [i - N + 1, i] and writes out.v[i].
+template <class F>
+int Window(int bars, const SeriesView& x, const SeriesView& n, int minN, int code, SeriesOut& out, F per) {
+  int N = FirstPeriod(bars, n);
+  if (N < minN) return code;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) per(x.v + i - N + 1, N, out.v[i]);
+  return FORMULAR_OK;
+}
+
+inline void Sums(const float* w, int N, float& s1, float& s2) {
+  float a = 0.0f, b = 0.0f;
+  for (int k = 0; k < N; ++k) {
+    a += w[k];
+    b += w[k] * w[k];
+  }
+  s1 = a;
+  s2 = b;
+}
+
+inline float WindowSum(const float* x, int from, int to) {
+  float s = 0.0f;
+  for (int k = from; k <= to; ++k) s += x[k];
+  return s;
+}
+
+template <bool High>
+int Extreme(int bars, const SeriesView& x, const SeriesView& n, int code, SeriesOut& out) {
+  int M = MaxPeriod(bars, n);
+  if (M < 0) return code;
+  if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  const float* v = x.v;
+  if (M == 0) {
+    float e = v[out.first];
+    for (int i = out.first; i <= out.last; ++i) {
+      float c = v[i];
+      if (High ? c > e : c < e) e = c;
+      out.v[i] = e;
+    }
+    return FORMULAR_OK;
+  }
+  for (int i = out.first; i <= out.last; ++i) {
+    int from = std::max(x.first, i - BarPeriod(n, i, M) + 1);
+    float e = v[from];
+    for (int k = from + 1; k <= i; ++k) {
+      float c = v[k];
+      if (High ? c > e : c < e) e = c;
+    }
+    out.v[i] = e;
+  }
+  return FORMULAR_OK;
+}
+
+float LowestLow(const KlineRecord* k, int from, int to) {
+  float e = k[from].low;
+  for (int i = from + 1; i <= to; ++i) e = std::min(e, k[i].low);
+  return e;
+}
+float HighestHigh(const KlineRecord* k, int from, int to) {
+  float e = k[from].high;
+  for (int i = from + 1; i <= to; ++i) e = std::max(e, k[i].high);
+  return e;
+}
+
+// "sar" and "sarturn": parameter checks, then the state machine; `turn` selects the
+// variant whose acceleration grows only on a new extreme.
+int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesView& s, const SeriesView& m,
+              SeriesOut& out, bool turn) {
+  const int code = turn ? 38 : 37;
+  int H = FirstPeriod(bars, n);
+  float sv, mv;
+  if (H <= 0 || !FirstValue(bars, s, sv) || !FirstValue(bars, m, mv)) return code;
+  // Limits compared as floats: S = 5 gives 0.05f, which must pass.
+  float step = sv / 100.0f;
+  float limit = mv / 100.0f;
+  if (!(step >= (turn ? 0.01f : 0.001f) && step <= 0.05f)) return code;
+  if (!(limit >= (turn ? 0.1f : 0.01f) && limit <= 0.8f)) return code;
+  if (!k || !SetRange(bars, int64_t(n.first) + H - 1, n.last, out)) return FORMULAR_ERR_EMPTY;
+
+  enum { kUpStart, kDownStart, kUp, kDown } state =
+      k[out.first].close > k[out.first - H + 1].close ? kUpStart : kDownStart;
+  float af = 0.0f, extreme = 0.0f;
+  float* v = out.v;
+  for (int i = out.first; i <= out.last; ++i) {
+    switch (state) {
+      case kUpStart:
+        v[i] = LowestLow(k, i - H + 1, i);
+        extreme = HighestHigh(k, i - H + 1, i);
+        af = 0.0f;
+        state = kUp;
+        break;
+      case kDownStart:
+        v[i] = HighestHigh(k, i - H + 1, i);
+        extreme = LowestLow(k, i - H + 1, i);
+        af = 0.0f;
+        state = kDown;
+        break;
+      case kUp: {
+        if (!turn) {
+          af = std::min(af + step, limit);
+        } else if (k[i].high > extreme) {
+          extreme = k[i].high;
+          af = std::min(af + step, limit);
+        }
+        float prev = v[i - 1];
+        v[i] = k[i].high > k[i - 1].high ? prev + (k[i - 1].high - prev) * af : prev;
+        if (k[i].close <= prev) state = kDownStart;
+        break;
+      }
+      case kDown: {
+        if (!turn) {
+          af = std::min(af + step, limit);
+        } else if (k[i].low < extreme) {
+          extreme = k[i].low;
+          af = std::min(af + step, limit);
+        }
+        float prev = v[i - 1];
+        v[i] = k[i].low < k[i - 1].low ? prev + (k[i - 1].low - prev) * af : prev;
+        if (k[i].close >= prev) state = kUpStart;
+        break;
+      }
+    }
+  }
+  return FORMULAR_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- element-wise
+
+int FnMax(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  return Map2(bars, a, b, out, [](float x, float y) { return y >= x ? y : x; });
+}
+
+int FnAbs(int bars, SeriesView x, SeriesOut& out) {
+  return Map1(bars, x, out, [](float v) { return v >= 0.0f ? v : -v; });
+}
+
+int FnExp(int bars, SeriesView x, SeriesOut& out) {
+  return Map1(bars, x, out, [](float v) { return float(std::exp(double(v))); });
+}
+
+int FnMin(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  return Map2(bars, a, b, out, [](float x, float y) { return y > x ? x : y; });
+}
+
+int FnMod(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  if (!SetRange(bars, std::max(a.first, b.first), std::min(a.last, b.last), out) || !a.v || !b.v)
+    return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) {
+    int p = TruncToInt(a.v[i]), q = TruncToInt(b.v[i]);
+    if (q == 0) return FORMULAR_ERR_COMPILE;
+    out.v[i] = q == -1 ? 0.0f : float(p % q);  // INT_MIN % -1 would trap
+  }
+  return FORMULAR_OK;
+}
+
+int FnReverse(int bars, SeriesView x, SeriesOut& out) {
+  return Map1(bars, x, out, [](float v) { return 0.0f - v; });
+}
+
+int FnIf(int bars, SeriesView c, SeriesView a, SeriesView b, SeriesOut& out) {
+  int first = std::max({c.first, a.first, b.first});
+  int last = std::min({c.last, a.last, b.last});
+  if (!SetRange(bars, first, last, out) || !c.v || !a.v || !b.v) return FORMULAR_ERR_EMPTY;
+  for (int i = first; i <= last; ++i) out.v[i] = TruncToInt(c.v[i]) != 0 ? a.v[i] : b.v[i];
+  return FORMULAR_OK;
+}
+
+int FnLn(int bars, SeriesView x, SeriesOut& out) {
+  return LogLike(bars, x, out, 8, [](double v) { return std::log(v); });
+}
+
+int FnNot(int bars, SeriesView x, SeriesOut& out) {
+  return Map1(bars, x, out, [](float v) { return TruncToInt(v) == 0 ? 1.0f : 0.0f; });
+}
+
+int FnSgn(int bars, SeriesView x, SeriesOut& out) {
+  return Map1(bars, x, out, [](float v) {
+    int k = TruncToInt(v);
+    return k == 0 ? 0.0f : (k < 0 ? -1.0f : 1.0f);
+  });
+}
+
+int FnLog(int bars, SeriesView x, SeriesOut& out) {
+  return LogLike(bars, x, out, 11, [](double v) { return std::log10(v); });
+}
+
+int FnPow(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  if (!SetRange(bars, std::max(a.first, b.first), std::min(a.last, b.last), out) || !a.v || !b.v)
+    return FORMULAR_ERR_EMPTY;
+  float prev = 0.0f;
+  for (int i = out.first; i <= out.last; ++i) {
+    // A domain, pole or overflow fault shows as a non-finite result: repeat the bar before.
+    float r = float(std::pow(double(a.v[i]), double(b.v[i])));
+    if (std::isfinite(r)) prev = r;
+    out.v[i] = prev;
+  }
+  return FORMULAR_OK;
+}
+
+int FnSqrt(int bars, SeriesView x, SeriesOut& out) {
+  if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) {
+    float v = x.v[i];
+    if (v < 0.0f) {
+      if (i == out.first) {
+        out.last = i - 1;
+        return 12;
+      }
+      out.v[i] = out.v[i - 1];
+    } else {
+      out.v[i] = float(std::sqrt(double(v)));
+    }
+  }
+  return FORMULAR_OK;
+}
+
+// ---------------------------------------------------------------- window statistics
+
+int FnAvedev(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 1, 30, out, [](const float* w, int N, float& r) {
+    float mean = WindowSum(w, 0, N - 1) / float(N);
+    float dev = 0.0f;
+    for (int k = 0; k < N; ++k) dev += std::fabs(w[k] - mean);
+    r = dev / float(N);
+  });
+}
+
+int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  int N = FirstPeriod(bars, n);
+  if (N < 0) return 31;
+  if (N == 0) {
+    // Every bar holds its position counted from bar 0, whatever x holds.
+    if (!SetRange(bars, x.first, x.last, out)) return FORMULAR_ERR_EMPTY;
+    for (int i = out.first; i <= out.last; ++i) out.v[i] = float(i + 1);
+    return FORMULAR_OK;
+  }
+  return Window(bars, x, n, 1, 31, out, [](const float* w, int N, float& r) {
+    float c = 0.0f;
+    for (int k = 0; k < N; ++k)
+      if (w[k] != 0.0f) c += 1.0f;
+    r = c;
+  });
+}
+
+int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  if (!SetRange(bars, int64_t(std::max(a.first, b.first)) + 1, std::min(a.last, b.last), out) || !a.v || !b.v)
+    return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i)
+    out.v[i] = a.v[i - 1] < b.v[i - 1] && a.v[i] > b.v[i] ? 1.0f : 0.0f;
+  return FORMULAR_OK;
+}
+
+int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 1, 33, out, [](const float* w, int N, float& r) {
+    float mean = WindowSum(w, 0, N - 1) / float(N);
+    float d = 0.0f;
+    for (int k = 0; k < N; ++k) d += (w[k] - mean) * (w[k] - mean);
+    r = d;
+  });
+}
+
+int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  int N = FirstPeriod(bars, n);
+  if (N < 1) return 34;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  double y = x.v[out.first];
+  out.v[out.first] = x.v[out.first];
+  for (int i = out.first + 1; i <= out.last; ++i) {
+    int d = (Covers(n, i) ? std::max(1, TruncToInt(n.v[i])) : N);
+    y = y + (double(x.v[i]) - y) * 2.0 / (double(d) + 1.0);
+    out.v[i] = float(y);
+  }
+  return FORMULAR_OK;
+}
+
+int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<true>(bars, x, n, 35, out); }
+int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<false>(bars, x, n, 36, out); }
+
+int FnSar(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out) {
+  return SarCommon(bars, klines, n, s, m, out, false);
+}
+
+int FnSarturn(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out) {
+  return SarCommon(bars, klines, n, s, m, out, true);
+}
+
+int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  int M = MaxPeriod(bars, n);
+  if (M < 1) return 39;
+  if (!SetRange(bars, int64_t(x.first) + M, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) out.v[i] = x.v[i - BarPeriod(n, i, M)];
+  return FORMULAR_OK;
+}
+
+int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  int M = MaxPeriod(bars, n);
+  if (M < 1) return 40;
+  if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  for (int i = out.first; i <= out.last; ++i) {
+    int Ni = BarPeriod(n, i, M);
+    out.v[i] = WindowSum(x.v, i - Ni + 1, i) / float(Ni);
+  }
+  return FORMULAR_OK;
+}
+
+int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 2, 41, out, [](const float* w, int N, float& r) {
+    float s1, s2;
+    Sums(w, N, s1, s2);
+    float a = std::fabs(float(N) * s2 - s1 * s1);
+    r = std::sqrt(a / float(N) / float(N - 1));
+  });
+}
+
+int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 1, 42, out, [](const float* w, int N, float& r) {
+    float s1, s2;
+    Sums(w, N, s1, s2);
+    float t = (float(N) * s2 - s1 * s1) / float(N) / float(N);
+    r = std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
+  });
+}
+
+int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  int M = MaxPeriod(bars, n);
+  if (M < 0) return 43;
+  if (M == 0) {
+    if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_OK;
+    float s = 0.0f;
+    for (int i = out.first; i <= out.last; ++i) out.v[i] = s = (i == out.first ? x.v[i] : x.v[i] + s);
+    return FORMULAR_OK;
+  }
+  if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
+  for (int i = out.first; i <= out.last; ++i) out.v[i] = WindowSum(x.v, i - BarPeriod(n, i, M) + 1, i);
+  return FORMULAR_OK;
+}
+
+int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 1, 44, out, [](const float* w, int N, float& r) {
+    float s1, s2;
+    Sums(w, N, s1, s2);
+    r = (float(N) * s2 - s1 * s1) / float(N) / float(N);
+  });
+}
+
+int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  return Window(bars, x, n, 2, 45, out, [](const float* w, int N, float& r) {
+    float s1, s2;
+    Sums(w, N, s1, s2);
+    r = (float(N) * s2 - s1 * s1) / float(N) / float(N - 1);
+  });
+}
+
+int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
+  int N = FirstPeriod(bars, n), M = FirstPeriod(bars, m);
+  if (N < 1 || M < 1 || M >= N) return 46;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  float start = WindowSum(x.v, out.first - N + 1, out.first) / float(N);
+  out.v[out.first] = start;
+  double y = start;
+  for (int i = out.first + 1; i <= out.last; ++i) {
+    y = (double(M) * double(x.v[i]) + double(N - M) * y) / double(N);
+    out.v[i] = float(y);
+  }
+  return FORMULAR_OK;
+}
+
+// ---------------------------------------------------------------- market data
+
+int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out) {
+  float threshold;
+  if (x.first < bars && Covers(a, x.first)) threshold = a.v[x.first];
+  else if (!FirstValue(bars, a, threshold)) return FORMULAR_OK;
+  if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_OK;
+  for (int i = out.first; i <= out.last; ++i) {
+    float s = 0.0f;
+    int k = i;
+    for (; k >= out.first; --k) {
+      s += x.v[k];
+      if (!(s < threshold)) break;
+    }
+    out.v[i] = float(k >= out.first ? i - k : i - out.first);
+  }
+  return FORMULAR_OK;
+}
+
+int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  // Quote table: bid volumes 25-27, bid prices 28-30, ask volumes 31-33, ask prices 34-36.
+  int base;
+  switch (code) {
+    case 8048: base = 28; break;
+    case 8049: base = 25; break;
+    case 8050: base = 34; break;
+    case 8051: base = 31; break;
+    default: return FORMULAR_ERR_COMPILE;
+  }
+  int level = std::clamp(FirstPeriod(bars, n), 1, 5);
+  if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
+  int idx = base + level - 1;
+  float value = level <= 3 && md.quoteTable && idx < md.quoteCount ? md.quoteTable[idx] : 0.0f;
+  std::fill(out.v + out.first, out.v + out.last + 1, value);
+  return FORMULAR_OK;
+}
+
+int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  int k = FirstPeriod(bars, n);
+  if (k < 1 || k > 100) k = 1;
+  if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
+  if (!md.financeTable) {
+    out.v[out.first] = 0.0f;
+    return FORMULAR_ERR_EMPTY;
+  }
+  float value = k < md.financeCount ? md.financeTable[k] : 0.0f;
+  std::fill(out.v + out.first, out.v + out.last + 1, value);
+  return FORMULAR_OK;
+}
+
+int FnDynainfo(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  if (!md.quoteTable) return 853;
+  int k = FirstPeriod(bars, n);
+  if (k < 1 || k > 100) k = 1;
+  if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
+  float value = k < md.quoteCount ? md.quoteTable[k] : 0.0f;
+  std::fill(out.v + out.first, out.v + out.last + 1, value);
+  return FORMULAR_OK;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+int RunFunction(int code, int bars, const KlineRecord* klines, const FnMarketData& md, const SeriesView* a,
+                int argCount, SeriesOut& out) {
+  const FuncInfo* f = FindFuncInfo(code);
+  if (!f || argCount != f->argCount) return FORMULAR_ERR_COMPILE;
+  switch (code) {
+    case 8001: return FnMax(bars, a[0], a[1], out);
+    case 8002: return FnAbs(bars, a[0], out);
+    case 8003: return FnExp(bars, a[0], out);
+    case 8004: return FnMin(bars, a[0], a[1], out);
+    case 8005: return FnMod(bars, a[0], a[1], out);
+    case 8006: return FnReverse(bars, a[0], out);
+    case 8007: return FnIf(bars, a[0], a[1], a[2], out);
+    case 8008: return FnLn(bars, a[0], out);
+    case 8009: return FnNot(bars, a[0], out);
+    case 8010: return FnSgn(bars, a[0], out);
+    case 8011: return FnLog(bars, a[0], out);
+    case 8012: return FnPow(bars, a[0], a[1], out);
+    case 8013: return FnSqrt(bars, a[0], out);
+    case 8030: return FnAvedev(bars, a[0], a[1], out);
+    case 8031: return FnCount(bars, a[0], a[1], out);
+    case 8032: return FnCross(bars, a[0], a[1], out);
+    case 8033: return FnDevsq(bars, a[0], a[1], out);
+    case 8034: return FnEma(bars, a[0], a[1], out);
+    case 8035: return FnHhv(bars, a[0], a[1], out);
+    case 8036: return FnLlv(bars, a[0], a[1], out);
+    case 8037: return FnSar(bars, klines, a[0], a[1], a[2], out);
+    case 8038: return FnSarturn(bars, klines, a[0], a[1], a[2], out);
+    case 8039: return FnRef(bars, a[0], a[1], out);
+    case 8040: return FnMa(bars, a[0], a[1], out);
+    case 8041: return FnStd(bars, a[0], a[1], out);
+    case 8042: return FnStdp(bars, a[0], a[1], out);
+    case 8043: return FnSum(bars, a[0], a[1], out);
+    case 8044: return FnVarp(bars, a[0], a[1], out);
+    case 8045: return FnVar(bars, a[0], a[1], out);
+    case 8046: return FnSma(bars, a[0], a[1], a[2], out);
+    case 8047: return FnSumbars(bars, a[0], a[1], out);
+    case 8048:
+    case 8049:
+    case 8050:
+    case 8051: return FnQueueLevel(code, bars, md, a[0], out);
+    case 8052: return FnFinance(bars, md, a[0], out);
+    case 8053: return FnDynainfo(bars, md, a[0], out);
+  }
+  return FORMULAR_ERR_COMPILE;
+}
+
+}  // namespace zv
