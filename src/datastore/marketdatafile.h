@@ -8,18 +8,10 @@
 #include <string>
 #include <unordered_map>
 
-#pragma pack(push, 1)
-struct DataFileHeader {
-  int32_t count;              // index entries 0 .. count-1 are in use
-  int32_t blocksUsed;         // data blocks 0 .. blocksUsed-1 have been handed out
-  int32_t magic;              // DATAFILE_MAGIC
-  uint16_t recordsPerBlock;   // 240
-  uint16_t capacity;          // index entries the index area holds
-};
-#pragma pack(pop)
-static_assert(sizeof(DataFileHeader) == 16);
+#include "datastore/records.h"
 
-constexpr int32_t DATAFILE_MAGIC = 0x03EC0299;
+// DataFileHeader (records.h) is the 16-byte head of both file kinds.
+constexpr int32_t DATAFILE_MAGIC = MARKET_FILE_MAGIC;
 constexpr int DATAFILE_RECORDS_PER_BLOCK = 240;
 constexpr int DATAFILE_INDEX_CAPACITY = 4096;
 constexpr int DATAFILE_MAX_CAPACITY = 16384;
