@@ -1,0 +1,75 @@
+#pragma once
+// Period conversion of one stock's bars: ex-rights adjustment, grouping into longer periods,
+// and today's bars from the stock record or the ticks. Arrays are growable, so today's bars
+// never write beyond the room the caller has.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/records.h"
+#include "datastore/stockkind.h"
+#include "datastore/ticklist.h"
+
+struct StockRecord;
+
+using KlineArray = std::vector<KlineRecord>;
+using ChuquanList = std::vector<ChuquanRecord>;
+
+class CVekKlineTransferKline {
+ public:
+  CVekKlineTransferKline();
+  // The caller keeps ownership of the list; it is read newest first.
+  explicit CVekKlineTransferKline(TickList* ticks);
+  ~CVekKlineTransferKline();
+  CVekKlineTransferKline(const CVekKlineTransferKline&) = delete;
+  CVekKlineTransferKline& operator=(const CVekKlineTransferKline&) = delete;
+
+  // Converts bars in place to the period; addToday appends today's bars, adjust applies the
+  // stock's ex-rights items to the bars given. Always true.
+  bool ConvertPeriod(const std::string& code, int kind, KlineArray& bars, int period, bool addToday,
+                     bool adjust);
+  // False when the period takes no today's bars at this moment.
+  bool BuildTodayKlines(const std::string& code, int kind, KlineArray& bars, int period);
+  // 1 when a bar was appended, else 0 (merged into the last bar or nothing to add).
+  int BuildDayBar(bool newBar, const std::string& code, int kind, KlineArray& bars);
+  // Bars of `minutes` minutes (0: one per tick) built from the ticks into `out`; the count.
+  // With no ticks `out` is left as it is (unless the code is an index).
+  int BuildBarsFromTicks(KlineArray& out, const std::string& code, int kind, int minutes);
+
+  // Ex-rights adjustment. Mode and volume switch come from the document unless given.
+  static int CollectChuquan(const std::string& code, int kind, ChuquanList& list);
+  static void AdjustForChuquan(KlineRecord* bars, int count, int period, const ChuquanList& list);
+  static void AdjustForChuquan(KlineRecord* bars, int count, int period, const ChuquanList& list,
+                               int mode, bool adjustVolume);
+  static void AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list);
+  static void AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list, int mode,
+                                bool adjustVolume);
+  static float AdjustPriceBackward(float price, const ChuquanRecord& item);
+  static float AdjustPriceForward(float price, const ChuquanRecord& item);
+
+  uint8_t m_bAdjustToday = 1;
+  StockRecord* m_pStock = nullptr;
+  KlineRecord m_lastGroup{};
+  int32_t m_bTodayAppended = 0;
+
+ private:
+  StockRecord* LookupStock(const std::string& code, int kind);
+  TickList* Ticks(const std::string& code, int kind);
+  int BuildTodayMinuteBars(KlineArray& bars, int k, const std::string& code, int kind);
+  int BuildIndexBars(KlineArray& out, const std::string& code, int kind, int minutes);
+
+  std::string m_code;
+  int m_kind = -1;
+  int m_lastGroupBars = 0;  // day bars in the last multi-day group
+  TickList* m_pTicks = nullptr;
+  std::unique_ptr<TickList> m_ownTicks;  // the list this converter read itself
+};
+
+// Grouping alone (no ex-rights, no today's bars): bars of the period over day or five-minute
+// bars, in place; mainIndex selects the breadth rule of the last field. Returns the new count
+// and, for week, month, year and multi-day, copies the last group into *lastGroup.
+int GroupKlines(KlineRecord* bars, int count, int period, int multiDay, bool mainIndex,
+                KlineRecord* lastGroup);
+// Groups bars built from ticks into bars of `minutes` minutes (>= 1), in place.
+int GroupTickBars(KlineRecord* bars, int count, int minutes, bool mainIndex);

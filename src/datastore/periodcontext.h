@@ -1,0 +1,43 @@
+#pragma once
+// What the period conversion, the ex-rights adjustment and the tick store read from the
+// document: its settings, its trading-day state and its stock table. The document installs
+// its own implementation; the default is an empty market with a new document's settings, so
+// the stores work headless and tests install a scripted one.
+#include <string>
+
+struct StockRecord;
+struct ChuquanRecord;
+struct MarketMinuteCount;
+class CTickDataFile;
+
+class IPeriodContext {
+ public:
+  virtual ~IPeriodContext() = default;
+
+  // Settings of the system parameters.
+  virtual int MultiDayCount() { return 50; }     // default day count of the multi-day period
+  virtual int ChuquanMode() { return 0; }        // backward (0) or forward (1) ex-rights
+  virtual int AdjustVolume() { return 1; }       // volumes follow the number of shares
+  virtual int TickDaysKept() { return 60000; }   // 60000: no limit
+
+  // Trading-day state.
+  virtual bool TradingDay() { return false; }
+  virtual bool CloseDone() { return false; }
+  // Current trading minute of a market (0 SH, 1 SZ, 2 third) and its last processed one.
+  virtual int CurMinute(int /*market*/) { return 0; }
+  virtual int LastMinute(int /*market*/) { return 0; }
+
+  // The stock table.
+  virtual StockRecord* FindStock(const std::string& /*code*/, int /*kind*/) { return nullptr; }
+  // Count of the stock's ex-rights items and their address; -1 when it has none linked.
+  virtual int GetChuquanList(const std::string& /*code*/, int /*kind*/, const ChuquanRecord** items) {
+    if (items) *items = nullptr;
+    return -1;
+  }
+  // The 240 rising/falling counts of a market (0 SH, 1 SZ); null when there is no table.
+  virtual const MarketMinuteCount* GetMarketMinuteCounts(int /*market*/) { return nullptr; }
+};
+
+IPeriodContext& PeriodContext();
+// nullptr restores the default. The caller keeps ownership.
+void SetPeriodContext(IPeriodContext* c);

@@ -1,0 +1,455 @@
+// Tick files and the packing of a stock record into a 32-byte tick.
+#include "datastore/tickdatafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "datastore/periodcontext.h"
+#include "datastore/stockkind.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+// ---------------------------------------------------------------------------------------
+// Packing
+
+namespace {
+
+// An index has no queue: its tick carries the cumulative amount at offset 16 and the market's
+// rising and falling counts of the current minute at offset 12, which the index bar builder
+// of the period conversion reads back. No level has a price.
+void PackIndexTick(const StockRecord& r, TickRecord& t) {
+  IPeriodContext& ctx = PeriodContext();
+  const int market = GetMarketOfKind(r.kind) == MARKET_SZ ? 1 : 0;
+  MarketMinuteCount mc{0, 0};
+  if (const MarketMinuteCount* counts = ctx.GetMarketMinuteCounts(market)) {
+    int m = ctx.TradingDay() ? ctx.CurMinute(market) : ctx.LastMinute(0);
+    mc = counts[std::clamp(m, 0, TRADE_MINUTES - 1)];
+  }
+  std::memcpy(&t.maxQueueVolume, &mc, sizeof mc);
+  t.maxPriceDistance = r.amount;
+  for (int i = 0; i < 6; ++i) {
+    t.priceCodes[i] = static_cast<int8_t>(TICK_NO_PRICE);
+    t.volumeCodes[i] = 0;
+  }
+}
+
+}  // namespace
+
+void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickRecord* previous) {
+  if (direction == 1) {
+    t.price = r.price;
+    t.time = r.quoteTime;
+    t.volume = IsIndexCode(r.code) ? r.amount / 10000 : r.volume;
+    const PriceLevel levels[6] = {r.bid[0], r.bid[1], r.bid[2], r.ask[0], r.ask[1], r.ask[2]};
+    float distance = 0, maxVol = 0;
+    for (const PriceLevel& l : levels) {
+      if (l.price >= 0.001f) distance = std::max(distance, std::fabs(l.price - r.price));
+      maxVol = std::max(maxVol, l.volume);
+    }
+    t.maxPriceDistance = distance;
+    t.maxQueueVolume = maxVol;
+    if (IsIndexCode(r.code)) {
+      PackIndexTick(r, t);
+      return;
+    }
+    for (int i = 0; i < 6; ++i) {
+      if (distance > 0)
+        t.priceCodes[i] = levels[i].price < 0.01f
+                              ? static_cast<int8_t>(TICK_NO_PRICE)
+                              : static_cast<int8_t>(static_cast<int>((r.price - levels[i].price) * 125 / distance));
+      else
+        t.priceCodes[i] = 0;
+      t.volumeCodes[i] =
+          maxVol > 0 ? static_cast<uint8_t>(static_cast<int>(levels[i].volume * 255 / maxVol + 0.5f)) : 0;
+    }
+    return;
+  }
+  r.price = t.price;
+  r.volume = t.volume;
+  int side = 0;
+  r.curVolume = CalcTickDeal(t, previous, side);
+  r.tradeDirection = side == 1 ? 0 : side == -1 ? 1 : 2;
+  PriceLevel* levels[6] = {&r.bid[0], &r.bid[1], &r.bid[2], &r.ask[0], &r.ask[1], &r.ask[2]};
+  for (int i = 0; i < 6; ++i) {
+    if (t.maxPriceDistance > 0)
+      levels[i]->price = t.priceCodes[i] == TICK_NO_PRICE
+                             ? 0.0f
+                             : t.price - t.priceCodes[i] * t.maxPriceDistance / 125;
+    else
+      levels[i]->price = 0;
+    levels[i]->volume = t.maxQueueVolume > 0
+                            ? static_cast<float>(static_cast<int64_t>(t.volumeCodes[i] * t.maxQueueVolume / 255 + 0.5f))
+                            : 0.0f;
+  }
+}
+
+float CalcTickDeal(const TickRecord& tick, const TickRecord* p, int& side) {
+  side = 0;
+  if (!p) return tick.volume;
+  float v = tick.volume - p->volume;
+  if (v < 0) v = 0;
+  const float d = p->maxPriceDistance;
+  if (d > 0) {
+    const float ask1 = p->priceCodes[3] == TICK_NO_PRICE ? 0.0f : p->price - p->priceCodes[3] * d / 125;
+    const float bid1 = p->priceCodes[0] == TICK_NO_PRICE ? 0.0f : p->price - p->priceCodes[0] * d / 125;
+    if ((tick.price >= ask1 && ask1 > 0) || (ask1 > 0 && bid1 < 0.01f))
+      side = 1;
+    else if (tick.price <= bid1)
+      side = -1;
+  } else {
+    side = tick.price < p->price ? -1 : tick.price > p->price ? 1 : 0;
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------
+// The file
+
+namespace {
+
+bool SymbolLengthOk(size_t n) { return n == 4 || n == 6; }
+
+std::string EntrySymbol(const TickIndexEntry& e) {
+  return std::string(e.symbol, strnlen(e.symbol, sizeof e.symbol));
+}
+
+int64_t TickOffset(const TickIndexEntry& e, int i) {
+  return TICK_DATA_OFFSET + TICK_BLOCK_BYTES * e.blocks[i / TICKS_PER_BLOCK] +
+         32LL * (i % TICKS_PER_BLOCK);
+}
+
+}  // namespace
+
+CTickDataFile::CTickDataFile(uint16_t market, bool canCreate) : m_market(market), m_bCanCreate(canCreate) {}
+
+CTickDataFile::~CTickDataFile() = default;
+
+bool CTickDataFile::Initialise() {
+  std::vector<uint8_t> head(16 + static_cast<size_t>(m_nCapacity) * 80, 0xFF);
+  DataFileHeader h{0, 0, MARKET_FILE_MAGIC, TICKS_PER_BLOCK, static_cast<uint16_t>(m_nCapacity)};
+  std::memcpy(head.data(), &h, sizeof h);
+  m_entryCount = 0;
+  m_blockCount = 0;
+  return WriteAt(0, head.data(), static_cast<uint32_t>(head.size()));
+}
+
+bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
+  m_pSymbolMap.reset();
+  m_reported.clear();
+  if (!m_bCanCreate && !zv::FileExists(path)) return false;
+  if (!CMarketDataFile::Open(path, openFlags, error, truncate)) return false;
+  m_nCapacity = TICK_INDEX_ENTRIES;
+  const int64_t len = GetLength();
+  bool valid = false;
+  DataFileHeader h{};
+  if (len > TICK_DATA_OFFSET && ReadAt(0, &h, sizeof h) == sizeof h)
+    valid = h.magic == MARKET_FILE_MAGIC && h.entryCount >= 0 && h.entryCount <= TICK_INDEX_ENTRIES &&
+            h.blockCount >= 0 && h.blockCount <= 131072;
+  if (!valid) {
+    if (!Initialise()) return false;
+  } else {
+    m_entryCount = h.entryCount;
+    m_blockCount = h.blockCount;
+    const int q = static_cast<int>((len - TICK_DATA_OFFSET + TICK_BLOCK_BYTES - 1) / TICK_BLOCK_BYTES);
+    if (m_blockCount > q) {
+      // The file was cut short: keep what fits and cut the entries that name lost blocks.
+      m_blockCount = q;
+      SetBlocksUsed(q);
+      for (int n = 0; n < m_entryCount; ++n) {
+        TickIndexEntry e{};
+        if (!ReadEntry(n, e)) continue;
+        int j = 0;
+        while (j < TICK_BLOCK_SLOTS && (e.blocks[j] == 0xFFFF || e.blocks[j] < q)) ++j;
+        if (j == TICK_BLOCK_SLOTS) continue;
+        e.count = std::min(e.count, j * TICKS_PER_BLOCK);
+        for (int s = j; s < TICK_BLOCK_SLOTS; ++s) e.blocks[s] = 0xFFFF;
+        WriteAt(16 + 80LL * n, &e, sizeof e);
+      }
+    }
+  }
+  // The data area sits behind 4096 entries whatever the head says, so the index cannot grow.
+  m_nCapacity = std::min<int>(GetCapacity(), TICK_INDEX_ENTRIES);
+  return true;
+}
+
+bool CTickDataFile::ReadEntry(int n, TickIndexEntry& e) {
+  if (n < 0 || n >= m_entryCount) return false;
+  return ReadAt(16 + 80LL * n, &e, sizeof e) == sizeof e;
+}
+
+void CTickDataFile::BuildSymbolMap() {
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  m_pSymbolMap->reserve(static_cast<size_t>(m_entryCount * 1.25 + 1));
+  if (m_entryCount <= 0) return;
+  std::vector<TickIndexEntry> all(static_cast<size_t>(m_entryCount));
+  if (ReadAt(16, all.data(), static_cast<uint32_t>(all.size() * sizeof(TickIndexEntry))) !=
+      all.size() * sizeof(TickIndexEntry))
+    return;
+  for (int n = 0; n < m_entryCount; ++n) m_pSymbolMap->emplace(EntrySymbol(all[n]), n);
+}
+
+void CTickDataFile::ReportOnce(const std::string& symbol, const char* what) {
+  if (!m_reported.insert(symbol).second) return;
+  zv::WriteLog(std::string("tick file ") + m_strPath + ": " + what + " " + symbol);
+}
+
+int CTickDataFile::FindIndexEntry(const std::string& code, TickIndexEntry& entry) {
+  if (!IsOpen()) return -1;
+  std::string sym = SymbolLengthOk(code.size()) ? code : code.substr(0, 6);
+  if (!m_pSymbolMap) BuildSymbolMap();
+  auto it = m_pSymbolMap->find(sym);
+  if (it != m_pSymbolMap->end()) {
+    if (ReadEntry(it->second, entry)) return it->second;
+    return -1;
+  }
+  const int n = m_entryCount;
+  if (n >= m_nCapacity) {
+    // Entries behind the index would lie over the first data blocks.
+    ReportOnce(sym, "index full, symbol refused:");
+    return -1;
+  }
+  std::memset(&entry, 0xFF, sizeof entry);
+  std::memset(entry.symbol, 0, sizeof entry.symbol);
+  std::memcpy(entry.symbol, sym.data(), std::min(sym.size(), sizeof entry.symbol - 1));
+  entry.count = 0;
+  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return -1;
+  m_entryCount = n + 1;
+  SetCount(m_entryCount);
+  (*m_pSymbolMap)[sym] = n;
+  return n;
+}
+
+bool CTickDataFile::WriteIndexEntry(int n, const TickIndexEntry& entry) {
+  if (n < 0 || n >= m_entryCount) return false;
+  if (!m_pSymbolMap) BuildSymbolMap();
+  auto it = m_pSymbolMap->find(EntrySymbol(entry));
+  if (it == m_pSymbolMap->end() || it->second != n) return false;
+  return WriteAt(16 + 80LL * n, &entry, sizeof entry);
+}
+
+bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
+  const std::string sym = EntrySymbol(entry);
+  if (!SymbolLengthOk(sym.size())) return false;
+  const int i = std::max(entry.count, 0);
+  if (i >= TICK_MAX_PER_SYMBOL) {
+    ReportOnce(sym, "32 blocks full, tick refused:");
+    return false;
+  }
+  const int slot = i / TICKS_PER_BLOCK;
+  if (i % TICKS_PER_BLOCK == 0 && entry.blocks[slot] == 0xFFFF) {
+    const int b = m_blockCount;
+    if (b >= 0xFFFF) return false;  // a block number must fit its 16-bit slot
+    static const std::vector<uint8_t> blank(TICK_BLOCK_BYTES, 0xFF);
+    if (!WriteAt(TICK_DATA_OFFSET + TICK_BLOCK_BYTES * b, blank.data(), TICK_BLOCK_BYTES)) return false;
+    m_blockCount = b + 1;
+    SetBlocksUsed(m_blockCount);
+    entry.blocks[slot] = static_cast<uint16_t>(b);
+  }
+  if (entry.blocks[slot] == 0xFFFF) return false;
+  if (!WriteAt(TickOffset(entry, i), &tick, sizeof tick)) return false;
+  entry.count = i + 1;
+  return true;
+}
+
+bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
+  if (!IsOpen()) return false;
+  const std::string code(r.code, strnlen(r.code, sizeof r.code));
+  TickIndexEntry e{};
+  int n = r.tickSlot < 0 ? 0 : r.tickSlot;
+  if (!(ReadEntry(n, e) && EntrySymbol(e) == code)) {
+    n = FindIndexEntry(code, e);
+    if (n < 0) return false;
+    r.tickSlot = n;
+  }
+  TickRecord t{};
+  ConvertTickRecord(r, t, 1, nullptr);
+  if (reset) e.count = 0;
+  if (!AppendTick(e, t)) {
+    if (reset) WriteIndexEntry(n, e);
+    return false;
+  }
+  return WriteIndexEntry(n, e);
+}
+
+int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool emptyFirst) {
+  if (!SymbolLengthOk(code.size())) return 0;
+  TickIndexEntry e{};
+  if (FindIndexEntry(code, e) < 0) {
+    if (emptyFirst) list.clear();
+    return static_cast<int>(list.size());
+  }
+  if (emptyFirst) list.clear();
+  const int from = list.consumed();
+  const int count = std::min(e.count, TICK_MAX_PER_SYMBOL);
+  if (count < from) return static_cast<int>(list.size());
+  TickRecord buf[TICKS_PER_BLOCK];
+  int i = from;
+  while (i < count) {
+    const int slot = i / TICKS_PER_BLOCK;
+    if (e.blocks[slot] == 0xFFFF) break;
+    const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
+    if (ReadAt(TickOffset(e, i), buf, static_cast<uint32_t>(run * sizeof(TickRecord))) !=
+        run * sizeof(TickRecord))
+      break;
+    for (int k = 0; k < run; ++k)
+      if (buf[k].price != 0) list.push_front(buf[k]);
+    i += run;
+  }
+  list.set_consumed(i);
+  return static_cast<int>(list.size());
+}
+
+int CTickDataFile::GetSymbolTickCount(const std::string& code) {
+  TickIndexEntry e{};
+  if (FindIndexEntry(code, e) < 0) return 0;
+  return e.count;
+}
+
+void CTickDataFile::ClearAll() {
+  if (!IsOpen()) return;
+  if (m_entryCount > 0) {
+    std::vector<TickIndexEntry> blank(static_cast<size_t>(m_entryCount));
+    std::memset(blank.data(), 0xFF, blank.size() * sizeof(TickIndexEntry));
+    for (auto& e : blank) e.count = 0;
+    WriteAt(16, blank.data(), static_cast<uint32_t>(blank.size() * sizeof(TickIndexEntry)));
+  }
+  m_pSymbolMap.reset();
+  m_reported.clear();
+  m_entryCount = 0;
+  m_blockCount = 0;
+  SetCount(0);
+  SetBlocksUsed(0);
+}
+
+std::vector<std::string> CTickDataFile::Symbols() {
+  std::vector<std::string> out;
+  for (int n = 0; n < m_entryCount; ++n) {
+    TickIndexEntry e{};
+    if (ReadEntry(n, e)) out.push_back(EntrySymbol(e));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Live and history files
+
+namespace {
+
+std::unique_ptr<CTickDataFile> g_shTicks, g_szTicks;
+
+const char kLiveSh[] = "Data\\sh\\tick.dat";
+const char kLiveSz[] = "Data\\sz\\tick.dat";
+// 打开文件时出错，请关闭程序后，删除文件 data\sh\tick.dat
+const char kOpenShError[] =
+    "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED\xA3\xAC\xC7\xEB\xB9\xD8\xB1\xD5\xB3\xCC\xD0\xF2"
+    "\xBA\xF3\xA3\xAC\xC9\xBE\xB3\xFD\xCE\xC4\xBC\xFE data\\sh\\tick.dat ";
+// 打开文件时出错
+const char kOpenSzError[] = "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
+
+std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const char* error) {
+  const std::string path = zv::StorePath(rel);
+  zv::MakeDirs(std::filesystem::path(path).parent_path().string());
+  auto f = std::make_unique<CTickDataFile>(market, true);
+  if (f->Open(path)) return f;
+  zv::Prompt().Ask(error, "", zv::PB_OK, zv::PI_ERROR);
+  return nullptr;
+}
+
+std::string HistoryFolder(bool shanghai) {
+  return zv::StorePath(shanghai ? "data\\historysh\\" : "data\\historysz\\");
+}
+
+std::string TodayText() {
+  std::tm tm = zv::LocalTm(zv::Clock().Now());
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+  return buf;
+}
+
+}  // namespace
+
+bool OpenTickFiles() {
+  g_shTicks = OpenLive(MARKET_SH, kLiveSh, kOpenShError);
+  g_szTicks = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError);
+  return g_shTicks && g_szTicks;
+}
+
+void CloseTickFiles() {
+  if (g_shTicks) g_shTicks->Close();
+  if (g_szTicks) g_szTicks->Close();
+  g_shTicks.reset();
+  g_szTicks.reset();
+}
+
+CTickDataFile* GetTickFile(const std::string& /*code*/, int kind) {
+  return GetMarketOfKind(kind) == MARKET_SZ ? g_szTicks.get() : g_shTicks.get();
+}
+
+int GetLiveTickCount(const std::string& code, int kind) {
+  CTickDataFile* f = GetTickFile(code, kind);
+  return f ? f->GetSymbolTickCount(code) : 0;
+}
+
+CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
+  // The date names a file: only eight digits are accepted.
+  if (!live && (date.size() != 8 || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })))
+    return nullptr;
+  const std::string path = live ? zv::StorePath(shanghai ? kLiveSh : kLiveSz)
+                                : HistoryFolder(shanghai) + date + ".hst";
+  if (!zv::FileExists(path)) return nullptr;
+  auto f = std::make_unique<CTickDataFile>(shanghai ? MARKET_SH : MARKET_SZ, live);
+  if (!f->Open(path)) return nullptr;
+  return f.release();
+}
+
+bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress) {
+  namespace fs = std::filesystem;
+  CTickDataFile* live = shanghai ? g_shTicks.get() : g_szTicks.get();
+  const std::string folder = HistoryFolder(shanghai);
+  std::vector<std::string> titles;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) {
+    for (const auto& de : fs::directory_iterator(folder, ec))
+      if (de.path().extension() == ".hst") titles.push_back(de.path().stem().string());
+  }
+  if (titles.empty()) zv::MakeDirs(folder);
+  std::sort(titles.begin(), titles.end());
+  const std::string today = TodayText();
+  if (!titles.empty() && titles.back() == today) {
+    fs::remove(folder + today + ".hst", ec);
+    titles.pop_back();
+  }
+  const int keep = PeriodContext().TickDaysKept();
+  const int k = static_cast<int>(titles.size());
+  if (keep != 60000 && keep >= 0 && k >= keep)
+    for (int i = 0; i < k - keep; ++i) fs::remove(folder + titles[i] + ".hst", ec);
+  if (!live) return false;
+
+  CTickDataFile hist(shanghai ? MARKET_SH : MARKET_SZ, true);
+  if (!hist.Open(folder + today + ".hst", 0, nullptr, true)) return false;
+  const std::vector<std::string> symbols = live->Symbols();
+  const int total = static_cast<int>(symbols.size());
+  if (progress) progress->Begin(shanghai ? "SH" : "SZ", 100);
+  TickList list;
+  bool ok = true;
+  for (int n = 0; n < total; ++n) {
+    const std::string& sym = symbols[n];
+    live->ReadTicks(sym, list, true);
+    TickIndexEntry e{};
+    int entry = hist.FindIndexEntry(sym, e);
+    if (entry >= 0) {
+      for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+        if (!hist.AppendTick(e, list[static_cast<size_t>(i)])) break;
+      ok = hist.WriteIndexEntry(entry, e) && ok;
+    }
+    if (progress) progress->Step(n * 100 / std::max(total, 1), sym);
+  }
+  if (progress) progress->End();
+  list.clear();
+  hist.Close();
+  return ok;
+}

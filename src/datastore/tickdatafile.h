@@ -1,0 +1,83 @@
+#pragma once
+// Tick files: the live "Data\sh\tick.dat" and "Data\sz\tick.dat" and the day history files
+// "data\historysh\YYYYMMDD.hst" / "data\historysz\YYYYMMDD.hst", in one block format: a 16-byte
+// head, 4096 index entries of 80 bytes, then blocks of 240 packed ticks.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datastore/marketdatafile.h"
+#include "datastore/records.h"
+#include "datastore/ticklist.h"
+
+namespace zv {
+class IProgress;
+}
+
+constexpr int TICK_INDEX_ENTRIES = 4096;          // the data area starts behind these
+constexpr int TICK_BLOCK_SLOTS = 32;              // block numbers per symbol
+constexpr int TICKS_PER_BLOCK = 240;
+constexpr int TICK_MAX_PER_SYMBOL = TICK_BLOCK_SLOTS * TICKS_PER_BLOCK;  // 7680
+constexpr int64_t TICK_DATA_OFFSET = 16 + TICK_INDEX_ENTRIES * 80;       // 327,696
+constexpr int64_t TICK_BLOCK_BYTES = TICKS_PER_BLOCK * 32;              // 7,680
+constexpr uint8_t TICK_NO_PRICE = 127;
+
+class CTickDataFile : public CMarketDataFile {
+ public:
+  CTickDataFile(uint16_t market, bool canCreate);
+  ~CTickDataFile() override;
+
+  // Opens and validates (or initialises) the file; false when a file that may not be created
+  // is missing or the open fails. truncate empties an existing file first.
+  bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
+            bool truncate = false) override;
+
+  // Entry number of the code (a new entry for a missing symbol), copied into entry; -1 when the
+  // index is full or the file is not open.
+  int FindIndexEntry(const std::string& code, TickIndexEntry& entry);
+  bool WriteIndexEntry(int n, const TickIndexEntry& entry);
+  // Writes the tick after the entry's last one and raises its count (the caller writes the
+  // entry back). False for a bad symbol, a symbol whose 32 blocks are full, or a failed write.
+  bool AppendTick(TickIndexEntry& entry, const TickRecord& tick);
+  // Packs the record into a tick of its symbol; reset starts the symbol's ticks anew.
+  bool WriteTick(StockRecord& record, bool reset);
+  // Adds the ticks the list does not hold yet at its head; the list's size (0 for a bad code).
+  int ReadNewTicks(const std::string& code, TickList& list, bool emptyFirst);
+  int ReadTicks(const std::string& code, TickList& list, bool emptyFirst) {
+    return ReadNewTicks(code, list, emptyFirst);
+  }
+  int GetSymbolTickCount(const std::string& code);
+  void ClearAll();
+
+  uint16_t GetMarket() const { return m_market; }
+  // The symbols of entries 0..count-1 in index order.
+  std::vector<std::string> Symbols();
+
+ private:
+  bool Initialise();
+  void BuildSymbolMap();
+  bool ReadEntry(int n, TickIndexEntry& entry);
+  void ReportOnce(const std::string& symbol, const char* what);
+
+  uint16_t m_market;
+  bool m_bCanCreate;
+  int m_entryCount = 0;   // mirrors the head while open
+  int m_blockCount = 0;
+  std::set<std::string> m_reported;  // symbols already reported as refused
+};
+
+// Direction 1 packs the record into the tick; any other unpacks the tick into the record.
+void ConvertTickRecord(StockRecord& record, TickRecord& tick, int direction, const TickRecord* previous);
+// Deal volume of the tick against the previous one; side +1 buy, -1 sell, 0 neither.
+float CalcTickDeal(const TickRecord& tick, const TickRecord* previous, int& side);
+
+bool OpenTickFiles();
+void CloseTickFiles();
+CTickDataFile* GetTickFile(const std::string& code, int kind);
+int GetLiveTickCount(const std::string& code, int kind);
+// A new open file on the history file of the market and date ("%Y%m%d"), or on the live file
+// when live; null when it does not exist or does not open. The caller deletes it.
+CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live);
+// Writes today's history file of the market from its live file.
+bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress);

@@ -1,0 +1,275 @@
+// Period grouping and today's bars.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "datastore/klinetransfer.h"
+#include "periods_fixture.h"
+
+using zvtest::Bar;
+using zvtest::Bj;
+using zvtest::FakeDoc;
+
+namespace {
+
+// Source bar i: open 10+i, high 11+i, low 9+i, close 10.5+i, volume 100(i+1), buy 10(i+1).
+KlineArray MakeBars(const std::vector<int32_t>& times) {
+  KlineArray b;
+  for (size_t i = 0; i < times.size(); ++i) {
+    float f = static_cast<float>(i);
+    b.push_back(Bar(times[i], 10 + f, 11 + f, 9 + f, 10.5f + f, 100 * (f + 1), 1000 * (f + 1), 10 * (f + 1)));
+  }
+  return b;
+}
+
+struct GroupCase {
+  const char* name;
+  int period;
+  int multiDay;
+  std::vector<int32_t> times;
+  std::vector<std::vector<int>> groups;  // source indices of each output bar
+  std::vector<int32_t> labels;           // time of each output bar
+};
+
+class GroupTable : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupTable, GroupsAndLabels) {
+  const GroupCase& c = GetParam();
+  KlineArray src = MakeBars(c.times);
+  KlineArray b = src;
+  KlineRecord last{};
+  last.time = -1;
+  int o = GroupKlines(b.data(), static_cast<int>(b.size()), c.period, c.multiDay, false, &last);
+  ASSERT_EQ(o, static_cast<int>(c.groups.size())) << c.name;
+  for (int g = 0; g < o; ++g) {
+    const auto& idx = c.groups[g];
+    float hi = 0, lo = 1e9f, vol = 0, amount = 0, buy = 0;
+    for (int i : idx) {
+      hi = std::max(hi, src[i].high);
+      lo = std::min(lo, src[i].low);
+      vol += src[i].volume;
+      amount += src[i].amount;
+      buy += src[i].buyVolume;
+    }
+    SCOPED_TRACE(std::string(c.name) + " group " + std::to_string(g));
+    EXPECT_EQ(b[g].time, c.labels[g]);
+    EXPECT_FLOAT_EQ(b[g].open, src[idx.front()].open);
+    EXPECT_FLOAT_EQ(b[g].close, src[idx.back()].close);
+    EXPECT_FLOAT_EQ(b[g].high, hi);
+    EXPECT_FLOAT_EQ(b[g].low, lo);
+    EXPECT_FLOAT_EQ(b[g].volume, vol);
+    EXPECT_FLOAT_EQ(b[g].amount, amount);
+    EXPECT_FLOAT_EQ(b[g].buyVolume, buy);
+  }
+  const bool dayBased = c.period >= 6 && c.period != 35 && c.period != 25;
+  if (dayBased && o > 0) {
+    EXPECT_EQ(last.time, b[o - 1].time);
+    EXPECT_FLOAT_EQ(last.volume, b[o - 1].volume);
+  }
+}
+
+std::vector<GroupCase> Cases() {
+  std::vector<GroupCase> v;
+  v.push_back({"15min: 09:35..09:45 one bar, 09:50 opens 10:00", 2, 0,
+               {Bj(2024, 3, 4, 9, 35), Bj(2024, 3, 4, 9, 40), Bj(2024, 3, 4, 9, 45), Bj(2024, 3, 4, 9, 50)},
+               {{0, 1, 2}, {3}},
+               {Bj(2024, 3, 4, 9, 45), Bj(2024, 3, 4, 10, 0)}});
+  v.push_back({"60min: 11:30 clamps to 11:29:59 and joins 11:30", 4, 0,
+               {Bj(2024, 3, 4, 11, 25), Bj(2024, 3, 4, 11, 30)},
+               {{0, 1}},
+               {Bj(2024, 3, 4, 11, 30)}});
+  v.push_back({"60min: 15:00 clamps to 14:59 and joins 15:00", 4, 0,
+               {Bj(2024, 3, 4, 14, 55), Bj(2024, 3, 4, 15, 0)},
+               {{0, 1}},
+               {Bj(2024, 3, 4, 15, 0)}});
+  v.push_back({"15min: 09:25 becomes 09:30 and labels 09:45", 2, 0,
+               {Bj(2024, 3, 4, 9, 25), Bj(2024, 3, 4, 9, 35)},
+               {{0, 1}},
+               {Bj(2024, 3, 4, 9, 45)}});
+  v.push_back({"30min across noon and the next day", 3, 0,
+               {Bj(2024, 3, 4, 11, 25), Bj(2024, 3, 4, 13, 5), Bj(2024, 3, 4, 13, 30), Bj(2024, 3, 4, 13, 35),
+                Bj(2024, 3, 5, 9, 35)},
+               {{0}, {1, 2}, {3}, {4}},
+               {Bj(2024, 3, 4, 11, 30), Bj(2024, 3, 4, 13, 30), Bj(2024, 3, 4, 14, 0), Bj(2024, 3, 5, 10, 0)}});
+  // 2024-03-04 is a Monday.
+  v.push_back({"week: Mon-Fri on the Friday, the last week on its last bar", 6, 0,
+               {Bj(2024, 3, 4), Bj(2024, 3, 5), Bj(2024, 3, 6), Bj(2024, 3, 7), Bj(2024, 3, 8),
+                Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)},
+               {{0, 1, 2, 3, 4}, {5, 6, 7}},
+               {Bj(2024, 3, 8), Bj(2024, 3, 13)}});
+  v.push_back({"week: a holiday week starting on Wednesday", 6, 0,
+               {Bj(2024, 2, 8), Bj(2024, 2, 19), Bj(2024, 2, 21), Bj(2024, 2, 28)},
+               {{0}, {1, 2}, {3}},
+               {Bj(2024, 2, 9), Bj(2024, 2, 23), Bj(2024, 2, 28)}});
+  v.push_back({"month: December then January, later month of the same year", 7, 0,
+               {Bj(2023, 12, 28), Bj(2023, 12, 29), Bj(2024, 1, 2), Bj(2024, 1, 31), Bj(2024, 3, 1)},
+               {{0, 1}, {2, 3}, {4}},
+               {Bj(2023, 12, 29), Bj(2024, 1, 31), Bj(2024, 3, 1)}});
+  v.push_back({"year", 8, 0,
+               {Bj(2022, 6, 1), Bj(2022, 12, 30), Bj(2023, 1, 3), Bj(2024, 5, 6)},
+               {{0, 1}, {2}, {3}},
+               {Bj(2022, 12, 30), Bj(2023, 1, 3), Bj(2024, 5, 6)}});
+  std::vector<int32_t> twelve;
+  for (int d = 1; d <= 12; ++d) twelve.push_back(Bj(2024, 4, d));
+  v.push_back({"multi-day N=5 over 12 bars: 5, 5, 2", 15, 5, twelve,
+               {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11}},
+               {Bj(2024, 4, 5), Bj(2024, 4, 10), Bj(2024, 4, 12)}});
+  v.push_back({"multi-day with a count of 0 is empty", 15, 0, twelve, {}, {}});
+  v.push_back({"period 0 yields nothing", 0, 0, twelve, {}, {}});
+  v.push_back({"day stays as it is", 5, 0, {Bj(2024, 4, 1), Bj(2024, 4, 2)}, {{0}, {1}},
+               {Bj(2024, 4, 1), Bj(2024, 4, 2)}});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, GroupTable, ::testing::ValuesIn(Cases()));
+
+TEST(GroupKlines, MainIndexReplacesBreadthOthersAddBuyVolume) {
+  zvtest::UseBeijingTime();
+  KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 5)});
+  b[0].breadth = {300, 200};
+  b[1].breadth = {150, 350};
+  KlineArray idx = b;
+  ASSERT_EQ(GroupKlines(idx.data(), 2, 6, 0, true, nullptr), 1);
+  EXPECT_EQ(idx[0].breadth.advancing, 150);
+  EXPECT_EQ(idx[0].breadth.declining, 350);
+}
+
+TEST(GroupTickBars, OneMinuteLabelsByTheMinuteEnd) {
+  zvtest::UseBeijingTime();
+  // A tick at 09:30:15 opens 09:31; one at exactly 09:31:00 opens 09:32.
+  KlineArray b = MakeBars({Bj(2024, 3, 4, 9, 30, 15), Bj(2024, 3, 4, 9, 30, 50), Bj(2024, 3, 4, 9, 31, 0)});
+  int o = GroupTickBars(b.data(), 3, 1, false);
+  ASSERT_EQ(o, 2);
+  EXPECT_EQ(b[0].time, Bj(2024, 3, 4, 9, 31));
+  EXPECT_FLOAT_EQ(b[0].volume, 300);
+  EXPECT_EQ(b[1].time, Bj(2024, 3, 4, 9, 32));
+  EXPECT_FLOAT_EQ(b[1].volume, 300);
+}
+
+// ---------------------------------------------------------------------------------------
+// Today's bars
+
+class TodayBars : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StockRecord& s = doc.AddStock("600000", 1);
+    // Wednesday 2024-03-13, 14:00.
+    s.quoteTime = Bj(2024, 3, 13, 14, 0);
+    s.open = 10;
+    s.high = 12;
+    s.low = 9.5f;
+    s.price = 11;
+    s.volume = 5000;
+    s.amount = 5.5e6f;
+    s.outerVolume = 2600;
+  }
+  FakeDoc doc;
+};
+
+TEST_F(TodayBars, DayBarIsAppendedOrReplacesTheSameDate) {
+  KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 5, true, false);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[2].time, Bj(2024, 3, 13));
+  EXPECT_FLOAT_EQ(b[2].close, 11);
+  EXPECT_FLOAT_EQ(b[2].volume, 5000);
+  EXPECT_FLOAT_EQ(b[2].buyVolume, 2600);
+
+  KlineArray withToday = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
+  CVekKlineTransferKline conv2;
+  conv2.ConvertPeriod("600000", 1, withToday, 5, true, false);
+  ASSERT_EQ(withToday.size(), 3u);
+  EXPECT_FLOAT_EQ(withToday[2].close, 11);
+}
+
+TEST_F(TodayBars, NoTodayBarAfterTheCloseJob) {
+  doc.closeDone = true;
+  KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 5, true, false);
+  EXPECT_EQ(b.size(), 2u);
+}
+
+TEST_F(TodayBars, WeekMergesTodayTheSameOnEveryRefresh) {
+  // Mon, Tue of this week stored; today (Wed) comes from the record.
+  KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 8), Bj(2024, 3, 11), Bj(2024, 3, 12)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 6, true, false);
+  ASSERT_EQ(b.size(), 2u);
+  // Week of the 11th: bars 2 and 3 (volumes 300 + 400) plus today's 5000.
+  EXPECT_EQ(b[1].time, Bj(2024, 3, 13));
+  EXPECT_FLOAT_EQ(b[1].open, 12);
+  EXPECT_FLOAT_EQ(b[1].high, 14);
+  EXPECT_FLOAT_EQ(b[1].low, 9.5f);
+  EXPECT_FLOAT_EQ(b[1].close, 11);
+  EXPECT_FLOAT_EQ(b[1].volume, 300 + 400 + 5000);
+  KlineRecord first = b[1];
+  conv.BuildTodayKlines("600000", 1, b, 6);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(0, std::memcmp(&first, &b[1], sizeof first));
+}
+
+TEST_F(TodayBars, OneBarWeekKeepsItsOwnVolumeWhenTodayJoins) {
+  KlineArray b = MakeBars({Bj(2024, 3, 11)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 6, true, false);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_FLOAT_EQ(b[0].volume, 100 + 5000);
+  EXPECT_FLOAT_EQ(b[0].buyVolume, 10 + 2600);
+}
+
+TEST_F(TodayBars, WeekStartsANewBarAfterTheWeekend) {
+  KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 8)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 6, true, false);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].time, Bj(2024, 3, 13));
+  EXPECT_FLOAT_EQ(b[1].volume, 5000);
+  // Appended: a second refresh replaces it rather than adding another bar.
+  conv.BuildTodayKlines("600000", 1, b, 6);
+  EXPECT_EQ(b.size(), 2u);
+}
+
+TEST_F(TodayBars, StoredBarOfTodayIsRebuiltFromTheRecord) {
+  KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 7, true, false);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_FLOAT_EQ(b[0].volume, 100 + 200 + 5000);
+}
+
+TEST_F(TodayBars, MultiDayTodayJoinsTheOpenGroupOrOpensANewOne) {
+  doc.multiDay = 5;
+  std::vector<int32_t> t;
+  for (int d = 1; d <= 12; ++d) t.push_back(Bj(2024, 2, d));
+  KlineArray b = MakeBars(t);
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 15, true, false);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_FLOAT_EQ(b[2].volume, 1100 + 1200 + 5000);
+
+  t.resize(10);
+  KlineArray full = MakeBars(t);
+  CVekKlineTransferKline conv2;
+  conv2.ConvertPeriod("600000", 1, full, 15, true, false);
+  ASSERT_EQ(full.size(), 3u);
+  EXPECT_FLOAT_EQ(full[2].volume, 5000);
+}
+
+TEST_F(TodayBars, RecordWithoutPricesAddsNothing) {
+  doc.stocks.begin()->second.low = 0;
+  KlineArray b = MakeBars({Bj(2024, 3, 11)});
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod("600000", 1, b, 5, true, false);
+  EXPECT_EQ(b.size(), 1u);
+}
+
+TEST_F(TodayBars, UnknownPeriodLeavesAnEmptySeries) {
+  KlineArray b = MakeBars({Bj(2024, 3, 11)});
+  CVekKlineTransferKline conv;
+  EXPECT_TRUE(conv.ConvertPeriod("600000", 1, b, 0, false, false));
+  EXPECT_TRUE(b.empty());
+}
+
+}  // namespace
