@@ -41,6 +41,37 @@ inline int BarPeriod(const SeriesView& n, int i, int largest) {
   return k < largest ? k : largest;
 }
 
+// True when n covers bars from..to with one value throughout: the kernels then run a
+// fixed-period loop (same arithmetic, no per-bar period).
+bool ConstantOver(const SeriesView& n, int from, int to) {
+  if (!Covers(n, from) || !Covers(n, to)) return false;
+  const float* v = n.v;
+  float c = v[from];
+  bool same = true;
+  for (int i = from + 1; i <= to; ++i) same &= v[i] == c;
+  return same;
+}
+
+// Window sums of a fixed period N for bars from..to, eight bars at a time; each bar's sum
+// adds its window from the oldest bar on, exactly as the scalar loop does.
+template <class Store>
+void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
+  constexpr int B = 8;
+  int i = from;
+  for (; i + B - 1 <= to; i += B) {
+    float s[B] = {};
+    const float* w = x + i - N + 1;
+    for (int k = 0; k < N; ++k)
+      for (int j = 0; j < B; ++j) s[j] += w[k + j];
+    for (int j = 0; j < B; ++j) store(i + j, s[j]);
+  }
+  for (; i <= to; ++i) {
+    float t = 0.0f;
+    for (int k = i - N + 1; k <= i; ++k) t += x[k];
+    store(i, t);
+  }
+}
+
 template <class F>
 int Map1(int bars, const SeriesView& x, SeriesOut& out, F f) {
   if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -113,7 +144,33 @@ int Extreme(int bars, const SeriesView& x, const SeriesView& n, int code, Series
     }
     return FORMULAR_OK;
   }
-  for (int i = out.first; i <= out.last; ++i) {
+  int i = out.first;
+  if (ConstantOver(n, out.first, out.last)) {
+    const int N = BarPeriod(n, out.first, M);
+    // Shortened windows at the start, then full windows eight bars at a time.
+    int full = int(std::min<int64_t>(int64_t(x.first) + N - 1, int64_t(out.last) + 1));
+    for (; i < full; ++i) {
+      float e = v[x.first];
+      for (int k = x.first + 1; k <= i; ++k) {
+        float c = v[k];
+        if (High ? c > e : c < e) e = c;
+      }
+      out.v[i] = e;
+    }
+    constexpr int B = 8;
+    for (; i + B - 1 <= out.last; i += B) {
+      const float* w = v + i - N + 1;
+      float e[B];
+      for (int j = 0; j < B; ++j) e[j] = w[j];
+      for (int k = 1; k < N; ++k)
+        for (int j = 0; j < B; ++j) {
+          float c = w[k + j];
+          e[j] = (High ? c > e[j] : c < e[j]) ? c : e[j];
+        }
+      for (int j = 0; j < B; ++j) out.v[i + j] = e[j];
+    }
+  }
+  for (; i <= out.last; ++i) {
     int from = std::max(x.first, i - BarPeriod(n, i, M) + 1);
     float e = v[from];
     for (int k = from + 1; k <= i; ++k) {
@@ -341,6 +398,14 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   double y = x.v[out.first];
   out.v[out.first] = x.v[out.first];
+  if (out.first < out.last && ConstantOver(n, out.first + 1, out.last)) {
+    const double d = double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0;
+    for (int i = out.first + 1; i <= out.last; ++i) {
+      y = y + (double(x.v[i]) - y) * 2.0 / d;
+      out.v[i] = float(y);
+    }
+    return FORMULAR_OK;
+  }
   for (int i = out.first + 1; i <= out.last; ++i) {
     int d = (Covers(n, i) ? std::max(1, TruncToInt(n.v[i])) : N);
     y = y + (double(x.v[i]) - y) * 2.0 / (double(d) + 1.0);
@@ -372,6 +437,12 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   int M = MaxPeriod(bars, n);
   if (M < 1) return 40;
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  if (ConstantOver(n, out.first, out.last)) {
+    const int N = BarPeriod(n, out.first, M);
+    float* o = out.v;
+    FixedWindowSums(x.v, N, out.first, out.last, [o, N](int i, float sum) { o[i] = sum / float(N); });
+    return FORMULAR_OK;
+  }
   for (int i = out.first; i <= out.last; ++i) {
     int Ni = BarPeriod(n, i, M);
     out.v[i] = WindowSum(x.v, i - Ni + 1, i) / float(Ni);
@@ -407,6 +478,11 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
     return FORMULAR_OK;
   }
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
+  if (ConstantOver(n, out.first, out.last)) {
+    float* o = out.v;
+    FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, [o](int i, float sum) { o[i] = sum; });
+    return FORMULAR_OK;
+  }
   for (int i = out.first; i <= out.last; ++i) out.v[i] = WindowSum(x.v, i - BarPeriod(n, i, M) + 1, i);
   return FORMULAR_OK;
 }

@@ -599,3 +599,45 @@ TEST(FuncDispatch, ArgumentsInOrder) {
     EXPECT_NE(rc, FORMULAR_ERR_COMPILE) << kFuncTable[i].name;
   }
 }
+
+TEST(FuncAverages, LongSeriesConstantAndVaryingPeriodAgree) {
+  // 61 bars of quarter values (every float sum exact) starting at bar 3; the period is 7,
+  // once given as a constant and once as a series whose values differ but truncate to 7.
+  const int bars = 64, first = 3, N = 7;
+  std::vector<float> vals;
+  for (int i = first; i < bars; ++i) vals.push_back(float((i * 37) % 23) * 0.25f - 2.0f);
+  Line x(bars, first, vals);
+  std::vector<float> wobble(bars);
+  for (int i = 0; i < bars; ++i) wobble[i] = i % 3 ? 7.0f : 7.5f;
+  Line varying(bars, 0, wobble);
+  std::vector<double> ma, sum, hhv, llv;
+  for (int i = first; i < bars; ++i) {
+    double s = 0, hi = -1e9, lo = 1e9;
+    for (int k = std::max(first, i - N + 1); k <= i; ++k) {
+      s += x.buf[k];
+      hi = std::max<double>(hi, x.buf[k]);
+      lo = std::min<double>(lo, x.buf[k]);
+    }
+    hhv.push_back(hi);
+    llv.push_back(lo);
+    if (i >= first + N - 1) {
+      sum.push_back(s);
+      ma.push_back(s / N);
+    }
+  }
+  const Line* periods[] = {nullptr, &varying};
+  for (const Line* n : periods) {
+    Line constant = Const(bars, float(N));
+    SeriesView nv = n ? n->view() : constant.view();
+    SCOPED_TRACE(n ? "varying" : "constant");
+    Out m(bars), s(bars), h(bars), l(bars);
+    EXPECT_EQ(FnMa(bars, x.view(), nv, m.s), FORMULAR_OK);
+    ExpectSeries(m, first + N - 1, ma);
+    EXPECT_EQ(FnSum(bars, x.view(), nv, s.s), FORMULAR_OK);
+    ExpectSeries(s, first + N - 1, sum);
+    EXPECT_EQ(FnHhv(bars, x.view(), nv, h.s), FORMULAR_OK);
+    ExpectSeries(h, first, hhv);
+    EXPECT_EQ(FnLlv(bars, x.view(), nv, l.s), FORMULAR_OK);
+    ExpectSeries(l, first, llv);
+  }
+}
