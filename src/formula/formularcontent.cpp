@@ -66,6 +66,8 @@ void CFormularContent::Copy(const CFormularContent& other) {
   m_group = other.m_group;
   m_term = other.m_term;
   m_reserved21 = other.m_reserved21;
+  m_passwordMemo = other.m_passwordMemo;
+  m_sourceMemo = other.m_sourceMemo;
 }
 
 BuySellAdditional& CFormularContent::EnsureAdditional() {
@@ -201,9 +203,8 @@ void CFormularContent::SerializeExt(zv::ArchiveWriter& ar) {
   ar.WriteU8(rows);
   for (size_t r = 0; r < rows; ++r)
     for (float v : m_periodParams[r]) ar.WriteFloat(v);
-  std::string password = m_password, source = m_source;
-  CipherText(password, false);
-  CipherText(source, false);
+  std::string password = ProtectForWrite(m_password, m_passwordMemo);
+  std::string source = ProtectForWrite(m_source, m_sourceMemo);
   ar.WriteString(m_name);
   ar.WriteString(password);
   ar.WriteString(m_description);
@@ -255,8 +256,15 @@ void CFormularContent::SerializeExt(zv::ArchiveReader& ar) {
   t.m_group = ar.ReadString();
   t.m_term = ar.ReadString();
   t.m_reserved21 = ar.ReadString();
-  t.CipherText(t.m_password, true);
-  t.CipherText(t.m_source, true);
+  if (t.m_block.passwordFlag == 1) {
+    std::string key = FormularTextKey();
+    t.m_passwordMemo = {key, t.m_password, t.m_password};
+    t.m_sourceMemo = {key, t.m_source, t.m_source};
+    t.CipherText(t.m_password, true);
+    t.CipherText(t.m_source, true);
+    t.m_passwordMemo.clear = t.m_password;
+    t.m_sourceMemo.clear = t.m_source;
+  }
   *this = std::move(t);
 }
 
@@ -270,6 +278,16 @@ std::unique_ptr<CFormularContent> CFormularContent::ReadObject(zv::ArchiveReader
   auto f = std::make_unique<CFormularContent>();
   f->Serialize(ar);
   return f;
+}
+
+std::string CFormularContent::ProtectForWrite(const std::string& clear, CipherMemo& memo) const {
+  if (m_block.passwordFlag != 1) return clear;
+  std::string key = FormularTextKey();
+  if (memo.key == key && memo.clear == clear && !memo.cipher.empty()) return memo.cipher;
+  std::string text = clear;
+  CipherText(text, false);
+  memo = {key, clear, text};
+  return text;
 }
 
 void CFormularContent::CipherText(std::string& text, bool decipher) const {

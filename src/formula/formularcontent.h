@@ -162,6 +162,16 @@ class CFormularContent {
 
   // Set by the parameter optimisation while it tries values; never serialised.
   float m_trialValues[FORMULAR_MAX_PARAMS];
+
+  // A protected text as last read or written: reused while the clear text and the key are
+  // unchanged, so a load and save gives the same bytes despite the random padding.
+  struct CipherMemo {
+    std::string key, clear, cipher;
+  };
+  CipherMemo m_passwordMemo, m_sourceMemo;
+
+ private:
+  std::string ProtectForWrite(const std::string& clear, CipherMemo& memo) const;
 };
 
 // The list of formulas of one kind, in the document's order (ascending names where the

@@ -48,3 +48,20 @@ struct Bytes {
 };
 
 }  // namespace zvtest
+
+#include <vector>
+
+#include "platform/services.h"
+
+namespace zvtest {
+
+// Records what the cores tell the user while it lives.
+class CapturedNotes : public zv::INotifier {
+ public:
+  CapturedNotes() { zv::SetNotifier(this); }
+  ~CapturedNotes() override { zv::SetNotifier(nullptr); }
+  void Notify(int, const std::string& text) override { notes.push_back(text); }
+  std::vector<std::string> notes;
+};
+
+}  // namespace zvtest

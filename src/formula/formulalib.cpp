@@ -1,0 +1,167 @@
+#include "formula/formulalib.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formula/systemformulas.h"
+#include "platform/archive.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT] = {
+    {kFormularDefaultGroup}, {kFormularDefaultGroup}, {kFormularDefaultGroup}, {kFormularDefaultGroup}};
+
+namespace {
+
+bool ValidKind(int kind) { return kind >= 0 && kind < FORMULAR_KIND_COUNT; }
+
+// Sets the layout switch for one archive and clears it however the archive ends.
+struct LayoutSwitch {
+  explicit LayoutSwitch(bool ext) { g_bFormularExtLayout = ext; }
+  ~LayoutSwitch() { g_bFormularExtLayout = false; }
+};
+
+const char* const kExcludedNames[] = {
+    "\xBF\xB4\xB6\xCC\xD7\xF6\xB3\xA4",  // 看短做长
+    "\xC9\xA2\xBB\xA7\xD7\xBD\xD7\xAF",  // 散户捉庄
+    "\xB8\xFA\xD7\xAF\xCB\xB3\xD7\xAF",  // 跟庄顺庄
+    "\xD5\xC7\xB5\xF8\xD6\xDC\xC6\xDA",  // 涨跌周期
+    "\xD6\xF7\xC1\xA6\xBF\xD8\xC5\xCC",  // 主力控盘
+    "\xB3\xAD\xB5\xD7\xCC\xD3\xB6\xA5",  // 抄底逃顶
+};
+
+std::string Stamp() {
+  std::tm tm = zv::LocalTm(zv::Clock().Now());
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+void AddFormularGroup(const std::string& group, int kind) {
+  if (group.empty() || !ValidKind(kind)) return;
+  auto& groups = g_formularGroups[kind];
+  if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
+  auto it = std::find_if(groups.begin(), groups.end(),
+                         [&](const std::string& g) { return std::strcmp(g.c_str(), group.c_str()) > 0; });
+  groups.insert(it, group);
+}
+
+void RemoveFormularGroup(const std::string& group, int kind) {
+  if (group.empty() || !ValidKind(kind)) return;
+  auto& groups = g_formularGroups[kind];
+  auto it = std::find(groups.begin(), groups.end(), group);
+  if (it != groups.end()) groups.erase(it);
+}
+
+const char* FormularLibraryName(int kind) {
+  if (kind == FORMULAR_CONDITION) return "cfg\\scr.dat";
+  if (kind == FORMULAR_KLINEMODE) return "cfg\\klinegrp.dat";
+  return "cfg\\index.dat";
+}
+
+int FormularLibraryKind(int kind) {
+  return (kind == FORMULAR_CONDITION || kind == FORMULAR_KLINEMODE) ? kind : FORMULAR_INDICATOR;
+}
+
+bool IsExcludedFormularName(const std::string& name) {
+  if (name.empty()) return true;
+  for (const char* n : kExcludedNames)
+    if (name == n) return true;
+  return false;
+}
+
+FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, int groupKind) {
+  zv::ArchiveReader ar(bytes);
+  LayoutSwitch layout(false);
+  int32_t count;
+  try {
+    int32_t first = ar.ReadI32();
+    if (first == -1) {
+      g_bFormularExtLayout = true;
+      count = ar.ReadI32();
+    } else {
+      count = first;
+    }
+  } catch (const zv::ArchiveError&) {
+    return FORMULAR_LOAD_DAMAGED;
+  }
+  if (ValidKind(groupKind)) g_formularGroups[groupKind] = {kFormularDefaultGroup};
+  try {
+    if (count < 0) throw zv::ArchiveError("negative formula count");
+    ar.CheckCount(static_cast<uint64_t>(count), 2);
+    for (int32_t i = 0; i < count; ++i) {
+      auto f = CFormularContent::ReadObject(ar);
+      if (IsExcludedFormularName(f->m_name)) continue;
+      AddFormularGroup(f->m_group, groupKind);
+      list.push_back(std::move(f));
+    }
+  } catch (const zv::ArchiveError&) {
+    return FORMULAR_LOAD_DAMAGED;
+  }
+  return FORMULAR_LOAD_OK;
+}
+
+std::string WriteFormularLibrary(FormularList& list) {
+  LayoutSwitch layout(true);
+  zv::ArchiveWriter ar;
+  int32_t count = 0;
+  for (auto& f : list)
+    if (f && f->m_block.serverId != FORMULAR_SERVER_ID) ++count;
+  ar.WriteI32(-1);
+  ar.WriteI32(count);
+  for (auto& f : list)
+    if (f && f->m_block.serverId != FORMULAR_SERVER_ID) f->WriteObject(ar);
+  return std::move(ar.Data());
+}
+
+FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind) {
+  std::string bytes;
+  if (!zv::ReadWholeFile(path, bytes)) return FORMULAR_LOAD_MISSING;
+  FormularLoadResult r = ReadFormularLibrary(bytes, list, groupKind);
+  if (r == FORMULAR_LOAD_DAMAGED) {
+    // The next save writes only what could be read: keep the damaged original beside it.
+    std::string aside = path + ".bad." + Stamp();
+    bool kept = zv::WriteFileAtomic(aside, bytes.data(), bytes.size());
+    // 公式库文件损坏，已另存为：
+    zv::Notifier().Notify(zv::PI_WARNING,
+                          "\xB9\xAB\xCA\xBD\xBF\xE2\xCE\xC4\xBC\xFE\xCB\xF0\xBB\xB5\xA3\xAC"
+                          "\xD2\xD1\xC1\xED\xB4\xE6\xCE\xAA\xA3\xBA" +
+                              (kept ? aside : path));
+  }
+  return r;
+}
+
+bool SaveFormularLibrary(const std::string& path, FormularList& list) {
+  bool ok = false;
+  try {
+    std::string bytes = WriteFormularLibrary(list);
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) zv::MakeDirs(path.substr(0, slash));
+    ok = zv::WriteFileAtomic(path, bytes.data(), bytes.size());
+  } catch (const zv::ArchiveError&) {
+    ok = false;
+  }
+  if (!ok) {
+    // 保存公式库失败：
+    zv::Notifier().Notify(zv::PI_ERROR,
+                          "\xB1\xA3\xB4\xE6\xB9\xAB\xCA\xBD\xBF\xE2\xCA\xA7\xB0\xDC\xA3\xBA" + path);
+  }
+  return ok;
+}
+
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load) {
+  if (!lists) return false;
+  int fileKind = FormularLibraryKind(kind);
+  std::string path = zv::StorePath(FormularLibraryName(kind));
+  FormularList& list = lists[fileKind];
+  if (!load) return SaveFormularLibrary(path, list);
+  FormularLoadResult r = LoadFormularLibrary(path, list, kind);
+  if (r == FORMULAR_LOAD_MISSING && fileKind == FORMULAR_INDICATOR && !zv::FileExists(path)) {
+    if (ValidKind(kind)) g_formularGroups[kind] = {kFormularDefaultGroup};
+    AppendSystemFormulas(FORMULAR_INDICATOR, list);
+    for (auto& f : list) AddFormularGroup(f->m_group, kind);
+  }
+  return r != FORMULAR_LOAD_DAMAGED;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The formula library files "cfg\index.dat", "cfg\scr.dat", "cfg\klinegrp.dat" and the
+// per-kind group names of the formula tree.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/formularcontent.h"
+
+// Per FormularKind, the group names sorted by strcmp, without duplicates or empty names.
+extern std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT];
+
+void AddFormularGroup(const std::string& group, int kind);
+void RemoveFormularGroup(const std::string& group, int kind);
+
+// The store path of the library of kind (kinds 1 and 2 their own; every other kind the
+// indicators' "cfg\index.dat").
+const char* FormularLibraryName(int kind);
+// The list of the kind's file: kinds 1 and 2 their own, every other kind the indicators.
+int FormularLibraryKind(int kind);
+
+// A name the load leaves out: equal to an entry of the fixed lists, or empty.
+bool IsExcludedFormularName(const std::string& name);
+
+enum FormularLoadResult {
+  FORMULAR_LOAD_OK = 0,
+  FORMULAR_LOAD_MISSING = 1,  // no file: nothing changed
+  FORMULAR_LOAD_DAMAGED = 2,  // the formulas read before the damage were kept
+};
+
+// Appends the formulas of library bytes to list. Once the header is read the group array of
+// groupKind is reset to the default group and receives the groups of the kept formulas.
+FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, int groupKind);
+// The bytes of a library holding list (server-side formulas left out); throws
+// zv::ArchiveError only when a text is too long for the archive.
+std::string WriteFormularLibrary(FormularList& list);
+
+// The file forms. A damaged file is reported and copied aside (".bad.<stamp>") before the
+// next save can replace it. A save writes a new file and replaces the old one only when the
+// new one is complete; a failure is reported and leaves the old file as it was.
+FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind);
+bool SaveFormularLibrary(const std::string& path, FormularList& list);
+
+// The document's load (load true) or save of the library of kind; lists holds the four
+// lists of the kinds. A missing indicator library (a new data root) gives the system
+// indicators. Returns false when the file could not be read whole or written.
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load);
