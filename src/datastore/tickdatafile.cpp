@@ -292,12 +292,18 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
     const int slot = i / TICKS_PER_BLOCK;
     if (e.blocks[slot] == 0xFFFF) break;
     const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
+    int got = run;
     if (ReadAt(TickOffset(e, i), buf, static_cast<uint32_t>(run * sizeof(TickRecord))) !=
-        run * sizeof(TickRecord))
-      break;
-    for (int k = 0; k < run; ++k)
+        run * sizeof(TickRecord)) {
+      // A file cut short: take the ticks that are still there.
+      got = 0;
+      while (got < run && ReadAt(TickOffset(e, i + got), &buf[got], sizeof(TickRecord)) == sizeof(TickRecord))
+        ++got;
+    }
+    for (int k = 0; k < got; ++k)
       if (buf[k].price != 0) list.push_front(buf[k]);
-    i += run;
+    i += got;
+    if (got < run) break;
   }
   list.set_consumed(i);
   return static_cast<int>(list.size());

@@ -1,0 +1,388 @@
+// Tick packing, deal side and the tick file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "datastore/tickdatafile.h"
+#include "periods_fixture.h"
+#include "platform/paths.h"
+#include "support/tempdir.h"
+
+using zvtest::Bj;
+using zvtest::FakeDoc;
+
+namespace {
+
+StockRecord Quote(const char* code, float price, float volume, std::initializer_list<PriceLevel> bids,
+                  std::initializer_list<PriceLevel> asks, int32_t time = 0) {
+  StockRecord r{};
+  std::memset(&r, 0, sizeof r);
+  std::strncpy(r.code, code, sizeof r.code - 1);
+  r.kind = 1;
+  r.price = price;
+  r.volume = volume;
+  r.quoteTime = time;
+  int i = 0;
+  for (const PriceLevel& l : bids) r.bid[i++] = l;
+  i = 0;
+  for (const PriceLevel& l : asks) r.ask[i++] = l;
+  return r;
+}
+
+TEST(TickPacking, OneBidOneAskAndFourEmptyLevels) {
+  StockRecord r = Quote("600000", 10.01f, 5000, {{10.00f, 300}}, {{10.02f, 150}});
+  TickRecord t{};
+  ConvertTickRecord(r, t, 1, nullptr);
+  EXPECT_NEAR(t.maxPriceDistance, 0.01f, 1e-5);
+  EXPECT_FLOAT_EQ(t.maxQueueVolume, 300);
+  const int8_t prices[6] = {125, 127, 127, -125, 127, 127};
+  const uint8_t vols[6] = {255, 0, 0, 128, 0, 0};  // 150 is half the largest: 127.5 + 0.5
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(t.priceCodes[i], prices[i]) << i;
+    EXPECT_EQ(t.volumeCodes[i], vols[i]) << i;
+  }
+  StockRecord back{};
+  ConvertTickRecord(back, t, 0, nullptr);
+  EXPECT_NEAR(back.bid[0].price, 10.00f, 1e-4);
+  EXPECT_NEAR(back.ask[0].price, 10.02f, 1e-4);
+  EXPECT_FLOAT_EQ(back.bid[1].price, 0);
+  EXPECT_FLOAT_EQ(back.ask[2].price, 0);
+  EXPECT_FLOAT_EQ(back.bid[0].volume, 300);
+  EXPECT_FLOAT_EQ(back.ask[0].volume, 151);  // 128 * 300 / 255 + 0.5 = 151.09, cut
+  EXPECT_FLOAT_EQ(back.volume, 5000);
+  EXPECT_FLOAT_EQ(back.price, 10.01f);
+}
+
+TEST(TickPacking, NoLevelsGiveZeroCodesAndIndexStoresAmount) {
+  StockRecord r = Quote("600000", 10, 100, {}, {});
+  TickRecord t{};
+  ConvertTickRecord(r, t, 1, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(t.priceCodes[i], 0);
+    EXPECT_EQ(t.volumeCodes[i], 0);
+  }
+  StockRecord idx = Quote("1A0001", 3000, 1e6f, {}, {});
+  idx.amount = 2.5e9f;
+  ConvertTickRecord(idx, t, 1, nullptr);
+  EXPECT_FLOAT_EQ(t.volume, 2.5e5f);
+}
+
+struct DealCase {
+  const char* name;
+  float price;         // of the tick
+  bool withPrevious;
+  float prevDistance;  // 0: the previous tick has no queue
+  int expectSide;
+  float expectVolume;
+};
+
+class DealTable : public ::testing::TestWithParam<DealCase> {};
+
+TEST_P(DealTable, SideAndVolume) {
+  const DealCase& c = GetParam();
+  // Previous tick: 10.01 with bid 1 at 10.00 and ask 1 at 10.02, cumulative volume 1000.
+  StockRecord pr = Quote("600000", 10.01f, 1000, {{10.00f, 10}}, {{10.02f, 10}});
+  TickRecord prev{};
+  ConvertTickRecord(pr, prev, 1, nullptr);
+  if (c.prevDistance == 0) {
+    prev.maxPriceDistance = 0;
+  }
+  TickRecord t = prev;
+  t.price = c.price;
+  t.volume = 1300;
+  int side = 99;
+  float v = CalcTickDeal(t, c.withPrevious ? &prev : nullptr, side);
+  EXPECT_EQ(side, c.expectSide) << c.name;
+  EXPECT_FLOAT_EQ(v, c.expectVolume) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, DealTable,
+                         ::testing::Values(DealCase{"at the previous ask 1: buy", 10.02f, true, 1, 1, 300},
+                                           DealCase{"above the ask: buy", 10.05f, true, 1, 1, 300},
+                                           DealCase{"at the previous bid 1: sell", 10.00f, true, 1, -1, 300},
+                                           DealCase{"between: neither", 10.01f, true, 1, 0, 300},
+                                           DealCase{"first tick: side 0, whole volume", 10.02f, false, 1, 0, 1300},
+                                           DealCase{"no queue, price up: buy", 10.03f, true, 0, 1, 300},
+                                           DealCase{"no queue, price down: sell", 9.99f, true, 0, -1, 300},
+                                           DealCase{"no queue, same price: neither", 10.01f, true, 0, 0, 300}));
+
+TEST(TickDeal, VolumeThatFellCountsZero) {
+  TickRecord a{}, b{};
+  a.volume = 500;
+  a.price = b.price = 10;
+  b.volume = 400;
+  int side = 0;
+  EXPECT_FLOAT_EQ(CalcTickDeal(b, &a, side), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// The file
+
+class TickFile : public ::testing::Test {
+ protected:
+  void SetUp() override { path = root.file("tick.dat"); }
+
+  std::unique_ptr<CTickDataFile> OpenNew() {
+    auto f = std::make_unique<CTickDataFile>(MARKET_SH, true);
+    EXPECT_TRUE(f->Open(path));
+    return f;
+  }
+  void Write(CTickDataFile& f, const char* code, int n, int32_t t0 = 1000000) {
+    StockRecord r = Quote(code, 10, 0, {{9.99f, 10}}, {{10.01f, 10}});
+    r.tickSlot = -1;
+    for (int i = 0; i < n; ++i) {
+      r.volume = static_cast<float>(i + 1);
+      r.price = 10 + 0.01f * (i % 50);
+      r.quoteTime = t0 + i;
+      ASSERT_TRUE(f.WriteTick(r, false)) << i;
+    }
+  }
+  // Header and entries read straight from the bytes.
+  std::string Bytes() {
+    std::string s;
+    zv::ReadWholeFile(path, s);
+    return s;
+  }
+  static int32_t I32(const std::string& s, size_t off) {
+    int32_t v;
+    std::memcpy(&v, s.data() + off, 4);
+    return v;
+  }
+  static uint16_t U16(const std::string& s, size_t off) {
+    uint16_t v;
+    std::memcpy(&v, s.data() + off, 2);
+    return v;
+  }
+
+  FakeDoc doc;
+  zvtest::TempRoot root;
+  std::string path;
+};
+
+TEST_F(TickFile, NewFileHasTheHeadAndAnEmptyIndex) {
+  auto f = OpenNew();
+  std::string s = Bytes();
+  ASSERT_EQ(s.size(), 327696u);
+  EXPECT_EQ(I32(s, 0), 0);
+  EXPECT_EQ(I32(s, 4), 0);
+  EXPECT_EQ(I32(s, 8), 0x03EC0299);
+  EXPECT_EQ(U16(s, 12), 240);
+  EXPECT_EQ(U16(s, 14), 4096);
+  EXPECT_EQ(static_cast<uint8_t>(s[16]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(s[327695]), 0xFF);
+}
+
+TEST_F(TickFile, TicksLieWhereTheLayoutSaysAndTheSecondBlockComesAtTick241) {
+  auto f = OpenNew();
+  Write(*f, "600000", 240);
+  EXPECT_EQ(I32(Bytes(), 4), 1);
+  Write(*f, "600001", 1);  // takes block 1
+  Write(*f, "600000", 1, 2000000);
+  std::string s = Bytes();
+  EXPECT_EQ(I32(s, 0), 2);
+  EXPECT_EQ(I32(s, 4), 3);
+  // Entry 0: "600000", 241 ticks in blocks 0 and 2.
+  EXPECT_EQ(std::string(s.data() + 16), "600000");
+  EXPECT_EQ(I32(s, 16 + 8), 241);
+  EXPECT_EQ(U16(s, 16 + 16), 0);
+  EXPECT_EQ(U16(s, 16 + 18), 2);
+  EXPECT_EQ(U16(s, 16 + 20), 0xFFFF);
+  // Tick 240 of 600000 at the start of block 2; tick 239 at the end of block 0.
+  EXPECT_EQ(I32(s, 327696 + 7680 * 2 + 8), 2000000);
+  EXPECT_EQ(I32(s, 327696 + 32 * 239 + 8), 1000000 + 239);
+  EXPECT_EQ(I32(s, 327696 + 7680 * 1 + 8), 1000000);  // 600001's first tick
+}
+
+TEST_F(TickFile, SeventhousandSixHundredEightyFirstTickIsRefused) {
+  auto f = OpenNew();
+  Write(*f, "600000", 7680);
+  Write(*f, "600001", 1);
+  StockRecord r = Quote("600000", 99, 1, {}, {}, 42);
+  r.tickSlot = -1;
+  EXPECT_FALSE(f->WriteTick(r, false));
+  std::string s = Bytes();
+  EXPECT_EQ(I32(s, 16 + 8), 7680);
+  EXPECT_EQ(I32(s, 4), 33);
+  // Nothing went over block 0 or the other symbol's block.
+  EXPECT_EQ(I32(s, 327696 + 8), 1000000);
+  EXPECT_EQ(I32(s, 327696 + 7680 * 32 + 8), 1000000);
+  std::string log;
+  zv::ReadWholeFile(root.file("log.txt"), log);
+  EXPECT_NE(log.find("600000"), std::string::npos);
+}
+
+TEST_F(TickFile, SymbolBeyondTheIndexIsRefused) {
+  auto f = OpenNew();
+  // Fill the index through the header: 4096 entries in use, each naming a distinct symbol.
+  TickIndexEntry e{};
+  for (int n = 0; n < 4096; ++n) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", n);
+    ASSERT_EQ(f->FindIndexEntry(code, e), n);
+  }
+  Write(*f, "000000", 1);
+  EXPECT_EQ(f->FindIndexEntry("999999", e), -1);
+  StockRecord r = Quote("999999", 5, 1, {}, {}, 77);
+  EXPECT_FALSE(f->WriteTick(r, false));
+  std::string s = Bytes();
+  EXPECT_EQ(I32(s, 0), 4096);
+  EXPECT_EQ(I32(s, 327696 + 8), 1000000);  // block 0 untouched
+  TickList list;
+  EXPECT_EQ(f->ReadNewTicks("000000", list, true), 1);
+}
+
+TEST_F(TickFile, IncrementalReadSkipsZeroPricesOnce) {
+  auto f = OpenNew();
+  StockRecord r = Quote("600000", 10, 1, {}, {}, 100);
+  r.tickSlot = -1;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  r.price = 0;
+  r.quoteTime = 101;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  r.price = 11;
+  r.quoteTime = 102;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  TickList list;
+  EXPECT_EQ(f->ReadNewTicks("600000", list, true), 2);
+  EXPECT_EQ(list.front().time, 102);  // newest at the head
+  EXPECT_EQ(f->ReadNewTicks("600000", list, false), 2);
+  EXPECT_EQ(f->ReadNewTicks("600000", list, false), 2);
+  r.price = 12;
+  r.quoteTime = 103;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  EXPECT_EQ(f->ReadNewTicks("600000", list, false), 3);
+  EXPECT_EQ(list.front().time, 103);
+  EXPECT_EQ(f->ReadNewTicks("12345", list, false), 0);
+}
+
+TEST_F(TickFile, ResetStartsTheSymbolAgainAndTheSlotIsRepaired) {
+  auto f = OpenNew();
+  Write(*f, "600000", 3);
+  StockRecord r = Quote("600000", 10, 1, {}, {}, 500);
+  r.tickSlot = 77;  // stale
+  ASSERT_TRUE(f->WriteTick(r, true));
+  EXPECT_EQ(r.tickSlot, 0);
+  EXPECT_EQ(f->GetSymbolTickCount("600000"), 1);
+  EXPECT_EQ(I32(Bytes(), 4), 1);  // the block is reused
+}
+
+TEST_F(TickFile, ReopenKeepsTheTicksAndClearAllEmptiesThem) {
+  {
+    auto f = OpenNew();
+    Write(*f, "600000", 5);
+  }
+  auto f = OpenNew();
+  EXPECT_EQ(f->GetSymbolTickCount("600000"), 5);
+  f->ClearAll();
+  std::string s = Bytes();
+  EXPECT_EQ(I32(s, 0), 0);
+  EXPECT_EQ(I32(s, 4), 0);
+  EXPECT_EQ(static_cast<uint8_t>(s[16]), 0xFF);
+  Write(*f, "600001", 1);
+  EXPECT_EQ(std::string(Bytes().data() + 16), "600001");
+  EXPECT_EQ(f->GetSymbolTickCount("600000"), 0);
+}
+
+TEST_F(TickFile, BadHeadIsReinitialised) {
+  {
+    auto f = OpenNew();
+    Write(*f, "600000", 5);
+  }
+  std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
+  int32_t bad = 5000;  // more entries than the index holds
+  io.write(reinterpret_cast<const char*>(&bad), 4);
+  io.close();
+  auto f = OpenNew();
+  EXPECT_EQ(I32(Bytes(), 0), 0);
+  TickList list;
+  EXPECT_EQ(f->ReadNewTicks("600000", list, true), 0);
+}
+
+TEST_F(TickFile, FileCutShortKeepsTheBlocksThatFit) {
+  {
+    auto f = OpenNew();
+    Write(*f, "600000", 240 * 2);  // blocks 0, 1
+    Write(*f, "600001", 240 * 3);  // blocks 2, 3, 4
+  }
+  // 3.5 blocks of data are left.
+  std::filesystem::resize_file(path, 327696 + 7680 * 3 + 3840);
+  auto f = OpenNew();
+  std::string s = Bytes();
+  EXPECT_EQ(I32(s, 4), 4);
+  EXPECT_EQ(f->GetSymbolTickCount("600000"), 480);
+  // 600001 keeps slots 0 and 1 (blocks 2 and 3); slot 2 named block 4.
+  EXPECT_EQ(f->GetSymbolTickCount("600001"), 480);
+  EXPECT_EQ(U16(s, 16 + 80 + 16 + 4), 0xFFFF);
+  // Block 3 is half there: its first 120 ticks are read.
+  TickList list;
+  EXPECT_EQ(f->ReadNewTicks("600001", list, true), 360);
+}
+
+TEST_F(TickFile, HistoryFileIsNotCreatedByReading) {
+  EXPECT_EQ(OpenTickFile("20240102", true, false), nullptr);
+  EXPECT_FALSE(zv::FileExists(zv::StorePath("data\\historysh\\20240102.hst")));
+  EXPECT_EQ(OpenTickFile("../../x", true, false), nullptr);
+  CTickDataFile ro(MARKET_SZ, false);
+  EXPECT_FALSE(ro.Open(root.file("missing.hst")));
+  EXPECT_FALSE(zv::FileExists(root.file("missing.hst")));
+}
+
+class ProgressRecorder : public zv::IProgress {
+ public:
+  void Begin(const std::string&, int) override { ++begun; }
+  void Step(int position, const std::string& text) override { steps.emplace_back(position, text); }
+  bool Cancelled() override { return false; }
+  void End() override { ++ended; }
+  int begun = 0, ended = 0;
+  std::vector<std::pair<int, std::string>> steps;
+};
+
+TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
+  zv::ManualClock clock(Bj(2024, 5, 10, 16, 0));
+  zv::SetClock(&clock);
+  doc.tickDays = 2;
+  ASSERT_TRUE(OpenTickFiles());
+  CTickDataFile* live = GetTickFile("600000", 1);
+  ASSERT_NE(live, nullptr);
+  Write(*live, "600000", 300);
+  Write(*live, "600001", 2);
+  const std::string dir = zv::StorePath("data\\historysh\\");
+  zv::MakeDirs(dir);
+  for (const char* d : {"20240507", "20240508", "20240509", "20240510"}) {
+    std::ofstream(dir + d + ".hst") << "old";
+  }
+  ProgressRecorder progress;
+  EXPECT_TRUE(PrepareHistoryTickFile(true, &progress));
+  // Today's stale file was replaced; of the three older days the oldest one went.
+  EXPECT_FALSE(zv::FileExists(dir + "20240507.hst"));
+  EXPECT_TRUE(zv::FileExists(dir + "20240508.hst"));
+  std::unique_ptr<CTickDataFile> h(OpenTickFile("20240510", true, false));
+  ASSERT_NE(h, nullptr);
+  TickList list;
+  EXPECT_EQ(h->ReadNewTicks("600000", list, true), 300);
+  EXPECT_EQ(GetTickAt(list, 0, 300).time, 1000000);
+  EXPECT_EQ(GetTickAt(list, 299, 300).time, 1000000 + 299);
+  EXPECT_EQ(h->ReadNewTicks("600001", list, true), 2);
+  ASSERT_EQ(progress.steps.size(), 2u);
+  EXPECT_EQ(progress.steps[1].second, "600001");
+  EXPECT_EQ(progress.steps[1].first, 50);
+  CloseTickFiles();
+  EXPECT_EQ(GetTickFile("600000", 1), nullptr);
+  zv::SetClock(nullptr);
+}
+
+TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
+  ASSERT_TRUE(OpenTickFiles());
+  EXPECT_EQ(GetTickFile("000001", 4)->GetMarket(), MARKET_SZ);
+  EXPECT_EQ(GetTickFile("600000", 1)->GetMarket(), MARKET_SH);
+  EXPECT_TRUE(zv::FileExists(zv::StorePath("Data\\sz\\tick.dat")));
+  Write(*GetTickFile("000001", 4), "000001", 3);
+  EXPECT_EQ(GetLiveTickCount("000001", 4), 3);
+  EXPECT_EQ(GetLiveTickCount("000001", 1), 0);
+  CloseTickFiles();
+}
+
+}  // namespace
