@@ -1,0 +1,213 @@
+#include "formula/formulaexchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formula/blockcipher.h"
+#include "formula/formulalib.h"
+#include "platform/archive.h"
+#include "platform/paths.h"
+#include "platform/securerandom.h"
+#include "platform/services.h"
+
+const char* const kFormularSecretHeader = "QVB SECRET FILE1.0";
+const char* const kFormularFullProtectMarker = "ZVS";
+std::function<void(const std::string& name)> g_onFormularIndicatorAdded;
+
+namespace {
+
+constexpr size_t kHeaderSize = 32;
+constexpr int kExchangeKinds = 3;
+constexpr size_t kGeneratedPasswordLength = 108;
+
+class KeepOldPrompt : public IImportFormularPrompt {
+ public:
+  int AskOverwrite(const std::string&) override { return KEEP_OLD; }
+};
+KeepOldPrompt g_keepOld;
+IImportFormularPrompt* g_importPrompt = nullptr;
+
+struct LayoutSwitch {
+  explicit LayoutSwitch(bool ext) { g_bFormularExtLayout = ext; }
+  ~LayoutSwitch() { g_bFormularExtLayout = false; }
+};
+
+bool Exportable(const CFormularContent& f) { return f.m_protect2.empty() && f.m_fullProtect.empty(); }
+
+// 108 characters of 1..255 from the secure source; false when it failed.
+bool GeneratedPassword(std::string& out) {
+  out.clear();
+  int tries = 0;
+  while (out.size() < kGeneratedPasswordLength) {
+    uint8_t buf[64];
+    if (!zv::SecureRandomBytes(buf, sizeof buf) || ++tries > 64) return false;
+    for (uint8_t b : buf)
+      if (b != 0 && out.size() < kGeneratedPasswordLength) out.push_back(static_cast<char>(b));
+  }
+  return true;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+IImportFormularPrompt& ImportFormularPrompt() { return g_importPrompt ? *g_importPrompt : g_keepOld; }
+void SetImportFormularPrompt(IImportFormularPrompt* prompt) { g_importPrompt = prompt; }
+
+void ScrambleFormularBody(std::string& body) {
+  for (size_t s = 0; s + 7 < body.size(); s += 7) std::reverse(body.begin() + s, body.begin() + s + 7);
+}
+
+bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>& lists,
+                        std::string path, bool fullProtect, bool setPassword,
+                        const std::string& newPassword) {
+  if (lists.size() > static_cast<size_t>(kExchangeKinds)) return false;
+  size_t total = 0;
+  for (auto& l : lists) total += l.size();
+  if (total == 0) return false;
+  if (FileNameOf(path).find('.') == std::string::npos) path += ".ts";
+  if (zv::FileExists(path)) {
+    // 文件已存在，要覆盖吗？
+    int a = zv::Prompt().Ask(path + "\xCE\xC4\xBC\xFE\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xD2\xAA\xB8\xB2\xB8\xC7\xC2\xF0\xA3\xBF",
+                             "\xB5\xBC\xB3\xF6\xB9\xAB\xCA\xBD", zv::PB_YESNO, zv::PI_QUESTION);  // 导出公式
+    if (a != zv::PA_YES) return false;
+  }
+  zv::ArchiveWriter ar;
+  int written = 0;
+  try {
+    LayoutSwitch layout(true);
+    ar.WriteI32(0);
+    ar.WriteI32(0);
+    for (int j = 0; j < kExchangeKinds; ++j) {
+      static const std::vector<const CFormularContent*> kNone;
+      const auto& list = j < static_cast<int>(lists.size()) ? lists[static_cast<size_t>(j)] : kNone;
+      int32_t count = 0;
+      for (auto* f : list)
+        if (f && Exportable(*f)) ++count;
+      ar.WriteI32(count);
+      ar.WriteI32(j);
+      for (auto* f : list) {
+        if (!f || !Exportable(*f)) continue;
+        // The options change a copy; the formula in the list stays as it is.
+        CFormularContent out(*f);
+        if (setPassword && out.m_block.passwordFlag == 0) {
+          out.m_block.passwordFlag = 1;
+          out.m_password = newPassword;
+        }
+        if (fullProtect) {
+          out.m_fullProtect = kFormularFullProtectMarker;
+          out.m_block.passwordFlag = 1;
+          if (out.m_password.empty()) {
+            std::string generated;
+            if (!GeneratedPassword(generated)) return false;
+            out.m_password += generated;
+          }
+        }
+        out.WriteObject(ar);
+        ++written;
+      }
+    }
+  } catch (const zv::ArchiveError&) {
+    return false;
+  }
+  if (static_cast<size_t>(written) < total) {
+    // 部分完全加密的公式不允许导出！
+    zv::Notifier().Notify(zv::PI_WARNING,
+                          "\xB2\xBF\xB7\xD6\xCD\xEA\xC8\xAB\xBC\xD3\xC3\xDC\xB5\xC4\xB9\xAB\xCA\xBD"
+                          "\xB2\xBB\xD4\xCA\xD0\xED\xB5\xBC\xB3\xF6\xA3\xA1");
+  }
+  // 一共在文件里写了 N 个公式
+  zv::Notifier().Notify(zv::PI_INFO, "\xD2\xBB\xB9\xB2\xD4\xDA\xCE\xC4\xBC\xFE\xC0\xEF\xD0\xB4\xC1\xCB" +
+                                         std::to_string(written) + "\xB8\xF6\xB9\xAB\xCA\xBD");
+  std::string bytes = std::move(ar.Data());
+  if (written > 0 && fullProtect) {
+    ScrambleFormularBody(bytes);
+    std::string header(kHeaderSize, '\0');
+    std::memcpy(header.data(), kFormularSecretHeader, std::strlen(kFormularSecretHeader));
+    bytes.insert(0, header);
+  }
+  if (!zv::WriteFileAtomic(path, bytes.data(), bytes.size())) return false;
+  return written > 0;
+}
+
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
+                        FormularList* lists) {
+  std::string file;
+  if (!lists || !zv::ReadWholeFile(path, file)) {
+    if (interactive) {
+      // 文件不存在或文件只读！请把文件设为可写属性！
+      zv::Notifier().Notify(zv::PI_ERROR,
+                            "\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xCE\xC4\xBC\xFE\xD6\xBB\xB6\xC1"
+                            "\xA3\xA1\xC7\xEB\xB0\xD1\xCE\xC4\xBC\xFE\xC9\xE8\xCE\xAA\xBF\xC9\xD0\xB4\xCA\xF4"
+                            "\xD0\xD4\xA3\xA1");
+    }
+    return false;
+  }
+  std::string head = file.substr(0, std::min(file.size(), kHeaderSize));
+  head.resize(kHeaderSize, '\0');
+  head[kHeaderSize - 1] = '\0';
+  std::string body;
+  if (std::strcmp(head.c_str(), kFormularSecretHeader) == 0) {
+    body = file.size() > kHeaderSize ? file.substr(kHeaderSize) : std::string();
+    ScrambleFormularBody(body);
+  } else {
+    body = std::move(file);
+  }
+  zv::ArchiveReader ar(body);
+  LayoutSwitch layout(false);
+  try {
+    int32_t n = ar.ReadI32();
+    int blocks = 1;
+    int32_t count = n;
+    if (n < 1) {
+      g_bFormularExtLayout = true;
+      blocks = kExchangeKinds;
+      (void)ar.ReadI32();  // reserved
+      count = ar.ReadI32();
+    }
+    int mode = 0;
+    for (int block = 0; block < blocks; ++block) {
+      if (block > 0) count = ar.ReadI32();
+      int32_t kind = ar.ReadI32();
+      if (kind < 0 || kind >= kExchangeKinds) throw zv::ArchiveError("bad formula kind");
+      if (count < 0) throw zv::ArchiveError("negative formula count");
+      ar.CheckCount(static_cast<uint64_t>(count), 2);
+      FormularList& list = lists[kind];
+      for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CFormularContent> f = CFormularContent::ReadObject(ar);
+        if (mode == 0) mode = 1;
+        if (serverSide) {
+          f->m_group = "\xB7\xFE\xCE\xF1\xB6\xCB\xCC\xD8\xC9\xAB\xD6\xB8\xB1\xEA";  // 服务端特色指标
+          f->m_block.serverId = FORMULAR_SERVER_ID;
+          if (f->m_block.passwordFlag == 0) f->m_block.passwordFlag = 1;
+          if (f->m_password.empty()) f->m_password = FormularServerPassword();
+        }
+        AddFormularGroup(f->m_group, kind);
+        // The first formula whose name is not less than the new one.
+        auto at = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<CFormularContent>& e) {
+          return std::strcmp(e->m_name.c_str(), f->m_name.c_str()) >= 0;
+        });
+        bool exists = at != list.end() && (*at)->m_name == f->m_name;
+        if (!exists) {
+          std::string name = f->m_name;
+          list.insert(at, std::move(f));
+          if (kind == FORMULAR_INDICATOR && g_onFormularIndicatorAdded) g_onFormularIndicatorAdded(name);
+          continue;
+        }
+        if (interactive && mode < 2) {
+          // 公式已存在，是否要覆盖？
+          int a = ImportFormularPrompt().AskOverwrite(
+              f->m_name + "\xB9\xAB\xCA\xBD\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xCA\xC7\xB7\xF1\xD2\xAA\xB8\xB2\xB8\xC7\xA3\xBF");
+          mode = (a == IImportFormularPrompt::OVERWRITE || a == IImportFormularPrompt::OVERWRITE_ALL) ? a : 0;
+        }
+        if (mode != 0) *at = std::move(f);
+      }
+    }
+  } catch (const zv::ArchiveError&) {
+    return false;
+  }
+  return true;
+}

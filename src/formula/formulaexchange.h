@@ -1,0 +1,41 @@
+#pragma once
+// Formula exchange files "*.ts": plain, and fully protected (a header and a scrambled body).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formula/formularcontent.h"
+
+// The overwrite question of the import (the import dialog of the formula manager).
+class IImportFormularPrompt {
+ public:
+  enum Answer { KEEP_OLD = 0, OVERWRITE = 1, OVERWRITE_ALL = 2 };
+  virtual ~IImportFormularPrompt() = default;
+  // text: the formula's name followed by "公式已存在，是否要覆盖？". Returns an Answer.
+  virtual int AskOverwrite(const std::string& text) = 0;
+};
+// The installed prompt; headless it keeps the old formula.
+IImportFormularPrompt& ImportFormularPrompt();
+void SetImportFormularPrompt(IImportFormularPrompt* prompt);
+
+// Called with the name of each new indicator an import adds (the keyboard wizard).
+extern std::function<void(const std::string& name)> g_onFormularIndicatorAdded;
+
+// The header text of a fully protected file and the marker its formulas carry.
+extern const char* const kFormularSecretHeader;  // "QVB SECRET FILE1.0"
+extern const char* const kFormularFullProtectMarker;
+
+// Reverses each whole 7-byte group that has at least one byte after it; its own inverse.
+void ScrambleFormularBody(std::string& body);
+
+// Writes the formulas of lists (one per kind, in kind order, at most 3) that carry no
+// protection marker. True when at least one formula was written.
+bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>& lists,
+                        std::string path, bool fullProtect, bool setPassword,
+                        const std::string& newPassword);
+
+// Reads an exchange file into lists (the four lists of the kinds, each in ascending name
+// order), asking before a formula of the same name is replaced when interactive. True when
+// the file was read whole; on damage the formulas read before it stay in the lists.
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
+                        FormularList* lists);
