@@ -54,13 +54,35 @@ int TruncToInt(float x);
 // value at the first valid bar. A constant N gives N itself.
 int MaxPeriod(int bars, SeriesView n);
 
-// Inputs needed by the market-data functions 8048..8053, filled by the engine.
+// Inputs needed by the market-data functions 8048..8053, filled by the engine (see
+// FillMarketTables).
 struct FnMarketData {
   const float* quoteTable = nullptr;    // 53 quote entries of the current stock, or null
   int quoteCount = 0;
   const float* financeTable = nullptr;  // 51 base-information entries, or null
   int financeCount = 0;
+  // Five queue levels: bid prices, bid volumes, ask prices, ask volumes (20 floats), or
+  // null to take levels 1-3 from the quote table.
+  const float* queue = nullptr;
 };
+
+constexpr int QUOTE_TABLE_SIZE = 53;
+constexpr int FINANCE_TABLE_SIZE = 51;
+
+// The tables of one stock, built at each call of a market-data function.
+struct FnMarketTables {
+  float quote[QUOTE_TABLE_SIZE] = {};
+  float finance[FINANCE_TABLE_SIZE] = {};
+  float queue[20] = {};
+  bool hasStock = false;
+  bool hasFinance = false;
+  FnMarketData View() const;
+};
+
+// Quote table from the stock's record (null: no stock), finance table from its base
+// information (null: none); currentMinute is the document's current trading minute.
+void FillMarketTables(const StockRecord* stock, const BaseInfoRecord* info, int currentMinute,
+                      FnMarketTables& t);
 
 // ---- element-wise: range = intersection of the arguments' ranges ----
 int FnMax(int bars, SeriesView a, SeriesView b, SeriesOut& out);      // 8001 "max"
@@ -106,8 +128,8 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  
 // ---- market-data functions ----
 int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out);  // 8047 "sumbars"
 // 8048 "bidprice", 8049 "bidvol", 8050 "askprice", 8051 "askvol" outside a tick chart:
-// the quote-table value of queue level trunc(n) (limited to 1..5) on n's range; levels the
-// table does not hold give 0.
+// the current quote's value of queue level trunc(n) (limited to 1..5) on n's range; 0
+// without a quote or for a level the data does not hold.
 int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);
 int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);   // 8052 "finance"
 int FnDynainfo(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out);  // 8053 "dynainfo"

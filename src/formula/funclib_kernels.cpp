@@ -537,19 +537,22 @@ int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out) {
 }
 
 int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
-  // Quote table: bid volumes 25-27, bid prices 28-30, ask volumes 31-33, ask prices 34-36.
-  int base;
-  switch (code) {
-    case 8048: base = 28; break;
-    case 8049: base = 25; break;
-    case 8050: base = 34; break;
-    case 8051: base = 31; break;
-    default: return FORMULAR_ERR_COMPILE;
-  }
+  // Queue rows: 0 bid prices, 1 bid volumes, 2 ask prices, 3 ask volumes. Without the five
+  // levels, levels 1-3 come from the quote table: bid volumes 25-27, bid prices 28-30, ask
+  // volumes 31-33, ask prices 34-36.
+  static const int kRow[4] = {0, 1, 2, 3};
+  static const int kQuoteBase[4] = {28, 25, 34, 31};
+  if (code < 8048 || code > 8051) return FORMULAR_ERR_COMPILE;
+  const int kind = code - 8048;
   int level = std::clamp(FirstPeriod(bars, n), 1, 5);
   if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
-  int idx = base + level - 1;
-  float value = level <= 3 && md.quoteTable && idx < md.quoteCount ? md.quoteTable[idx] : 0.0f;
+  float value = 0.0f;
+  if (md.queue) {
+    value = md.queue[kRow[kind] * 5 + level - 1];
+  } else {
+    int idx = kQuoteBase[kind] + level - 1;
+    if (level <= 3 && md.quoteTable && idx < md.quoteCount) value = md.quoteTable[idx];
+  }
   std::fill(out.v + out.first, out.v + out.last + 1, value);
   return FORMULAR_OK;
 }

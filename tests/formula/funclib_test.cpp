@@ -641,3 +641,103 @@ TEST(FuncAverages, LongSeriesConstantAndVaryingPeriodAgree) {
     ExpectSeries(l, first, llv);
   }
 }
+
+TEST(FuncMarket, TablesFromTheStockAndItsBaseInformation) {
+  StockRecord s;
+  std::memset(&s, 0, sizeof s);
+  s.kind = 1;  // Shanghai A share
+  s.prevClose = 10;
+  s.open = 10.5f;
+  s.high = 11;
+  s.low = 9.5f;
+  s.price = 10.8f;
+  s.curVolume = 20;
+  s.volume = 4000;
+  s.amount = 4200000;
+  s.totalBidVolume = 300;
+  s.totalAskVolume = 100;
+  s.avgVolume5 = 50;
+  s.innerVolume = 1500;
+  s.outerVolume = 2500;
+  for (int i = 0; i < 3; ++i) {
+    s.bid[i] = {10.7f - 0.1f * float(i), 10.0f + float(i)};
+    s.ask[i] = {10.8f + 0.1f * float(i), 20.0f + float(i)};
+  }
+  s.bid45[0] = {10.4f, 13};
+  s.bid45[1] = {10.3f, 14};
+  s.ask45[0] = {11.1f, 23};
+  s.ask45[1] = {11.2f, 24};
+  BaseInfoRecord info;
+  std::memset(&info, 0, sizeof info);
+  info.fin.totalShares = 5000;
+  info.fin.bShares = 7;
+  info.fin.tradableAShares = 2000;
+  info.fin.totalAssets = 123;
+  info.fin.capitalReserve = 45;
+  info.fin.mainProfit = 6;
+  info.fin.netProfit = 8;
+  info.fin.earningsPerShare = 0.5f;
+  info.fin.netAssetsPerShareImported = 3.25f;
+  info.fin.returnOnEquity = 12.5f;
+
+  FnMarketTables t;
+  FillMarketTables(&s, &info, 80, t);
+  const float* q = t.quote;
+  EXPECT_EQ(q[1], 200000.0f);  // tradable A shares x 100
+  EXPECT_EQ(q[7], 10.8f);
+  EXPECT_EQ(q[8], 4000.0f);
+  EXPECT_FLOAT_EQ(q[11], 4200000.0f / 4000 * 100);
+  EXPECT_FLOAT_EQ(q[12], 0.8f);
+  EXPECT_FLOAT_EQ(q[13], 0.15f);
+  EXPECT_FLOAT_EQ(q[14], 0.08f);
+  EXPECT_FLOAT_EQ(q[15], 50.0f);  // (300 - 100) / 400 x 100
+  EXPECT_EQ(q[16], 200.0f);
+  EXPECT_FLOAT_EQ(q[17], 1.0f);   // 4000 / (80 x 50)
+  EXPECT_EQ(q[20], s.bid[0].price);
+  EXPECT_EQ(q[23], 2500.0f);
+  EXPECT_EQ(q[27], 12.0f);
+  EXPECT_EQ(q[36], s.ask[2].price);
+  EXPECT_FLOAT_EQ(q[37], 4000.0f / 200000);
+  EXPECT_FLOAT_EQ(q[39], 20.0f);  // 10 / 0.5
+  const float* f = t.finance;
+  EXPECT_EQ(f[1], 5000.0f);
+  EXPECT_EQ(f[5], 7.0f);
+  EXPECT_EQ(f[7], 2000.0f);
+  EXPECT_EQ(f[10], 1230.0f);
+  EXPECT_EQ(f[17], 450.0f);
+  EXPECT_EQ(f[21], 60.0f);
+  EXPECT_EQ(f[23], 60.0f);
+  EXPECT_EQ(f[30], 80.0f);
+  EXPECT_EQ(f[33], 0.5f);
+  EXPECT_EQ(f[34], 3.25f);
+  EXPECT_EQ(f[37], 12.5f);
+  EXPECT_EQ(f[24], 0.0f);
+
+  // Through the kernels: the five queue levels of the record.
+  const int bars = 3;
+  FnMarketData md = t.View();
+  auto level = [&](int code, float n) {
+    Line arg = Const(bars, n);
+    Out o(bars);
+    EXPECT_EQ(FnQueueLevel(code, bars, md, arg.view(), o.s), FORMULAR_OK);
+    return o[2];
+  };
+  EXPECT_EQ(level(8048, 1), s.bid[0].price);
+  EXPECT_EQ(level(8048, 5), 10.3f);
+  EXPECT_EQ(level(8049, 4), 13.0f);
+  EXPECT_EQ(level(8050, 4.9f), 11.1f);
+  EXPECT_EQ(level(8051, 7), 24.0f);
+  Line seven = Const(bars, 7);
+  Out d(bars);
+  EXPECT_EQ(FnDynainfo(bars, md, seven.view(), d.s), FORMULAR_OK);
+  EXPECT_EQ(d[0], 10.8f);
+
+  // No base information: no capital, no finance table; no stock: no quote.
+  FillMarketTables(&s, nullptr, 80, t);
+  EXPECT_EQ(t.quote[1], 0.0f);
+  EXPECT_EQ(t.quote[39], 0.0f);
+  EXPECT_EQ(t.View().financeTable, nullptr);
+  FillMarketTables(nullptr, &info, 80, t);
+  EXPECT_EQ(t.View().quoteTable, nullptr);
+  EXPECT_NE(t.View().financeTable, nullptr);
+}
