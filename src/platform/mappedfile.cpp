@@ -75,6 +75,15 @@ bool MappedFile::Flush() {
   return ::msync(m_data, m_size, MS_SYNC) == 0;
 }
 
+bool MappedFile::FlushRange(size_t offset, size_t length) {
+  if (!m_data) return m_fd >= 0;
+  if (offset >= m_size || length == 0) return true;
+  if (length > m_size - offset) length = m_size - offset;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t start = offset / page * page;
+  return ::msync(m_data + start, offset + length - start, MS_ASYNC) == 0;
+}
+
 bool MappedFile::Close() {
   bool ok = true;
   if (m_data) {

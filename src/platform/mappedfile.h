@@ -20,6 +20,9 @@ class MappedFile {
   // mapping are invalid afterwards; keep offsets or indexes, never pointers.
   bool Grow(size_t newSize);
   bool Flush();  // msync of the whole mapping
+  // Starts writing back the pages that hold [offset, offset + length) without waiting, as
+  // the stores' flush of a header or a record always has; Flush() waits for the disk.
+  bool FlushRange(size_t offset, size_t length);
   // Unmaps and closes; false when the final sync or close failed (the mapping is gone anyway).
   bool Close();
 
