@@ -106,6 +106,7 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
 std::string WriteFormularLibrary(FormularList& list) {
   LayoutSwitch layout(true);
   zv::ArchiveWriter ar;
+  ar.Data().reserve(list.size() * 768);
   int32_t count = 0;
   for (auto& f : list)
     if (f && f->m_block.serverId != FORMULAR_SERVER_ID) ++count;
