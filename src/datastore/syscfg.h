@@ -1,6 +1,7 @@
 #pragma once
 // The settings groups the document keeps in "cfg\sysCfg.dat": one fixed-layout binary file,
 // read once at start and rewritten whole at close.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,7 +30,9 @@ constexpr size_t SYSCFG_OFS_USER_WIDTHS = 6254;
 
 // All groups, as the document holds them. A new object carries the defaults used when the
 // file is missing (the document's constructor values and the implementation's choices).
-struct SysSettings {
+// Aligned, with the odd-sized quote-board block last, so that every int field of the packed
+// groups sits on its natural boundary and may be used through references.
+struct alignas(4) SysSettings {
   ColorSchemeTable colorSchemes;
   SysColorTable colors;
   LogFontRecord baseFont;
@@ -41,8 +44,8 @@ struct SysSettings {
   WarningRatioSettings warning;
   KlineLayoutSettings klineLayout;
   ReportLayoutSettings reportLayout;
-  QuoteBoardBlock quoteBoard;
   UserColumnWidths userWidths;
+  QuoteBoardBlock quoteBoard;
 
   SysSettings();
 };
@@ -73,3 +76,6 @@ void ResetBaseFont(LogFontRecord& f);
 // Visits every field of every group as name=value text (UTF-8 for GBK strings).
 using SettingsVisitor = std::function<void(const std::string& name, const std::string& value)>;
 void VisitSettings(const SysSettings& s, const SettingsVisitor& fn);
+
+static_assert(offsetof(SysSettings, reportLayout) % 4 == 0 && offsetof(SysSettings, userWidths) % 4 == 0 &&
+              offsetof(SysSettings, klineLayout) % 4 == 0 && offsetof(SysSettings, warning) % 4 == 0);

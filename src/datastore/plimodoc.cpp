@@ -1,0 +1,78 @@
+#include "datastore/plimodoc.h"
+
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+CPlimoDoc* g_pMainDoc = nullptr;
+
+CPlimoDoc::CPlimoDoc() {
+  for (auto& set : m_columnSets)
+    for (auto& id : set) id = -1;
+  m_curStockCode = GetIndexSymbol(0);
+  m_curStockKind = KIND_SH_INDEX;
+}
+
+CPlimoDoc::~CPlimoDoc() {
+  if (g_pMainDoc == this) g_pMainDoc = nullptr;
+  std::free(m_hReportRows);
+  m_hReportRows = nullptr;
+  for (auto* list : {&m_keyCommands, &m_keyCodes, &m_keyPinyin}) {
+    // m_keyCommands holds its own entries; the sorted arrays never share one with it.
+    for (KeyWizardItem* item : *list) delete item;
+    list->clear();
+  }
+}
+
+bool CPlimoDoc::CreateFolders() {
+  bool ok = true;
+  // The trailing separator marks every component as a folder name (lower-cased).
+  for (const char* dir : {"CFG\\", "DATA\\", "DATA\\block\\", "DATA\\indicator\\"})
+    ok &= zv::MakeDirs(zv::StorePath(dir));
+  return ok;
+}
+
+bool CPlimoDoc::ReadSettings() {
+  switch (ReadSysCfg(m_sysCfg, zv::StorePath("cfg\\sysCfg.dat"))) {
+    case SYSCFG_READ_BAD_MAGIC:
+      // 打开系统配置文件错误，请联系程序供应商！
+      zv::Prompt().Ask("\xb4\xf2\xbf\xaa\xcf\xb5\xcd\xb3\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xb4\xed\xce\xf3\xa3\xac"
+                       "\xc7\xeb\xc1\xaa\xcf\xb5\xb3\xcc\xd0\xf2\xb9\xa9\xd3\xa6\xc9\xcc\xa3\xa1",
+                       "", zv::PB_OK, zv::PI_ERROR);
+      return false;
+    case SYSCFG_READ_IO_ERROR:
+      // 读取系统配置文件失败！
+      zv::Prompt().Ask("\xb6\xc1\xc8\xa1\xcf\xb5\xcd\xb3\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\xa3\xa1", "",
+                       zv::PB_OK, zv::PI_WARNING);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool CPlimoDoc::WriteSettings() { return WriteSysCfg(m_sysCfg, zv::StorePath("cfg\\sysCfg.dat")); }
+
+void CPlimoDoc::ApplySettingsDefaults() { ApplyReportLayoutDefaults(m_sysCfg); }
+
+void CPlimoDoc::SetToday() { m_today = TodayYmd(); }
+
+void CPlimoDoc::LoadTradeTimes() { ::LoadTradeTimes(m_tradeTime); }
+
+int CPlimoDoc::GetTradeMinute(int index) const { return ::GetTradeMinute(m_tradeTime, index); }
+
+void CPlimoDoc::CheckKind(StockRecord* records, int count) {
+  if (!records) return;
+  for (int i = 0; i < count; ++i) {
+    StockRecord& r = records[i];
+    const std::string code = zv::FieldString(r.code, sizeof r.code);
+    if (code.size() <= 3) continue;
+    if (r.kind == KIND_SH_A && code[0] == '5') r.kind = KIND_SH_FUND;
+    else if (r.kind == KIND_SZ_A && (code.compare(0, 2, "17") == 0 || code.compare(0, 2, "18") == 0))
+      r.kind = KIND_SZ_FUND;
+  }
+}
+
+void CPlimoDoc::WriteLog(const std::string& text) { zv::WriteLog(text); }

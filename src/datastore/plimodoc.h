@@ -1,0 +1,94 @@
+#pragma once
+// The one document of the terminal: every store and setting hangs off it, and every subsystem
+// reaches it through g_pMainDoc.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "datastore/customcolumn.h"
+#include "datastore/records.h"
+#include "datastore/stockkind.h"
+#include "datastore/syscfg.h"
+#include "datastore/tradetime.h"
+
+class CFormularContent;
+class CPickEvalReport;
+class CPlimoKlineShowView;
+class CPlimoReportView;
+class CBigBillDlg;
+class CRhsData;
+class CConditionBlock;
+
+class CPlimoDoc {
+ public:
+  CPlimoDoc();
+  virtual ~CPlimoDoc();
+  CPlimoDoc(const CPlimoDoc&) = delete;
+  CPlimoDoc& operator=(const CPlimoDoc&) = delete;
+
+  // Start-up pieces (the ordered start-up calls them).
+  // Creates "CFG", "DATA", "DATA\block" and "DATA\indicator"; existing folders stay.
+  bool CreateFolders();
+  // Reads "cfg\sysCfg.dat" into m_sysCfg. False only for a file that is not a settings file
+  // (the user is told; the document is not to be created). A read failure is reported and
+  // loading goes on.
+  bool ReadSettings();
+  // Rewrites "cfg\sysCfg.dat"; a failure is not reported.
+  bool WriteSettings();
+  // The report layout defaults and repairs and the base-font reset that follow every load.
+  void ApplySettingsDefaults();
+
+  // Trading-day clock.
+  void SetToday();
+  void LoadTradeTimes();
+  int GetTradeMinute(int index) const;
+  static int32_t TimeToYmd(int32_t t) { return ::TimeToYmd(t); }
+
+  // Moves fund codes into the fund kinds (only the kind byte of the record changes).
+  static void CheckKind(StockRecord* records, int count);
+
+  static std::string KindToPrefix(int kind) { return ::KindToPrefix(kind); }
+  static int PrefixToKind(std::string_view prefix) { return ::PrefixToKind(prefix); }
+
+  // One time-stamped line into "log.txt".
+  static void WriteLog(const std::string& text);
+
+  std::string m_strWorkDir;
+  std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
+  std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
+  CPickEvalReport* m_pPickEvalReport = nullptr;
+  std::vector<CPlimoKlineShowView*> m_klineViews;
+  CPlimoReportView* m_pReportView = nullptr;
+  CBigBillDlg* m_pBigOrderDlg = nullptr;
+  CRhsData* m_pBigOrderStore = nullptr;
+
+  std::string m_curStockCode;
+  StockKind m_curStockKind = KIND_SH_INDEX;
+
+  int32_t m_today = 0;            // yyyymmdd
+  int32_t m_bTradingDay = 0;
+  int32_t m_bCloseDone = 0;
+  TradingTimeTable m_tradeTime;
+  int32_t m_startupStep = 0;
+  int32_t m_timerCount = 0;
+  int32_t m_sectorCatchUp = 10;
+  int32_t m_bSectorDlgOpen = 0;
+
+  std::vector<CConditionBlock*> m_conditionBlocks;
+  std::vector<KeyWizardItem*> m_keyCommands;
+  std::vector<KeyWizardItem*> m_keyCodes;
+  std::vector<KeyWizardItem*> m_keyPinyin;
+
+  SysSettings m_sysCfg;  // every group of "cfg\sysCfg.dat"
+
+  std::vector<StockListItem> m_pickedStocks;
+  void* m_hReportRows = nullptr;  // the quote board's rows, allocated with calloc
+  int32_t m_nReportRows = 0;
+  int32_t m_columnSets[4][30];    // -1 = empty
+  // Watch-list, sector and condition-result pages: kind prefix + code -> code.
+  std::unordered_map<std::string, std::string> m_pageStockMaps[3];
+};
+
+extern CPlimoDoc* g_pMainDoc;

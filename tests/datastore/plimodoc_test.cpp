@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class ScriptedPrompt : public zv::IPrompt {
+ public:
+  int Ask(const std::string& text, const std::string&, int, int icon) override {
+    texts.push_back(text);
+    icons.push_back(icon);
+    return zv::PA_OK;
+  }
+  std::vector<std::string> texts;
+  std::vector<int> icons;
+};
+
+class DocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetIndexSymbols();
+    zv::SetPrompt(&prompt);
+    unsetenv("ZORVAN_TZ");
+    zv::SetupTimeZone();
+    zv::SetClock(&clock);
+  }
+  void TearDown() override {
+    zv::SetPrompt(nullptr);
+    zv::SetClock(nullptr);
+    ResetIndexSymbols();
+  }
+  zvtest::TempRoot root;
+  ScriptedPrompt prompt;
+  zv::ManualClock clock{1781400000};
+};
+
+TEST_F(DocTest, ConstructorDefaults) {
+  CPlimoDoc doc;
+  EXPECT_EQ(doc.m_curStockCode, "1A0001");
+  EXPECT_EQ(doc.m_curStockKind, 0);
+  EXPECT_EQ(doc.m_startupStep, 0);
+  EXPECT_EQ(doc.m_sectorCatchUp, 10);
+  EXPECT_EQ(doc.m_bSectorDlgOpen, 0);
+  EXPECT_EQ(doc.m_bTradingDay, 0);
+  EXPECT_EQ(doc.m_timerCount, 0);
+  EXPECT_EQ(doc.m_pReportView, nullptr);
+  EXPECT_EQ(doc.m_pBigOrderDlg, nullptr);
+  EXPECT_EQ(doc.m_pBigOrderStore, nullptr);
+  EXPECT_EQ(doc.m_pPickEvalReport, nullptr);
+  EXPECT_EQ(doc.m_pCustomColumnTable, nullptr);
+  EXPECT_EQ(doc.m_hReportRows, nullptr);
+  for (auto& set : doc.m_columnSets)
+    for (int id : set) EXPECT_EQ(id, -1);
+  for (int w : doc.m_sysCfg.userWidths.widths) EXPECT_EQ(w, 60);
+  EXPECT_EQ(doc.m_sysCfg.params.min5KeepDays, 15);
+  EXPECT_EQ(doc.m_sysCfg.params.multiDayDefault, 50);
+  EXPECT_EQ(doc.m_sysCfg.baseFont.lfHeight, -16);
+  // The trading-time table starts at the no-file defaults.
+  EXPECT_EQ(doc.m_tradeTime.dayLastMinute[2], 239);
+}
+
+TEST_F(DocTest, CurrentStockFollowsTheIndexSymbolFile) {
+  std::ofstream(root.file("IndexSymbolTxt.txt")) << "1A0009 399001 ";
+  CPlimoDoc doc;
+  EXPECT_EQ(doc.m_curStockCode, "1A0009");
+}
+
+TEST_F(DocTest, GlobalPointerClearedByItsDocument) {
+  auto doc = std::make_unique<CPlimoDoc>();
+  auto other = std::make_unique<CPlimoDoc>();
+  g_pMainDoc = doc.get();
+  other.reset();  // another document going away leaves the pointer
+  EXPECT_EQ(g_pMainDoc, doc.get());
+  doc.reset();
+  EXPECT_EQ(g_pMainDoc, nullptr);
+}
+
+TEST_F(DocTest, CreatesTheStoreFolders) {
+  zv::MakeDirs(root.file("data"));  // an existing folder stays
+  std::ofstream(root.file("data/keep.txt")) << "x";
+  CPlimoDoc doc;
+  EXPECT_TRUE(doc.CreateFolders());
+  for (const char* d : {"cfg", "data", "data/block", "data/indicator"})
+    EXPECT_TRUE(std::filesystem::is_directory(root.file(d))) << d;
+  EXPECT_TRUE(zv::FileExists(root.file("data/keep.txt")));
+}
+
+TEST_F(DocTest, SettingsThroughTheDocument) {
+  CPlimoDoc doc;
+  doc.CreateFolders();
+  // Missing file: the constructor values stay, nothing is said.
+  EXPECT_TRUE(doc.ReadSettings());
+  EXPECT_TRUE(prompt.texts.empty());
+  doc.ApplySettingsDefaults();
+  EXPECT_EQ(doc.m_sysCfg.reportLayout.marker, 9999);
+  EXPECT_EQ(doc.m_sysCfg.baseFont.lfHeight, 16);
+
+  doc.m_sysCfg.params.alertInterval = 77;
+  doc.m_sysCfg.reportLayout.customColumns[2].inUse = 1;
+  ASSERT_TRUE(doc.WriteSettings());
+  EXPECT_EQ(zv::FileSize(root.file("cfg/sysCfg.dat")), 6374);
+
+  CPlimoDoc next;
+  EXPECT_TRUE(next.ReadSettings());
+  next.ApplySettingsDefaults();
+  EXPECT_EQ(next.m_sysCfg.params.alertInterval, 77);
+  EXPECT_EQ(next.m_sysCfg.reportLayout.customColumns[2].inUse, 1);
+  EXPECT_TRUE(prompt.texts.empty());
+
+  // A file of another kind: the error message, and the document is not to be created.
+  std::ofstream(root.file("cfg/sysCfg.dat"), std::ios::binary | std::ios::trunc) << "something else entirely";
+  CPlimoDoc bad;
+  EXPECT_FALSE(bad.ReadSettings());
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "打开系统配置文件错误，请联系程序供应商！");
+  EXPECT_EQ(prompt.icons[0], zv::PI_ERROR);
+  EXPECT_EQ(bad.m_sysCfg.params.alertInterval, SysSettings().params.alertInterval);
+
+  // Unreadable: reported, loading goes on with what the document holds.
+  std::filesystem::remove(root.file("cfg/sysCfg.dat"));
+  zv::MakeDirs(root.file("cfg/sysCfg.dat"));
+  CPlimoDoc unreadable;
+  EXPECT_TRUE(unreadable.ReadSettings());
+  ASSERT_EQ(prompt.texts.size(), 2u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[1]), "读取系统配置文件失败！");
+}
+
+TEST_F(DocTest, TradingDayClock) {
+  CPlimoDoc doc;
+  doc.LoadTradeTimes();
+  clock.Set(zv::MakeLocalTime(2026, 6, 15, 13, 5));
+  doc.SetToday();
+  EXPECT_EQ(doc.m_today, 20260615);
+  EXPECT_EQ(doc.GetTradeMinute(0), 13 * 60 + 5);
+  EXPECT_EQ(doc.GetTradeMinute(1), 125);
+  EXPECT_EQ(CPlimoDoc::TimeToYmd(0), 0);
+}
+
+TEST_F(DocTest, CheckKindMovesFundCodes) {
+  struct Case { int kind; const char* code; int after; };
+  const Case cases[] = {
+      {1, "500001", 8}, {1, "510050", 8}, {1, "600000", 1}, {1, "5001", 8}, {1, "500", 1},
+      {4, "170001", 9}, {4, "184688", 9}, {4, "000001", 4}, {4, "160105", 4}, {4, "1701", 9},
+      {4, "178", 4},    {2, "500001", 2}, {9, "170001", 9}, {6, "5000", 6},  {0, "1A0001", 0},
+  };
+  std::vector<StockRecord> records(std::size(cases));
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memset(&records[i], 0, sizeof(StockRecord));
+    records[i].kind = static_cast<uint8_t>(cases[i].kind);
+    std::strcpy(records[i].code, cases[i].code);
+    records[i].price = 1.5f;
+  }
+  CPlimoDoc::CheckKind(records.data(), static_cast<int>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].kind, cases[i].after) << cases[i].code;
+    EXPECT_STREQ(records[i].code, cases[i].code);
+    EXPECT_EQ(records[i].price, 1.5f);
+  }
+  CPlimoDoc::CheckKind(nullptr, 3);  // no table: nothing to do
+}
+
+TEST_F(DocTest, WriteLogAppendsStampedLines) {
+  clock.Set(zv::MakeLocalTime(2026, 3, 4, 5, 6, 7));
+  CPlimoDoc::WriteLog("\xbf\xaa\xca\xbc\xb6\xc1\xc8\xa1\xc5\xe4\xd6\xc3...");  // 开始读取配置...
+  CPlimoDoc::WriteLog("");
+  std::string text;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("log.txt"), text));
+  EXPECT_EQ(text, "2026-03-04 05:06:07 \xbf\xaa\xca\xbc\xb6\xc1\xc8\xa1\xc5\xe4\xd6\xc3...\n2026-03-04 05:06:07 \n");
+}
+
+TEST_F(DocTest, PrefixesThroughTheDocument) {
+  EXPECT_EQ(CPlimoDoc::KindToPrefix(12), "12");
+  EXPECT_EQ(CPlimoDoc::PrefixToKind("20"), 20);
+  EXPECT_EQ(CPlimoDoc::PrefixToKind("11"), -1);
+}
+
+// ------------------------------------------------------------------- user report columns
+
+class ColumnTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    doc.ApplySettingsDefaults();
+    doc.m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(&doc);
+  }
+  CustomColumnRecord* Rec(int k) { return &doc.m_sysCfg.reportLayout.customColumns[k]; }
+  CPlimoDoc doc;
+};
+
+TEST_F(ColumnTest, FreeSlotsInSlotOrder) {
+  CCustomColumnTable& t = *doc.m_pCustomColumnTable;
+  CustomColumnRecord* r = nullptr;
+  EXPECT_EQ(t.FindFreeSlot(r), 9000);
+  EXPECT_EQ(r, Rec(0));
+  Rec(0)->inUse = 1;
+  Rec(1)->inUse = 1;
+  EXPECT_EQ(t.FindFreeSlot(r), 9002);
+  EXPECT_EQ(r, Rec(2));
+  for (int k = 0; k < 10; ++k) Rec(k)->inUse = 1;
+  CustomColumnRecord* keep = Rec(7);
+  r = keep;
+  EXPECT_EQ(t.FindFreeSlot(r), -1);
+  EXPECT_EQ(r, keep);
+}
+
+TEST_F(ColumnTest, FindByIdAndName) {
+  CCustomColumnTable& t = *doc.m_pCustomColumnTable;
+  CustomColumnRecord* r = Rec(0);
+  for (int id : {8999, 9010, 0, -1, 5000}) {
+    r = Rec(0);
+    EXPECT_EQ(t.FindById(id, r), 0) << id;
+    EXPECT_EQ(r, nullptr);
+  }
+  EXPECT_EQ(t.FindById(9006, r), 1);  // free records are found too
+  EXPECT_EQ(r, Rec(6));
+  std::strcpy(Rec(3)->formulaName, "MACD");
+  std::strcpy(Rec(5)->formulaName, "MACD");
+  EXPECT_EQ(t.FindByName("MACD", r), 1);
+  EXPECT_EQ(r, Rec(3));
+  EXPECT_EQ(t.FindByName("macd", r), 0);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(t.FindByName("MAC", r), 0);
+}
+
+TEST_F(ColumnTest, ReleasedRecordKeepsItsFormula) {
+  CCustomColumnTable& t = *doc.m_pCustomColumnTable;
+  for (int k = 0; k < 10; ++k) Rec(k)->inUse = 1;
+  std::strcpy(Rec(4)->formulaName, "KDJ");
+  Rec(4)->params[0] = 9.0f;
+  t.Release(9004);
+  EXPECT_EQ(Rec(4)->inUse, 0);
+  EXPECT_EQ(Rec(3)->inUse, 1);
+  CustomColumnRecord* r = nullptr;
+  EXPECT_EQ(t.FindFreeSlot(r), 9004);
+  EXPECT_STREQ(r->formulaName, "KDJ");
+  EXPECT_EQ(r->params[0], 9.0f);
+  t.ReleaseAll();
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(Rec(k)->inUse, 0);
+}
+
+TEST_F(ColumnTest, ConditionHeadAndLineName) {
+  ConditionItem item;
+  std::memset(&item, 0x77, sizeof item);
+  item.kind = -1;
+  std::memset(item.name, 0, sizeof item.name);
+  std::strcpy(item.name, "RSI");
+  item.line = 2;
+  item.periodIndex = 6;
+  item.params[7] = 24.0f;
+  item.value2 = 3.5f;
+  item.relation = 0x00050004;
+  CustomColumnRecord& rec = *Rec(1);
+  rec.unused[0] = 0x11;
+  rec.inUse = 1;
+  SetColumnCondition(rec, item);
+  const char* raw = reinterpret_cast<const char*>(&rec);
+  int32_t v;
+  std::memcpy(&v, raw + 4, 4);
+  EXPECT_EQ(v, -1);
+  EXPECT_STREQ(raw + 8, "RSI");
+  std::memcpy(&v, raw + 60, 4);
+  EXPECT_EQ(v, 2);
+  uint16_t rel;
+  std::memcpy(&rel, raw + 108, 2);
+  EXPECT_EQ(rel, 4);
+  EXPECT_EQ(rec.unused[0], 0x11);  // bytes 110, 111 are not written
+  EXPECT_EQ(rec.id, 9001);
+  EXPECT_EQ(rec.inUse, 1);
+
+  ConditionItem back = GetColumnCondition(rec);
+  EXPECT_EQ(back.kind, -1);
+  EXPECT_STREQ(back.name, "RSI");
+  EXPECT_EQ(back.periodIndex, 6);
+  EXPECT_EQ(back.params[7], 24.0f);
+  EXPECT_EQ(back.value2, 3.5f);
+  EXPECT_EQ(back.relation, 4);  // only the low two bytes travel
+  EXPECT_EQ(back.side, 0);
+  EXPECT_EQ(back.value2Line, 0);
+
+  SetColumnLineName(rec, "ABCDEFGHIJKLMNOP");
+  EXPECT_STREQ(rec.lineName, "ABCDEFGHIJK");
+  EXPECT_EQ(rec.inUse, 1);
+  // A double-byte character that would straddle the cut is left out whole.
+  SetColumnLineName(rec, "ABCDEFGHIJ\xd6\xd0");
+  EXPECT_STREQ(rec.lineName, "ABCDEFGHIJ");
+  EXPECT_EQ(rec.inUse, 1);
+}
+
+TEST_F(ColumnTest, TableWithoutDocumentFindsNothing) {
+  CCustomColumnTable t(nullptr);
+  CustomColumnRecord* r = nullptr;
+  EXPECT_EQ(t.FindFreeSlot(r), -1);
+  EXPECT_EQ(t.FindById(9000, r), 0);
+  t.Release(9000);
+  t.ReleaseAll();
+}
+
+}  // namespace
