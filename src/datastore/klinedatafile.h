@@ -1,0 +1,138 @@
+#pragma once
+// The K-line files: one per market and base period (day, five minutes). A header, an index
+// of 64-byte entries (one per symbol, each listing up to 26 blocks), and blocks of 240 bars.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datastore/marketdatafile.h"
+#include "datastore/records.h"
+
+constexpr int KLINE_MAX_BLOCKS = 26;
+constexpr uint16_t KLINE_NO_BLOCK = 0xFFFF;
+constexpr int KLINE_BLOCK_RECORDS = DATAFILE_RECORDS_PER_BLOCK;
+constexpr int KLINE_BLOCK_BYTES = KLINE_BLOCK_RECORDS * static_cast<int>(sizeof(KlineRecord));  // 7680
+constexpr int64_t KLINE_INDEX_OFFSET = sizeof(DataFileHeader);
+constexpr int64_t KLINE_DATA_OFFSET = KLINE_INDEX_OFFSET + int64_t{DATAFILE_INDEX_CAPACITY} * 64;  // 262160
+constexpr int KLINE_MAX_BLOCKS_USED = DATAFILE_INDEX_CAPACITY * KLINE_MAX_BLOCKS;                // 106496
+constexpr int KLINE_GROW_STEP = KLINE_BLOCK_BYTES / 64;                                           // 120 entries
+constexpr int KLINE_RETENTION_UNLIMITED = 60000;
+static_assert(KLINE_DATA_OFFSET == 262160 && KLINE_BLOCK_BYTES == 7680 && KLINE_GROW_STEP == 120);
+
+constexpr int KLINE_FILE_DAY = 0;
+constexpr int KLINE_FILE_MIN5 = 1;
+
+// Day number (Beijing day) of a time when byDay, else the time itself.
+int GetDayNumber(int time, bool byDay);
+// Position of a time in an ascending array of count >= 1 bars: the bar with an equal key
+// (isNew false), the first bar with a greater key (isNew true), 0 before the first bar and -1
+// after the last (isNew true).
+int FindKlinePos(const int* time, const KlineRecord* records, int count, bool* isNew, bool byDay);
+// A buy part above the volume, or below 1 without being 0, becomes volume / 2.
+void RepairBuyVolumes(KlineRecord* records, int count);
+
+// K-line arrays passed between the stores and their callers: plain storage from the global
+// operator new, so any of them may free and replace an array it is given.
+KlineRecord* AllocKlines(int count);
+void FreeKlines(KlineRecord* records);
+
+// The symbol as stored, or "" when it does not conform (digits only, the second character
+// may also be an upper-case letter; 4 or 6 characters).
+std::string NormalizeSymbol(const std::string& symbol);
+
+class CKlineDataFile : public CMarketDataFile {
+ public:
+  CKlineDataFile(int fileKind, uint16_t market);
+  ~CKlineDataFile() override;
+
+  // Opens or creates the file, then validates and repairs the header and index. A file whose
+  // header is impossible is kept aside and replaced by a new one (the user is told).
+  bool Open(const std::string& path, unsigned openFlags, void* reserved, CFileException* error);
+  bool InitHeader();
+  void BuildIndexMap();
+  void FreeIndexMap();
+  int LookupIndexEntry(const std::string& symbol);
+  // Entry number (with a copy) of the symbol, created when missing; -1 when the symbol is
+  // refused or the index is full.
+  int FindIndexEntry(const std::string& symbol, KlineIndexEntry* out);
+  int AddIndexEntry(const std::string& symbol, KlineIndexEntry* out);
+  bool ReadIndexEntry(int n, KlineIndexEntry* out);
+  bool WriteIndexEntry(int n, const KlineIndexEntry* entry);
+  std::string GetEntrySymbol(int n);
+  int GetBlocksPerStock() const;
+  // Makes list position *blockIndex usable; returns the bars dropped off the front (240 or 0),
+  // -1 when no block can be handed out.
+  int AllocBlock(KlineIndexEntry* entry, int* blockIndex);
+  bool GrowIndex();
+  // Keeps the entries of the stock table's symbols first; the others lose their symbols.
+  void CompactIndex();
+
+  // Days of bars kept (the day or five-minute setting); 60000 means no limit.
+  void SetRetentionDays(int days) { m_retentionDays = days; }
+  int GetRetentionDays() const { return m_retentionDays; }
+  int GetFileKind() const { return m_fileKind; }
+  uint16_t GetMarket() const { return m_market; }
+  int GetIndexCapacity() const { return m_nCapacity; }
+  bool IsRepairPending() const { return m_bRepairPending; }
+
+  // Series operations. Times are seconds since 1970. Output arrays come from AllocKlines.
+  int FindTimePos(const KlineIndexEntry& entry, int time, bool* isNew);
+  int ReadKlines(const std::string& symbol, KlineRecord** out, int count, int extra);
+  int ReadKlineRange(const std::string& symbol, KlineRecord** out, int from, int to, int unused, int extra);
+  int ReadKlinesBefore(const std::string& symbol, KlineRecord** out, int end, int count, int extra);
+  int ReadKlinesOfEntry(int n, KlineRecord** out, int count);
+  int ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, int to, int extra);
+  // Merges ascending bars into the series; false when nothing (or not all) was written.
+  bool WriteKlines(const std::string& symbol, KlineRecord* records, int count);
+  bool DeleteKlineAt(const std::string& symbol, int index);
+  bool DeleteKlineAtTime(const std::string& symbol, int time);
+
+ private:
+  bool m_bRepairPending = true;
+  int m_fileKind;
+  uint16_t m_market;
+  int m_retentionDays = KLINE_RETENTION_UNLIMITED;
+
+  bool ByDay() const { return m_fileKind == KLINE_FILE_DAY; }
+  int IndexBlocks() const { return (m_nCapacity - DATAFILE_INDEX_CAPACITY) / KLINE_GROW_STEP; }
+  static int64_t EntryOffset(int n) { return KLINE_INDEX_OFFSET + int64_t{n} * 64; }
+  static int64_t RecordOffset(int block, int slot) {
+    return KLINE_DATA_OFFSET + int64_t{block} * KLINE_BLOCK_BYTES + int64_t{slot} * 32;
+  }
+  static int ListedBlocks(const KlineIndexEntry& e);
+  static int SeriesCount(const KlineIndexEntry& e);
+  bool KeepAsideAndRecreate(const std::string& path, CFileException* error);
+  bool RepairIndex();
+  bool SanitizeList(KlineIndexEntry* e);
+  // Bars [pos, pos + n) of a series into dst, one call per contiguous run.
+  bool ReadRun(const KlineIndexEntry& e, int pos, int n, KlineRecord* dst);
+  // Writes bars from position pos on, taking blocks as needed and adding the bars that fell off
+  // the front to *dropped; with dropped null only the blocks already listed are written.
+  bool WriteRun(KlineIndexEntry* e, int pos, const KlineRecord* src, int n, int* dropped);
+  int KeyAt(const KlineIndexEntry& e, int pos, bool* ok);
+  // Number of bars with a key below (lower) or not above (upper) the key.
+  int SeriesBound(const KlineIndexEntry& e, int key, bool upper);
+  bool DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index);
+};
+
+// The four files, null while not open.
+extern CKlineDataFile* g_pShDayKline;
+extern CKlineDataFile* g_pSzDayKline;
+extern CKlineDataFile* g_pShMin5Kline;
+extern CKlineDataFile* g_pSzMin5Kline;
+
+bool OpenKlineFiles();
+void CloseKlineFiles();
+// The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
+// every other kind. Null when that file is not open.
+CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);
+// Retention of the settings (days of day bars, days of five-minute bars), for the open files
+// and those opened later.
+void SetKlineRetention(int dayDays, int min5Days);
+// Compacts the day or five-minute indexes of the chosen markets.
+void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles);
+// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
+// compaction keeps every entry.
+using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
+void SetKlineStockSource(KlineStockCodesFn fn);

@@ -1,0 +1,551 @@
+#include "datastore/klinedatafile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "datastore/kline_fixture.h"
+#include "datastore/stockkind.h"
+
+using namespace zvtest;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Free helpers
+
+TEST(KlineHelpers, FindKlinePosTable) {
+  // Five-minute keys are the times themselves.
+  KlineRecord bars[3] = {Bar(10, 1), Bar(20, 1), Bar(30, 1)};
+  struct { int t; int pos; bool isNew; } cases[] = {
+      {5, 0, true}, {10, 0, false}, {15, 1, true}, {20, 1, false}, {25, 2, true}, {30, 2, false}, {35, -1, true}};
+  for (auto c : cases) {
+    bool isNew = !c.isNew;
+    EXPECT_EQ(FindKlinePos(&c.t, bars, 3, &isNew, false), c.pos) << c.t;
+    EXPECT_EQ(isNew, c.isNew) << c.t;
+  }
+  // One bar.
+  bool isNew = true;
+  int t = 10;
+  EXPECT_EQ(FindKlinePos(&t, bars, 1, &isNew, false), 0);
+  EXPECT_FALSE(isNew);
+}
+
+TEST(KlineHelpers, DayKeysCompareByBeijingDay) {
+  zv::SetupTimeZone();
+  // 2020-01-02 00:30 Beijing is 2020-01-01 16:30 UTC: the same day as 2020-01-02 15:00 Beijing.
+  int32_t early = static_cast<int32_t>(zv::MakeLocalTime(2020, 1, 2, 0, 30));
+  int32_t late = static_cast<int32_t>(zv::MakeLocalTime(2020, 1, 2, 23, 59));
+  EXPECT_EQ(GetDayNumber(early, true), GetDayNumber(late, true));
+  EXPECT_EQ(GetDayNumber(early, true), (early + 28800) / 86400);
+  EXPECT_EQ(GetDayNumber(early, false), early);
+  KlineRecord bars[2] = {Bar(Day(0), 1), Bar(Day(1), 1)};
+  int t = Day(1, 9);
+  bool isNew = true;
+  EXPECT_EQ(FindKlinePos(&t, bars, 2, &isNew, true), 1);
+  EXPECT_FALSE(isNew);
+}
+
+TEST(KlineHelpers, RepairBuyVolumesTable) {
+  struct { float volume, buy, want; } cases[] = {
+      {1000, 1500, 500}, {1000, 0.5f, 500}, {1000, 0, 0}, {1000, -3, 500}, {1000, 1000, 1000}, {1000, 1, 1},
+      {1000, 999, 999}};
+  for (auto c : cases) {
+    KlineRecord r = Bar(1, 1, c.volume, c.buy);
+    RepairBuyVolumes(&r, 1);
+    EXPECT_EQ(r.buyVolume, c.want) << c.buy;
+  }
+}
+
+TEST(KlineHelpers, NormalizeSymbolRefusesWhatDoesNotConform) {
+  struct { const char* in; const char* out; } cases[] = {
+      {"600000", "600000"}, {"1A0001", "1A0001"}, {"399001", "399001"}, {"0001", "0001"}, {"8K0012", "8K0012"},
+      {"60000a", ""}, {"6a0000", ""}, {"A00000", ""}, {"60 000", ""}, {"12345", ""}, {"1234567", ""}, {"", ""},
+      {"1a01", ""}};
+  for (auto c : cases) EXPECT_EQ(NormalizeSymbol(c.in), c.out) << c.in;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File layout, open and repair
+
+class KlineFile : public KlineTest {};
+
+TEST_F(KlineFile, NewFileIsHeaderAndEmptyIndex) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  f->Close();
+  std::string bytes;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), bytes));
+  ASSERT_EQ(bytes.size(), 262160u);
+  const unsigned char head[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x99, 0x02, 0xEC, 0x03, 240, 0, 0x00, 0x10};
+  EXPECT_EQ(std::memcmp(bytes.data(), head, 16), 0);
+  EXPECT_EQ(bytes.find_first_not_of('\xFF', 16), std::string::npos);
+}
+
+TEST_F(KlineFile, WrongMagicOrImpossibleHeaderIsKeptAsideAndReplaced) {
+  struct { int kind; int32_t count, blocks, magic; } cases[] = {
+      {KLINE_FILE_MIN5, 0, 0, 12345}, {KLINE_FILE_DAY, 0, 0, 12345}, {KLINE_FILE_DAY, -1, 0, DATAFILE_MAGIC},
+      {KLINE_FILE_DAY, 4097, 0, DATAFILE_MAGIC}, {KLINE_FILE_MIN5, 0, 106497, DATAFILE_MAGIC},
+      {KLINE_FILE_DAY, 0, -2, DATAFILE_MAGIC}};
+  int i = 0;
+  for (auto c : cases) {
+    std::string name = "bad" + std::to_string(i++) + ".dat";
+    {
+      auto f = OpenFile(c.kind, name);
+      ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 3).data(), 3));
+    }
+    DataFileHeader h{c.count, c.blocks, c.magic, 240, 4096};
+    PatchBytes(root.file(name), 0, &h, sizeof h);
+    long long size = zv::FileSize(root.file(name));
+    ui.notified.clear();
+    auto f = OpenFile(c.kind, name);
+    EXPECT_EQ(ui.notified.size(), 1u) << name;
+    EXPECT_TRUE(ReadAll(*f, "600000").empty()) << name;
+    EXPECT_EQ(zv::FileSize(root.file(name)), 262160) << name;
+    int aside = 0;
+    for (auto& e : std::filesystem::directory_iterator(root.path()))
+      if (e.path().filename().string().rfind(name + ".bad.", 0) == 0) {
+        ++aside;
+        EXPECT_EQ(static_cast<long long>(e.file_size()), size);
+      }
+    EXPECT_EQ(aside, 1) << name;
+  }
+}
+
+TEST_F(KlineFile, CapacityOutOfRangeIsNotImpossible) {
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 3).data(), 3));
+  }
+  uint16_t cap = 9;
+  PatchBytes(root.file("k.dat"), 14, &cap, 2);
+  auto f = OpenFile(KLINE_FILE_DAY);
+  EXPECT_TRUE(ui.notified.empty());
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 3u);
+  EXPECT_EQ(f->GetIndexCapacity(), 4096);
+}
+
+TEST_F(KlineFile, TruncatedFileKeepsTheBlocksPresent) {
+  // A: 960 bars in blocks 0..3; B: 1440 bars in blocks 4..9.
+  auto a = DayBars(0, 960), b = DayBars(0, 1440, 50);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", a.data(), 960));
+    ASSERT_TRUE(f->WriteKlines("600001", b.data(), 1440));
+  }
+  ASSERT_EQ(ReadHeader(root.file("k.dat")).blockCount, 10);
+  std::filesystem::resize_file(root.file("k.dat"), 262160 + 7680 * 8 + 3840);  // 8.5 blocks
+  auto f = OpenFile(KLINE_FILE_DAY);
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 9);
+  ExpectSeries(*f, "600000", a);
+  // B keeps blocks 4..7 whole and the first half of block 8: 4 * 240 + 120 bars.
+  b.resize(1080);
+  ExpectSeries(*f, "600001", b);
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 1);
+  EXPECT_EQ(e.count, 1080);
+  EXPECT_EQ(e.blocks[4], 8);
+  EXPECT_EQ(e.blocks[5], 0xFFFF);
+  // New bars go on from there without touching A.
+  auto more = DayBars(1080, 300, 50);
+  ASSERT_TRUE(f->WriteKlines("600001", more.data(), 300));
+  b.insert(b.end(), more.begin(), more.end());
+  ExpectSeries(*f, "600001", b);
+  ExpectSeries(*f, "600000", a);
+}
+
+TEST_F(KlineFile, CrossLinkedBlockIsCutFromTheLaterEntry) {
+  auto a = DayBars(0, 500), b = DayBars(0, 300, 70);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", a.data(), 500));  // blocks 0,1,2
+    ASSERT_TRUE(f->WriteKlines("000001", b.data(), 300));  // blocks 3,4
+  }
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 1);
+  e.blocks[1] = 1;  // names A's second block
+  PatchBytes(root.file("k.dat"), 16 + 64, &e, sizeof e);
+  auto f = OpenFile(KLINE_FILE_DAY);
+  ExpectSeries(*f, "600000", a);
+  b.resize(240);
+  ExpectSeries(*f, "000001", b);
+  EXPECT_FALSE(f->IsRepairPending());
+  // Writing to B now takes a fresh block instead of A's.
+  auto more = DayBars(240, 100, 70);
+  ASSERT_TRUE(f->WriteKlines("000001", more.data(), 100));
+  ExpectSeries(*f, "600000", a);
+  b.insert(b.end(), more.begin(), more.end());
+  ExpectSeries(*f, "000001", b);
+}
+
+TEST_F(KlineFile, HeaderBehindTheIndexNeverHandsOutABlockInUse) {
+  auto a = DayBars(0, 500);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", a.data(), 500));
+  }
+  int32_t blocks = 1;  // header says one block, the entry names three
+  PatchBytes(root.file("k.dat"), 4, &blocks, 4);
+  auto f = OpenFile(KLINE_FILE_DAY);
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 3);
+  auto b = DayBars(0, 240, 90);
+  ASSERT_TRUE(f->WriteKlines("600001", b.data(), 240));
+  ExpectSeries(*f, "600000", a);
+  ExpectSeries(*f, "600001", b);
+}
+
+TEST_F(KlineFile, CountBeyondListedBlocksIsCut) {
+  auto a = DayBars(0, 300);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", a.data(), 300));
+  }
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 0);
+  e.count = 5000;
+  PatchBytes(root.file("k.dat"), 16, &e, sizeof e);
+  auto f = OpenFile(KLINE_FILE_DAY);
+  EXPECT_EQ(ReadEntry(root.file("k.dat"), 0).count, 480);
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 480u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Retention and growth
+
+TEST_F(KlineFile, BlocksPerStockFollowsRetention) {
+  struct { int kind; int days; int blocks; } cases[] = {
+      {KLINE_FILE_DAY, 0, 2}, {KLINE_FILE_DAY, 60000, 26}, {KLINE_FILE_DAY, -1, 26}, {KLINE_FILE_DAY, 720, 4},
+      {KLINE_FILE_DAY, 239, 2}, {KLINE_FILE_DAY, 480, 3}, {KLINE_FILE_MIN5, 15, 4}, {KLINE_FILE_MIN5, -5, 26},
+      {KLINE_FILE_MIN5, 0, 2}, {KLINE_FILE_MIN5, 130, 26}, {KLINE_FILE_MIN5, 60000, 26}};
+  for (auto c : cases) {
+    CKlineDataFile f(c.kind, MARKET_SH);
+    f.SetRetentionDays(c.days);
+    EXPECT_EQ(f.GetBlocksPerStock(), c.blocks) << c.kind << " " << c.days;
+  }
+}
+
+TEST_F(KlineFile, FullChainReusesItsOldestBlock) {
+  auto f = OpenFile(KLINE_FILE_DAY, "k.dat", 0);  // 2 blocks
+  auto bars = DayBars(0, 481);
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 480));
+  KlineIndexEntry before = ReadEntry(root.file("k.dat"), 0);
+  ASSERT_TRUE(f->WriteKlines("600000", &bars[480], 1));
+  KlineIndexEntry after = ReadEntry(root.file("k.dat"), 0);
+  EXPECT_EQ(after.blocks[0], before.blocks[1]);
+  EXPECT_EQ(after.blocks[1], before.blocks[0]);
+  EXPECT_EQ(after.count, 241);
+  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 240, bars.end()));
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 2);
+}
+
+TEST_F(KlineFile, LoweredRetentionDropsOldestBlocksAtNextWrite) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  auto bars = DayBars(0, 1300);
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 1200));  // 5 blocks
+  f->SetRetentionDays(300);  // 2 blocks
+  // Reads still give everything until the next write.
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 1200u);
+  EXPECT_FALSE(f->WriteKlines("600000", nullptr, 0));
+  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 720, bars.begin() + 1200));
+  ASSERT_TRUE(f->WriteKlines("600000", &bars[1200], 100));
+  // 580 bars need three blocks: the oldest 240 go.
+  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 960, bars.end()));
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 5);
+}
+
+TEST_F(KlineFile, IndexGrowsPastInitialCapacityKeepingEveryStock) {
+  auto f = OpenFile(KLINE_FILE_MIN5);
+  const int n = 4096 + 130;
+  auto sym = [](int i) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%06d", i);
+    return std::string(s);
+  };
+  for (int i = 0; i < n; ++i) {
+    KlineRecord b[2] = {Bar(1000000 + i, static_cast<float>(i)), Bar(1000300 + i, 1)};
+    ASSERT_TRUE(f->WriteKlines(sym(i), b, 2)) << i;
+  }
+  EXPECT_EQ(f->GetIndexCapacity(), 4096 + 240);
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).indexCapacity, 4096 + 240);
+  f.reset();
+  f = OpenFile(KLINE_FILE_MIN5);
+  EXPECT_EQ(f->GetIndexCapacity(), 4096 + 240);
+  for (int i = 0; i < n; ++i) {
+    auto v = ReadAll(*f, sym(i));
+    ASSERT_EQ(v.size(), 2u) << i;
+    ASSERT_EQ(v[0].time, 1000000 + i);
+    ASSERT_EQ(v[0].close, static_cast<float>(i));
+  }
+  // Blocks 0 and 1 became index: no entry names them.
+  for (int i = 0; i < n; ++i) {
+    KlineIndexEntry e = ReadEntry(root.file("k.dat"), i);
+    ASSERT_GE(e.blocks[0], 2) << i;
+  }
+}
+
+TEST_F(KlineFile, CompactionKeepsTableStocksFirstAndHandsDroppedSlotsOn) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  auto sym = [](int i) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%06d", i);
+    return std::string(s);
+  };
+  auto bar = DayBars(0, 1);
+  for (int i = 0; i < 4096; ++i) ASSERT_TRUE(f->WriteKlines(sym(i), bar.data(), 1));
+  // The table owns 3 stocks of kind 1 and one of kind 0 (listed first).
+  SetKlineStockSource([&](int kind) -> std::vector<std::string> {
+    if (kind == 1) return {sym(500), sym(7), sym(4000), "999999"};
+    if (kind == 0) return {sym(12)};
+    return {};
+  });
+  int32_t blocks = ReadHeader(root.file("k.dat")).blockCount;
+  KlineIndexEntry firstDropped = ReadEntry(root.file("k.dat"), 0);  // entry of 000000
+  ASSERT_TRUE(f->WriteKlines("600000", bar.data(), 1));
+  EXPECT_EQ(f->GetEntrySymbol(0), sym(12));
+  EXPECT_EQ(f->GetEntrySymbol(1), sym(500));
+  EXPECT_EQ(f->GetEntrySymbol(2), sym(7));
+  EXPECT_EQ(f->GetEntrySymbol(3), sym(4000));
+  EXPECT_EQ(f->GetEntrySymbol(4), "600000");
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).entryCount, 5);
+  // The new symbol took over 000000's slot and block: no new block was handed out.
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 4);
+  EXPECT_EQ(e.blocks[0], firstDropped.blocks[0]);
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, blocks);
+  ExpectSeries(*f, "600000", bar);
+  ExpectSeries(*f, sym(4000), bar);
+  EXPECT_TRUE(ReadAll(*f, sym(1)).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbols
+
+TEST_F(KlineFile, NonConformingSymbolIsRefusedNotShared) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  auto bars = DayBars(0, 2);
+  EXPECT_FALSE(f->WriteKlines("60000a", bars.data(), 2));
+  EXPECT_FALSE(f->WriteKlines("60000b", bars.data(), 2));
+  EXPECT_FALSE(f->WriteKlines("12345", bars.data(), 2));
+  KlineRecord* out = reinterpret_cast<KlineRecord*>(0x10);  // must stay untouched
+  EXPECT_EQ(f->ReadKlines("60000a", &out, -1, 0), 0);
+  EXPECT_EQ(f->ReadKlineRange("60000a", &out, 0, 2000000000, 0, 0), 0);
+  EXPECT_EQ(f->ReadKlinesBefore("60000a", &out, 2000000000, 5, 0), 0);
+  EXPECT_EQ(out, reinterpret_cast<KlineRecord*>(0x10));
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).entryCount, 0);
+  EXPECT_EQ(f->LookupIndexEntry("0Z0000"), -1);
+  ASSERT_TRUE(f->WriteKlines("1A0001", bars.data(), 2));
+  EXPECT_EQ(f->GetEntrySymbol(0), "1A0001");
+  // A seven-character symbol is cut to six when it gets an entry.
+  KlineIndexEntry e;
+  EXPECT_EQ(f->FindIndexEntry("6000001", &e), 1);
+  EXPECT_STREQ(e.symbol, "600000");
+}
+
+TEST_F(KlineFile, ReadingAnUnknownSymbolGivesItAnEmptyEntry) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  KlineRecord* out = nullptr;
+  EXPECT_EQ(f->ReadKlines("600000", &out, -1, 0), 0);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(f->LookupIndexEntry("600000"), 0);
+  EXPECT_EQ(ReadEntry(root.file("k.dat"), 0).count, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing and reading series
+
+TEST_F(KlineFile, WriteReplacesAppendsAndInsertsByDay) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  // Stored days 1..10 without day 5.
+  std::vector<KlineRecord> stored;
+  for (int d = 1; d <= 10; ++d)
+    if (d != 5) stored.push_back(Bar(Day(d), static_cast<float>(d)));
+  ASSERT_TRUE(f->WriteKlines("600000", stored.data(), 9));
+  KlineRecord given[3] = {Bar(Day(4, 10), 40), Bar(Day(5), 50), Bar(Day(6), 60)};
+  ASSERT_TRUE(f->WriteKlines("600000", given, 3));
+  std::vector<KlineRecord> want = {stored[0], stored[1], stored[2], given[0], given[1], given[2]};
+  for (int i = 5; i < 9; ++i) want.push_back(stored[static_cast<size_t>(i)]);
+  ExpectSeries(*f, "600000", want);
+
+  // Same day as the last bar: replaced, count unchanged.
+  KlineRecord last = Bar(Day(10, 11), 99);
+  ASSERT_TRUE(f->WriteKlines("600000", &last, 1));
+  want.back() = last;
+  ExpectSeries(*f, "600000", want);
+
+  // From before the first to after the last: the given bars are the series.
+  KlineRecord all[2] = {Bar(Day(0), 1), Bar(Day(20), 2)};
+  ASSERT_TRUE(f->WriteKlines("600000", all, 2));
+  ExpectSeries(*f, "600000", {all[0], all[1]});
+}
+
+TEST_F(KlineFile, DayWriteKeepsOneBarPerDateAndDropsOldDates) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  int32_t old = static_cast<int32_t>(zv::MakeLocalTime(1980, 1, 1, 15));
+  KlineRecord given[5] = {Bar(old, 1), Bar(Day(1, 10), 2), Bar(Day(1, 15), 3), Bar(Day(2), 4), Bar(Day(1, 16), 5)};
+  ASSERT_TRUE(f->WriteKlines("600000", given, 5));
+  ExpectSeries(*f, "600000", {Bar(Day(1, 10), 2), Bar(Day(2), 4)});
+  // One bar alone is not checked.
+  KlineRecord one = Bar(old, 7);
+  ASSERT_TRUE(f->WriteKlines("600001", &one, 1));
+  ExpectSeries(*f, "600001", {one});
+}
+
+TEST_F(KlineFile, FiveMinuteFileMatchesExactTimes) {
+  auto f = OpenFile(KLINE_FILE_MIN5);
+  int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2021, 3, 1, 9, 35));
+  KlineRecord a[3] = {Bar(t0, 1), Bar(t0 + 300, 2), Bar(t0 + 600, 3)};
+  ASSERT_TRUE(f->WriteKlines("600000", a, 3));
+  KlineRecord b = Bar(t0 + 400, 9);  // between two bars: inserted
+  ASSERT_TRUE(f->WriteKlines("600000", &b, 1));
+  ExpectSeries(*f, "600000", {a[0], a[1], b, a[2]});
+}
+
+TEST_F(KlineFile, FutureBarAsksAndNoLeavesFileUntouched) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  clock.Set(Day(10));
+  auto bars = DayBars(0, 3);
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 3));
+  EXPECT_TRUE(ui.asked.empty());
+  KlineRecord ahead[2] = {Bar(Day(11), 1), Bar(Day(12), 2)};  // 1 day ahead is fine, 2 is not
+  std::string before;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), before));
+  ui.answerYes = false;
+  EXPECT_FALSE(f->WriteKlines("600000", ahead, 2));
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_EQ(ui.asked[0], "\xCA\xFD\xBE\xDD\xCA\xB1\xBC\xE4\xB4\xED\xCE\xF3\xA3\xAC\xCA\xC7\xB7\xF1\xBC\xCC\xD0\xF8\xD0\xB4\xC8\xEB\xA3\xBF");
+  std::string after;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), after));
+  EXPECT_EQ(before, after);
+  ui.answerYes = true;
+  EXPECT_TRUE(f->WriteKlines("600000", ahead, 2));
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 5u);
+}
+
+TEST_F(KlineFile, ReadOperationsEdgeCases) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  auto bars = DayBars(10, 600);
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 600));
+  KlineRecord* out = reinterpret_cast<KlineRecord*>(0x10);
+  EXPECT_EQ(f->ReadKlines("600000", &out, 0, 5), 0);
+  EXPECT_EQ(out, reinterpret_cast<KlineRecord*>(0x10));
+  out = nullptr;
+  EXPECT_EQ(f->ReadKlines("600000", &out, 5, 0), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(SameBar(out[i], bars[595 + static_cast<size_t>(i)]));
+  EXPECT_EQ(f->ReadKlines("600000", &out, 9999, 3), 600);
+  EXPECT_TRUE(SameBar(out[599], bars[599]));
+  // Before the first bar: an allocated, empty result.
+  EXPECT_EQ(f->ReadKlinesBefore("600000", &out, Day(5), 10, 0), 0);
+  EXPECT_NE(out, nullptr);
+  // Up to a day in the middle (by day key, any hour).
+  EXPECT_EQ(f->ReadKlinesBefore("600000", &out, Day(300, 1), 4, 0), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameBar(out[i], bars[287 + static_cast<size_t>(i)]));
+  EXPECT_EQ(f->ReadKlinesBefore("600000", &out, Day(12), 10, 0), 3);
+  EXPECT_TRUE(SameBar(out[0], bars[0]));
+  EXPECT_TRUE(SameBar(out[2], bars[2]));
+  // Ranges: both ends included by day; an end after the series runs to its end.
+  EXPECT_EQ(f->ReadKlineRange("600000", &out, Day(20, 0), Day(29, 23), 0, 0), 10);
+  EXPECT_TRUE(SameBar(out[0], bars[10]));
+  EXPECT_TRUE(SameBar(out[9], bars[19]));
+  EXPECT_EQ(f->ReadKlineRange("600000", &out, Day(500), Day(5000), 0, 0), 110);
+  EXPECT_TRUE(SameBar(out[109], bars[599]));
+  EXPECT_EQ(f->ReadKlineRange("600000", &out, Day(700), Day(5000), 0, 0), 0);
+  EXPECT_EQ(f->ReadKlineRange("600000", &out, Day(0), Day(5), 0, 0), 0);
+  EXPECT_EQ(f->ReadKlineRangeOfEntry(0, &out, Day(0), Day(10), 0), 1);
+  EXPECT_EQ(f->ReadKlinesOfEntry(0, &out, 7), 7);
+  FreeKlines(out);
+}
+
+TEST_F(KlineFile, BuyPartsRepairedExceptMainIndices) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  KlineRecord bars[3] = {Bar(Day(0), 1, 1000, 1500), Bar(Day(1), 1, 1000, 0.5f), Bar(Day(2), 1, 1000, 0)};
+  ASSERT_TRUE(f->WriteKlines("600000", bars, 3));
+  auto v = ReadAll(*f, "600000");
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].buyVolume, 500);
+  EXPECT_EQ(v[1].buyVolume, 500);
+  EXPECT_EQ(v[2].buyVolume, 0);
+  std::string main = GetIndexSymbol(0);
+  ASSERT_FALSE(main.empty());
+  KlineRecord idx[2] = {Bar(Day(0), 1, 1000), Bar(Day(1), 1, 1000)};
+  idx[0].breadth.advancing = 700;
+  idx[0].breadth.declining = 300;
+  idx[1].breadth.advancing = 0;
+  idx[1].breadth.declining = 1;  // as a float a tiny positive number: a stock would be "repaired"
+  KlineRecord copy[2] = {idx[0], idx[1]};
+  ASSERT_TRUE(f->WriteKlines(main, idx, 2));
+  ExpectSeries(*f, main, {copy[0], copy[1]});
+}
+
+TEST_F(KlineFile, DeleteKeepsTheRestWithoutAskingAboutTheFuture) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  clock.Set(Day(400));
+  auto bars = DayBars(0, 300);
+  bars.push_back(Bar(Day(410), 5));  // ahead of the clock, written with Yes
+  ui.answerYes = true;
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 301));
+  ui.asked.clear();
+  ui.answerYes = false;
+  ASSERT_TRUE(f->DeleteKlineAtTime("600000", bars[0].time));
+  bars.erase(bars.begin());
+  ExpectSeries(*f, "600000", bars);
+  ASSERT_TRUE(f->DeleteKlineAt("600000", 250));
+  bars.erase(bars.begin() + 250);
+  ExpectSeries(*f, "600000", bars);
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_FALSE(f->DeleteKlineAtTime("600000", bars[0].time + 1));  // not an exact time
+  EXPECT_FALSE(f->DeleteKlineAt("600000", 299));
+  ExpectSeries(*f, "600000", bars);
+}
+
+TEST_F(KlineFile, ReadWithTodaysRoomSkipsPlaceholderBars) {
+  auto f = OpenFile(KLINE_FILE_MIN5);
+  int32_t d0 = static_cast<int32_t>(zv::MakeLocalTime(2021, 3, 1));
+  KlineRecord bars[5] = {Bar(d0 + 9 * 3600 + 30 * 60, 1), Bar(d0 + 9 * 3600 + 35 * 60, 2),
+                         Bar(d0 + 11 * 3600 + 35 * 60, 3), Bar(d0 + 13 * 3600 + 5 * 60, 4),
+                         Bar(d0 + 86400 + 9 * 3600 + 30 * 60, 5)};
+  ASSERT_TRUE(f->WriteKlines("600000", bars, 5));
+  KlineRecord* out = nullptr;
+  int n = f->ReadKlines("600000", &out, -1, 48);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(out[0].close, 1);  // the first bar read is kept
+  EXPECT_EQ(out[1].close, 2);
+  EXPECT_EQ(out[2].close, 4);
+  EXPECT_EQ(f->ReadKlines("600000", &out, -1, 0), 5);
+  FreeKlines(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The four files
+
+TEST_F(KlineFile, OpenKlineFilesCreatesFoldersAndRoutesKinds) {
+  ASSERT_TRUE(OpenKlineFiles());
+  for (const char* p : {"data/sh/day_kline.dat", "data/sz/day_kline.dat", "data/sh/minute_kline.dat",
+                        "data/sz/minute_kline.dat"})
+    EXPECT_EQ(zv::FileSize(root.file(p)), 262160) << p;
+  EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sh/f10")));
+  EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sz/f10")));
+  for (int kind : {3, 4, 5, 7}) {
+    EXPECT_EQ(GetKlineFile("x", kind, true), g_pSzDayKline) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, false), g_pSzMin5Kline) << kind;
+  }
+  for (int kind : {0, 1, 2, 6, 8, 9, 10, 12}) {
+    EXPECT_EQ(GetKlineFile("x", kind, true), g_pShDayKline) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, false), g_pShMin5Kline) << kind;
+  }
+  SetKlineRetention(0, 15);
+  EXPECT_EQ(g_pShDayKline->GetBlocksPerStock(), 2);
+  EXPECT_EQ(g_pSzMin5Kline->GetBlocksPerStock(), 4);
+  SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
+  CloseKlineFiles();
+  EXPECT_EQ(g_pShDayKline, nullptr);
+  EXPECT_EQ(GetKlineFile("x", 1, true), nullptr);
+}
+
+TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
+  // A folder where the Shenzhen five-minute file should be.
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
+  EXPECT_FALSE(OpenKlineFiles());
+  EXPECT_NE(g_pShDayKline, nullptr);
+  EXPECT_NE(g_pShMin5Kline, nullptr);
+  EXPECT_EQ(g_pSzMin5Kline, nullptr);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_EQ(ui.asked[0], std::string("\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA" "5\xB7\xD6\xD6\xD3K\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED "));
+  CloseKlineFiles();
+}
+
+}  // namespace
