@@ -110,14 +110,29 @@ int GroupKlines(KlineRecord* b, int n, int period, int multiDay, bool mainIndex,
     case kYear: {
       LocalCal cal;
       int lastY = 0, lastM = 0;
+      int64_t spanStart = 1, spanEnd = 0;  // local days of the month (year) of the last bar
       for (int i = 0; i < n; ++i) {
-        LocalCal::Date d = cal.At(b[i].time);
-        bool isNew = o == 0 || d.year > lastY || (period == kMonth && d.month > lastM);
-        int32_t t = b[i].time;
+        const int32_t t = b[i].time;
+        const int64_t day = cal.DayNumber(t);
+        bool isNew;
+        if (day >= spanStart && day < spanEnd) {
+          isNew = false;
+        } else {
+          int y, m, d;
+          LocalCal::CivilFromDays(day, y, m, d);
+          isNew = o == 0 || y > lastY || (period == kMonth && m > lastM);
+          lastY = y;
+          lastM = m;
+          if (period == kMonth) {
+            spanStart = LocalCal::DaysFromCivil(y, m, 1);
+            spanEnd = m == 12 ? LocalCal::DaysFromCivil(y + 1, 1, 1) : LocalCal::DaysFromCivil(y, m + 1, 1);
+          } else {
+            spanStart = LocalCal::DaysFromCivil(y, 1, 1);
+            spanEnd = LocalCal::DaysFromCivil(y + 1, 1, 1);
+          }
+        }
         MergeBar(b, o, b[i], isNew, mainIndex, t);
         b[o - 1].time = t;
-        lastY = d.year;
-        lastM = d.month;
       }
       break;
     }

@@ -1,11 +1,11 @@
 #pragma once
-// Local calendar fields of many nearby times without a libc call per time: the zone offset is
-// cached over a span in which it is known not to change (both ends agree and the span is
-// shorter than any real daylight-saving period).
+// Local calendar fields of bar times without a libc call per time (localtime_r costs over a
+// microsecond here). The zone offset is kept per window of 40 days in a program-wide table: a
+// window whose two ends agree holds one offset, since no real daylight-saving period is that
+// short. Windows that hold a change, and times outside the table, ask the C library.
+// GUI thread only, like the stores that use it.
 #include <cstdint>
 #include <ctime>
-
-#include "platform/services.h"
 
 class LocalCal {
  public:
@@ -16,15 +16,9 @@ class LocalCal {
     int64_t dayNumber;     // local days since 1970-01-01
   };
 
-  long Offset(int64_t t) {
-    if (t >= m_lo && t <= m_hi) return m_off;
-    std::tm a = zv::LocalTm(static_cast<std::time_t>(t));
-    std::tm b = zv::LocalTm(static_cast<std::time_t>(t + kSpan));
-    m_off = a.tm_gmtoff;
-    m_lo = t;
-    m_hi = (a.tm_gmtoff == b.tm_gmtoff) ? t + kSpan : t;
-    return m_off;
-  }
+  LocalCal();
+
+  long Offset(int64_t t);
 
   Date At(int64_t t) {
     int64_t local = t + Offset(t);
@@ -37,18 +31,26 @@ class LocalCal {
     return d;
   }
 
+  int64_t DayNumber(int64_t t) { return FloorDiv(t + Offset(t), 86400); }
+
   // Local midnight of the day holding t.
-  int64_t Midnight(int64_t t) {
-    Date d = At(t);
-    return t - d.secOfDay;
-  }
+  int64_t Midnight(int64_t t) { return t - At(t).secOfDay; }
 
   static int64_t FloorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
   }
 
-  // Howard Hinnant's days-to-civil.
+  static int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+  }
+
+  // Days since 1970-01-01 to year, month (1..12), day (H. Hinnant's civil-from-days).
   static void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -63,7 +65,6 @@ class LocalCal {
   }
 
  private:
-  static constexpr int64_t kSpan = 40LL * 86400;
-  int64_t m_lo = 1, m_hi = 0;
+  int64_t m_lo = 1, m_hi = 0;  // the window found last
   long m_off = 0;
 };

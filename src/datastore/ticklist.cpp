@@ -9,8 +9,9 @@
 #include "platform/services.h"
 
 int TimeToHHMM(int32_t time) {
-  std::tm tm = zv::LocalTm(time);
-  return tm.tm_hour * 100 + tm.tm_min;
+  LocalCal cal;
+  const int s = cal.At(time).secOfDay;
+  return s / 3600 * 100 + s / 60 % 60;
 }
 
 int TicksToMinutes(const TickList& list, TickRecord* slots, int s) {
