@@ -1,6 +1,9 @@
 // Sustained tick writes into a live tick file, and an incremental read of a full day.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -72,7 +75,22 @@ void BM_ReadDayOfTicks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 
+// The floor under a tick write: one 32-byte pwrite into the page cache (a tick write makes
+// two, the tick and its 80-byte entry).
+void BM_RawPwrite32(benchmark::State& state) {
+  zvtest::TempDir dir;
+  int fd = ::open(dir.file("raw.dat").c_str(), O_RDWR | O_CREAT, 0644);
+  char buf[32] = {};
+  int64_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(::pwrite(fd, buf, sizeof buf, (i++ % 100000) * 32));
+  }
+  ::close(fd);
+  state.SetItemsProcessed(i);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RawPwrite32);
 BENCHMARK(BM_TickWrites);
 BENCHMARK(BM_ReadDayOfTicks)->Unit(benchmark::kMicrosecond);

@@ -140,6 +140,8 @@ bool CTickDataFile::Initialise() {
 bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   m_pSymbolMap.reset();
   m_reported.clear();
+  m_entries.clear();
+  m_known.clear();
   if (!m_bCanCreate && !zv::FileExists(path)) return false;
   if (!CMarketDataFile::Open(path, openFlags, error, truncate)) return false;
   m_nCapacity = TICK_INDEX_ENTRIES;
@@ -167,7 +169,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
         if (j == TICK_BLOCK_SLOTS) continue;
         e.count = std::min(e.count, j * TICKS_PER_BLOCK);
         for (int s = j; s < TICK_BLOCK_SLOTS; ++s) e.blocks[s] = 0xFFFF;
-        WriteAt(16 + 80LL * n, &e, sizeof e);
+        if (WriteAt(16 + 80LL * n, &e, sizeof e)) Remember(n, e);
       }
     }
   }
@@ -178,7 +180,26 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
 
 bool CTickDataFile::ReadEntry(int n, TickIndexEntry& e) {
   if (n < 0 || n >= m_entryCount) return false;
-  return ReadAt(16 + 80LL * n, &e, sizeof e) == sizeof e;
+  if (ReadAt(16 + 80LL * n, &e, sizeof e) != sizeof e) return false;
+  Remember(n, e);
+  return true;
+}
+
+void CTickDataFile::Remember(int n, const TickIndexEntry& e) {
+  if (static_cast<size_t>(n) >= m_entries.size()) {
+    m_entries.resize(static_cast<size_t>(n) + 1);
+    m_known.resize(static_cast<size_t>(n) + 1, 0);
+  }
+  m_entries[static_cast<size_t>(n)] = e;
+  m_known[static_cast<size_t>(n)] = 1;
+}
+
+bool CTickDataFile::WrittenEntry(int n, TickIndexEntry& e) {
+  if (n >= 0 && n < m_entryCount && static_cast<size_t>(n) < m_known.size() && m_known[static_cast<size_t>(n)]) {
+    e = m_entries[static_cast<size_t>(n)];
+    return true;
+  }
+  return ReadEntry(n, e);
 }
 
 void CTickDataFile::BuildSymbolMap() {
@@ -220,6 +241,7 @@ int CTickDataFile::FindIndexEntry(const std::string& code, TickIndexEntry& entry
   m_entryCount = n + 1;
   SetCount(m_entryCount);
   (*m_pSymbolMap)[sym] = n;
+  Remember(n, entry);
   return n;
 }
 
@@ -228,7 +250,9 @@ bool CTickDataFile::WriteIndexEntry(int n, const TickIndexEntry& entry) {
   if (!m_pSymbolMap) BuildSymbolMap();
   auto it = m_pSymbolMap->find(EntrySymbol(entry));
   if (it == m_pSymbolMap->end() || it->second != n) return false;
-  return WriteAt(16 + 80LL * n, &entry, sizeof entry);
+  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return false;
+  Remember(n, entry);
+  return true;
 }
 
 bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
@@ -260,7 +284,8 @@ bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
   const std::string code(r.code, strnlen(r.code, sizeof r.code));
   TickIndexEntry e{};
   int n = r.tickSlot < 0 ? 0 : r.tickSlot;
-  if (!(ReadEntry(n, e) && EntrySymbol(e) == code)) {
+  // The writer's own copy of the entry spares a read per tick.
+  if (!(WrittenEntry(n, e) && EntrySymbol(e) == code)) {
     n = FindIndexEntry(code, e);
     if (n < 0) return false;
     r.tickSlot = n;
@@ -325,6 +350,8 @@ void CTickDataFile::ClearAll() {
   }
   m_pSymbolMap.reset();
   m_reported.clear();
+  m_entries.clear();
+  m_known.clear();
   m_entryCount = 0;
   m_blockCount = 0;
   SetCount(0);

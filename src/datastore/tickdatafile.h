@@ -58,6 +58,9 @@ class CTickDataFile : public CMarketDataFile {
   bool Initialise();
   void BuildSymbolMap();
   bool ReadEntry(int n, TickIndexEntry& entry);
+  // Entries as this object last read or wrote them.
+  void Remember(int n, const TickIndexEntry& entry);
+  bool WrittenEntry(int n, TickIndexEntry& entry);
   void ReportOnce(const std::string& symbol, const char* what);
 
   uint16_t m_market;
@@ -65,6 +68,8 @@ class CTickDataFile : public CMarketDataFile {
   int m_entryCount = 0;   // mirrors the head while open
   int m_blockCount = 0;
   std::set<std::string> m_reported;  // symbols already reported as refused
+  std::vector<TickIndexEntry> m_entries;
+  std::vector<uint8_t> m_known;
 };
 
 // Direction 1 packs the record into the tick; any other unpacks the tick into the record.
