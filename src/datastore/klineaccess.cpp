@@ -1,0 +1,173 @@
+// K-line access by stock kind and period.
+#include "datastore/klineaccess.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
+#include "datastore/tickdatafile.h"
+#include "platform/services.h"
+
+namespace {
+
+bool SymbolOk(const std::string& s) { return s.size() == 4 || s.size() == 6; }
+
+// Base bars the store keeps at most: 26 blocks of 240.
+constexpr int kAllBars = 6240;
+
+std::string DateText(std::time_t t) {
+  std::tm tm = zv::LocalTm(t);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+  return buf;
+}
+
+// Takes an array of the K-line store into a growable array and frees it.
+void TakeBars(KlineRecord* raw, int n, KlineArray& out) {
+  out.assign(raw, raw + std::max(n, 0));
+  FreeKlines(raw);
+}
+
+}  // namespace
+
+bool IsTickPeriod(int period) {
+  return period == PERIOD_TICK || period == PERIOD_MIN1 ||
+         (period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() < 0);
+}
+
+bool IsDayPeriod(int period) {
+  return (period >= PERIOD_DAY && period <= PERIOD_YEAR) ||
+         (period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() > 0);
+}
+
+int PeriodReadMultiplier(int period) {
+  switch (period) {
+    case PERIOD_MIN15: return 3;
+    case PERIOD_MIN30: return 6;
+    case PERIOD_MIN60: return 12;
+    case PERIOD_WEEK: return 5;
+    case PERIOD_MONTH: return 23;
+    case PERIOD_YEAR: return 260;
+    case PERIOD_MULTIDAY: {
+      int n = PeriodContext().MultiDayCount();
+      return n > 0 ? n : 1;
+    }
+    default: return 1;
+  }
+}
+
+bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  return f && f->WriteKlines(symbol, records, count);
+}
+
+int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  return f ? f->ReadKlines(symbol, out, count, extra) : 0;
+}
+
+void ClearKlines(const std::string& symbol, int kind, bool dayFile) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  if (!f) return;
+  KlineIndexEntry e{};
+  int n = f->FindIndexEntry(symbol, &e);
+  if (n < 0) return;
+  e.count = 0;  // the blocks stay listed for reuse
+  f->WriteIndexEntry(n, &e);
+}
+
+int GetKlineCount(const std::string& symbol, int kind, bool dayFile) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  if (!f) return 0;
+  KlineIndexEntry e{};
+  if (f->FindIndexEntry(symbol, &e) < 0) return 0;
+  return std::max(e.count, 0);
+}
+
+int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float* close) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  if (!f) {
+    if (close) *close = -1.0f;
+    return -1;
+  }
+  KlineRecord* raw = nullptr;
+  const int c = f->ReadKlines(symbol, &raw, -1, 0);
+  int result = -1;
+  if (c <= 0) {
+    if (close && n != -1) *close = -1.0f;
+  } else if (n == -1) {
+    result = raw[0].time;
+  } else if (n < -1 || n >= c) {
+    if (close) *close = -1.0f;
+  } else {
+    if (close) *close = raw[n].close;
+    result = raw[n].time;
+  }
+  FreeKlines(raw);
+  return result;
+}
+
+float GetLastClose(const std::string& symbol, int kind) {
+  CKlineDataFile* f = GetKlineFile(symbol, kind, true);
+  if (!f) return -1.0f;
+  if (GetKlineCount(symbol, kind, true) <= 0) return -1.0f;
+  KlineRecord* raw = nullptr;
+  const int c = f->ReadKlines(symbol, &raw, 1, 0);
+  const float close = c > 0 ? raw[c - 1].close : -1.0f;
+  FreeKlines(raw);
+  return close;
+}
+
+int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int count, int period,
+                      TickList* ticks, int extra, bool includeToday, const int32_t* end, const int32_t* start) {
+  out.clear();
+  if (!SymbolOk(symbol)) return 0;
+  if (count == -1) count = kAllBars;
+  const int64_t want = static_cast<int64_t>(count) * PeriodReadMultiplier(period);
+  count = static_cast<int>(std::min<int64_t>(want, std::numeric_limits<int>::max()));
+  if (end) includeToday = DateText(*end) >= DateText(zv::Clock().Now());
+
+  if (IsTickPeriod(period)) {
+    CTickDataFile* tf = GetTickFile(symbol, kind);
+    if (!tf) return 0;
+    TickList local;
+    TickList* list = ticks ? ticks : &local;
+    tf->ReadTicks(symbol, *list, true);
+    CVekKlineTransferKline conv(list);
+    conv.ConvertPeriod(symbol, kind, out, period, includeToday, false);
+    return static_cast<int>(out.size());
+  }
+
+  const bool dayFile = !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60);
+  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  if (!f) return 0;
+  KlineRecord* raw = nullptr;
+  int n = 0;
+  if (end && start)
+    n = f->ReadKlineRange(symbol, &raw, *start, *end, 0, extra);
+  else if (end)
+    n = f->ReadKlinesBefore(symbol, &raw, *end, count, extra);
+  else if (start)
+    n = f->ReadKlineRange(symbol, &raw, *start, std::numeric_limits<int32_t>::max(), 0, extra);
+  else
+    n = f->ReadKlines(symbol, &raw, count, extra);
+  if (raw)
+    TakeBars(raw, n, out);
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod(symbol, kind, out, period, includeToday, true);
+  return static_cast<int>(out.size());
+}
+
+int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,
+                      TickList* ticks, int extra, bool includeToday, const int32_t* end, const int32_t* start) {
+  if (!out) return 0;
+  KlineArray bars;
+  const int n = ReadKlineByPeriod(symbol, kind, bars, count, period, ticks, extra, includeToday, end, start);
+  FreeKlines(*out);
+  *out = AllocKlines(n + 1 + std::max(extra, 0));
+  if (n > 0) std::memcpy(*out, bars.data(), static_cast<size_t>(n) * sizeof(KlineRecord));
+  return n;
+}

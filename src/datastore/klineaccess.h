@@ -1,0 +1,37 @@
+#pragma once
+// K-lines by stock kind and period: the rest of the system reads and writes bars through these
+// without handling file objects. ReadKlineByPeriod reads enough base bars (five-minute, day or
+// ticks), converts them to the period, adjusts them for ex-rights and appends today's bars.
+#include <cstdint>
+#include <string>
+
+#include "datastore/klinetransfer.h"
+#include "datastore/ticklist.h"
+
+// 25, 35, and 15 with a negative multi-day setting.
+bool IsTickPeriod(int period);
+// 5 to 8, and 15 with a positive multi-day setting.
+bool IsDayPeriod(int period);
+// Base bars read per bar of the period (1 for periods read from ticks).
+int PeriodReadMultiplier(int period);
+
+// The result of the write; false when the file is not open or the write was refused.
+bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile);
+int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile);
+void ClearKlines(const std::string& symbol, int kind, bool dayFile);
+int GetKlineCount(const std::string& symbol, int kind, bool dayFile);
+// n = -1: the first bar's time (close untouched); else bar n's time and close; -1 (and -1.0)
+// when there is no such bar.
+int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float* close);
+float GetLastClose(const std::string& symbol, int kind);
+
+// Bars of the period into out; the number of bars. count -1 asks for everything stored. end
+// and start (seconds since 1970) bound the read: none, end alone, or both. ticks, when given,
+// receives the symbol's ticks for the tick periods.
+int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int count, int period,
+                      TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
+                      const int32_t* start = nullptr);
+// The same into an array from AllocKlines (extra spare records at its end); *out is replaced.
+int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,
+                      TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
+                      const int32_t* start = nullptr);
