@@ -11,6 +11,11 @@ namespace zv {
 
 namespace {
 
+// A series that is not valid counts as empty everywhere (no reads through it).
+inline void Clean(int bars, SeriesView& s) {
+  if (!s.v || s.first < 0 || s.first > s.last || s.last >= bars) s = SeriesView{nullptr, 0, -1};
+}
+
 bool Covers(const SeriesView& s, int i) { return s.v && i >= 0 && i >= s.first && i <= s.last; }
 
 // Sets the result range; true when it is valid (and the inputs have buffers).
@@ -130,7 +135,9 @@ inline float WindowSum(const float* x, int from, int to) {
 }
 
 template <bool High>
-int Extreme(int bars, const SeriesView& x, const SeriesView& n, int code, SeriesOut& out) {
+int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int M = MaxPeriod(bars, n);
   if (M < 0) return code;
   if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -260,22 +267,30 @@ int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesV
 // ---------------------------------------------------------------- element-wise
 
 int FnMax(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, a);
+  Clean(bars, b);
   return Map2(bars, a, b, out, [](float x, float y) { return y >= x ? y : x; });
 }
 
 int FnAbs(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return Map1(bars, x, out, [](float v) { return v >= 0.0f ? v : -v; });
 }
 
 int FnExp(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return Map1(bars, x, out, [](float v) { return float(std::exp(double(v))); });
 }
 
 int FnMin(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, a);
+  Clean(bars, b);
   return Map2(bars, a, b, out, [](float x, float y) { return y > x ? x : y; });
 }
 
 int FnMod(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, a);
+  Clean(bars, b);
   if (!SetRange(bars, std::max(a.first, b.first), std::min(a.last, b.last), out) || !a.v || !b.v)
     return FORMULAR_ERR_EMPTY;
   for (int i = out.first; i <= out.last; ++i) {
@@ -287,10 +302,14 @@ int FnMod(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
 }
 
 int FnReverse(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return Map1(bars, x, out, [](float v) { return 0.0f - v; });
 }
 
 int FnIf(int bars, SeriesView c, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, c);
+  Clean(bars, a);
+  Clean(bars, b);
   int first = std::max({c.first, a.first, b.first});
   int last = std::min({c.last, a.last, b.last});
   if (!SetRange(bars, first, last, out) || !c.v || !a.v || !b.v) return FORMULAR_ERR_EMPTY;
@@ -299,14 +318,17 @@ int FnIf(int bars, SeriesView c, SeriesView a, SeriesView b, SeriesOut& out) {
 }
 
 int FnLn(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return LogLike(bars, x, out, 8, [](double v) { return std::log(v); });
 }
 
 int FnNot(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return Map1(bars, x, out, [](float v) { return TruncToInt(v) == 0 ? 1.0f : 0.0f; });
 }
 
 int FnSgn(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return Map1(bars, x, out, [](float v) {
     int k = TruncToInt(v);
     return k == 0 ? 0.0f : (k < 0 ? -1.0f : 1.0f);
@@ -314,10 +336,13 @@ int FnSgn(int bars, SeriesView x, SeriesOut& out) {
 }
 
 int FnLog(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   return LogLike(bars, x, out, 11, [](double v) { return std::log10(v); });
 }
 
 int FnPow(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, a);
+  Clean(bars, b);
   if (!SetRange(bars, std::max(a.first, b.first), std::min(a.last, b.last), out) || !a.v || !b.v)
     return FORMULAR_ERR_EMPTY;
   float prev = 0.0f;
@@ -331,6 +356,7 @@ int FnPow(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
 }
 
 int FnSqrt(int bars, SeriesView x, SeriesOut& out) {
+  Clean(bars, x);
   if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   for (int i = out.first; i <= out.last; ++i) {
     float v = x.v[i];
@@ -350,6 +376,8 @@ int FnSqrt(int bars, SeriesView x, SeriesOut& out) {
 // ---------------------------------------------------------------- window statistics
 
 int FnAvedev(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 1, 30, out, [](const float* w, int N, float& r) {
     float mean = WindowSum(w, 0, N - 1) / float(N);
     float dev = 0.0f;
@@ -359,6 +387,8 @@ int FnAvedev(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int N = FirstPeriod(bars, n);
   if (N < 0) return 31;
   if (N == 0) {
@@ -376,6 +406,8 @@ int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
+  Clean(bars, a);
+  Clean(bars, b);
   if (!SetRange(bars, int64_t(std::max(a.first, b.first)) + 1, std::min(a.last, b.last), out) || !a.v || !b.v)
     return FORMULAR_ERR_EMPTY;
   for (int i = out.first; i <= out.last; ++i)
@@ -384,6 +416,8 @@ int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
 }
 
 int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 1, 33, out, [](const float* w, int N, float& r) {
     float mean = WindowSum(w, 0, N - 1) / float(N);
     float d = 0.0f;
@@ -393,6 +427,8 @@ int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int N = FirstPeriod(bars, n);
   if (N < 1) return 34;
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -418,14 +454,22 @@ int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<false>(bars, x, n, 36, out); }
 
 int FnSar(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out) {
+  Clean(bars, n);
+  Clean(bars, s);
+  Clean(bars, m);
   return SarCommon(bars, klines, n, s, m, out, false);
 }
 
 int FnSarturn(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, SeriesView m, SeriesOut& out) {
+  Clean(bars, n);
+  Clean(bars, s);
+  Clean(bars, m);
   return SarCommon(bars, klines, n, s, m, out, true);
 }
 
 int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int M = MaxPeriod(bars, n);
   if (M < 1) return 39;
   if (!SetRange(bars, int64_t(x.first) + M, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -434,6 +478,8 @@ int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int M = MaxPeriod(bars, n);
   if (M < 1) return 40;
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -451,6 +497,8 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 2, 41, out, [](const float* w, int N, float& r) {
     float s1, s2;
     Sums(w, N, s1, s2);
@@ -460,6 +508,8 @@ int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 1, 42, out, [](const float* w, int N, float& r) {
     float s1, s2;
     Sums(w, N, s1, s2);
@@ -469,6 +519,8 @@ int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   int M = MaxPeriod(bars, n);
   if (M < 0) return 43;
   if (M == 0) {
@@ -488,6 +540,8 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 1, 44, out, [](const float* w, int N, float& r) {
     float s1, s2;
     Sums(w, N, s1, s2);
@@ -496,6 +550,8 @@ int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
   return Window(bars, x, n, 2, 45, out, [](const float* w, int N, float& r) {
     float s1, s2;
     Sums(w, N, s1, s2);
@@ -504,6 +560,9 @@ int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 }
 
 int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, n);
+  Clean(bars, m);
   int N = FirstPeriod(bars, n), M = FirstPeriod(bars, m);
   if (N < 1 || M < 1 || M >= N) return 46;
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
@@ -520,6 +579,8 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
 // ---------------------------------------------------------------- market data
 
 int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out) {
+  Clean(bars, x);
+  Clean(bars, a);
   float threshold;
   if (x.first < bars && Covers(a, x.first)) threshold = a.v[x.first];
   else if (!FirstValue(bars, a, threshold)) return FORMULAR_OK;
@@ -537,6 +598,7 @@ int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out) {
 }
 
 int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  Clean(bars, n);
   // Queue rows: 0 bid prices, 1 bid volumes, 2 ask prices, 3 ask volumes. Without the five
   // levels, levels 1-3 come from the quote table: bid volumes 25-27, bid prices 28-30, ask
   // volumes 31-33, ask prices 34-36.
@@ -558,6 +620,7 @@ int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, Serie
 }
 
 int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  Clean(bars, n);
   int k = FirstPeriod(bars, n);
   if (k < 1 || k > 100) k = 1;
   if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
@@ -571,6 +634,7 @@ int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
 }
 
 int FnDynainfo(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
+  Clean(bars, n);
   if (!md.quoteTable) return 853;
   int k = FirstPeriod(bars, n);
   if (k < 1 || k > 100) k = 1;

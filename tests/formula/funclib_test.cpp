@@ -741,3 +741,40 @@ TEST(FuncMarket, TablesFromTheStockAndItsBaseInformation) {
   EXPECT_EQ(t.View().quoteTable, nullptr);
   EXPECT_NE(t.View().financeTable, nullptr);
 }
+
+TEST(FuncDispatch, OddOperandsNeverReachOutsideTheBars) {
+  // Every function against empty, out-of-range, NaN, huge and negative operands: the result
+  // is either an error or a range inside the bars (the sanitizer build checks the reads).
+  auto k = SarBars();
+  const int bars = int(k.size());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Line> lines = {Const(bars, 3),      Const(bars, nan),     Const(bars, 3e9f),
+                             Const(bars, -3e9f),  Const(bars, 0),       Line(bars, 4, {}),
+                             Line(bars, 9, {1, 2}), Line(bars, 0, {-1, 7, -2, 5})};
+  std::vector<SeriesView> views;
+  for (auto& l : lines) views.push_back(l.view());
+  views.push_back({lines[0].buf.data(), -3, 2});      // negative first
+  views.push_back({lines[0].buf.data(), 2, bars});    // last beyond the bars
+  views.push_back({nullptr, 0, bars - 1});            // no buffer
+  std::vector<float> q(QUOTE_TABLE_SIZE, 1.0f);
+  FnMarketData md{q.data(), QUOTE_TABLE_SIZE, q.data(), FINANCE_TABLE_SIZE};
+  const int nv = int(views.size());
+  for (int f = 0; f < kFuncTableSize; ++f) {
+    const FuncInfo& fi = kFuncTable[f];
+    int combos = 1;
+    for (int a = 0; a < fi.argCount; ++a) combos *= nv;
+    for (int c = 0; c < combos; ++c) {
+      SeriesView args[3];
+      for (int a = 0, r = c; a < fi.argCount; ++a, r /= nv) args[a] = views[r % nv];
+      std::vector<float> buf(bars, 0.0f);
+      SeriesOut out{buf.data(), 0, -1};
+      int rc = RunFunction(fi.code, bars, k.data(), md, args, fi.argCount, out);
+      // "sum" and "sumbars" report an empty result as success; its range is then invalid.
+      bool emptyOk = fi.code == 8043 || fi.code == 8047;
+      if (rc == FORMULAR_OK && !emptyOk) {
+        EXPECT_GE(out.first, 0) << fi.name << " combo " << c;
+        EXPECT_LT(out.last, bars) << fi.name << " combo " << c;
+      }
+    }
+  }
+}
