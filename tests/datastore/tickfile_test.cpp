@@ -386,3 +386,54 @@ TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RunTicksTool(const std::string& args, int* rc) {
+  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool ") + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *rc = WEXITSTATUS(pclose(p));
+  }
+  return out;
+}
+
+TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
+  FakeDoc doc;
+  zvtest::TempRoot root;
+  ASSERT_TRUE(OpenTickFiles());
+  StockRecord r = Quote("600000", 10.01f, 1000, {{10.00f, 5}}, {{10.02f, 7}}, Bj(2024, 5, 6, 9, 30, 5));
+  ASSERT_TRUE(GetTickFile("600000", 1)->WriteTick(r, false));
+  r.price = 10.02f;
+  r.volume = 1300;
+  r.quoteTime = Bj(2024, 5, 6, 9, 31, 0);
+  ASSERT_TRUE(GetTickFile("600000", 1)->WriteTick(r, false));
+  CloseTickFiles();
+  int rc = -1;
+  std::string out = RunTicksTool("--root " + root.path() + " ticks SH 600000", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out,
+            "time,price,volume,amount,bid1,ask1\n"
+            "2024-05-06 09:30:05,10.010,1000,1001000.00,10.000,10.020\n"
+            "2024-05-06 09:31:00,10.020,300,300600.00,10.000,10.020\n");
+  // A history day: the same format from data/historysz/YYYYMMDD.hst.
+  zv::MakeDirs(zv::StorePath("data\\historysz\\"));
+  {
+    CTickDataFile h(MARKET_SZ, true);
+    ASSERT_TRUE(h.Open(zv::StorePath("data\\historysz\\20240503.hst")));
+    StockRecord s = Quote("000001", 8.5f, 40, {}, {}, Bj(2024, 5, 3, 14, 0));
+    ASSERT_TRUE(h.WriteTick(s, false));
+  }
+  out = RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date 2024-05-03", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "time,price,volume,amount,bid1,ask1\n2024-05-03 14:00:00,8.500,40,34000.00,0.000,0.000\n");
+  RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date 2024-05-04", &rc);
+  EXPECT_EQ(rc, 1);
+  RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date ../../etc", &rc);
+  EXPECT_EQ(rc, 2);
+}
+
+}  // namespace
