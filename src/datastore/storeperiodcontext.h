@@ -1,0 +1,42 @@
+#pragma once
+// The period conversion's view of the document's own stores: the stock table with its
+// base information, the trading-time table, the system parameters and the trading-day flags.
+// The document owns all of them and installs this object with SetPeriodContext.
+#include "datastore/hooks.h"
+#include "datastore/periodcontext.h"
+#include "datastore/records.h"
+
+class CRealTimeData;
+struct TradingTimeTable;
+
+class CStorePeriodContext : public IPeriodContext {
+ public:
+  CStorePeriodContext(CRealTimeData* table, const TradingTimeTable* times, const SysParameter* params,
+                      const bool* tradingDay, const bool* closeDone)
+      : m_table(table), m_times(times), m_params(params), m_tradingDay(tradingDay), m_closeDone(closeDone) {}
+
+  int MultiDayCount() override;
+  int ChuquanMode() override;
+  int AdjustVolume() override;
+  int TickDaysKept() override;
+  bool TradingDay() override { return m_tradingDay && *m_tradingDay; }
+  bool CloseDone() override { return m_closeDone && *m_closeDone; }
+  int CurMinute(int market) override;
+  int LastMinute(int market) override;
+  StockRecord* FindStock(const std::string& code, int kind) override;
+  int GetChuquanList(const std::string& code, int kind, const ChuquanRecord** items) override;
+  const MarketMinuteCount* GetMarketMinuteCounts(int market) override;
+
+ private:
+  CRealTimeData* m_table;
+  const TradingTimeTable* m_times;
+  const SysParameter* m_params;
+  const bool* m_tradingDay;
+  const bool* m_closeDone;
+};
+
+// The quote application's tick hook: each tick goes to the live file of the stock's market.
+class CLiveTickRecorder : public ITickRecorder {
+ public:
+  void WriteTick(StockRecord& record, bool reset) override;
+};
