@@ -9,7 +9,22 @@
 
 CPlimoDoc* g_pMainDoc = nullptr;
 
+namespace {
+// The lowest code of a kind's index in the document's table, for the index symbols.
+std::string FirstCodeOfKind(int kind) {
+  StockRecord* rec = nullptr;
+  if (!g_pMainDoc || !g_pMainDoc->m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
+  return zv::FieldString(rec->code, sizeof rec->code);
+}
+}  // namespace
+
+float GetCapital(const StockRecord* stock) {
+  if (!stock || !g_pMainDoc) return 0.0f;
+  return GetCapital(stock, g_pMainDoc->m_stockData.LinkedBaseInfo(stock));
+}
+
 CPlimoDoc::CPlimoDoc() {
+  SetIndexSymbolLookup(&FirstCodeOfKind);
   for (auto& set : m_columnSets)
     for (auto& id : set) id = -1;
   m_curStockCode = GetIndexSymbol(0);
@@ -62,6 +77,16 @@ void CPlimoDoc::SetToday() { m_today = TodayYmd(); }
 void CPlimoDoc::LoadTradeTimes() { ::LoadTradeTimes(m_tradeTime); }
 
 int CPlimoDoc::GetTradeMinute(int index) const { return ::GetTradeMinute(m_tradeTime, index); }
+
+void CPlimoDoc::CheckKind() {
+  for (int kind = 0; kind < STOCK_KIND_COUNT; ++kind) {
+    const int n = m_stockData.GetStockCount(kind);
+    for (int i = 0; i < n; ++i) {
+      StockRecord* rec = nullptr;
+      if (m_stockData.GetStockByIndex(kind, i, rec) && rec) CheckKind(rec, 1);
+    }
+  }
+}
 
 void CPlimoDoc::CheckKind(StockRecord* records, int count) {
   if (!records) return;

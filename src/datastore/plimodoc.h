@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datastore/customcolumn.h"
+#include "datastore/realtimedata.h"
 #include "datastore/records.h"
 #include "datastore/stockkind.h"
 #include "datastore/syscfg.h"
@@ -46,7 +47,9 @@ class CPlimoDoc {
   int GetTradeMinute(int index) const;
   static int32_t TimeToYmd(int32_t t) { return ::TimeToYmd(t); }
 
-  // Moves fund codes into the fund kinds (only the kind byte of the record changes).
+  // Moves fund codes into the fund kinds (only the kind byte of the record changes): over
+  // every indexed stock of the table, or over a run of records.
+  void CheckKind();
   static void CheckKind(StockRecord* records, int count);
 
   static std::string KindToPrefix(int kind) { return ::KindToPrefix(kind); }
@@ -56,6 +59,7 @@ class CPlimoDoc {
   static void WriteLog(const std::string& text);
 
   std::string m_strWorkDir;
+  CRealTimeData m_stockData;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
   std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
   CPickEvalReport* m_pPickEvalReport = nullptr;
@@ -92,3 +96,7 @@ class CPlimoDoc {
 };
 
 extern CPlimoDoc* g_pMainDoc;
+
+// Tradable capital x 100 of a stock of the document's table (its linked base information);
+// 0 without a record, a document or base information.
+float GetCapital(const StockRecord* stock);

@@ -303,3 +303,72 @@ TEST_F(ColumnTest, TableWithoutDocumentFindsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class DocTableTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    doc.CreateFolders();
+    ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
+    ASSERT_TRUE(doc.m_stockData.IsOpen());
+    g_pMainDoc = &doc;
+  }
+  void TearDown() override {
+    g_pMainDoc = nullptr;
+    DocTest::TearDown();
+  }
+  StockRecord* Add(const char* code, int kind) {
+    StockRecord* rec = nullptr;
+    EXPECT_EQ(doc.m_stockData.FindOrAddStock(code, rec, kind), 1) << code;
+    return rec;
+  }
+  CPlimoDoc doc;
+};
+
+TEST_F(DocTableTest, CheckKindOverTheTable) {
+  StockRecord* fund = Add("510050", 1);
+  StockRecord* share = Add("600000", 1);
+  StockRecord* szFund = Add("184688", 4);
+  StockRecord* szShare = Add("000001", 4);
+  StockRecord* index = Add("1A0001", 0);
+  doc.CheckKind();
+  EXPECT_EQ(fund->kind, 8);
+  EXPECT_EQ(share->kind, 1);
+  EXPECT_EQ(szFund->kind, 9);
+  EXPECT_EQ(szShare->kind, 4);
+  EXPECT_EQ(index->kind, 0);
+}
+
+TEST_F(DocTableTest, IndexSymbolsFollowTheTable) {
+  EXPECT_EQ(GetIndexSymbol(1), "399001");
+  Add("399106", 3);
+  Add("399005", 3);
+  EXPECT_EQ(GetIndexSymbol(1), "399005");  // the lowest code of kind 3
+  EXPECT_EQ(GetIndexSymbol(2), "399001");  // kind 10 is empty
+  Add("2D01", 10);
+  EXPECT_EQ(GetIndexSymbol(2), "2D01");
+  EXPECT_EQ(GetIndexSymbol(0), "1A0001");
+}
+
+TEST_F(DocTableTest, CapitalOfAStockOfTheTable) {
+  StockRecord* a = Add("600000", 1);
+  StockRecord* b = Add("900901", 2);
+  StockRecord* bare = Add("600001", 1);
+  BaseInfoRecord* info = nullptr;
+  ASSERT_EQ(doc.m_stockData.GetBaseInfo("600000", 1, info), 1);
+  info->fin.tradableAShares = 250.0f;
+  info->fin.bShares = 3.0f;
+  ASSERT_EQ(doc.m_stockData.GetBaseInfo("900901", 2, info), 1);
+  info->fin.tradableAShares = 7.0f;
+  info->fin.bShares = 40.0f;
+  EXPECT_FLOAT_EQ(GetCapital(a), 25000.0f);
+  EXPECT_FLOAT_EQ(GetCapital(b), 4000.0f);
+  EXPECT_EQ(GetCapital(bare), 0.0f);
+  EXPECT_EQ(GetCapital(static_cast<const StockRecord*>(nullptr)), 0.0f);
+  g_pMainDoc = nullptr;
+  EXPECT_EQ(GetCapital(a), 0.0f);
+}
+
+}  // namespace
