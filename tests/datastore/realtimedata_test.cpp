@@ -506,3 +506,54 @@ TEST_F(StockTableTest, FinancialDataIsCopiedByKey) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RunStocksTool(const std::string& args, int* rc = nullptr) {
+  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool ") + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (rc) *rc = WEXITSTATUS(status);
+  }
+  return out;
+}
+
+TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {
+  {
+    CRealTimeData t;
+    t.Open("");
+    t.AddOrRenameStock("600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", "PFYH", 1);  // 浦发银行
+    t.AddOrRenameStock("000002", "\xCD\xF2\xBF\xC6\xA3\xC1", "WKA", 4);          // 万科Ａ
+    t.AddOrRenameStock("000001", "a,b", "", 4);
+    t.AddOrRenameStock("000009", "gone", "", 4);
+    t.DeleteStock("000009", 4);
+    StockRecord* r = nullptr;
+    t.FindStock("600000", r, 1);
+    r->prevClose = 10.0f;
+    r->open = 10.1f;
+    r->high = 10.5f;
+    r->low = 9.9f;
+    r->price = 10.25f;
+    r->volume = 12345;
+    r->amount = 1.5e6f;
+  }
+  const std::string header = "code,kind,name,prev_close,open,high,low,price,volume,amount\n";
+  EXPECT_EQ(RunStocksTool("--root " + root.path() + " stocks"),
+            header + "600000,1,浦发银行,10,10.1,10.5,9.9,10.25,12345,1500000\n"
+                     "000001,4,\"a,b\",0,0,0,0,0,0,0\n"
+                     "000002,4,万科Ａ,0,0,0,0,0,0,0\n");
+  EXPECT_EQ(RunStocksTool("--root " + root.path() + " stocks 4"),
+            header + "000001,4,\"a,b\",0,0,0,0,0,0,0\n000002,4,万科Ａ,0,0,0,0,0,0,0\n");
+  int rc = 0;
+  RunStocksTool("--root " + root.path() + " stocks 19", &rc);
+  EXPECT_EQ(rc, 2);
+  zvtest::TempDir empty;
+  RunStocksTool("--root " + empty.path() + " stocks", &rc);
+  EXPECT_EQ(rc, 1);
+}
+
+}  // namespace
