@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datastore/plimodoc.h"
 #include "formula/blockcipher.h"
 #include "formula/formulalib.h"
 #include "platform/archive.h"
@@ -45,6 +46,22 @@ bool GeneratedPassword(std::string& out) {
       if (b != 0 && out.size() < kGeneratedPasswordLength) out.push_back(static_cast<char>(b));
   }
   return true;
+}
+
+// List access for the owned lists and the document's raw ones.
+CFormularContent* Ptr(const std::unique_ptr<CFormularContent>& f) { return f.get(); }
+CFormularContent* Ptr(CFormularContent* f) { return f; }
+void InsertAt(FormularList& list, FormularList::iterator at, std::unique_ptr<CFormularContent> f) {
+  list.insert(at, std::move(f));
+}
+void InsertAt(std::vector<CFormularContent*>& list, std::vector<CFormularContent*>::iterator at,
+              std::unique_ptr<CFormularContent> f) {
+  list.insert(at, f.release());
+}
+void ReplaceAt(FormularList::iterator at, std::unique_ptr<CFormularContent> f) { *at = std::move(f); }
+void ReplaceAt(std::vector<CFormularContent*>::iterator at, std::unique_ptr<CFormularContent> f) {
+  delete *at;
+  *at = f.release();
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -133,8 +150,9 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
   return written > 0;
 }
 
-bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists) {
+namespace {
+template <class List>
+bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists) {
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
@@ -175,7 +193,7 @@ bool ImportFormularFile(const std::string& path, bool interactive, bool serverSi
       if (kind < 0 || kind >= kExchangeKinds) throw zv::ArchiveError("bad formula kind");
       if (count < 0) throw zv::ArchiveError("negative formula count");
       ar.CheckCount(static_cast<uint64_t>(count), 2);
-      FormularList& list = lists[kind];
+      List& list = lists[kind];
       for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<CFormularContent> f = CFormularContent::ReadObject(ar);
         if (mode == 0) mode = 1;
@@ -187,13 +205,13 @@ bool ImportFormularFile(const std::string& path, bool interactive, bool serverSi
         }
         AddFormularGroup(f->m_group, kind);
         // The first formula whose name is not less than the new one.
-        auto at = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<CFormularContent>& e) {
-          return std::strcmp(e->m_name.c_str(), f->m_name.c_str()) >= 0;
+        auto at = std::find_if(list.begin(), list.end(), [&](const auto& e) {
+          return std::strcmp(Ptr(e)->m_name.c_str(), f->m_name.c_str()) >= 0;
         });
-        bool exists = at != list.end() && (*at)->m_name == f->m_name;
+        bool exists = at != list.end() && Ptr(*at)->m_name == f->m_name;
         if (!exists) {
           std::string name = f->m_name;
-          list.insert(at, std::move(f));
+          InsertAt(list, at, std::move(f));
           if (kind == FORMULAR_INDICATOR && g_onFormularIndicatorAdded) g_onFormularIndicatorAdded(name);
           continue;
         }
@@ -203,11 +221,21 @@ bool ImportFormularFile(const std::string& path, bool interactive, bool serverSi
               f->m_name + "\xB9\xAB\xCA\xBD\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xCA\xC7\xB7\xF1\xD2\xAA\xB8\xB2\xB8\xC7\xA3\xBF");
           mode = (a == IImportFormularPrompt::OVERWRITE || a == IImportFormularPrompt::OVERWRITE_ALL) ? a : 0;
         }
-        if (mode != 0) *at = std::move(f);
+        if (mode != 0) ReplaceAt(at, std::move(f));
       }
     }
   } catch (const zv::ArchiveError&) {
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
+                        FormularList* lists) {
+  return ImportInto(path, interactive, serverSide, lists);
+}
+
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc) {
+  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr);
 }

@@ -39,3 +39,6 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 // the file was read whole; on damage the formulas read before it stay in the lists.
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
                         FormularList* lists);
+// The same into the document's lists.
+class CPlimoDoc;
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datastore/plimodoc.h"
 #include "formula/systemformulas.h"
 #include "platform/archive.h"
 #include "platform/paths.h"
@@ -29,6 +30,24 @@ const char* const kExcludedNames[] = {
     "\xD6\xF7\xC1\xA6\xBF\xD8\xC5\xCC",  // 主力控盘
     "\xB3\xAD\xB5\xD7\xCC\xD3\xB6\xA5",  // 抄底逃顶
 };
+
+CFormularContent* Ptr(const std::unique_ptr<CFormularContent>& f) { return f.get(); }
+CFormularContent* Ptr(CFormularContent* f) { return f; }
+
+template <class List>
+std::string WriteLibrary(const List& list) {
+  LayoutSwitch layout(true);
+  zv::ArchiveWriter ar;
+  ar.Data().reserve(list.size() * 768);
+  int32_t count = 0;
+  for (auto& e : list)
+    if (Ptr(e) && Ptr(e)->m_block.serverId != FORMULAR_SERVER_ID) ++count;
+  ar.WriteI32(-1);
+  ar.WriteI32(count);
+  for (auto& e : list)
+    if (Ptr(e) && Ptr(e)->m_block.serverId != FORMULAR_SERVER_ID) Ptr(e)->WriteObject(ar);
+  return std::move(ar.Data());
+}
 
 std::string Stamp() {
   std::tm tm = zv::LocalTm(zv::Clock().Now());
@@ -103,19 +122,9 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
   return FORMULAR_LOAD_OK;
 }
 
-std::string WriteFormularLibrary(FormularList& list) {
-  LayoutSwitch layout(true);
-  zv::ArchiveWriter ar;
-  ar.Data().reserve(list.size() * 768);
-  int32_t count = 0;
-  for (auto& f : list)
-    if (f && f->m_block.serverId != FORMULAR_SERVER_ID) ++count;
-  ar.WriteI32(-1);
-  ar.WriteI32(count);
-  for (auto& f : list)
-    if (f && f->m_block.serverId != FORMULAR_SERVER_ID) f->WriteObject(ar);
-  return std::move(ar.Data());
-}
+std::string WriteFormularLibrary(FormularList& list) { return WriteLibrary(list); }
+
+std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list) { return WriteLibrary(list); }
 
 FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind) {
   std::string bytes;
@@ -134,10 +143,12 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
   return r;
 }
 
-bool SaveFormularLibrary(const std::string& path, FormularList& list) {
+namespace {
+template <class List>
+bool SaveLibrary(const std::string& path, const List& list) {
   bool ok = false;
   try {
-    std::string bytes = WriteFormularLibrary(list);
+    std::string bytes = WriteLibrary(list);
     size_t slash = path.rfind('/');
     if (slash != std::string::npos) zv::MakeDirs(path.substr(0, slash));
     ok = zv::WriteFileAtomic(path, bytes.data(), bytes.size());
@@ -151,6 +162,9 @@ bool SaveFormularLibrary(const std::string& path, FormularList& list) {
   }
   return ok;
 }
+}  // namespace
+
+bool SaveFormularLibrary(const std::string& path, FormularList& list) { return SaveLibrary(path, list); }
 
 bool SerializeFormularLibrary(FormularList* lists, int kind, bool load) {
   if (!lists) return false;
@@ -165,4 +179,24 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load) {
     for (auto& f : list) AddFormularGroup(f->m_group, kind);
   }
   return r != FORMULAR_LOAD_DAMAGED;
+}
+
+bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load) {
+  if (!doc) return false;
+  int fileKind = FormularLibraryKind(kind);
+  auto& target = doc->m_formulaLists[fileKind];
+  if (!load) return SaveLibrary(zv::StorePath(FormularLibraryName(kind)), target);
+  // Loaded into owned formulas first, then handed to the document's list.
+  FormularList lists[FORMULAR_KIND_COUNT];
+  bool ok = SerializeFormularLibrary(lists, kind, true);
+  for (auto& f : lists[fileKind]) target.push_back(f.release());
+  return ok;
+}
+
+void ClearFormularLists(CPlimoDoc* doc) {
+  if (!doc) return;
+  for (auto& list : doc->m_formulaLists) {
+    for (CFormularContent* f : list) delete f;
+    list.clear();
+  }
 }

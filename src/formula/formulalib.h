@@ -45,3 +45,11 @@ bool SaveFormularLibrary(const std::string& path, FormularList& list);
 // lists of the kinds. A missing indicator library (a new data root) gives the system
 // indicators. Returns false when the file could not be read whole or written.
 bool SerializeFormularLibrary(FormularList* lists, int kind, bool load);
+
+// The same on the document's lists (raw pointers it owns through ClearFormularLists).
+// A null document does nothing.
+class CPlimoDoc;
+bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load);
+std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
+// Deletes the formulas of the document's four lists (at its close).
+void ClearFormularLists(CPlimoDoc* doc);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "datastore/plimodoc.h"
 #include "formula/formulaexchange.h"
 #include "formula/formulalib.h"
 #include "formula/systemformulas.h"
@@ -349,4 +350,34 @@ TEST(FormulaExchange, RandomCorruptionFailsCleanly) {
         for (auto& f : l) EXPECT_LE(f->m_block.paramCount, FORMULAR_MAX_PARAMS);
     }
   }
+}
+
+// The document's own lists: start-up load, import with "overwrite all", save, close.
+TEST(FormulaExchange, DocumentListsLoadImportSave) {
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_INDICATOR, true));
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_CONDITION, true));
+  ASSERT_EQ(static_cast<int>(doc.m_formulaLists[0].size()), SystemFormulaCount(0));
+  FormularList src[4];
+  for (const char* n : {"KDJ", "MACD", "RSI"}) src[0].push_back(Make(n, std::string(n) + ":C;"));
+  src[0].push_back(Make("ZNEW", "Z:C;"));
+  ASSERT_TRUE(ExportFormularFile(View(src), root.file("d.ts"), false, false, ""));
+  ScriptedImportPrompt prompt({IImportFormularPrompt::OVERWRITE_ALL});
+  ASSERT_TRUE(ImportFormularFile(root.file("d.ts"), true, false, &doc));
+  EXPECT_EQ(prompt.asked.size(), 1u);
+  auto& list = doc.m_formulaLists[0];
+  EXPECT_EQ(static_cast<int>(list.size()), SystemFormulaCount(0) + 1);
+  int replaced = 0;
+  for (auto* f : list)
+    if (f->m_source == f->m_name + ":C;") ++replaced;
+  EXPECT_EQ(replaced, 3);
+  EXPECT_EQ(list.back()->m_name, "ZNEW");
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_INDICATOR, false));
+  ClearFormularLists(&doc);
+  EXPECT_TRUE(doc.m_formulaLists[0].empty());
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_INDICATOR, true));
+  EXPECT_EQ(static_cast<int>(doc.m_formulaLists[0].size()), SystemFormulaCount(0) + 1);
+  ClearFormularLists(&doc);
+  EXPECT_FALSE(SerializeFormularLibrary(static_cast<CPlimoDoc*>(nullptr), 0, true));
 }
