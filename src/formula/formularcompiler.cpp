@@ -1,0 +1,161 @@
+// Statements to one postfix program.
+#include "formula/formularengine.h"
+#include "formula/formularmsg.h"
+#include "platform/services.h"
+
+using namespace fcode;
+
+void CFormularEngine::Compile() {
+  m_statementStart = 0;
+  if (m_barCount == 0) return;
+  m_programEnd = -1;
+  m_errorPos = -1;
+  m_statementIndex = -1;
+  m_stack.Clear();
+  std::string buf;
+  const std::string& src = m_source;
+  const size_t n = src.size();
+  size_t s = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = src[i];
+    buf += ch;
+    if (ch != ';' && i != n - 1) continue;
+    if (buf == ";") {
+      m_errorPos = int(i);
+      m_errorText = fmsg::kIllegalChar;
+      break;
+    }
+    if (buf.back() == ';') buf.pop_back();
+    int r = Lex(buf);
+    if (r != -1) {
+      m_errorPos = int(s) + r;
+      break;
+    }
+    r = CheckSyntax();
+    if (r != -1) {
+      m_errorPos = int(s) + m_tokenPos[r];
+      break;
+    }
+    ToPostfix(0, m_lastToken);
+    // The stack's head is the last push: popping gives right part, left part, operator.
+    bool full = false;
+    for (;;) {
+      int code = m_stack.Pop();
+      if (m_programEnd + 1 >= MAX_PROGRAM) {
+        full = true;
+        break;
+      }
+      m_program[++m_programEnd] = code;
+      if (code == 0) break;
+    }
+    if (full) {
+      m_stack.Clear();
+      m_errorPos = int(s);
+      m_errorText = fmsg::kProgramTooLong;
+      break;
+    }
+    --m_programEnd;
+    buf.clear();
+    s = i + 1;
+    m_statementStart = int(s);
+  }
+  if (m_programEnd + 1 <= MAX_PROGRAM) m_program[m_programEnd + 1] = 0;
+  for (int i = 0; i < m_lineCount; ++i) {
+    if (ParsePeriodName(m_lineNames[size_t(i)]) != 0) {
+      m_errorPos = 0;
+      m_errorText = fmsg::kPeriodName;
+      break;
+    }
+  }
+}
+
+int CFormularEngine::GetReferenceArgCount(int code) {
+  auto it = m_argCounts.find(code);
+  if (it != m_argCounts.end()) return it->second;
+  zv::Prompt().Ask(fmsg::kRefArgCount, "", zv::PB_OK, zv::PI_WARNING);
+  return 0;
+}
+
+void CFormularEngine::ToPostfix(int first, int last) {
+  if (last < first) return;
+  // Strip brackets that enclose the whole range.
+  while (m_tokens[first] == OPEN && m_tokens[last] == CLOSE_BR && first < last) {
+    int level = 0;
+    bool together = true;
+    for (int t = first; t < last; ++t) {
+      if (m_tokens[t] == OPEN) ++level;
+      if (m_tokens[t] == CLOSE_BR) --level;
+      if (level <= 0) {
+        together = false;
+        break;
+      }
+    }
+    if (!together) break;
+    ++first;
+    --last;
+    if (first == last) {
+      m_stack.Push(m_tokens[first]);
+      return;
+    }
+    if (last < first) return;
+  }
+  // The rightmost token of the lowest precedence at bracket level 0 splits.
+  int level = 0, best = 10, split = -1;
+  for (int t = first; t <= last; ++t) {
+    int c = m_tokens[t];
+    bool consider;
+    if (c == OPEN) {
+      consider = level == 0;
+      ++level;
+    } else if (c == CLOSE_BR) {
+      --level;
+      consider = level == 0;
+    } else {
+      consider = level == 0;
+    }
+    if (consider && c / 1000 <= best) {
+      best = c / 1000;
+      split = t;
+    }
+  }
+  if (first == last) {
+    m_stack.Push(m_tokens[first]);
+    return;
+  }
+  if (split < 0) return;
+  const int sc = m_tokens[split];
+  auto part = [this](int a, int b) {
+    if (a == b) {
+      m_stack.Push(m_tokens[a]);
+    } else if (a < b) {
+      ToPostfix(a, b);
+    }
+  };
+  if (sc >= 8001 && sc <= 8898) {
+    m_stack.Push(sc);
+    int count;
+    if (sc >= REF_BASE) {
+      count = GetReferenceArgCount(sc);
+    } else if (!GetArgCount(sc, count)) {
+      count = 1;
+    }
+    if (split + 1 > last || m_tokens[split + 1] != OPEN) return;
+    int t = split + 2;
+    for (int a = 0; a < count && t <= last; ++a) {
+      int lv = 0, e = t;
+      for (; e <= last; ++e) {
+        int c = m_tokens[e];
+        if (c == OPEN) ++lv;
+        if (c == CLOSE_BR && lv-- == 0) break;
+        if (c == COMMA && lv == 0) break;
+      }
+      part(t, e - 1);
+      t = e + 1;
+    }
+    return;
+  }
+  if (sc >= 8000) return;
+  m_stack.Push(sc);
+  part(first, split - 1);
+  part(split + 1, last);
+}

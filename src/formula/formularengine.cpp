@@ -1,0 +1,260 @@
+#include "formula/formularengine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "formula/formularcontent.h"
+#include "platform/gbk.h"
+
+CFormularEngine::CFormularEngine() {
+  for (int i = 0; i < fcode::MAX_LINES; ++i) {
+    m_drawType[i] = 0;
+    m_colour[i] = -1;
+    m_width[i] = 1;
+  }
+  BuildKeywordTables();
+}
+
+CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
+                                 std::string source) {
+  Initialize(startBar, lastBar, klines, std::move(source));
+}
+
+CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
+                                 CFormularContent* formula, std::string code, int stockKind,
+                                 void* ticks, int period, uint8_t /*flag*/) {
+  std::string text = formula ? formula->m_source : std::string();
+  zv::GbkAsciiLower(text);
+  // Without bars (a tick chart) the caller's last bar counts the ticks.
+  if (!klines) startBar = 0;
+  Initialize(startBar, lastBar, klines, std::move(text));
+  m_stockKind = stockKind;
+  m_formula = formula;
+  m_code = std::move(code);
+  m_ticks = ticks;
+  m_period = period;
+}
+
+void CFormularEngine::Initialize(int startBar, int lastBar, const KlineRecord* klines,
+                                 std::string source) {
+  for (int i = 0; i < fcode::MAX_LINES; ++i) {
+    m_drawType[i] = 0;
+    m_colour[i] = -1;
+    m_width[i] = 1;
+  }
+  m_klines = klines;
+  BlankFormularComments(source);
+  m_source = std::move(source);
+  m_barCount = lastBar + 1 > 0 ? lastBar + 1 : 0;
+  m_startBar = startBar < 0 ? 0 : startBar;
+  BuildKeywordTables();
+}
+
+CFormularEngine::~CFormularEngine() = default;
+
+int CFormularEngine::CallUserFunction(ExtendedFunctionArgs&, int) { return 0; }
+
+float* CFormularEngine::AllocBuffer() {
+  if (!m_freeBuffers.empty()) {
+    float* p = m_freeBuffers.back();
+    m_freeBuffers.pop_back();
+    return p;
+  }
+  size_t n = m_barCount > 0 ? size_t(m_barCount) : 1;
+  m_buffers.emplace_back(new float[n]);
+  return m_buffers.back().get();
+}
+
+void CFormularEngine::FreeBuffer(float* p) {
+  if (p) m_freeBuffers.push_back(p);
+}
+
+int CFormularEngine::RegisterLine(const std::string& name) {
+  int n = m_lineCount++;
+  if (int(m_lines.size()) <= n) m_lines.emplace_back(new CFormularLine);
+  if (int(m_lineNames.size()) <= n) m_lineNames.emplace_back();
+  m_lines[n]->m_values = AllocBuffer();
+  // Empty until assigned: a run that stops before the line's statement leaves it invalid.
+  m_lines[n]->m_first = 0;
+  m_lines[n]->m_last = -1;
+  m_lineNames[n] = name;
+  m_names[name] = fcode::LINE_BASE + n;
+  return fcode::LINE_BASE + n;
+}
+
+int CFormularEngine::RegisterVar(const std::string& name) {
+  int n = m_varCount++;
+  if (int(m_varLines.size()) <= n) m_varLines.emplace_back(new CFormularLine);
+  if (int(m_varNames.size()) <= n) m_varNames.emplace_back();
+  m_varLines[n]->m_values = AllocBuffer();
+  m_varLines[n]->m_first = 0;
+  m_varLines[n]->m_last = -1;
+  m_varNames[n] = name;
+  m_names[name] = fcode::VAR_BASE + n;
+  return fcode::VAR_BASE + n;
+}
+
+int CFormularEngine::AddParameter(std::string name, float value) {
+  if (m_paramCount >= fcode::MAX_PARAMS || m_floatCount >= fcode::MAX_FLOATS) return 1;
+  int code;
+  if (LookupName(name, code)) return 2;
+  m_names[name] = fcode::FLOAT_BASE + m_floatCount;
+  m_floatConsts[m_floatCount++] = value;
+  m_paramNames[m_paramCount++] = std::move(name);
+  return 0;
+}
+
+int CFormularEngine::AddParameterInt(std::string name, int value) {
+  if (m_paramCount >= fcode::MAX_PARAMS || m_intCount >= fcode::MAX_INTS) return 1;
+  int code;
+  if (LookupName(name, code)) return 2;
+  m_names[name] = fcode::INT_BASE + m_intCount;
+  m_intConsts[m_intCount++] = value;
+  m_paramNames[m_paramCount++] = std::move(name);
+  return 0;
+}
+
+int CFormularEngine::AddSeries(std::string name, const CFormularLine& series) {
+  if (m_varCount >= fcode::MAX_VARS) return 1;
+  RegisterVar(name);
+  CFormularLine& v = *m_varLines[m_varCount - 1];
+  v.m_first = series.m_first;
+  v.m_last = series.m_last;
+  if (series.m_values && series.m_first >= 0 && series.m_first <= series.m_last &&
+      series.m_last < m_barCount)
+    std::memcpy(v.m_values + series.m_first, series.m_values + series.m_first,
+                sizeof(float) * size_t(series.m_last - series.m_first + 1));
+  m_calculated = 0;
+  return 0;
+}
+
+int CFormularEngine::LookupName(const std::string& name, int& code) const {
+  if (LookupKeyword(name, code)) return 1;
+  auto it = m_names.find(name);
+  if (it == m_names.end()) return 0;
+  code = it->second;
+  return 1;
+}
+
+int CFormularEngine::GetArgCount(int code, int& count) const {
+  if (LookupKeywordArgCount(code, count)) return 1;
+  auto it = m_argCounts.find(code);
+  if (it == m_argCounts.end()) return 0;
+  count = it->second;
+  return 1;
+}
+
+std::string CFormularEngine::GetLineName(int i) const {
+  if (i < 0 || i >= m_lineCount) return std::string();
+  return m_lineNames[i];
+}
+
+int CFormularEngine::GetLine(int& i, CFormularLine& out, std::string& name) const {
+  if (i < 0 || i >= m_lineCount) return 1;
+  const CFormularLine& line = *m_lines[i];
+  out.m_first = line.m_first;
+  out.m_last = line.m_last;
+  name = m_lineNames[i];
+  if (!line.IsValid(m_barCount)) return 1;
+  out.Copy(line);
+  return 0;
+}
+
+int CFormularEngine::GetLineLastValue(int& i, float& value) const {
+  if (i < 0 || i >= m_lineCount) return 1;
+  const CFormularLine& line = *m_lines[i];
+  if (!line.IsValid(m_barCount)) return 1;
+  value = line.m_values[line.m_last];
+  return 0;
+}
+
+int CFormularEngine::GetLineByName(std::string name, CFormularLine& out) const {
+  zv::GbkAsciiLower(name);
+  for (int i = 0; i < m_lineCount; ++i) {
+    std::string n = m_lineNames[i];
+    zv::GbkAsciiLower(n);
+    if (n != name) continue;
+    const CFormularLine& line = *m_lines[i];
+    if (!line.IsValid(m_barCount)) return 1;
+    out.Copy(line);
+    return 0;
+  }
+  return 1;
+}
+
+void CFormularEngine::GetError(std::string& text, int& pos) const {
+  text = m_errorText.empty() ? std::string(" ") : m_errorText;
+  pos = m_errorPos;
+}
+
+// References need the document's formula lists, which the engine does not reach yet: every
+// reference is reported as a missing formula.
+int CFormularEngine::LoadReference(std::string& text, std::string& name, std::string& line,
+                                   int& argCount, int& kind, int& period) {
+  for (char& c : text)
+    if (c == '$' || c == '#') c = '.';
+  name.clear();
+  line.clear();
+  argCount = 0;
+  kind = 0;
+  period = 0;
+  return 1;
+}
+
+int CFormularEngine::EvalReference(int code) {
+  if (code - fcode::REF_BASE >= int(m_refTexts.size())) return FORMULAR_ERR_REFERENCE;
+  std::string text = m_refTexts[code - fcode::REF_BASE], name, line;
+  int argCount, kind, period;
+  if (LoadReference(text, name, line, argCount, kind, period) != 0)
+    return FORMULAR_ERR_REFERENCE;
+  return FORMULAR_ERR_REFERENCE;
+}
+
+// ---- CFormularEngineExt ----
+
+namespace {
+void EnterSin2() { AddUserFunction("sin2", fcode::USER_FIRST, 1); }
+}  // namespace
+
+CFormularEngineExt::CFormularEngineExt() = default;
+
+CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
+                                       std::string source)
+    : CFormularEngine(startBar, lastBar, klines, std::move(source)) {
+  EnterSin2();
+}
+
+CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
+                                       CFormularContent* formula, std::string code,
+                                       int stockKind, void* ticks, int period, uint8_t flag)
+    : CFormularEngine(startBar, lastBar, klines, formula, std::move(code), stockKind, ticks,
+                      period, flag) {
+  EnterSin2();
+}
+
+int CFormularEngineExt::CallUserFunction(ExtendedFunctionArgs& args, int index) {
+  if (index != 64) return 0;
+  const CFormularLine& x = args.args[0];
+  CFormularLine& r = args.result;
+  if (!x.m_values || !r.m_values || x.m_first < 0) return 0;
+  for (int i = x.m_first; i < args.barCount; ++i) r.m_values[i] = std::sin(x.m_values[i]);
+  r.m_first = x.m_first;
+  return 0;
+}
+
+int CreateFormularEngine(CFormularEngine** engine, const FormularCalcInput* input) {
+  auto* e = new CFormularEngineExt(0, input->lastBar, input->klines, input->formula,
+                                   input->code, input->stockKind, input->ticks, input->period,
+                                   input->flag);
+  *engine = e;
+  if (CFormularContent* f = input->formula) {
+    int count = std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS);
+    for (int i = 0; i < count; ++i) {
+      zv::GbkAsciiLower(f->m_paramNames[i]);
+      float value = GetFormularParamValue(i, input->period, f);
+      e->AddParameter(f->m_paramNames[i], value);
+    }
+  }
+  return e->Calculate();
+}

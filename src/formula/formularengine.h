@@ -1,0 +1,245 @@
+#pragma once
+// The formula engine: compiles one formula and runs it once over one stock's bars; the
+// results are up to 64 output lines with drawing attributes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "datastore/records.h"
+#include "formula/formularlang.h"
+#include "formula/formularline.h"
+#include "formula/funclib.h"
+
+class CFormularContent;
+struct StockRecord;
+
+// Result codes (see funclib.h for the shared values).
+using zv::FORMULAR_OK;
+using zv::FORMULAR_ERR_COMPILE;
+using zv::FORMULAR_ERR_REFERENCE;
+using zv::FORMULAR_ERR_EXTRANGE;
+using zv::FORMULAR_ERR_NOSTOCK;
+using zv::FORMULAR_ERR_EMPTY;
+
+// The request of CreateFormularEngine.
+struct FormularCalcInput {
+  int32_t lastBar = -1;                   // bar count - 1
+  const KlineRecord* klines = nullptr;    // in time order; not owned; null on a tick chart
+  CFormularContent* formula = nullptr;
+  std::string code;
+  void* ticks = nullptr;                  // the day's tick list, used by tick charts
+  int32_t period = 5;                     // KlinePeriod of the bars
+  uint8_t flag = 0;                       // ignored
+  int32_t stockKind = 0;
+};
+
+// A stack of integer codes; 0 is never a code and stands for "empty".
+class CFormularStack {
+ public:
+  int Push(int code) {
+    m_codes.push_back(code);
+    return code;
+  }
+  int Pop() {
+    if (m_codes.size() <= m_oldest) return 0;
+    int c = m_codes.back();
+    m_codes.pop_back();
+    if (m_codes.size() == m_oldest) Clear();
+    return c;
+  }
+  int PopOldest() {
+    if (m_codes.size() <= m_oldest) return 0;
+    int c = m_codes[m_oldest++];
+    if (m_codes.size() == m_oldest) Clear();
+    return c;
+  }
+  bool IsEmpty() const { return m_codes.size() <= m_oldest; }
+  void Clear() {
+    m_codes.clear();
+    m_oldest = 0;
+  }
+
+ private:
+  std::vector<int> m_codes;  // back = newest
+  size_t m_oldest = 0;
+};
+
+// The argument record of the extended functions and user functions.
+struct ExtendedFunctionArgs {
+  const char* code = "";
+  int barCount = 0;
+  const KlineRecord* klines = nullptr;
+  void* tickQueues = nullptr;
+  CFormularLine args[10];
+  CFormularLine result;
+  const StockRecord* stock = nullptr;
+  const void* baseInfo = nullptr;
+  int period = 0;
+  int stockKind = 0;
+};
+
+struct FormularTokenRecord {
+  int32_t cls;  // 0 number, 1 operator, 2 defined name, 3 keyword, 4 reference/string/colour
+  int32_t pos;  // absolute position in the source
+};
+
+class CFormularEngine {
+ public:
+  CFormularEngine();
+  // A bare text, compiled as given (callers lower-case it).
+  CFormularEngine(int startBar, int lastBar, const KlineRecord* klines, std::string source);
+  // A formula of the library: its source is lower-cased.
+  CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
+                  CFormularContent* formula, std::string code, int stockKind, void* ticks,
+                  int period, uint8_t flag);
+  CFormularEngine(const CFormularEngine&) = delete;
+  CFormularEngine& operator=(const CFormularEngine&) = delete;
+  virtual ~CFormularEngine();
+
+  virtual int CallUserFunction(ExtendedFunctionArgs& args, int index);
+
+  // 0 added, 1 eight parameters exist, 2 a keyword or a name the engine has.
+  int AddParameter(std::string name, float value);
+  int AddParameterInt(std::string name, int value);
+  // Registers an outside series as an intermediate variable; 1 when 99 exist.
+  int AddSeries(std::string name, const CFormularLine& series);
+
+  // Success leaves m_errorPos at -1; else the error's position and m_errorText.
+  void Compile();
+  // FORMULAR_OK, FORMULAR_ERR_COMPILE, or the first failing handler's code.
+  int Calculate();
+
+  int GetLineCount() const { return m_lineCount; }
+  std::string GetLineName(int i) const;
+  int GetLine(int& i, CFormularLine& out, std::string& name) const;
+  int GetLineLastValue(int& i, float& value) const;
+  int GetLineByName(std::string name, CFormularLine& out) const;
+  void GetError(std::string& text, int& pos) const;
+
+  int LookupName(const std::string& name, int& code) const;
+  int GetArgCount(int code, int& count) const;
+  // Fills out (whose buffer holds m_barCount floats) with the series of an operand code;
+  // a temporary is consumed.
+  void GetOperandSeries(int code, CFormularLine& out);
+
+  // Reference resolution: 0 resolved, 1 formula missing or malformed, 2 line missing.
+  int LoadReference(std::string& text, std::string& name, std::string& line, int& argCount,
+                    int& kind, int& period);
+
+  // Read by callers directly.
+  int m_stockKind = 0;
+  uint8_t m_usesDeploy = 0;
+  uint8_t m_recordTokens = 0;
+  int m_tokenRecordCount = 0;
+  std::vector<FormularTokenRecord> m_tokenRecords;
+  std::string m_source;
+  std::string m_errorText = " ";
+  int m_errorPos = -1;
+  uint8_t m_needsHistory = 0;
+  int m_usesAdvanceDecline = 0;
+  int m_drawType[fcode::MAX_LINES];
+  int m_colour[fcode::MAX_LINES];
+  int m_width[fcode::MAX_LINES];
+  int m_priceGridStartBar = 0;
+  int m_barCount = 0;
+  int m_startBar = 0;
+  const StockRecord* m_stock = nullptr;
+  std::string m_code;
+  int m_period = -1;
+  CFormularContent* m_formula = nullptr;
+
+ protected:
+  void Initialize(int startBar, int lastBar, const KlineRecord* klines, std::string source);
+
+  // Lexer and syntax check.
+  int Lex(const std::string& statement);
+  int FinishStatement();
+  int CheckOperands(int start, int level);
+  int CheckSyntax();
+  void MarkAdvanceDecline();
+  // Compiler.
+  void ToPostfix(int first, int last);
+  int GetReferenceArgCount(int code);
+
+  // Interpreter.
+  int RunCode(int code);
+  int EvalReference(int code);
+  int CallExtendedFunction(int opcode);
+  int ExtendedFunction(ExtendedFunctionArgs& args, int index);
+
+ private:
+  struct Operand;
+  int Fail(const char* text, int pos);
+  int Emit(int code, int pos);
+  void Record(int cls, int pos);
+  int RegisterLine(const std::string& name);
+  int RegisterVar(const std::string& name);
+  float* AllocBuffer();
+  void FreeBuffer(float* p);
+  const float* CachedSeries(int code);
+  void TakeOperand(Operand& op);
+  void ReleaseOperand(Operand& op);
+  CFormularLine& NewTemp();
+  void PushTemp();
+  int OpCompareLogic(int code);
+  int OpArithmetic(int code);
+  int OpAssign(int code);
+  int OpFunction(int code);
+
+  int m_statementStart = 0;
+  int m_statementIndex = -1;
+  int m_lineCount = 0;
+  std::vector<std::unique_ptr<CFormularLine>> m_lines;
+  std::vector<std::string> m_lineNames;
+  int m_varCount = 0;
+  std::vector<std::unique_ptr<CFormularLine>> m_varLines;
+  std::vector<std::string> m_varNames;
+  int m_floatCount = 0;
+  float m_floatConsts[fcode::MAX_FLOATS];
+  int m_intCount = 0;
+  int m_intConsts[fcode::MAX_INTS];
+  std::string m_paramNames[fcode::MAX_PARAMS];
+  int m_paramCount = 0;
+  std::vector<std::string> m_strings;
+  std::vector<std::string> m_refTexts;
+  std::vector<std::string> m_colourTexts;
+  int m_tokens[fcode::MAX_TOKENS + 1];
+  int m_tokenPos[fcode::MAX_TOKENS + 1];
+  int m_lastToken = -1;
+  int m_program[fcode::MAX_PROGRAM + 1];
+  int m_programEnd = -1;
+  int m_tempCount = 0;
+  std::vector<std::unique_ptr<CFormularLine>> m_temps;
+  const KlineRecord* m_klines = nullptr;
+  CFormularStack m_stack;
+  std::unordered_map<std::string, int> m_names;
+  std::unordered_map<int, int> m_argCounts;
+  void* m_ticks = nullptr;
+  int m_calculated = 0;
+
+  // Lexer scratch: the codes and positions of the statement being read.
+  std::vector<int> m_lexCodes;
+  std::vector<int> m_lexPos;
+  // Value buffers of m_barCount floats: all owned here, reused through the free list.
+  std::vector<std::unique_ptr<float[]>> m_buffers;
+  std::vector<float*> m_freeBuffers;
+  // Data words, constants and the zero operand never change during a run: one buffer each.
+  std::unordered_map<int, float*> m_seriesCache;
+};
+
+// The engine every caller outside the engine creates: adds the user function "sin2".
+class CFormularEngineExt : public CFormularEngine {
+ public:
+  CFormularEngineExt();
+  CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines, std::string source);
+  CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
+                     CFormularContent* formula, std::string code, int stockKind, void* ticks,
+                     int period, uint8_t flag);
+  int CallUserFunction(ExtendedFunctionArgs& args, int index) override;
+};
+
+// Creates a CFormularEngineExt for the input (the caller deletes it), adds the formula's
+// parameters and runs it; returns the result of Calculate.
+int CreateFormularEngine(CFormularEngine** engine, const FormularCalcInput* input);

@@ -1,0 +1,419 @@
+// The stack interpreter: the run loop, operands, operators and the function dispatch.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "formula/formularengine.h"
+#include "formula/formularmsg.h"
+#include "platform/services.h"
+
+using namespace fcode;
+
+namespace {
+// Thrown where the run must end as on an exception (full tables, a broken program).
+struct RunAbort : std::runtime_error {
+  RunAbort() : std::runtime_error("formula run aborted") {}
+};
+
+void SwapLine(CFormularLine& a, CFormularLine& b) {
+  std::swap(a.m_values, b.m_values);
+  std::swap(a.m_first, b.m_first);
+  std::swap(a.m_last, b.m_last);
+  std::swap(a.m_kind, b.m_kind);
+  std::swap(a.m_short1, b.m_short1);
+  std::swap(a.m_short2, b.m_short2);
+  a.m_name.swap(b.m_name);
+  a.m_extra.swap(b.m_extra);
+  a.m_items.swap(b.m_items);
+  std::swap(a.m_priceVector.m_buckets, b.m_priceVector.m_buckets);
+  std::swap(a.m_priceVector.m_count, b.m_priceVector.m_count);
+}
+
+bool ValidRange(int first, int last, int bars) { return first >= 0 && first <= last && last < bars; }
+}  // namespace
+
+struct CFormularEngine::Operand {
+  CFormularLine own;
+  const CFormularLine* src = &own;
+  bool ownsBuffer = false;
+};
+
+const float* CFormularEngine::CachedSeries(int code) {
+  auto it = m_seriesCache.find(code);
+  if (it != m_seriesCache.end()) return it->second;
+  float* v = AllocBuffer();
+  // Bars before the start bar lie outside every such series' range.
+  std::fill(v, v + m_barCount, 0.0f);
+  const int from = m_startBar, to = m_barCount;
+  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) {
+    std::fill(v + from, v + to, m_floatConsts[code - FLOAT_BASE]);
+  } else if (code >= INT_BASE && code < INT_BASE + m_intCount) {
+    std::fill(v + from, v + to, float(m_intConsts[code - INT_BASE]));
+  } else if (m_klines && code >= D_OPEN && code <= D_VOLUNIT) {
+    const KlineRecord* k = m_klines;
+    bool needsTime = (code >= D_WEEKDAY && code <= D_MINUTE) || code == D_TIME || code == D_DATE;
+    for (int i = from; i < to; ++i) {
+      const KlineRecord& b = k[i];
+      float x = 0;
+      std::tm tm{};
+      if (needsTime) tm = zv::LocalTm(b.time);
+      switch (code) {
+        case D_OPEN: x = b.open; break;
+        case D_CLOSE: x = b.close; break;
+        case D_HIGH: x = b.high; break;
+        case D_LOW: x = b.low; break;
+        case D_ADVANCE: x = float(b.breadth.advancing); break;
+        case D_DECLINE: x = float(b.breadth.declining); break;
+        case D_WEEKDAY: x = float(tm.tm_wday); break;
+        case D_DAY: x = float(tm.tm_mday); break;
+        case D_MONTH: x = float(tm.tm_mon + 1); break;
+        case D_YEAR: x = float(tm.tm_year + 1900); break;
+        case D_HOUR: x = float(tm.tm_hour); break;
+        case D_MINUTE: x = float(tm.tm_min); break;
+        case D_AMOUNT: x = b.amount; break;
+        case D_VOL: x = b.volume; break;
+        case D_ISUP: x = b.close > b.open ? 1.0f : 0.0f; break;
+        case D_ISDOWN: x = b.close < b.open ? 1.0f : 0.0f; break;
+        case D_ISEQUAL: x = b.close == b.open ? 1.0f : 0.0f; break;
+        case D_ACTIVEBUYVOL: x = b.buyVolume; break;
+        case D_ACTIVESELLVOL: x = b.volume - b.buyVolume; break;
+        case D_TIME: x = float(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec); break;
+        case D_DATE: {
+          int year = tm.tm_year + 1900;
+          int yy = year % 100 + (year >= 2000 ? 100 : 0);
+          x = float(yy * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+          break;
+        }
+        case D_VOLUNIT: x = 100.0f; break;
+        default: break;  // capital, index and deal words: no source yet, 0
+      }
+      v[i] = x;
+    }
+  } else if (code == D_VOLUNIT) {
+    std::fill(v + from, v + to, 100.0f);
+  }
+  m_seriesCache.emplace(code, v);
+  return v;
+}
+
+void CFormularEngine::TakeOperand(Operand& op) {
+  int code = m_stack.Pop();
+  op.src = &op.own;
+  op.ownsBuffer = false;
+  op.own.m_first = m_startBar;
+  op.own.m_last = m_barCount - 1;
+  if (code >= REF_BASE && code <= 8899) {
+    if (EvalReference(code) == 0) code = m_stack.Pop();
+  }
+  if (code >= TEMP_BASE && code < TEMP_BASE + m_tempCount) {
+    SwapLine(op.own, *m_temps[size_t(code - TEMP_BASE)]);
+    op.ownsBuffer = true;
+    --m_tempCount;
+    return;
+  }
+  if (code >= VAR_BASE && code < VAR_BASE + m_varCount) {
+    op.src = m_varLines[size_t(code - VAR_BASE)].get();
+    return;
+  }
+  if (code >= LINE_BASE && code < LINE_BASE + m_lineCount) {
+    op.src = m_lines[size_t(code - LINE_BASE)].get();
+    return;
+  }
+  op.own.m_values = const_cast<float*>(CachedSeries(code));
+  if (code >= STRING_BASE && code < STRING_BASE + int(m_strings.size())) {
+    op.own.m_kind = LINE_KIND_STRING;
+    op.own.m_name = m_strings[size_t(code - STRING_BASE)];
+  }
+}
+
+void CFormularEngine::ReleaseOperand(Operand& op) {
+  if (op.ownsBuffer) FreeBuffer(op.own.m_values);
+  op.own.m_values = nullptr;
+  op.ownsBuffer = false;
+}
+
+void CFormularEngine::GetOperandSeries(int code, CFormularLine& out) {
+  out.m_first = m_startBar;
+  out.m_last = m_barCount - 1;
+  m_stack.Push(code);
+  Operand op;
+  TakeOperand(op);
+  const CFormularLine& s = *op.src;
+  float* buf = out.m_values;
+  out.m_values = nullptr;
+  out.Copy(s);
+  out.m_values = buf;
+  if (buf && s.m_values && ValidRange(s.m_first, s.m_last, m_barCount))
+    std::memcpy(buf + s.m_first, s.m_values + s.m_first,
+                sizeof(float) * size_t(s.m_last - s.m_first + 1));
+  ReleaseOperand(op);
+}
+
+CFormularLine& CFormularEngine::NewTemp() {
+  if (m_tempCount >= MAX_TEMPS) throw RunAbort();
+  size_t k = size_t(m_tempCount);
+  while (m_temps.size() <= k) m_temps.emplace_back(new CFormularLine);
+  CFormularLine& t = *m_temps[k];
+  t.m_first = 0;
+  t.m_last = -1;
+  t.m_kind = LINE_KIND_PLAIN;
+  t.m_short1 = 1;
+  t.m_short2 = 0;
+  t.m_name.clear();
+  t.m_items.clear();
+  t.m_extra.clear();
+  if (!t.m_values) t.m_values = AllocBuffer();
+  return t;
+}
+
+void CFormularEngine::PushTemp() { m_stack.Push(TEMP_BASE + m_tempCount++); }
+
+int CFormularEngine::OpCompareLogic(int code) {
+  Operand a, b;
+  TakeOperand(a);
+  TakeOperand(b);
+  CFormularLine& r = NewTemp();
+  const CFormularLine& x = *a.src;
+  const CFormularLine& y = *b.src;
+  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
+  r.m_first = first;
+  r.m_last = last;
+  int rc = FORMULAR_OK;
+  if (!ValidRange(first, last, m_barCount) || !x.m_values || !y.m_values) {
+    rc = FORMULAR_ERR_EMPTY;
+  } else {
+    const float* p = x.m_values;
+    const float* q = y.m_values;
+    float* o = r.m_values;
+    switch (code) {
+      case OR: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f || q[i] != 0.0f) ? 1.0f : 0.0f; break;
+      case AND: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f && q[i] != 0.0f) ? 1.0f : 0.0f; break;
+      case GT: for (int i = first; i <= last; ++i) o[i] = p[i] > q[i] ? 1.0f : 0.0f; break;
+      case LT: for (int i = first; i <= last; ++i) o[i] = p[i] < q[i] ? 1.0f : 0.0f; break;
+      case GE: for (int i = first; i <= last; ++i) o[i] = p[i] >= q[i] ? 1.0f : 0.0f; break;
+      case LE: for (int i = first; i <= last; ++i) o[i] = p[i] <= q[i] ? 1.0f : 0.0f; break;
+      case EQ: for (int i = first; i <= last; ++i) o[i] = p[i] == q[i] ? 1.0f : 0.0f; break;
+      default: for (int i = first; i <= last; ++i) o[i] = p[i] != q[i] ? 1.0f : 0.0f; break;
+    }
+  }
+  PushTemp();
+  ReleaseOperand(a);
+  ReleaseOperand(b);
+  return rc;
+}
+
+int CFormularEngine::OpArithmetic(int code) {
+  Operand a, b;
+  TakeOperand(a);
+  TakeOperand(b);
+  CFormularLine& r = NewTemp();
+  const CFormularLine& x = *a.src;
+  const CFormularLine& y = *b.src;
+  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
+  int rc = FORMULAR_OK;
+  if (!ValidRange(first, last, m_barCount)) {
+    r.m_first = first;
+    r.m_last = last;
+    rc = FORMULAR_ERR_EMPTY;
+  } else {
+    switch (code) {
+      case ADD: r.Add(x, y); break;
+      case SUB: r.Subtract(x, y); break;
+      case MUL: r.Multiply(x, y); break;
+      case DIV: r.Divide(x, y); break;
+      case MUL_NEG:
+        r.Multiply(x, y);
+        r.ScalarTimes(-1.0f, r);
+        break;
+      default:
+        r.Divide(x, y);
+        r.DivideByScalar(r, -1.0f);
+        break;
+    }
+  }
+  PushTemp();
+  ReleaseOperand(a);
+  ReleaseOperand(b);
+  return rc;
+}
+
+int CFormularEngine::OpAssign(int code) {
+  int target = m_stack.Pop();
+  Operand v;
+  TakeOperand(v);
+  CFormularLine* t = nullptr;
+  if (code == ASSIGN_LINE && target >= LINE_BASE && target < LINE_BASE + m_lineCount)
+    t = m_lines[size_t(target - LINE_BASE)].get();
+  if (code == ASSIGN_VAR && target >= VAR_BASE && target < VAR_BASE + m_varCount)
+    t = m_varLines[size_t(target - VAR_BASE)].get();
+  if (!t) {
+    // Only a malformed program gets here (an assignment to an expression).
+    ReleaseOperand(v);
+    throw RunAbort();
+  }
+  const CFormularLine& s = *v.src;
+  int rc = FORMULAR_OK;
+  if (ValidRange(s.m_first, s.m_last, m_barCount) && t != &s) {
+    t->Copy(s);
+  } else {
+    t->m_first = s.m_first;
+    t->m_last = s.m_last;
+    if (!ValidRange(s.m_first, s.m_last, m_barCount)) rc = FORMULAR_ERR_EMPTY;
+  }
+  ReleaseOperand(v);
+  return rc;
+}
+
+int CFormularEngine::OpFunction(int code) {
+  const zv::FuncInfo* info = zv::FindFuncInfo(code);
+  if (!info) return FORMULAR_OK;
+  // Without the stock's record these two stop the run before taking their argument.
+  if (code == 8052 && !m_stock) return 852;
+  if (code == 8053 && !m_stock) return 853;
+  const int n = std::min(info->argCount, 3);
+  Operand ops[3];
+  for (int i = 0; i < n; ++i) TakeOperand(ops[i]);
+  CFormularLine& r = NewTemp();
+  int rc;
+  if (code == 8006 && ops[0].src->m_kind == LINE_KIND_PRICEVECTOR) {
+    r.ScalarMinus(0.0f, *ops[0].src);
+    rc = ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
+  } else {
+    zv::SeriesView views[3];
+    for (int i = 0; i < n; ++i) views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
+    zv::SeriesOut out{r.m_values, 0, -1};
+    zv::FnMarketData md;
+    rc = zv::RunFunction(code, m_barCount, m_klines, md, views, n, out);
+    r.m_first = out.first;
+    r.m_last = out.last;
+  }
+  bool push = rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY || (code == 8008 && rc == 8) ||
+              (code == 8011 && rc == 11) || (code == 8013 && rc == 12);
+  if (push) PushTemp();
+  for (int i = 0; i < n; ++i) ReleaseOperand(ops[i]);
+  return rc;
+}
+
+int CFormularEngine::CallExtendedFunction(int opcode) {
+  if (!m_stock) return FORMULAR_ERR_NOSTOCK;
+  ExtendedFunctionArgs args;
+  args.code = m_code.c_str();
+  args.barCount = m_barCount;
+  args.klines = m_klines;
+  args.stock = m_stock;
+  args.period = m_period;
+  args.stockKind = m_stockKind;
+  int n = 0;
+  GetArgCount(opcode, n);
+  n = std::clamp(n, 0, 10);
+  for (int i = 0; i < n; ++i) {
+    Operand op;
+    TakeOperand(op);
+    args.args[i].m_values = AllocBuffer();
+    args.args[i].Copy(*op.src);
+    ReleaseOperand(op);
+  }
+  args.result.m_values = AllocBuffer();
+  std::fill(args.result.m_values, args.result.m_values + m_barCount, 0.0f);
+  args.result.m_first = 0;
+  int rc = ExtendedFunction(args, opcode - EXT_FIRST);
+  CFormularLine& r = NewTemp();
+  r.Copy(args.result);
+  PushTemp();
+  for (int i = 0; i < n; ++i) FreeBuffer(args.args[i].m_values);
+  FreeBuffer(args.result.m_values);
+  for (auto& a : args.args) a.m_values = nullptr;
+  args.result.m_values = nullptr;
+  return rc;
+}
+
+int CFormularEngine::ExtendedFunction(ExtendedFunctionArgs& args, int index) {
+  if (args.barCount < 1) return FORMULAR_ERR_EXTRANGE;
+  for (auto& a : args.args)
+    if (a.m_values && (a.m_first < 0 || a.m_last < a.m_first)) return FORMULAR_ERR_EXTRANGE;
+  if (index > 63) {
+    CallUserFunction(args, index);
+  } else {
+    // The extended functions themselves are not part of this engine yet.
+    args.result.m_first = -1;
+    args.result.m_last = args.barCount - 1;
+    return FORMULAR_ERR_EXTRANGE;
+  }
+  args.result.m_last = args.barCount - 1;
+  if (args.result.m_first < 0 || args.result.m_first > args.barCount - 1)
+    return FORMULAR_ERR_EXTRANGE;
+  return FORMULAR_OK;
+}
+
+int CFormularEngine::RunCode(int code) {
+  if (code >= REF_BASE && code <= 8899) return EvalReference(code);
+  if (code >= EXT_FIRST && code <= 8600) return CallExtendedFunction(code);
+  if (code == ASSIGN_LINE || code == ASSIGN_VAR) return OpAssign(code);
+  if (code >= OR && code <= NE) return OpCompareLogic(code);
+  if (code >= ADD && code <= DIV_NEG) return OpArithmetic(code);
+  if (code >= FUNC_FIRST && code <= FUNC_LAST) return OpFunction(code);
+  return FORMULAR_OK;
+}
+
+int CFormularEngine::Calculate() {
+  if (m_calculated == 1) {
+    m_errorText = fmsg::kSecondRun;
+    return FORMULAR_ERR_COMPILE;
+  }
+  m_calculated = 1;
+  try {
+    Compile();
+    if (m_errorPos != -1) return FORMULAR_ERR_COMPILE;
+
+    const PriceBucketGrid& grid = GetPriceBucketGrid();
+    if (grid.count > 0 && m_klines) {
+      bool byDay = m_period >= 5 && m_period != 25 && m_period != 35;
+      auto unit = [byDay](int64_t t) { return byDay ? (t + 28800) / 86400 : t; };
+      int64_t d = unit(int64_t(grid.date));
+      for (int i = 0; i < m_barCount; ++i) {
+        if (unit(m_klines[i].time) >= d) {
+          m_priceGridStartBar = i;
+          break;
+        }
+      }
+    }
+
+    for (int pc = 0; pc <= m_programEnd; ++pc) {
+      const int code = m_program[pc];
+      if (code >= ZERO) {
+        m_stack.Push(code);
+        continue;
+      }
+      int r = RunCode(code);
+      if (r == FORMULAR_OK) continue;
+      m_errorText = fmsg::kRunError;
+      if (r != FORMULAR_ERR_EMPTY) return r;
+    }
+
+    // Operands left on the stack become unnamed output lines.
+    while (!m_stack.IsEmpty() && m_lineCount < MAX_LINES) {
+      int code = m_stack.Pop();
+      int n = m_lineCount++;
+      if (int(m_lines.size()) <= n) m_lines.emplace_back(new CFormularLine);
+      if (int(m_lineNames.size()) <= n) m_lineNames.emplace_back();
+      m_lineNames[size_t(n)].clear();
+      CFormularLine& line = *m_lines[size_t(n)];
+      line.m_values = AllocBuffer();
+      CFormularLine series;
+      series.m_values = AllocBuffer();
+      GetOperandSeries(code, series);
+      line.m_first = series.m_first;
+      line.m_last = series.m_last;
+      if (ValidRange(line.m_first, line.m_last, m_barCount))
+        std::memcpy(line.m_values + line.m_first, series.m_values + line.m_first,
+                    sizeof(float) * size_t(line.m_last - line.m_first + 1));
+      FreeBuffer(series.m_values);
+    }
+    m_stack.Clear();
+  } catch (...) {
+    m_stack.Clear();
+    return FORMULAR_ERR_COMPILE;
+  }
+  return FORMULAR_OK;
+}

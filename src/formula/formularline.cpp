@@ -1,0 +1,104 @@
+#include "formula/formularline.h"
+
+#include <cstring>
+
+bool CFormularLine::Copy(const CFormularLine& src) {
+  if (this == &src) return true;
+  m_first = src.m_first;
+  m_last = src.m_last;
+  m_kind = src.m_kind;
+  m_short1 = src.m_short1;
+  m_short2 = src.m_short2;
+  m_name = src.m_name;
+  if (m_values && src.m_values && src.m_first >= 0 && src.m_last >= src.m_first)
+    std::memcpy(m_values + src.m_first, src.m_values + src.m_first,
+                sizeof(float) * size_t(src.m_last - src.m_first + 1));
+  if (m_kind == LINE_KIND_PRICEVECTOR) m_priceVector = src.m_priceVector;
+  if (m_kind > 0) m_items = src.m_items;
+  if (m_kind == LINE_KIND_ITEMS3) {
+    m_extra.assign(src.m_last >= 0 ? size_t(src.m_last) + 1 : 0, 0);
+    size_t n = m_extra.size() < src.m_extra.size() ? m_extra.size() : src.m_extra.size();
+    for (size_t i = 0; i < n; ++i) m_extra[i] = src.m_extra[i];
+  }
+  return true;
+}
+
+// which: 0 add, 1 subtract, 2 multiply, 3 divide (the price-vector operator to use).
+template <class Op>
+bool CFormularLine::Binary(const CFormularLine& a, const CFormularLine& b, Op op, int which) {
+  int first = a.m_first > b.m_first ? a.m_first : b.m_first;
+  int last = a.m_last < b.m_last ? a.m_last : b.m_last;
+  std::string name = m_name;
+  if (!a.m_name.empty()) name = a.m_name;
+  if (!b.m_name.empty()) name = b.m_name;
+  m_name = std::move(name);
+  m_first = first;
+  m_last = last;
+  if (a.m_kind == LINE_KIND_PRICEVECTOR || b.m_kind == LINE_KIND_PRICEVECTOR) {
+    m_kind = LINE_KIND_PRICEVECTOR;
+    switch (which) {
+      case 0: m_priceVector = a.m_priceVector + b.m_priceVector; break;
+      case 1: m_priceVector = a.m_priceVector - b.m_priceVector; break;
+      case 2: m_priceVector = a.m_priceVector * b.m_priceVector; break;
+      default: m_priceVector = a.m_priceVector / b.m_priceVector; break;
+    }
+    return true;
+  }
+  m_kind = a.m_kind > b.m_kind ? a.m_kind : b.m_kind;
+  if (!m_values || !a.m_values || !b.m_values || first < 0) return true;
+  const float* av = a.m_values;
+  const float* bv = b.m_values;
+  float* r = m_values;
+  if (which == 3) {
+    for (int i = first; i <= last; ++i) {
+      float d = bv[i];
+      r[i] = d != 0.0f ? av[i] / d : (i == first ? 0.0f : r[i - 1]);
+    }
+  } else {
+    for (int i = first; i <= last; ++i) r[i] = op(av[i], bv[i]);
+  }
+  return true;
+}
+
+bool CFormularLine::Add(const CFormularLine& a, const CFormularLine& b) {
+  return Binary(a, b, [](float x, float y) { return x + y; }, 0);
+}
+bool CFormularLine::Subtract(const CFormularLine& a, const CFormularLine& b) {
+  return Binary(a, b, [](float x, float y) { return x - y; }, 1);
+}
+bool CFormularLine::Multiply(const CFormularLine& a, const CFormularLine& b) {
+  return Binary(a, b, [](float x, float y) { return x * y; }, 2);
+}
+bool CFormularLine::Divide(const CFormularLine& a, const CFormularLine& b) {
+  return Binary(a, b, [](float x, float y) { return x / y; }, 3);
+}
+
+bool CFormularLine::TakeScalarShape(const CFormularLine& x) {
+  m_first = x.m_first;
+  m_last = x.m_last;
+  m_kind = x.m_kind;
+  if (!x.m_name.empty()) m_name = x.m_name;
+  return m_kind != LINE_KIND_PRICEVECTOR && m_values && x.m_values && m_first >= 0;
+}
+
+bool CFormularLine::ScalarMinus(float s, const CFormularLine& x) {
+  if (x.m_kind == LINE_KIND_PRICEVECTOR) m_priceVector = s - x.m_priceVector;
+  if (!TakeScalarShape(x)) return true;
+  for (int i = m_first; i <= m_last; ++i) m_values[i] = s - x.m_values[i];
+  return true;
+}
+
+bool CFormularLine::ScalarTimes(float s, const CFormularLine& x) {
+  if (x.m_kind == LINE_KIND_PRICEVECTOR) m_priceVector = x.m_priceVector * s;
+  if (!TakeScalarShape(x)) return true;
+  for (int i = m_first; i <= m_last; ++i) m_values[i] = s * x.m_values[i];
+  return true;
+}
+
+bool CFormularLine::DivideByScalar(const CFormularLine& x, float s) {
+  if (x.m_kind == LINE_KIND_PRICEVECTOR) m_priceVector = x.m_priceVector / s;
+  if (!TakeScalarShape(x)) return true;
+  for (int i = m_first; i <= m_last; ++i)
+    m_values[i] = s != 0.0f ? x.m_values[i] / s : (i == m_first ? 0.0f : m_values[i - 1]);
+  return true;
+}
