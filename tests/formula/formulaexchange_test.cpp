@@ -177,6 +177,24 @@ TEST(FormulaExchange, FullProtectionRoundTrip) {
   EXPECT_EQ(ReadFile(root.file("again.ts")), Bytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(0).i32(2).s);
 }
 
+// The generated password and the padding come from the installed random source.
+TEST(FormulaExchange, GeneratedPasswordFromTheRandomSource) {
+  zvtest::TempRoot root;
+  FormularList src[4];
+  src[0].push_back(Make("NOPW", "A:C;"));
+  {
+    zvtest::FixedRandom letters(0x41);
+    ASSERT_TRUE(ExportFormularFile(View(src), root.file("g.ts"), true, false, ""));
+    FormularList dst[4];
+    ASSERT_TRUE(ImportFormularFile(root.file("g.ts"), false, false, dst));
+    EXPECT_EQ(dst[0][0]->m_password, std::string(108, 'A'));
+  }
+  // A source that only gives zero bytes cannot make a password: nothing is written.
+  zvtest::FixedRandom zeros(0);
+  EXPECT_FALSE(ExportFormularFile(View(src), root.file("z.ts"), true, false, ""));
+  EXPECT_FALSE(zv::FileExists(root.file("z.ts")));
+}
+
 TEST(FormulaExchange, SetPasswordOptionOnlyForUnprotected) {
   zvtest::TempRoot root;
   FormularList src[4];

@@ -192,8 +192,9 @@ TEST(ProtectedText, KeyComesFromTheSetting) {
   zvtest::TempRoot root;
   FixedRandom zeros(0);
   ASSERT_TRUE(zv::MakeDirs(root.file("cfg")));
-  std::ofstream(root.file("cfg/system.ini")) << "[formula]\r\nTextKey=other123\r\n";
+  std::ofstream(root.file("cfg/system.ini")) << "[formula]\r\nTextKey=other123\r\nServerPassword=srv\r\n";
   EXPECT_EQ(FormularTextKey(), "other123");
+  EXPECT_EQ(FormularServerPassword(), "srv");
   CFormularContent f;
   f.m_block.passwordFlag = 1;
   std::string t = "abc";
