@@ -1,0 +1,229 @@
+// Every system formula compiles and runs with the engine over a real day series, and the
+// common ones give the textbook values (computed here in double precision).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "formula/formularengine.h"
+#include "formula/formularline.h"
+#include "formula/systemformulas.h"
+#include "platform/services.h"
+
+namespace {
+
+std::vector<KlineRecord> LoadBars(const std::string& path) {
+  std::vector<KlineRecord> bars;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    int y, m, d;
+    double o, h, l, c, v, a;
+    if (std::sscanf(line.c_str(), "%d-%d-%d,%lf,%lf,%lf,%lf,%lf,%lf", &y, &m, &d, &o, &h, &l, &c, &v, &a) != 9) continue;
+    KlineRecord k{};
+    k.time = static_cast<int32_t>(zv::MakeLocalTime(y, m, d, 15));
+    k.open = static_cast<float>(o);
+    k.high = static_cast<float>(h);
+    k.low = static_cast<float>(l);
+    k.close = static_cast<float>(c);
+    k.volume = static_cast<float>(v);
+    k.amount = static_cast<float>(a);
+    bars.push_back(k);
+  }
+  return bars;
+}
+
+struct FormulaRun {
+  int rc = -1;
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> lines;
+  std::vector<int> first, last;
+};
+
+FormulaRun RunFormula(CFormularContent& f, const std::vector<KlineRecord>& bars) {
+  FormularCalcInput in;
+  in.lastBar = static_cast<int32_t>(bars.size()) - 1;
+  in.klines = bars.data();
+  in.formula = &f;
+  in.code = "600000";
+  in.period = 5;
+  in.stockKind = 1;
+  CFormularEngine* e = nullptr;
+  FormulaRun r;
+  r.rc = CreateFormularEngine(&e, &in);
+  std::unique_ptr<CFormularEngine> owner(e);
+  if (r.rc != 0 || !e) return r;
+  for (int i = 0; i < e->GetLineCount(); ++i) {
+    std::vector<float> v(bars.size(), NAN);
+    CFormularLine out;
+    out.m_values = v.data();
+    std::string name;
+    int idx = i;
+    e->GetLine(idx, out, name);
+    r.names.push_back(name);
+    r.lines.push_back(v);
+    r.first.push_back(out.m_first);
+    r.last.push_back(out.m_last);
+  }
+  return r;
+}
+
+std::unique_ptr<CFormularContent> System(const std::string& name) {
+  FormularList list;
+  AppendSystemFormulas(FORMULAR_INDICATOR, list);
+  for (auto& f : list)
+    if (f->m_name == name) return std::move(f);
+  return nullptr;
+}
+
+const std::vector<KlineRecord>& Bars() {
+  static const std::vector<KlineRecord> bars = LoadBars(ZORVAN_TEST_DATA "/SH600000-day.csv");
+  return bars;
+}
+
+// Textbook recursions in double precision.
+std::vector<double> Ema(const std::vector<double>& x, int n) {
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = i == 0 ? x[0] : (2 * x[i] + (n - 1) * y[i - 1]) / (n + 1);
+  return y;
+}
+std::vector<double> Sma(const std::vector<double>& x, int n, int m) {
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = i == 0 ? x[0] : (m * x[i] + (n - m) * y[i - 1]) / n;
+  return y;
+}
+std::vector<double> Closes() {
+  std::vector<double> c;
+  for (auto& k : Bars()) c.push_back(k.close);
+  return c;
+}
+
+void ExpectNear(float got, double want, double rel, const std::string& what) {
+  EXPECT_NEAR(got, want, std::max(1e-3, std::fabs(want) * rel)) << what;
+}
+
+}  // namespace
+
+TEST(SystemFormulas, EveryOneCompilesAndRuns) {
+  const auto& bars = Bars();
+  ASSERT_GT(bars.size(), 5000u);
+  FormularList list;
+  AppendSystemFormulas(FORMULAR_INDICATOR, list);
+  ASSERT_EQ(static_cast<int>(list.size()), SystemFormulaCount(FORMULAR_INDICATOR));
+  for (auto& f : list) {
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.rc, 0) << f->m_name;
+    // One line per output statement (a ':' not followed by '=').
+    int outputs = 0;
+    for (size_t i = 0; i + 1 < f->m_source.size(); ++i)
+      if (f->m_source[i] == ':' && f->m_source[i + 1] != '=') ++outputs;
+    EXPECT_EQ(static_cast<int>(r.lines.size()), outputs) << f->m_name;
+    for (size_t l = 0; l < r.lines.size(); ++l) {
+      EXPECT_EQ(r.last[l], static_cast<int>(bars.size()) - 1) << f->m_name << " " << r.names[l];
+      EXPECT_LT(r.first[l], 200) << f->m_name << " " << r.names[l];
+      EXPECT_TRUE(std::isfinite(r.lines[l].back())) << f->m_name << " " << r.names[l];
+    }
+  }
+}
+
+TEST(SystemFormulas, TextbookValuesAtTheLastBar) {
+  const auto& bars = Bars();
+  const std::vector<double> c = Closes();
+  const size_t n = c.size(), last = n - 1;
+  auto mean = [&](size_t k) {
+    double s = 0;
+    for (size_t i = n - k; i < n; ++i) s += c[i];
+    return s / static_cast<double>(k);
+  };
+  {
+    auto f = System("MA");
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.lines.size(), 4u);
+    const int periods[4] = {5, 10, 20, 60};
+    for (int i = 0; i < 4; ++i) ExpectNear(r.lines[i][last], mean(periods[i]), 1e-5, "MA");
+  }
+  {
+    auto f = System("BOLL");
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.lines.size(), 3u);
+    double m = mean(20), ss = 0;
+    for (size_t i = n - 20; i < n; ++i) ss += (c[i] - m) * (c[i] - m);
+    double sd = std::sqrt(ss / 19);
+    ExpectNear(r.lines[0][last], m, 1e-5, "BOLL");
+    ExpectNear(r.lines[1][last], m + 2 * sd, 1e-4, "UB");
+    ExpectNear(r.lines[2][last], m - 2 * sd, 1e-4, "LB");
+  }
+  {
+    auto f = System("MACD");
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.lines.size(), 3u);
+    auto e12 = Ema(c, 12), e26 = Ema(c, 26);
+    std::vector<double> dif(n);
+    for (size_t i = 0; i < n; ++i) dif[i] = e12[i] - e26[i];
+    auto dea = Ema(dif, 9);
+    ExpectNear(r.lines[0][last], dif[last], 1e-3, "DIF");
+    ExpectNear(r.lines[1][last], dea[last], 1e-3, "DEA");
+    ExpectNear(r.lines[2][last], 2 * (dif[last] - dea[last]), 1e-3, "MACD");
+  }
+  {
+    auto f = System("KDJ");
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.lines.size(), 3u);
+    std::vector<double> rsv(n);
+    for (size_t i = 0; i < n; ++i) {
+      double hh = -1e30, ll = 1e30;
+      for (size_t j = (i >= 8 ? i - 8 : 0); j <= i; ++j) {
+        hh = std::max(hh, double(bars[j].high));
+        ll = std::min(ll, double(bars[j].low));
+      }
+      rsv[i] = hh > ll ? (c[i] - ll) / (hh - ll) * 100 : 0;
+    }
+    auto k = Sma(rsv, 3, 1), d = Sma(k, 3, 1);
+    ExpectNear(r.lines[0][last], k[last], 1e-3, "K");
+    ExpectNear(r.lines[1][last], d[last], 1e-3, "D");
+    ExpectNear(r.lines[2][last], 3 * k[last] - 2 * d[last], 1e-3, "J");
+  }
+  {
+    auto f = System("RSI");
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.lines.size(), 3u);
+    std::vector<double> up(n, 0), ab(n, 0);
+    for (size_t i = 1; i < n; ++i) {
+      up[i] = std::max(c[i] - c[i - 1], 0.0);
+      ab[i] = std::fabs(c[i] - c[i - 1]);
+    }
+    const int periods[3] = {6, 12, 24};
+    for (int p = 0; p < 3; ++p) {
+      double want = Sma(up, periods[p], 1)[last] / Sma(ab, periods[p], 1)[last] * 100;
+      ExpectNear(r.lines[p][last], want, 1e-3, "RSI");
+    }
+  }
+  {
+    auto f = System("WR");
+    FormulaRun r = RunFormula(*f, bars);
+    double hh = -1e30, ll = 1e30;
+    for (size_t j = n - 10; j < n; ++j) {
+      hh = std::max(hh, double(bars[j].high));
+      ll = std::min(ll, double(bars[j].low));
+    }
+    ExpectNear(r.lines[0][last], 100 * (hh - c[last]) / (hh - ll), 1e-4, "WR1");
+  }
+  {
+    auto f = System("ROC");
+    FormulaRun r = RunFormula(*f, bars);
+    ExpectNear(r.lines[0][last], 100 * (c[last] - c[last - 12]) / c[last - 12], 1e-4, "ROC");
+  }
+  {
+    auto f = System("OBV");
+    FormulaRun r = RunFormula(*f, bars);
+    double obv = 0;
+    for (size_t i = 1; i < n; ++i) obv += c[i] > c[i - 1] ? bars[i].volume : (c[i] < c[i - 1] ? -double(bars[i].volume) : 0);
+    // The first bar counts 0 or its volume depending on where the series starts.
+    double alt = obv + bars[0].volume;
+    float got = r.lines[0][last];
+    EXPECT_TRUE(std::fabs(got - obv) <= std::fabs(obv) * 1e-3 || std::fabs(got - alt) <= std::fabs(alt) * 1e-3)
+        << got << " vs " << obv;
+  }
+}
