@@ -273,3 +273,44 @@ TEST_F(TodayBars, UnknownPeriodLeavesAnEmptySeries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ticks of two days (the live file before its new-day clear) give 96 five-minute bars behind
+// the stored ones; all of them arrive, none is written past the array.
+TEST(TodayMinuteBars, TicksOfTwoDaysAppendAllTheirBars) {
+  FakeDoc doc;
+  TickList ticks;
+  for (int day : {3, 4})
+    for (int k = 0; k < 48; ++k) {
+      int m = k < 24 ? 9 * 60 + 30 + 5 * k : 13 * 60 + 5 * (k - 24);
+      TickRecord t{};
+      t.time = Bj(2024, 6, day, m / 60, m % 60, 30);
+      t.price = 10;
+      t.volume = 100.0f * (k + 1);
+      ticks.push_front(t);
+    }
+  KlineArray b;
+  for (int k = 1; k <= 48; ++k) {
+    int m = k <= 24 ? 9 * 60 + 30 + 5 * k : 13 * 60 + 5 * (k - 24);
+    b.push_back(Bar(Bj(2024, 5, 31, m / 60, m % 60), 9, 9, 9, 9, 1));
+  }
+  // A stored bar of the first tick day is replaced by the bars built from the ticks.
+  b.push_back(Bar(Bj(2024, 6, 3, 9, 35), 1, 1, 1, 1, 1));
+  CVekKlineTransferKline conv(&ticks);
+  conv.ConvertPeriod("600000", 1, b, 1, true, false);
+  ASSERT_EQ(b.size(), 48u + 96u);
+  EXPECT_EQ(b[47].time, Bj(2024, 5, 31, 15, 0));
+  EXPECT_EQ(b[48].time, Bj(2024, 6, 3, 9, 35));
+  EXPECT_FLOAT_EQ(b[48].close, 10);
+  EXPECT_EQ(b[95].time, Bj(2024, 6, 3, 15, 0));
+  EXPECT_EQ(b[143].time, Bj(2024, 6, 4, 15, 0));
+  // 15 minutes: the same ticks, three five-minute bars each.
+  KlineArray q = {Bar(Bj(2024, 5, 31, 15, 0), 9, 9, 9, 9, 1)};
+  CVekKlineTransferKline conv15(&ticks);
+  conv15.ConvertPeriod("600000", 1, q, 2, true, false);
+  ASSERT_EQ(q.size(), 1u + 32u);
+  EXPECT_EQ(q[1].time, Bj(2024, 6, 3, 9, 45));
+}
+
+}  // namespace
