@@ -3,9 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "datastore/plimodoc.h"
 #include "datastore/realtimedata.h"
 #include "datastore/tickdatafile.h"
 #include "datastore/tradetime.h"
+
+CStorePeriodContext::CStorePeriodContext(CPlimoDoc& doc)
+    : CStorePeriodContext(&doc.m_stockData, &doc.m_tradeTime, &doc.m_sysCfg.params, &doc.m_bTradingDay,
+                          &doc.m_bCloseDone) {}
 
 int CStorePeriodContext::MultiDayCount() { return m_params ? m_params->multiDayDefault : 50; }
 int CStorePeriodContext::ChuquanMode() { return m_params ? m_params->backwardChuquan : 0; }

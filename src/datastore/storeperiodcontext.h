@@ -7,20 +7,23 @@
 #include "datastore/records.h"
 
 class CRealTimeData;
+class CPlimoDoc;
 struct TradingTimeTable;
 
 class CStorePeriodContext : public IPeriodContext {
  public:
   CStorePeriodContext(CRealTimeData* table, const TradingTimeTable* times, const SysParameter* params,
-                      const bool* tradingDay, const bool* closeDone)
+                      const int32_t* tradingDay, const int32_t* closeDone)
       : m_table(table), m_times(times), m_params(params), m_tradingDay(tradingDay), m_closeDone(closeDone) {}
+  // Over the document's stock table, trading times, parameters and day flags.
+  explicit CStorePeriodContext(CPlimoDoc& doc);
 
   int MultiDayCount() override;
   int ChuquanMode() override;
   int AdjustVolume() override;
   int TickDaysKept() override;
-  bool TradingDay() override { return m_tradingDay && *m_tradingDay; }
-  bool CloseDone() override { return m_closeDone && *m_closeDone; }
+  bool TradingDay() override { return m_tradingDay && *m_tradingDay != 0; }
+  bool CloseDone() override { return m_closeDone && *m_closeDone != 0; }
   int CurMinute(int market) override;
   int LastMinute(int market) override;
   StockRecord* FindStock(const std::string& code, int kind) override;
@@ -31,8 +34,8 @@ class CStorePeriodContext : public IPeriodContext {
   CRealTimeData* m_table;
   const TradingTimeTable* m_times;
   const SysParameter* m_params;
-  const bool* m_tradingDay;
-  const bool* m_closeDone;
+  const int32_t* m_tradingDay;
+  const int32_t* m_closeDone;
 };
 
 // The quote application's tick hook: each tick goes to the live file of the stock's market.

@@ -43,7 +43,7 @@ class StoreContext : public ::testing::Test {
   CRealTimeData table;
   TradingTimeTable times;
   SysParameter params{};
-  bool tradingDay = true, closeDone = false;
+  int32_t tradingDay = 1, closeDone = 0;
   CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone};
 };
 
