@@ -358,7 +358,14 @@ int CKlineDataFile::AddIndexEntry(const std::string& symbol, KlineIndexEntry* ou
 }
 
 bool CKlineDataFile::WriteIndexEntry(int n, const KlineIndexEntry* entry) {
-  if (!entry || n < 0 || n >= GetCount()) return false;
+  if (!entry || n < 0) return false;
+  if (m_pSymbolMap) {
+    // The map mirrors the entries in use: the symbol must be the one entry n holds.
+    auto it = m_pSymbolMap->find(std::string(entry->symbol, strnlen(entry->symbol, sizeof entry->symbol)));
+    if (it == m_pSymbolMap->end() || it->second != n) return false;
+    return WriteAt(EntryOffset(n), entry, sizeof *entry);
+  }
+  if (n >= GetCount()) return false;
   char stored[8];
   if (ReadAt(EntryOffset(n), stored, sizeof stored) != sizeof stored) return false;
   if (strncmp(stored, entry->symbol, sizeof stored) != 0) return false;
@@ -537,7 +544,7 @@ int CKlineDataFile::KeyAt(const KlineIndexEntry& e, int pos, bool* ok) {
   return GetDayNumber(t, ByDay());
 }
 
-int CKlineDataFile::SeriesBound(const KlineIndexEntry& e, int key, bool upper) {
+int CKlineDataFile::SeriesBound(const KlineIndexEntry& e, int key, bool upper, int* keyAt) {
   int cnt = SeriesCount(e);
   if (cnt == 0) return 0;
   int nb = (cnt + KLINE_BLOCK_RECORDS - 1) / KLINE_BLOCK_RECORDS;
@@ -553,7 +560,13 @@ int CKlineDataFile::SeriesBound(const KlineIndexEntry& e, int key, bool upper) {
       int k = KeyAt(e, p * KLINE_BLOCK_RECORDS, &ok);
       if (ok && before(k)) break;
     }
-    if (p < 0) return 0;
+    if (p < 0) {
+      if (keyAt) {
+        bool ok = true;
+        *keyAt = nb == 1 ? GetDayNumber(bars[0].time, ByDay()) : KeyAt(e, 0, &ok);
+      }
+      return 0;
+    }
     m = KLINE_BLOCK_RECORDS;
     if (!ReadRun(e, p * KLINE_BLOCK_RECORDS, m, bars)) return (p + 1) * KLINE_BLOCK_RECORDS;
   }
@@ -565,7 +578,16 @@ int CKlineDataFile::SeriesBound(const KlineIndexEntry& e, int key, bool upper) {
     else
       hi = mid;
   }
-  return p * KLINE_BLOCK_RECORDS + lo;
+  int pos = p * KLINE_BLOCK_RECORDS + lo;
+  if (keyAt && pos < cnt) {
+    if (lo < m) {
+      *keyAt = GetDayNumber(bars[lo].time, ByDay());
+    } else {
+      bool ok = true;
+      *keyAt = KeyAt(e, pos, &ok);
+    }
+  }
+  return pos;
 }
 
 int CKlineDataFile::FindTimePos(const KlineIndexEntry& entry, int time, bool* isNew) {
@@ -575,10 +597,10 @@ int CKlineDataFile::FindTimePos(const KlineIndexEntry& entry, int time, bool* is
   int cnt = SeriesCount(entry);
   if (cnt == 0) return 0;
   int key = GetDayNumber(time, ByDay());
-  int pos = SeriesBound(entry, key, false);
+  int found = 0;
+  int pos = SeriesBound(entry, key, false, &found);
   if (pos >= cnt) return -1;
-  bool ok = true;
-  *isNew = KeyAt(entry, pos, &ok) != key;
+  *isNew = found != key;
   return pos;
 }
 
@@ -676,6 +698,7 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
 
   // The retention setting was lowered: the oldest blocks go behind the others, for reuse.
   int cnt = SeriesCount(e);
+  const KlineIndexEntry stored = e;
   int allowed = GetBlocksPerStock();
   if (cnt > allowed * KLINE_BLOCK_RECORDS) {
     int u = (cnt + KLINE_BLOCK_RECORDS - 1) / KLINE_BLOCK_RECORDS;
@@ -705,13 +728,17 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
 
   int firstKey = GetDayNumber(records[0].time, ByDay());
   int lastKey = GetDayNumber(records[count - 1].time, ByDay());
-  int s = SeriesBound(e, firstKey, false);
+  int found = 0;
+  int s = SeriesBound(e, firstKey, false, &found);
   int end;
   if (s >= cnt) {
     end = cnt;
   } else if (firstKey == lastKey) {
-    bool ok = true;
-    for (end = s; end < cnt && KeyAt(e, end, &ok) == firstKey && ok;) ++end;
+    end = s;
+    if (found == firstKey) {
+      bool ok = true;
+      for (++end; end < cnt && KeyAt(e, end, &ok) == firstKey && ok;) ++end;
+    }
   } else {
     end = SeriesBound(e, lastKey, true);
   }
@@ -733,6 +760,7 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
     if (!WriteRun(&e, s, bars.data(), static_cast<int>(bars.size()), &dropped)) return false;
   }
   e.count = s + count + (cnt - end) - dropped;
+  if (std::memcmp(&e, &stored, sizeof e) == 0) return true;  // bars replaced in place
   return WriteIndexEntry(n, &e);
 }
 

@@ -111,8 +111,9 @@ class CKlineDataFile : public CMarketDataFile {
   // the front to *dropped; with dropped null only the blocks already listed are written.
   bool WriteRun(KlineIndexEntry* e, int pos, const KlineRecord* src, int n, int* dropped);
   int KeyAt(const KlineIndexEntry& e, int pos, bool* ok);
-  // Number of bars with a key below (lower) or not above (upper) the key.
-  int SeriesBound(const KlineIndexEntry& e, int key, bool upper);
+  // Number of bars with a key below (lower) or not above (upper) the key; *keyAt gets the key
+  // of the bar at that position when there is one.
+  int SeriesBound(const KlineIndexEntry& e, int key, bool upper, int* keyAt = nullptr);
   bool DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index);
 };
 
