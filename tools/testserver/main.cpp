@@ -1,0 +1,120 @@
+// zorvan-testserver: the peer of the terminal's tests and of the README's run command.
+//   --quote-port N        listen for the quote role (0: any free port; "quote-port=N" is printed)
+//   --listen ADDRESS      address to listen on (127.0.0.1)
+//   --account USER:PASSWORD[:STATUS]   who may log in (repeatable; demo:demo when none);
+//                         STATUS is the login status answered for the right password (0)
+//   --seed N              the synthetic market (1)
+//   --tick-ms N           period of the pushed quotes (3000; 0 = none)
+//   --market-time "YYYY-MM-DD HH:MM:SS"  the market clock's start (now); --speed F its rate
+//   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length
+//   --slow-welcome MS     delay of the welcome frame
+// Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
+// slow-welcome MS, drop-all, connections, quit.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "market.h"
+#include "platform/services.h"
+#include "quoteserver.h"
+
+using namespace zvserver;
+
+static int Usage(const char* why) {
+  std::fprintf(stderr, "zorvan-testserver: %s\n", why);
+  return 2;
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  zv::SetupTimeZone();
+  ServerOptions opt;
+  int port = 7709;
+  uint64_t seed = 1;
+  std::string listen = "127.0.0.1";
+  std::time_t start = std::time(nullptr);
+  double speed = 1.0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) return {};
+      return argv[++i];
+    };
+    if (a == "--quote-port") {
+      port = std::atoi(value().c_str());
+    } else if (a == "--listen") {
+      listen = value();
+    } else if (a == "--account") {
+      std::string v = value();
+      size_t c1 = v.find(':');
+      if (c1 == std::string::npos || c1 == 0) return Usage("--account needs USER:PASSWORD");
+      Account acc;
+      std::string rest = v.substr(c1 + 1);
+      size_t c2 = rest.rfind(':');
+      if (c2 != std::string::npos) {
+        acc.status = std::atoi(rest.c_str() + c2 + 1);
+        rest.resize(c2);
+      }
+      acc.password = rest;
+      opt.accounts[v.substr(0, c1)] = acc;
+    } else if (a == "--seed") {
+      seed = std::strtoull(value().c_str(), nullptr, 10);
+    } else if (a == "--tick-ms") {
+      opt.tickMs = std::atoi(value().c_str());
+    } else if (a == "--market-time") {
+      int y, mo, d, h, mi, s;
+      if (std::sscanf(value().c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6)
+        return Usage("--market-time needs \"YYYY-MM-DD HH:MM:SS\"");
+      start = zv::MakeLocalTime(y, mo, d, h, mi, s);
+    } else if (a == "--speed") {
+      speed = std::atof(value().c_str());
+    } else if (a == "--fault") {
+      if (!ParseFault(value(), opt.fault)) return Usage("unknown --fault");
+    } else if (a == "--slow-welcome") {
+      opt.slowWelcomeMs = std::atoi(value().c_str());
+    } else {
+      return Usage(("unknown option " + a).c_str());
+    }
+  }
+  if (port < 0 || port > 65535) return Usage("bad --quote-port");
+  if (opt.accounts.empty()) opt.accounts["demo"] = Account{"demo", 0};
+
+  MarketClock clock(start, speed);
+  SyntheticMarket market(seed, clock);
+  QuoteServer server(market, opt);
+  if (!server.Listen(QString::fromStdString(listen), static_cast<quint16>(port))) {
+    std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), port);
+    return 1;
+  }
+  std::printf("quote-port=%u\n", server.Port());
+  std::fflush(stdout);
+
+  // The control channel: one command per line on stdin.
+  QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+  std::string pending;
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+    char buf[512];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      notifier.setEnabled(false);  // stdin closed: keep serving
+      return;
+    }
+    pending.append(buf, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (line == "quit") {
+        app.quit();
+        return;
+      }
+      std::printf("%s\n", server.Command(line).c_str());
+      std::fflush(stdout);
+    }
+  });
+  return app.exec();
+}

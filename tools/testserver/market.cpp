@@ -1,0 +1,335 @@
+#include "market.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "datastore/stockkind.h"
+#include "platform/services.h"
+
+namespace zvserver {
+
+using zv::net::AppendRecord;
+using zv::net::Bytes;
+
+static double RealNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+MarketClock::MarketClock(std::time_t start, double speed) { Set(start, speed); }
+
+void MarketClock::Set(std::time_t start, double speed) {
+  m_start = start;
+  m_speed = speed;
+  m_realStart = RealNow();
+}
+
+std::time_t MarketClock::Now() const {
+  return m_start + static_cast<std::time_t>((RealNow() - m_realStart) * m_speed);
+}
+
+namespace {
+
+// GBK pieces for plausible names.
+const char* kSyllables[] = {"\xbb\xaa", "\xb0\xb2", "\xd0\xc5", "\xb4\xef", "\xbd\xf0", "\xba\xa3",
+                            "\xbf\xc6", "\xd4\xb4", "\xd6\xd0", "\xd0\xc2", "\xb6\xab", "\xb7\xbd"};
+const char* kSuffixes[] = {"\xb9\xc9\xb7\xdd", "\xbf\xc6\xbc\xbc", "\xd2\xf8\xd0\xd0", "\xb5\xe7\xd7\xd3"};
+
+std::string Code6(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%06d", n);
+  return b;
+}
+
+float RoundTo(double v, float step) { return static_cast<float>(std::round(v / step) * step); }
+
+}  // namespace
+
+SyntheticMarket::SyntheticMarket(uint64_t seed, const MarketClock& clock)
+    : m_seed(seed), m_clock(clock), m_rng(seed) {
+  std::uniform_real_distribution<double> price(3.0, 60.0);
+  auto name = [&](const char* suffix) {
+    std::string n = kSyllables[m_rng() % 12];
+    n += kSyllables[m_rng() % 12];
+    n += suffix ? suffix : kSuffixes[m_rng() % 4];
+    return n;
+  };
+  // Main indices first.
+  Add("1A0001", MARKET_SH, "\xc9\xcf\xd6\xa4\xd6\xb8\xca\xfd", 3200.0f);  // 上证指数
+  Add("1A0002", MARKET_SH, "\xc9\xcf\xd6\xa4\x41\xb9\xc9", 3350.0f);      // 上证A股
+  Add("1A0003", MARKET_SH, "\xc9\xcf\xd6\xa4\x42\xb9\xc9", 260.0f);       // 上证B股
+  Add("399001", MARKET_SZ, "\xc9\xee\xd6\xa4\xb3\xc9\xd6\xb8", 10500.0f); // 深证成指
+  Add("399106", MARKET_SZ, "\xc9\xee\xd6\xa4\xd7\xdb\xd6\xb8", 2000.0f);  // 深证综指
+  Add("399005", MARKET_SZ, "\xd6\xd0\xd0\xa1\xb0\xe5\xd6\xb8", 6500.0f);  // 中小板指
+  Add("399006", MARKET_SZ, "\xb4\xb4\xd2\xb5\xb0\xe5\xd6\xb8", 2100.0f);  // 创业板指
+  for (int i = 0; i < 1000; ++i) Add(Code6(600000 + i * 3), MARKET_SH, name(nullptr), RoundTo(price(m_rng), 0.01f));
+  for (int i = 0; i < 200; ++i) Add(Code6(603000 + i * 7), MARKET_SH, name(nullptr), RoundTo(price(m_rng), 0.01f));
+  for (int i = 0; i < 700; ++i) Add(Code6(1 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
+  for (int i = 0; i < 300; ++i) Add(Code6(2001 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
+  for (int i = 0; i < 300; ++i) Add(Code6(300001 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
+  for (int i = 0; i < 50; ++i) Add(Code6(900901 + i), MARKET_SH, name("\x42\xb9\xc9"), RoundTo(price(m_rng) / 20, 0.001f));
+  for (int i = 0; i < 50; ++i) Add(Code6(200002 + i * 3), MARKET_SZ, name("\x42\xb9\xc9"), RoundTo(price(m_rng) / 5, 0.01f));
+  for (int i = 0; i < 60; ++i) Add(Code6(10100 + i * 7), MARKET_SH, name("\xb9\xfa\xd5\xae"), RoundTo(100 + price(m_rng) / 10, 0.01f));
+  for (int i = 0; i < 60; ++i) Add(Code6(100100 + i * 7), MARKET_SZ, name("\xd5\xae"), RoundTo(100 + price(m_rng) / 10, 0.01f));
+  for (int i = 0; i < 60; ++i) Add(Code6(500001 + i * 5), MARKET_SH, name("\xbb\xf9\xbd\xf0"), RoundTo(price(m_rng) / 30, 0.001f));
+  for (int i = 0; i < 60; ++i) Add(Code6(184688 + i * 3), MARKET_SZ, name("\xbb\xf9\xbd\xf0"), RoundTo(price(m_rng) / 30, 0.001f));
+}
+
+void SyntheticMarket::Add(const std::string& code, uint16_t market, const std::string& nm, float prevClose) {
+  Security s;
+  s.code = code;
+  s.market = market;
+  s.kind = GetStockKind(market, code);
+  s.name = nm;
+  s.prevClose = prevClose;
+  s.tick = prevClose < 2.0f ? 0.001f : 0.01f;
+  QuoteRecord& q = s.quote;
+  std::memset(&q, 0, sizeof q);
+  q.market = market;
+  zv::net::CopyField(q.code, sizeof q.code, code);
+  zv::net::CopyField(q.name, sizeof q.name, nm);
+  q.prevClose = prevClose;
+  q.open = q.high = q.low = q.price = prevClose;
+  for (int i = 0; i < 3; ++i) {
+    q.bidPrice[i] = prevClose - s.tick * (i + 1);
+    q.askPrice[i] = prevClose + s.tick * (i + 1);
+    q.bidVolume[i] = q.askVolume[i] = 10.0f * (i + 1);
+  }
+  q.bidPrice4 = prevClose - 4 * s.tick;
+  q.askPrice4 = prevClose + 4 * s.tick;
+  q.bidPrice5 = prevClose - 5 * s.tick;
+  q.askPrice5 = prevClose + 5 * s.tick;
+  q.bidVolume4 = q.askVolume4 = q.bidVolume5 = q.askVolume5 = 50.0f;
+  m_secs.push_back(s);
+}
+
+const Security* SyntheticMarket::Find(uint16_t market, const std::string& code) const {
+  for (const Security& s : m_secs)
+    if (s.code == code && (s.market == market || market == MARKET_NONE)) return &s;
+  return nullptr;
+}
+
+std::string SyntheticMarket::AllQuotes() {
+  int32_t now = static_cast<int32_t>(m_clock.Now());
+  Bytes out;
+  out.reserve(m_secs.size() * sizeof(QuoteRecord));
+  for (Security& s : m_secs) {
+    s.quote.time = now;
+    AppendRecord(out, s.quote);
+  }
+  return out;
+}
+
+std::string SyntheticMarket::Step() {
+  int32_t now = static_cast<int32_t>(m_clock.Now());
+  std::normal_distribution<double> move(0.0, 0.003);
+  std::uniform_int_distribution<int> lots(1, 500);
+  Bytes out;
+  for (Security& s : m_secs) {
+    if (m_rng() % 10) continue;  // about a tenth of the market moves per step
+    QuoteRecord& q = s.quote;
+    double p = q.price * (1.0 + move(m_rng));
+    double lo = s.prevClose * 0.9, hi = s.prevClose * 1.1;  // price limits
+    p = std::min(hi, std::max(lo, p));
+    q.price = std::max(s.tick, RoundTo(p, s.tick));
+    if (q.volume == 0) q.open = q.price;
+    q.high = std::max(q.high, q.price);
+    q.low = std::min(q.low, q.price);
+    float v = static_cast<float>(lots(m_rng));
+    q.curVolume = v;
+    q.volume += v;
+    q.amount += v * 100.0f * q.price;
+    (m_rng() & 1 ? q.outerVolume : q.innerVolume) += v;
+    for (int i = 0; i < 3; ++i) {
+      q.bidPrice[i] = q.price - s.tick * (i + 1);
+      q.askPrice[i] = q.price + s.tick * (i + 1);
+    }
+    q.bidPrice4 = q.price - 4 * s.tick;
+    q.askPrice4 = q.price + 4 * s.tick;
+    q.bidPrice5 = q.price - 5 * s.tick;
+    q.askPrice5 = q.price + 5 * s.tick;
+    q.time = now;
+    AppendRecord(out, q);
+  }
+  return out;
+}
+
+uint64_t SyntheticMarket::Hash(const std::string& code, int64_t salt) const {
+  uint64_t h = 1469598103934665603ull ^ m_seed;
+  for (char c : code) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  h ^= static_cast<uint64_t>(salt) * 0x9E3779B97F4A7C15ull;
+  return h;
+}
+
+int SyntheticMarket::MinuteOfDay(std::time_t t) {
+  std::tm tm = zv::LocalTm(t);
+  int m = tm.tm_hour * 60 + tm.tm_min;
+  if (m < 9 * 60 + 30) return 0;
+  if (m < 11 * 60 + 30) return m - (9 * 60 + 30);
+  if (m < 13 * 60) return 120;
+  if (m < 15 * 60) return 120 + m - 13 * 60;
+  return 240;
+}
+
+std::time_t SyntheticMarket::MinuteTime(std::time_t day, int i) {
+  std::tm tm = zv::LocalTm(day);
+  int m = i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120);
+  return zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, m / 60, m % 60, 0);
+}
+
+std::vector<std::time_t> SyntheticMarket::PastDays(std::time_t t, int n) {
+  std::vector<std::time_t> days;
+  std::tm tm = zv::LocalTm(t);
+  std::time_t d = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 15, 0, 0);
+  while (static_cast<int>(days.size()) < n) {
+    d -= 86400;
+    std::tm x = zv::LocalTm(d);
+    if (x.tm_wday != 0 && x.tm_wday != 6)
+      days.push_back(zv::MakeLocalTime(x.tm_year + 1900, x.tm_mon + 1, x.tm_mday, 15, 0, 0));
+  }
+  return std::vector<std::time_t>(days.rbegin(), days.rend());
+}
+
+namespace {
+
+// A walk that ends at a given price: generated backwards from it.
+std::vector<double> WalkTo(uint64_t hash, size_t n, double last, double sigma) {
+  std::mt19937_64 rng(hash);
+  std::normal_distribution<double> d(0.0, sigma);
+  std::vector<double> closes(n);
+  double p = last;
+  for (size_t i = n; i-- > 0;) {
+    closes[i] = p;
+    p = std::max(0.01, p / (1.0 + d(rng)));
+  }
+  return closes;
+}
+
+KlineRecord Bar(std::mt19937_64& rng, int32_t time, double open, double close, float step, double baseVol) {
+  std::uniform_real_distribution<double> u(0.0, 0.01);
+  KlineRecord b{};
+  b.time = time;
+  b.open = RoundTo(open, step);
+  b.close = RoundTo(close, step);
+  b.high = RoundTo(std::max(open, close) * (1.0 + u(rng)), step);
+  b.low = RoundTo(std::min(open, close) * (1.0 - u(rng)), step);
+  b.high = std::max({b.high, b.open, b.close});
+  b.low = std::min({b.low, b.open, b.close});
+  b.volume = static_cast<float>(baseVol * (0.5 + u(rng) * 100));
+  b.amount = b.volume * 100.0f * b.close;
+  return b;
+}
+
+}  // namespace
+
+std::string SyntheticMarket::DayKlines(const Security& s, int32_t start, int32_t end) const {
+  const int n = 500;
+  std::vector<std::time_t> days = PastDays(m_clock.Now(), n);
+  std::vector<double> closes = WalkTo(Hash(s.code, 1), n, s.prevClose, 0.02);
+  std::mt19937_64 rng(Hash(s.code, 2));
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
+  for (int i = 0; i < n; ++i) {
+    double open = i ? closes[i - 1] : closes[0];
+    KlineRecord b = Bar(rng, static_cast<int32_t>(days[i]), open, closes[i], s.tick, 10000);
+    if ((start && b.time < start) || (end && b.time > end)) continue;
+    AppendRecord(out, b);
+  }
+  return out;
+}
+
+std::string SyntheticMarket::Min5Klines(const Security& s, int32_t start, int32_t end) const {
+  const int ndays = 10, per = 48;
+  std::vector<std::time_t> days = PastDays(m_clock.Now(), ndays);
+  std::vector<double> closes = WalkTo(Hash(s.code, 3), ndays * per, s.prevClose, 0.003);
+  std::mt19937_64 rng(Hash(s.code, 4));
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
+  for (int d = 0; d < ndays; ++d) {
+    for (int k = 0; k < per; ++k) {
+      int i = d * per + k;
+      double open = i ? closes[i - 1] : closes[0];
+      int32_t t = static_cast<int32_t>(MinuteTime(days[d], k * 5 + 4));
+      KlineRecord b = Bar(rng, t, open, closes[i], s.tick, 1000);
+      if ((start && b.time < start) || (end && b.time > end)) continue;
+      AppendRecord(out, b);
+    }
+  }
+  return out;
+}
+
+std::string SyntheticMarket::Minutes(const Security& s) const {
+  std::time_t now = m_clock.Now();
+  int upto = MinuteOfDay(now);
+  std::mt19937_64 rng(Hash(s.code, 5 + now / 86400));
+  std::normal_distribution<double> d(0.0, 0.001);
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
+  double p = s.prevClose, vol = 0, amount = 0;
+  for (int i = 0; i < upto; ++i) {
+    p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, p * (1.0 + d(rng))));
+    double v = 100 + static_cast<double>(rng() % 1000);
+    vol += v;
+    amount += v * 100 * p;
+    MinutePacketItem it{};
+    it.data.minute = i;
+    it.data.price = RoundTo(p, s.tick);
+    it.data.volume = static_cast<float>(vol);
+    it.data.amount = static_cast<float>(amount);
+    AppendRecord(out, it);
+  }
+  return out;
+}
+
+std::string SyntheticMarket::HistMinutes(const Security& s, int32_t day) const {
+  std::tm tm = zv::LocalTm(day);
+  std::time_t midnight = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  std::mt19937_64 rng(Hash(s.code, 6 + midnight / 86400));
+  std::normal_distribution<double> d(0.0, 0.001);
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
+  if (tm.tm_wday == 0 || tm.tm_wday == 6) return out;  // no trading on a weekend
+  double p = s.prevClose, vol = 0;
+  for (int i = 0; i < 240; ++i) {
+    p = std::max(0.01, p * (1.0 + d(rng)));
+    vol += 100 + static_cast<double>(rng() % 1000);
+    WireHistMinuteItem it{};
+    it.time = static_cast<int32_t>(MinuteTime(midnight, i));
+    it.price = RoundTo(p, s.tick);
+    it.volume = static_cast<float>(vol);
+    AppendRecord(out, it);
+  }
+  return out;
+}
+
+std::string SyntheticMarket::Ticks(const Security& s) const {
+  std::time_t now = m_clock.Now();
+  int upto = MinuteOfDay(now);
+  std::mt19937_64 rng(Hash(s.code, 7 + now / 86400));
+  std::normal_distribution<double> d(0.0, 0.001);
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<24>(s.market, s.code));
+  double p = s.prevClose, vol = 0, amount = 0;
+  for (int i = 0; i < upto; ++i) {
+    for (int k = 0; k < 3; ++k) {  // a few trades per minute
+      p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, p * (1.0 + d(rng))));
+      double v = 1 + static_cast<double>(rng() % 200);
+      vol += v;
+      amount += v * 100 * p;
+      TickListItem t{};
+      t.time = static_cast<int32_t>(MinuteTime(now, i) - 60 + k * 20);
+      t.price = RoundTo(p, s.tick);
+      t.volume = static_cast<float>(vol);
+      t.amount = static_cast<float>(amount);
+      t.bidPrice1 = t.price - s.tick;
+      t.askPrice1 = t.price + s.tick;
+      AppendRecord(out, t);
+    }
+  }
+  return out;
+}
+
+}  // namespace zvserver

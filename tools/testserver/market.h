@@ -1,0 +1,74 @@
+#pragma once
+// The synthetic market the test server serves: a few thousand securities of every stock kind
+// on both exchanges, random-walk quotes on the server's own clock, and history generated on
+// demand from the seed and the code (the same seed gives the same market).
+#include <cstdint>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datastore/records.h"
+#include "net/protocol.h"
+
+namespace zvserver {
+
+// The market's time: starts at a given moment and runs at a given speed.
+class MarketClock {
+ public:
+  MarketClock(std::time_t start, double speed);
+  std::time_t Now() const;
+  void Set(std::time_t start, double speed);
+
+ private:
+  std::time_t m_start;
+  double m_speed;
+  double m_realStart;
+};
+
+struct Security {
+  std::string code;
+  uint16_t market;
+  int kind;
+  std::string name;  // GBK
+  float prevClose;
+  float tick;        // price step
+  QuoteRecord quote;
+};
+
+class SyntheticMarket {
+ public:
+  SyntheticMarket(uint64_t seed, const MarketClock& clock);
+
+  const std::vector<Security>& Securities() const { return m_secs; }
+  const Security* Find(uint16_t market, const std::string& code) const;
+  // Every quote, stamped with the market's time.
+  std::string AllQuotes();
+  // Moves a part of the market one step; returns the quotes that changed.
+  std::string Step();
+
+  // Replies from generated history (full bodies, head record included). start/end 0 = open.
+  std::string DayKlines(const Security& s, int32_t start, int32_t end) const;
+  std::string Min5Klines(const Security& s, int32_t start, int32_t end) const;
+  std::string Minutes(const Security& s) const;                 // today up to now
+  std::string HistMinutes(const Security& s, int32_t day) const;  // one past day
+  std::string Ticks(const Security& s) const;                   // today up to now
+
+  // Trading minutes elapsed today at t (0..240).
+  static int MinuteOfDay(std::time_t t);
+  // Local time of trading minute i (0..239) of the day that holds t; the minute's end.
+  static std::time_t MinuteTime(std::time_t day, int i);
+
+ private:
+  void Add(const std::string& code, uint16_t market, const std::string& name, float prevClose);
+  uint64_t Hash(const std::string& code, int64_t salt) const;
+  // Trading days (Mon..Fri) before the day of t, oldest first, at 15:00.
+  static std::vector<std::time_t> PastDays(std::time_t t, int n);
+
+  uint64_t m_seed;
+  const MarketClock& m_clock;
+  std::mt19937_64 m_rng;
+  std::vector<Security> m_secs;
+};
+
+}  // namespace zvserver

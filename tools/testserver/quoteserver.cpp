@@ -1,0 +1,249 @@
+#include "quoteserver.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <sstream>
+
+#include "net/protocol.h"
+
+namespace zvserver {
+
+using namespace zv::net;
+
+bool ParseFault(const std::string& name, Fault& out) {
+  static const std::pair<const char*, Fault> table[] = {
+      {"none", Fault::None},           {"drop", Fault::Drop},         {"byte-by-byte", Fault::ByteByByte},
+      {"bad-mark", Fault::BadMark},    {"oversize", Fault::Oversize}, {"negative-length", Fault::NegativeLength},
+  };
+  for (auto& [n, f] : table)
+    if (name == n) {
+      out = f;
+      return true;
+    }
+  return false;
+}
+
+// One client. Requests are cut by their 10-byte header; replies are server frames.
+class QuoteConnection {
+ public:
+  QuoteConnection(QuoteServer& server, QTcpSocket* sock)
+      : m_server(server), m_sock(sock), m_fault(server.Options().fault) {
+    m_sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
+    QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
+    QObject::connect(&m_trickle, &QTimer::timeout, m_sock, [this] { Trickle(); });
+    int delay = server.Options().slowWelcomeMs;
+    if (delay > 0) {
+      m_welcome.setSingleShot(true);
+      QObject::connect(&m_welcome, &QTimer::timeout, m_sock, [this] { SendWelcome(); });
+      m_welcome.start(delay);
+    } else {
+      SendWelcome();
+    }
+  }
+  ~QuoteConnection() {
+    QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
+    m_trickle.stop();
+    m_welcome.stop();
+    m_sock->abort();
+    m_sock->deleteLater();
+  }
+  bool WantsPushes() const { return m_initSent; }
+  void Drop() { m_sock->disconnectFromHost(); }
+
+  void Send(int32_t type, const std::string& body) {
+    bool z = body.size() > m_server.Options().compressAbove;
+    Write(EncodeServerFrame(type, body.data(), body.size(), z));
+  }
+
+ private:
+  void SendWelcome() {
+    int32_t v = 0;
+    Send(RT_WELCOME, std::string(reinterpret_cast<const char*>(&v), 4));
+  }
+
+  void Write(const std::string& bytes) {
+    if (m_fault == Fault::ByteByByte) {
+      m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+      if (!m_trickle.isActive()) m_trickle.start(1);
+      return;
+    }
+    m_sock->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+
+  void Trickle() {
+    if (m_pending.empty()) {
+      m_trickle.stop();
+      return;
+    }
+    char c = m_pending.front();
+    m_pending.pop_front();
+    m_sock->write(&c, 1);
+    m_sock->flush();
+  }
+
+  void OnRead() {
+    m_in += m_sock->readAll().toStdString();
+    size_t off = 0;
+    while (m_in.size() - off >= sizeof(PacketHeader)) {
+      PacketHeader h;
+      if (!DecodePacketHeader(m_in.data() + off, m_in.size() - off, h) || h.length < 0 ||
+          h.length > (1 << 20)) {
+        m_sock->disconnectFromHost();  // a client that breaks the framing is not served
+        m_in.clear();
+        return;
+      }
+      if (m_in.size() - off < sizeof h + static_cast<size_t>(h.length)) break;
+      std::string body = m_in.substr(off + sizeof h, static_cast<size_t>(h.length));
+      off += sizeof h + static_cast<size_t>(h.length);
+      if (!Handle(h.type, body)) {
+        m_in.clear();
+        return;
+      }
+    }
+    m_in.erase(0, off);
+  }
+
+  // false when the connection is being dropped.
+  bool Handle(int32_t type, const std::string& body) {
+    if (type == RT_LOGIN) return Login(body);
+    if (!m_loggedIn) return true;  // nothing is answered before a login
+    SyntheticMarket& market = m_server.Market();
+    switch (type) {
+      case RT_HEARTBEAT: break;
+      case RT_INIT:
+        Send(RT_INIT, market.AllQuotes());
+        m_initSent = true;
+        break;
+      case RT_INIT_DONE: break;
+      case RT_DAY_KLINE:
+      case RT_DAY_KLINE_ALT:
+      case RT_MIN5_KLINE:
+      case RT_MIN5_KLINE_ALT:
+      case RT_MINUTE:
+      case RT_HIST_MINUTE: {
+        StockRequest r;
+        if (!ReadBody(body.data(), body.size(), r)) break;
+        const Security* s = market.Find(r.market, FieldText(r.code, sizeof r.code));
+        if (!s) break;
+        if (type == RT_DAY_KLINE || type == RT_DAY_KLINE_ALT)
+          Send(RT_DAY_KLINE, market.DayKlines(*s, r.start, r.end));
+        else if (type == RT_MIN5_KLINE || type == RT_MIN5_KLINE_ALT)
+          Send(RT_MIN5_KLINE, market.Min5Klines(*s, r.start, r.end));
+        else if (type == RT_MINUTE)
+          Send(RT_MINUTE, market.Minutes(*s));
+        else
+          Send(RT_HIST_MINUTE, market.HistMinutes(*s, r.start));
+        break;
+      }
+      case RT_SUBSCRIBE:
+        // A stock shown in a chart: its ticks of the day so far.
+        for (size_t i = 0; i < RecordCount<StockCodeEntry>(body.size()); ++i) {
+          StockCodeEntry e;
+          ReadRecord(body.data(), body.size(), i, e);
+          std::string t = FieldText(e.text, sizeof e.text);
+          if (t.size() < 3) continue;
+          uint16_t m = t.compare(0, 2, "SH") == 0 ? MARKET_SH : MARKET_SZ;
+          if (const Security* s = market.Find(m, t.substr(2))) Send(RT_TICK, market.Ticks(*s));
+        }
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  bool Login(const std::string& body) {
+    LoginRequest r;
+    if (!ReadBody(body.data(), body.size(), r)) return true;
+    if (m_fault == Fault::Drop) {
+      m_sock->disconnectFromHost();
+      return false;
+    }
+    std::string user = FieldText(r.user, sizeof r.user);
+    std::string password = FieldText(r.password, sizeof r.password);
+    int32_t status = -1;
+    auto it = m_server.Options().accounts.find(user);
+    if (it != m_server.Options().accounts.end() && it->second.password.substr(0, 20) == password)
+      status = it->second.status;
+    m_loggedIn = status == 0 || status == 1;
+    LoginReply reply = MakeLoginReply(status, m_loggedIn ? m_server.NextSessionId() : 0);
+    std::string frame = EncodeServerFrame(RT_LOGIN, &reply, sizeof reply);
+    auto setLength = [&](int32_t n) { std::memcpy(&frame[6], &n, 4); };
+    switch (m_fault) {
+      case Fault::BadMark: frame[0] = static_cast<char>(0xEF); break;
+      case Fault::Oversize: setLength(MAX_FRAME_BODY + 1); break;
+      case Fault::NegativeLength: setLength(-1); break;
+      default: break;
+    }
+    Write(frame);
+    return true;
+  }
+
+  QuoteServer& m_server;
+  QTcpSocket* m_sock;
+  Fault m_fault;
+  std::string m_in;
+  std::deque<char> m_pending;
+  QTimer m_trickle;
+  QTimer m_welcome;
+  bool m_loggedIn = false;
+  bool m_initSent = false;
+};
+
+QuoteServer::QuoteServer(SyntheticMarket& market, ServerOptions options)
+    : m_market(market), m_options(std::move(options)) {
+  QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { OnNewConnection(); });
+  QObject::connect(&m_tick, &QTimer::timeout, &m_server, [this] { OnMarketTick(); });
+  if (m_options.tickMs > 0) m_tick.start(m_options.tickMs);
+}
+
+QuoteServer::~QuoteServer() { m_conns.clear(); }
+
+bool QuoteServer::Listen(const QString& address, quint16 port) {
+  return m_server.listen(QHostAddress(address), port);
+}
+
+void QuoteServer::OnNewConnection() {
+  while (QTcpSocket* s = m_server.nextPendingConnection())
+    m_conns.push_back(std::make_unique<QuoteConnection>(*this, s));
+}
+
+void QuoteServer::Forget(QuoteConnection* c) {
+  // Deferred: the connection is inside its own signal.
+  QTimer::singleShot(0, &m_server, [this, c] {
+    auto it = std::find_if(m_conns.begin(), m_conns.end(), [c](auto& p) { return p.get() == c; });
+    if (it != m_conns.end()) m_conns.erase(it);
+  });
+}
+
+void QuoteServer::OnMarketTick() {
+  std::string quotes = m_market.Step();
+  if (quotes.empty()) return;
+  for (auto& c : m_conns)
+    if (c->WantsPushes()) c->Send(RT_REPORT, quotes);
+}
+
+std::string QuoteServer::Command(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd, arg;
+  in >> cmd >> arg;
+  if (cmd == "fault") {
+    Fault f;
+    if (!ParseFault(arg, f)) return "error unknown fault " + arg;
+    m_options.fault = f;
+  } else if (cmd == "slow-welcome") {
+    m_options.slowWelcomeMs = std::max(0, std::atoi(arg.c_str()));
+  } else if (cmd == "drop-all") {
+    for (auto& c : m_conns) c->Drop();
+  } else if (cmd == "connections") {
+    return "ok " + std::to_string(m_conns.size());
+  } else {
+    return "error unknown command " + cmd;
+  }
+  return "ok " + cmd;
+}
+
+}  // namespace zvserver

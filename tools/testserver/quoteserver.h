@@ -1,0 +1,70 @@
+#pragma once
+// The quote role: welcome, login against an account list, the initialisation package,
+// pushed quotes, history replies, heartbeats, and injected faults.
+#include <QTcpServer>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "market.h"
+
+class QTcpSocket;
+
+namespace zvserver {
+
+struct Account {
+  std::string password;
+  int32_t status = 0;  // the LoginReply status given for the right password
+};
+
+// Faults a new connection is given (the control channel changes them for later connections).
+enum class Fault {
+  None,
+  Drop,            // the login request is answered by closing the connection
+  ByteByByte,      // every frame goes out one byte per write
+  BadMark,         // the login reply's first mark is wrong
+  Oversize,        // the login reply announces a body above the limit
+  NegativeLength,  // the login reply announces a negative body length
+};
+bool ParseFault(const std::string& name, Fault& out);
+
+struct ServerOptions {
+  std::map<std::string, Account> accounts;
+  Fault fault = Fault::None;
+  int slowWelcomeMs = 0;
+  int tickMs = 3000;
+  size_t compressAbove = 4096;  // bodies larger than this go out compressed
+};
+
+class QuoteConnection;
+
+class QuoteServer {
+ public:
+  QuoteServer(SyntheticMarket& market, ServerOptions options);
+  ~QuoteServer();
+  bool Listen(const QString& address, quint16 port);
+  quint16 Port() const { return m_server.serverPort(); }
+
+  // One line of the control channel; the answer starts with "ok" or "error".
+  std::string Command(const std::string& line);
+
+  SyntheticMarket& Market() { return m_market; }
+  const ServerOptions& Options() const { return m_options; }
+  int32_t NextSessionId() { return ++m_sessionId; }
+  void Forget(QuoteConnection* c);
+
+ private:
+  void OnNewConnection();
+  void OnMarketTick();
+
+  SyntheticMarket& m_market;
+  ServerOptions m_options;
+  QTcpServer m_server;
+  QTimer m_tick;
+  std::vector<std::unique_ptr<QuoteConnection>> m_conns;
+  int32_t m_sessionId = 1000;
+};
+
+}  // namespace zvserver
