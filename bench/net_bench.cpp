@@ -36,7 +36,7 @@ std::string QuoteBody() {
     QuoteRecord q{};
     q.time = 1700000000 + static_cast<int32_t>(off / 190);
     q.market = MARKET_SH;
-    std::snprintf(q.code, sizeof q.code, "%06zu", 600000 + off / 190);
+    CopyField(q.code, sizeof q.code, std::to_string(600000 + off / 190));
     q.prevClose = u(rng);
     q.price = q.open = q.high = q.low = q.prevClose * 1.01f;
     q.volume = static_cast<float>(rng() % 100000);

@@ -136,13 +136,17 @@ std::string SyntheticMarket::Step() {
     p = std::min(hi, std::max(lo, p));
     q.price = std::max(s.tick, RoundTo(p, s.tick));
     if (q.volume == 0) q.open = q.price;
-    q.high = std::max(q.high, q.price);
-    q.low = std::min(q.low, q.price);
+    const float price = q.price, high = q.high, low = q.low;  // packed fields: by value
+    q.high = std::max(high, price);
+    q.low = std::min(low, price);
     float v = static_cast<float>(lots(m_rng));
     q.curVolume = v;
     q.volume += v;
     q.amount += v * 100.0f * q.price;
-    (m_rng() & 1 ? q.outerVolume : q.innerVolume) += v;
+    if (m_rng() & 1)
+      q.outerVolume += v;
+    else
+      q.innerVolume += v;
     for (int i = 0; i < 3; ++i) {
       q.bidPrice[i] = q.price - s.tick * (i + 1);
       q.askPrice[i] = q.price + s.tick * (i + 1);
@@ -216,8 +220,9 @@ KlineRecord Bar(std::mt19937_64& rng, int32_t time, double open, double close, f
   b.close = RoundTo(close, step);
   b.high = RoundTo(std::max(open, close) * (1.0 + u(rng)), step);
   b.low = RoundTo(std::min(open, close) * (1.0 - u(rng)), step);
-  b.high = std::max({b.high, b.open, b.close});
-  b.low = std::min({b.low, b.open, b.close});
+  const float o = b.open, c = b.close, h = b.high, l = b.low;  // packed fields: by value
+  b.high = std::max({h, o, c});
+  b.low = std::min({l, o, c});
   b.volume = static_cast<float>(baseVol * (0.5 + u(rng) * 100));
   b.amount = b.volume * 100.0f * b.close;
   return b;

@@ -40,8 +40,8 @@ TEST(Protocol, ClientHeaderAndEmptyBodies) {
 
   PacketHeader h;
   ASSERT_TRUE(DecodePacketHeader(Hex("ee 01000000 dd 28010000").data(), 10, h));
-  EXPECT_EQ(h.type, RT_LOGIN);
-  EXPECT_EQ(h.length, 296);
+  EXPECT_EQ(+h.type, RT_LOGIN);
+  EXPECT_EQ(+h.length, 296);
   EXPECT_FALSE(DecodePacketHeader(Hex("ef 01000000 dd 28010000").data(), 10, h));
   EXPECT_FALSE(DecodePacketHeader(Hex("ee 01000000 dc 28010000").data(), 10, h));
   EXPECT_FALSE(DecodePacketHeader(Hex("ee 01000000 dd 2801").data(), 8, h));
@@ -85,8 +85,8 @@ TEST(Protocol, StockRequestAndPageRequest) {
   EXPECT_EQ(EncodeClientPacket(RT_DAY_KLINE, &r, sizeof r), Hex("ee 04000000 dd 14000000") + golden);
   StockRequest back = FromBytes<StockRequest>(golden);
   EXPECT_EQ(FieldText(back.code, 10), "600000");
-  EXPECT_EQ(back.market, MARKET_SH);
-  EXPECT_EQ(back.start, 0x12345678);
+  EXPECT_EQ(+back.market, MARKET_SH);
+  EXPECT_EQ(+back.start, 0x12345678);
   // a kind without a market; a code longer than the field keeps 9 characters
   EXPECT_EQ(AsBytes(MakeStockRequest("ABCDEFGHIJKL", MARKET_NONE, -1, 1)),
             Hex("414243444546474849 00 ffff ffffffff 01000000"));
@@ -95,9 +95,9 @@ TEST(Protocol, StockRequestAndPageRequest) {
   const Bytes pg = Hex("01000000 04000000 8b130000 ffffffff 14000000 23000000");
   EXPECT_EQ(AsBytes(p), pg);
   ReportPageRequest pb = FromBytes<ReportPageRequest>(pg);
-  EXPECT_EQ(pb.sortColumn, 5003);
-  EXPECT_EQ(pb.descending, -1);
-  EXPECT_EQ(pb.rowCount, 35);
+  EXPECT_EQ(+pb.sortColumn, 5003);
+  EXPECT_EQ(+pb.descending, -1);
+  EXPECT_EQ(+pb.rowCount, 35);
 }
 
 TEST(Protocol, StockCodeListsAndCloudStock) {
@@ -126,9 +126,9 @@ TEST(Protocol, DownloadRequest) {
   EXPECT_EQ(AsBytes(r), golden);
   EXPECT_EQ(EncodeClientPacket(RT_DOWNLOAD_KLINE, &r, sizeof r).substr(0, 10), Hex("ee 31000000 dd 9c000000"));
   DownloadRequest back = FromBytes<DownloadRequest>(golden);
-  EXPECT_EQ(back.kinds[12], 12);
-  EXPECT_EQ(back.fiveMinute, 1);
-  EXPECT_EQ(back.endDate, 0x0a0b0c0d);
+  EXPECT_EQ(+back.kinds[12], 12);
+  EXPECT_EQ(+back.fiveMinute, 1);
+  EXPECT_EQ(+back.endDate, 0x0a0b0c0d);
 }
 
 TEST(Protocol, ServerFrames) {
@@ -137,16 +137,16 @@ TEST(Protocol, ServerFrames) {
   EXPECT_EQ(plain, Hex("ee 14000000 dd 04000000 00000000 00000000 07000000"));
   ServerPacketHeader h;
   ASSERT_TRUE(DecodeServerHeader(plain.data(), plain.size(), h));
-  EXPECT_EQ(h.type, RT_WELCOME);
-  EXPECT_EQ(h.length, 4);
-  EXPECT_EQ(h.compressed, 0);
+  EXPECT_EQ(+h.type, RT_WELCOME);
+  EXPECT_EQ(+h.length, 4);
+  EXPECT_EQ(+h.compressed, 0);
 
   // A compressed frame carries the zlib stream and flag 1; zlib itself gives the body back.
   const Bytes body(5000, 'q');
   const Bytes z = EncodeServerFrame(RT_INIT, body.data(), body.size(), true);
   ASSERT_TRUE(DecodeServerHeader(z.data(), z.size(), h));
-  EXPECT_EQ(h.compressed, 1);
-  EXPECT_EQ(static_cast<size_t>(h.length), z.size() - 18);
+  EXPECT_EQ(+h.compressed, 1);
+  EXPECT_EQ(static_cast<size_t>(+h.length), z.size() - 18);
   EXPECT_LT(z.size(), body.size());
   Bytes out(body.size(), '\0');
   uLongf n = out.size();
@@ -161,8 +161,8 @@ TEST(Protocol, LoginReplyRefuseAndSmallReplies) {
   const Bytes lr = Hex("00000000 ffffffff 2a000000");
   EXPECT_EQ(AsBytes(MakeLoginReply(-1, 42)), lr);
   LoginReply r = FromBytes<LoginReply>(lr);
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.webSessionId, 42);
+  EXPECT_EQ(+r.status, -1);
+  EXPECT_EQ(+r.webSessionId, 42);
 
   // 服务器维护 in GBK
   const Bytes text = Hex("b7fe cef1 c6f7 ceac bba4");
@@ -202,12 +202,12 @@ TEST(Protocol, QuoteRecordsInABody) {
   EXPECT_EQ(RecordCount<QuoteRecord>(oneAndTail.size()), 1u);
   QuoteRecord r;
   ASSERT_TRUE(ReadRecord(two.data(), two.size(), 1, r));
-  EXPECT_EQ(r.time, 0x5f000000);
-  EXPECT_EQ(r.market, MARKET_SZ);
+  EXPECT_EQ(+r.time, 0x5f000000);
+  EXPECT_EQ(+r.market, MARKET_SZ);
   EXPECT_EQ(FieldText(r.code, 10), "000001");
   EXPECT_EQ(FieldText(r.name, 32), "\xc6\xbd\xb0\xb2\xd2\xf8\xd0\xd0");  // 平安银行
-  EXPECT_FLOAT_EQ(r.prevClose, 10.5f);
-  EXPECT_FLOAT_EQ(r.price, 11.0f);
+  EXPECT_FLOAT_EQ(+r.prevClose, 10.5f);
+  EXPECT_FLOAT_EQ(+r.price, 11.0f);
   EXPECT_FALSE(ReadRecord(oneAndTail.data(), oneAndTail.size(), 1, r));
   EXPECT_EQ(AsBytes(r), q);
 }
@@ -235,13 +235,13 @@ TEST(Protocol, KlineReply) {
   ASSERT_EQ(RecordCount<KlineRecord>(golden.size()), 2u);
   KlineReplyHead h;
   ASSERT_TRUE(ReadRecord(golden.data(), golden.size(), 0, h));
-  EXPECT_EQ(h.market, MARKET_SH);
+  EXPECT_EQ(+h.market, MARKET_SH);
   EXPECT_EQ(FieldText(h.code, sizeof h.code), "600000");
   KlineRecord b;
   ASSERT_TRUE(ReadRecord(golden.data(), golden.size(), 1, b));
-  EXPECT_EQ(b.time, 100000000);
-  EXPECT_FLOAT_EQ(b.low, 0.5f);
-  EXPECT_FLOAT_EQ(b.amount, 1000.0f);
+  EXPECT_EQ(+b.time, 100000000);
+  EXPECT_FLOAT_EQ(+b.low, 0.5f);
+  EXPECT_FLOAT_EQ(+b.amount, 1000.0f);
 }
 
 TEST(Protocol, GroupedBodies) {
@@ -263,10 +263,10 @@ TEST(Protocol, GroupedBodies) {
   EXPECT_EQ(g[1].code, "399001");
   MinutePacketItem item;
   ASSERT_TRUE(ReadRecord(minute.data(), minute.size(), 3, item));
-  EXPECT_EQ(item.data.minute, 1);
-  EXPECT_FLOAT_EQ(item.data.price, 2.0f);
-  EXPECT_FLOAT_EQ(item.data.volume, 12.0f);
-  EXPECT_FLOAT_EQ(item.data.amount, 200.0f);
+  EXPECT_EQ(+item.data.minute, 1);
+  EXPECT_FLOAT_EQ(+item.data.price, 2.0f);
+  EXPECT_FLOAT_EQ(+item.data.volume, 12.0f);
+  EXPECT_FLOAT_EQ(+item.data.amount, 200.0f);
   MinuteGroupHead mh = MakeStockHead<16>(MARKET_SH, "1A0001");
   EXPECT_EQ(AsBytes(mh), minute.substr(16, 16));
 
@@ -279,17 +279,17 @@ TEST(Protocol, GroupedBodies) {
   EXPECT_EQ(AsBytes(MakeStockHead<20>(MARKET_SH, "600000")), chq.substr(0, 20));
   ChuquanPacketItem ci;
   ASSERT_TRUE(ReadRecord(chq.data(), chq.size(), 1, ci));
-  EXPECT_EQ(ci.data.date, 100000000);
-  EXPECT_FLOAT_EQ(ci.data.bonusShares, 0.1f);
-  EXPECT_FLOAT_EQ(ci.data.dividend, 0.5f);
+  EXPECT_EQ(+ci.data.date, 100000000);
+  EXPECT_FLOAT_EQ(+ci.data.bonusShares, 0.1f);
+  EXPECT_FLOAT_EQ(+ci.data.dividend, 0.5f);
 
   // download data: two counters, then 32-byte groups; a body of 8 holds no records
   const Bytes dl = Hex("03000000 0a000000") + Hex("ffffffff 535a 303030303032") + Zeros(20) +
                    Hex("00e1f505 0000803f 00000040 0000003f 0000c03f 0000c842 00007a44 00000000");
   DownloadDataHead dh;
   ASSERT_TRUE(ReadBody(dl.data(), dl.size(), dh));
-  EXPECT_EQ(dh.sent, 3);
-  EXPECT_EQ(dh.total, 10);
+  EXPECT_EQ(+dh.sent, 3);
+  EXPECT_EQ(+dh.total, 10);
   g = SplitStockGroups(dl.data() + 8, dl.size() - 8, 32);
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0].code, "000002");
@@ -303,9 +303,9 @@ TEST(Protocol, HistMinuteAndTickReplies) {
   WireHistMinuteItem it;
   ASSERT_EQ(RecordCount<WireHistMinuteItem>(hm.size()), 2u);
   ASSERT_TRUE(ReadRecord(hm.data(), hm.size(), 1, it));
-  EXPECT_EQ(it.time, 100000000);
-  EXPECT_FLOAT_EQ(it.price, 10.0f);
-  EXPECT_FLOAT_EQ(it.volume, 100.0f);
+  EXPECT_EQ(+it.time, 100000000);
+  EXPECT_FLOAT_EQ(+it.price, 10.0f);
+  EXPECT_FLOAT_EQ(+it.volume, 100.0f);
   MinuteGroupHead h0;
   ASSERT_TRUE(ReadRecord(hm.data(), hm.size(), 0, h0));
   EXPECT_EQ(FieldText(h0.code, sizeof h0.code), "600000");
@@ -314,21 +314,21 @@ TEST(Protocol, HistMinuteAndTickReplies) {
                      Hex("00e1f505 00002041 0000c842 00007a44 00001c41 00002441");
   TickReplyHead th;
   ASSERT_TRUE(ReadRecord(tick.data(), tick.size(), 0, th));
-  EXPECT_EQ(th.market, MARKET_SH);
+  EXPECT_EQ(+th.market, MARKET_SH);
   EXPECT_EQ(FieldText(th.code, sizeof th.code), "600000");
   EXPECT_EQ(AsBytes(MakeStockHead<24>(MARKET_SH, "600000")), tick.substr(0, 24));
   TickListItem ti;
   ASSERT_TRUE(ReadRecord(tick.data(), tick.size(), 1, ti));
-  EXPECT_EQ(ti.time, 100000000);
-  EXPECT_FLOAT_EQ(ti.bidPrice1, 9.75f);
-  EXPECT_FLOAT_EQ(ti.askPrice1, 10.25f);
+  EXPECT_EQ(+ti.time, 100000000);
+  EXPECT_FLOAT_EQ(+ti.bidPrice1, 9.75f);
+  EXPECT_FLOAT_EQ(+ti.askPrice1, 10.25f);
 }
 
 TEST(Protocol, RankingStatsNoticesAddresses) {
   Bytes nine = Hex("05000000");
   for (int i = 0; i < 720; ++i) nine += static_cast<char>(i & 0xff);
   NineShowData nd = FromBytes<NineShowData>(nine);
-  EXPECT_EQ(nd.rankingId, 5);
+  EXPECT_EQ(+nd.rankingId, 5);
   EXPECT_EQ(nd.data[719], 719 & 0xff);
   EXPECT_EQ(AsBytes(nd), nine);
 
@@ -336,12 +336,12 @@ TEST(Protocol, RankingStatsNoticesAddresses) {
   const Bytes stats = Hex("0a000000 14000000 05000000 0000c03f") + Zeros(16 * 6) +
                       Hex("01000000 02000000 03000000 00008040");
   MarketStats ms = FromBytes<MarketStats>(stats);
-  EXPECT_EQ(ms.items[0][0].rising, 10);
-  EXPECT_EQ(ms.items[0][0].falling, 20);
-  EXPECT_EQ(ms.items[0][0].unchanged, 5);
-  EXPECT_FLOAT_EQ(ms.items[0][0].amount, 1.5f);
-  EXPECT_EQ(ms.items[1][3].unchanged, 3);
-  EXPECT_FLOAT_EQ(ms.items[1][3].amount, 4.0f);
+  EXPECT_EQ(+ms.items[0][0].rising, 10);
+  EXPECT_EQ(+ms.items[0][0].falling, 20);
+  EXPECT_EQ(+ms.items[0][0].unchanged, 5);
+  EXPECT_FLOAT_EQ(+ms.items[0][0].amount, 1.5f);
+  EXPECT_EQ(+ms.items[1][3].unchanged, 3);
+  EXPECT_FLOAT_EQ(+ms.items[1][3].amount, 4.0f);
 
   const Bytes notice = Hex("32303236") + Zeros(46) + Hex("687474703a2f2f612f70") + Zeros(70) +
                        Hex("31") + Zeros(49) + Hex("687474703a2f2f612f66") + Zeros(70);

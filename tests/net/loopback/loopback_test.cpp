@@ -124,7 +124,7 @@ TEST_F(Loopback, WelcomeLoginInitAndHeartbeat) {
   EXPECT_EQ(LoginStatus(c, "demo", "demo"), 0);
   LoginReply r;
   ReadBody(c.Last(RT_LOGIN)->data(), 12, r);
-  EXPECT_NE(r.webSessionId, 0);
+  EXPECT_NE(+r.webSessionId, 0);
 
   // The initialisation package: every stock in one (compressed) frame.
   ASSERT_EQ(c.SendPacket(RT_INIT, nullptr, 0), 10);
@@ -136,13 +136,13 @@ TEST_F(Loopback, WelcomeLoginInitAndHeartbeat) {
   std::set<int> kinds;
   std::set<std::string> codes;
   for (size_t i = 0; i < n; ++i) {
-    QuoteRecord q;
+    QuoteRecord q{};
     ReadRecord(init.data(), init.size(), i, q);
     int kind = GetStockKind(q.market, FieldText(q.code, sizeof q.code));
     ASSERT_NE(kind, -1) << FieldText(q.code, sizeof q.code);
     kinds.insert(kind);
     codes.insert(FieldText(q.code, sizeof q.code));
-    ASSERT_GT(q.prevClose, 0.0f);
+    ASSERT_GT(+q.prevClose, 0.0f);
   }
   EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(codes.count("1A0001") && codes.count("399001"));
@@ -172,7 +172,7 @@ TEST_F(Loopback, LoginStatusesFromTheAccountList) {
   for (const Case& k : cases) {
     Client c;
     Open(c, server.Port());
-    EXPECT_EQ(LoginStatus(c, k.user, k.pw), k.status) << k.user << ":" << k.pw;
+    EXPECT_EQ(LoginStatus(c, k.user, k.pw), +k.status) << k.user << ":" << k.pw;
   }
 }
 
@@ -204,18 +204,18 @@ TEST_F(Loopback, HistoryReplies) {
     const std::string& b = *c.Last(type);
     size_t n = RecordCount<KlineRecord>(b.size());
     ASSERT_GT(n, 10u);
-    KlineReplyHead h;
+    KlineReplyHead h{};
     ReadRecord(b.data(), b.size(), 0, h);
-    EXPECT_EQ(h.market, market);
+    EXPECT_EQ(+h.market, market);
     EXPECT_EQ(FieldText(h.code, sizeof h.code), code);
     int32_t prev = 0;
     for (size_t i = 1; i < n; ++i) {
-      KlineRecord k;
+      KlineRecord k{};
       ReadRecord(b.data(), b.size(), i, k);
-      EXPECT_GT(k.time, prev);
-      EXPECT_LT(k.time, zv::MakeLocalTime(2026, 3, 4));
-      EXPECT_GE(k.high, std::max(k.open, k.close));
-      EXPECT_LE(k.low, std::min(k.open, k.close));
+      EXPECT_GT(+k.time, prev);
+      EXPECT_LT(+k.time, zv::MakeLocalTime(2026, 3, 4));
+      EXPECT_GE(+k.high, std::max(+k.open, +k.close));
+      EXPECT_LE(+k.low, std::min(+k.open, +k.close));
       prev = k.time;
     }
   }
@@ -228,21 +228,21 @@ TEST_F(Loopback, HistoryReplies) {
   // History minutes of the day before: 240 records from 09:31 to 15:00 with a rising volume.
   const std::string& hb = *c.Last(RT_HIST_MINUTE);
   ASSERT_EQ(RecordCount<WireHistMinuteItem>(hb.size()), 241u);
-  WireHistMinuteItem first, last;
+  WireHistMinuteItem first{}, last{};
   ReadRecord(hb.data(), hb.size(), 1, first);
   ReadRecord(hb.data(), hb.size(), 240, last);
-  EXPECT_EQ(first.time, zv::MakeLocalTime(2026, 3, 3, 9, 31));
-  EXPECT_EQ(last.time, zv::MakeLocalTime(2026, 3, 3, 15, 0));
-  EXPECT_GT(last.volume, first.volume);
+  EXPECT_EQ(+first.time, zv::MakeLocalTime(2026, 3, 3, 9, 31));
+  EXPECT_EQ(+last.time, zv::MakeLocalTime(2026, 3, 3, 15, 0));
+  EXPECT_GT(+last.volume, +first.volume);
   // Ticks of today so far, all before the market time.
   const std::string& tb = *c.Last(RT_TICK);
   ASSERT_GT(RecordCount<TickListItem>(tb.size()), 1u);
-  TickReplyHead th;
+  TickReplyHead th{};
   ReadRecord(tb.data(), tb.size(), 0, th);
   EXPECT_EQ(FieldText(th.code, sizeof th.code), "600000");
-  TickListItem t;
+  TickListItem t{};
   ReadRecord(tb.data(), tb.size(), RecordCount<TickListItem>(tb.size()) - 1, t);
-  EXPECT_LE(t.time, zv::MakeLocalTime(2026, 3, 4, 10, 30));
+  EXPECT_LE(+t.time, zv::MakeLocalTime(2026, 3, 4, 10, 30));
 }
 
 TEST_F(Loopback, SameSeedSameMarket) {
@@ -256,7 +256,7 @@ TEST_F(Loopback, SameSeedSameMarket) {
     std::string names;
     const std::string* b = c.Last(RT_INIT);
     for (size_t i = 0; b && i < RecordCount<QuoteRecord>(b->size()); ++i) {
-      QuoteRecord q;
+      QuoteRecord q{};
       ReadRecord(b->data(), b->size(), i, q);
       names += FieldText(q.code, 10) + FieldText(q.name, 32) + std::to_string(q.prevClose) + ";";
     }
