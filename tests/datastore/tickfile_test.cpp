@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "datastore/tickdatafile.h"
+#include "datastore/prompt_recorder.h"
 #include "periods_fixture.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"
@@ -372,6 +373,19 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
   CloseTickFiles();
   EXPECT_EQ(GetTickFile("600000", 1), nullptr);
   zv::SetClock(nullptr);
+}
+
+TEST_F(TickFile, LiveFileThatDoesNotOpenIsReportedAndLeftClosed) {
+  zvtest::PromptRecorder prompts;
+  // A folder where the Shenzhen file should be.
+  ASSERT_TRUE(zv::MakeDirs(zv::StorePath("Data\\sz\\tick.dat")));
+  EXPECT_FALSE(OpenTickFiles());
+  EXPECT_NE(GetTickFile("600000", 1), nullptr);
+  EXPECT_EQ(GetTickFile("000001", 4), nullptr);
+  EXPECT_EQ(GetLiveTickCount("000001", 4), 0);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0], "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED");  // 打开文件时出错
+  CloseTickFiles();
 }
 
 TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
