@@ -255,6 +255,13 @@ bool CTickDataFile::WriteIndexEntry(int n, const TickIndexEntry& entry) {
   return true;
 }
 
+// Entry n was just found to carry this symbol, so the map need not be asked again.
+bool CTickDataFile::WriteEntryAt(int n, const TickIndexEntry& entry) {
+  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return false;
+  Remember(n, entry);
+  return true;
+}
+
 bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
   const std::string sym = EntrySymbol(entry);
   if (!SymbolLengthOk(sym.size())) return false;
@@ -294,10 +301,10 @@ bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
   ConvertTickRecord(r, t, 1, nullptr);
   if (reset) e.count = 0;
   if (!AppendTick(e, t)) {
-    if (reset) WriteIndexEntry(n, e);
+    if (reset) WriteEntryAt(n, e);
     return false;
   }
-  return WriteIndexEntry(n, e);
+  return WriteEntryAt(n, e);
 }
 
 int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool emptyFirst) {

@@ -61,6 +61,7 @@ class CTickDataFile : public CMarketDataFile {
   // Entries as this object last read or wrote them.
   void Remember(int n, const TickIndexEntry& entry);
   bool WrittenEntry(int n, TickIndexEntry& entry);
+  bool WriteEntryAt(int n, const TickIndexEntry& entry);
   void ReportOnce(const std::string& symbol, const char* what);
 
   uint16_t m_market;
