@@ -150,7 +150,7 @@ TEST_F(KlineTool, MalformedLineWritesNothing) {
   // Refused arguments.
   EXPECT_EQ(Run("kline put SH 60000a day", root.file("a.csv")), 1);
   EXPECT_EQ(Run("kline put XX 600000 day", root.file("a.csv")), 2);
-  EXPECT_EQ(Run("kline get SH 600000 week"), 2);
+  EXPECT_EQ(Run("kline get SH 600000 fortnight"), 2);
 }
 
 }  // namespace
