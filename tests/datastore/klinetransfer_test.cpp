@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "datastore/klinetransfer.h"
+#include "datastore/tickdatafile.h"
 #include "periods_fixture.h"
 
 using zvtest::Bar;
@@ -311,6 +312,82 @@ TEST(TodayMinuteBars, TicksOfTwoDaysAppendAllTheirBars) {
   conv15.ConvertPeriod("600000", 1, q, 2, true, false);
   ASSERT_EQ(q.size(), 1u + 32u);
   EXPECT_EQ(q[1].time, Bj(2024, 6, 3, 9, 45));
+}
+
+}  // namespace
+
+namespace {
+
+class IndexBars : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock.Set(Bj(2024, 6, 5, 9, 40));
+    zv::SetClock(&clock);
+    StockRecord& s = doc.AddStock("1A0001", 0);
+    s.open = 3000;
+    s.high = 3020;
+    s.low = 2990;
+    s.price = 3010;
+    s.quoteTime = Bj(2024, 6, 5, 9, 34);
+    const float prices[5] = {3001, 3003, 0, 3008, 3010};
+    for (int d = 0; d < 5; ++d) {
+      s.minutes[d] = {prices[d], 1000.0f * (d + 1), 1e6f * (d + 1)};
+      doc.counts[0][d] = {static_cast<int16_t>(100 + d), static_cast<int16_t>(200 - d)};
+    }
+    s.minutes[3].volume = 2500;  // a total that fell counts as no volume
+    doc.curMinute[0] = 4;
+  }
+  void TearDown() override { zv::SetClock(nullptr); }
+  FakeDoc doc;
+  zv::ManualClock clock;
+};
+
+TEST_F(IndexBars, WithoutTicksTheMinuteEntriesMakeTheBars) {
+  TickList none;
+  CVekKlineTransferKline conv(&none);
+  KlineArray out;
+  ASSERT_EQ(conv.BuildBarsFromTicks(out, "1A0001", 0, 0), 5);
+  EXPECT_EQ(out[0].time, Bj(2024, 6, 5, 9, 30));
+  EXPECT_EQ(out[4].time, Bj(2024, 6, 5, 9, 34));
+  EXPECT_FLOAT_EQ(out[0].close, 3001);
+  EXPECT_FLOAT_EQ(out[2].close, 3003);  // no price: the minute before, written back
+  EXPECT_FLOAT_EQ(doc.stocks.begin()->second.minutes[2].price, 3003);
+  EXPECT_FLOAT_EQ(out[0].volume, 1000);
+  EXPECT_FLOAT_EQ(out[1].volume, 1000);
+  EXPECT_FLOAT_EQ(out[3].volume, 0);
+  EXPECT_FLOAT_EQ(out[4].volume, 2500);
+  EXPECT_EQ(out[4].breadth.advancing, 104);
+  EXPECT_EQ(out[4].breadth.declining, 196);
+  // Grouped into five-minute bars, the breadth of the last minute stands.
+  KlineArray five;
+  CVekKlineTransferKline conv5(&none);
+  ASSERT_EQ(conv5.BuildBarsFromTicks(five, "1A0001", 0, 5), 1);
+  EXPECT_EQ(five[0].time, Bj(2024, 6, 5, 9, 35));
+  EXPECT_FLOAT_EQ(five[0].volume, 1000 + 1000 + 1000 + 0 + 2500);
+  EXPECT_EQ(five[0].breadth.advancing, 104);
+}
+
+TEST_F(IndexBars, IndexTicksCarryAmountAndBreadth) {
+  StockRecord& s = doc.stocks.begin()->second;
+  TickList ticks;
+  for (int i = 0; i < 3; ++i) {
+    doc.curMinute[0] = i;
+    s.price = 3000.0f + i;
+    s.amount = 2e8f * (i + 1);
+    s.quoteTime = Bj(2024, 6, 5, 9, 30, 20 * i + 10);
+    TickRecord t{};
+    ConvertTickRecord(s, t, 1, nullptr);
+    ticks.push_front(t);
+  }
+  CVekKlineTransferKline conv(&ticks);
+  KlineArray out;
+  ASSERT_EQ(conv.BuildBarsFromTicks(out, "1A0001", 0, 0), 3);
+  EXPECT_FLOAT_EQ(out[0].volume, 2e4f);  // the day's amount / 10000 so far
+  EXPECT_FLOAT_EQ(out[1].volume, 2e4f);
+  EXPECT_FLOAT_EQ(out[1].amount, 2e8f);
+  EXPECT_FLOAT_EQ(out[2].close, 3002);
+  EXPECT_EQ(out[2].breadth.advancing, 102);
+  EXPECT_EQ(out[2].breadth.declining, 198);
 }
 
 }  // namespace
