@@ -6,7 +6,8 @@
 //   --seed N              the synthetic market (1)
 //   --tick-ms N           period of the pushed quotes (3000; 0 = none)
 //   --market-time "YYYY-MM-DD HH:MM:SS"  the market clock's start (now); --speed F its rate
-//   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length
+//   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length,
+//                         drop-after-init
 //   --slow-welcome MS     delay of the welcome frame
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
 // slow-welcome MS, drop-all, connections, quit.

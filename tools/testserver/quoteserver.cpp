@@ -17,6 +17,7 @@ bool ParseFault(const std::string& name, Fault& out) {
   static const std::pair<const char*, Fault> table[] = {
       {"none", Fault::None},           {"drop", Fault::Drop},         {"byte-by-byte", Fault::ByteByByte},
       {"bad-mark", Fault::BadMark},    {"oversize", Fault::Oversize}, {"negative-length", Fault::NegativeLength},
+      {"drop-after-init", Fault::DropAfterInit},
   };
   for (auto& [n, f] : table)
     if (name == n) {
@@ -117,6 +118,10 @@ class QuoteConnection {
       case RT_INIT:
         Send(RT_INIT, market.AllQuotes());
         m_initSent = true;
+        if (m_fault == Fault::DropAfterInit) {
+          m_sock->disconnectFromHost();  // after what is written has gone out
+          return false;
+        }
         break;
       case RT_INIT_DONE: break;
       case RT_DAY_KLINE:

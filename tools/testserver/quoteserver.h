@@ -27,6 +27,7 @@ enum class Fault {
   BadMark,         // the login reply's first mark is wrong
   Oversize,        // the login reply announces a body above the limit
   NegativeLength,  // the login reply announces a negative body length
+  DropAfterInit,   // the initialisation package is sent, then the connection closed
 };
 bool ParseFault(const std::string& name, Fault& out);
 

@@ -300,6 +300,19 @@ TEST_F(Loopback, InjectedFaultsEndInACleanClose) {
   for (const Case& k : cases) EXPECT_NE(log.find(k.log), std::string::npos) << k.log;
 }
 
+TEST_F(Loopback, WhatThePeerSentBeforeClosingIsDelivered) {
+  zvtest::TestServer server({"--tick-ms", "0", "--fault", "drop-after-init"});
+  Client c;
+  Open(c, server.Port());
+  ASSERT_EQ(LoginStatus(c, "demo", "demo"), 0);
+  c.SendPacket(RT_INIT, nullptr, 0);
+  ASSERT_TRUE(WaitFor([&] { return !c.closes.empty(); }));
+  ASSERT_EQ(c.Count(RT_INIT), 1u);
+  EXPECT_GT(RecordCount<QuoteRecord>(c.Last(RT_INIT)->size()), 2000u);
+  EXPECT_EQ(c.closes, std::vector<int>{0});
+  EXPECT_EQ(c.GetSocketHandle(), INVALID_SOCKET);
+}
+
 TEST_F(Loopback, ByteByByteAndSlowWelcome) {
   zvtest::TestServer server({"--tick-ms", "0", "--fault", "byte-by-byte", "--slow-welcome", "300"});
   ASSERT_TRUE(server.Running());
