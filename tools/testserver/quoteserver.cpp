@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <sstream>
+#include <utility>
 
 #include "net/protocol.h"
 
@@ -53,6 +54,7 @@ class QuoteConnection {
     m_sock->deleteLater();
   }
   bool WantsPushes() const { return m_initSent; }
+  bool LoggedIn() const { return m_loggedIn; }
   void Drop() { m_sock->disconnectFromHost(); }
 
   void Send(int32_t type, const std::string& body) {
@@ -110,6 +112,7 @@ class QuoteConnection {
 
   // false when the connection is being dropped.
   bool Handle(int32_t type, const std::string& body) {
+    m_server.NoteRequest(type, body);
     if (type == RT_LOGIN) return Login(body);
     if (!m_loggedIn) return true;  // nothing is answered before a login
     SyntheticMarket& market = m_server.Market();
@@ -246,9 +249,22 @@ std::string QuoteServer::Command(const std::string& line) {
   } else if (cmd == "connections") {
     return "ok " + std::to_string(m_conns.size());
   } else {
-    return "error unknown command " + cmd;
+    std::string answer = SessionCommand(*this, line);
+    return answer.empty() ? "error unknown command " + cmd : answer;
   }
   return "ok " + cmd;
+}
+
+std::vector<std::string> QuoteServer::TakeRequests() { return std::exchange(m_requests, {}); }
+
+int QuoteServer::Broadcast(int32_t type, const std::string& body) {
+  int n = 0;
+  for (auto& c : m_conns)
+    if (c->LoggedIn()) {
+      c->Send(type, body);
+      ++n;
+    }
+  return n;
 }
 
 }  // namespace zvserver

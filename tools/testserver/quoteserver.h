@@ -31,6 +31,11 @@ enum class Fault {
 };
 bool ParseFault(const std::string& name, Fault& out);
 
+class QuoteServer;
+// Control lines about the session's replies and requests (sessioncommands.cpp); "" when the
+// command is not one of them.
+std::string SessionCommand(QuoteServer& server, const std::string& line);
+
 struct ServerOptions {
   std::map<std::string, Account> accounts;
   Fault fault = Fault::None;
@@ -56,6 +61,12 @@ class QuoteServer {
   int32_t NextSessionId() { return ++m_sessionId; }
   void Forget(QuoteConnection* c);
 
+  // What the clients asked, one item per request (see sessioncommands.cpp), kept for the
+  // control channel; and a reply sent on demand to every logged-in client.
+  void NoteRequest(int32_t type, const std::string& body);
+  std::vector<std::string> TakeRequests();
+  int Broadcast(int32_t type, const std::string& body);
+
  private:
   void OnNewConnection();
   void OnMarketTick();
@@ -65,6 +76,7 @@ class QuoteServer {
   QTcpServer m_server;
   QTimer m_tick;
   std::vector<std::unique_ptr<QuoteConnection>> m_conns;
+  std::vector<std::string> m_requests;
   int32_t m_sessionId = 1000;
 };
 
