@@ -1,0 +1,403 @@
+// CQuoteSession::DealServerResponse: every reply of the quote server applied to the stores.
+// Each type is checked for its fixed size or its header record before anything is read; a
+// body too short for its type is dropped with a log line.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
+#include "datastore/realtimedata.h"
+#include "datastore/stockcompute.h"
+#include "datastore/stockkind.h"
+#include "net/quotesession.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+using namespace zv::net;
+
+namespace {
+
+// 用户名/密码错误
+const char* const kBadPassword = "\xD3\xC3\xBB\xA7\xC3\xFB/\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3";
+// 您的帐户已被禁用，如有问题，请联系客服人员
+const char* const kDisabled =
+    "\xC4\xFA\xB5\xC4\xD5\xCA\xBB\xA7\xD2\xD1\xB1\xBB\xBD\xFB\xD3\xC3\xA3\xAC\xC8\xE7\xD3\xD0\xCE\xCA\xCC\xE2\xA3\xAC"
+    "\xC7\xEB\xC1\xAA\xCF\xB5\xBF\xCD\xB7\xFE\xC8\xCB\xD4\xB1";
+// 服务器返回了未知的帐户状态，无法为您登录，请联系客服人员
+const char* const kUnknownStatus =
+    "\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xC1\xCB\xCE\xB4\xD6\xAA\xB5\xC4\xD5\xCA\xBB\xA7\xD7\xB4\xCC\xAC\xA3\xAC"
+    "\xCE\xDE\xB7\xA8\xCE\xAA\xC4\xFA\xB5\xC7\xC2\xBC\xA3\xAC\xC7\xEB\xC1\xAA\xCF\xB5\xBF\xCD\xB7\xFE\xC8\xCB\xD4\xB1";
+// 程序登录成功，发送行情初始化请求...
+const char* const kLoginOk =
+    "\xB3\xCC\xD0\xF2\xB5\xC7\xC2\xBC\xB3\xC9\xB9\xA6\xA3\xAC\xB7\xA2\xCB\xCD\xD0\xD0\xC7\xE9\xB3\xF5\xCA\xBC\xBB\xAF"
+    "\xC7\xEB\xC7\xF3...";
+const char* const kInitializing = "\xD5\xFD\xD4\xDA\xB3\xF5\xCA\xBC\xBB\xAF...";  // 正在初始化...
+// 收到初始化包,开始清除股票...
+const char* const kClearing = "\xCA\xD5\xB5\xBD\xB3\xF5\xCA\xBC\xBB\xAF\xB0\xFC,\xBF\xAA\xCA\xBC\xC7\xE5\xB3\xFD\xB9\xC9\xC6\xB1...";
+const char* const kCleared = "\xC7\xE5\xB3\xFD\xCD\xEA\xB1\xCF...";  // 清除完毕...
+// 正在同步云自选股...
+const char* const kSyncCloud = "\xD5\xFD\xD4\xDA\xCD\xAC\xB2\xBD\xD4\xC6\xD7\xD4\xD1\xA1\xB9\xC9...";
+// CMainFrame::DealServerResponse.RT_REFUSE:服务器拒绝登录...
+const char* const kRefuseLog =
+    "CMainFrame::DealServerResponse.RT_REFUSE:\xB7\xFE\xCE\xF1\xC6\xF7\xBE\xDC\xBE\xF8\xB5\xC7\xC2\xBC...";
+// 您的帐户在其他地方登录，服务器已断开您的连接！
+const char* const kPendingLogin =
+    "\xC4\xFA\xB5\xC4\xD5\xCA\xBB\xA7\xD4\xDA\xC6\xE4\xCB\xFB\xB5\xD8\xB7\xBD\xB5\xC7\xC2\xBC\xA3\xAC\xB7\xFE\xCE\xF1"
+    "\xC6\xF7\xD2\xD1\xB6\xCF\xBF\xAA\xC4\xFA\xB5\xC4\xC1\xAC\xBD\xD3\xA3\xA1";
+const char* const kHint = "\xCC\xE1\xCA\xBE";             // 提示
+const char* const kDataDate = "\xCA\xFD\xBE\xDD\xC8\xD5\xC6\xDA";  // 数据日期
+
+int32_t ReadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Local midnight of t's day.
+int32_t DayStartOf(int32_t t) {
+  std::tm tm = zv::LocalTm(t);
+  return static_cast<int32_t>(zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+}
+
+int32_t AtTimeOfDay(int32_t t, int h, int m) {
+  std::tm tm = zv::LocalTm(t);
+  return static_cast<int32_t>(zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, h, m, 0));
+}
+
+}  // namespace
+
+bool CQuoteSession::Short(int32_t type, int32_t length, size_t need) {
+  if (length >= 0 && static_cast<size_t>(length) >= need) return false;
+  char text[96];
+  std::snprintf(text, sizeof text, "DealServerResponse: reply %d of %d bytes dropped (needs %zu)", type,
+                length, need);
+  Log(text);
+  ++m_counters.dropped;
+  return true;
+}
+
+int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t length) {
+  if (length < 0 || (length > 0 && !body)) return 0;
+  switch (type) {
+    case RT_LOGIN: OnLogin(body, length); break;
+    case RT_WELCOME: SendLoginRequest(); break;
+    case RT_INIT: OnInitPackage(body, length); break;
+    case RT_REPORT:
+    case RT_REPORT_SUB: OnQuotes(type, body, length); break;
+    case RT_DAY_KLINE:
+    case RT_MIN5_KLINE: OnKline(type, body, length); break;
+    case RT_MINUTE: {
+      if (Short(type, length, sizeof(MinuteGroupHead))) break;
+      int n = length / 16;
+      if (n > 1) {
+        m_compute.UpdateMinuteData(body, n, static_cast<size_t>(length));
+        if (m_ui->FirstKlineView().open) m_ui->KlineRedraw();
+      }
+      break;
+    }
+    case RT_CHUQUAN: {
+      if (Short(type, length, sizeof(ChuquanGroupHead))) break;
+      int n = length / 20;
+      if (n > 1) m_compute.UpdateChuquanData(body, n, static_cast<size_t>(length));
+      break;
+    }
+    case RT_NOTIFY: {
+      if (Short(type, length, 4)) break;
+      m_ui->PlayAlertSound();
+      if (m_noticeValue == -1) {
+        m_noticeValue = ReadInt(body);
+        m_ui->StartNoticeFlash(m_noticeValue);
+      }
+      break;
+    }
+    case RT_REFUSE: {
+      if (Short(type, length, sizeof(RefuseNotice))) break;
+      RefuseNotice r;
+      ReadBody(body, static_cast<size_t>(length), r);
+      Log(kRefuseLog);
+      CloseConnection();
+      zv::Prompt().Ask(FieldText(r.text, sizeof r.text), "", zv::PB_OK, zv::PI_NONE);
+      m_ui->QuitProgram();
+      break;
+    }
+    case RT_HIST_MINUTE: OnHistMinute(body, length); break;
+    case RT_TICK:
+    case RT_TICK_SUB: OnTicks(body, length); break;
+    case RT_PENDING_LOGIN:
+      Log("CMainFrame::DealServerResponse.RT_PENDING_LOGIN: lt_close");
+      CloseConnection();
+      zv::Prompt().Ask(kPendingLogin, kHint, zv::PB_OK, zv::PI_ERROR);
+      break;
+    case RT_REPORT_ORDER: {
+      size_t n = RecordCount<ReportOrderCode>(static_cast<size_t>(length));
+      m_serverOrder.clear();
+      for (size_t i = 0; i < n; ++i) {
+        ReportOrderCode c;
+        ReadRecord(body, static_cast<size_t>(length), i, c);
+        m_serverOrder.push_back(FieldText(c.code, sizeof c.code));
+      }
+      m_ui->BoardApplyServerOrder();
+      m_ui->BoardInvalidate();
+      break;
+    }
+    case RT_NINESHOW_DATA: {
+      if (Short(type, length, sizeof(NineShowData))) break;
+      if (ReadInt(body) != m_nineShowAwaited) break;
+      m_nineShowData.assign(body + 4, body + sizeof(NineShowData));
+      m_ui->NineShowArrived();
+      break;
+    }
+    case RT_MARKET_STATS: OnMarketStats(body, length); break;
+    case RT_CLEAR_DATA: ClearDayData(); break;
+    case RT_CLOUD_STOCK: OnCloudStock(body, length); break;
+    case RT_CHOOSE_XML: OnChooseXml(body, length); break;
+    case RT_DATA_NOTICE: {
+      if (Short(type, length, sizeof(DataFileNotice))) break;
+      DataFileNotice n;
+      ReadBody(body, static_cast<size_t>(length), n);
+      m_ui->DataFileNoticeArrived(n);
+      break;
+    }
+    case RT_SERVER_ADDRESS: OnServerAddress(body, length); break;
+    default: break;  // RT_PING and types without a use
+  }
+  return 0;
+}
+
+void CQuoteSession::OnLogin(const uint8_t* body, int32_t length) {
+  if (Short(RT_LOGIN, length, sizeof(LoginReply))) return;
+  LoginReply r{};
+  ReadBody(body, static_cast<size_t>(length), r);
+  m_webSessionId = r.webSessionId;
+  m_counters.lastLoginStatus = r.status;
+  if (r.status != 0 && r.status != 1) {
+    ++m_counters.refusedLogins;
+    if (r.status == -1) {
+      m_ui->SetStatusText(kBadPassword);
+      m_ui->EnableLoginButton();
+    } else if (r.status == 3) {
+      m_ui->SetStatusText(kDisabled);
+    } else {
+      m_ui->SetStatusText(kUnknownStatus);
+    }
+    Log("CMainFrame::DealServerResponse.RT_LOGIN: lt_close");
+    CloseConnection();
+    return;
+  }
+  ++m_counters.logins;
+  m_ui->SavePasswordChoice();
+  if (m_socket.ReconnectState() == CQuoteSocket::kFirstLogin) {
+    Log(kLoginOk);
+    m_ui->SetStatusText(kLoginOk);
+    SendInitRequest();
+    if (!m_bShownOnce) m_ui->ProcessCommandLine();
+  } else {
+    m_ui->HideLoginDialog();
+    RestoreSubscriptions();
+  }
+  m_heartbeatOn = true;
+  m_nextHeartbeat = zv::Clock().Now() + kHeartbeatSeconds;
+  m_minuteList.clear();
+  m_min5List.clear();
+}
+
+void CQuoteSession::ClearDayData() {
+  // The day's part of every record goes; codes, names and the indexes stay.
+  if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.OpenStockFile();
+}
+
+void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {
+  Log("LoginToWeb...");
+  m_bWebLogin = true;
+  Log("Login ok");
+  m_ui->UpdateScrollNews();
+  m_ui->SetStatusText(kInitializing);
+  Log(kClearing);
+  ClearDayData();
+  Log(kCleared);
+  const int n = length / static_cast<int>(sizeof(QuoteRecord));
+  m_ui->SetProgressRange(n);
+  CRealTimeData& table = m_doc.m_stockData;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* q = body + static_cast<size_t>(i) * sizeof(QuoteRecord);
+    uint16_t market;
+    std::memcpy(&market, q + offsetof(QuoteRecord, market), 2);
+    char code[11] = {};
+    std::memcpy(code, q + offsetof(QuoteRecord, code), 10);
+    int kind = IsAcceptableCode(code, 10) ? GetStockKind(market, code) : KIND_UNKNOWN;
+    if (kind >= 0 && kind < STOCK_KIND_COUNT) table.IncReceivedCount(kind);
+    m_compute.ReceiveQuote(q, sizeof(QuoteRecord), 0);
+    if (i % 10 == 0) m_ui->StepProgress();
+    m_lastQuoteTime = ReadInt(q + offsetof(QuoteRecord, time));
+    if (i == (n / 3) * 2) m_ui->SetStatusText(kSyncCloud);
+  }
+  m_counters.stocksReceived += n;
+  ++m_counters.initPackages;
+  m_ui->HideLoginDialog();
+  if (!m_bShownOnce) {
+    m_ui->ShowMainFrame();
+    m_bShownOnce = true;
+  }
+  SendPacket(RT_INIT_DONE, nullptr, 0);
+  m_bDataReceived = true;
+  m_ui->BoardSendPageRequest(1);
+  m_ui->StartFrameTimers();
+  RequestMinuteData("1A0001", KIND_SH_INDEX);
+  RequestMinuteData("399001", KIND_SZ_INDEX);
+}
+
+void CQuoteSession::OnQuotes(int32_t type, const uint8_t* body, int32_t length) {
+  if (!m_bShownOnce || length < static_cast<int32_t>(sizeof(QuoteRecord))) return;
+  int32_t t = ReadInt(body + offsetof(QuoteRecord, time));
+  if (t == -1) return;
+  if (m_ui->BoardWidePage()) m_ui->BoardSendPageRequest(0);
+  if (t == 0) t = static_cast<int32_t>(zv::Clock().Now());
+  const int recordTicks = type == RT_REPORT && t >= AtTimeOfDay(t, 9, 25) ? 1 : 0;
+  if (zv::LocalTm(t).tm_hour >= 15)
+    for (auto& m : m_doc.m_tradeTime.curMinute) m = 239;
+  m_dayStart = DayStartOf(t);
+  const int n = length / static_cast<int>(sizeof(QuoteRecord));
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* q = body + static_cast<size_t>(i) * sizeof(QuoteRecord);
+    m_compute.ReceiveQuote(q, sizeof(QuoteRecord), recordTicks);
+    m_lastQuoteTime = ReadInt(q + offsetof(QuoteRecord, time));
+  }
+  m_counters.quotesApplied += n;
+  m_ui->BoardInvalidate();
+}
+
+void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
+  if (Short(type, length, sizeof(KlineReplyHead))) return;
+  const int n = length / 32;
+  KlineReplyHead head;
+  ReadBody(body, static_cast<size_t>(length), head);
+  const std::string code = FieldText(head.code, sizeof head.code);
+  const bool codeOk = IsAcceptableCode(head.code, sizeof head.code);
+  const int kind = codeOk ? GetStockKind(head.market, code) : KIND_UNKNOWN;
+  const KlineViewInfo view = m_ui->FirstKlineView();
+  const bool wanted = view.open && (view.code == code || view.HasIndicator(code));
+  if (kind >= 0 && wanted && n > 1) {
+    std::vector<KlineRecord> bars(static_cast<size_t>(n - 1));
+    for (int i = 1; i < n; ++i) {
+      KlineRecord& b = bars[static_cast<size_t>(i - 1)];
+      std::memcpy(&b, body + static_cast<size_t>(i) * 32, sizeof b);
+      std::memset(reinterpret_cast<uint8_t*>(&b) + 28, 0, sizeof b - 28);
+    }
+    const bool day = type == RT_DAY_KLINE;
+    WriteKline(code, kind, bars.data(), n - 1, day);
+    for (SubscribeItem& s : day ? m_dayList : m_min5List)
+      if (s.code == code) s.received = true;
+  }
+  if (!view.open) return;
+  if (!view.multiStock) {
+    if (view.code == code && n > 1) m_ui->KlineShowStock(code);
+    else if (view.HasIndicator(code)) m_ui->KlineShowStock(view.code);
+  } else if (n > 1) {
+    m_ui->KlineRedraw();
+  }
+}
+
+void CQuoteSession::OnHistMinute(const uint8_t* body, int32_t length) {
+  if (Short(RT_HIST_MINUTE, length, 16)) return;
+  const int n = length / 16;
+  if (n <= 1) return;
+  HisMinuteData data;
+  char code[11] = {};
+  std::memcpy(code, body + 6, 10);
+  data.code = code;
+  data.label = kDataDate;
+  WireHistMinuteItem first;
+  std::memcpy(&first, body + 16, sizeof first);
+  data.date = first.time;
+  float prevTotal = 0;
+  for (int i = 1; i < n; ++i) {
+    WireHistMinuteItem it;
+    std::memcpy(&it, body + static_cast<size_t>(i) * 16, sizeof it);
+    if (it.time < AtTimeOfDay(it.time, 9, 30)) continue;
+    data.points.push_back({it.time, it.price, it.volume - prevTotal, it.volume});
+    prevTotal = it.volume;
+  }
+  if (m_ui->HasHisMinuteDialog()) m_ui->SetHisMinuteData(std::move(data));
+}
+
+void CQuoteSession::OnTicks(const uint8_t* body, int32_t length) {
+  if (Short(RT_TICK, length, sizeof(TickReplyHead))) return;
+  const int n = length / 24;
+  if (n <= 1) return;
+  TickReplyHead head;
+  ReadBody(body, static_cast<size_t>(length), head);
+  if (!IsAcceptableCode(head.code, sizeof head.code)) return;
+  const std::string code = FieldText(head.code, sizeof head.code);
+  const int kind = GetStockKind(head.market, code);
+  if (kind < 0) return;
+  bool today = false;
+  for (int i = 1; i < n && !today; ++i) today = ReadInt(body + static_cast<size_t>(i) * 24) >= m_dayStart;
+  if (!today) return;
+  m_compute.ReplayTicks(code.c_str(), kind, body + 24, n - 1, static_cast<size_t>(length) - 24);
+  const KlineViewInfo view = m_ui->FirstKlineView();
+  if (view.open) {
+    m_ui->KlineFreeTickList();
+    if (!view.multiStock && view.code == code) m_ui->KlineShowStock(code);
+    else if (view.multiStock) m_ui->KlineRedraw();
+  }
+  m_ui->RefreshTickTrade();
+}
+
+void CQuoteSession::OnMarketStats(const uint8_t* body, int32_t length) {
+  if (Short(RT_MARKET_STATS, length, sizeof(MarketStats))) return;
+  MarketStats s;
+  ReadBody(body, static_cast<size_t>(length), s);
+  MarketBreadthTables& b = m_doc.m_stockData.Breadth();
+  for (int m = 0; m < 2; ++m)
+    for (int c = 0; c < 4; ++c) {
+      b.rising[m][c] = s.items[m][c].rising;
+      b.falling[m][c] = s.items[m][c].falling;
+      b.unchanged[m][c] = s.items[m][c].unchanged;
+      b.amount[m][c] = s.items[m][c].amount;
+    }
+}
+
+void CQuoteSession::OnServerAddress(const uint8_t* body, int32_t length) {
+  if (Short(RT_SERVER_ADDRESS, length, sizeof(ServerAddressUpdate))) return;
+  ServerAddressUpdate u;
+  ReadBody(body, static_cast<size_t>(length), u);
+  auto take = [](std::string& slot, const char* field) {
+    std::string t = FieldText(field, 200);
+    if (!t.empty()) slot = t;
+  };
+  // Kept for this session only; the terminal asks the user before anything is stored.
+  take(m_addresses.server, u.quoteServer);
+  take(m_addresses.bakServer, u.backupQuoteServer);
+  take(m_addresses.infoServer, u.infoServer);
+  take(m_addresses.bakInfoServer, u.backupInfoServer);
+  m_ui->ServerAddressesOffered(m_addresses);
+}
+
+void CQuoteSession::OnCloudStock(const uint8_t* body, int32_t length) {
+  size_t n = RecordCount<StockCodeEntry>(static_cast<size_t>(length));
+  for (size_t i = 0; i < n; ++i) {
+    StockCodeEntry e;
+    ReadRecord(body, static_cast<size_t>(length), i, e);
+    std::string t = FieldText(e.text, sizeof e.text);
+    if (t.size() < 3) continue;
+    std::string prefix = t.substr(0, 2);
+    zv::GbkAsciiLower(prefix);
+    uint16_t market;
+    if (prefix == "sh") market = MARKET_SH;
+    else if (prefix == "sz") market = MARKET_SZ;
+    else continue;
+    std::string code = t.substr(2);
+    if (!IsAcceptableCode(code.c_str(), code.size())) continue;
+    m_ui->AddToWatchListQuiet(code, GetStockKind(market, code));
+  }
+}
+
+void CQuoteSession::OnChooseXml(const uint8_t* body, int32_t length) {
+  if (length < 10) return;
+  std::string text(reinterpret_cast<const char*>(body), static_cast<size_t>(length));
+  size_t end = text.find("</root>");
+  if (end != std::string::npos) text.resize(end + 7);
+  if (zv::WriteFileAtomic(zv::StorePath("cfg\\CHOOSE.xml"), text.data(), text.size())) m_ui->WatchListsArrived();
+}

@@ -1,0 +1,36 @@
+#include "net/sessionstores.h"
+
+#include "datastore/klinedatafile.h"
+#include "datastore/tickdatafile.h"
+
+bool CSessionStores::Open() {
+  if (m_open) return true;
+  g_pMainDoc = &m_doc;
+  m_doc.CreateFolders();
+  m_doc.ReadSettings();
+  m_doc.SetToday();
+  m_doc.LoadTradeTimes();
+  m_doc.m_stockData.Open("");
+  if (!m_doc.m_stockData.IsOpen()) {
+    g_pMainDoc = nullptr;
+    return false;
+  }
+  OpenKlineFiles();
+  OpenTickFiles();
+  m_compute.Bind(&m_doc.m_stockData, &m_doc.m_tradeTime);
+  QuoteHooks hooks;
+  hooks.ticks = &m_ticks;
+  m_compute.SetHooks(hooks);
+  m_open = true;
+  return true;
+}
+
+void CSessionStores::Close() {
+  if (!m_open) return;
+  m_compute.SetHooks(QuoteHooks{});
+  CloseTickFiles();
+  CloseKlineFiles();
+  m_doc.m_stockData.Close();
+  if (g_pMainDoc == &m_doc) g_pMainDoc = nullptr;
+  m_open = false;
+}

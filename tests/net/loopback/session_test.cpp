@@ -1,0 +1,445 @@
+// The quote session against zorvan-testserver on 127.0.0.1, with a manual clock driving the
+// heartbeat and the reconnect waiter (the Qt timer polls every 10 ms; time moves only when a
+// test advances the clock).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "datastore/klineaccess.h"
+#include "datastore/stockkind.h"
+#include "datastore/tickdatafile.h"
+#include "net/qt/qtsockettransport.h"
+#include "net/qt/quotesessiontimer.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+#include "support/testserver.h"
+
+using namespace zv::net;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void Spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct RecordingUi : ISessionUi {
+  std::vector<std::string> calls;
+  KlineViewInfo view;
+  void SetStatusText(const std::string& gbk) override { calls.push_back("status " + zv::GbkToUtf8(gbk)); }
+  void EnableLoginButton() override { calls.push_back("enable-login"); }
+  void ShowLoginAgain() override { calls.push_back("show-login"); }
+  void HideLoginDialog() override { calls.push_back("hide-login"); }
+  void ShowMainFrame() override { calls.push_back("show-frame"); }
+  void StartFrameTimers() override { calls.push_back("frame-timers"); }
+  void BoardSendPageRequest(int wide) override { calls.push_back("page " + std::to_string(wide)); }
+  void QuitProgram() override { calls.push_back("quit"); }
+  void PlayAlertSound() override { calls.push_back("sound"); }
+  void StartNoticeFlash(int32_t v) override { calls.push_back("flash " + std::to_string(v)); }
+  void NineShowArrived() override { calls.push_back("nineshow"); }
+  void ServerAddressesOffered(const ServerAddresses& a) override {
+    calls.push_back("addresses " + a.server + "|" + a.bakServer + "|" + a.infoServer + "|" + a.bakInfoServer);
+  }
+  KlineViewInfo FirstKlineView() override { return view; }
+  void KlineShowStock(const std::string& code) override { calls.push_back("show-stock " + code); }
+  bool Has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+};
+
+struct PromptLog : zv::IPrompt {
+  std::vector<std::string> texts;
+  int Ask(const std::string& text, const std::string& caption, int, int) override {
+    texts.push_back(zv::GbkToUtf8(caption) + ":" + zv::GbkToUtf8(text));
+    return zv::PA_OK;
+  }
+};
+
+const char* const kMarketTime = "2026-12-14 10:30:00";
+
+class SessionLoopback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "net_tests";
+    static char* argv[] = {name, nullptr};
+    s_app = new QCoreApplication(argc, argv);
+    zv::SetupTimeZone();
+    InstallQtSocketTransport();
+  }
+  static void TearDownTestSuite() {
+    SetDefaultTransportFactory(nullptr);
+    delete s_app;
+    s_app = nullptr;
+  }
+  void SetUp() override {
+    clock.Set(zv::MakeLocalTime(2026, 12, 14, 10, 30, 0));
+    zv::SetClock(&clock);
+    zv::SetPrompt(&prompts);
+    ASSERT_TRUE(stores.Open());
+  }
+  void TearDown() override {
+    timer.reset();
+    session.reset();
+    stores.Close();
+    zv::SetPrompt(nullptr);
+    zv::SetClock(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void Start(zvtest::TestServer& server, const std::string& user = "demo", const std::string& pw = "demo") {
+    session = std::make_unique<CQuoteSession>(stores.Doc(), stores.Compute(), &ui);
+    timer = std::make_unique<QuoteSessionTimer>(*session, 10);
+    ASSERT_TRUE(session->ConnectServer("127.0.0.1", server.Port(), user, pw));
+  }
+  // Logs in and waits for the initial package.
+  void StartLoggedIn(zvtest::TestServer& server) {
+    Start(server);
+    ASSERT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
+  }
+  std::vector<std::string> Requests(zvtest::TestServer& server) {
+    std::string line = server.Command("requests");
+    std::istringstream in(line);
+    std::string w;
+    in >> w;
+    std::vector<std::string> out;
+    while (in >> w) out.push_back(w);
+    return out;
+  }
+  // Waits until the server has seen n more requests matching pred; returns all seen.
+  std::vector<std::string> CollectRequests(zvtest::TestServer& server, size_t n, int ms = 3000) {
+    std::vector<std::string> all;
+    WaitFor([&] {
+      for (auto& r : Requests(server)) all.push_back(r);
+      return all.size() >= n;
+    }, ms);
+    return all;
+  }
+  StockRecord* Find(const char* code, int kind) {
+    StockRecord* r = nullptr;
+    stores.Doc().m_stockData.FindStock(code, r, kind);
+    return r;
+  }
+  static std::string LogText() {
+    std::string s;
+    zv::ReadWholeFile(zv::StorePath("log.txt"), s);
+    return s;
+  }
+
+  zvtest::TempRoot root;
+  zv::ManualClock clock;
+  PromptLog prompts;
+  CSessionStores stores;
+  RecordingUi ui;
+  std::unique_ptr<CQuoteSession> session;
+  std::unique_ptr<QuoteSessionTimer> timer;
+  static QCoreApplication* s_app;
+};
+QCoreApplication* SessionLoopback::s_app = nullptr;
+
+std::vector<std::string> ServerArgs(std::vector<std::string> extra = {}) {
+  std::vector<std::string> a = {"--tick-ms", "0", "--market-time", kMarketTime};
+  a.insert(a.end(), extra.begin(), extra.end());
+  return a;
+}
+
+}  // namespace
+
+TEST_F(SessionLoopback, LoginReplyStatusesAndTheirTexts) {
+  zvtest::TestServer server(ServerArgs({"--account", "zero:pw:0", "--account", "one:pw:1", "--account",
+                                        "off:pw:3", "--account", "odd:pw:7"}));
+  ASSERT_TRUE(server.Running());
+  struct Case {
+    const char* user;
+    const char* pw;
+    int32_t status;
+    const char* text;  // UTF-8
+    bool enableLogin;
+  } cases[] = {
+      {"zero", "pw", 0, "程序登录成功，发送行情初始化请求...", false},
+      {"one", "pw", 1, "程序登录成功，发送行情初始化请求...", false},
+      {"zero", "wrong", -1, "用户名/密码错误", true},
+      {"off", "pw", 3, "您的帐户已被禁用，如有问题，请联系客服人员", false},
+      {"odd", "pw", 7, "服务器返回了未知的帐户状态，无法为您登录，请联系客服人员", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user + std::string("/") + c.pw);
+    ui.calls.clear();
+    Start(server, c.user, c.pw);
+    ASSERT_TRUE(WaitFor([&] { return session->Counters().lastLoginStatus != 0x7fffffff; }));
+    EXPECT_EQ(session->Counters().lastLoginStatus, c.status);
+    EXPECT_TRUE(ui.Has(std::string("status ") + c.text));
+    EXPECT_EQ(ui.Has("enable-login"), c.enableLogin);
+    const bool accepted = c.status == 0 || c.status == 1;
+    EXPECT_EQ(session->IsConnected(), accepted);
+    EXPECT_EQ(session->HeartbeatRunning(), accepted);
+    if (accepted) {
+      EXPECT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
+    }
+    timer.reset();
+    session.reset();
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CMainFrame::DealServerResponse.RT_LOGIN: lt_close"), std::string::npos);
+  // The password never reaches the log.
+  EXPECT_EQ(log.find("wrong"), std::string::npos);
+}
+
+TEST_F(SessionLoopback, InitialPackageFillsTheTableAndFollowUpRequestsReachTheServer) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  // The trading clock of the frame is not running here: 10:30 is minute 60.
+  for (auto& m : stores.Doc().m_tradeTime.curMinute) m = 60;
+  StartLoggedIn(server);
+  // Welcome -> login -> init; after the package: init done and the two index minutes.
+  std::vector<std::string> req = CollectRequests(server, 5);
+  EXPECT_EQ(req, (std::vector<std::string>{"1", "3", "13", "5:1A0001", "5:399001"}));
+  EXPECT_EQ(ui.calls.back(), "frame-timers");
+  EXPECT_TRUE(ui.Has("show-frame"));
+  EXPECT_TRUE(ui.Has("page 1"));
+  EXPECT_TRUE(session->DataReceived());
+  EXPECT_TRUE(session->ShownOnce());
+
+  // Every security the server has, with its served price.
+  const int received = session->Counters().stocksReceived;
+  EXPECT_GT(received, 2000);
+  EXPECT_EQ(stores.Doc().m_stockData.GetTotalStockCount(), received);
+  for (const char* code : {"SH600000", "SZ000001", "SH1A0001", "SZ399001", "SZ300001"}) {
+    SCOPED_TRACE(code);
+    std::istringstream in(server.Command(std::string("quote ") + code));
+    std::string ok;
+    float price = 0;
+    in >> ok >> price;
+    ASSERT_EQ(ok, "ok");
+    uint16_t market = code[1] == 'H' ? MARKET_SH : MARKET_SZ;
+    StockRecord* r = Find(code + 2, GetStockKind(market, code + 2));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->price, price);
+  }
+  // The index minutes were answered and applied.
+  EXPECT_TRUE(WaitFor([&] { return Find("1A0001", KIND_SH_INDEX)->minutes[0].price > 0; }));
+  EXPECT_TRUE(WaitFor([&] { return Find("399001", KIND_SZ_INDEX)->minutes[0].price > 0; }));
+}
+
+TEST_F(SessionLoopback, PushedQuotesFollowTheHistoryRuleAt0925) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  const int32_t t0924 = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 9, 24, 59));
+  const int32_t t0925 = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 9, 25, 0));
+  const int32_t t1000 = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 10, 0, 0));
+  struct Case {
+    const char* kind;
+    float price;
+    int32_t time;
+    bool tick;
+  } cases[] = {
+      {"report", 10.11f, t0924, false},
+      {"report", 10.12f, t0925, true},
+      {"report-sub", 10.13f, t1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.time));
+    const int applied = session->Counters().quotesApplied;
+    const int ticks = GetLiveTickCount("600000", KIND_SH_A);
+    char line[96];
+    std::snprintf(line, sizeof line, "send %s SH600000 %.2f %d", c.kind, static_cast<double>(c.price), c.time);
+    ASSERT_EQ(server.Command(line), "ok 1");
+    ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied == applied + 1; }));
+    StockRecord* r = Find("600000", KIND_SH_A);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->price, c.price);
+    EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A) > ticks, c.tick);
+  }
+  EXPECT_EQ(session->DayStart(), static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14)));
+}
+
+TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  ui.view.open = true;
+  ui.view.code = "600000";
+
+  session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !session->DayKlineList().empty() && session->DayKlineList()[0].received; }));
+  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 500);
+  // Received: a second request sends nothing.
+  Requests(server);
+  session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
+  Spin(100);
+  EXPECT_TRUE(Requests(server).empty());
+
+  session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 1);
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, false) == 480; }));
+  EXPECT_TRUE(ui.Has("show-stock 600000"));
+
+  // A stock the view does not show: nothing is written.
+  session->RequestKline("000001", KIND_SZ_A, 0, 0, 0, 0);
+  Spin(300);
+  EXPECT_EQ(GetKlineCount("000001", KIND_SZ_A, true), 0);
+
+  // Ticks after a subscription (three a minute up to 10:30) replayed into the record and
+  // the live tick file.
+  ASSERT_EQ(Find("600000", KIND_SH_A)->volume, 0.0f);
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Find("600000", KIND_SH_A)->volume > 0; }));
+  EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), 180);
+
+  ASSERT_EQ(server.Command("send chuquan SH600000"), "ok 1");
+  ChuquanRecord* items = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return stores.Doc().m_stockData.GetChuquanList("600000", KIND_SH_A, items) == 2; }));
+  EXPECT_FLOAT_EQ(items[0].bonusShares, 1.0f);
+  EXPECT_FLOAT_EQ(items[1].dividend, 0.5f);
+}
+
+TEST_F(SessionLoopback, HeartbeatEveryFiveSecondsOfTheClock) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  CollectRequests(server, 5);
+  auto heartbeats = [&] {
+    int n = 0;
+    for (auto& r : Requests(server)) n += r == "7";
+    return n;
+  };
+  clock.Advance(4);
+  Spin(150);
+  EXPECT_EQ(heartbeats(), 0);
+  clock.Advance(1);
+  EXPECT_TRUE(WaitFor([&] { return session->Counters().heartbeats == 1; }));
+  clock.Advance(5);
+  EXPECT_TRUE(WaitFor([&] { return session->Counters().heartbeats == 2; }));
+  Spin(100);
+  EXPECT_EQ(heartbeats(), 2);
+}
+
+TEST_F(SessionLoopback, LostConnectionReconnectsOnceAfterFiveSecondsAndRestores) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  CollectRequests(server, 5);
+  ReportPageRequest page{1, 0, -1, -1, 0, 20};
+  session->SendReportPage(page);
+  session->SendSelfStocks({MakeStockCodeEntry("SH", "600000"), MakeStockCodeEntry("SZ", "000001")});
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600003"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SZ", "000004"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600003"), 0);  // already there
+  session->RequestNineShow(7);
+  Spin(100);
+  Requests(server);
+
+  ASSERT_EQ(server.Command("drop-all"), "ok drop-all");
+  ASSERT_TRUE(WaitFor([&] { return session->Socket().GetSocketHandle() == INVALID_SOCKET; }));
+  EXPECT_TRUE(session->IsConnected());  // nothing notices the loss before the heartbeat
+  clock.Advance(5);
+  ASSERT_TRUE(WaitFor([&] { return session->Socket().ReconnectWaiting(); }));
+  EXPECT_FALSE(session->IsConnected());
+  EXPECT_EQ(session->Socket().ReconnectState(), CQuoteSocket::kReconnecting);
+  clock.Advance(4);
+  Spin(150);
+  EXPECT_EQ(server.Command("connections"), "ok 0");
+  clock.Advance(1);
+  ASSERT_TRUE(WaitFor([&] { return session->Counters().logins == 2; }));
+  std::vector<std::string> req = CollectRequests(server, 7);
+  EXPECT_EQ(req, (std::vector<std::string>{"1", "22:1", "41:SH600000+SZ000001", "24:SH600003+SZ000004",
+                                           "5:600003", "5:000004", "26:7"}));
+  EXPECT_EQ(session->Counters().reconnects, 1);
+  EXPECT_EQ(session->Counters().initPackages, 1);
+  EXPECT_TRUE(ui.Has("hide-login"));
+  EXPECT_NE(LogText().find("CMainFrame::OnTimer: lt_close"), std::string::npos);
+}
+
+TEST_F(SessionLoopback, NoticesAndOrdersFromTheServer) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+
+  ASSERT_EQ(server.Command("send market-stats"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return stores.Doc().m_stockData.GetBreadthStat(0, 1, 2) != 0; }));
+  auto& b = stores.Doc().m_stockData.Breadth();
+  EXPECT_EQ(b.rising[0][0], 101);
+  EXPECT_EQ(b.falling[0][0], 102);
+  EXPECT_EQ(b.unchanged[0][0], 103);
+  EXPECT_EQ(b.rising[1][3], 231);
+  EXPECT_FLOAT_EQ(b.amount[1][3], 1000.5f * 8);
+
+  ASSERT_EQ(server.Command("send notify 5"), "ok 1");
+  ASSERT_EQ(server.Command("send notify 6"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return std::count(ui.calls.begin(), ui.calls.end(), "sound") == 2; }));
+  EXPECT_EQ(session->NoticeValue(), 5);  // the first is kept while it flashes
+  EXPECT_TRUE(ui.Has("flash 5"));
+
+  session->RequestNineShow(4);
+  ASSERT_EQ(server.Command("send nineshow 3"), "ok 1");
+  ASSERT_EQ(server.Command("send nineshow 4"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return ui.Has("nineshow"); }));
+  EXPECT_EQ(std::count(ui.calls.begin(), ui.calls.end(), "nineshow"), 1);
+  ASSERT_EQ(session->NineShowBytes().size(), 720u);
+  EXPECT_EQ(session->NineShowBytes()[719], static_cast<uint8_t>(719 & 0xFF));
+
+  // Short bodies are dropped with a log line.
+  const int dropped = session->Counters().dropped;
+  ASSERT_EQ(server.Command("send short 28 127"), "ok 1");
+  ASSERT_EQ(server.Command("send short 4 31"), "ok 1");
+  ASSERT_EQ(server.Command("send short 17 10"), "ok 1");
+  ASSERT_EQ(server.Command("send ping"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return session->Counters().dropped == dropped + 3; }));
+  EXPECT_NE(LogText().find("reply 28 of 127 bytes dropped"), std::string::npos);
+  EXPECT_TRUE(session->IsConnected());
+}
+
+TEST_F(SessionLoopback, ServerAddressesAreKeptForTheSessionOnly) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  session->SetSessionAddresses({"a.example", "b.example", "c.example", "d.example"});
+  ASSERT_EQ(server.Command("send server-address 10.0.0.1 - 10.0.0.3 10.0.0.4"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return ui.Has("addresses 10.0.0.1|b.example|10.0.0.3|10.0.0.4"); }));
+  EXPECT_EQ(session->SessionAddresses().bakServer, "b.example");
+  EXPECT_FALSE(zv::FileExists(zv::StorePath("cfg\\ZorvanMnE.ini")));
+}
+
+TEST_F(SessionLoopback, ClearDataRefuseAndPendingLogin) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  ASSERT_NE(Find("600000", KIND_SH_A), nullptr);
+  ASSERT_GT(Find("600000", KIND_SH_A)->price, 0.0f);
+  ASSERT_EQ(server.Command("send clear-data"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return Find("600000", KIND_SH_A)->price == 0.0f; }));
+  EXPECT_NE(Find("600000", KIND_SH_A), nullptr);  // the stock stays, its day goes
+
+  ASSERT_EQ(server.Command("send pending-login"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return !session->IsConnected(); }));
+  ASSERT_EQ(prompts.texts.size(), 1u);
+  EXPECT_EQ(prompts.texts[0], "提示:您的帐户在其他地方登录，服务器已断开您的连接！");
+  EXPECT_FALSE(ui.Has("quit"));
+
+  timer.reset();
+  session.reset();
+  Start(server);
+  ASSERT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
+  ASSERT_EQ(server.Command("send refuse too many users"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return ui.Has("quit"); }));
+  EXPECT_FALSE(session->IsConnected());
+  ASSERT_EQ(prompts.texts.size(), 2u);
+  EXPECT_EQ(prompts.texts[1], ":too many users");
+}

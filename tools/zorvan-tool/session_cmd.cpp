@@ -1,0 +1,90 @@
+// zorvan-tool session --server HOST:PORT --user U --password P --seconds S: a headless quote
+// session for S seconds into the root's stores, then one summary line per event class.
+#include <QCoreApplication>
+#include <QTimer>
+#include <charconv>
+#include <iostream>
+#include <string>
+
+#include "command.h"
+#include "net/qt/qtsockettransport.h"
+#include "net/qt/quotesessiontimer.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
+#include "platform/gbk.h"
+
+namespace {
+
+// Status texts go to stderr; leaving the program ends the event loop.
+class ToolUi : public ISessionUi {
+ public:
+  void SetStatusText(const std::string& gbk) override { std::cerr << "status: " << zv::GbkToUtf8(gbk) << "\n"; }
+  void QuitProgram() override { QCoreApplication::quit(); }
+};
+
+bool ParseInt(const std::string& s, int& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+int Session(const zvtool::Args& args) {
+  const char* usage = "session --server HOST:PORT --user U --password P --seconds S";
+  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds"});
+  for (auto& [name, value] : opts.options)
+    if (name != "server" && name != "user" && name != "password" && name != "seconds")
+      return zvtool::Usage(usage);
+  const std::string server = opts.Get("server");
+  const size_t colon = server.rfind(':');
+  int port = 0, seconds = 0;
+  if (!opts.words.empty() || colon == std::string::npos || colon == 0 ||
+      !ParseInt(server.substr(colon + 1), port) || port <= 0 || port > 65535 ||
+      !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || !opts.Has("user"))
+    return zvtool::Usage(usage);
+
+  static int argc = 1;
+  static char name[] = "zorvan-tool";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  zv::net::InstallQtSocketTransport();
+
+  int rc = 0;
+  {
+    CSessionStores stores;
+    if (!stores.Open()) {
+      std::cerr << "session: the stock table does not open\n";
+      zv::net::SetDefaultTransportFactory(nullptr);
+      return 1;
+    }
+    ToolUi ui;
+    CQuoteSession session(stores.Doc(), stores.Compute(), &ui);
+    zv::net::QuoteSessionTimer timer(session);
+    // User name and password arrive in the local code page of the terminal.
+    if (!session.ConnectServer(server.substr(0, colon), port, zv::Utf8ToGbk(opts.Get("user")),
+                               zv::Utf8ToGbk(opts.Get("password")))) {
+      std::cerr << "session: cannot connect to " << server << "\n";
+      rc = 1;
+    } else {
+      QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::quit(); });
+      app.exec();
+    }
+    timer.Stop();
+    session.CloseConnection();
+    const SessionCounters& c = session.Counters();
+    std::cout << "login: ";
+    if (c.lastLoginStatus == 0x7fffffff) std::cout << "no reply";
+    else std::cout << "status " << c.lastLoginStatus << (c.logins ? " accepted" : " refused");
+    std::cout << ", logins " << c.logins << ", refused " << c.refusedLogins << "\n";
+    std::cout << "stocks received: " << c.stocksReceived << " in " << c.initPackages << " initial package(s)\n";
+    std::cout << "quotes applied: " << c.quotesApplied << "\n";
+    std::cout << "reconnects: " << c.reconnects << "\n";
+    std::cout << "heartbeats: " << c.heartbeats << "\n";
+    if (c.dropped) std::cout << "replies dropped: " << c.dropped << "\n";
+    if (!c.logins) rc = 1;
+  }  // the session closes before the stores
+  zv::net::SetDefaultTransportFactory(nullptr);
+  return rc;
+}
+
+ZORVAN_TOOL_COMMAND("session", "session --server HOST:PORT --user U --password P --seconds S", Session);
+
+}  // namespace
