@@ -22,11 +22,15 @@ namespace {
 class Client : public CPacketSocket {
  public:
   int connectError = -1;
+  int connects = 0;
   std::vector<std::pair<int32_t, std::string>> packets;
   std::vector<int> closes;
   std::function<void(int32_t, const std::string&)> onPacket;
 
-  void OnConnect(int error) override { connectError = error; }
+  void OnConnect(int error) override {
+    connectError = error;
+    ++connects;
+  }
   void OnPacket(int32_t type, const uint8_t* body, int32_t len) override {
     packets.push_back({type, std::string(reinterpret_cast<const char*>(body), len)});
     if (onPacket) onPacket(type, packets.back().second);
@@ -364,4 +368,23 @@ TEST_F(Loopback, RefusedConnectionIsReported) {
   c.Connect("127.0.0.1", static_cast<unsigned>(port));
   ASSERT_TRUE(WaitFor([&] { return c.connectError >= 0; }));
   EXPECT_EQ(c.connectError, WSAECONNREFUSED);
+}
+
+TEST_F(Loopback, ANameIsLookedUpWithoutBlocking) {
+  zvtest::TestServer server({"--tick-ms", "0"});
+  Client c;
+  ASSERT_TRUE(c.Create());
+  EXPECT_TRUE(c.Connect("localhost", static_cast<unsigned>(server.Port())));
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(c.connectError, -1);  // the outcome comes later, from the event loop
+  ASSERT_TRUE(WaitFor([&] { return c.connectError >= 0; }));
+  // localhost may resolve to ::1 first, where the server does not listen; either way exactly
+  // one connect outcome arrives.
+  if (c.connectError == 0) {
+    ASSERT_TRUE(WaitFor([&] { return c.Count(RT_WELCOME) > 0; }));
+  } else {
+    EXPECT_EQ(c.connectError, WSAECONNREFUSED);
+  }
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(c.connects, 1);
 }
