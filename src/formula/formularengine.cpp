@@ -51,7 +51,52 @@ void CFormularEngine::Initialize(int startBar, int lastBar, const KlineRecord* k
   BuildKeywordTables();
 }
 
-CFormularEngine::~CFormularEngine() = default;
+namespace {
+
+// Engines are short-lived (one per stock in a screening pass) and their buffers are tens of
+// kilobytes: handing freed buffers straight back to the allocator makes every engine fault
+// fresh pages in. Freed buffers wait here for the next engine of the same thread instead.
+struct BufferCache {
+  static constexpr size_t kMaxFloats = size_t(16) << 20;  // 64 MiB
+  std::vector<std::pair<float*, size_t>> free;
+  size_t floats = 0;
+  ~BufferCache() {
+    for (auto& b : free) delete[] b.first;
+  }
+  float* Take(size_t need, size_t& capacity) {
+    for (size_t i = free.size(); i-- > 0;) {
+      auto b = free[i];
+      if (b.second >= need && b.second <= 2 * need + 1024) {
+        free[i] = free.back();
+        free.pop_back();
+        floats -= b.second;
+        capacity = b.second;
+        return b.first;
+      }
+    }
+    return nullptr;
+  }
+  void Give(float* p, size_t capacity) {
+    if (floats + capacity > kMaxFloats) {
+      delete[] p;
+      return;
+    }
+    free.emplace_back(p, capacity);
+    floats += capacity;
+  }
+};
+
+BufferCache& Cache() {
+  thread_local BufferCache cache;
+  return cache;
+}
+
+}  // namespace
+
+CFormularEngine::~CFormularEngine() {
+  BufferCache& cache = Cache();
+  for (auto& b : m_buffers) cache.Give(b.first, b.second);
+}
 
 int CFormularEngine::CallUserFunction(ExtendedFunctionArgs&, int) { return 0; }
 
@@ -62,8 +107,14 @@ float* CFormularEngine::AllocBuffer() {
     return p;
   }
   size_t n = m_barCount > 0 ? size_t(m_barCount) : 1;
-  m_buffers.emplace_back(new float[n]);
-  return m_buffers.back().get();
+  size_t capacity = 0;
+  float* p = Cache().Take(n, capacity);
+  if (!p) {
+    capacity = (n + 1023) & ~size_t(1023);
+    p = new float[capacity];
+  }
+  m_buffers.emplace_back(p, capacity);
+  return p;
 }
 
 void CFormularEngine::FreeBuffer(float* p) {

@@ -222,11 +222,13 @@ class CFormularEngine {
   // Lexer scratch: the codes and positions of the statement being read.
   std::vector<int> m_lexCodes;
   std::vector<int> m_lexPos;
-  // Value buffers of m_barCount floats: all owned here, reused through the free list.
-  std::vector<std::unique_ptr<float[]>> m_buffers;
+  // Value buffers of at least m_barCount floats: all owned here (with their capacity),
+  // reused through the free list and handed to a per-thread cache when the engine goes.
+  std::vector<std::pair<float*, size_t>> m_buffers;
   std::vector<float*> m_freeBuffers;
   // Data words, constants and the zero operand never change during a run: one buffer each.
   std::unordered_map<int, float*> m_seriesCache;
+  std::unordered_map<uint32_t, float*> m_constCache;  // constant value bits -> series
 };
 
 // The engine every caller outside the engine creates: adds the user function "sin2".

@@ -42,53 +42,77 @@ struct CFormularEngine::Operand {
 const float* CFormularEngine::CachedSeries(int code) {
   auto it = m_seriesCache.find(code);
   if (it != m_seriesCache.end()) return it->second;
+  const int from = m_startBar, to = m_barCount;
+  // Every literal has its own code: equal values share one series.
+  bool isConst = false;
+  float constant = 0;
+  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) {
+    isConst = true;
+    constant = m_floatConsts[code - FLOAT_BASE];
+  } else if (code >= INT_BASE && code < INT_BASE + m_intCount) {
+    isConst = true;
+    constant = float(m_intConsts[code - INT_BASE]);
+  }
+  uint32_t bits = 0;
+  if (isConst) {
+    std::memcpy(&bits, &constant, sizeof bits);
+    auto c = m_constCache.find(bits);
+    if (c != m_constCache.end()) {
+      m_seriesCache.emplace(code, c->second);
+      return c->second;
+    }
+  }
   float* v = AllocBuffer();
   // Bars before the start bar lie outside every such series' range.
-  std::fill(v, v + m_barCount, 0.0f);
-  const int from = m_startBar, to = m_barCount;
-  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) {
-    std::fill(v + from, v + to, m_floatConsts[code - FLOAT_BASE]);
-  } else if (code >= INT_BASE && code < INT_BASE + m_intCount) {
-    std::fill(v + from, v + to, float(m_intConsts[code - INT_BASE]));
+  std::fill(v, v + from, 0.0f);
+  std::fill(v + from, v + to, 0.0f);
+  if (isConst) {
+    std::fill(v + from, v + to, constant);
+    m_constCache.emplace(bits, v);
   } else if (m_klines && code >= D_OPEN && code <= D_VOLUNIT) {
     const KlineRecord* k = m_klines;
-    bool needsTime = (code >= D_WEEKDAY && code <= D_MINUTE) || code == D_TIME || code == D_DATE;
-    for (int i = from; i < to; ++i) {
-      const KlineRecord& b = k[i];
-      float x = 0;
-      std::tm tm{};
-      if (needsTime) tm = zv::LocalTm(b.time);
-      switch (code) {
-        case D_OPEN: x = b.open; break;
-        case D_CLOSE: x = b.close; break;
-        case D_HIGH: x = b.high; break;
-        case D_LOW: x = b.low; break;
-        case D_ADVANCE: x = float(b.breadth.advancing); break;
-        case D_DECLINE: x = float(b.breadth.declining); break;
-        case D_WEEKDAY: x = float(tm.tm_wday); break;
-        case D_DAY: x = float(tm.tm_mday); break;
-        case D_MONTH: x = float(tm.tm_mon + 1); break;
-        case D_YEAR: x = float(tm.tm_year + 1900); break;
-        case D_HOUR: x = float(tm.tm_hour); break;
-        case D_MINUTE: x = float(tm.tm_min); break;
-        case D_AMOUNT: x = b.amount; break;
-        case D_VOL: x = b.volume; break;
-        case D_ISUP: x = b.close > b.open ? 1.0f : 0.0f; break;
-        case D_ISDOWN: x = b.close < b.open ? 1.0f : 0.0f; break;
-        case D_ISEQUAL: x = b.close == b.open ? 1.0f : 0.0f; break;
-        case D_ACTIVEBUYVOL: x = b.buyVolume; break;
-        case D_ACTIVESELLVOL: x = b.volume - b.buyVolume; break;
-        case D_TIME: x = float(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec); break;
-        case D_DATE: {
-          int year = tm.tm_year + 1900;
-          int yy = year % 100 + (year >= 2000 ? 100 : 0);
-          x = float(yy * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
-          break;
-        }
-        case D_VOLUNIT: x = 100.0f; break;
-        default: break;  // capital, index and deal words: no source yet, 0
+    auto each = [&](auto f) {
+      for (int i = from; i < to; ++i) v[i] = f(k[i]);
+    };
+    auto eachTime = [&](auto f) {
+      for (int i = from; i < to; ++i) {
+        std::tm tm = zv::LocalTm(k[i].time);
+        v[i] = float(f(tm));
       }
-      v[i] = x;
+    };
+    switch (code) {
+      case D_OPEN: each([](const KlineRecord& b) { return b.open; }); break;
+      case D_CLOSE: each([](const KlineRecord& b) { return b.close; }); break;
+      case D_HIGH: each([](const KlineRecord& b) { return b.high; }); break;
+      case D_LOW: each([](const KlineRecord& b) { return b.low; }); break;
+      case D_AMOUNT: each([](const KlineRecord& b) { return b.amount; }); break;
+      case D_VOL: each([](const KlineRecord& b) { return b.volume; }); break;
+      case D_ADVANCE: each([](const KlineRecord& b) { return float(b.breadth.advancing); }); break;
+      case D_DECLINE: each([](const KlineRecord& b) { return float(b.breadth.declining); }); break;
+      case D_ISUP: each([](const KlineRecord& b) { return b.close > b.open ? 1.0f : 0.0f; }); break;
+      case D_ISDOWN: each([](const KlineRecord& b) { return b.close < b.open ? 1.0f : 0.0f; }); break;
+      case D_ISEQUAL: each([](const KlineRecord& b) { return b.close == b.open ? 1.0f : 0.0f; }); break;
+      case D_ACTIVEBUYVOL: each([](const KlineRecord& b) { return b.buyVolume; }); break;
+      case D_ACTIVESELLVOL: each([](const KlineRecord& b) { return b.volume - b.buyVolume; }); break;
+      case D_VOLUNIT: std::fill(v + from, v + to, 100.0f); break;
+      case D_WEEKDAY: eachTime([](const std::tm& t) { return t.tm_wday; }); break;
+      case D_DAY: eachTime([](const std::tm& t) { return t.tm_mday; }); break;
+      case D_MONTH: eachTime([](const std::tm& t) { return t.tm_mon + 1; }); break;
+      case D_YEAR: eachTime([](const std::tm& t) { return t.tm_year + 1900; }); break;
+      case D_HOUR: eachTime([](const std::tm& t) { return t.tm_hour; }); break;
+      case D_MINUTE: eachTime([](const std::tm& t) { return t.tm_min; }); break;
+      case D_TIME:
+        eachTime([](const std::tm& t) { return t.tm_hour * 10000 + t.tm_min * 100 + t.tm_sec; });
+        break;
+      case D_DATE:
+        // two-digit year, plus 100 from 2000 on
+        eachTime([](const std::tm& t) {
+          int year = t.tm_year + 1900;
+          int yy = year % 100 + (year >= 2000 ? 100 : 0);
+          return yy * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+        });
+        break;
+      default: break;  // capital, index and deal words: no source yet, 0
     }
   } else if (code == D_VOLUNIT) {
     std::fill(v + from, v + to, 100.0f);
