@@ -25,9 +25,13 @@ struct Model {
     int b = days < 0 ? 26 : kind == KLINE_FILE_DAY ? days / 240 + 1 : days * 48 / 240 + 1;
     return std::clamp(b, 2, 26);
   }
-  static void trim(std::vector<KlineRecord>& v, int maxBlocks) {
+  int trims = 0;
+  void trim(std::vector<KlineRecord>& v, int maxBlocks) {
     int used = (static_cast<int>(v.size()) + 239) / 240;
-    if (used > maxBlocks) v.erase(v.begin(), v.begin() + 240 * (used - maxBlocks));
+    if (used > maxBlocks) {
+      v.erase(v.begin(), v.begin() + 240 * (used - maxBlocks));
+      ++trims;
+    }
   }
   void write(const std::string& sym, std::vector<KlineRecord> given) {
     auto& v = series[sym];
@@ -170,6 +174,8 @@ TEST_P(KlineModel, AgreesWithInMemorySeriesAtEveryStep) {
   file = OpenFile(kind, "k.dat", model.days);
   for (auto& [sym, v] : model.series) ExpectSeries(*file, sym, v);
   EXPECT_TRUE(ui.asked.empty());
+  // The run went through full chains, not only short series.
+  EXPECT_GT(model.trims, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KlineModel, ::testing::Values(KLINE_FILE_DAY, KLINE_FILE_MIN5));

@@ -312,6 +312,45 @@ TEST_F(KlineFile, CompactionKeepsTableStocksFirstAndHandsDroppedSlotsOn) {
   EXPECT_TRUE(ReadAll(*f, sym(1)).empty());
 }
 
+TEST_F(KlineFile, FullIndexRefusesNewSymbolsAndKeepsTheOthers) {
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 5).data(), 5));
+  }
+  // Every one of 16384 entries in use (all but the first under one filler symbol), blocks 0..102
+  // turned into index, the series of 600000 moved to block 103.
+  KlineIndexEntry first = ReadEntry(root.file("k.dat"), 0);
+  std::string block(7680, '\0');
+  {
+    std::ifstream in(root.file("k.dat"), std::ios::binary);
+    in.seekg(262160);
+    in.read(block.data(), 7680);
+  }
+  std::string index(64 * 16384, '\xFF');
+  first.blocks[0] = 103;
+  std::memcpy(index.data(), &first, 64);
+  for (int n = 1; n < 16384; ++n) {
+    KlineIndexEntry e{};
+    std::memcpy(e.symbol, "999999", 7);
+    e.count = 0;
+    std::memset(e.blocks, 0xFF, sizeof e.blocks);
+    std::memcpy(index.data() + 64 * n, &e, 64);
+  }
+  PatchBytes(root.file("k.dat"), 16, index.data(), index.size());
+  PatchBytes(root.file("k.dat"), 262160 + 7680L * 103, block.data(), block.size());
+  DataFileHeader h{16384, 104, DATAFILE_MAGIC, 240, 16384};
+  PatchBytes(root.file("k.dat"), 0, &h, sizeof h);
+  auto f = OpenFile(KLINE_FILE_DAY);
+  EXPECT_TRUE(ui.notified.empty());
+  EXPECT_EQ(f->GetIndexCapacity(), 16384);
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 5u);
+  EXPECT_FALSE(f->WriteKlines("600001", DayBars(0, 5).data(), 5));
+  EXPECT_FALSE(f->GrowIndex());
+  ASSERT_TRUE(f->WriteKlines("600000", DayBars(5, 1).data(), 1));
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 6u);
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).entryCount, 16384);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Symbols
 
