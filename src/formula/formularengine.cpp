@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "platform/gbk.h"
 
@@ -23,17 +24,24 @@ CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* k
 
 CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
                                  CFormularContent* formula, std::string code, int stockKind,
-                                 void* ticks, int period, uint8_t /*flag*/) {
+                                 TickList* ticks, int period, uint8_t /*flag*/) {
   std::string text = formula ? formula->m_source : std::string();
   zv::GbkAsciiLower(text);
-  // Without bars (a tick chart) the caller's last bar counts the ticks.
-  if (!klines) startBar = 0;
+  // Without bars (a tick chart) there is one bar per tick.
+  if (!klines) {
+    startBar = 0;
+    lastBar = ticks ? int(ticks->size()) - 1 : -1;
+  }
   Initialize(startBar, lastBar, klines, std::move(text));
   m_stockKind = stockKind;
   m_formula = formula;
   m_code = std::move(code);
   m_ticks = ticks;
   m_period = period;
+  if (g_pMainDoc) {
+    StockRecord* stock = nullptr;
+    if (g_pMainDoc->m_stockData.FindStock(m_code.c_str(), stock, stockKind)) m_stock = stock;
+  }
 }
 
 void CFormularEngine::Initialize(int startBar, int lastBar, const KlineRecord* klines,
@@ -278,7 +286,8 @@ CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRec
 
 CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
                                        CFormularContent* formula, std::string code,
-                                       int stockKind, void* ticks, int period, uint8_t flag)
+                                       int stockKind, TickList* ticks, int period,
+                                       uint8_t flag)
     : CFormularEngine(startBar, lastBar, klines, formula, std::move(code), stockKind, ticks,
                       period, flag) {
   EnterSin2();

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "datastore/records.h"
+#include "datastore/ticklist.h"
 #include "formula/formularlang.h"
 #include "formula/formularline.h"
 #include "formula/funclib.h"
 
 class CFormularContent;
-struct StockRecord;
 
 // Result codes (see funclib.h for the shared values).
 using zv::FORMULAR_OK;
@@ -29,7 +29,7 @@ struct FormularCalcInput {
   const KlineRecord* klines = nullptr;    // in time order; not owned; null on a tick chart
   CFormularContent* formula = nullptr;
   std::string code;
-  void* ticks = nullptr;                  // the day's tick list, used by tick charts
+  TickList* ticks = nullptr;              // the day's ticks, used by tick charts; not owned
   int32_t period = 5;                     // KlinePeriod of the bars
   uint8_t flag = 0;                       // ignored
   int32_t stockKind = 0;
@@ -92,7 +92,7 @@ class CFormularEngine {
   CFormularEngine(int startBar, int lastBar, const KlineRecord* klines, std::string source);
   // A formula of the library: its source is lower-cased.
   CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
-                  CFormularContent* formula, std::string code, int stockKind, void* ticks,
+                  CFormularContent* formula, std::string code, int stockKind, TickList* ticks,
                   int period, uint8_t flag);
   CFormularEngine(const CFormularEngine&) = delete;
   CFormularEngine& operator=(const CFormularEngine&) = delete;
@@ -216,7 +216,7 @@ class CFormularEngine {
   CFormularStack m_stack;
   std::unordered_map<std::string, int> m_names;
   std::unordered_map<int, int> m_argCounts;
-  void* m_ticks = nullptr;
+  TickList* m_ticks = nullptr;
   int m_calculated = 0;
 
   // Lexer scratch: the codes and positions of the statement being read.
@@ -237,8 +237,8 @@ class CFormularEngineExt : public CFormularEngine {
   CFormularEngineExt();
   CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines, std::string source);
   CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
-                     CFormularContent* formula, std::string code, int stockKind, void* ticks,
-                     int period, uint8_t flag);
+                     CFormularContent* formula, std::string code, int stockKind,
+                     TickList* ticks, int period, uint8_t flag);
   int CallUserFunction(ExtendedFunctionArgs& args, int index) override;
 };
 

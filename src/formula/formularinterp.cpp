@@ -4,6 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "datastore/plimodoc.h"
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"
 #include "platform/services.h"
@@ -95,6 +96,7 @@ const float* CFormularEngine::CachedSeries(int code) {
       case D_ACTIVEBUYVOL: each([](const KlineRecord& b) { return b.buyVolume; }); break;
       case D_ACTIVESELLVOL: each([](const KlineRecord& b) { return b.volume - b.buyVolume; }); break;
       case D_VOLUNIT: std::fill(v + from, v + to, 100.0f); break;
+      case D_CAPITAL: std::fill(v + from, v + to, GetCapital(m_stock)); break;
       case D_WEEKDAY: eachTime([](const std::tm& t) { return t.tm_wday; }); break;
       case D_DAY: eachTime([](const std::tm& t) { return t.tm_mday; }); break;
       case D_MONTH: eachTime([](const std::tm& t) { return t.tm_mon + 1; }); break;
@@ -112,10 +114,12 @@ const float* CFormularEngine::CachedSeries(int code) {
           return yy * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
         });
         break;
-      default: break;  // capital, index and deal words: no source yet, 0
+      default: break;  // index and deal words: no source yet, 0
     }
   } else if (code == D_VOLUNIT) {
     std::fill(v + from, v + to, 100.0f);
+  } else if (code == D_CAPITAL) {
+    std::fill(v + from, v + to, GetCapital(m_stock));
   }
   m_seriesCache.emplace(code, v);
   return v;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,8 +319,10 @@ TEST(FormulaRun, FactoryRunsAFormulaWithItsParameters) {
 
 TEST(FormulaRun, UserFunctionOfTheDerivedEngine) {
   auto bars = Bars({0.5f, 1.0f, 2.0f});
+  StockRecord stock;
+  std::memset(&stock, 0, sizeof stock);
   CFormularEngineExt e(0, 2, bars.data(), "x:sin2(c)");
-  e.m_stock = reinterpret_cast<const StockRecord*>(&bars[0]);  // any record will do
+  e.m_stock = &stock;
   ASSERT_EQ(e.Calculate(), FORMULAR_OK);
   float v = 0;
   int i = 0;
@@ -332,6 +335,41 @@ TEST(FormulaRun, UserFunctionOfTheDerivedEngine) {
   EXPECT_EQ(z.Calculate(), FORMULAR_ERR_NOSTOCK);
   CFormularEngine f(0, 2, bars.data(), "x:finance(1)");
   EXPECT_EQ(f.Calculate(), 852);
+}
+
+// Lower-casing the source leaves the trail byte of a double-byte character alone.
+TEST(FormulaRun, LowerCasingKeepsDoubleByteNames) {
+  CFormularContent f;
+  f.m_source = "\x81\x41:CLOSE*2";  // trail byte "A"
+  auto bars = Bars({1, 2});
+  CFormularEngine e(0, 1, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+  ASSERT_EQ(e.Calculate(), FORMULAR_OK) << zv::GbkToUtf8(e.m_errorText);
+  EXPECT_EQ(e.GetLineName(0), "\x81\x41");
+  CFormularLine out;
+  std::vector<float> v(2);
+  out.m_values = v.data();
+  EXPECT_EQ(e.GetLineByName("\x81\x41", out), 0);
+  EXPECT_EQ(v[1], 4.0f);
+}
+
+TEST(FormulaRun, TickChartHasOneBarPerTick) {
+  TickList ticks;
+  for (int i = 0; i < 3; ++i) {
+    TickRecord t;
+    std::memset(&t, 0, sizeof t);
+    ticks.push_front(t);
+  }
+  CFormularContent f;
+  f.m_source = "X:5+CAPITAL";
+  CFormularEngine e(0, 999, nullptr, &f, "600000", 1, &ticks, 25, 0);
+  ASSERT_EQ(e.Calculate(), FORMULAR_OK);
+  EXPECT_EQ(e.m_barCount, 3);
+  float v = 0;
+  int i = 0;
+  ASSERT_EQ(e.GetLineLastValue(i, v), 0);
+  EXPECT_EQ(v, 5.0f);  // no stock record: capital is 0
+  CFormularEngine none(0, 999, nullptr, &f, "600000", 1, nullptr, 25, 0);
+  EXPECT_EQ(none.m_barCount, 0);
 }
 
 TEST(FormulaLine, ArithmeticOfLines) {
