@@ -84,7 +84,7 @@ int GetKlineCount(const std::string& symbol, int kind, bool dayFile) {
   if (!f) return 0;
   KlineIndexEntry e{};
   if (f->FindIndexEntry(symbol, &e) < 0) return 0;
-  return std::max(e.count, 0);
+  return e.count > 0 ? e.count : 0;
 }
 
 int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float* close) {

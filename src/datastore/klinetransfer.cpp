@@ -196,8 +196,9 @@ int CVekKlineTransferKline::BuildDayBar(bool newBar, const std::string& code, in
   // Always from the group as converted, so every refresh gives the same last bar.
   KlineRecord g = m_lastGroup;
   g.time = bar.time;
-  g.high = std::max(g.high, bar.high);
-  g.low = std::min(g.low, bar.low);
+  // Packed fields are compared by value, never bound to references.
+  if (bar.high > g.high) g.high = bar.high;
+  if (bar.low < g.low) g.low = bar.low;
   g.close = bar.close;
   g.volume += bar.volume;
   g.amount += bar.amount;
@@ -282,8 +283,9 @@ int CVekKlineTransferKline::BuildIndexBars(KlineArray& out, const std::string& c
         b.volume = me.volume;
         b.amount = me.amount;
       } else {
-        b.volume = std::max(0.0f, me.volume - s->minutes[d - 1].volume);
-        b.amount = std::max(0.0f, me.amount - s->minutes[d - 1].amount);
+        const float dv = me.volume - s->minutes[d - 1].volume, da = me.amount - s->minutes[d - 1].amount;
+        b.volume = dv > 0 ? dv : 0.0f;
+        b.amount = da > 0 ? da : 0.0f;
       }
       if (counts) {
         b.breadth.advancing = static_cast<uint16_t>(counts[d].rising);
@@ -304,10 +306,12 @@ int CVekKlineTransferKline::BuildIndexBars(KlineArray& out, const std::string& c
       b.open = b.high = b.low = b.close = price;
       // Index ticks: amount / 10000 in the first field, the cumulative amount at offset 16 and
       // the market's rising and falling counts at offset 12 (see PackIndexTick).
-      b.volume = i == 0 ? std::max(0.0f, t.volume) : std::max(0.0f, t.volume - prevVol);
-      b.amount = i == 0 ? std::max(0.0f, t.maxPriceDistance) : std::max(0.0f, t.maxPriceDistance - prevAmount);
-      prevVol = std::abs(t.volume);
-      prevAmount = std::abs(t.maxPriceDistance);
+      const float vol = t.volume, amount = t.maxPriceDistance;
+      const float dv = vol - prevVol, da = amount - prevAmount;
+      b.volume = dv > 0 ? dv : 0.0f;
+      b.amount = da > 0 ? da : 0.0f;
+      prevVol = std::abs(vol);
+      prevAmount = std::abs(amount);
       std::memcpy(&b.breadth, &t.maxQueueVolume, sizeof b.breadth);
     }
     count = g;

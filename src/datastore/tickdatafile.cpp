@@ -47,8 +47,9 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
     const PriceLevel levels[6] = {r.bid[0], r.bid[1], r.bid[2], r.ask[0], r.ask[1], r.ask[2]};
     float distance = 0, maxVol = 0;
     for (const PriceLevel& l : levels) {
-      if (l.price >= 0.001f) distance = std::max(distance, std::fabs(l.price - r.price));
-      maxVol = std::max(maxVol, l.volume);
+      const float lp = l.price, lv = l.volume, d = std::fabs(lp - r.price);
+      if (lp >= 0.001f && d > distance) distance = d;
+      if (lv > maxVol) maxVol = lv;
     }
     t.maxPriceDistance = distance;
     t.maxQueueVolume = maxVol;
@@ -167,7 +168,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
         int j = 0;
         while (j < TICK_BLOCK_SLOTS && (e.blocks[j] == 0xFFFF || e.blocks[j] < q)) ++j;
         if (j == TICK_BLOCK_SLOTS) continue;
-        e.count = std::min(e.count, j * TICKS_PER_BLOCK);
+        if (e.count > j * TICKS_PER_BLOCK) e.count = j * TICKS_PER_BLOCK;
         for (int s = j; s < TICK_BLOCK_SLOTS; ++s) e.blocks[s] = 0xFFFF;
         if (WriteAt(16 + 80LL * n, &e, sizeof e)) Remember(n, e);
       }
@@ -265,7 +266,7 @@ bool CTickDataFile::WriteEntryAt(int n, const TickIndexEntry& entry) {
 bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
   const std::string sym = EntrySymbol(entry);
   if (!SymbolLengthOk(sym.size())) return false;
-  const int i = std::max(entry.count, 0);
+  const int i = entry.count > 0 ? entry.count : 0;
   if (i >= TICK_MAX_PER_SYMBOL) {
     ReportOnce(sym, "32 blocks full, tick refused:");
     return false;
@@ -316,7 +317,7 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
   }
   if (emptyFirst) list.clear();
   const int from = list.consumed();
-  const int count = std::min(e.count, TICK_MAX_PER_SYMBOL);
+  const int count = e.count < TICK_MAX_PER_SYMBOL ? e.count : TICK_MAX_PER_SYMBOL;
   if (count < from) return static_cast<int>(list.size());
   TickRecord buf[TICKS_PER_BLOCK];
   int i = from;

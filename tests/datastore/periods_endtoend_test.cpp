@@ -78,10 +78,11 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
     q.market = MARKET_SH;
     std::strcpy(q.code, "600000");
     q.prevClose = 9.95f;
-    q.price = 10.0f + 0.01f * static_cast<float>(i % 7);
-    high = std::max(high, q.price);
-    low = std::min(low, q.price);
-    last = q.price;
+    const float price = 10.0f + 0.01f * static_cast<float>(i % 7);
+    q.price = price;
+    high = std::max(high, price);
+    low = std::min(low, price);
+    last = price;
     q.open = 10.0f;
     q.high = high;
     q.low = low;
@@ -89,9 +90,9 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
     q.volume = volume;
     q.curVolume = i == 0 ? 1000.0f : 100.0f;
     q.amount = volume * 100 * 10.0f;
-    q.bidPrice[0] = q.price - 0.01f;
+    q.bidPrice[0] = price - 0.01f;
     q.bidVolume[0] = 50;
-    q.askPrice[0] = q.price + 0.01f;
+    q.askPrice[0] = price + 0.01f;
     q.askVolume[0] = 70;
     q.outerVolume = volume / 2;
     compute.ReceiveQuote(q, 1);
