@@ -259,6 +259,27 @@ TEST_F(TickFile, IncrementalReadSkipsZeroPricesOnce) {
   EXPECT_EQ(f->ReadNewTicks("12345", list, false), 0);
 }
 
+TEST_F(TickFile, EntriesAreWrittenOnlyOverTheirOwnSymbol) {
+  auto f = OpenNew();
+  TickIndexEntry a{}, b{};
+  ASSERT_EQ(f->FindIndexEntry("600000", a), 0);
+  ASSERT_EQ(f->FindIndexEntry("600001", b), 1);
+  a.count = 5;
+  EXPECT_FALSE(f->WriteIndexEntry(1, a));  // entry 1 belongs to 600001
+  EXPECT_FALSE(f->WriteIndexEntry(2, a));  // not in use
+  EXPECT_TRUE(f->WriteIndexEntry(0, a));
+  EXPECT_EQ(I32(Bytes(), 16 + 80 + 8), 0);
+  EXPECT_EQ(f->GetSymbolTickCount("600000"), 5);
+  // A code of another length is cut to six characters; a tick of a bad symbol is refused.
+  EXPECT_EQ(f->FindIndexEntry("6000019", b), 1);
+  TickIndexEntry bad{};
+  std::memset(&bad, 0xFF, sizeof bad);
+  std::memcpy(bad.symbol, "12345", 6);
+  bad.count = 0;
+  EXPECT_FALSE(f->AppendTick(bad, TickRecord{}));
+  EXPECT_EQ(I32(Bytes(), 4), 0);
+}
+
 TEST_F(TickFile, ResetStartsTheSymbolAgainAndTheSlotIsRepaired) {
   auto f = OpenNew();
   Write(*f, "600000", 3);
