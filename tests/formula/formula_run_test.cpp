@@ -352,6 +352,24 @@ TEST(FormulaRun, LowerCasingKeepsDoubleByteNames) {
   EXPECT_EQ(v[1], 4.0f);
 }
 
+TEST(FormulaRun, PriceGridStartBar) {
+  auto bars = Bars({1, 2, 3, 4});  // one day apart from 2024-03-01
+  CFormularEngine unset(0, 3, bars.data(), "x:c");
+  ASSERT_EQ(unset.Calculate(), FORMULAR_OK);
+  EXPECT_EQ(unset.m_priceGridStartBar, 0);
+  SetPriceBucketRange(5, 1);
+  SetPriceBucketDate(zv::MakeLocalTime(2024, 3, 3, 14, 0));  // by day: bar 2
+  CFormularContent f;
+  f.m_source = "x:c";
+  CFormularEngine day(0, 3, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+  ASSERT_EQ(day.Calculate(), FORMULAR_OK);
+  EXPECT_EQ(day.m_priceGridStartBar, 2);
+  CFormularEngine minutes(0, 3, bars.data(), &f, "600000", 1, nullptr, 1, 0);  // by time
+  ASSERT_EQ(minutes.Calculate(), FORMULAR_OK);
+  EXPECT_EQ(minutes.m_priceGridStartBar, 3);
+  ResetPriceBucketRange();
+}
+
 TEST(FormulaRun, TickChartHasOneBarPerTick) {
   TickList ticks;
   for (int i = 0; i < 3; ++i) {
