@@ -15,7 +15,7 @@ bool MappedFile::Map() {
     m_data = nullptr;
     return true;
   }
-  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED | (m_prefault ? MAP_POPULATE : 0), m_fd, 0);
   if (p == MAP_FAILED) {
     m_data = nullptr;
     return false;
@@ -82,6 +82,20 @@ bool MappedFile::FlushRange(size_t offset, size_t length) {
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   size_t start = offset / page * page;
   return ::msync(m_data + start, offset + length - start, MS_ASYNC) == 0;
+}
+
+bool MappedFile::PrefaultWrite(size_t offset, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  if (!m_data || offset >= m_size || length == 0) return false;
+  if (length > m_size - offset) length = m_size - offset;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t start = offset / page * page;
+  return ::madvise(m_data + start, offset + length - start, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)offset;
+  (void)length;
+  return false;
+#endif
 }
 
 bool MappedFile::Close() {

@@ -16,6 +16,11 @@ class MappedFile {
   // Opens (creating when asked) and maps the whole file; a file smaller than minSize is
   // extended with zeros to minSize. Returns false, with nothing open, on any failure.
   bool Open(const std::string& path, bool create, size_t minSize = 0);
+  // Map every page at once when opening (a store read whole at open avoids a fault per page).
+  void SetPrefault(bool on) { m_prefault = on; }
+  // Makes the pages of [offset, offset + length) present and writable in one call, so the
+  // first write to each does not fault; false (harmless) where the kernel cannot.
+  bool PrefaultWrite(size_t offset, size_t length);
   // Extends the file to newSize (zero-filled) and maps it again. Pointers into the old
   // mapping are invalid afterwards; keep offsets or indexes, never pointers.
   bool Grow(size_t newSize);
@@ -39,6 +44,7 @@ class MappedFile {
   int m_fd = -1;
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
+  bool m_prefault = false;
   std::string m_path;
 };
 
