@@ -54,6 +54,7 @@ bool IsAcceptableCode(const char* field, size_t maxLen) {
 }
 
 CRealTimeData::CRealTimeData() {
+  m_file.SetPrefault(true);  // the open reads every record
   ClearBreadth(0);
   ClearBreadth(1);
 }
@@ -139,6 +140,9 @@ int CRealTimeData::CreateStockFile() {
     idx.clear();
     idx.reserve(16);
   }
+  m_baseLink.clear();
+  m_baseLink.reserve(kInitialCapacity);
+  m_file.PrefaultWrite(kHeaderSize, FileBytesFor(kInitialCapacity) - kHeaderSize);
   LoadStockID();
   m_file.FlushRange(0, kHeaderSize);
   return 1;
@@ -161,8 +165,11 @@ bool CRealTimeData::GrowTo(int32_t capacity) {
     Message(kMsgMap);
     return false;
   }
+  int32_t old = GetHeader()->capacity;
   GetHeader()->capacity = capacity;
   m_file.FlushRange(0, 96);
+  // New slots are written at once by the quotes that need them.
+  if (capacity > old) m_file.PrefaultWrite(FileBytesFor(old), FileBytesFor(capacity) - FileBytesFor(old));
   return true;
 }
 
@@ -211,6 +218,8 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
   };
   std::vector<Item> perKind[STOCK_KIND_COUNT];
   const int32_t count = GetSlotCount();
+  m_baseLink.assign(static_cast<size_t>(count), 0);
+  m_baseLink.reserve(static_cast<size_t>(GetCapacity()));
   for (int32_t s = 0; s < count; ++s) {
     StockRecord* r = RecordAt(s);
     size_t len = strnlen(r->code, sizeof r->code);
@@ -226,8 +235,9 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
       r->deleted = 1;
       continue;
     }
-    r->baseInfoLink = 0;
-    r->blockLink = 0;
+    // Written only when set: a write to every record would fault in every page again.
+    if (r->baseInfoLink) r->baseInfoLink = 0;
+    if (r->blockLink) r->blockLink = 0;
     perKind[r->kind].push_back({s, r->code});
   }
   for (int k = 0; k < STOCK_KIND_COUNT; ++k) {
@@ -261,6 +271,7 @@ void CRealTimeData::ResetDay() {
     std::memset(reinterpret_cast<uint8_t*>(r) + 30, 0, kRecordSize - 30);
     r->deleted = deleted;
   }
+  std::fill(m_baseLink.begin(), m_baseLink.end(), 0u);
 }
 
 void CRealTimeData::Close() {
@@ -275,6 +286,7 @@ void CRealTimeData::Close() {
     m_file.Close();
   }
   for (auto& idx : m_index) idx.clear();
+  m_baseLink.clear();
   m_baseInfo.Close();
 }
 
@@ -363,6 +375,8 @@ int CRealTimeData::FindOrAddStock(const char* code, StockRecord*& out, int kind)
   std::memset(r, 0, kRecordSize);
   std::memcpy(r->code, code, len);
   r->kind = static_cast<uint8_t>(kind);
+  m_baseLink.resize(static_cast<size_t>(slot) + 1, 0);
+  m_baseLink[static_cast<size_t>(slot)] = 0;
   InsertEntry(kind, pos, slot, code);
   out = r;
   return 1;
@@ -418,10 +432,13 @@ int CRealTimeData::CompactStocks() {
           m_index[last->kind][static_cast<size_t>(pos)].slot = i;
       }
       std::memcpy(r, last, kRecordSize);
+      if (static_cast<size_t>(e) <= m_baseLink.size())
+        m_baseLink[static_cast<size_t>(i)] = m_baseLink[static_cast<size_t>(e - 1)];
     }
     --e;
   }
   h->count = e;
+  if (m_baseLink.size() > static_cast<size_t>(e)) m_baseLink.resize(static_cast<size_t>(e));
   return 1;
 }
 
@@ -608,6 +625,12 @@ double CRealTimeData::GetBreadthStat(int type, int row, int column) const {
 
 // ---- base information ---------------------------------------------------------------------
 
+void CRealTimeData::SetLink(int slot, uint32_t link) {
+  if (slot < 0) return;
+  if (static_cast<size_t>(slot) >= m_baseLink.size()) m_baseLink.resize(static_cast<size_t>(slot) + 1, 0);
+  m_baseLink[static_cast<size_t>(slot)] = link;
+}
+
 void CRealTimeData::LinkBaseInfo() {
   int n = m_baseInfo.GetRecordCount();
   for (int i = 0; i < n; ++i) {
@@ -617,19 +640,20 @@ void CRealTimeData::LinkBaseInfo() {
     int kind = PrefixToKind(key.substr(0, 2));
     if (kind < 0 || kind >= STOCK_KIND_COUNT) continue;
     StockRecord* r = nullptr;
-    if (FindStock(key.c_str() + 2, r, kind)) r->baseInfoLink = static_cast<uint32_t>(i + 1);
+    if (FindStock(key.c_str() + 2, r, kind)) SetLink(SlotOf(r), static_cast<uint32_t>(i + 1));
   }
 }
 
 BaseInfoRecord* CRealTimeData::LinkedBaseInfo(const StockRecord* rec) {
-  if (!rec || rec->baseInfoLink == 0) return nullptr;
-  return m_baseInfo.GetRecordAt(static_cast<int>(rec->baseInfoLink) - 1);
+  int slot = SlotOf(rec);
+  if (slot < 0 || static_cast<size_t>(slot) >= m_baseLink.size()) return nullptr;
+  uint32_t link = m_baseLink[static_cast<size_t>(slot)];
+  return link ? m_baseInfo.GetRecordAt(static_cast<int>(link) - 1) : nullptr;
 }
 
 void CRealTimeData::SetBaseInfoLink(StockRecord* rec, const BaseInfoRecord* info) {
-  if (!rec) return;
   int n = m_baseInfo.RecordNumber(info);
-  rec->baseInfoLink = n >= 0 ? static_cast<uint32_t>(n + 1) : 0;
+  SetLink(SlotOf(rec), n >= 0 ? static_cast<uint32_t>(n + 1) : 0);
 }
 
 int CRealTimeData::FindBaseInfo(const char* code, int kind, BaseInfoRecord*& out) {

@@ -118,11 +118,15 @@ class CRealTimeData {
   void SetKindCount(int kind);
   void ResetDay();
   BaseInfoRecord* GetOrCreateLinked(StockRecord* rec);
+  void SetLink(int slot, uint32_t link);
 
   zv::MappedFile m_file;
   std::string m_folder;
   CBaseInfoData m_baseInfo;
   std::vector<StockIndexEntry> m_index[STOCK_KIND_COUNT];
+  // Base-information link per slot (record number + 1, 0 = none), kept beside the mapping so
+  // linking never dirties the records.
+  std::vector<uint32_t> m_baseLink;
   MarketBreadthTables m_breadth{};
   int32_t m_received[STOCK_KIND_COUNT] = {};
 };
