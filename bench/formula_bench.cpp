@@ -60,6 +60,45 @@ void BM_CompileRunMacdKdj(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileRunMacdKdj)->Unit(benchmark::kMicrosecond);
 
+// The same indicator with the kernels called directly on preallocated arrays and the
+// operators as plain loops: what the engine adds is the difference to the benchmark above.
+void BM_MacdKdjKernelsOnly(benchmark::State& state) {
+  auto bars = Walk(6240, 7);
+  const int n = int(bars.size());
+  std::vector<float> c(static_cast<size_t>(n)), h(static_cast<size_t>(n)), l(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) c[size_t(i)] = bars[size_t(i)].close, h[size_t(i)] = bars[size_t(i)].high, l[size_t(i)] = bars[size_t(i)].low;
+  std::vector<std::vector<float>> t(16, std::vector<float>(size_t(n)));
+  auto cst = [&](int k, float v) { std::fill(t[size_t(k)].begin(), t[size_t(k)].end(), v); return zv::SeriesView{t[size_t(k)].data(), 0, n - 1}; };
+  auto out = [&](int k) { return zv::SeriesOut{t[size_t(k)].data(), 0, -1}; };
+  for (auto _ : state) {
+    zv::SeriesView cv{c.data(), 0, n - 1}, hv{h.data(), 0, n - 1}, lv{l.data(), 0, n - 1};
+    zv::SeriesOut e12 = out(0), e26 = out(1), dea = out(2), k = out(3), d = out(4), ll = out(5),
+                  hh = out(6), x = out(7);
+    zv::FnEma(n, cv, cst(8, 12), e12);
+    zv::FnEma(n, cv, cst(8, 26), e26);
+    float* dif = t[9].data();
+    for (int i = e26.first; i < n; ++i) dif[i] = e12.v[i] - e26.v[i];
+    zv::FnEma(n, {dif, e26.first, n - 1}, cst(8, 9), dea);
+    float* macd = t[10].data();
+    for (int i = dea.first; i < n; ++i) macd[i] = (dif[i] - dea.v[i]) * 2;
+    zv::FnLlv(n, lv, cst(8, 9), ll);
+    zv::FnHhv(n, hv, cst(8, 9), hh);
+    float* rsv = t[11].data();
+    for (int i = 0; i < n; ++i) {
+      float r = hh.v[i] - ll.v[i];
+      rsv[i] = (r != 0 ? (c[size_t(i)] - ll.v[i]) / r : (i ? rsv[i - 1] : 0)) * 100;
+    }
+    zv::FnSma(n, {rsv, 0, n - 1}, cst(8, 3), cst(12, 1), k);
+    zv::FnSma(n, {k.v, k.first, n - 1}, cst(8, 3), cst(12, 1), d);
+    float* j = t[13].data();
+    for (int i = d.first; i < n; ++i) j[i] = 3 * k.v[i] - 2 * d.v[i];
+    zv::FnCross(n, {k.v, k.first, n - 1}, {d.v, d.first, n - 1}, x);
+    benchmark::DoNotOptimize(j[n - 1]);
+    benchmark::DoNotOptimize(macd[n - 1]);
+  }
+}
+BENCHMARK(BM_MacdKdjKernelsOnly)->Unit(benchmark::kMicrosecond);
+
 // Goal: at most 250 ms for 5,000 stocks of 1,000 bars each, one thread, one engine a stock
 // (compile + run + read the last value).
 void BM_MarketCondition(benchmark::State& state) {
