@@ -49,16 +49,47 @@ void BM_InitialPackage5000(benchmark::State& state) {
   CQuoteSession session(stores.Doc(), stores.Compute());
   const std::string frame = InitFrame(5000);
   zv::net::PacketFramer framer;
-  for (auto _ : state) {
+  auto receive = [&] {
     framer.Reset();
     framer.Append(frame.data(), frame.size());
     framer.Parse([&](int32_t type, const uint8_t* body, int32_t length) {
       session.DealServerResponse(type, body, length);
     });
-  }
+  };
+  // The usual start of a day: the table already holds the market from the day before.
+  receive();
+  for (auto _ : state) receive();
   if (stores.Doc().m_stockData.GetTotalStockCount() != 5000) state.SkipWithError("not every quote applied");
   state.counters["frame_bytes"] = static_cast<double>(frame.size());
 }
 BENCHMARK(BM_InitialPackage5000)->Unit(benchmark::kMillisecond);
+
+// The first start on a new data root: every stock of the package is new to the table.
+void BM_InitialPackage5000_EmptyTable(benchmark::State& state) {
+  zv::SetupTimeZone();
+  const std::string frame = InitFrame(5000);
+  zv::net::PacketFramer framer;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      zvtest::TempRoot root;
+      CSessionStores stores;
+      if (!stores.Open()) {
+        state.SkipWithError("stores do not open");
+        return;
+      }
+      CQuoteSession session(stores.Doc(), stores.Compute());
+      framer.Reset();
+      framer.Append(frame.data(), frame.size());
+      state.ResumeTiming();
+      framer.Parse([&](int32_t type, const uint8_t* body, int32_t length) {
+        session.DealServerResponse(type, body, length);
+      });
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InitialPackage5000_EmptyTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

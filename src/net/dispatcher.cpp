@@ -124,7 +124,7 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
     }
     case RT_HIST_MINUTE: OnHistMinute(body, length); break;
     case RT_TICK:
-    case RT_TICK_SUB: OnTicks(body, length); break;
+    case RT_TICK_SUB: OnTicks(type, body, length); break;
     case RT_PENDING_LOGIN:
       Log("CMainFrame::DealServerResponse.RT_PENDING_LOGIN: lt_close");
       CloseConnection();
@@ -322,8 +322,8 @@ void CQuoteSession::OnHistMinute(const uint8_t* body, int32_t length) {
   if (m_ui->HasHisMinuteDialog()) m_ui->SetHisMinuteData(std::move(data));
 }
 
-void CQuoteSession::OnTicks(const uint8_t* body, int32_t length) {
-  if (Short(RT_TICK, length, sizeof(TickReplyHead))) return;
+void CQuoteSession::OnTicks(int32_t type, const uint8_t* body, int32_t length) {
+  if (Short(type, length, sizeof(TickReplyHead))) return;
   const int n = length / 24;
   if (n <= 1) return;
   TickReplyHead head;

@@ -183,7 +183,7 @@ class CQuoteSession {
   void OnQuotes(int32_t type, const uint8_t* body, int32_t length);
   void OnKline(int32_t type, const uint8_t* body, int32_t length);
   void OnHistMinute(const uint8_t* body, int32_t length);
-  void OnTicks(const uint8_t* body, int32_t length);
+  void OnTicks(int32_t type, const uint8_t* body, int32_t length);
   void OnMarketStats(const uint8_t* body, int32_t length);
   void OnServerAddress(const uint8_t* body, int32_t length);
   void OnCloudStock(const uint8_t* body, int32_t length);
