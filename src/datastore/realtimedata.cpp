@@ -399,8 +399,11 @@ int CRealTimeData::RemoveStock(const char* code, int kind) {
 int CRealTimeData::RenumberKind(int kind) {
   if (kind < 0 || kind >= STOCK_KIND_COUNT) return 1;
   auto& idx = m_index[kind];
-  for (size_t i = 0; i < idx.size(); ++i)
-    if (StockRecord* r = RecordAt(idx[i].slot)) r->position = static_cast<int32_t>(i);
+  for (size_t i = 0; i < idx.size(); ++i) {
+    StockRecord* r = RecordAt(idx[i].slot);
+    // Unchanged positions are not rewritten: a clean page stays clean.
+    if (r && r->position != static_cast<int32_t>(i)) r->position = static_cast<int32_t>(i);
+  }
   return 1;
 }
 

@@ -23,15 +23,12 @@ bool IsQuoteIndexKind(int kind) { return kind == 0 || kind == 3 || kind == 10; }
 // Code of a packet's fixed field, upper-cased, read at most maxLen bytes; empty when it is not
 // a code the table accepts.
 std::string PacketCode(const char* field, size_t maxLen) {
-  char buf[16] = {};
-  size_t len = strnlen(field, std::min(maxLen, sizeof buf - 1));
+  size_t len = strnlen(field, maxLen);
+  if (len == maxLen || len > 7) return {};  // not terminated in its field, or too long for a record
+  char buf[8] = {};
   for (size_t i = 0; i < len; ++i) {
     char c = field[i];
     buf[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  if (len == maxLen && maxLen < sizeof buf) {
-    // not terminated inside its field
-    return {};
   }
   return IsAcceptableCode(buf, sizeof buf) ? std::string(buf, len) : std::string();
 }

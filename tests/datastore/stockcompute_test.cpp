@@ -614,3 +614,25 @@ TEST_F(QuoteTest, BigBillTickerAndRecentLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuoteTest, PacketCodesAreUpperCasedBoundedAndChecked) {
+  table.AddOrRenameStock("1A0001", "", "", 0);
+  table.AddOrRenameStock("600000", "", "", 1);
+  times.curMinute[0] = 5;
+  std::vector<MinutePacketItem> p;
+  auto add = [&](std::vector<MinutePacketItem> v) { p.insert(p.end(), v.begin(), v.end()); };
+  add(MinuteStock(MARKET_SH, "1a0001", {{1, 3000, 10, 10}}));  // lower case: taken upper-cased
+  auto bad = MinuteStock(MARKET_SH, "", {{1, 7, 7, 7}});
+  std::memset(bad[0].head.code, '6', sizeof bad[0].head.code);  // fills its field: refused
+  add(bad);
+  add(MinuteStock(MARKET_SH, "60 000", {{2, 8, 8, 8}}));
+  compute.UpdateMinuteData(p.data(), static_cast<int>(p.size()), p.size() * sizeof p[0]);
+  EXPECT_EQ(Find("1A0001", 0)->minutes[1].price, 3000.0f);
+  EXPECT_EQ(Find("600000", 1)->minutes[1].price, 0.0f);
+  EXPECT_EQ(Find("600000", 1)->minutes[2].price, 0.0f);
+  EXPECT_EQ(table.GetTotalStockCount(), 2);
+}
+
+}  // namespace
