@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "platform/log.h"
@@ -127,7 +129,36 @@ int64_t TickOffset(const TickIndexEntry& e, int i) {
 
 CTickDataFile::CTickDataFile(uint16_t market, bool canCreate) : m_market(market), m_bCanCreate(canCreate) {}
 
-CTickDataFile::~CTickDataFile() = default;
+CTickDataFile::~CTickDataFile() { UnmapIndex(); }
+
+// The index area is mapped shared: an entry update is a store into the page cache instead of
+// a write call, and every other object on the file reads the same pages.
+void CTickDataFile::MapIndex() {
+  UnmapIndex();
+  if (!HasHandle() || GetLength() < TICK_DATA_OFFSET) return;
+  void* p = ::mmap(nullptr, TICK_DATA_OFFSET, PROT_READ | PROT_WRITE, MAP_SHARED, m_hFile, 0);
+  if (p != MAP_FAILED) m_index = static_cast<uint8_t*>(p);
+}
+
+void CTickDataFile::UnmapIndex() {
+  if (m_index) ::munmap(m_index, TICK_DATA_OFFSET);
+  m_index = nullptr;
+}
+
+bool CTickDataFile::Close() {
+  UnmapIndex();
+  return CMarketDataFile::Close();
+}
+
+bool CTickDataFile::PutEntry(int n, const TickIndexEntry& e) {
+  if (m_index) {
+    std::memcpy(m_index + 16 + 80LL * n, &e, sizeof e);
+    return true;
+  }
+  if (!WriteAt(16 + 80LL * n, &e, sizeof e)) return false;
+  Remember(n, e);
+  return true;
+}
 
 bool CTickDataFile::Initialise() {
   std::vector<uint8_t> head(16 + static_cast<size_t>(m_nCapacity) * 80, 0xFF);
@@ -139,6 +170,7 @@ bool CTickDataFile::Initialise() {
 }
 
 bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
+  UnmapIndex();
   m_pSymbolMap.reset();
   m_reported.clear();
   m_entries.clear();
@@ -176,11 +208,16 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
   }
   // The data area sits behind 4096 entries whatever the head says, so the index cannot grow.
   m_nCapacity = std::min<int>(GetCapacity(), TICK_INDEX_ENTRIES);
+  MapIndex();
   return true;
 }
 
 bool CTickDataFile::ReadEntry(int n, TickIndexEntry& e) {
   if (n < 0 || n >= m_entryCount) return false;
+  if (m_index) {
+    std::memcpy(&e, m_index + 16 + 80LL * n, sizeof e);
+    return true;
+  }
   if (ReadAt(16 + 80LL * n, &e, sizeof e) != sizeof e) return false;
   Remember(n, e);
   return true;
@@ -196,6 +233,7 @@ void CTickDataFile::Remember(int n, const TickIndexEntry& e) {
 }
 
 bool CTickDataFile::WrittenEntry(int n, TickIndexEntry& e) {
+  if (m_index) return ReadEntry(n, e);
   if (n >= 0 && n < m_entryCount && static_cast<size_t>(n) < m_known.size() && m_known[static_cast<size_t>(n)]) {
     e = m_entries[static_cast<size_t>(n)];
     return true;
@@ -238,11 +276,10 @@ int CTickDataFile::FindIndexEntry(const std::string& code, TickIndexEntry& entry
   std::memset(entry.symbol, 0, sizeof entry.symbol);
   std::memcpy(entry.symbol, sym.data(), std::min(sym.size(), sizeof entry.symbol - 1));
   entry.count = 0;
-  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return -1;
+  if (!PutEntry(n, entry)) return -1;
   m_entryCount = n + 1;
   SetCount(m_entryCount);
   (*m_pSymbolMap)[sym] = n;
-  Remember(n, entry);
   return n;
 }
 
@@ -251,17 +288,11 @@ bool CTickDataFile::WriteIndexEntry(int n, const TickIndexEntry& entry) {
   if (!m_pSymbolMap) BuildSymbolMap();
   auto it = m_pSymbolMap->find(EntrySymbol(entry));
   if (it == m_pSymbolMap->end() || it->second != n) return false;
-  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return false;
-  Remember(n, entry);
-  return true;
+  return PutEntry(n, entry);
 }
 
 // Entry n was just found to carry this symbol, so the map need not be asked again.
-bool CTickDataFile::WriteEntryAt(int n, const TickIndexEntry& entry) {
-  if (!WriteAt(16 + 80LL * n, &entry, sizeof entry)) return false;
-  Remember(n, entry);
-  return true;
-}
+bool CTickDataFile::WriteEntryAt(int n, const TickIndexEntry& entry) { return PutEntry(n, entry); }
 
 bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
   const std::string sym = EntrySymbol(entry);

@@ -32,6 +32,7 @@ class CTickDataFile : public CMarketDataFile {
   // is missing or the open fails. truncate empties an existing file first.
   bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
             bool truncate = false) override;
+  bool Close() override;
 
   // Entry number of the code (a new entry for a missing symbol), copied into entry; -1 when the
   // index is full or the file is not open.
@@ -62,6 +63,9 @@ class CTickDataFile : public CMarketDataFile {
   void Remember(int n, const TickIndexEntry& entry);
   bool WrittenEntry(int n, TickIndexEntry& entry);
   bool WriteEntryAt(int n, const TickIndexEntry& entry);
+  bool PutEntry(int n, const TickIndexEntry& entry);
+  void MapIndex();
+  void UnmapIndex();
   void ReportOnce(const std::string& symbol, const char* what);
 
   uint16_t m_market;
@@ -71,6 +75,7 @@ class CTickDataFile : public CMarketDataFile {
   std::set<std::string> m_reported;  // symbols already reported as refused
   std::vector<TickIndexEntry> m_entries;
   std::vector<uint8_t> m_known;
+  uint8_t* m_index = nullptr;  // the head and index area, mapped shared; null when not mapped
 };
 
 // Direction 1 packs the record into the tick; any other unpacks the tick into the record.
