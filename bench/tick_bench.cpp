@@ -76,7 +76,7 @@ void BM_ReadDayOfTicks(benchmark::State& state) {
 }
 
 // The floor under a tick write: one 32-byte pwrite into the page cache (a tick write makes
-// two, the tick and its 80-byte entry).
+// one, the entry goes through the mapped index).
 void BM_RawPwrite32(benchmark::State& state) {
   zvtest::TempDir dir;
   int fd = ::open(dir.file("raw.dat").c_str(), O_RDWR | O_CREAT, 0644);
