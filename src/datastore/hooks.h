@@ -4,6 +4,7 @@
 // tick files. Each hook is optional; a missing one is simply not called.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct StockRecord;
 struct QuoteRecord;
@@ -30,6 +31,18 @@ class ISectorLinkHooks {
  public:
   virtual ~ISectorLinkHooks() = default;
   virtual int32_t FindBlockStock(const std::string& code, int kind) = 0;
+};
+
+// Sector store: its live sectors in slot order (code "8Kxxxx" and GBK name), which the stock
+// table's sector pseudo-stocks follow when it opens after a clean close.
+struct LiveSector {
+  std::string code;
+  std::string name;
+};
+class ISectorListHooks {
+ public:
+  virtual ~ISectorListHooks() = default;
+  virtual std::vector<LiveSector> LiveSectors() = 0;
 };
 
 // Big-order monitor: consulted before a monitored stock's record changes.

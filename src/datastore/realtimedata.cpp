@@ -217,6 +217,7 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
     const char* code;
   };
   std::vector<Item> perKind[STOCK_KIND_COUNT];
+  if (cleanClose) MatchSectorStocks();
   const int32_t count = GetSlotCount();
   m_baseLink.assign(static_cast<size_t>(count), 0);
   m_baseLink.reserve(static_cast<size_t>(GetCapacity()));
@@ -260,6 +261,42 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
       idx.push_back(e);
     }
     SetKindCount(k);
+  }
+}
+
+// Every sector pseudo-stock ends with the code and name of a live sector or is removed: a
+// record keeps its sector when its code is still live; the others take the live sectors no
+// record holds, in slot order; what is left over is flagged deleted.
+void CRealTimeData::MatchSectorStocks() {
+  if (!m_sectors) return;
+  std::vector<LiveSector> live = m_sectors->LiveSectors();
+  std::vector<bool> taken(live.size(), false);
+  std::vector<StockRecord*> unmatched;
+  const int32_t count = GetSlotCount();
+  for (int32_t s = 0; s < count; ++s) {
+    StockRecord* r = RecordAt(s);
+    if (r->deleted || r->kind != KIND_SECTOR) continue;
+    std::string code = zv::FieldString(r->code, sizeof r->code);
+    size_t i = 0;
+    while (i < live.size() && (taken[i] || live[i].code != code)) ++i;
+    if (i < live.size()) {
+      taken[i] = true;
+      zv::CopyGbkField(r->name, sizeof r->name, live[i].name);
+    } else {
+      unmatched.push_back(r);
+    }
+  }
+  size_t next = 0;
+  for (StockRecord* r : unmatched) {
+    while (next < live.size() && (taken[next] || live[next].code.empty() || live[next].code.size() >= sizeof r->code))
+      ++next;
+    if (next == live.size()) {
+      r->deleted = 1;
+      continue;
+    }
+    taken[next] = true;
+    zv::CopyGbkField(r->code, sizeof r->code, live[next].code);
+    zv::CopyGbkField(r->name, sizeof r->name, live[next].name);
   }
 }
 

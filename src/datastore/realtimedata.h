@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datastore/baseinfo.h"
+#include "datastore/hooks.h"
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
 
@@ -107,6 +108,8 @@ class CRealTimeData {
   void ImportStockF10(StockRecord* rec);
 
   const std::string& Folder() const { return m_folder; }
+  // The sector store the pseudo-stocks of kind 12 follow at an open after a clean close.
+  void SetSectorList(ISectorListHooks* sectors) { m_sectors = sectors; }
 
  private:
   std::string StockFilePath() const;
@@ -119,6 +122,7 @@ class CRealTimeData {
   void ResetDay();
   BaseInfoRecord* GetOrCreateLinked(StockRecord* rec);
   void SetLink(int slot, uint32_t link);
+  void MatchSectorStocks();
 
   zv::MappedFile m_file;
   std::string m_folder;
@@ -127,6 +131,7 @@ class CRealTimeData {
   // Base-information link per slot (record number + 1, 0 = none), kept beside the mapping so
   // linking never dirties the records.
   std::vector<uint32_t> m_baseLink;
+  ISectorListHooks* m_sectors = nullptr;
   MarketBreadthTables m_breadth{};
   int32_t m_received[STOCK_KIND_COUNT] = {};
 };

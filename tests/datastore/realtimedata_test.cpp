@@ -557,3 +557,39 @@ TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FakeSectors : ISectorListHooks {
+  std::vector<LiveSector> LiveSectors() override { return live; }
+  std::vector<LiveSector> live;
+};
+
+TEST_F(StockTableTest, SectorPseudoStocksFollowTheLiveSectorsAfterACleanClose) {
+  {
+    CRealTimeData t;
+    t.Open("");
+    t.AddOrRenameStock("8K0001", "A", "", 12);
+    t.AddOrRenameStock("8K0002", "B", "", 12);
+    t.AddOrRenameStock("8K0005", "E", "", 12);
+    t.AddOrRenameStock("600000", "S", "", 1);
+  }
+  FakeSectors sectors;
+  sectors.live = {{"8K0002", "B2"}, {"8K0003", "C"}};
+  CRealTimeData t;
+  t.SetSectorList(&sectors);
+  t.Open("");
+  std::vector<StockIndexEntry> list(t.GetStockCount(12));
+  ASSERT_EQ(list.size(), 2u);
+  t.GetKindStocks(list.data(), 12);
+  EXPECT_STREQ(list[0].code, "8K0002");
+  EXPECT_STREQ(t.RecordOf(list[0])->name, "B2");
+  EXPECT_STREQ(list[1].code, "8K0003");
+  EXPECT_STREQ(t.RecordOf(list[1])->name, "C");
+  EXPECT_EQ(t.RecordOf(list[1])->kind, 12);
+  StockRecord* r = nullptr;
+  EXPECT_EQ(t.FindStock("8K0005", r, 12), 0);
+  EXPECT_EQ(t.FindStock("600000", r, 1), 1);
+}
+
+}  // namespace
