@@ -187,6 +187,8 @@ class CFormularEngine {
   int OpArithmetic(int code);
   int OpAssign(int code);
   int OpFunction(int code);
+  // Quote, finance and queue tables of m_stock for the market-data functions.
+  void FillMarketTables(zv::FnMarketTables& t) const;
 
   int m_statementStart = 0;
   int m_statementIndex = -1;

@@ -293,6 +293,30 @@ int CFormularEngine::OpAssign(int code) {
   return rc;
 }
 
+void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
+  if (!m_stock) {
+    zv::FillMarketTables(nullptr, nullptr, 0, t);
+    return;
+  }
+  const BaseInfoRecord* info = nullptr;
+  int minute = 0;
+  if (g_pMainDoc) {
+    CRealTimeData& table = g_pMainDoc->m_stockData;
+    info = table.LinkedBaseInfo(m_stock);
+    if (!info) {
+      // A record made after the table linked its base information: look it up, never create.
+      char code[sizeof m_stock->code + 1] = {};
+      std::memcpy(code, m_stock->code, sizeof m_stock->code);
+      BaseInfoRecord* found = nullptr;
+      if (table.FindBaseInfo(code, m_stock->kind, found)) info = found;
+    }
+    const uint16_t market = GetMarketOfKind(m_stock->kind);
+    const int m = market == MARKET_SH ? 0 : market == MARKET_SZ ? 1 : 2;
+    minute = g_pMainDoc->m_tradeTime.curMinute[m];
+  }
+  zv::FillMarketTables(m_stock, info, minute, t);
+}
+
 int CFormularEngine::OpFunction(int code) {
   const zv::FuncInfo* info = zv::FindFuncInfo(code);
   if (!info) return FORMULAR_OK;
@@ -311,8 +335,9 @@ int CFormularEngine::OpFunction(int code) {
     zv::SeriesView views[3];
     for (int i = 0; i < n; ++i) views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
     zv::SeriesOut out{r.m_values, 0, -1};
-    zv::FnMarketData md;
-    rc = zv::RunFunction(code, m_barCount, m_klines, md, views, n, out);
+    zv::FnMarketTables tables;
+    if (code >= 8048 && code <= 8053) FillMarketTables(tables);
+    rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
     r.m_first = out.first;
     r.m_last = out.last;
   }
