@@ -371,8 +371,11 @@ void CBaseInfoData::Close() {
   auto* h = GetFileHeader();
   bool complete = static_cast<int32_t>(m_index.size()) == h->count;
   for (size_t p = 0; p < m_index.size(); ++p) GetRecordAt(m_index[p])->sortPosition = static_cast<int32_t>(p);
-  h->state = complete ? kStateClosed : kStateOpen;
-  m_file.Flush();
+  // Marked closed only once the records are on disk and the index was whole.
+  if (m_file.Flush() && complete) {
+    h->state = kStateClosed;
+    m_file.FlushRange(0, kHeaderSize);
+  }
   m_file.Close();
   m_index.clear();
 }

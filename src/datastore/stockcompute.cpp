@@ -37,6 +37,11 @@ void RaiseCurMinute(TradingTimeTable* times, int row) {
   if (times && times->curMinute[row] < 0) times->curMinute[row] = 0;
 }
 
+const TradingTimeTable& DefaultTimes() {
+  static const TradingTimeTable times;
+  return times;
+}
+
 bool BeginsST(const char* text) {
   return text && (std::strncmp(text, "ST", 2) == 0 || std::strncmp(text, "*ST", 3) == 0);
 }
@@ -61,8 +66,7 @@ int CStockDataCompute::SecondsOfDay(int32_t t) {
 }
 
 int CStockDataCompute::QuoteMinuteSlot(int32_t time, int market) {
-  TradingTimeTable defaults;
-  const TradingTimeTable& tt = m_times ? *m_times : defaults;
+  const TradingTimeTable& tt = m_times ? *m_times : DefaultTimes();
   int m = std::clamp(market, 0, 2);
   int sec = SecondsOfDay(time);
   int startA = tt.startAHour[m] * 3600 + tt.startAMin[m] * 60;
@@ -80,8 +84,7 @@ int CStockDataCompute::QuoteMinuteSlot(int32_t time, int market) {
 }
 
 int16_t CStockDataCompute::GetMinuteIndex(int32_t time, int selector) {
-  TradingTimeTable defaults;
-  const TradingTimeTable& tt = m_times ? *m_times : defaults;
+  const TradingTimeTable& tt = m_times ? *m_times : DefaultTimes();
   int m = std::clamp(selector - 1, 0, 2);
   int sec = SecondsOfDay(time);
   int hour = sec / 3600, minute = sec / 60 % 60;
@@ -277,8 +280,7 @@ void CStockDataCompute::ApplyQuote(StockRecord* r, QuoteRecord& q, int recordTic
   r->quoteTime = q.time;
 
   if (recordTicks && (priceChange || newTrade)) {
-    TradingTimeTable defaults;
-    const TradingTimeTable& tt = m_times ? *m_times : defaults;
+    const TradingTimeTable& tt = m_times ? *m_times : DefaultTimes();
     int mk = MarketOf(q.market);
     bool beforeOpen = SecondsOfDay(q.time) < tt.startAHour[mk] * 3600 + tt.startAMin[mk] * 60;
     if (!(beforeOpen && r->volume == 0)) RecordTick(r, 0);
