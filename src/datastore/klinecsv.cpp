@@ -82,10 +82,16 @@ std::string FormatKlineCsvTime(int32_t time, bool minute) {
   return buf;
 }
 
-bool ParseKlineCsv(std::string_view text, bool minute, std::vector<KlineRecord>* out, KlineCsvError* error) {
+namespace {
+
+// times: 0 day form, 1 minute form, 2 either (minuteForm then gets one flag per bar).
+bool ParseBars(std::string_view text, int times, std::vector<KlineRecord>* out, std::vector<bool>* minuteForm,
+               KlineCsvError* error) {
   out->clear();
+  if (minuteForm) minuteForm->clear();
   auto fail = [&](int line, std::string message) {
     out->clear();
+    if (minuteForm) minuteForm->clear();
     if (error) {
       error->line = line;
       error->message = std::move(message);
@@ -120,16 +126,31 @@ bool ParseKlineCsv(std::string_view text, bool minute, std::vector<KlineRecord>*
     }
     if (n != 7) return fail(line, "expected 7 fields, found " + std::to_string(n));
     KlineRecord r{};
+    const bool minute = times == 2 ? Trim(f[0]).size() > 10 : times == 1;
     if (!ParseKlineCsvTime(f[0], minute, &r.time))
-      return fail(line, std::string("bad time \"") + std::string(f[0]) + (minute ? "\" (YYYY-MM-DD HH:MM)" : "\" (YYYY-MM-DD)"));
+      return fail(line, std::string("bad time \"") + std::string(f[0]) +
+                            (times == 2 ? "\" (YYYY-MM-DD or YYYY-MM-DD HH:MM)"
+                                        : minute ? "\" (YYYY-MM-DD HH:MM)" : "\" (YYYY-MM-DD)"));
     float* fields[6] = {&r.open, &r.high, &r.low, &r.close, &r.volume, &r.amount};
     static const char* names[6] = {"open", "high", "low", "close", "volume", "amount"};
     for (int i = 0; i < 6; ++i)
       if (!ParseFloat(f[i + 1], fields[i])) return fail(line, std::string("bad ") + names[i] + " \"" + std::string(f[i + 1]) + "\"");
     out->push_back(r);
+    if (minuteForm) minuteForm->push_back(minute);
   }
   if (!header) return fail(1, std::string("expected header \"") + kKlineCsvHeader + "\"");
   return true;
+}
+
+}  // namespace
+
+bool ParseKlineCsv(std::string_view text, bool minute, std::vector<KlineRecord>* out, KlineCsvError* error) {
+  return ParseBars(text, minute ? 1 : 0, out, nullptr, error);
+}
+
+bool ParseKlineCsvAnyTime(std::string_view text, std::vector<KlineRecord>* out, std::vector<bool>* minuteForm,
+                          KlineCsvError* error) {
+  return ParseBars(text, 2, out, minuteForm, error);
 }
 
 std::string FormatKlineCsv(const KlineRecord* bars, int count, bool minute) {

@@ -28,6 +28,10 @@ std::string FormatKlineCsvTime(int32_t time, bool minute);
 // All bars of the text, or false with the first malformed line (then *out is left empty).
 // Blank lines are skipped; the last field of each bar is 0.
 bool ParseKlineCsv(std::string_view text, bool minute, std::vector<KlineRecord>* out, KlineCsvError* error);
+// Same, each bar's time in either form; minuteForm (may be null) gets true for the bars given
+// with a time of day.
+bool ParseKlineCsvAnyTime(std::string_view text, std::vector<KlineRecord>* out, std::vector<bool>* minuteForm,
+                          KlineCsvError* error);
 // The header and one line per bar; numbers in their shortest exact form.
 std::string FormatKlineCsv(const KlineRecord* bars, int count, bool minute);
 
