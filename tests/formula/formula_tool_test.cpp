@@ -48,4 +48,57 @@ TEST(FormulaTool, RunPrintsOneRowPerBar) {
   EXPECT_EQ(out, "ERROR 3 缺少参数\n");
 }
 
+// Stderr as well, for the messages of a refused file.
+int RunToolAll(const std::string& args, std::string& out) {
+  out.clear();
+  FILE* p = ::popen((Tool() + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = ::pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(FormulaTool, RunRefusesAMalformedBarFileNamingTheLine) {
+  zvtest::TempDir dir;
+  const std::string head = "time,open,high,low,close,volume,amount\n";
+  struct Case {
+    std::string text;
+    int line;
+  } cases[] = {
+      {head + "2024-03-01,1,2,0.5,1,100,100\n2024-03-04,2,3,x,2,100,200\n", 3},
+      {head + "2024-03-01,1,2,0.5,1,100,100\n\n2024-02-30,2,3,1,2,100,200\n", 4},
+      {head + "2024-03-01 10:61,1,2,0.5,1,100,100\n", 2},
+      {head + "2024-03-01,1,2,0.5,1,100\n", 2},
+      {"2024-03-01,1,2,0.5,1,100,100\n", 1},  // no header
+  };
+  for (const Case& c : cases) {
+    std::string csv = dir.file("bad.csv");
+    std::ofstream(csv) << c.text;
+    std::string out;
+    EXPECT_EQ(RunToolAll("formula run --bars " + csv + " --text 'x:c'", out), 1) << c.text;
+    EXPECT_NE(out.find(csv + ":" + std::to_string(c.line) + ": "), std::string::npos) << out;
+    EXPECT_EQ(out.find("time,x"), std::string::npos) << out;  // no result printed
+  }
+  std::string out;
+  EXPECT_EQ(RunToolAll("formula run --bars " + dir.file("missing.csv") + " --text 'x:c'", out), 1);
+  EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+}
+
+// Day bars are stamped at the close like the bars of the store; minute bars at their minute.
+TEST(FormulaTool, RunGivesBarsTheirTimeOfDay) {
+  zvtest::TempDir dir;
+  std::string csv = dir.file("bars.csv");
+  std::ofstream(csv) << "time,open,high,low,close,volume,amount\r\n"
+                        "2024-03-01,1,2,0.5,1,100,100\r\n"
+                        "2024-03-04 09:35,2,3,1.5,2,100,200\r\n";
+  std::string out;
+  ASSERT_EQ(RunTool("formula run --bars " + csv + " --text 'hr:hour;mi:minute;dt:date'", out), 0);
+  EXPECT_EQ(out,
+            "time,hr,mi,dt\n"
+            "2024-03-01,15,0,1240301\n"
+            "2024-03-04 09:35,9,35,1240304\n");
+}
+
 }  // namespace

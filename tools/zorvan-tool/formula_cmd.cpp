@@ -3,14 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
+#include "datastore/klinecsv.h"
 #include "datastore/records.h"
 #include "formula/formularengine.h"
 #include "platform/gbk.h"
+#include "platform/paths.h"
 #include "platform/services.h"
 
 namespace zvtool {
@@ -76,19 +76,6 @@ int Check(const Args& args) {
 }
 ZORVAN_FORMULA_SUBCOMMAND("check", "check --text 'FORMULA'", Check);
 
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM", Beijing time.
-bool ParseBarTime(const std::string& s, int32_t& t) {
-  int y, mo, d, h = 0, mi = 0;
-  char tail;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) == 5 ||
-      std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) == 3) {
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
-    t = int32_t(zv::MakeLocalTime(y, mo, d, h, mi));
-    return true;
-  }
-  return false;
-}
-
 bool ParseFloat(const std::string& s, float& v) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -96,41 +83,18 @@ bool ParseFloat(const std::string& s, float& v) {
   return end && *end == '\0';
 }
 
-// The bar CSV "time,open,high,low,close,volume,amount" with a header line.
-bool ReadBars(const std::string& path, std::vector<KlineRecord>& bars,
-              std::vector<std::string>& times, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
+// The bar CSV of the shared reader; each bar keeps the time form it was given in.
+bool ReadBars(const std::string& path, std::vector<KlineRecord>& bars, std::vector<bool>& minuteForm,
+              std::string& error) {
+  std::string text;
+  if (!zv::ReadWholeFile(path, text)) {
     error = "cannot open " + path;
     return false;
   }
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    if (lineNo == 1 && line.rfind("time", 0) == 0) continue;
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, ',')) f.push_back(cell);
-    KlineRecord k{};
-    float v[6];
-    bool ok = f.size() == 7 && ParseBarTime(f[0], k.time);
-    for (int i = 0; ok && i < 6; ++i) ok = ParseFloat(f[size_t(i) + 1], v[i]);
-    if (!ok) {
-      error = path + ":" + std::to_string(lineNo) + ": not a bar line";
-      return false;
-    }
-    k.open = v[0];
-    k.high = v[1];
-    k.low = v[2];
-    k.close = v[3];
-    k.volume = v[4];
-    k.amount = v[5];
-    bars.push_back(k);
-    times.push_back(f[0]);
+  zv::KlineCsvError err;
+  if (!zv::ParseKlineCsvAnyTime(text, &bars, &minuteForm, &err)) {
+    error = path + ":" + std::to_string(err.line) + ": " + err.message;
+    return false;
   }
   return true;
 }
@@ -140,9 +104,9 @@ int Run(const Args& args) {
   auto o = zvtool::ParseOptions(args, {"bars", "text", "param"});
   if (!o.Has("bars") || !o.Has("text") || !o.words.empty()) return zvtool::Usage(usage);
   std::vector<KlineRecord> bars;
-  std::vector<std::string> times;
+  std::vector<bool> minuteForm;
   std::string error;
-  if (!ReadBars(o.Get("bars"), bars, times, error)) {
+  if (!ReadBars(o.Get("bars"), bars, minuteForm, error)) {
     std::cerr << "zorvan-tool formula run: " << error << "\n";
     return 1;
   }
@@ -194,7 +158,7 @@ int Run(const Args& args) {
   std::cout << "\n";
   char buf[64];
   for (int b = 0; b < count; ++b) {
-    std::cout << times[size_t(b)];
+    std::cout << zv::FormatKlineCsvTime(bars[size_t(b)].time, minuteForm[size_t(b)]);
     for (int i = 0; i < n; ++i) {
       std::cout << ",";
       if (b >= first[size_t(i)] && b <= last[size_t(i)]) {
