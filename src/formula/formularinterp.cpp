@@ -66,7 +66,8 @@ const float* CFormularEngine::CachedSeries(int code) {
   float* v = AllocBuffer();
   // Bars before the start bar lie outside every such series' range.
   std::fill(v, v + from, 0.0f);
-  std::fill(v + from, v + to, 0.0f);
+  // Zero for the words without a source; every other branch writes the whole range.
+  if (!isConst && !(m_klines && code >= D_OPEN && code <= D_VOLUNIT)) std::fill(v + from, v + to, 0.0f);
   if (isConst) {
     std::fill(v + from, v + to, constant);
     m_constCache.emplace(bits, v);
@@ -114,7 +115,7 @@ const float* CFormularEngine::CachedSeries(int code) {
           return yy * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
         });
         break;
-      default: break;  // index and deal words: no source yet, 0
+      default: std::fill(v + from, v + to, 0.0f); break;  // index and deal words: no source yet
     }
   } else if (code == D_VOLUNIT) {
     std::fill(v + from, v + to, 100.0f);

@@ -26,15 +26,6 @@ const FuncInfo* FindFuncInfo(int code) {
   return nullptr;
 }
 
-int TruncToInt(float x) {
-  if (std::isnan(x)) return 0;
-  // Compare in double: INT_MAX is not representable as a float.
-  double d = x;
-  if (d >= 2147483647.0) return INT_MAX;
-  if (d <= -2147483648.0) return INT_MIN;
-  return int(d);
-}
-
 static bool Valid(int bars, const SeriesView& s) {
   return s.v && s.first >= 0 && s.first <= s.last && s.last < bars;
 }
@@ -42,8 +33,10 @@ static bool Valid(int bars, const SeriesView& s) {
 int MaxPeriod(int bars, SeriesView n) {
   if (!Valid(bars, n)) return -1;
   int firstValue = TruncToInt(n.v[n.first]);
+  if (SameBitsOver(n.v, n.first, n.last)) return firstValue;
   int largest = firstValue;
   for (int i = n.first + 1; i <= n.last; ++i) {
+    if (n.v[i] == n.v[i - 1]) continue;  // periods are mostly one value repeated
     int k = TruncToInt(n.v[i]);
     if (k > largest) largest = k;
   }

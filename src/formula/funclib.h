@@ -46,8 +46,29 @@ extern const FuncInfo kFuncTable[];
 extern const int kFuncTableSize;
 const FuncInfo* FindFuncInfo(int code);  // nullptr for an unknown code
 
-// Truncation towards zero to a 32-bit int, saturating; NaN gives 0.
-int TruncToInt(float x);
+// Truncation towards zero to a 32-bit int, saturating; NaN gives 0. Inline: the kernels
+// call it per bar.
+inline int TruncToInt(float x) {
+  if (x != x) return 0;
+  // Compare in double: INT_MAX is not representable as a float.
+  double d = x;
+  if (d >= 2147483647.0) return 2147483647;
+  if (d <= -2147483648.0) return -2147483647 - 1;
+  return int(d);
+}
+
+// True when v[from..to] (from <= to) all have the bits of v[from]: then every per-bar
+// period read from them is the same. Compares bits so that it vectorises.
+inline bool SameBitsOver(const float* v, int from, int to) {
+  uint32_t c, diff = 0;
+  __builtin_memcpy(&c, v + from, sizeof c);
+  for (int i = from + 1; i <= to; ++i) {
+    uint32_t b;
+    __builtin_memcpy(&b, v + i, sizeof b);
+    diff |= b ^ c;
+  }
+  return diff == 0;
+}
 
 // Largest period of a period series: -1 for an empty series; else the largest truncated
 // value over the valid range, except 1 when that is not positive and differs from the

@@ -46,15 +46,11 @@ inline int BarPeriod(const SeriesView& n, int i, int largest) {
   return k < largest ? k : largest;
 }
 
-// True when n covers bars from..to with one value throughout: the kernels then run a
+// True when n covers bars from..to with the same bits throughout: the kernels then run a
 // fixed-period loop (same arithmetic, no per-bar period).
 bool ConstantOver(const SeriesView& n, int from, int to) {
   if (!Covers(n, from) || !Covers(n, to)) return false;
-  const float* v = n.v;
-  float c = v[from];
-  bool same = true;
-  for (int i = from + 1; i <= to; ++i) same &= v[i] == c;
-  return same;
+  return SameBitsOver(n.v, from, to);
 }
 
 // Window sums of a fixed period N for bars from..to, eight bars at a time; each bar's sum
@@ -411,7 +407,7 @@ int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
   if (!SetRange(bars, int64_t(std::max(a.first, b.first)) + 1, std::min(a.last, b.last), out) || !a.v || !b.v)
     return FORMULAR_ERR_EMPTY;
   for (int i = out.first; i <= out.last; ++i)
-    out.v[i] = a.v[i - 1] < b.v[i - 1] && a.v[i] > b.v[i] ? 1.0f : 0.0f;
+    out.v[i] = (a.v[i - 1] < b.v[i - 1]) & (a.v[i] > b.v[i]) ? 1.0f : 0.0f;  // no branch: vectorises
   return FORMULAR_OK;
 }
 
@@ -434,17 +430,20 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   double y = x.v[out.first];
   out.v[out.first] = x.v[out.first];
+  // y + (x - y) * 2 / (d + 1), with the doubling moved onto the divisor: (x - y) * 2 and
+  // (d + 1) / 2 are exact, so the one rounded quotient is the same and the running value's
+  // dependency chain is one multiply shorter.
   if (out.first < out.last && ConstantOver(n, out.first + 1, out.last)) {
-    const double d = double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0;
+    const double h = (double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0) * 0.5;
     for (int i = out.first + 1; i <= out.last; ++i) {
-      y = y + (double(x.v[i]) - y) * 2.0 / d;
+      y = y + (double(x.v[i]) - y) / h;
       out.v[i] = float(y);
     }
     return FORMULAR_OK;
   }
   for (int i = out.first + 1; i <= out.last; ++i) {
     int d = (Covers(n, i) ? std::max(1, TruncToInt(n.v[i])) : N);
-    y = y + (double(x.v[i]) - y) * 2.0 / (double(d) + 1.0);
+    y = y + (double(x.v[i]) - y) / ((double(d) + 1.0) * 0.5);
     out.v[i] = float(y);
   }
   return FORMULAR_OK;
@@ -569,7 +568,25 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
   float start = WindowSum(x.v, out.first - N + 1, out.first) / float(N);
   out.v[out.first] = start;
   double y = start;
-  for (int i = out.first + 1; i <= out.last; ++i) {
+  int i = out.first + 1;
+  const int w = N - M;
+  if ((w & (w - 1)) == 0) {
+    // N - M a power of two: carry z = (N - M) * y, which is then exact, and divide by
+    // N / (N - M) (exact too): the same rounded quotient scaled by N - M, one multiply
+    // shorter per bar. Scaling stays exact while the values are normal; near the
+    // subnormal range the plain loop below takes over.
+    const double scale = double(w), down = 1.0 / double(w), q = double(N) * down;
+    constexpr double kNormal = 0x1p-960;
+    double z = scale * y;
+    for (; i <= out.last; ++i) {
+      double zn = (double(M) * double(x.v[i]) + z) / q;
+      if (!(std::fabs(zn) >= kNormal) && zn != 0.0) break;
+      z = zn;
+      out.v[i] = float(z * down);
+    }
+    y = z * down;
+  }
+  for (; i <= out.last; ++i) {
     y = (double(M) * double(x.v[i]) + double(N - M) * y) / double(N);
     out.v[i] = float(y);
   }
