@@ -187,6 +187,8 @@ class CFormularEngine {
   int OpArithmetic(int code);
   int OpAssign(int code);
   int OpFunction(int code);
+  // Two consecutive "ema", the second's arguments the plain operands c1, c2.
+  int OpEmaPair(int c1, int c2);
   // Quote, finance and queue tables of m_stock for the market-data functions.
   void FillMarketTables(zv::FnMarketTables& t) const;
 

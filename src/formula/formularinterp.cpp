@@ -349,6 +349,41 @@ int CFormularEngine::OpFunction(int code) {
   return rc;
 }
 
+int CFormularEngine::OpEmaPair(int c1, int c2) {
+  Operand a[2], b[2];
+  TakeOperand(a[0]);
+  TakeOperand(a[1]);
+  CFormularLine& r1 = NewTemp();
+  PushTemp();
+  m_stack.Push(c1);
+  m_stack.Push(c2);
+  TakeOperand(b[0]);
+  TakeOperand(b[1]);
+  CFormularLine& r2 = NewTemp();
+  auto view = [](const Operand& o) {
+    return zv::SeriesView{o.src->m_values, o.src->m_first, o.src->m_last};
+  };
+  const zv::SeriesView va[2] = {view(a[0]), view(a[1])}, vb[2] = {view(b[0]), view(b[1])};
+  zv::SeriesOut o1{r1.m_values, 0, -1}, o2{r2.m_values, 0, -1};
+  int rc1 = FORMULAR_OK, rc2 = FORMULAR_OK;
+  if (!zv::FnEmaPair(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2)) {
+    const zv::FnMarketData md;
+    rc1 = zv::RunFunction(8034, m_barCount, m_klines, md, va, 2, o1);
+    if (rc1 == FORMULAR_OK || rc1 == FORMULAR_ERR_EMPTY)
+      rc2 = zv::RunFunction(8034, m_barCount, m_klines, md, vb, 2, o2);
+  }
+  r1.m_first = o1.first;
+  r1.m_last = o1.last;
+  r2.m_first = o2.first;
+  r2.m_last = o2.last;
+  const bool stop1 = rc1 != FORMULAR_OK && rc1 != FORMULAR_ERR_EMPTY;
+  if (!stop1 && (rc2 == FORMULAR_OK || rc2 == FORMULAR_ERR_EMPTY)) PushTemp();
+  for (Operand* o : {&a[0], &a[1], &b[0], &b[1]}) ReleaseOperand(*o);
+  if (stop1) return rc1;
+  if (rc2 != FORMULAR_OK) return rc2;
+  return rc1;
+}
+
 int CFormularEngine::CallExtendedFunction(int opcode) {
   if (!m_stock) return FORMULAR_ERR_NOSTOCK;
   ExtendedFunctionArgs args;
@@ -439,7 +474,16 @@ int CFormularEngine::Calculate() {
         m_stack.Push(code);
         continue;
       }
-      int r = RunCode(code);
+      int r;
+      // "ema" right after "ema" whose two arguments are plain operands: the two are
+      // independent, run them together.
+      if (code == 8034 && pc + 3 <= m_programEnd && m_program[pc + 1] >= ZERO &&
+          m_program[pc + 2] >= ZERO && m_program[pc + 3] == 8034) {
+        r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
+        pc += 3;
+      } else {
+        r = RunCode(code);
+      }
       if (r == FORMULAR_OK) continue;
       m_errorText = fmsg::kRunError;
       if (r != FORMULAR_ERR_EMPTY) return r;

@@ -131,6 +131,12 @@ int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out);    // 8032 "c
 int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8033 "devsq" (33)
 int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8034 "ema" (34)
 // ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----
+// Two independent "ema" in one pass, each with exactly FnEma's arithmetic: the running
+// values' chains interleave, so one's division overlaps the other's. Only when both have a
+// constant period and a valid result (then both return FORMULAR_OK); else false with nothing
+// written, and the caller runs FnEma twice.
+bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
+               SeriesOut& out2);
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8035 "hhv" (35)
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8036 "llv" (36)
 // 8037 "sar" (37), 8038 "sarturn" (38): parameters from n, s, m; values from the bars'

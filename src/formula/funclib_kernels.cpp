@@ -449,6 +449,56 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
+namespace {
+// The constant-period path of FnEma: range and half divisor, or false.
+bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double& h) {
+  Clean(bars, x);
+  Clean(bars, n);
+  int N = FirstPeriod(bars, n);
+  if (N < 1) return false;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return false;
+  if (out.first == out.last) {
+    h = 1.0;
+    return true;
+  }
+  if (!ConstantOver(n, out.first + 1, out.last)) return false;
+  h = (double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0) * 0.5;
+  return true;
+}
+}  // namespace
+
+bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
+               SeriesOut& out2) {
+  SeriesOut a{out1.v, 0, -1}, b{out2.v, 0, -1};
+  double h1, h2;
+  if (!EmaFixedPlan(bars, x1, n1, a, h1) || !EmaFixedPlan(bars, x2, n2, b, h2)) return false;
+  out1 = a;
+  out2 = b;
+  const float* p = x1.v;
+  const float* q = x2.v;
+  float* r = out1.v;
+  float* s = out2.v;
+  double y = p[a.first], z = q[b.first];
+  r[a.first] = p[a.first];
+  s[b.first] = q[b.first];
+  int i = a.first + 1, j = b.first + 1;
+  for (; i <= a.last && j <= b.last; ++i, ++j) {
+    y = y + (double(p[i]) - y) / h1;
+    z = z + (double(q[j]) - z) / h2;
+    r[i] = float(y);
+    s[j] = float(z);
+  }
+  for (; i <= a.last; ++i) {
+    y = y + (double(p[i]) - y) / h1;
+    r[i] = float(y);
+  }
+  for (; j <= b.last; ++j) {
+    z = z + (double(q[j]) - z) / h2;
+    s[j] = float(z);
+  }
+  return true;
+}
+
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<true>(bars, x, n, 35, out); }
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<false>(bars, x, n, 36, out); }
 
