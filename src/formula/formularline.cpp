@@ -49,11 +49,23 @@ bool CFormularLine::Binary(const CFormularLine& a, const CFormularLine& b, Op op
   const float* av = a.m_values;
   const float* bv = b.m_values;
   float* r = m_values;
-  if (which == 3) {
+  if (which == 3 && r == bv) {
     for (int i = first; i <= last; ++i) {
       float d = bv[i];
       r[i] = d != 0.0f ? av[i] / d : (i == first ? 0.0f : r[i - 1]);
     }
+  } else if (which == 3) {
+    // Quotients first (no branch: vectorises), then, in bar order, a zero divisor repeats
+    // the previous result.
+    bool zero = false;
+    for (int i = first; i <= last; ++i) {
+      float d = bv[i];
+      zero |= d == 0.0f;
+      r[i] = av[i] / (d == 0.0f ? 1.0f : d);
+    }
+    if (zero)
+      for (int i = first; i <= last; ++i)
+        if (bv[i] == 0.0f) r[i] = i == first ? 0.0f : r[i - 1];
   } else {
     for (int i = first; i <= last; ++i) r[i] = op(av[i], bv[i]);
   }
