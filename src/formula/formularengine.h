@@ -189,6 +189,10 @@ class CFormularEngine {
   int OpFunction(int code);
   // Two consecutive "ema", the second's arguments the plain operands c1, c2.
   int OpEmaPair(int c1, int c2);
+  // "sma" assigned to a line or variable whose next statement is an "sma" of it with
+  // constant periods: both computed here, the second kept for its own turn at pc + 6.
+  int OpSmaChain(int pc);
+  int OpSmaPending();
   // Quote, finance and queue tables of m_stock for the market-data functions.
   void FillMarketTables(zv::FnMarketTables& t) const;
 
@@ -222,6 +226,11 @@ class CFormularEngine {
   std::unordered_map<int, int> m_argCounts;
   TickList* m_ticks = nullptr;
   int m_calculated = 0;
+  // The precomputed second "sma" of OpSmaChain: its program position, values and range, and
+  // the range its argument must have.
+  int m_pendingPc = -1;
+  float* m_pendingValues = nullptr;
+  int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;
 
   // Lexer scratch: the codes and positions of the statement being read.
   std::vector<int> m_lexCodes;

@@ -384,6 +384,64 @@ int CFormularEngine::OpEmaPair(int c1, int c2) {
   return rc1;
 }
 
+int CFormularEngine::OpSmaChain(int pc) {
+  Operand ops[3];
+  for (Operand& o : ops) TakeOperand(o);
+  CFormularLine& r = NewTemp();
+  zv::SeriesView v[3];
+  for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
+  // The next statement pushes m, n, then the line: n at pc + 4, m at pc + 3.
+  const zv::SeriesView n2{CachedSeries(m_program[pc + 4]), m_startBar, m_barCount - 1};
+  const zv::SeriesView m2{CachedSeries(m_program[pc + 3]), m_startBar, m_barCount - 1};
+  float* second = AllocBuffer();
+  zv::SeriesOut o1{r.m_values, 0, -1}, o2{second, 0, -1};
+  int rc = FORMULAR_OK;
+  if (zv::FnSmaChain(m_barCount, v[0], v[1], v[2], n2, m2, o1, o2)) {
+    m_pendingPc = pc + 6;
+    m_pendingValues = second;
+    m_pendingFirst = o2.first;
+    m_pendingLast = o2.last;
+    m_pendingArgFirst = o1.first;
+    m_pendingArgLast = o1.last;
+  } else {
+    FreeBuffer(second);
+    o1 = {r.m_values, 0, -1};
+    rc = zv::RunFunction(8046, m_barCount, m_klines, zv::FnMarketData(), v, 3, o1);
+  }
+  r.m_first = o1.first;
+  r.m_last = o1.last;
+  if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
+  for (Operand& o : ops) ReleaseOperand(o);
+  return rc;
+}
+
+int CFormularEngine::OpSmaPending() {
+  m_pendingPc = -1;
+  float* values = m_pendingValues;
+  m_pendingValues = nullptr;
+  Operand ops[3];
+  for (Operand& o : ops) TakeOperand(o);
+  CFormularLine& r = NewTemp();
+  int rc = FORMULAR_OK;
+  if (ops[0].src->m_first == m_pendingArgFirst && ops[0].src->m_last == m_pendingArgLast) {
+    std::swap(r.m_values, values);
+    r.m_first = m_pendingFirst;
+    r.m_last = m_pendingLast;
+  } else {
+    // Not the series the values were made from: compute as usual.
+    zv::SeriesView v[3];
+    for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
+    zv::SeriesOut out{r.m_values, 0, -1};
+    rc = zv::RunFunction(8046, m_barCount, m_klines, zv::FnMarketData(), v, 3, out);
+    r.m_first = out.first;
+    r.m_last = out.last;
+  }
+  FreeBuffer(values);
+  if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
+  for (Operand& o : ops) ReleaseOperand(o);
+  return rc;
+}
+
 int CFormularEngine::CallExtendedFunction(int opcode) {
   if (!m_stock) return FORMULAR_ERR_NOSTOCK;
   ExtendedFunctionArgs args;
@@ -477,10 +535,23 @@ int CFormularEngine::Calculate() {
       int r;
       // "ema" right after "ema" whose two arguments are plain operands: the two are
       // independent, run them together.
+      auto isConst = [this](int c) {
+        return (c >= FLOAT_BASE && c < FLOAT_BASE + m_floatCount) || (c >= INT_BASE && c < INT_BASE + m_intCount);
+      };
       if (code == 8034 && pc + 3 <= m_programEnd && m_program[pc + 1] >= ZERO &&
           m_program[pc + 2] >= ZERO && m_program[pc + 3] == 8034) {
         r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
         pc += 3;
+      } else if (code == 8046 && pc == m_pendingPc) {
+        r = OpSmaPending();
+      } else if (code == 8046 && m_pendingPc < 0 && pc + 6 <= m_programEnd &&
+                 ((m_program[pc + 2] == ASSIGN_LINE && m_program[pc + 1] >= LINE_BASE &&
+                   m_program[pc + 1] < LINE_BASE + m_lineCount) ||
+                  (m_program[pc + 2] == ASSIGN_VAR && m_program[pc + 1] >= VAR_BASE &&
+                   m_program[pc + 1] < VAR_BASE + m_varCount)) &&
+                 isConst(m_program[pc + 3]) && isConst(m_program[pc + 4]) &&
+                 m_program[pc + 5] == m_program[pc + 1] && m_program[pc + 6] == 8046) {
+        r = OpSmaChain(pc);
       } else {
         r = RunCode(code);
       }

@@ -152,6 +152,12 @@ int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8044 "v
 int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8045 "var" (45)
 int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  // 8046 "sma" (46)
 
+// "sma" of x, then "sma" of that result, in one pass (the second's running value follows the
+// first's bar by bar), each with exactly FnSma's arithmetic. Only when both results are
+// valid (then both would return FORMULAR_OK); else false with nothing written.
+bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,
+                SeriesOut& out1, SeriesOut& out2);
+
 // ---- market-data functions ----
 int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out);  // 8047 "sumbars"
 // 8048 "bidprice", 8049 "bidvol", 8050 "askprice", 8051 "askvol" outside a tick chart:

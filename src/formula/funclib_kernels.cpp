@@ -643,6 +643,70 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
+namespace {
+// FnSma's running value, one bar at a time (same two forms, same switch-over).
+struct SmaRun {
+  int N = 0, M = 0;
+  bool fast = false;
+  double y = 0, z = 0, down = 1, q = 1;
+  void Start(float start) {
+    y = start;
+    const int w = N - M;
+    fast = (w & (w - 1)) == 0;
+    if (fast) {
+      down = 1.0 / double(w);
+      q = double(N) * down;
+      z = double(w) * y;
+    }
+  }
+  float Step(float x) {
+    if (fast) {
+      double zn = (double(M) * double(x) + z) / q;
+      if (std::fabs(zn) >= 0x1p-960 || zn == 0.0) {
+        z = zn;
+        return float(z * down);
+      }
+      fast = false;
+      y = z * down;
+    }
+    y = (double(M) * double(x) + double(N - M) * y) / double(N);
+    return float(y);
+  }
+};
+}  // namespace
+
+bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,
+                SeriesOut& out1, SeriesOut& out2) {
+  Clean(bars, x);
+  Clean(bars, n1);
+  Clean(bars, m1);
+  Clean(bars, n2);
+  Clean(bars, m2);
+  SmaRun a, b;
+  a.N = FirstPeriod(bars, n1), a.M = FirstPeriod(bars, m1);
+  b.N = FirstPeriod(bars, n2), b.M = FirstPeriod(bars, m2);
+  if (a.N < 1 || a.M < 1 || a.M >= a.N || b.N < 1 || b.M < 1 || b.M >= b.N || !x.v) return false;
+  SeriesOut r{out1.v, 0, -1}, s{out2.v, 0, -1};
+  if (!SetRange(bars, int64_t(x.first) + a.N - 1, x.last, r)) return false;
+  if (!SetRange(bars, int64_t(r.first) + b.N - 1, r.last, s)) return false;
+  out1 = r;
+  out2 = s;
+  float* o = r.v;
+  float* p = s.v;
+  const float* v = x.v;
+  o[r.first] = WindowSum(v, r.first - a.N + 1, r.first) / float(a.N);
+  a.Start(o[r.first]);
+  int i = r.first + 1;
+  for (; i <= s.first; ++i) o[i] = a.Step(v[i]);
+  p[s.first] = WindowSum(o, s.first - b.N + 1, s.first) / float(b.N);
+  b.Start(p[s.first]);
+  for (; i <= r.last; ++i) {
+    o[i] = a.Step(v[i]);
+    p[i] = b.Step(o[i]);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- market data
 
 int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out) {

@@ -1,5 +1,5 @@
-// Two "ema" in a row run together: every result, range and code must be what the same
-// functions give one statement at a time.
+// Two "ema" in a row, and an "sma" of the line an "sma" was just assigned to, run together:
+// every result, range and code must be what the same functions give one at a time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +115,62 @@ TEST(FormulaEmaPair, KernelPairEqualsTwoSingleKernels) {
   EXPECT_FALSE(zv::FnEmaPair(n, {x.data(), 0, n - 1}, {n1.data(), 0, n - 1}, ot, {y.data(), 0, n - 1},
                              {zero.data(), 0, n - 1}, ou));
   for (float f : t) ASSERT_EQ(f, -7.0f);
+}
+
+TEST(FormulaSmaChain, SameAsOneStatementAtATime) {
+  auto bars = Walk(400);
+  struct Case {
+    const char* together;
+    const char* apart;  // a statement between keeps the second from following the first
+  } cases[] = {
+      {"k:sma(c,3,1);d:sma(k,3,1)", "k:sma(c,3,1);x:=1;d:sma(k,3,1)"},
+      {"k:=sma(c,5,2);d:sma(k,6,1);j:3*k-2*d", "k:=sma(c,5,2);x:=1;d:sma(k,6,1);j:3*k-2*d"},
+      {"k:sma(ref(c,20),9,1);d:sma(k,12,5)", "k:sma(ref(c,20),9,1);x:=1;d:sma(k,12,5)"},
+      {"k:sma(c,3,1);d:sma(k,2,1);e:sma(d,3,1)", "k:sma(c,3,1);x:=1;d:sma(k,2,1);y:=1;e:sma(d,3,1)"},
+      {"k:sma(c,500,1);d:sma(k,3,1)", "k:sma(c,500,1);x:=1;d:sma(k,3,1)"},  // first empty
+      {"k:sma(c,300,1);d:sma(k,200,1)", "k:sma(c,300,1);x:=1;d:sma(k,200,1)"},  // second empty
+      {"k:sma(c,3,1);d:sma(k,3,3)", "k:sma(c,3,1);x:=1;d:sma(k,3,3)"},  // the run stops
+      {"k:sma(c,3,0);d:sma(k,3,1)", "k:sma(c,3,0);x:=1;d:sma(k,3,1)"},
+      {"k:sma(c,3,1);d:sma(k,c,1)", "k:sma(c,3,1);x:=1;d:sma(k,c,1)"},
+  };
+  for (const Case& c : cases) ExpectSame(RunText(c.together, bars), RunText(c.apart, bars), c.together);
+}
+
+TEST(FormulaSmaChain, KernelChainEqualsTwoSingleKernels) {
+  // A walk, then a long run of zeros that takes the running values towards the subnormal range.
+  auto bars = Walk(300);
+  std::vector<float> x(3300, 0.0f);
+  for (size_t i = 0; i < bars.size(); ++i) x[i] = bars[i].close * 1e36f;
+  const int n = int(x.size());
+  const int cases[][4] = {{3, 1, 3, 1}, {5, 1, 9, 2}, {2, 1, 6, 2}, {7, 3, 3, 1}};
+  for (auto& c : cases) {
+    std::vector<float> N1(x.size(), float(c[0])), M1(x.size(), float(c[1]));
+    std::vector<float> N2(x.size(), float(c[2])), M2(x.size(), float(c[3]));
+    std::vector<float> p(x.size(), -1), q(x.size(), -1), r(x.size(), -2), s(x.size(), -2);
+    zv::SeriesOut op{p.data(), 0, -1}, oq{q.data(), 0, -1}, orr{r.data(), 0, -1}, os{s.data(), 0, -1};
+    ASSERT_TRUE(zv::FnSmaChain(n, {x.data(), 0, n - 1}, {N1.data(), 0, n - 1}, {M1.data(), 0, n - 1},
+                               {N2.data(), 0, n - 1}, {M2.data(), 0, n - 1}, op, oq));
+    ASSERT_EQ(zv::FnSma(n, {x.data(), 0, n - 1}, {N1.data(), 0, n - 1}, {M1.data(), 0, n - 1}, orr), FORMULAR_OK);
+    ASSERT_EQ(zv::FnSma(n, {r.data(), orr.first, orr.last}, {N2.data(), 0, n - 1}, {M2.data(), 0, n - 1}, os),
+              FORMULAR_OK);
+    ASSERT_EQ(op.first, c[0] - 1);
+    ASSERT_EQ(oq.first, c[0] + c[2] - 2);
+    ASSERT_EQ(op.first, orr.first);
+    ASSERT_EQ(op.last, orr.last);
+    ASSERT_EQ(oq.first, os.first);
+    ASSERT_EQ(oq.last, os.last);
+    for (int i = op.first; i < n; ++i) ASSERT_EQ(std::memcmp(&p[size_t(i)], &r[size_t(i)], 4), 0) << i;
+    for (int i = oq.first; i < n; ++i) ASSERT_EQ(std::memcmp(&q[size_t(i)], &s[size_t(i)], 4), 0) << i;
+  }
+  // Refused, nothing written, when either result would not be valid.
+  std::vector<float> t(x.size(), -7.0f), u(x.size(), -7.0f);
+  std::vector<float> three(x.size(), 3.0f), one(x.size(), 1.0f), big(x.size(), 4000.0f);
+  zv::SeriesOut ot{t.data(), 0, -1}, ou{u.data(), 0, -1};
+  EXPECT_FALSE(zv::FnSmaChain(n, {x.data(), 0, n - 1}, {three.data(), 0, n - 1}, {one.data(), 0, n - 1},
+                              {big.data(), 0, n - 1}, {one.data(), 0, n - 1}, ot, ou));
+  EXPECT_FALSE(zv::FnSmaChain(n, {x.data(), 0, n - 1}, {three.data(), 0, n - 1}, {three.data(), 0, n - 1},
+                              {three.data(), 0, n - 1}, {one.data(), 0, n - 1}, ot, ou));
+  for (size_t i = 0; i < t.size(); ++i) ASSERT_TRUE(t[i] == -7.0f && u[i] == -7.0f) << i;
 }
 
 }  // namespace
