@@ -306,45 +306,36 @@ bool CSocketLayer::PassConnectAddr(uint32_t address, unsigned port) {
   return PassConnect(DottedAddress(address).c_str(), port);
 }
 
-int CSocketLayer::PassSend(const void* data, int length, int flags) {
+// Whether data may pass this layer now; sets the socket error when not.
+bool CSocketLayer::CanPassData() {
   if (m_nCriticalError) {
     SetLastSocketError(m_nCriticalError);
-    return -1;
+    return false;
   }
   if (m_nLayerState == NoSocket) {
     SetLastSocketError(WSAENOTSOCK);
-    return -1;
+    return false;
   }
   if (m_nLayerState == Unconnected || m_nLayerState == Connecting || m_nLayerState == Listening) {
     SetLastSocketError(WSAENOTCONN);
-    return -1;
+    return false;
   }
-  if (m_pNextLayer) return m_pNextLayer->Send(data, length, flags);
-  if (!m_pOwnerSocket || !m_pOwnerSocket->m_transport) {
+  if (!m_pNextLayer && (!m_pOwnerSocket || !m_pOwnerSocket->m_transport)) {
     SetLastSocketError(WSAENOTSOCK);
-    return -1;
+    return false;
   }
+  return true;
+}
+
+int CSocketLayer::PassSend(const void* data, int length, int flags) {
+  if (!CanPassData()) return -1;
+  if (m_pNextLayer) return m_pNextLayer->Send(data, length, flags);
   return m_pOwnerSocket->m_transport->Send(data, length);
 }
 
 int CSocketLayer::PassReceive(void* buffer, int size, int flags) {
-  if (m_nCriticalError) {
-    SetLastSocketError(m_nCriticalError);
-    return -1;
-  }
-  if (m_nLayerState == NoSocket) {
-    SetLastSocketError(WSAENOTSOCK);
-    return -1;
-  }
-  if (m_nLayerState == Unconnected || m_nLayerState == Connecting || m_nLayerState == Listening) {
-    SetLastSocketError(WSAENOTCONN);
-    return -1;
-  }
+  if (!CanPassData()) return -1;
   if (m_pNextLayer) return m_pNextLayer->Receive(buffer, size, flags);
-  if (!m_pOwnerSocket || !m_pOwnerSocket->m_transport) {
-    SetLastSocketError(WSAENOTSOCK);
-    return -1;
-  }
   return m_pOwnerSocket->m_transport->Receive(buffer, size);
 }
 

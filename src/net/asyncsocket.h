@@ -185,6 +185,7 @@ class CSocketLayer {
  protected:
   bool PassConnect(const char* host, unsigned port);
   bool PassConnectAddr(uint32_t address, unsigned port);
+  bool CanPassData();
   int PassSend(const void* data, int length, int flags);
   int PassReceive(void* buffer, int size, int flags);
   bool PassCreate();
