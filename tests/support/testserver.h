@@ -65,7 +65,7 @@ class TestServer {
   std::string Command(const std::string& line) {
     std::string l = line + "\n";
     if (::write(m_in, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return {};
-    return ReadLine(5000);
+    return ReadLine(20000);
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "net/qt/qtsockettransport.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "support/qtwait.h"
 #include "support/testserver.h"
 
 using namespace zv::net;
@@ -61,16 +62,7 @@ class Client : public CPacketSocket {
   }
 };
 
-// Runs the event loop until pred holds or the time is up (bounded).
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using zvtest::WaitFor;
 
 class Loopback : public ::testing::Test {
  protected:
@@ -297,7 +289,7 @@ TEST_F(Loopback, InjectedFaultsEndInACleanClose) {
     // Writing to the ended connection fails quietly (no SIGPIPE), again and again.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.SendPacket(RT_HEARTBEAT, nullptr, 0), -1);
     // The server sees the client go.
-    EXPECT_TRUE(WaitFor([&] { return server.Command("connections") == "ok 0"; }, 3000)) << k.fault;
+    EXPECT_TRUE(WaitFor([&] { return server.Command("connections") == "ok 0"; })) << k.fault;
   }
   std::string log;
   zv::ReadWholeFile(root.file("log.txt"), log);

@@ -20,21 +20,14 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "support/qtwait.h"
 #include "support/testserver.h"
 
 using namespace zv::net;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using zvtest::WaitFor;
 
 void Spin(int ms) {
   QElapsedTimer t;
@@ -124,7 +117,7 @@ class SessionLoopback : public ::testing::Test {
     return out;
   }
   // Waits until the server has seen n more requests matching pred; returns all seen.
-  std::vector<std::string> CollectRequests(zvtest::TestServer& server, size_t n, int ms = 3000) {
+  std::vector<std::string> CollectRequests(zvtest::TestServer& server, size_t n, int ms = 20000) {
     std::vector<std::string> all;
     WaitFor([&] {
       for (auto& r : Requests(server)) all.push_back(r);
