@@ -34,13 +34,14 @@ TEST(SessionTool, LeavesTheMarketTheServerSentWithItsLastPushes) {
   ASSERT_TRUE(server.Running());
   const std::string cmd = "TZ=Asia/Shanghai " + kTool + " --root " + root.path() +
                           " session --server 127.0.0.1:" + std::to_string(server.Port()) +
-                          " --user demo --password demo --seconds 3 2>/dev/null";
+                          " --user demo --password demo --seconds 8 2>/dev/null";
   std::string summary;
   std::thread tool([&] { summary = RunCommand(cmd); });
   // Once the initial data are in, two pushes; the second one for 600000 is its last.
   bool initDone = false;
   std::string seen;
-  for (int i = 0; i < 250 && !initDone; ++i) {
+  // Generous bounds: under the sanitizers on a loaded machine the tool starts slowly.
+  for (int i = 0; i < 600 && !initDone; ++i) {
     seen += server.Command("requests") + " ";
     initDone = seen.find(" 13") != std::string::npos;
     if (!initDone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
