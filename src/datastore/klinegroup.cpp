@@ -21,16 +21,7 @@ inline void MergeBar(KlineRecord* out, int& o, const KlineRecord& src, bool newB
     out[o++] = b;
     return;
   }
-  KlineRecord& d = out[o - 1];
-  if (src.high > d.high) d.high = src.high;
-  if (src.low < d.low) d.low = src.low;
-  d.close = src.close;
-  d.volume += src.volume;
-  d.amount += src.amount;
-  if (mainIndex)
-    d.breadth = src.breadth;
-  else
-    d.buyVolume += src.buyVolume;
+  AbsorbBar(out[o - 1], src, mainIndex);
 }
 
 constexpr int kAm930 = 9 * 3600 + 30 * 60;

@@ -196,16 +196,7 @@ int CVekKlineTransferKline::BuildDayBar(bool newBar, const std::string& code, in
   // Always from the group as converted, so every refresh gives the same last bar.
   KlineRecord g = m_lastGroup;
   g.time = bar.time;
-  // Packed fields are compared by value, never bound to references.
-  if (bar.high > g.high) g.high = bar.high;
-  if (bar.low < g.low) g.low = bar.low;
-  g.close = bar.close;
-  g.volume += bar.volume;
-  g.amount += bar.amount;
-  if (index)
-    g.breadth = bar.breadth;
-  else
-    g.buyVolume += bar.buyVolume;
+  AbsorbBar(g, bar, index);
   bars[c - 1] = g;
   return 0;
 }

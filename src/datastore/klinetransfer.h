@@ -66,6 +66,20 @@ class CVekKlineTransferKline {
   std::unique_ptr<TickList> m_ownTicks;  // the list this converter read itself
 };
 
+// Folds a later bar of the same period into group g: extremes, close, sums; the main indices
+// carry the later bar's breadth instead of a buy volume. Packed fields are read by value.
+inline void AbsorbBar(KlineRecord& g, const KlineRecord& bar, bool mainIndex) {
+  if (bar.high > g.high) g.high = bar.high;
+  if (bar.low < g.low) g.low = bar.low;
+  g.close = bar.close;
+  g.volume += bar.volume;
+  g.amount += bar.amount;
+  if (mainIndex)
+    g.breadth = bar.breadth;
+  else
+    g.buyVolume += bar.buyVolume;
+}
+
 // Grouping alone (no ex-rights, no today's bars): bars of the period over day or five-minute
 // bars, in place; mainIndex selects the breadth rule of the last field. Returns the new count
 // and, for week, month, year and multi-day, copies the last group into *lastGroup.
