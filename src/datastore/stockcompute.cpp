@@ -33,6 +33,17 @@ std::string PacketCode(const char* field, size_t maxLen) {
   return IsAcceptableCode(buf, sizeof buf) ? std::string(buf, len) : std::string();
 }
 
+// The table's stock that a group head of a packet names; null when the code is not a real one
+// or the table does not hold it.
+template <class Head>
+StockRecord* FindPacketStock(CRealTimeData& table, const Head& head, std::string& code, int& kind) {
+  code = PacketCode(head.code, sizeof head.code);
+  kind = code.empty() ? -1 : GetStockKind(head.market, code);
+  StockRecord* r = nullptr;
+  if (kind < 0 || !table.FindStock(code.c_str(), r, kind)) return nullptr;
+  return r;
+}
+
 void RaiseCurMinute(TradingTimeTable* times, int row) {
   if (times && times->curMinute[row] < 0) times->curMinute[row] = 0;
 }
@@ -392,10 +403,10 @@ int CStockDataCompute::UpdateMinuteData(const void* items, int count, size_t byt
       ++i;
       continue;
     }
-    std::string code = PacketCode(h.head.code, sizeof h.head.code);
-    int kind = code.empty() ? -1 : GetStockKind(h.head.market, code);
-    StockRecord* r = nullptr;
-    if (kind < 0 || !m_table->FindStock(code.c_str(), r, kind)) {
+    std::string code;
+    int kind = -1;
+    StockRecord* r = FindPacketStock(*m_table, h.head, code, kind);
+    if (!r) {
       ++i;
       continue;
     }
@@ -481,10 +492,10 @@ int CStockDataCompute::UpdateChuquanData(const void* items, int count, size_t by
       ++i;
       continue;
     }
-    std::string code = PacketCode(h.head.code, sizeof h.head.code);
-    int kind = code.empty() ? -1 : GetStockKind(h.head.market, code);
-    StockRecord* r = nullptr;
-    if (kind < 0 || !m_table->FindStock(code.c_str(), r, kind)) {
+    std::string code;
+    int kind = -1;
+    StockRecord* r = FindPacketStock(*m_table, h.head, code, kind);
+    if (!r) {
       ++i;
       continue;
     }
