@@ -322,14 +322,14 @@ int CFormularEngine::OpFunction(int code) {
   const zv::FuncInfo* info = zv::FindFuncInfo(code);
   if (!info) return FORMULAR_OK;
   // Without the stock's record these two stop the run before taking their argument.
-  if (code == 8052 && !m_stock) return 852;
-  if (code == 8053 && !m_stock) return 853;
+  if (code == F_FINANCE && !m_stock) return 852;
+  if (code == F_DYNAINFO && !m_stock) return 853;
   const int n = std::min(info->argCount, 3);
   Operand ops[3];
   for (int i = 0; i < n; ++i) TakeOperand(ops[i]);
   CFormularLine& r = NewTemp();
   int rc;
-  if (code == 8006 && ops[0].src->m_kind == LINE_KIND_PRICEVECTOR) {
+  if (code == F_REVERSE && ops[0].src->m_kind == LINE_KIND_PRICEVECTOR) {
     r.ScalarMinus(0.0f, *ops[0].src);
     rc = ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
   } else {
@@ -337,13 +337,13 @@ int CFormularEngine::OpFunction(int code) {
     for (int i = 0; i < n; ++i) views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
     zv::SeriesOut out{r.m_values, 0, -1};
     zv::FnMarketTables tables;
-    if (code >= 8048 && code <= 8053) FillMarketTables(tables);
+    if (code >= F_BIDPRICE && code <= F_DYNAINFO) FillMarketTables(tables);
     rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
     r.m_first = out.first;
     r.m_last = out.last;
   }
-  bool push = rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY || (code == 8008 && rc == 8) ||
-              (code == 8011 && rc == 11) || (code == 8013 && rc == 12);
+  bool push = rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY || (code == F_LN && rc == 8) ||
+              (code == F_LOG && rc == 11) || (code == F_SQRT && rc == 12);
   if (push) PushTemp();
   for (int i = 0; i < n; ++i) ReleaseOperand(ops[i]);
   return rc;
@@ -368,9 +368,9 @@ int CFormularEngine::OpEmaPair(int c1, int c2) {
   int rc1 = FORMULAR_OK, rc2 = FORMULAR_OK;
   if (!zv::FnEmaPair(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2)) {
     const zv::FnMarketData md;
-    rc1 = zv::RunFunction(8034, m_barCount, m_klines, md, va, 2, o1);
+    rc1 = zv::RunFunction(F_EMA, m_barCount, m_klines, md, va, 2, o1);
     if (rc1 == FORMULAR_OK || rc1 == FORMULAR_ERR_EMPTY)
-      rc2 = zv::RunFunction(8034, m_barCount, m_klines, md, vb, 2, o2);
+      rc2 = zv::RunFunction(F_EMA, m_barCount, m_klines, md, vb, 2, o2);
   }
   r1.m_first = o1.first;
   r1.m_last = o1.last;
@@ -406,7 +406,7 @@ int CFormularEngine::OpSmaChain(int pc) {
   } else {
     FreeBuffer(second);
     o1 = {r.m_values, 0, -1};
-    rc = zv::RunFunction(8046, m_barCount, m_klines, zv::FnMarketData(), v, 3, o1);
+    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, o1);
   }
   r.m_first = o1.first;
   r.m_last = o1.last;
@@ -432,7 +432,7 @@ int CFormularEngine::OpSmaPending() {
     zv::SeriesView v[3];
     for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
     zv::SeriesOut out{r.m_values, 0, -1};
-    rc = zv::RunFunction(8046, m_barCount, m_klines, zv::FnMarketData(), v, 3, out);
+    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, out);
     r.m_first = out.first;
     r.m_last = out.last;
   }
@@ -538,19 +538,19 @@ int CFormularEngine::Calculate() {
       auto isConst = [this](int c) {
         return (c >= FLOAT_BASE && c < FLOAT_BASE + m_floatCount) || (c >= INT_BASE && c < INT_BASE + m_intCount);
       };
-      if (code == 8034 && pc + 3 <= m_programEnd && m_program[pc + 1] >= ZERO &&
-          m_program[pc + 2] >= ZERO && m_program[pc + 3] == 8034) {
+      if (code == F_EMA && pc + 3 <= m_programEnd && m_program[pc + 1] >= ZERO &&
+          m_program[pc + 2] >= ZERO && m_program[pc + 3] == F_EMA) {
         r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
         pc += 3;
-      } else if (code == 8046 && pc == m_pendingPc) {
+      } else if (code == F_SMA && pc == m_pendingPc) {
         r = OpSmaPending();
-      } else if (code == 8046 && m_pendingPc < 0 && pc + 6 <= m_programEnd &&
+      } else if (code == F_SMA && m_pendingPc < 0 && pc + 6 <= m_programEnd &&
                  ((m_program[pc + 2] == ASSIGN_LINE && m_program[pc + 1] >= LINE_BASE &&
                    m_program[pc + 1] < LINE_BASE + m_lineCount) ||
                   (m_program[pc + 2] == ASSIGN_VAR && m_program[pc + 1] >= VAR_BASE &&
                    m_program[pc + 1] < VAR_BASE + m_varCount)) &&
                  isConst(m_program[pc + 3]) && isConst(m_program[pc + 4]) &&
-                 m_program[pc + 5] == m_program[pc + 1] && m_program[pc + 6] == 8046) {
+                 m_program[pc + 5] == m_program[pc + 1] && m_program[pc + 6] == F_SMA) {
         r = OpSmaChain(pc);
       } else {
         r = RunCode(code);

@@ -37,7 +37,7 @@ const Word kWords[] = {
     {"activesellvol", 9554}, {"time", 9560}, {"date", 9561}, {"volunit", 9580},
 };
 
-// The extended functions 8400..8463 in code order, with their argument counts.
+// The extended functions EXT_FIRST..EXT_LAST in code order (names in funccodes.h), with their argument counts.
 struct ExtFunc {
   const char* name;
   int args;
@@ -86,10 +86,10 @@ void BuildKeywordTables() {
   }
   // Names are matched against lower-cased text, so "SetLineWidth" is entered lower case.
   for (int i = 0; i < 64; ++i) {
-    t.keywords.emplace(kExtFuncs[i].name, 8400 + i);
-    t.argCounts.emplace(8400 + i, kExtFuncs[i].args);
+    t.keywords.emplace(kExtFuncs[i].name, fcode::EXT_FIRST + i);
+    t.argCounts.emplace(fcode::EXT_FIRST + i, kExtFuncs[i].args);
   }
-  t.keywords["winnertype"] = 8414;
+  t.keywords["winnertype"] = fcode::F_TROUGHBARS2;
 
   std::memset(t.charClass, 4, sizeof(t.charClass));
   t.charClass[(unsigned char)'{'] = 1;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "formula/funccodes.h"
+
 namespace fcode {
 // Operators; precedence = code / 1000.
 constexpr int ASSIGN_LINE = 1001;  // ":"

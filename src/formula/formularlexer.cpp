@@ -21,9 +21,9 @@ int ClassAt(const std::string& s, size_t i) {
 size_t StepOf(const std::string& s, size_t i) { return IsGbkPairAt(s, i) ? 2 : 1; }
 
 bool NeedsHistory(int code) {
-  return code == 8034 || code == 8046 || (code >= 8400 && code <= 8402) ||
-         (code >= 8404 && code <= 8406) || (code >= 8410 && code <= 8414) ||
-         (code >= 8421 && code <= 8424) || code == 8434;
+  return code == F_EMA || code == F_SMA || (code >= F_BEELINE && code <= F_WIREBAR) ||
+         (code >= F_BARSCOUNT && code <= F_BARSSINCE) || (code >= F_ZIG2 && code <= F_TROUGHBARS2) ||
+         (code >= F_FLOATPERCENT && code <= F_SELFADD) || code == F_FLOATCOMMERCE;
 }
 
 int ParseHexByte(const std::string& text, size_t at) {
@@ -253,7 +253,7 @@ int CFormularEngine::FinishStatement() {
   bool named = false;
   for (int t = 0; t <= m_lastToken; ++t) {
     int c = m_tokens[t];
-    if (c >= 8450 && c <= 8452) m_usesDeploy = 1;
+    if (c >= F_DEPLOYREF && c <= F_DEPLOYWIN) m_usesDeploy = 1;
     if (c == ASSIGN_VAR) {
       --m_statementIndex;
       return -1;

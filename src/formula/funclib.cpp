@@ -7,16 +7,16 @@
 namespace zv {
 
 const FuncInfo kFuncTable[] = {
-    {8001, "max", 2},      {8002, "abs", 1},      {8003, "exp", 1},       {8004, "min", 2},
-    {8005, "mod", 2},      {8006, "reverse", 1},  {8007, "if", 3},        {8008, "ln", 1},
-    {8009, "not", 1},      {8010, "sgn", 1},      {8011, "log", 1},       {8012, "pow", 2},
-    {8013, "sqrt", 1},     {8030, "avedev", 2},   {8031, "count", 2},     {8032, "cross", 2},
-    {8033, "devsq", 2},    {8034, "ema", 2},      {8035, "hhv", 2},       {8036, "llv", 2},
-    {8037, "sar", 3},      {8038, "sarturn", 3},  {8039, "ref", 2},       {8040, "ma", 2},
-    {8041, "std", 2},      {8042, "stdp", 2},     {8043, "sum", 2},       {8044, "varp", 2},
-    {8045, "var", 2},      {8046, "sma", 3},      {8047, "sumbars", 2},   {8048, "bidprice", 1},
-    {8049, "bidvol", 1},   {8050, "askprice", 1}, {8051, "askvol", 1},    {8052, "finance", 1},
-    {8053, "dynainfo", 1},
+    {fcode::F_MAX, "max", 2},      {fcode::F_ABS, "abs", 1},      {fcode::F_EXP, "exp", 1},       {fcode::F_MIN, "min", 2},
+    {fcode::F_MOD, "mod", 2},      {fcode::F_REVERSE, "reverse", 1},  {fcode::F_IF, "if", 3},        {fcode::F_LN, "ln", 1},
+    {fcode::F_NOT, "not", 1},      {fcode::F_SGN, "sgn", 1},      {fcode::F_LOG, "log", 1},       {fcode::F_POW, "pow", 2},
+    {fcode::F_SQRT, "sqrt", 1},     {fcode::F_AVEDEV, "avedev", 2},   {fcode::F_COUNT, "count", 2},     {fcode::F_CROSS, "cross", 2},
+    {fcode::F_DEVSQ, "devsq", 2},    {fcode::F_EMA, "ema", 2},      {fcode::F_HHV, "hhv", 2},       {fcode::F_LLV, "llv", 2},
+    {fcode::F_SAR, "sar", 3},      {fcode::F_SARTURN, "sarturn", 3},  {fcode::F_REF, "ref", 2},       {fcode::F_MA, "ma", 2},
+    {fcode::F_STD, "std", 2},      {fcode::F_STDP, "stdp", 2},     {fcode::F_SUM, "sum", 2},       {fcode::F_VARP, "varp", 2},
+    {fcode::F_VAR, "var", 2},      {fcode::F_SMA, "sma", 3},      {fcode::F_SUMBARS, "sumbars", 2},   {fcode::F_BIDPRICE, "bidprice", 1},
+    {fcode::F_BIDVOL, "bidvol", 1},   {fcode::F_ASKPRICE, "askprice", 1}, {fcode::F_ASKVOL, "askvol", 1},    {fcode::F_FINANCE, "finance", 1},
+    {fcode::F_DYNAINFO, "dynainfo", 1},
 };
 const int kFuncTableSize = int(sizeof(kFuncTable) / sizeof(kFuncTable[0]));
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "datastore/records.h"
+#include "formula/funccodes.h"
 
 namespace zv {
 

@@ -735,8 +735,8 @@ int FnQueueLevel(int code, int bars, const FnMarketData& md, SeriesView n, Serie
   // volumes 31-33, ask prices 34-36.
   static const int kRow[4] = {0, 1, 2, 3};
   static const int kQuoteBase[4] = {28, 25, 34, 31};
-  if (code < 8048 || code > 8051) return FORMULAR_ERR_COMPILE;
-  const int kind = code - 8048;
+  if (code < fcode::F_BIDPRICE || code > fcode::F_ASKVOL) return FORMULAR_ERR_COMPILE;
+  const int kind = code - fcode::F_BIDPRICE;
   int level = std::clamp(FirstPeriod(bars, n), 1, 5);
   if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
   float value = 0.0f;
@@ -782,43 +782,43 @@ int RunFunction(int code, int bars, const KlineRecord* klines, const FnMarketDat
   const FuncInfo* f = FindFuncInfo(code);
   if (!f || argCount != f->argCount) return FORMULAR_ERR_COMPILE;
   switch (code) {
-    case 8001: return FnMax(bars, a[0], a[1], out);
-    case 8002: return FnAbs(bars, a[0], out);
-    case 8003: return FnExp(bars, a[0], out);
-    case 8004: return FnMin(bars, a[0], a[1], out);
-    case 8005: return FnMod(bars, a[0], a[1], out);
-    case 8006: return FnReverse(bars, a[0], out);
-    case 8007: return FnIf(bars, a[0], a[1], a[2], out);
-    case 8008: return FnLn(bars, a[0], out);
-    case 8009: return FnNot(bars, a[0], out);
-    case 8010: return FnSgn(bars, a[0], out);
-    case 8011: return FnLog(bars, a[0], out);
-    case 8012: return FnPow(bars, a[0], a[1], out);
-    case 8013: return FnSqrt(bars, a[0], out);
-    case 8030: return FnAvedev(bars, a[0], a[1], out);
-    case 8031: return FnCount(bars, a[0], a[1], out);
-    case 8032: return FnCross(bars, a[0], a[1], out);
-    case 8033: return FnDevsq(bars, a[0], a[1], out);
-    case 8034: return FnEma(bars, a[0], a[1], out);
-    case 8035: return FnHhv(bars, a[0], a[1], out);
-    case 8036: return FnLlv(bars, a[0], a[1], out);
-    case 8037: return FnSar(bars, klines, a[0], a[1], a[2], out);
-    case 8038: return FnSarturn(bars, klines, a[0], a[1], a[2], out);
-    case 8039: return FnRef(bars, a[0], a[1], out);
-    case 8040: return FnMa(bars, a[0], a[1], out);
-    case 8041: return FnStd(bars, a[0], a[1], out);
-    case 8042: return FnStdp(bars, a[0], a[1], out);
-    case 8043: return FnSum(bars, a[0], a[1], out);
-    case 8044: return FnVarp(bars, a[0], a[1], out);
-    case 8045: return FnVar(bars, a[0], a[1], out);
-    case 8046: return FnSma(bars, a[0], a[1], a[2], out);
-    case 8047: return FnSumbars(bars, a[0], a[1], out);
-    case 8048:
-    case 8049:
-    case 8050:
-    case 8051: return FnQueueLevel(code, bars, md, a[0], out);
-    case 8052: return FnFinance(bars, md, a[0], out);
-    case 8053: return FnDynainfo(bars, md, a[0], out);
+    case fcode::F_MAX: return FnMax(bars, a[0], a[1], out);
+    case fcode::F_ABS: return FnAbs(bars, a[0], out);
+    case fcode::F_EXP: return FnExp(bars, a[0], out);
+    case fcode::F_MIN: return FnMin(bars, a[0], a[1], out);
+    case fcode::F_MOD: return FnMod(bars, a[0], a[1], out);
+    case fcode::F_REVERSE: return FnReverse(bars, a[0], out);
+    case fcode::F_IF: return FnIf(bars, a[0], a[1], a[2], out);
+    case fcode::F_LN: return FnLn(bars, a[0], out);
+    case fcode::F_NOT: return FnNot(bars, a[0], out);
+    case fcode::F_SGN: return FnSgn(bars, a[0], out);
+    case fcode::F_LOG: return FnLog(bars, a[0], out);
+    case fcode::F_POW: return FnPow(bars, a[0], a[1], out);
+    case fcode::F_SQRT: return FnSqrt(bars, a[0], out);
+    case fcode::F_AVEDEV: return FnAvedev(bars, a[0], a[1], out);
+    case fcode::F_COUNT: return FnCount(bars, a[0], a[1], out);
+    case fcode::F_CROSS: return FnCross(bars, a[0], a[1], out);
+    case fcode::F_DEVSQ: return FnDevsq(bars, a[0], a[1], out);
+    case fcode::F_EMA: return FnEma(bars, a[0], a[1], out);
+    case fcode::F_HHV: return FnHhv(bars, a[0], a[1], out);
+    case fcode::F_LLV: return FnLlv(bars, a[0], a[1], out);
+    case fcode::F_SAR: return FnSar(bars, klines, a[0], a[1], a[2], out);
+    case fcode::F_SARTURN: return FnSarturn(bars, klines, a[0], a[1], a[2], out);
+    case fcode::F_REF: return FnRef(bars, a[0], a[1], out);
+    case fcode::F_MA: return FnMa(bars, a[0], a[1], out);
+    case fcode::F_STD: return FnStd(bars, a[0], a[1], out);
+    case fcode::F_STDP: return FnStdp(bars, a[0], a[1], out);
+    case fcode::F_SUM: return FnSum(bars, a[0], a[1], out);
+    case fcode::F_VARP: return FnVarp(bars, a[0], a[1], out);
+    case fcode::F_VAR: return FnVar(bars, a[0], a[1], out);
+    case fcode::F_SMA: return FnSma(bars, a[0], a[1], a[2], out);
+    case fcode::F_SUMBARS: return FnSumbars(bars, a[0], a[1], out);
+    case fcode::F_BIDPRICE:
+    case fcode::F_BIDVOL:
+    case fcode::F_ASKPRICE:
+    case fcode::F_ASKVOL: return FnQueueLevel(code, bars, md, a[0], out);
+    case fcode::F_FINANCE: return FnFinance(bars, md, a[0], out);
+    case fcode::F_DYNAINFO: return FnDynainfo(bars, md, a[0], out);
   }
   return FORMULAR_ERR_COMPILE;
 }

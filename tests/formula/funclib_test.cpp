@@ -555,17 +555,17 @@ TEST(FuncMarket, TablesByEntryNumber) {
     EXPECT_EQ(o[1], o[3]);
     return o[2];
   };
-  EXPECT_EQ(run(8053, 7), 107);    // last price
-  EXPECT_EQ(run(8053, 0), 101);    // entry 1
-  EXPECT_EQ(run(8053, 60), 0);     // beyond the table
-  EXPECT_EQ(run(8052, 0), 1001);   // total shares
-  EXPECT_EQ(run(8052, 500), 1001);
-  EXPECT_EQ(run(8052, 34), 1034);
-  EXPECT_EQ(run(8048, 1), 128);    // best bid price
-  EXPECT_EQ(run(8049, 2), 126);    // bid volume, level 2
-  EXPECT_EQ(run(8050, 3), 136);    // ask price, level 3
-  EXPECT_EQ(run(8051, 0), 131);    // level below 1 is 1
-  EXPECT_EQ(run(8048, 9), 0);      // level 5: the quote holds three levels
+  EXPECT_EQ(run(fcode::F_DYNAINFO, 7), 107);    // last price
+  EXPECT_EQ(run(fcode::F_DYNAINFO, 0), 101);    // entry 1
+  EXPECT_EQ(run(fcode::F_DYNAINFO, 60), 0);     // beyond the table
+  EXPECT_EQ(run(fcode::F_FINANCE, 0), 1001);   // total shares
+  EXPECT_EQ(run(fcode::F_FINANCE, 500), 1001);
+  EXPECT_EQ(run(fcode::F_FINANCE, 34), 1034);
+  EXPECT_EQ(run(fcode::F_BIDPRICE, 1), 128);    // best bid price
+  EXPECT_EQ(run(fcode::F_BIDVOL, 2), 126);    // bid volume, level 2
+  EXPECT_EQ(run(fcode::F_ASKPRICE, 3), 136);    // ask price, level 3
+  EXPECT_EQ(run(fcode::F_ASKVOL, 0), 131);    // level below 1 is 1
+  EXPECT_EQ(run(fcode::F_BIDPRICE, 9), 0);      // level 5: the quote holds three levels
 
   FnMarketData none;
   Out o(bars);
@@ -580,11 +580,11 @@ TEST(FuncDispatch, ArgumentsInOrder) {
   auto n = Const(bars, 2);
   SeriesView args[3] = {x.view(), n.view(), Const(bars, 1).view()};
   Out o(bars);
-  EXPECT_EQ(RunFunction(8039, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // ref(x, 2)
+  EXPECT_EQ(RunFunction(fcode::F_REF, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // ref(x, 2)
   ExpectSeries(o, 2, {1, 2, 3, 4});
-  EXPECT_EQ(RunFunction(8043, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // sum(x, 2)
+  EXPECT_EQ(RunFunction(fcode::F_SUM, bars, nullptr, {}, args, 2, o.s), FORMULAR_OK);  // sum(x, 2)
   ExpectSeries(o, 1, {3, 5, 7, 9, 11});
-  EXPECT_EQ(RunFunction(8040, bars, nullptr, {}, args, 3, o.s), FORMULAR_ERR_COMPILE);
+  EXPECT_EQ(RunFunction(fcode::F_MA, bars, nullptr, {}, args, 3, o.s), FORMULAR_ERR_COMPILE);
   EXPECT_EQ(RunFunction(8020, bars, nullptr, {}, args, 2, o.s), FORMULAR_ERR_COMPILE);
   // Every function of the table is dispatched.
   std::vector<KlineRecord> k = SarBars();
@@ -722,11 +722,11 @@ TEST(FuncMarket, TablesFromTheStockAndItsBaseInformation) {
     EXPECT_EQ(FnQueueLevel(code, bars, md, arg.view(), o.s), FORMULAR_OK);
     return o[2];
   };
-  EXPECT_EQ(level(8048, 1), s.bid[0].price);
-  EXPECT_EQ(level(8048, 5), 10.3f);
-  EXPECT_EQ(level(8049, 4), 13.0f);
-  EXPECT_EQ(level(8050, 4.9f), 11.1f);
-  EXPECT_EQ(level(8051, 7), 24.0f);
+  EXPECT_EQ(level(fcode::F_BIDPRICE, 1), s.bid[0].price);
+  EXPECT_EQ(level(fcode::F_BIDPRICE, 5), 10.3f);
+  EXPECT_EQ(level(fcode::F_BIDVOL, 4), 13.0f);
+  EXPECT_EQ(level(fcode::F_ASKPRICE, 4.9f), 11.1f);
+  EXPECT_EQ(level(fcode::F_ASKVOL, 7), 24.0f);
   Line seven = Const(bars, 7);
   Out d(bars);
   EXPECT_EQ(FnDynainfo(bars, md, seven.view(), d.s), FORMULAR_OK);
@@ -770,7 +770,7 @@ TEST(FuncDispatch, OddOperandsNeverReachOutsideTheBars) {
       SeriesOut out{buf.data(), 0, -1};
       int rc = RunFunction(fi.code, bars, k.data(), md, args, fi.argCount, out);
       // "sum" and "sumbars" report an empty result as success; its range is then invalid.
-      bool emptyOk = fi.code == 8043 || fi.code == 8047;
+      bool emptyOk = fi.code == fcode::F_SUM || fi.code == fcode::F_SUMBARS;
       if (rc == FORMULAR_OK && !emptyOk) {
         EXPECT_GE(out.first, 0) << fi.name << " combo " << c;
         EXPECT_LT(out.last, bars) << fi.name << " combo " << c;
