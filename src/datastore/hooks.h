@@ -24,6 +24,7 @@ class IKeyWizardHooks {
   virtual std::string GetPinyinInitials(const std::string& name) = 0;
   virtual void AddKeyWizardItem(const std::string& code, int kind, const std::string& name,
                                 const std::string& pinyin) = 0;
+  virtual void RemoveKeyWizardItem(const std::string& /*code*/, int /*kind*/) {}
 };
 
 // Sector store: the link value (0 = none) of a stock's sector-store record.
@@ -34,7 +35,8 @@ class ISectorLinkHooks {
 };
 
 // Sector store: its live sectors in slot order (code "8Kxxxx" and GBK name), which the stock
-// table's sector pseudo-stocks follow when it opens after a clean close.
+// table's sector pseudo-stocks follow when it opens after a clean close. False while the
+// store is closed: the pseudo-stocks are then left as they are.
 struct LiveSector {
   std::string code;
   std::string name;
@@ -42,7 +44,7 @@ struct LiveSector {
 class ISectorListHooks {
  public:
   virtual ~ISectorListHooks() = default;
-  virtual std::vector<LiveSector> LiveSectors() = 0;
+  virtual bool LiveSectors(std::vector<LiveSector>& out) = 0;
 };
 
 // Big-order monitor: consulted before a monitored stock's record changes.

@@ -24,6 +24,8 @@ float GetCapital(const StockRecord* stock) {
 }
 
 CPlimoDoc::CPlimoDoc() {
+  m_blockStore.SetDocument(this);
+  m_stockData.SetSectorList(&m_blockStore);
   SetIndexSymbolLookup(&FirstCodeOfKind);
   for (auto& set : m_columnSets)
     for (auto& id : set) id = -1;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datastore/blockstore.h"
 #include "datastore/customcolumn.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
@@ -60,6 +61,8 @@ class CPlimoDoc {
 
   std::string m_strWorkDir;
   CRealTimeData m_stockData;
+  // Declared after the stock table: it closes first and may relink the table's stocks.
+  CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
   std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
   CPickEvalReport* m_pPickEvalReport = nullptr;

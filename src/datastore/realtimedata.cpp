@@ -268,8 +268,8 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
 // record keeps its sector when its code is still live; the others take the live sectors no
 // record holds, in slot order; what is left over is flagged deleted.
 void CRealTimeData::MatchSectorStocks() {
-  if (!m_sectors) return;
-  std::vector<LiveSector> live = m_sectors->LiveSectors();
+  std::vector<LiveSector> live;
+  if (!m_sectors || !m_sectors->LiveSectors(live)) return;
   std::vector<bool> taken(live.size(), false);
   std::vector<StockRecord*> unmatched;
   const int32_t count = GetSlotCount();

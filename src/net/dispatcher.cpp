@@ -239,6 +239,8 @@ void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {
     m_lastQuoteTime = ReadInt(q + offsetof(QuoteRecord, time));
     if (i == (n / 3) * 2) m_ui->SetStatusText(kSyncCloud);
   }
+  // The server's watch notices and lists that follow rebuild the marks.
+  m_doc.m_blockStore.ClearChooseMarks();
   m_counters.stocksReceived += n;
   ++m_counters.initPackages;
   m_ui->HideLoginDialog();
@@ -396,16 +398,23 @@ void CQuoteSession::OnCloudStock(const uint8_t* body, int32_t length) {
     else continue;
     std::string code = t.substr(2);
     if (!IsAcceptableCode(code.c_str(), code.size() + 1)) continue;
-    m_ui->AddToWatchListQuiet(code, GetStockKind(market, code));
+    const int kind = GetStockKind(market, code);
+    m_doc.m_blockStore.SetChooseMark(code.c_str(), kind);
+    m_ui->AddToWatchListQuiet(code, kind);
   }
 }
 
 void CQuoteSession::OnChooseXml(const uint8_t* body, int32_t length) {
   if (length < 10) return;
   std::string text(reinterpret_cast<const char*>(body), static_cast<size_t>(length));
-  size_t end = text.find("</root>");
-  if (end != std::string::npos) text.resize(end + 7);
-  if (zv::WriteFileAtomic(zv::StorePath("cfg\\CHOOSE.xml"), text.data(), text.size())) m_ui->WatchListsArrived();
+  std::vector<ChooseList> lists;
+  if (!m_doc.m_blockStore.ReplaceChooseXml(text, &lists)) {
+    ++m_counters.dropped;
+    return;
+  }
+  for (const ChooseList& l : lists)
+    for (const ChooseStock& s : l.stocks) m_ui->AddToWatchListQuiet(s.code, s.kind);
+  m_ui->WatchListsArrived();
 }
 
 void CQuoteSession::OnDownloadData(const uint8_t* body, int32_t length) {

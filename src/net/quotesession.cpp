@@ -6,6 +6,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockcompute.h"
 #include "datastore/stockkind.h"
+#include "platform/paths.h"
 #include "platform/services.h"
 
 using namespace zv::net;
@@ -28,9 +29,14 @@ bool KlineViewInfo::HasIndicator(const std::string& c) const {
 }
 
 CQuoteSession::CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui)
-    : m_doc(doc), m_compute(compute), m_ui(ui ? ui : &m_nullUi) {}
+    : m_doc(doc), m_compute(compute), m_ui(ui ? ui : &m_nullUi) {
+  m_doc.m_blockStore.SetWatchListSync(this);
+}
 
-CQuoteSession::~CQuoteSession() { m_socket.Close(); }
+CQuoteSession::~CQuoteSession() {
+  m_doc.m_blockStore.SetWatchListSync(nullptr);
+  m_socket.Close();
+}
 
 void CQuoteSession::SetUi(ISessionUi* ui) { m_ui = ui ? ui : &m_nullUi; }
 
@@ -167,6 +173,12 @@ void CQuoteSession::SendCloudStock(const std::string& code, int kind, int add) {
   if (market < 0) return;
   CloudStockRequest r = MakeCloudStockRequest(add == 1 ? 0 : 1, static_cast<uint16_t>(market), code);
   SendPacket(RT_CLOUD_STOCK, &r, sizeof r);
+}
+
+void CQuoteSession::UploadChooseXml() {
+  std::string text;
+  if (!zv::ReadWholeFile(zv::StorePath("cfg\\CHOOSE.xml"), text)) return;
+  SendPacket(RT_CHOOSE_XML, text.data(), text.size());
 }
 
 void CQuoteSession::SendReportPage(const ReportPageRequest& request) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/blockstore.h"
 #include "net/protocol.h"
 #include "net/quotesocket.h"
 
@@ -76,6 +77,7 @@ class ISessionUi {
   virtual void BoardSendPageRequest(int /*wide*/) {}
   virtual void BoardInvalidate() {}
   virtual void BoardApplyServerOrder() {}
+  // The store already carries the watch mark; the board only shows the stock.
   virtual void AddToWatchListQuiet(const std::string& /*code*/, int /*kind*/) {}
   // Technical-analysis views and dialogs.
   virtual KlineViewInfo FirstKlineView() { return {}; }
@@ -112,12 +114,13 @@ struct SessionCounters {
   int dropped = 0;           // replies dropped as malformed
 };
 
-class CQuoteSession {
+// The session is also the store's way to the server's copy of the watch lists.
+class CQuoteSession : public IWatchListSync {
  public:
   static constexpr int kHeartbeatSeconds = 5;
 
   CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui = nullptr);
-  ~CQuoteSession();
+  ~CQuoteSession() override;
   CQuoteSession(const CQuoteSession&) = delete;
   CQuoteSession& operator=(const CQuoteSession&) = delete;
 
@@ -150,7 +153,9 @@ class CQuoteSession {
   void RequestHistMinute(const std::string& code, int kind, int32_t time);
   void SubscribeStock(const StockCodeEntry& entry, int remove);
   void SendSubscribeList(const std::vector<StockCodeEntry>& list);
-  void SendCloudStock(const std::string& code, int kind, int add);
+  void SendCloudStock(const std::string& code, int kind, int add) override;
+  // Sends "cfg\CHOOSE.xml" whole; nothing when it cannot be read.
+  void UploadChooseXml() override;
   void SendReportPage(const ReportPageRequest& request);
   void SendSelfStocks(const std::vector<StockCodeEntry>& list);
   void SendPickedStocks(const std::vector<StockCodeEntry>& list);

@@ -561,7 +561,10 @@ TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {
 namespace {
 
 struct FakeSectors : ISectorListHooks {
-  std::vector<LiveSector> LiveSectors() override { return live; }
+  bool LiveSectors(std::vector<LiveSector>& out) override {
+    out = live;
+    return true;
+  }
   std::vector<LiveSector> live;
 };
 

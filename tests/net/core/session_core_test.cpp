@@ -434,12 +434,14 @@ TEST_F(SessionCore, WatchListRepliesFromTheServer) {
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"watch 600000 1", "watch 000001 4"}));
 
   ui.calls.clear();
-  Deal(RT_CHOOSE_XML, "<root><a/></root>trailing");
+  const std::string lists = "<root><CHOOSE name=\"a\"><STOCK kind=\"1\">600000</STOCK></CHOOSE></root>";
+  Deal(RT_CHOOSE_XML, lists + "trailing");
   std::string text;
   ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("cfg\\CHOOSE.xml"), text));
-  EXPECT_EQ(text, "<root><a/></root>");
-  Deal(RT_CHOOSE_XML, "<root/>");  // shorter than 10 bytes: ignored
+  EXPECT_EQ(text, lists);
+  Deal(RT_CHOOSE_XML, "<root/>");                     // shorter than 10 bytes: ignored
+  Deal(RT_CHOOSE_XML, "<root><a/></root>trailing");  // not watch lists: refused
   ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("cfg\\CHOOSE.xml"), text));
-  EXPECT_EQ(text, "<root><a/></root>");
-  EXPECT_EQ(ui.calls, (std::vector<std::string>{"watch-lists"}));
+  EXPECT_EQ(text, lists);
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"watch 600000 1", "watch-lists"}));
 }
