@@ -247,29 +247,6 @@ void CFormularEngine::GetError(std::string& text, int& pos) const {
   pos = m_errorPos;
 }
 
-// References need the document's formula lists, which the engine does not reach yet: every
-// reference is reported as a missing formula.
-int CFormularEngine::LoadReference(std::string& text, std::string& name, std::string& line,
-                                   int& argCount, int& kind, int& period) {
-  for (char& c : text)
-    if (c == '$' || c == '#') c = '.';
-  name.clear();
-  line.clear();
-  argCount = 0;
-  kind = 0;
-  period = 0;
-  return 1;
-}
-
-int CFormularEngine::EvalReference(int code) {
-  if (code - fcode::REF_BASE >= int(m_refTexts.size())) return FORMULAR_ERR_REFERENCE;
-  std::string text = m_refTexts[code - fcode::REF_BASE], name, line;
-  int argCount, kind, period;
-  if (LoadReference(text, name, line, argCount, kind, period) != 0)
-    return FORMULAR_ERR_REFERENCE;
-  return FORMULAR_ERR_REFERENCE;
-}
-
 // ---- CFormularEngineExt ----
 
 namespace {

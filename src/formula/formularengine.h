@@ -14,6 +14,7 @@
 #include "formula/funclib.h"
 
 class CFormularContent;
+struct FormularReferenceRequest;
 
 // Result codes (see funclib.h for the shared values).
 using zv::FORMULAR_OK;
@@ -124,9 +125,13 @@ class CFormularEngine {
   // a temporary is consumed.
   void GetOperandSeries(int code, CFormularLine& out);
 
-  // Reference resolution: 0 resolved, 1 formula missing or malformed, 2 line missing.
+  // Reference resolution: 0 resolved, 1 formula missing or malformed, 2 line missing,
+  // 3 the formula refers back to itself (directly or through others) or the chain is too deep.
   int LoadReference(std::string& text, std::string& name, std::string& line, int& argCount,
                     int& kind, int& period);
+  // A reference to a period this engine has no bars for goes to the process-wide hook
+  // (formularref.h); 0 when the hook filled `out` (a buffer of m_barCount floats), else 1.
+  int ReferenceHook(const FormularReferenceRequest& req, CFormularLine& out);
 
   // Read by callers directly.
   int m_stockKind = 0;
@@ -195,6 +200,15 @@ class CFormularEngine {
   int OpSmaPending();
   // Quote, finance and queue tables of m_stock for the market-data functions.
   void FillMarketTables(zv::FnMarketTables& t) const;
+  // The base information of m_stock (linked, or looked up without creating); null if none.
+  const BaseInfoRecord* StockBaseInfo() const;
+  // Index, deal and tick-price words into v[m_startBar..m_barCount-1]; false when the code
+  // is none of those.
+  bool MarketWordSeries(int code, float* v);
+  // The tick chart's unpacked queues (made once); null when the ticks do not match the bars.
+  const float* TickQueues();
+  // "bidprice".."askvol" on a tick chart: the queue level of each tick.
+  int TickQueueFunction(int code, const zv::SeriesView& n, zv::SeriesOut& out);
 
   int m_statementStart = 0;
   int m_statementIndex = -1;
@@ -231,6 +245,12 @@ class CFormularEngine {
   int m_pendingPc = -1;
   float* m_pendingValues = nullptr;
   int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;
+
+  // The main index aligned to the bars and the unpacked tick queues, made on first need.
+  std::vector<KlineRecord> m_indexKlines;
+  bool m_indexLoaded = false;
+  std::vector<float> m_tickQueues;
+  bool m_tickQueuesMade = false;
 
   // Lexer scratch: the codes and positions of the statement being read.
   std::vector<int> m_lexCodes;

@@ -115,8 +115,12 @@ const float* CFormularEngine::CachedSeries(int code) {
           return yy * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
         });
         break;
-      default: std::fill(v + from, v + to, 0.0f); break;  // index and deal words: no source yet
+      default:
+        std::fill(v + from, v + to, 0.0f);
+        MarketWordSeries(code, v);
+        break;
     }
+  } else if (MarketWordSeries(code, v)) {
   } else if (code == D_VOLUNIT) {
     std::fill(v + from, v + to, 100.0f);
   } else if (code == D_CAPITAL) {
@@ -299,18 +303,9 @@ void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
     zv::FillMarketTables(nullptr, nullptr, 0, t);
     return;
   }
-  const BaseInfoRecord* info = nullptr;
+  const BaseInfoRecord* info = StockBaseInfo();
   int minute = 0;
   if (g_pMainDoc) {
-    CRealTimeData& table = g_pMainDoc->m_stockData;
-    info = table.LinkedBaseInfo(m_stock);
-    if (!info) {
-      // A record made after the table linked its base information: look it up, never create.
-      char code[sizeof m_stock->code + 1] = {};
-      std::memcpy(code, m_stock->code, sizeof m_stock->code);
-      BaseInfoRecord* found = nullptr;
-      if (table.FindBaseInfo(code, m_stock->kind, found)) info = found;
-    }
     const uint16_t market = GetMarketOfKind(m_stock->kind);
     const int m = market == MARKET_SH ? 0 : market == MARKET_SZ ? 1 : 2;
     minute = g_pMainDoc->m_tradeTime.curMinute[m];
@@ -338,7 +333,10 @@ int CFormularEngine::OpFunction(int code) {
     zv::SeriesOut out{r.m_values, 0, -1};
     zv::FnMarketTables tables;
     if (code >= F_BIDPRICE && code <= F_DYNAINFO) FillMarketTables(tables);
-    rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
+    if (code >= F_BIDPRICE && code <= F_ASKVOL && m_period == PERIOD_TICK)
+      rc = TickQueueFunction(code, views[0], out);
+    else
+      rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
     r.m_first = out.first;
     r.m_last = out.last;
   }
@@ -449,6 +447,8 @@ int CFormularEngine::CallExtendedFunction(int opcode) {
   args.barCount = m_barCount;
   args.klines = m_klines;
   args.stock = m_stock;
+  args.baseInfo = StockBaseInfo();
+  args.tickQueues = m_period == PERIOD_TICK ? const_cast<float*>(TickQueues()) : nullptr;
   args.period = m_period;
   args.stockKind = m_stockKind;
   int n = 0;
@@ -473,24 +473,6 @@ int CFormularEngine::CallExtendedFunction(int opcode) {
   for (auto& a : args.args) a.m_values = nullptr;
   args.result.m_values = nullptr;
   return rc;
-}
-
-int CFormularEngine::ExtendedFunction(ExtendedFunctionArgs& args, int index) {
-  if (args.barCount < 1) return FORMULAR_ERR_EXTRANGE;
-  for (auto& a : args.args)
-    if (a.m_values && (a.m_first < 0 || a.m_last < a.m_first)) return FORMULAR_ERR_EXTRANGE;
-  if (index > 63) {
-    CallUserFunction(args, index);
-  } else {
-    // The extended functions themselves are not part of this engine yet.
-    args.result.m_first = -1;
-    args.result.m_last = args.barCount - 1;
-    return FORMULAR_ERR_EXTRANGE;
-  }
-  args.result.m_last = args.barCount - 1;
-  if (args.result.m_first < 0 || args.result.m_first > args.barCount - 1)
-    return FORMULAR_ERR_EXTRANGE;
-  return FORMULAR_OK;
 }
 
 int CFormularEngine::RunCode(int code) {

@@ -372,6 +372,7 @@ int CFormularEngine::CheckSyntax() {
         int r = LoadReference(text, name, line, argCount, kind, period);
         if (r == 1) return Fail(fmsg::kRefMissing, t);
         if (r == 2) return Fail(fmsg::kRefLineMissing, t);
+        if (r != 0) return Fail(fmsg::kRefCycle, t);
         m_argCounts[c] = argCount;
         want = argCount;
       } else if (!GetArgCount(c, want)) {

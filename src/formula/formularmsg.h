@@ -56,6 +56,8 @@ inline constexpr const char* kRunError = "\xD4\xCB\xD0\xD0\xB4\xED\xCE\xF3";  //
 inline constexpr const char* kRefArgCount =
     "\xD2\xFD\xD3\xC3\xB5\xC4\xB9\xAB\xCA\xBD\xB5\xC4\xB2\xCE\xCA\xFD\xB8\xF6\xCA\xFD\xC3\xBB"
     "\xD3\xD0\xD5\xD2\xB5\xBD";  // 引用的公式的参数个数没有找到
+// A formula that refers to itself, directly or through others.
+inline constexpr const char* kRefCycle = "\xB9\xAB\xCA\xBD\xD1\xAD\xBB\xB7\xD2\xFD\xD3\xC3";  // 公式循环引用
 // Limits of the engine's tables.
 inline constexpr const char* kStatementTooLong = "\xD3\xEF\xBE\xE4\xB9\xFD\xB3\xA4";  // 语句过长
 inline constexpr const char* kNumberTooLong =
