@@ -6,15 +6,14 @@
 
 #include "datastore/stockkind.h"
 #include "formula/chipmodel.h"
+#include "formula/funccodes.h"
 #include "formula/funclib_ext.h"
+
+using namespace fcode;
 
 namespace zv {
 namespace {
 
-enum Cost {
-  FLOATPERCENT = 21, FLOATTYPE = 22, FLOATCOMMERCE = 34, FLOATCOMMERCETYPE = 38, WINNER = 44,
-  COST = 45, DEPLOYREF = 50, DEPLOYSUM = 51, DEPLOYWIN = 52,
-};
 
 int Trunc(double x) {
   if (!(x == x)) return 0;
@@ -26,7 +25,7 @@ int Trunc(double x) {
 float At(const CFormularLine& l, int bar) { return l.m_values[bar]; }
 float AtFirst(const CFormularLine& l) { return l.m_values[l.m_first]; }
 
-int ChipShare(ExtendedFunctionArgs& a, int index) {
+int ChipShare(ExtendedFunctionArgs& a, int code) {
   CFormularLine& res = a.result;
   const CFormularLine& arg0 = a.args[0];
   const int w = arg0.m_first, bc = a.barCount;
@@ -38,7 +37,7 @@ int ChipShare(ExtendedFunctionArgs& a, int index) {
   const int count = GetChipGridScale(high, low, &scale);
   if (count < 1) return FORMULAR_OK;
 
-  const bool commerce = index == FLOATCOMMERCE || index == FLOATCOMMERCETYPE;
+  const bool commerce = code == F_FLOATCOMMERCE || code == F_FLOATCOMMERCETYPE;
   const float capitalFactor = commerce ? AtFirst(a.args[1]) : 1.0f;
   const float turnover = commerce ? AtFirst(a.args[2]) : 1.0f;
   float capital = GetCapital(a.stock, static_cast<const BaseInfoRecord*>(a.baseInfo)) * capitalFactor;
@@ -50,22 +49,22 @@ int ChipShare(ExtendedFunctionArgs& a, int index) {
   }
 
   const int lowCell = Trunc(double(low) * double(scale));
-  const int mode = index == FLOATTYPE || index == FLOATCOMMERCETYPE ? TruncToInt(AtFirst(arg0)) : 0;
-  if ((index == FLOATTYPE || index == FLOATCOMMERCETYPE) && (mode < 1 || mode > 3)) {
+  const int mode = code == F_FLOATTYPE || code == F_FLOATCOMMERCETYPE ? TruncToInt(AtFirst(arg0)) : 0;
+  if ((code == F_FLOATTYPE || code == F_FLOATCOMMERCETYPE) && (mode < 1 || mode > 3)) {
     res.m_first = -1;
     return FORMULAR_OK;
   }
-  const float share = index == COST ? AtFirst(arg0) / 100.0f : 0.0f;
+  const float share = code == F_COST ? AtFirst(arg0) / 100.0f : 0.0f;
   float lastCost = 0.0f;
   std::vector<float> cells(size_t(count), 0.0f);
   float* cl = cells.data();
   for (int b = 0; b < bc; ++b) {
     AddBarToChips(&a.klines[b], cl, capital, high, low, b, turnover);
     if (b < w) continue;
-    switch (index) {
-      case FLOATPERCENT:
-      case FLOATCOMMERCE:
-      case WINNER: {
+    switch (code) {
+      case F_FLOATPERCENT:
+      case F_FLOATCOMMERCE:
+      case F_WINNER: {
         const float p = At(arg0, b);
         float above;
         if (p > high) {
@@ -79,10 +78,10 @@ int ChipShare(ExtendedFunctionArgs& a, int index) {
           above = 1.0f - s / capital;
           if (above < 0.0f) above = 0.0f;
         }
-        r[b] = index == WINNER ? 1.0f - above : above;
+        r[b] = code == F_WINNER ? 1.0f - above : above;
         break;
       }
-      case COST: {
+      case F_COST: {
         float s = 0.0f;
         for (int c = 0; c < count; ++c) {
           s = s + cl[c];
@@ -120,7 +119,7 @@ void SpreadBar(const KlineRecord& bar, float amount, CPriceVector& v) {
   SpreadVolumeOverPrices(amount, bar.low, bar.high, v);
 }
 
-int Deploy(ExtendedFunctionArgs& a, int index, int refBar) {
+int Deploy(ExtendedFunctionArgs& a, int code, int refBar) {
   if (GetPriceBucketGrid().count <= 0 || !a.klines) return EXT_NO_RESULT;
   const int bc = a.barCount;
   CFormularLine& res = a.result;
@@ -128,7 +127,7 @@ int Deploy(ExtendedFunctionArgs& a, int index, int refBar) {
   std::fill(v.m_buckets, v.m_buckets + v.m_count, 0.0f);
   const float* vol = a.args[0].m_values;
   int first;
-  if (index == DEPLOYREF) {
+  if (code == F_DEPLOYREF) {
     const int g = Common(a, 4);
     const int n = TruncToInt(At(a.args[3], g));
     if (n < 0) return EXT_NO_RESULT;
@@ -136,7 +135,7 @@ int Deploy(ExtendedFunctionArgs& a, int index, int refBar) {
     if (refBar < first || refBar >= bc) return EXT_NO_RESULT;
     const int h = refBar - n;
     SpreadVolumeOverPrices(vol[h], At(a.args[1], h), At(a.args[2], h), v);
-  } else if (index == DEPLOYSUM) {
+  } else if (code == F_DEPLOYSUM) {
     const int g = Common(a, 2);
     const int n = TruncToInt(At(a.args[1], g));
     if (n < 0) return EXT_NO_RESULT;
@@ -168,16 +167,17 @@ int Deploy(ExtendedFunctionArgs& a, int index, int refBar) {
 }  // namespace
 
 bool IsCostFunction(int index) {
-  switch (index) {
-    case FLOATPERCENT: case FLOATTYPE: case FLOATCOMMERCE: case FLOATCOMMERCETYPE: case WINNER:
-    case COST: case DEPLOYREF: case DEPLOYSUM: case DEPLOYWIN: return true;
+  switch (EXT_FIRST + index) {
+    case F_FLOATPERCENT: case F_FLOATTYPE: case F_FLOATCOMMERCE: case F_FLOATCOMMERCETYPE: case F_WINNER:
+    case F_COST: case F_DEPLOYREF: case F_DEPLOYSUM: case F_DEPLOYWIN: return true;
     default: return false;
   }
 }
 
 int RunCostFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar) {
-  if (index >= DEPLOYREF) return Deploy(a, index, priceGridStartBar);
-  return ChipShare(a, index);
+  const int code = EXT_FIRST + index;
+  if (code >= F_DEPLOYREF) return Deploy(a, code, priceGridStartBar);
+  return ChipShare(a, code);
 }
 
 }  // namespace zv

@@ -11,23 +11,11 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
+#include "formula/funccodes.h"
 #include "platform/services.h"
 
 namespace zv {
 namespace {
-
-// Indexes (code - 8400) of the functions handled here.
-enum Ext {
-  BEELINE = 0, RADIAL = 1, WIREBAR = 2, BACKSET = 3, BARSCOUNT = 4, BARSLAST = 5, BARSSINCE = 6,
-  DMA = 7, HHVBARS = 8, LLVBARS = 9, ZIG2 = 10, PEAK2 = 11, PEAKBARS2 = 12, TROUGH2 = 13,
-  TROUGHBARS2 = 14, FORCAST = 15, SLOPE = 16, UPWARD = 17, DOWNWARD = 18, SLOWUPCROSS = 19,
-  SLOWDOWNCROSS = 20, VALUEDAY = 23, SELFADD = 24, SIN = 25, COS = 26, TAN = 27, ASIN = 28,
-  ACOS = 29, ATAN = 30, BACKSET2 = 31, TOWERVALUE = 32, INTPART = 33, REFLAST = 35,
-  REFBEGIN = 36, VALUEAVERAGE = 37, ZIG = 39, PEAK = 40, PEAKBARS = 41, TROUGH = 42,
-  TROUGHBARS = 43, DRAWICON = 46, DRAWLINE = 47, DRAWTEXT = 48, EXTDATA = 49, POLYLINE = 53,
-  STICKLINE = 54, SETLINEWIDTH = 55, POLYLINEVALUE = 56, POLYLINETIME = 57, BETWEEN = 58,
-  CEILING = 59, FILTER = 60, FLOOR = 61, LONGCROSS = 62, RANGE = 63,
-};
 
 struct Point {
   int bar;
@@ -78,12 +66,12 @@ int BarIndexOfDateTime(const Call& c, float dateArg, float timeArg) {
   return pos < 0 ? 0 : pos;
 }
 
-int Line(Call& c, int index) {
+int Line(Call& c, int code) {
   const int v = BarIndexOfDateTime(c, c.At1(0), c.At1(1));
   const float p1 = c.At1(2), p2 = c.At1(4);
   const int w = TruncToInt(float(v) + c.At1(3));
   int k = std::max(c.First(2), c.First(4));
-  if (index == WIREBAR) k = std::max(k, v);
+  if (code == fcode::F_WIREBAR) k = std::max(k, v);
   c.SetFirst(k);
   for (int i = std::max(k, 0); i < c.bc; ++i)
     c.r[i] = w == v ? p2 : p2 + (p2 - p1) * float(i - w) / float(w - v);
@@ -361,22 +349,22 @@ int SelfAdd(Call& c) {
   return FORMULAR_OK;
 }
 
-int Trig(Call& c, int index) {
+int Trig(Call& c, int code) {
   const int f = c.First(0);
   c.SetFirst(f);
   const float* x = c.V(0);
   for (int i = f; i < c.bc; ++i) {
     const double v = x[i];
     double y;
-    switch (index) {
-      case SIN: y = std::sin(v); break;
-      case COS: y = std::cos(v); break;
-      case TAN: y = std::tan(v); break;
-      case ASIN: y = std::asin(std::clamp(v, -1.0, 1.0)); break;
-      case ACOS: y = std::acos(std::clamp(v, -1.0, 1.0)); break;
+    switch (code) {
+      case fcode::F_SIN: y = std::sin(v); break;
+      case fcode::F_COS: y = std::cos(v); break;
+      case fcode::F_TAN: y = std::tan(v); break;
+      case fcode::F_ASIN: y = std::asin(std::clamp(v, -1.0, 1.0)); break;
+      case fcode::F_ACOS: y = std::acos(std::clamp(v, -1.0, 1.0)); break;
       default: y = std::atan(v); break;
     }
-    if (index == TAN && !std::isfinite(y) && std::isfinite(v)) {
+    if (code == fcode::F_TAN && !std::isfinite(y) && std::isfinite(v)) {
       std::fill(c.r + f, c.r + c.bc, 0.0f);
       return FORMULAR_OK;
     }
@@ -442,12 +430,12 @@ int TowerValue(Call& c) {
   return FORMULAR_OK;
 }
 
-int Rounding(Call& c, int index) {
+int Rounding(Call& c, int code) {
   const int f = c.First(0);
   c.SetFirst(f);
   const float* x = c.V(0);
   for (int i = f; i < c.bc; ++i)
-    c.r[i] = index == INTPART ? std::trunc(x[i]) : index == CEILING ? std::ceil(x[i]) : std::floor(x[i]);
+    c.r[i] = code == fcode::F_INTPART ? std::trunc(x[i]) : code == fcode::F_CEILING ? std::ceil(x[i]) : std::floor(x[i]);
   return FORMULAR_OK;
 }
 
@@ -638,66 +626,67 @@ int Filter(Call& c) {
 int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar) {
   if (IsCostFunction(index)) return RunCostFunction(a, index, priceGridStartBar);
   Call c(a);
-  switch (index) {
-    case BEELINE:
-    case RADIAL:
-    case WIREBAR: return Line(c, index);
-    case BACKSET: return Backset(c);
-    case BARSCOUNT: return BarsCount(c);
-    case BARSLAST: return BarsLast(c, true);
-    case BARSSINCE: return BarsLast(c, false);
-    case DMA: return Dma(c);
-    case HHVBARS: return ExtremeBars(c, true);
-    case LLVBARS: return ExtremeBars(c, false);
-    case ZIG2: return Zig(c, false);
-    case ZIG: return Zig(c, true);
-    case PEAK2: return PeakTrough(c, false, true, false);
-    case PEAKBARS2: return PeakTrough(c, false, true, true);
-    case TROUGH2: return PeakTrough(c, false, false, false);
-    case TROUGHBARS2: return PeakTrough(c, false, false, true);
-    case PEAK: return PeakTrough(c, true, true, false);
-    case PEAKBARS: return PeakTrough(c, true, true, true);
-    case TROUGH: return PeakTrough(c, true, false, false);
-    case TROUGHBARS: return PeakTrough(c, true, false, true);
-    case FORCAST: return Regression(c, false);
-    case SLOPE: return Regression(c, true);
-    case UPWARD: return Monotone(c, true);
-    case DOWNWARD: return Monotone(c, false);
-    case SLOWUPCROSS: return SlowCross(c, true);
-    case SLOWDOWNCROSS: return SlowCross(c, false);
-    case LONGCROSS: return LongCross(c);
-    case VALUEDAY: return ValueDay(c);
-    case SELFADD: return SelfAdd(c);
-    case SIN:
-    case COS:
-    case TAN:
-    case ASIN:
-    case ACOS:
-    case ATAN: return Trig(c, index);
-    case BACKSET2: return Backset2(c);
-    case TOWERVALUE: return TowerValue(c);
-    case INTPART:
-    case CEILING:
-    case FLOOR: return Rounding(c, index);
-    case REFLAST: return RefEnd(c, true);
-    case REFBEGIN: return RefEnd(c, false);
-    case VALUEAVERAGE: return ValueAverage(c);
-    case DRAWICON: return DrawIcon(c, false);
-    case DRAWTEXT: return DrawIcon(c, true);
-    case DRAWLINE: return DrawLine(c);
-    case POLYLINE: return PolyLine(c);
-    case STICKLINE: return StickLine(c);
-    case POLYLINEVALUE: return PolyLineValue(c);
-    case POLYLINETIME: return PolyLineTime(c);
-    case BETWEEN: return Between(c, false);
-    case RANGE: return Between(c, true);
-    case FILTER: return Filter(c);
-    case EXTDATA:
+  const int code = fcode::EXT_FIRST + index;
+  switch (code) {
+    case fcode::F_BEELINE:
+    case fcode::F_RADIAL:
+    case fcode::F_WIREBAR: return Line(c, code);
+    case fcode::F_BACKSET: return Backset(c);
+    case fcode::F_BARSCOUNT: return BarsCount(c);
+    case fcode::F_BARSLAST: return BarsLast(c, true);
+    case fcode::F_BARSSINCE: return BarsLast(c, false);
+    case fcode::F_DMA: return Dma(c);
+    case fcode::F_HHVBARS: return ExtremeBars(c, true);
+    case fcode::F_LLVBARS: return ExtremeBars(c, false);
+    case fcode::F_ZIG2: return Zig(c, false);
+    case fcode::F_ZIG: return Zig(c, true);
+    case fcode::F_PEAK2: return PeakTrough(c, false, true, false);
+    case fcode::F_PEAKBARS2: return PeakTrough(c, false, true, true);
+    case fcode::F_TROUGH2: return PeakTrough(c, false, false, false);
+    case fcode::F_TROUGHBARS2: return PeakTrough(c, false, false, true);
+    case fcode::F_PEAK: return PeakTrough(c, true, true, false);
+    case fcode::F_PEAKBARS: return PeakTrough(c, true, true, true);
+    case fcode::F_TROUGH: return PeakTrough(c, true, false, false);
+    case fcode::F_TROUGHBARS: return PeakTrough(c, true, false, true);
+    case fcode::F_FORCAST: return Regression(c, false);
+    case fcode::F_SLOPE: return Regression(c, true);
+    case fcode::F_UPWARD: return Monotone(c, true);
+    case fcode::F_DOWNWARD: return Monotone(c, false);
+    case fcode::F_SLOWUPCROSS: return SlowCross(c, true);
+    case fcode::F_SLOWDOWNCROSS: return SlowCross(c, false);
+    case fcode::F_LONGCROSS: return LongCross(c);
+    case fcode::F_VALUEDAY: return ValueDay(c);
+    case fcode::F_SELFADD: return SelfAdd(c);
+    case fcode::F_SIN:
+    case fcode::F_COS:
+    case fcode::F_TAN:
+    case fcode::F_ASIN:
+    case fcode::F_ACOS:
+    case fcode::F_ATAN: return Trig(c, code);
+    case fcode::F_BACKSET2: return Backset2(c);
+    case fcode::F_TOWERVALUE: return TowerValue(c);
+    case fcode::F_INTPART:
+    case fcode::F_CEILING:
+    case fcode::F_FLOOR: return Rounding(c, code);
+    case fcode::F_REFLAST: return RefEnd(c, true);
+    case fcode::F_REFBEGIN: return RefEnd(c, false);
+    case fcode::F_VALUEAVERAGE: return ValueAverage(c);
+    case fcode::F_DRAWICON: return DrawIcon(c, false);
+    case fcode::F_DRAWTEXT: return DrawIcon(c, true);
+    case fcode::F_DRAWLINE: return DrawLine(c);
+    case fcode::F_POLYLINE: return PolyLine(c);
+    case fcode::F_STICKLINE: return StickLine(c);
+    case fcode::F_POLYLINEVALUE: return PolyLineValue(c);
+    case fcode::F_POLYLINETIME: return PolyLineTime(c);
+    case fcode::F_BETWEEN: return Between(c, false);
+    case fcode::F_RANGE: return Between(c, true);
+    case fcode::F_FILTER: return Filter(c);
+    case fcode::F_EXTDATA:
       // No outside data source is attached: the series is valid but holds nothing.
       if (c.N(0) < 0) return EXT_NO_RESULT;
       c.SetFirst(c.First(0));
       return FORMULAR_OK;
-    case SETLINEWIDTH:
+    case fcode::F_SETLINEWIDTH:
     default: return FORMULAR_OK;
   }
 }

@@ -6,6 +6,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/ticklist.h"
+#include "formula/funccodes.h"
 #include "formula/formularengine.h"
 #include "formula/formularref.h"
 
@@ -36,13 +37,13 @@ int CFormularEngine::TickQueueFunction(int code, const zv::SeriesView& n, zv::Se
   const bool valid = n.v && n.first >= 0 && n.first <= n.last && n.last < m_barCount;
   if (!valid || !m_ticks || int(m_ticks->size()) != m_barCount) return FORMULAR_ERR_EMPTY;
   const int level = std::clamp(zv::TruncToInt(n.v[n.first]), 1, 5);
-  CalcTickSeries(*m_ticks, out.v, out.first, out.last, m_barCount, code - 8048 + 3, level, TickQueues());
+  CalcTickSeries(*m_ticks, out.v, out.first, out.last, m_barCount, code - F_BIDPRICE + 3, level, TickQueues());
   return FORMULAR_OK;
 }
 
 bool CFormularEngine::MarketWordSeries(int code, float* v) {
   const int from = m_startBar, to = m_barCount;
-  const bool tickChart = m_period == 25;
+  const bool tickChart = m_period == PERIOD_TICK;
   if (code >= D_INDEXO && code <= D_INDEXADV) {
     if (!m_indexLoaded) {
       m_indexLoaded = true;
