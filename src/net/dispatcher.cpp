@@ -10,6 +10,7 @@
 #include "datastore/realtimedata.h"
 #include "datastore/stockcompute.h"
 #include "datastore/stockkind.h"
+#include "net/datanotice.h"
 #include "net/quotesession.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -163,6 +164,7 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
       DataFileNotice n;
       ReadBody(body, static_cast<size_t>(length), n);
       m_ui->DataFileNoticeArrived(n);
+      if (m_dataNotice) m_dataNotice->Handle(n);
       break;
     }
     case RT_SERVER_ADDRESS: OnServerAddress(body, length); break;

@@ -17,6 +17,7 @@
 
 class CPlimoDoc;
 class CStockDataCompute;
+class CDataNoticeHandler;
 
 struct SubscribeItem {
   std::string code;
@@ -128,6 +129,8 @@ class CQuoteSession : public IWatchListSync {
   ISessionUi& Ui() { return *m_ui; }
   CQuoteSocket& Socket() { return m_socket; }
   void SetClientTag(const std::string& tag) { m_clientTag = tag; }
+  // RT_DATA_NOTICE is handed to it (blocking, on this thread) besides the UI; none by default.
+  void SetDataNoticeHandler(CDataNoticeHandler* handler) { m_dataNotice = handler; }
 
   // Login and connection.
   void SetCredentials(const std::string& user, const std::string& password);
@@ -252,4 +255,5 @@ class CQuoteSession : public IWatchListSync {
 
   ServerAddresses m_addresses;
   SessionCounters m_counters;
+  CDataNoticeHandler* m_dataNotice = nullptr;
 };

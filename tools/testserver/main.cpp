@@ -9,19 +9,22 @@
 //   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length,
 //                         drop-after-init
 //   --slow-welcome MS     delay of the welcome frame
+//   --web-port N          also serve the web role (0: any free port; "web-port=N" is printed)
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
-// slow-welcome MS, drop-all, connections, quit.
+// slow-welcome MS, drop-all, connections, quit; "web ..." lines go to the web role.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "market.h"
 #include "platform/services.h"
 #include "quoteserver.h"
+#include "webrole.h"
 
 using namespace zvserver;
 
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
   zv::SetupTimeZone();
   ServerOptions opt;
   int port = 7709;
+  int webPort = -1;
   uint64_t seed = 1;
   std::string listen = "127.0.0.1";
   std::time_t start = std::time(nullptr);
@@ -75,6 +79,8 @@ int main(int argc, char** argv) {
       speed = std::atof(value().c_str());
     } else if (a == "--fault") {
       if (!ParseFault(value(), opt.fault)) return Usage("unknown --fault");
+    } else if (a == "--web-port") {
+      webPort = std::atoi(value().c_str());
     } else if (a == "--slow-welcome") {
       opt.slowWelcomeMs = std::atoi(value().c_str());
     } else {
@@ -92,6 +98,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("quote-port=%u\n", server.Port());
+  std::unique_ptr<WebRole> web;
+  if (webPort >= 0) {
+    web = std::make_unique<WebRole>(market, opt.accounts, server.Port());
+    if (webPort > 65535 || !web->Start(QString::fromStdString(listen), static_cast<quint16>(webPort))) {
+      std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), webPort);
+      return 1;
+    }
+    std::printf("web-port=%u\n", web->Port());
+  }
   std::fflush(stdout);
 
   // The control channel: one command per line on stdin.
@@ -113,7 +128,7 @@ int main(int argc, char** argv) {
         app.quit();
         return;
       }
-      std::printf("%s\n", server.Command(line).c_str());
+      std::printf("%s\n", (web && line.rfind("web ", 0) == 0 ? web->Command(line) : server.Command(line)).c_str());
       std::fflush(stdout);
     }
   });

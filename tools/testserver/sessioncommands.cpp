@@ -8,6 +8,7 @@
 //   send notify N                 send refuse TEXT      send pending-login
 //   send clear-data               send ping             send market-stats
 //   send server-address Q B I J   ("-" leaves a text empty)
+//   send data-notice V0 URL0 V1 URL1   ("-" leaves a text empty)
 //   send nineshow ID              send short TYPE N     (N zero bytes of type TYPE)
 // CODE is "SH" or "SZ" followed by the code.
 #include <algorithm>
@@ -185,6 +186,13 @@ std::string SessionCommand(QuoteServer& server, const std::string& line) {
       if (x == "-") x.clear();
     AppendRecord(body, MakeServerAddressUpdate(t[0], t[1], t[2], t[3]));
     type = RT_SERVER_ADDRESS;
+  } else if (what == "data-notice") {
+    std::string t[4];
+    in >> t[0] >> t[1] >> t[2] >> t[3];
+    for (auto& x : t)
+      if (x == "-") x.clear();
+    AppendRecord(body, MakeDataFileNotice(t[0], t[1], t[2], t[3]));
+    type = RT_DATA_NOTICE;
   } else if (what == "nineshow") {
     NineShowData d{};
     in >> d.rankingId;

@@ -1,0 +1,23 @@
+#pragma once
+// IWebGet on QtNetwork. Each request runs on a short-lived thread of its own with its own
+// network access manager, so HttpGet blocks only its caller and may be called from any
+// thread; HttpGetAsync hands the result to a QObject's thread and blocks nobody, which is
+// what the GUI thread uses. Proxy settings come from "cfg/conCfg.dat" at every request.
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "net/webrequest.h"
+
+class CQtWebGet : public IWebGet {
+ public:
+  static constexpr const char* kAgent = "Hexlor Stock";
+
+  int HttpGet(const std::string& url, std::string& out, size_t room,
+              const WebGetOptions& options = {}) override;
+
+  // done(result, body) runs on context's thread; nothing runs when context is gone first.
+  using Done = std::function<void(int result, std::string body)>;
+  static void HttpGetAsync(QObject* context, const std::string& url, size_t room,
+                           const WebGetOptions& options, Done done);
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Plain HTTP GET requests to the service's web servers, the web login and logout, and the
+// base addresses they use. The cores see the requests through IWebGet; the terminal's
+// implementation is CQtWebGet (net/qt/qtwebget.h), tests may script one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Base addresses (GUI thread): the web service and the information server, and the four
+// server bases of the client configuration.
+extern std::string g_strWebBase;
+extern std::string g_strInfoBase;
+extern std::string g_szServer;
+extern std::string g_szBakServer;
+extern std::string g_szInfoServer;
+extern std::string g_szBakInfoServer;
+extern int g_nEdition;  // the client configuration's "version" (2 by default)
+
+// "http://host[:port]/path...": host, port (80 without one) and the object path, query
+// included. False for another scheme, a URL without a path or a bad port.
+struct HttpUrl {
+  std::string host;
+  int port = 80;
+  std::string path;
+};
+bool SplitHttpUrl(std::string_view url, HttpUrl& out);
+
+// Every byte but the URL standard's unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
+std::string UrlEncode(std::string_view value);
+// base and a relative path joined by exactly one "/".
+std::string JoinUrl(std::string_view base, std::string_view relative);
+// The path without its query, for log lines: no query (and so no password) reaches a log.
+std::string PathForLog(std::string_view path);
+// Same scheme, host and port.
+bool SameOrigin(std::string_view a, std::string_view b);
+
+struct WebGetOptions {
+  int timeoutMs = 30000;   // the whole request, connection included
+  int connectRetries = 0;  // further attempts when the host cannot be reached
+};
+
+class IWebGet {
+ public:
+  virtual ~IWebGet() = default;
+  // Reads the whole body into out and returns its length, or -1 on failure (no connection,
+  // time-out, HTTP error status, or a body larger than room bytes: never a silent cut).
+  // Blocks the calling thread; safe from several threads at once.
+  virtual int HttpGet(const std::string& url, std::string& out, size_t room,
+                      const WebGetOptions& options = {}) = 0;
+};
+
+// The web login of the information pages: "Login.aspx?LoginName=..&Password=.." below the
+// base, values percent-encoded. 1 when the reply begins with "login ok", else 0 (logged with
+// the reply, never with the request).
+int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
+               const std::string& password);
+// "LoginList.ashx?action=DELETE&SessionID=N": 1 and the id cleared when the reply holds no
+// "error", else 0 with the id kept.
+int LogoutWeb(IWebGet& web, const std::string& base, int32_t& sessionId);

@@ -1,0 +1,192 @@
+#include "webrole.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTimer>
+#include <QUrlQuery>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "net/protocol.h"
+
+namespace zvserver {
+
+using namespace zv::net;
+
+namespace {
+
+const char* const kMain = "\xD6\xF7\xD5\xBE";     // 主站
+const char* const kBackup = "\xB1\xB8\xD3\xC3";   // 备用
+const char* const kNewsTitle = "\xD0\xC2\xCE\xC5"; // 新闻
+
+std::string LastComponent(const QString& path) {
+  QString p = path;
+  while (p.endsWith('/')) p.chop(1);
+  return p.mid(p.lastIndexOf('/') + 1).toStdString();
+}
+
+std::string UpdateXml(const std::string& version, const std::string& required) {
+  return "<?xml version=\"1.0\"?>\n<update product=\"zorvan\" version=\"" + version + "\" required=\"" +
+         required + "\"/>\n";
+}
+
+template <class T>
+void Append(QByteArray& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
+WebRole::WebRole(const SyntheticMarket& market, std::map<std::string, Account> accounts, quint16 quotePort)
+    : m_market(market), m_accounts(std::move(accounts)) {
+  std::string port = std::to_string(quotePort);
+  m_servers = std::string(kMain) + "#127.0.0.1#" + port + ";" + kBackup + "#127.0.0.1#" + port + ";";
+  m_downloadServers = m_servers;
+  m_update = UpdateXml("", "FALSE");
+}
+
+bool WebRole::Start(const QString& address, quint16 port) {
+  m_port = listen(QHostAddress(address), port);
+  return m_port != 0;
+}
+
+bool WebRole::Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body, bool found) {
+  auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+  auto send = [responder, body, found] {
+    if (found)
+      responder->write(body, "text/plain");
+    else
+      responder->write(QHttpServerResponder::StatusCode::NotFound);
+  };
+  if (m_delayMs > 0)
+    QTimer::singleShot(m_delayMs, this, send);
+  else
+    send();
+  return true;
+}
+
+bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  const QUrl url = request.url();
+  std::string target = url.path(QUrl::FullyEncoded).toStdString();
+  if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toStdString();
+  m_requests.push_back(target);
+  const std::string name = LastComponent(url.path());
+  const QUrlQuery query = request.query();
+  // Values are the bytes the client percent-encoded (GBK), not UTF-8 text.
+  auto value = [&](const char* key) {
+    QString encoded = query.queryItemValue(QString::fromLatin1(key), QUrl::FullyEncoded);
+    return QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
+  };
+  if (m_failing.count(name)) return Answer(request, socket, {}, false);
+  if (name == "ClientServerList.asp") {
+    const std::string& list = value("type") == "download" ? m_downloadServers : m_servers;
+    return Answer(request, socket, QByteArray::fromStdString(list));
+  }
+  if (name == "status.php") return Answer(request, socket, QByteArray::fromStdString(m_status));
+  if (name == "Login.aspx") {
+    auto it = m_accounts.find(value("LoginName"));
+    bool ok = it != m_accounts.end() && it->second.password == value("Password");
+    return Answer(request, socket, ok ? "login ok" : "login failed");
+  }
+  if (name == "LoginList.ashx") {
+    bool bad = value("action") != "DELETE" || value("SessionID") == "0" || value("SessionID").empty();
+    return Answer(request, socket, bad ? "error" : QByteArray::fromStdString(m_logoutReply));
+  }
+  if (name.rfind("update", 0) == 0 || name.rfind("Update", 0) == 0)
+    return Answer(request, socket, QByteArray::fromStdString(m_update));
+  if (name.rfind("news", 0) == 0) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<news>\n";
+    for (int i = 1; i <= 3; ++i)
+      xml += "<item><title>" + std::string(kNewsTitle) + std::to_string(i) + "</title><content>" + kNewsTitle +
+             " " + std::to_string(i) + "</content><date>2026-12-1" + std::to_string(i) + "</date></item>\n";
+    return Answer(request, socket, QByteArray::fromStdString(xml + "</news>\n"));
+  }
+  if (name == "tips.tip") return Answer(request, socket, "Risk notice.\\r\\nInvest with care.\\r\\n");
+  if (name == "power.dat") return Answer(request, socket, PowerBlock());
+  if (name == "cwsj.fin") return Answer(request, socket, CaiwuBlock());
+  return Answer(request, socket, {}, false);
+}
+
+void WebRole::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+// 8 bytes, then per stock a head item and two ex-rights items (a bonus and a dividend).
+QByteArray WebRole::PowerBlock() const {
+  QByteArray out(8, '\0');
+  int n = 0;
+  for (const Security& s : m_market.Securities()) {
+    if (s.kind != 1 && s.kind != 4) continue;  // A shares
+    ChuquanPacketItem head{};
+    head.head.marker = -1;
+    head.head.market = s.market;
+    std::strncpy(head.head.code, s.code.c_str(), sizeof head.head.code - 1);
+    Append(out, head);
+    ChuquanPacketItem a{}, b{};
+    a.data.date = 1700000000 + 86400 * n;
+    a.data.bonusShares = 0.1f * static_cast<float>(n % 5 + 1);
+    b.data.date = a.data.date + 180 * 86400;
+    b.data.dividend = 0.05f * static_cast<float>(n % 7 + 1);
+    Append(out, a);
+    Append(out, b);
+    if (++n == 4) break;
+  }
+  return out;
+}
+
+// 8 bytes, then 166-byte records: market, code, 37 values.
+QByteArray WebRole::CaiwuBlock() const {
+  QByteArray out(8, '\0');
+  int n = 0;
+  for (const Security& s : m_market.Securities()) {
+    if (s.kind != 1 && s.kind != 4) continue;
+    QByteArray rec(166, '\0');
+    std::memcpy(rec.data(), s.market == MARKET_SH ? "SH" : "SZ", 2);
+    std::memcpy(rec.data() + 4, s.code.data(), std::min<size_t>(6, s.code.size()));
+    for (int f = 0; f < 37; ++f) {
+      float v = static_cast<float>(n * 100 + f);
+      std::memcpy(rec.data() + 18 + 4 * f, &v, 4);
+    }
+    out.append(rec);
+    if (++n == 4) break;
+  }
+  return out;
+}
+
+std::string WebRole::Command(const std::string& line) {
+  std::istringstream in(line);
+  std::string web, cmd, rest;
+  in >> web >> cmd;
+  std::getline(in >> std::ws, rest);
+  if (cmd == "requests") {
+    std::string out = "ok";
+    for (const std::string& r : m_requests) out += " " + r;
+    m_requests.clear();
+    return out;
+  }
+  if (cmd == "servers" || cmd == "download-servers") {
+    (cmd == "servers" ? m_servers : m_downloadServers) = rest == "-" ? "" : rest;
+  } else if (cmd == "status") {
+    m_status = rest;
+  } else if (cmd == "update") {
+    std::istringstream r(rest);
+    std::string version, required;
+    r >> version >> required;
+    m_update = UpdateXml(version, required.empty() ? "FALSE" : required);
+  } else if (cmd == "update-raw") {
+    m_update = rest;
+  } else if (cmd == "delay") {
+    m_delayMs = std::max(0, std::atoi(rest.c_str()));
+  } else if (cmd == "fail") {
+    if (rest == "-") m_failing.clear();
+    else m_failing.insert(rest);
+  } else if (cmd == "logout-reply") {
+    m_logoutReply = rest;
+  } else {
+    return "error unknown web command " + cmd;
+  }
+  return "ok web " + cmd;
+}
+
+}  // namespace zvserver

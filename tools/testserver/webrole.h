@@ -1,0 +1,66 @@
+#pragma once
+// The web role: what the terminal asks of the service's web servers, on Qt HTTP Server.
+// Requests are matched by their last path component, so any base path serves:
+//   ClientServerList.asp?id=N          quote-server list ("name#address#port;...")
+//   ClientServerList.asp?type=download download-server list
+//   status.php                         "Ok"
+//   Login.aspx?LoginName=U&Password=P  "login ok" for an account of the quote role, else
+//                                      "login failed"
+//   LoginList.ashx?action=DELETE&SessionID=N   "ok", or "error" for a session id of 0
+//   update*?product=P&version=V        <update version=".." required=".."/>
+//   news*                              the news XML (GBK)
+//   tips.tip                           the risk tips (GBK, "\r\n" written as backslash pairs)
+//   power.dat / cwsj.fin               ex-rights and financial data blocks
+// Control lines (answered "ok ..." or "error ..."):
+//   web requests                  every request target seen since the last call, oldest first
+//   web servers TEXT|-            the quote-server list ("-": an empty reply)
+//   web download-servers TEXT|-   the download-server list
+//   web status TEXT               the answer of status.php
+//   web update VERSION [REQUIRED] the update reply; web update-raw TEXT: a reply as given
+//   web delay MS                  replies held back MS milliseconds (0: at once)
+//   web fail NAME|-               NAME (a last path component) answers 404; "-" clears
+//   web logout-reply TEXT         the answer of LoginList.ashx
+#include <QAbstractHttpServer>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "market.h"
+#include "quoteserver.h"
+
+namespace zvserver {
+
+class WebRole : public QAbstractHttpServer {
+ public:
+  WebRole(const SyntheticMarket& market, std::map<std::string, Account> accounts, quint16 quotePort);
+  bool Start(const QString& address, quint16 port);
+  quint16 Port() const { return m_port; }
+
+  std::string Command(const std::string& line);
+
+ protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+ private:
+  // Status 200 and the body, or 404 when the body is null.
+  bool Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body,
+              bool found = true);
+  QByteArray PowerBlock() const;
+  QByteArray CaiwuBlock() const;
+
+  const SyntheticMarket& m_market;
+  std::map<std::string, Account> m_accounts;
+  quint16 m_port = 0;
+  std::vector<std::string> m_requests;
+  std::string m_servers;
+  std::string m_downloadServers;
+  std::string m_status = "Ok";
+  std::string m_update;
+  std::string m_logoutReply = "ok";
+  std::set<std::string> m_failing;
+  int m_delayMs = 0;
+};
+
+}  // namespace zvserver
