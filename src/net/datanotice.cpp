@@ -71,6 +71,7 @@ bool IsNewDataVersion(const std::string& version, const std::string& key) {
 }
 
 void RecordDataVersion(const std::string& version, const std::string& key) {
+  zv::MakeDirs(zv::StorePath("cfg/"));
   zv::WritePrivateProfileString("PLIMO", key, version, SystemIni());
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -39,6 +40,10 @@ class TestServer {
     m_out = out[0];
     std::string line = ReadLine(10000);
     if (line.rfind("quote-port=", 0) == 0) m_port = std::atoi(line.c_str() + 11);
+    if (std::find(args.begin(), args.end(), "--web-port") != args.end()) {
+      line = ReadLine(10000);
+      if (line.rfind("web-port=", 0) == 0) m_webPort = std::atoi(line.c_str() + 9);
+    }
   }
 
   ~TestServer() {
@@ -59,6 +64,7 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int Port() const { return m_port; }
+  int WebPort() const { return m_webPort; }  // with "--web-port 0" among the arguments
   bool Running() const { return m_port > 0; }
 
   // Sends one control line and returns the server's answer ("" on time-out).
@@ -94,6 +100,7 @@ class TestServer {
   int m_in = -1;
   int m_out = -1;
   int m_port = 0;
+  int m_webPort = 0;
   std::string m_buf;
 };
 

@@ -1,0 +1,204 @@
+// The terminal's web requests against the test server's web role on 127.0.0.1: the server
+// list and its cache, web login, the update check, data notices, and the request bounds.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "net/datanotice.h"
+#include "net/encryptedlinefile.h"
+#include "net/qt/qtwebget.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
+#include "net/updatecheck.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+#include "support/testserver.h"
+
+using namespace zv::net;
+
+namespace {
+
+const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class Web : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "net_tests";
+    static char* argv[] = {name, nullptr};
+    s_app = new QCoreApplication(argc, argv);
+    zv::SetupTimeZone();
+  }
+  static void TearDownTestSuite() {
+    delete s_app;
+    s_app = nullptr;
+  }
+  void SetUp() override {
+    std::filesystem::create_directories(root.file("plugin"));
+    std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root.file("plugin/libEncrypt.so"));
+    zv::MakeDirs(root.file("cfg"));
+  }
+  std::string Base(const zvtest::TestServer& s) const {
+    return "http://127.0.0.1:" + std::to_string(s.WebPort()) + "/qernwalz/";
+  }
+  std::string Tool(const std::string& args) const {
+    return RunCommand(kTool + " --root " + root.path() + " " + args + " 2>/dev/null");
+  }
+
+  zvtest::TempRoot root;
+  CQtWebGet web;
+  static QCoreApplication* s_app;
+};
+QCoreApplication* Web::s_app = nullptr;
+
+TEST_F(Web, ServerListIsFetchedCachedAndThenServedFromTheCache) {
+  std::string expected;
+  {
+    zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+    ASSERT_GT(server.WebPort(), 0);
+    const std::string q = std::to_string(server.Port());
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
+    ASSERT_EQ(server.Command("web servers one#127.0.0.1#" + q + ";two#localhost#7710;skipped#h#0;"),
+              "ok web servers");
+    // The configuration names a back-up that refuses connections; the main one answers.
+    EXPECT_EQ(Tool("config write version=5 server=" + base + " bakserver=http://127.0.0.1:1/x"), "");
+    expected = "one,127.0.0.1," + q + "\ntwo,localhost,7710\n";
+    EXPECT_EQ(Tool("servers"), expected);
+    EXPECT_EQ(server.Command("web requests"), "ok /qernwalz/ClientServerList.asp?id=5");
+    std::string cache;
+    ASSERT_TRUE(zv::ReadWholeFile(root.file("cfg/servers.dat"), cache));
+    EXPECT_EQ(cache, "one#127.0.0.1#" + q + ";two#localhost#7710;skipped#h#0;");
+  }
+  // The web role is gone: the same list comes from the cache.
+  EXPECT_EQ(Tool("servers"), expected);
+}
+
+TEST_F(Web, PasswordWithQuerySeparatorsArrivesIntact) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0", "--account", "bob:a&b=c d%"});
+  ASSERT_GT(server.WebPort(), 0);
+  EXPECT_EQ(LoginToWeb(web, Base(server), "bob", "a&b=c d%"), 1);
+  EXPECT_EQ(LoginToWeb(web, Base(server), "bob", "a&b"), 0);
+  EXPECT_EQ(server.Command("web requests"),
+            "ok /qernwalz/Login.aspx?LoginName=bob&Password=a%26b%3Dc%20d%25 "
+            "/qernwalz/Login.aspx?LoginName=bob&Password=a%26b");
+  std::string log;
+  zv::ReadWholeFile(root.file("log.txt"), log);
+  EXPECT_NE(log.find("login to web faied,the server response:login failed"), std::string::npos);
+  EXPECT_EQ(log.find("a%26b"), std::string::npos);
+  EXPECT_EQ(log.find("Password"), std::string::npos);
+  int32_t session = 4711;
+  EXPECT_EQ(LogoutWeb(web, Base(server), session), 1);
+  EXPECT_EQ(session, 0);
+}
+
+TEST_F(Web, UpdateCheckAnswersNothingNewerRequiredAndTimeOut) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  const std::string ini = zv::StorePath("cfg\\system.ini");
+  zv::WritePrivateProfileString("update", "URL", "update.asp", ini);
+  zv::WritePrivateProfileString("update", "product", "zorvan", ini);
+  zv::WritePrivateProfileString("update", "version", "2.9", ini);
+  struct Case {
+    const char* reply;
+    const char* printed;
+  } cases[] = {
+      {"web update 2.9 TRUE", "0 2.9\n"},
+      {"web update 2.10 FALSE", "1 2.10\n"},
+      {"web update 2.10 TRUE", "2 2.10\n"},
+      {"web update-raw <unclosed", "0 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ASSERT_EQ(server.Command(c.reply).rfind("ok", 0), 0u);
+    EXPECT_EQ(Tool("update-check --base " + Base(server)), c.printed);
+  }
+  EXPECT_EQ(server.Command("web requests").find("/qernwalz/update.asp?product=zorvan&version=2.9"), 3u);
+  // A server that does not answer in time: nothing newer, and the terminal goes on.
+  server.Command("web update 3.0 TRUE");
+  server.Command("web delay 3000");
+  CUpdateChecker checker(web, Base(server));
+  checker.SetTimeoutMs(300);
+  EXPECT_EQ(checker.CheckUpdate(), 0);
+  // Nobody listening at all.
+  EXPECT_EQ(Tool("update-check --base http://127.0.0.1:1/q/"), "0 \n");
+}
+
+TEST_F(Web, BodiesLargerThanTheRoomAreFailuresAndErrorsAreNotBodies) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  std::string out;
+  const std::string url = Base(server) + "power.dat";
+  int full = web.HttpGet(url, out, kDataFileRoom);
+  ASSERT_GT(full, 8);
+  EXPECT_EQ(web.HttpGet(url, out, static_cast<size_t>(full)), full);
+  EXPECT_EQ(web.HttpGet(url, out, static_cast<size_t>(full - 1)), -1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(web.HttpGet(Base(server) + "nothing.here", out, 1024), -1);
+  EXPECT_EQ(web.HttpGet("ftp://127.0.0.1/x", out, 1024), -1);
+  // A query never reaches the log.
+  EXPECT_EQ(web.HttpGet("http://127.0.0.1:1/q/a.asp?Password=hunter2", out, 1024), -1);
+  std::string log;
+  zv::ReadWholeFile(root.file("log.txt"), log);
+  EXPECT_NE(log.find("127.0.0.1:1,"), std::string::npos);
+  EXPECT_EQ(log.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Web, DataNoticeOfTheSessionFetchesAppliesAndRefusesOtherHosts) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  CSessionStores stores;
+  ASSERT_TRUE(stores.Open());
+  // The stocks the web role's ex-rights block names.
+  std::string block;
+  ASSERT_GT(web.HttpGet(Base(server) + "power.dat", block, kDataFileRoom), 0);
+  std::vector<std::pair<std::string, int>> stocks;
+  for (size_t off = 8; off + 20 <= block.size(); off += 20) {
+    ChuquanPacketItem it;
+    std::memcpy(&it, block.data() + off, sizeof it);
+    if (it.head.marker != -1) continue;
+    stocks.emplace_back(it.head.code, it.head.market == MARKET_SH ? 1 : 4);
+    stores.Doc().m_stockData.AddOrRenameStock(it.head.code, "x", "x", stocks.back().second);
+  }
+  ASSERT_FALSE(stocks.empty());
+  server.Command("web requests");
+
+  CDataNoticeHandler handler(web, stores.Compute());
+  handler.SetWebBase(Base(server));
+  CQuoteSession session(stores.Doc(), stores.Compute());
+  session.SetDataNoticeHandler(&handler);
+  auto deal = [&](const DataFileNotice& n) {
+    session.DealServerResponse(RT_DATA_NOTICE, reinterpret_cast<const uint8_t*>(&n), sizeof n);
+  };
+  const std::string version = "2026121400001";
+  // Another host (by name) with the same port: refused before any request.
+  deal(MakeDataFileNotice(version, "http://localhost:" + std::to_string(server.WebPort()) + "/qernwalz/power.dat", "", ""));
+  EXPECT_EQ(server.Command("web requests"), "ok");
+  EXPECT_EQ(zv::GetPrivateProfileString("PLIMO", "power", "", zv::StorePath("cfg\\system.ini")), "");
+
+  deal(MakeDataFileNotice(version, Base(server) + "power.dat", "", ""));
+  EXPECT_EQ(server.Command("web requests"), "ok /qernwalz/power.dat");
+  EXPECT_EQ(zv::GetPrivateProfileString("PLIMO", "power", "", zv::StorePath("cfg\\system.ini")), version);
+  for (const auto& [code, kind] : stocks) {
+    SCOPED_TRACE(code);
+    ChuquanRecord* items = nullptr;
+    EXPECT_EQ(stores.Doc().m_stockData.GetChuquanList(code.c_str(), kind, items), 2);
+  }
+}
+
+}  // namespace
