@@ -10,6 +10,7 @@
 //   send server-address Q B I J   ("-" leaves a text empty)
 //   send data-notice V0 URL0 V1 URL1   ("-" leaves a text empty)
 //   send nineshow ID              send short TYPE N     (N zero bytes of type TYPE)
+//   send choose-xml [TEXT]        the watch-list file: TEXT, else the client's last upload
 // CODE is "SH" or "SZ" followed by the code.
 #include <algorithm>
 #include <charconv>
@@ -46,6 +47,12 @@ std::string EntryList(const std::string& body) {
   return out;
 }
 
+// The watch-list file a client uploaded last (the server's copy).
+std::string& UploadedChooseXml() {
+  static std::string text;
+  return text;
+}
+
 }  // namespace
 
 void QuoteServer::NoteRequest(int32_t type, const std::string& body) {
@@ -70,6 +77,9 @@ void QuoteServer::NoteRequest(int32_t type, const std::string& body) {
       if (ReadBody(body.data(), body.size(), id)) item += ":" + std::to_string(id);
       break;
     }
+    case RT_CHOOSE_XML:
+      UploadedChooseXml() = body;
+      break;
     default: break;  // the login's body (a password) is not kept
   }
   m_requests.push_back(item);
@@ -199,6 +209,10 @@ std::string SessionCommand(QuoteServer& server, const std::string& line) {
     for (size_t i = 0; i < sizeof d.data; ++i) d.data[i] = static_cast<uint8_t>(i);
     AppendRecord(body, d);
     type = RT_NINESHOW_DATA;
+  } else if (what == "choose-xml") {
+    std::getline(in >> std::ws, body);
+    if (body.empty()) body = UploadedChooseXml();
+    type = RT_CHOOSE_XML;
   } else if (what == "short") {
     size_t n = 0;
     in >> type >> n;

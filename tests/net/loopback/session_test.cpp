@@ -49,6 +49,7 @@ struct RecordingUi : ISessionUi {
   void PlayAlertSound() override { calls.push_back("sound"); }
   void StartNoticeFlash(int32_t v) override { calls.push_back("flash " + std::to_string(v)); }
   void NineShowArrived() override { calls.push_back("nineshow"); }
+  void WatchListsArrived() override { calls.push_back("watch-lists"); }
   void ServerAddressesOffered(const ServerAddresses& a) override {
     calls.push_back("addresses " + a.server + "|" + a.bakServer + "|" + a.infoServer + "|" + a.bakInfoServer);
   }
@@ -435,4 +436,45 @@ TEST_F(SessionLoopback, ClearDataRefuseAndPendingLogin) {
   EXPECT_FALSE(session->IsConnected());
   ASSERT_EQ(prompts.texts.size(), 2u);
   EXPECT_EQ(prompts.texts[1], ":too many users");
+}
+
+TEST_F(SessionLoopback, WatchListsGoToTheServerAndItsSoundCopyComesBack) {
+  zvtest::TestServer server(ServerArgs());
+  ASSERT_TRUE(server.Running());
+  CBlockStore& store = stores.Doc().m_blockStore;
+  ASSERT_TRUE(store.SetChooseMark("600001", KIND_SH_A));
+  StartLoggedIn(server);
+  EXPECT_EQ(store.GetChooseMarkCount(), 0);  // the initial package clears the marks
+  auto file = [] {
+    std::string s;
+    zv::ReadWholeFile(zv::StorePath("cfg\\CHOOSE.xml"), s);
+    return s;
+  };
+  Requests(server);
+  ASSERT_TRUE(store.AddChooseList("X"));  // uploaded as the server's copy
+  auto seen = CollectRequests(server, 1);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "55"), seen.end());
+  const std::string uploaded = file();
+  const std::string other = "<root><CHOOSE name=\"Y\"/></root>";
+  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\CHOOSE.xml"), other.data(), other.size()));
+
+  ASSERT_EQ(server.Command("send choose-xml"), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return ui.Has("watch-lists"); }));
+  EXPECT_EQ(file(), uploaded.substr(0, uploaded.find("</root>") + 7));  // cut after its root
+
+  const std::string lists = "<root><CHOOSE name=\"L\"><STOCK kind=\"1\">600000</STOCK></CHOOSE></root>";
+  ASSERT_EQ(server.Command("send choose-xml " + lists), "ok 1");
+  ASSERT_TRUE(WaitFor([&] { return file() == lists; }));
+  BlockStockRecord* r = nullptr;
+  ASSERT_TRUE(store.FindBlockStock("600000", KIND_SH_A, r));
+  EXPECT_EQ(r->watchMark, 63);
+
+  for (const char* bad : {"<!DOCTYPE root [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><root><CHOOSE name=\"&e;\"/></root>",
+                          "<root><CHOOSE name=\"L\"><STOCK>60/000</STOCK></CHOOSE></root>",
+                          "<root><CHOOSE name=\"L\"><STOCK>600000</STOCK></root>"}) {
+    const int dropped = session->Counters().dropped;
+    ASSERT_EQ(server.Command(std::string("send choose-xml ") + bad), "ok 1");
+    ASSERT_TRUE(WaitFor([&] { return session->Counters().dropped == dropped + 1; })) << bad;
+    EXPECT_EQ(file(), lists) << bad;
+  }
 }
