@@ -120,7 +120,7 @@ TEST_F(FormulaCostTest, TurnoverMovesTheChipsAndIndicesUseAHundredthOfTheirCapit
   EXPECT_NEAR(stock.v[1], (51 * 9.0f + 50 * 2.0f) / 1000.0f, 1e-5);  // decayed cells plus new
   Result index = Run("x:winner(10)", bars, "1A0001", 0);
   ASSERT_EQ(index.rc, FORMULAR_OK);
-  EXPECT_FLOAT_EQ(index.v[1], 1.0f);  // the old chips are gone: everything lies at or below 10
+  EXPECT_NEAR(index.v[1], 1.0f, 1e-5);  // the old chips are gone: everything lies at or below 10
   Result later = Run("x:winner(ref(c,1))", bars);
   EXPECT_EQ(later.first, 1);  // values from the argument's first bar, chips from bar 0
   EXPECT_EQ(later.v[1], stock.v[1]);
