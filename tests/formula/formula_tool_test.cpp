@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "datastore/plimodoc.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -99,6 +100,41 @@ TEST(FormulaTool, RunGivesBarsTheirTimeOfDay) {
             "time,hr,mi,dt\n"
             "2024-03-01,15,0,1240301\n"
             "2024-03-04 09:35,9,35,1240304\n");
+}
+
+// References, the live quote and the chips of a stock of the data root.
+TEST(FormulaTool, RunWithAStockOfTheDataRoot) {
+  zvtest::TempRoot root;
+  {
+    CPlimoDoc doc;
+    doc.CreateFolders();
+    ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
+    StockRecord* s = nullptr;
+    ASSERT_EQ(doc.m_stockData.FindOrAddStock("600000", s, 1), 1);
+    s->price = 10.25f;
+    BaseInfoRecord* info = nullptr;
+    ASSERT_EQ(doc.m_stockData.GetBaseInfo("600000", 1, info), 1);
+    info->fin.tradableAShares = 10.0f;
+    doc.m_stockData.Close();
+  }
+  std::string csv = root.file("bars.csv");
+  std::ofstream(csv) << "time,open,high,low,close,volume,amount\n"
+                        "2024-03-01,9.5,10.5,9.5,10,50,100\n"
+                        "2024-03-04,10,10.5,10,10.5,20,200\n";
+  const std::string run = "--root " + root.path() + " formula run --bars " + csv;
+  std::string out;
+  ASSERT_EQ(RunToolAll(run + " --text 'p:dynainfo(7);w:winner(9.99);d:\"MA.MA1\"(1,2,2,2)' --stock SH:600000", out), 0)
+      << out;
+  EXPECT_EQ(out,
+            "time,p,w,d\n"
+            // 9.99 as a float lies in cell 48: 49 cells of 10, then of 9.8 after 2 % turnover.
+            "2024-03-01,10.25,0.49000001,10\n"
+            "2024-03-04,10.25,0.480199695,10.5\n");
+  EXPECT_EQ(RunToolAll(run + " --text 'p:dynainfo(7)' --stock SH:699999", out), 1);
+  EXPECT_NE(out.find("not in the stock table"), std::string::npos) << out;
+  EXPECT_EQ(RunToolAll(run + " --text 'w:winner(c)'", out), 1);  // no stock: no chips
+  EXPECT_EQ(RunToolAll(run + " --text 'x:\"NOSUCH\"'", out), 1);
+  EXPECT_NE(out.find("ERROR"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 #include <memory>
 
 #include "datastore/klinecsv.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
 #include "datastore/records.h"
+#include "datastore/stockkind.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -99,10 +104,63 @@ bool ReadBars(const std::string& path, std::vector<KlineRecord>& bars, std::vect
   return true;
 }
 
+// The stock MARKET:CODE of the data root's stock table: its kind, or -1 with a message.
+int FindToolStock(CPlimoDoc& doc, const std::string& spec, std::string& code) {
+  const size_t colon = spec.find(':');
+  const std::string market = colon == std::string::npos ? "" : spec.substr(0, colon);
+  code = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  if ((market != "SH" && market != "SZ") || code.empty()) {
+    std::cerr << "zorvan-tool formula run: --stock takes SH:CODE or SZ:CODE\n";
+    return -1;
+  }
+  if (!zv::FileExists(zv::StorePath("cfg\\stockdat.dat")) || doc.m_stockData.Open("") != 1) {
+    std::cerr << "zorvan-tool formula run: no stock table in " << zv::DataRoot() << "\n";
+    return -1;
+  }
+  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
+  std::vector<int> kinds = {GetStockKind(m, code)};
+  for (int k = 0; k <= KIND_SECTOR; ++k) kinds.push_back(k);
+  for (int k : kinds) {
+    StockRecord* rec = nullptr;
+    if (k >= 0 && GetMarketOfKind(k) == m && doc.m_stockData.FindStock(code.c_str(), rec, k)) return k;
+  }
+  std::cerr << "zorvan-tool formula run: " << spec << " is not in the stock table\n";
+  return -1;
+}
+
+// The document a run reads: the data root's formula libraries (references), and with a
+// stock its stock table and K-line files (quote, base information, index and other stocks).
+struct RunDocument {
+  CPlimoDoc doc;
+  bool klineFiles = false;
+  RunDocument() {
+    g_pMainDoc = &doc;
+    for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&doc, kind, true);
+  }
+  ~RunDocument() {
+    if (klineFiles) CloseKlineFiles();
+    doc.m_stockData.Close();
+    ClearFormularLists(&doc);
+    g_pMainDoc = nullptr;
+  }
+};
+
 int Run(const Args& args) {
-  const char* usage = "formula run --bars FILE.csv --text 'FORMULA' [--param NAME=VALUE ...]";
-  auto o = zvtool::ParseOptions(args, {"bars", "text", "param"});
+  const char* usage =
+      "formula run --bars FILE.csv --text 'FORMULA' [--param NAME=VALUE ...] [--stock MARKET:CODE] "
+      "[--period N]";
+  auto o = zvtool::ParseOptions(args, {"bars", "text", "param", "stock", "period"});
   if (!o.Has("bars") || !o.Has("text") || !o.words.empty()) return zvtool::Usage(usage);
+  int period = 5;
+  if (o.Has("period")) {
+    const std::string p = o.Get("period");
+    char* end = nullptr;
+    period = int(std::strtol(p.c_str(), &end, 10));
+    if (p.empty() || *end || PeriodToIndex(period) < 0) {
+      std::cerr << "zorvan-tool formula run: bad --period '" << p << "'\n";
+      return 2;
+    }
+  }
   std::vector<KlineRecord> bars;
   std::vector<bool> minuteForm;
   std::string error;
@@ -114,7 +172,17 @@ int Run(const Args& args) {
     std::cerr << "zorvan-tool formula run: no bars\n";
     return 1;
   }
-  CFormularEngineExt e(0, int(bars.size()) - 1, bars.data(), EngineText(o.Get("text")));
+  RunDocument run;
+  std::string code;
+  int kind = 0;
+  if (o.Has("stock")) {
+    kind = FindToolStock(run.doc, o.Get("stock"), code);
+    if (kind < 0) return 1;
+    run.klineFiles = OpenKlineFiles();
+  }
+  CFormularContent formula;
+  formula.m_source = zv::Utf8ToGbk(o.Get("text"));
+  CFormularEngineExt e(0, int(bars.size()) - 1, bars.data(), &formula, code, kind, nullptr, period, 0);
   for (const std::string& p : o.GetAll("param")) {
     size_t eq = p.find('=');
     float value;
@@ -171,6 +239,8 @@ int Run(const Args& args) {
   return 0;
 }
 ZORVAN_FORMULA_SUBCOMMAND("run",
-                          "run --bars FILE.csv --text 'FORMULA' [--param NAME=VALUE ...]", Run);
+                          "run --bars FILE.csv --text 'FORMULA' [--param NAME=VALUE ...] "
+                          "[--stock MARKET:CODE] [--period N]",
+                          Run);
 
 }  // namespace
