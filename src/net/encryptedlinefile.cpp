@@ -134,3 +134,14 @@ bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out) {
                    "\xCC\xE1\xCA\xBE", zv::PB_OK, zv::PI_INFO);
   return false;
 }
+
+int StoreServerBases(const CCipherLibrary& cipher, const std::string& server, const std::string& bakServer,
+                     const std::string& infoServer, const std::string& bakInfoServer) {
+  CEncryptedLineFile file(CEncryptedLineFile::DefaultPath(), cipher);
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"server", &server}, {"bakserver", &bakServer}, {"infoserver", &infoServer}, {"bakinfoserver", &bakInfoServer}};
+  int written = 0;
+  for (const auto& [key, value] : keys)
+    if (!value->empty() && file.SetValue(key, *value)) ++written;
+  return written;
+}

@@ -61,3 +61,8 @@ bool ReadClientConfig(const std::string& path, const CCipherLibrary& cipher, Cli
 // file, plug-in or "DecryptNoUrl" tells the user "缺少配置信息，请联系客服处理。" (title "提示")
 // through zv::Prompt() and gives false: the terminal cannot run on an unread configuration.
 bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out);
+// Stores server bases the user accepted (offered by RT_SERVER_ADDRESS) under "server",
+// "bakserver", "infoserver" and "bakinfoserver"; an empty text keeps the stored value.
+// Returns how many keys were written.
+int StoreServerBases(const CCipherLibrary& cipher, const std::string& server, const std::string& bakServer,
+                     const std::string& infoServer, const std::string& bakInfoServer);

@@ -189,6 +189,21 @@ TEST(EncryptedLineFile, SetValueRefusalsLeaveTheFileAlone) {
   EXPECT_TRUE(file.SetValue("server", std::string(992, 'z')));  // 999 bytes enciphered
 }
 
+TEST(ClientConfigLoad, AcceptedServerBasesAreStoredAndEmptyOnesKept) {
+  ConfigRoot root;
+  CCipherLibrary cipher;
+  ASSERT_TRUE(CEncryptedLineFile(CEncryptedLineFile::DefaultPath(), cipher)
+                  .WriteLines({"server=http://a/", "bakserver=http://b/", "infoserver=http://i/", "<toolbar>"}));
+  // No "bakinfoserver" line exists, so only the three others can be replaced.
+  EXPECT_EQ(StoreServerBases(cipher, "http://na/", "", "http://ni/", "http://nbi/"), 2);
+  ClientConfig cfg;
+  ASSERT_TRUE(ReadClientConfig(CEncryptedLineFile::DefaultPath(), cipher, cfg));
+  EXPECT_EQ(cfg.server, "http://na/");
+  EXPECT_EQ(cfg.bakServer, "http://b/");
+  EXPECT_EQ(cfg.infoServer, "http://ni/");
+  EXPECT_EQ(cfg.bakInfoServer, "");
+}
+
 TEST(ClientConfigLoad, MissingPluginNameOrFileTellsTheUser) {
   struct Case {
     const char* name;

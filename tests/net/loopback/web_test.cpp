@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "net/datanotice.h"
 #include "net/encryptedlinefile.h"
+#include "net/qt/datanoticetask.h"
 #include "net/qt/qtwebget.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
@@ -16,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
+#include "support/qtwait.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 
@@ -199,6 +202,35 @@ TEST_F(Web, DataNoticeOfTheSessionFetchesAppliesAndRefusesOtherHosts) {
     ChuquanRecord* items = nullptr;
     EXPECT_EQ(stores.Doc().m_stockData.GetChuquanList(code.c_str(), kind, items), 2);
   }
+}
+
+TEST_F(Web, DataNoticeOnTheGuiThreadFetchesOnAWorkerAndAppliesBack) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  CSessionStores stores;
+  ASSERT_TRUE(stores.Open());
+  CDataNoticeHandler handler(web, stores.Compute());
+  handler.SetWebBase(Base(server));
+  std::string imported;
+  Qt::HANDLE importThread = nullptr;
+  handler.SetCaiwuImport([&](const std::string& path) {
+    importThread = QThread::currentThreadId();
+    return zv::ReadWholeFile(path, imported);
+  });
+  QObject gui;
+  bool finished = false;
+  std::vector<CDataNoticeHandler::Job> jobs;
+  HandleDataNoticeAsync(&gui, handler, MakeDataFileNotice("", "", "2026121400002", Base(server) + "cwsj.fin"),
+                        [&](const std::vector<CDataNoticeHandler::Job>& j) {
+                          jobs = j;
+                          finished = true;
+                        });
+  ASSERT_TRUE(zvtest::WaitFor([&] { return finished; }));
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].result, CDataNoticeHandler::kApplied);
+  EXPECT_EQ(importThread, QThread::currentThreadId());
+  EXPECT_EQ(imported.size() % 166, 8u);
+  EXPECT_EQ(zv::GetPrivateProfileString("PLIMO", "fin", "", zv::StorePath("cfg\\system.ini")), "2026121400002");
 }
 
 }  // namespace
