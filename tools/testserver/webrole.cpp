@@ -2,6 +2,8 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <cstring>
@@ -53,7 +55,10 @@ bool WebRole::Start(const QString& address, quint16 port) {
 
 bool WebRole::Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body, bool found) {
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-  auto send = [responder, body, found] {
+  QPointer<QTcpSocket> alive(socket);
+  // A held-back reply goes nowhere when the client has given up meanwhile.
+  auto send = [responder, alive, body, found] {
+    if (!alive) return;
     if (found)
       responder->write(body, "text/plain");
     else
