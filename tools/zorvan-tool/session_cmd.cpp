@@ -1,5 +1,6 @@
-// zorvan-tool session --server HOST:PORT --user U --password P --seconds S: a headless quote
-// session for S seconds into the root's stores, then one summary line per event class.
+// zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--web BASE]: a
+// headless quote session for S seconds into the root's stores, then one summary line per event
+// class. With --web, data files the server announces are fetched from BASE's origin and applied.
 #include <QCoreApplication>
 #include <QTimer>
 #include <charconv>
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "command.h"
+#include "net/datanotice.h"
 #include "net/qt/qtsockettransport.h"
+#include "net/qt/qtwebget.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
@@ -28,10 +31,10 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 int Session(const zvtool::Args& args) {
-  const char* usage = "session --server HOST:PORT --user U --password P --seconds S";
-  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds"});
+  const char* usage = "session --server HOST:PORT --user U --password P --seconds S [--web BASE]";
+  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web"});
   for (auto& [name, value] : opts.options)
-    if (name != "server" && name != "user" && name != "password" && name != "seconds")
+    if (name != "server" && name != "user" && name != "password" && name != "seconds" && name != "web")
       return zvtool::Usage(usage);
   const std::string server = opts.Get("server");
   const size_t colon = server.rfind(':');
@@ -58,6 +61,12 @@ int Session(const zvtool::Args& args) {
     ToolUi ui;
     CQuoteSession session(stores.Doc(), stores.Compute(), &ui);
     zv::net::QuoteSessionTimer timer(session);
+    CQtWebGet web;
+    CDataNoticeHandler notices(web, stores.Compute());
+    if (opts.Has("web")) {
+      notices.SetWebBase(opts.Get("web"));
+      session.SetDataNoticeHandler(&notices);
+    }
     // User name and password arrive in the local code page of the terminal.
     if (!session.ConnectServer(server.substr(0, colon), port, zv::Utf8ToGbk(opts.Get("user")),
                                zv::Utf8ToGbk(opts.Get("password")))) {
@@ -85,6 +94,7 @@ int Session(const zvtool::Args& args) {
   return rc;
 }
 
-ZORVAN_TOOL_COMMAND("session", "session --server HOST:PORT --user U --password P --seconds S", Session);
+ZORVAN_TOOL_COMMAND("session", "session --server HOST:PORT --user U --password P --seconds S [--web BASE]",
+                   Session);
 
 }  // namespace
