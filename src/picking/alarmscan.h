@@ -1,0 +1,70 @@
+#pragma once
+// The alert scan: one step per tick of the main frame's alert timer evaluates one alert
+// condition on its monitored stocks for about 100 ms (resuming on the next tick), or checks
+// the trend-line alerts of one stock; hits are recorded, beeped and shown through the host.
+#include <cstdint>
+#include <string>
+
+#include "picking/alarmstore.h"
+
+struct StockRecord;
+
+// What the scan needs of the main frame and the clock.
+class IAlarmHost {
+ public:
+  virtual ~IAlarmHost() = default;
+  virtual int64_t TickCount() = 0;  // steady milliseconds
+  virtual void SetScanTimer(int /*periodMs*/) {}
+  virtual void KillScanTimer() {}
+  // entry: "SH"/"SZ" and the code, zero-filled to 10 bytes; flag 0 push, 1 end the push.
+  virtual void SubscribeStock(const char* /*entry*/, int /*length*/, int /*flag*/) {}
+  virtual void Beep() {}
+  // Shows the warning popup; true when it had to be created first.
+  virtual bool ShowAlarmPopup() { return false; }
+  virtual void AddPopupLine(const std::string& /*text GBK*/, int /*kind*/) {}
+  // A new row of the alert system dialog's hit list, when the dialog exists.
+  virtual void AddHitRow(const AlarmHitRecord& /*hit*/) {}
+};
+
+constexpr int ALARM_SLICE_MS = 100;
+constexpr int ALARM_MIN_PERIOD_MS = 500;
+constexpr int ALARM_BEEP_GAP_MS = 2000;
+
+class CAlarmScan {
+ public:
+  CAlarmScan(CAlarmStore& store, IAlarmHost& host) : m_store(store), m_host(host) {}
+
+  // Timer period of n conditions at an interval of seconds; at least 500 ms.
+  static int TimerPeriod(int intervalSeconds, int conditions);
+
+  // 1 when the scan runs afterwards. atStartup: only with the document's start switch.
+  int StartAlarmTimer(uint8_t atStartup);
+  void StopAlarmTimer();
+  // Starts a stopped scan or stops a running one; true when it runs afterwards.
+  bool ToggleAlarm();
+  bool IsRunning() const { return m_running != 0; }
+
+  // One step; true when it recorded hits of an alert condition.
+  bool ScanAlarms();
+  void RecordAlarmHit(const StockRecord* record, const CAlarmCondition* condition, int conditionIndex);
+
+  void AddTrendLineAlarm(const AlarmLineRecord& line, const std::string& code, int kind, uint8_t side);
+  void RemoveTrendLineAlarm(const AlarmLineRecord& line, const std::string& code);
+  void UpdateTrendLineAlarm(CTrendLineAlarm& alarm);
+  void ScanTrendLineAlarms(int index);
+
+  int m_cursor = 0;
+  int m_resume = 0;
+  int64_t m_lastBeep = INT64_MIN / 2;
+  int m_recorded = 0;  // hits recorded since construction
+
+ private:
+  // 1 held, 0 failed, -1 could not be evaluated (too few bars under "或", or not computable).
+  int EvalOne(const ConditionItem& c, int barsNeeded, const AlarmStockItem& s, const std::string& code,
+              bool any, KlineRecord** bars);
+  void Subscribe(int flag);
+
+  CAlarmStore& m_store;
+  IAlarmHost& m_host;
+  uint8_t m_running = 0;
+};

@@ -1,0 +1,363 @@
+#include "picking/conditionengine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/klinetransfer.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/tickdatafile.h"
+#include "formula/formularcontent.h"
+#include "formula/formularengine.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+const ConditionPeriod g_ConditionPeriods[CONDITION_PERIOD_COUNT] = {
+    {25, "\xBB\xBB\xCA\xD6"},                // 换手
+    {35, "1\xB7\xD6\xD6\xD3\xCF\xDF"},       // 1分钟线
+    {1, "5\xB7\xD6\xD6\xD3\xCF\xDF"},        // 5分钟线
+    {2, "15\xB7\xD6\xD6\xD3\xCF\xDF"},       // 15分钟线
+    {3, "30\xB7\xD6\xD6\xD3\xCF\xDF"},       // 30分钟线
+    {4, "60\xB7\xD6\xD6\xD3\xCF\xDF"},       // 60分钟线
+    {5, "\xC8\xD5\xCF\xDF"},                 // 日线
+    {6, "\xD6\xDC\xCF\xDF"},                 // 周线
+    {7, "\xD4\xC2\xCF\xDF"},                 // 月线
+    {8, "\xC4\xEA\xCF\xDF"},                 // 年线
+    {15, "\xB6\xE0\xC8\xD5\xCF\xDF"},        // 多日线
+};
+
+const char* const g_ConditionRelations[REL_COUNT] = {
+    "\xB4\xF3\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 大于参数1
+    "\xD0\xA1\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 小于参数1
+    "\xB5\xC8\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 等于参数1
+    "\xC9\xCF\xB4\xA9\xB2\xCE\xCA\xFD" "1",  // 上穿参数1
+    "\xCF\xC2\xC6\xC6\xB2\xCE\xCA\xFD" "1",  // 下破参数1
+    "\xB4\xF3\xD3\xDA\xB2\xCE\xCA\xFD" "1\xD0\xA1\xD3\xDA\xB2\xCE\xCA\xFD" "2",  // 大于参数1小于参数2
+    "\xCE\xAC\xB3\xD6\xB2\xCE\xCA\xFD" "1\xD6\xDC\xC6\xDA\xBA\xF3\xC9\xCF\xB4\xA9\xB2\xCE\xCA\xFD" "2",  // 维持参数1周期后上穿参数2
+    "\xCE\xAC\xB3\xD6\xB2\xCE\xCA\xFD" "1\xD6\xDC\xC6\xDA\xBA\xF3\xCF\xC2\xC6\xC6\xB2\xCE\xCA\xFD" "2",  // 维持参数1周期后下破参数2
+};
+
+// The entries of the 37 finance fields that the list offers, in field order.
+const FundamentalItem g_Fundamentals[FUNDAMENTAL_COUNT] = {
+    {"\xD7\xDC\xB9\xC9\xB1\xBE(\xCD\xF2\xB9\xC9)", 1},  // 总股本(万股)
+    {"\xB9\xFA\xBC\xD2\xB9\xC9(\xCD\xF2\xB9\xC9)", 2},  // 国家股(万股)
+    {"\xB7\xA2\xC6\xF0\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)", 3},  // 发起法人股(万股)
+    {"\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)", 4},  // 法人股(万股)
+    {"B\xB9\xC9(\xCD\xF2\xB9\xC9)", 5},  // B股(万股)
+    {"\xA3\xC8\xB9\xC9(\xCD\xF2\xB9\xC9)", 6},  // Ｈ股(万股)
+    {"\xC1\xF7\xCD\xA8" "A\xB9\xC9(\xCD\xF2\xB9\xC9)", 7},  // 流通A股(万股)
+    {"\xD6\xB0\xB9\xA4\xB9\xC9(\xCD\xF2\xB9\xC9)", 8},  // 职工股(万股)
+    {"\xD7\xAA\xC5\xE4\xB9\xC9(\xCD\xF2\xB9\xC9)", 9},  // 转配股(万股)
+    {"\xD7\xDC\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 10},  // 总资产(万元)
+    {"\xC1\xF7\xB6\xAF\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 11},  // 流动资产(万元)
+    {"\xB9\xCC\xB6\xA8\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 12},  // 固定资产(万元)
+    {"\xCE\xDE\xD0\xCE\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 13},  // 无形资产(万元)
+    {"\xB3\xA4\xC6\xDA\xCD\xB6\xD7\xCA(\xCD\xF2\xD4\xAA)", 14},  // 长期投资(万元)
+    {"\xC1\xF7\xB6\xAF\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", 15},  // 流动负债(万元)
+    {"\xB3\xA4\xC6\xDA\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", 16},  // 长期负债(万元)
+    {"\xD7\xCA\xB1\xBE\xB9\xAB\xBB\xFD\xBD\xF0(\xCD\xF2\xD4\xAA)", 17},  // 资本公积金(万元)
+    {"\xC3\xBF\xB9\xC9\xB9\xAB\xBB\xFD\xBD\xF0(\xD4\xAA)", 18},  // 每股公积金(元)
+    {"\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6(\xCD\xF2\xD4\xAA)", 19},  // 股东权益(万元)
+    {"\xD6\xF7\xD3\xAA\xD2\xB5\xCE\xF1(\xCD\xF2\xD4\xAA)", 20},  // 主营业务(万元)
+    {"\xD6\xF7\xD3\xAA\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 21},  // 主营利润(万元)
+    {"\xC6\xE4\xCB\xFC\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 22},  // 其它利润(万元)
+    {"\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE(\xCD\xF2\xD4\xAA)", 23},  // 利润总额(万元)
+    {"\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE(\xCD\xF2\xD4\xAA)", 29},  // 利润总额(万元)
+    {"\xBE\xBB\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 31},  // 净利润(万元)
+    {"\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 32},  // 未分配利润(万元)
+    {"\xC3\xBF\xB9\xC9\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xD4\xAA)", 33},  // 每股未分配利润(元)
+    {"\xC3\xBF\xB9\xC9\xCA\xD5\xD2\xE6(\xD4\xAA)", 34},  // 每股收益(元)
+    {"\xC3\xBF\xB9\xC9\xBE\xBB\xD7\xCA\xB2\xFA(\xD4\xAA)", 35},  // 每股净资产(元)
+    {"\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6\xB1\xC8\xC2\xCA(%)", 36},  // 股东权益比率(%)
+    {"\xBE\xBB\xD7\xCA\xB2\xFA\xCA\xD5\xD2\xE6\xC2\xCA(%)", 37},  // 净资产收益率(%)
+};
+
+namespace {
+
+void GbkAsciiUpper(std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (zv::IsGbkLead(c) && i + 1 < s.size()) {
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::unique_ptr<CFormularContent> MakeAlarmFormula(int index) {
+  auto f = std::make_unique<CFormularContent>();
+  const bool price = index == 0;
+  f->m_name = price ? "\xBC\xDB\xB8\xF1\xD4\xA4\xBE\xAF"                  // 价格预警
+                    : "\xD5\xC7\xB5\xF8\xB7\xF9\xD4\xA4\xBE\xAF";         // 涨跌幅预警
+  f->m_source = price ? "(dynainfo(7))" : "(dynainfo(7)-dynainfo(3))*100/dynainfo(3)";
+  f->m_paramNames[0] = price ? "\xBC\xDB\xB5\xCD\xD3\xDA"                 // 价低于
+                             : "\xD5\xC7\xB5\xF8\xB7\xF9\xB5\xCD\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE";  // 涨跌幅低于百分之
+  f->m_paramNames[1] = price ? "\xBB\xF2\xBC\xDB\xB8\xDF\xD3\xDA"         // 或价高于
+                             : "\xBB\xF2\xD5\xC7\xB5\xF8\xB7\xF9\xB8\xDF\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE";  // 或涨跌幅高于百分之
+  f->m_usage = price ? "\xB9\xC9\xC6\xB1\xD7\xEE\xD0\xC2\xBC\xDB\xB5\xCD\xD3\xDA param#1 \r\n\xBB\xF2\xB8\xDF\xD3\xDA param#2 "
+                     : "\xB9\xC9\xC6\xB1\xD5\xC7\xB5\xF8\xB7\xF9\xB5\xCD\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE param#1\r\n \xBB\xF2\xB8\xDF\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE param#2 ";
+  f->m_block.paramCount = 2;
+  const float maxv = price ? 9000.0f : 10000.0f, minv = price ? 0.1f : -10000.0f;
+  f->m_block.maxValue[0] = f->m_block.maxValue[1] = maxv;
+  f->m_block.minValue[0] = f->m_block.minValue[1] = minv;
+  f->m_block.defaultValue[0] = price ? 10.0f : -5.0f;
+  f->m_block.defaultValue[1] = price ? 20.0f : 5.0f;
+  std::memset(f->m_block.periodFlags, 0, sizeof f->m_block.periodFlags);
+  f->m_block.periodFlags[CONDITION_DAY_INDEX] = 1;
+  f->ResetPeriodParams();
+  return f;
+}
+
+// The day series a formula is measured on when no reference stock has bars: flat enough for
+// any function to produce values, so the first valid bars depend on the formula alone.
+std::vector<KlineRecord> SyntheticDayBars(int n) {
+  std::vector<KlineRecord> v(static_cast<size_t>(n));
+  const int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2000, 1, 4, 15));
+  for (int i = 0; i < n; ++i) {
+    KlineRecord& r = v[static_cast<size_t>(i)];
+    const float c = 10.0f + 0.1f * static_cast<float>(i % 7);
+    r.time = t0 + i * 86400;
+    r.open = c - 0.05f;
+    r.high = c + 0.1f;
+    r.low = c - 0.1f;
+    r.close = c;
+    r.volume = 1000.0f + static_cast<float>(i % 5);
+    r.amount = r.volume * c;
+  }
+  return v;
+}
+
+// Up to 2000 day bars of the first reference symbol with at least 500.
+std::vector<KlineRecord> ReferenceBars() {
+  static const struct {
+    const char* code;
+    int kind;
+  } kRefs[] = {{"600640", 1}, {"600639", 1}, {"600811", 1}, {"600638", 1},
+               {"600642", 1}, {"600641", 1}, {nullptr, 0},  {"1A0002", 0}};
+  KlineArray bars;
+  for (const auto& r : kRefs) {
+    const std::string code = r.code ? r.code : GetIndexSymbol(0);
+    ReadKlineByPeriod(code, r.kind, bars, 2000, PERIOD_DAY, nullptr, 0, false);
+    if (bars.size() >= 500) break;
+  }
+  if (bars.size() > 2000) bars.erase(bars.begin(), bars.end() - 2000);
+  if (bars.empty()) return SyntheticDayBars(2000);
+  return std::vector<KlineRecord>(bars.begin(), bars.end());
+}
+
+void AddItemParams(CFormularEngine& e, const CFormularContent& f, const ConditionItem& item) {
+  const int n = f.ParamCount();
+  for (int i = 0; i < n; ++i) {
+    std::string name = f.m_paramNames[i];
+    zv::GbkAsciiLower(name);
+    e.AddParameter(name, item.params[i]);
+  }
+}
+
+std::string LineRef(const std::string& formulaName, CFormularContent* f, int line) {
+  return "\"" + formulaName + "." + CConditionEngine::FormulaLineName(f, line) + "\"";
+}
+
+}  // namespace
+
+CFormularContent* BuildAlarmFormula(int index) {
+  static std::unique_ptr<CFormularContent> formulas[2];
+  if (index < 0 || index > 1) return nullptr;
+  if (!formulas[index]) formulas[index] = MakeAlarmFormula(index);
+  return formulas[index].get();
+}
+
+std::string PeriodToName(int code) {
+  const int i = PeriodToIndex(code);
+  return i < 0 ? std::string() : std::string(g_ConditionPeriods[i].name);
+}
+
+int IsPeriodAllowed(int code, const CFormularContent* formula) {
+  const int i = PeriodToIndex(code);
+  return formula && i >= 0 && formula->m_block.periodFlags[i] ? 1 : 0;
+}
+
+std::string FormatConditionNumber(float value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(value));
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+ConditionItem MakeConditionItem(int kind, const std::string& name, int line) {
+  ConditionItem item{};
+  item.kind = kind;
+  zv::CopyGbkField(item.name, sizeof item.name, name);
+  item.line = line;
+  item.periodIndex = CONDITION_DAY_INDEX;
+  item.value1Line = -1;
+  item.value2Line = -1;
+  if (CFormularContent* f = CConditionEngine::FindFormula(kind, name, g_pMainDoc))
+    for (int i = 0; i < f->ParamCount(); ++i) item.params[i] = f->m_block.defaultValue[i];
+  return item;
+}
+
+CFormularContent* CConditionEngine::FindFormula(int kind, const std::string& name, CPlimoDoc* doc) {
+  if (kind == COND_PRICE_ALARM) return BuildAlarmFormula(0);
+  if (kind == COND_RISE_ALARM) return BuildAlarmFormula(1);
+  if (kind > COND_INDICATOR || kind < COND_KLINEMODE || !doc) return nullptr;
+  for (CFormularContent* f : doc->m_formulaLists[-kind - 1])
+    if (f && f->m_name == name) return f;
+  return nullptr;
+}
+
+std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int index) {
+  if (!formula) return std::string();
+  std::vector<KlineRecord> blank(20);
+  CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+  for (int i = 0; i < formula->ParamCount(); ++i) {
+    std::string name = formula->m_paramNames[i];
+    zv::GbkAsciiLower(name);
+    e.AddParameter(name, formula->m_block.defaultValue[i]);
+  }
+  e.Compile();
+  std::string name = e.GetLineName(index);
+  GbkAsciiUpper(name);
+  return name;
+}
+
+std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFormularContent* formula) {
+  if (item.kind != COND_INDICATOR && item.kind != COND_FUNDAMENTAL) return std::string();
+  const std::string fname = formula ? formula->m_name : zv::FieldString(item.name, sizeof item.name);
+  std::string L;
+  if (item.kind == COND_FUNDAMENTAL) {
+    const int pos = item.line >= 0 && item.line < FUNDAMENTAL_COUNT ? item.line : 0;
+    L = "finance(" + std::to_string(g_Fundamentals[pos].field) + ")";
+  } else {
+    L = LineRef(fname, formula, item.line);
+    const int n = formula ? formula->ParamCount() : 0;
+    if (n > 0) {
+      L += "(";
+      for (int i = 0; i < n; ++i) {
+        if (i) L += ",";
+        L += FormatConditionNumber(item.params[i]);
+      }
+      L += ")";
+    }
+  }
+  auto operand = [&](float value, int line) {
+    if (item.kind == COND_FUNDAMENTAL || line == -1) return FormatConditionNumber(value);
+    return LineRef(fname, formula, line);
+  };
+  const std::string A = operand(item.value1, item.value1Line);
+  const std::string B = operand(item.value2, item.value2Line);
+  switch (item.relation) {
+    case REL_ABOVE: return L + ">" + A;
+    case REL_BELOW: return L + "<" + A;
+    case REL_EQUAL: return L + "=" + A;
+    case REL_CROSS_UP: return "cross(" + L + "," + A + ")";
+    case REL_CROSS_DOWN: return "cross(" + A + "," + L + ")";
+    case REL_BETWEEN: return L + ">" + A + " and " + L + "<" + B;
+    case REL_SLOW_UP: return "slowupcross(" + A + "," + L + "," + B + ")";
+    case REL_SLOW_DOWN: return "slowdowncross(" + A + "," + L + "," + B + ")";
+    default: return std::string();
+  }
+}
+
+int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, int margin) {
+  if (item.kind == COND_FUNDAMENTAL) return 1;
+  CFormularContent* f = nullptr;
+  std::unique_ptr<CFormularContent> temp;
+  if (item.kind < 0) {
+    f = FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), doc);
+    if (!f) return -2;
+  } else {
+    temp = std::make_unique<CFormularContent>();
+    temp->m_source = zv::FieldString(item.name, sizeof item.name);
+    f = temp.get();
+  }
+  const std::vector<KlineRecord> bars = ReferenceBars();
+  const int n = static_cast<int>(bars.size());
+  CFormularEngineExt e(0, n - 1, bars.data(), f, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+  if (item.kind < 0) AddItemParams(e, *f, item);
+  if (e.Calculate() != FORMULAR_OK) return -2;
+  if (e.m_needsHistory) return -1;
+  const int lines = e.GetLineCount();
+  if (lines < 1) return -2;
+  std::vector<float> buffer(static_cast<size_t>(n));
+  int first = 0;
+  for (int i = 0; i < lines; ++i) {
+    CFormularLine line;
+    line.m_values = buffer.data();
+    std::string name;
+    int idx = i;
+    if (e.GetLine(idx, line, name) != 0) return -2;
+    first = std::max(first, line.m_first);
+  }
+  return margin >= 0 ? first + margin : first;
+}
+
+int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
+                                         int period, TickList* ticks, int extra, bool includeToday,
+                                         const int32_t* date, const int32_t* start) {
+  if (!bars) return 0;
+  if (date && IsTickPeriod(period)) {
+    std::tm tm = zv::LocalTm(*date);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &tm);
+    TickList local;
+    TickList* list = ticks ? ticks : &local;
+    list->clear();
+    std::unique_ptr<CTickDataFile> file(OpenTickFile(day, GetMarketOfKind(kind) == MARKET_SH, false));
+    KlineArray out;
+    if (file) {
+      file->ReadTicks(code, *list, true);
+      CVekKlineTransferKline conv(list);
+      conv.ConvertPeriod(code, kind, out, period, true, false);
+    }
+    FreeKlines(*bars);
+    const int n = static_cast<int>(out.size());
+    *bars = AllocKlines(std::max(n, 1) + std::max(extra, 0));
+    if (n > 0) std::memcpy(*bars, out.data(), sizeof(KlineRecord) * static_cast<size_t>(n));
+    return n;
+  }
+  return ReadKlineByPeriod(code, kind, bars, count, period, ticks, extra, includeToday, date, start);
+}
+
+float CConditionEngine::CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,
+                                      KlineRecord** bars, TickList* ticks, bool asConditionText,
+                                      CFormularLine* outLine) {
+  const float failed = outLine ? -1.0f : 0.0f;
+  CFormularContent* f = FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), g_pMainDoc);
+  if (!f && item.kind != COND_FUNDAMENTAL) return 0.0f;
+  std::unique_ptr<CFormularContent> temp;
+  if (item.kind == COND_INDICATOR || item.kind == COND_FUNDAMENTAL) {
+    if (!asConditionText && item.kind == COND_FUNDAMENTAL) return 0.0f;
+    if (asConditionText) {
+      temp = std::make_unique<CFormularContent>();
+      temp->m_name = "temp";
+      temp->m_source = ConditionToFormula(item, f);
+      f = temp.get();
+    }
+  }
+  if (barCount < 1 || !bars || !*bars) return failed;
+  const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex
+                                                                                    : CONDITION_DAY_INDEX;
+  CFormularEngineExt e(0, barCount - 1, *bars, f, code, kind, ticks, g_ConditionPeriods[pi].code, 1);
+  if (!temp) AddItemParams(e, *f, item);
+  if (e.Calculate() != FORMULAR_OK) return 0.0f;
+  int idx = asConditionText ? 0 : item.line;
+  if (!asConditionText && idx > e.GetLineCount()) return failed;
+  if (!outLine) {
+    float value = 0.0f;
+    return e.GetLineLastValue(idx, value) == 0 ? value : 0.0f;
+  }
+  std::string name;
+  return e.GetLine(idx, *outLine, name) == 0 ? 0.0f : -1.0f;
+}

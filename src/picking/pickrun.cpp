@@ -1,0 +1,109 @@
+#include "picking/pickrun.h"
+
+#include "datastore/klinedatafile.h"
+#include "picking/conditionengine.h"
+#include "picking/conditionset.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+namespace {
+
+int32_t DayEdge(int32_t t, bool end) {
+  const std::tm tm = zv::LocalTm(t);
+  return static_cast<int32_t>(end ? zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 23, 59, 59)
+                                  : zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+}
+
+int PeriodCode(const ConditionItem& c) {
+  const int i = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
+  return g_ConditionPeriods[i].code;
+}
+
+}  // namespace
+
+bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineRecord** bars, TickList& ticks) const {
+  int hits = 0;
+  // The last load is reused while period and count stay the same.
+  int loadedPeriod = -1, loadedCount = -3, n = 0;
+  for (const ConditionItem& c : m_conditions) {
+    if (c.barsNeeded < -1) continue;  // cannot be computed: skipped
+    const int period = PeriodCode(c);
+    if (period != loadedPeriod || c.barsNeeded != loadedCount) {
+      n = CConditionEngine::LoadConditionKline(code, kind, bars, c.barsNeeded, period, &ticks, 0, true, nullptr,
+                                               nullptr);
+      loadedPeriod = period;
+      loadedCount = c.barsNeeded;
+    }
+    bool hit = false;
+    if (n >= c.barsNeeded && n > 0)
+      hit = CConditionEngine::CalcCondition(code, kind, n, c, bars, &ticks, true, nullptr) == 1.0f;
+    if (hit) {
+      ++hits;
+      if (m_andOr == 1) break;
+    } else if (m_andOr == 0) {
+      break;
+    }
+  }
+  return m_andOr == 1 ? hits > 0 : hits == static_cast<int>(m_conditions.size());
+}
+
+bool CStockPickRun::CalcSignalSeries(const std::string& code, int kind, int barCount, KlineRecord** bars,
+                                     int32_t startDate, int32_t endDate, TickList* ticks) const {
+  if (barCount < 1 || !bars || !*bars || m_conditions.empty()) return false;
+  const ConditionSignals s = BuildConditionSignals(m_conditions, m_andOr, m_conditions.back().periodIndex, code,
+                                                   kind, barCount, bars, ticks);
+  if (s.firstBar < 0) return false;
+  const KlineRecord* b = *bars;
+  const int32_t from = DayEdge(startDate, false), to = DayEdge(endDate, true);
+  int open = -1;
+  for (int i = 0; i < barCount; ++i)
+    if (b[i].time >= from) {
+      open = i;
+      break;
+    }
+  int close = barCount - 1;
+  for (int i = 0; i < barCount; ++i)
+    if (b[i].time > to) {
+      close = i - 1;
+      break;
+    }
+  if (open < 0 || close < 0 || open > close) return false;
+  for (int i = open; i <= close; ++i)
+    if (s.buy[static_cast<size_t>(i)] + s.sell[static_cast<size_t>(i)] > 0) return true;
+  return false;
+}
+
+int CStockPickRun::Run(zv::IProgress* progress) {
+  m_results.clear();
+  m_doneCount = 0;
+  m_stopped = false;
+  if (m_conditions.empty()) return 0;
+  m_running = 1;
+  TickList ticks;
+  KlineRecord* bars = nullptr;
+  const int total = static_cast<int>(m_stocks.size());
+  if (progress) progress->Begin("", total);
+  const int historyPeriod = PeriodCode(m_conditions.back());
+  for (const StockListItem& s : m_stocks) {
+    if (!m_running || (progress && progress->Cancelled())) {
+      m_stopped = true;
+      break;
+    }
+    const std::string code = zv::FieldString(s.code, sizeof s.code);
+    bool picked;
+    if (m_historyMode) {
+      const int n = CConditionEngine::LoadConditionKline(code, s.kind, &bars, -1, historyPeriod, &ticks, 0, true,
+                                                         nullptr, nullptr);
+      picked = CalcSignalSeries(code, s.kind, n, &bars, m_startDate, m_endDate, &ticks);
+    } else {
+      picked = TodayHits(code, s.kind, &bars, ticks);
+    }
+    if (picked) m_results.push_back(s);
+    ++m_doneCount;
+    if (progress) progress->Step(m_doneCount, "");
+  }
+  FreeKlines(bars);
+  if (progress) progress->End();
+  m_running = 0;
+  return static_cast<int>(m_results.size());
+}
