@@ -335,10 +335,10 @@ float CConditionEngine::CalcCondition(const std::string& code, int kind, int bar
                                       CFormularLine* outLine) {
   const float failed = outLine ? -1.0f : 0.0f;
   CFormularContent* f = FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), g_pMainDoc);
-  if (!f && item.kind != COND_FUNDAMENTAL) return 0.0f;
+  if (!f && item.kind != COND_FUNDAMENTAL) return failed;
   std::unique_ptr<CFormularContent> temp;
   if (item.kind == COND_INDICATOR || item.kind == COND_FUNDAMENTAL) {
-    if (!asConditionText && item.kind == COND_FUNDAMENTAL) return 0.0f;
+    if (!asConditionText && item.kind == COND_FUNDAMENTAL) return failed;
     if (asConditionText) {
       temp = std::make_unique<CFormularContent>();
       temp->m_name = "temp";
@@ -351,7 +351,7 @@ float CConditionEngine::CalcCondition(const std::string& code, int kind, int bar
                                                                                     : CONDITION_DAY_INDEX;
   CFormularEngineExt e(0, barCount - 1, *bars, f, code, kind, ticks, g_ConditionPeriods[pi].code, 1);
   if (!temp) AddItemParams(e, *f, item);
-  if (e.Calculate() != FORMULAR_OK) return 0.0f;
+  if (e.Calculate() != FORMULAR_OK) return failed;
   int idx = asConditionText ? 0 : item.line;
   if (!asConditionText && idx > e.GetLineCount()) return failed;
   if (!outLine) {

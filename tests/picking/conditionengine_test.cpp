@@ -239,6 +239,11 @@ TEST_F(CalcCondition, ValueAtTheLastBarOrTheWholeLine) {
 
   ConditionItem missing = MakeConditionItem(COND_SCREEN, "GONE");
   EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, missing, &bars, nullptr, true, nullptr), 0.0f);
+  // A missing or failing formula is never a readable series.
+  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, missing, &bars, nullptr, true, &line), -1.0f);
+  AddFormula(FORMULAR_CONDITION, "BROKEN", "c>(;");
+  ConditionItem broken = MakeConditionItem(COND_SCREEN, "BROKEN");
+  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, broken, &bars, nullptr, true, &line), -1.0f);
   ConditionItem beyond = two;
   beyond.line = 5;
   EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, beyond, &bars, nullptr, false, &line), -1.0f);
