@@ -1,0 +1,208 @@
+// Condition set files and the back-test settings file: layouts, names and refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "picking/conditionset.h"
+#include "picking_fixture.h"
+#include "support/hexbytes.h"
+
+namespace {
+
+using zvtest::ScriptedPrompt;
+
+std::string FileBytes(const std::string& path) {
+  std::string s;
+  zv::ReadWholeFile(path, s);
+  return s;
+}
+
+class ConditionFile : public zvtest::PickingTest {
+ protected:
+  void SetUp() override {
+    PickingTest::SetUp();
+    AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,n);", {{"n", 1}});
+    AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
+    ConditionItem a = MakeConditionItem(COND_SCREEN, "UP");
+    a.params[0] = 3;
+    a.barsNeeded = 14;
+    ConditionItem b = MakeConditionItem(COND_INDICATOR, "MA2");
+    b.relation = REL_CROSS_UP;
+    b.value1 = 12.5f;
+    b.side = 1;
+    ConditionItem c{};
+    c.kind = COND_FUNDAMENTAL;
+    c.line = 6;
+    c.periodIndex = CONDITION_DAY_INDEX;
+    c.value1Line = c.value2Line = -1;
+    set.m_conditions = {a, b, c};
+    set.m_andOr = 1;
+  }
+  CConditionSet set;
+};
+
+TEST_F(ConditionFile, NamedSetRoundTripsByteForByte) {
+  const std::string path = root.file("three.TJZ");
+  ASSERT_TRUE(set.SaveConditions(path, set.m_andOr, 1, 20, 10));
+  const std::string bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), 1u + 3 * 124);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(std::memcmp(bytes.data() + 1, set.m_conditions.data(), 372), 0);
+
+  CConditionSet other;
+  ASSERT_EQ(other.LoadConditions(path, 1), 1);
+  EXPECT_EQ(other.m_andOr, 1);
+  ASSERT_EQ(other.m_conditions.size(), 3u);
+  ASSERT_TRUE(other.SaveConditions(root.file("again.TJZ"), other.m_andOr, 1, 0, 0));
+  EXPECT_EQ(FileBytes(root.file("again.TJZ")), bytes);
+}
+
+TEST_F(ConditionFile, IndicationFileCarriesTheTargetsBehindTheConditions) {
+  const std::string path = zv::StorePath("cfg\\SaveTjxg.dat");
+  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 15, 7.5f));
+  const std::string bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), 381u);
+  EXPECT_EQ(bytes.substr(373), zvtest::Hex("0f000000 0000f040"));
+  CConditionSet other;
+  int32_t period = 0;
+  float profit = 0;
+  ASSERT_EQ(other.LoadConditions(path, 0, &period, &profit), 1);
+  EXPECT_EQ(other.m_conditions.size(), 3u);
+  EXPECT_EQ(other.m_andOr, 0);
+  EXPECT_EQ(period, 15);
+  EXPECT_EQ(profit, 7.5f);
+  // Replaced silently.
+  ScriptedPrompt prompt(zv::PA_NO);
+  set.m_conditions.resize(1);
+  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 15, 7.5f));
+  EXPECT_EQ(FileBytes(path).size(), 1u + 124 + 8);
+  EXPECT_TRUE(prompt.texts.empty());
+}
+
+TEST_F(ConditionFile, EmptySetAndShortTrailingRecord) {
+  set.m_conditions.clear();
+  const std::string path = root.file("empty.TJZ");
+  ASSERT_TRUE(set.SaveConditions(path, 1, 1, 0, 0));
+  EXPECT_EQ(FileBytes(path), std::string(1, '\x01'));
+  CConditionSet other;
+  other.m_conditions.resize(2);
+  ASSERT_EQ(other.LoadConditions(path, 0), 1);
+  EXPECT_TRUE(other.m_conditions.empty());
+  EXPECT_EQ(other.m_andOr, 1);
+
+  std::string bytes(1, '\0');
+  bytes += std::string(124 + 50, '\0');
+  ASSERT_TRUE(zv::WriteFileAtomic(path, bytes.data(), bytes.size()));
+  ASSERT_EQ(other.LoadConditions(path, 0), 1);
+  EXPECT_EQ(other.m_conditions.size(), 1u);
+}
+
+TEST_F(ConditionFile, MissingFileIsReportedOnlyWithTheUi) {
+  ScriptedPrompt prompt;
+  EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 0), 0);
+  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_EQ(set.m_conditions.size(), 3u);
+  EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 1), 0);
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "找不到文件" + root.file("none.TJZ"));
+}
+
+TEST_F(ConditionFile, LoadingWithTheUiDropsConditionsWithoutFormula) {
+  const std::string path = root.file("s.TJZ");
+  ASSERT_TRUE(set.SaveConditions(path, 0, 1, 0, 0));
+  ClearFormularLists(doc.get());
+  AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
+  ScriptedPrompt prompt;
+  ASSERT_EQ(set.LoadConditions(path, 1), 1);
+  ASSERT_EQ(set.m_conditions.size(), 2u);
+  EXPECT_EQ(set.m_conditions[0].kind, COND_INDICATOR);
+  EXPECT_EQ(set.m_conditions[1].kind, COND_FUNDAMENTAL);
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "第1个指标不存在，无法加入！");
+}
+
+TEST_F(ConditionFile, NamesOfSavedSets) {
+  const struct {
+    std::string typed;
+    std::string written;  // "" refused
+  } cases[] = {{"abc", "abc.TJZ"}, {"set.tjz", "set.tjz"}, {"SET.TJZ", "SET.TJZ"}, {"x.txt", ""},
+               {"a.b", ""},        {"abcd", "abcd.TJZ"}};
+  ScriptedPrompt prompt;
+  for (const auto& c : cases) {
+    prompt.texts.clear();
+    const bool saved = set.SaveConditionSet(root.file(c.typed));
+    EXPECT_EQ(saved, !c.written.empty()) << c.typed;
+    if (c.written.empty()) {
+      ASSERT_EQ(prompt.texts.size(), 1u) << c.typed;
+      EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "文件扩展名不对，请重新输入！");
+    } else {
+      EXPECT_TRUE(zv::FileExists(root.file(c.written))) << c.typed;
+    }
+  }
+  std::string shortPath = "a.b";
+  EXPECT_EQ(CheckConditionSetPath(shortPath), TJZ_PATH_TOO_SHORT);
+  std::string dotted = "/tmp/x.y/name";
+  EXPECT_EQ(CheckConditionSetPath(dotted), TJZ_PATH_OK);
+  EXPECT_EQ(dotted, "/tmp/x.y/name.TJZ");
+}
+
+TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
+  const std::string path = root.file("keep.TJZ");
+  ASSERT_TRUE(zv::WriteFileAtomic(path, "old", 3));
+  {
+    ScriptedPrompt no(zv::PA_NO);
+    EXPECT_FALSE(set.SaveConditionSet(path));
+    ASSERT_EQ(no.texts.size(), 1u);
+    EXPECT_EQ(zv::GbkToUtf8(no.texts[0]), path + "文件已存在，是否替换？");
+    EXPECT_EQ(FileBytes(path), "old");
+  }
+  {
+    ScriptedPrompt yes(zv::PA_YES);
+    EXPECT_TRUE(set.SaveConditionSet(path));
+    EXPECT_EQ(FileBytes(path).size(), 373u);
+  }
+  ScriptedPrompt prompt;
+  set.m_conditions.clear();
+  EXPECT_FALSE(set.SaveConditionSet(root.file("none")));
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "没有可用的条件组合！");
+  EXPECT_FALSE(zv::FileExists(root.file("none.TJZ")));
+}
+
+TEST_F(ConditionFile, UnwritableSetIsReported) {
+  ScriptedPrompt prompt;
+  EXPECT_FALSE(set.SaveConditionSet(root.file("no/such/folder/x.TJZ")));
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "找不到文件" + root.file("no/such/folder/x.TJZ"));
+}
+
+TEST_F(ConditionFile, BackTestSettingsFile) {
+  BuySellAdditional defaults{};
+  defaults.SetDefaults();
+  BuySellAdditional r = LoadBuySellAdditional();
+  EXPECT_EQ(std::memcmp(&r, &defaults, sizeof r), 0);
+
+  const std::string path = zv::StorePath("cfg\\buySellAdditional.dat");
+  std::string shortFile(71, '\x07');
+  ASSERT_TRUE(zv::WriteFileAtomic(path, shortFile.data(), shortFile.size()));
+  r = LoadBuySellAdditional();
+  EXPECT_EQ(std::memcmp(&r, &defaults, sizeof r), 0);
+
+  BuySellAdditional mine = defaults;
+  mine.buyPrice = 3;
+  mine.maxDays = 15;
+  mine.otherPrice[1] = 77;
+  std::memset(mine.reserved2, 0x5A, sizeof mine.reserved2);
+  ASSERT_TRUE(SaveBuySellAdditional(mine));
+  std::string bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), 72u);
+  EXPECT_EQ(bytes.substr(48, 4), zvtest::Hex("00007041"));  // 15.0f
+  bytes += "tail";
+  ASSERT_TRUE(zv::WriteFileAtomic(path, bytes.data(), bytes.size()));
+  r = LoadBuySellAdditional();
+  EXPECT_EQ(std::memcmp(&r, &mine, sizeof r), 0);
+  EXPECT_EQ(CConditionSet().m_buySellAdditional.buyPrice, 3);
+}
+
+}  // namespace
