@@ -271,7 +271,9 @@ std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFor
 }
 
 int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, int margin) {
-  if (item.kind == COND_FUNDAMENTAL) return 1;
+  // The built-in alerts read the latest quote only; measured on the main index they would fail
+  // wherever its quote is missing, and the scan would pass them over for good.
+  if (item.kind == COND_FUNDAMENTAL || item.kind == COND_PRICE_ALARM || item.kind == COND_RISE_ALARM) return 1;
   CFormularContent* f = nullptr;
   std::unique_ptr<CFormularContent> temp;
   if (item.kind < 0) {

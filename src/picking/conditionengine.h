@@ -75,7 +75,7 @@ class CConditionEngine {
   static std::string FormulaLineName(CFormularContent* formula, int index);
   // Formula text of a condition of kind -1 or -6; "" otherwise.
   static std::string ConditionToFormula(const ConditionItem& item, CFormularContent* formula);
-  // 1 for fundamentals; -2 missing formula or failed computation; -1 needs the whole history;
+  // 1 for fundamentals and the built-in alerts; -2 missing formula or failed computation; -1 needs the whole history;
   // else the bars before every output line has a value, plus margin. A kind of 0 or more
   // means name holds the formula text.
   static int CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, int margin);

@@ -192,6 +192,8 @@ TEST_F(BarsNeeded, FirstBarOfEveryLinePlusMarginOrAMarker) {
       {item(COND_SCREEN, "BAD"), 10, -2},
       {item(COND_SCREEN, "NONE"), 10, -2},
       {item(COND_FUNDAMENTAL, ""), 10, 1},
+      {item(COND_PRICE_ALARM, ""), 10, 1},
+      {item(COND_RISE_ALARM, ""), 10, 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CConditionEngine::CalcBarsNeeded(c.item, doc.get(), c.margin), c.want) << c.item.name;

@@ -1,0 +1,151 @@
+// zorvan-tool pick, backtest and alarm through the real executable.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "formula/formulalib.h"
+#include "picking/conditionset.h"
+#include "picking_fixture.h"
+
+namespace {
+
+std::string Tool() { return ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool"; }
+
+// Exit code; stdout into out, stderr into err.
+int RunTool(const std::string& args, std::string& out, std::string& err, const std::string& errFile) {
+  out.clear();
+  FILE* p = ::popen((Tool() + " " + args + " 2>" + errFile).c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  err.clear();
+  zv::ReadWholeFile(errFile, err);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<float> Crossing(bool crosses) {
+  std::vector<float> v;
+  for (int k = 0; k < 39; ++k) v.push_back(20.0f - 0.1f * k);
+  v.push_back(crosses ? 40.0f : 16.0f);
+  return v;
+}
+
+// A root that holds K-line files only (no stock table), as a fresh data folder might.
+class PickTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zv::SetupTimeZone();
+    ASSERT_TRUE(OpenKlineFiles());
+    Write("600000", KIND_SH_A, Crossing(true));
+    Write("600001", KIND_SH_A, Crossing(false));
+    Write("000001", KIND_SZ_A, Crossing(true));
+    Write("000002", KIND_SZ_A, Crossing(false));
+    Write("600100", KIND_SH_A, {10, 11, 10, 12, 13, 11});
+    CloseKlineFiles();
+    ASSERT_FALSE(zv::FileExists(zv::StorePath("cfg\\stockdat.dat")));
+  }
+  void Write(const std::string& code, int kind, const std::vector<float>& closes) {
+    std::vector<KlineRecord> bars;
+    for (size_t i = 0; i < closes.size(); ++i)
+      bars.push_back(zvtest::CloseBar(zvtest::PickDay(static_cast<int>(i)), closes[i]));
+    ASSERT_TRUE(WriteKline(code, kind, bars.data(), static_cast<int>(bars.size()), true));
+  }
+  int Run(const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err, errFile); }
+
+  zvtest::TempRoot root;
+  zvtest::TempDir scratch;
+  std::string errFile = scratch.file("err.txt");
+  std::string out, err;
+};
+
+TEST_F(PickTool, PicksTheCodesThatMeetTheFormula) {
+  ASSERT_EQ(Run("pick --formula 'CROSS(MA(C,5),MA(C,20))' --codes SH:600000,SH:600001,SZ:000001,SZ:000002"), 0);
+  EXPECT_EQ(out, "SH:600000\nSZ:000001\n");
+  EXPECT_EQ(err, "picked 2 of 4\n");
+  // Until the cross: nothing today; within a window that holds the last day, both.
+  ASSERT_EQ(Run("pick --formula 'cross(ma(c,5),ma(c,20))' --codes SH:600000 --history 20200101 20200208"), 0);
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(Run("pick --formula 'cross(ma(c,5),ma(c,20))' --codes SH:600000,SZ:000002 --history 20200201 20200209"), 0);
+  EXPECT_EQ(out, "SH:600000\n");
+  EXPECT_EQ(Run("pick --formula 'ma(c,' --codes SH:600000"), 1);
+  EXPECT_NE(err.find("the formula at"), std::string::npos);
+  EXPECT_EQ(Run("pick --codes SH:600000"), 2);
+  EXPECT_EQ(Run("pick --formula c --codes XX:600000"), 2);
+}
+
+TEST_F(PickTool, ConditionSetFileWithItsAndOr) {
+  FormularList list;
+  for (auto [name, text] : {std::pair{"XMA", "cross(ma(c,5),ma(c,20));"}, std::pair{"LOW", "c<17;"}}) {
+    auto f = std::make_unique<CFormularContent>();
+    f->m_name = name;
+    f->m_source = text;
+    list.push_back(std::move(f));
+  }
+  ASSERT_TRUE(SaveFormularLibrary(zv::StorePath("cfg\\scr.dat"), list));
+  CConditionSet set;
+  set.m_conditions = {MakeConditionItem(COND_SCREEN, "XMA"), MakeConditionItem(COND_SCREEN, "LOW")};
+  set.m_conditions[0].barsNeeded = 30;
+  set.m_conditions[1].barsNeeded = 11;
+  const std::string path = scratch.file("two.TJZ");
+  ASSERT_TRUE(set.SaveConditions(path, 1, 1, 0, 0));
+  const std::string codes = " --codes SH:600000,SH:600001,SZ:000001,SZ:000002,SH:600100";
+  ASSERT_EQ(Run("pick --tjz " + path + codes), 0);
+  // SH:600100 has too few bars for either condition: skipped, so not picked.
+  EXPECT_EQ(out, "SH:600000\nSH:600001\nSZ:000001\nSZ:000002\n");
+  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 0, 0));
+  ASSERT_EQ(Run("pick --tjz " + path + codes), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "picked 0 of 5\n");
+  set.m_conditions[1] = MakeConditionItem(COND_SCREEN, "GONE");
+  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 0, 0));
+  EXPECT_EQ(Run("pick --tjz " + path + codes), 1);
+}
+
+TEST_F(PickTool, BacktestPrintsTheTrades) {
+  ASSERT_EQ(Run("backtest --formula 'c>ref(c,1)' --sell 'c<ref(c,1)' --codes SH:600100 --entry 4 --target 10 --days 5"), 0);
+  EXPECT_EQ(out,
+            "code,buy_time,sell_time,buy_price,sell_price,bars_held,return_pct,result,stop_exit\n"
+            "SH:600100,2020-01-02,2020-01-03,11.000,10.000,1,-9.091,1,0\n"
+            "SH:600100,2020-01-04,2020-01-06,12.000,11.000,2,-8.333,1,0\n"
+            "# stocks 1, results 1, trades 2, successes 0 (0.00 %), mean trade return -8.712 %; over the stock table: "
+            "average return 0.000 %, win rate 0.00 %, trades per result 2\n");
+  ASSERT_EQ(Run("backtest --formula 'c>ref(c,1)' --codes SH:600100 --entry 4 --fee 0.5 --days 2 --target 5"), 0);
+  EXPECT_EQ(out.substr(0, out.find('#')),
+            "code,buy_time,sell_time,buy_price,sell_price,bars_held,return_pct,result,stop_exit\n"
+            "SH:600100,2020-01-02,2020-01-03,11.000,10.000,1,-9.591,1,0\n"
+            "SH:600100,2020-01-04,2020-01-05,12.000,13.000,1,7.833,0,0\n"
+            "SH:600100,2020-01-05,2020-01-06,13.000,11.000,1,-15.885,1,0\n");
+  EXPECT_EQ(Run("backtest --formula c --sell c --mode 0 --codes SH:600100"), 2);
+}
+
+class AlarmTool : public zvtest::PickingTest {};
+
+TEST_F(AlarmTool, AddListScanRemove) {
+  AddStock("600000", 1, 9.99f, 10);
+  AddStock("600001", 1, 20.0f, 10);
+  AddStock("600002", 1, 15.0f, 10);
+  doc->m_stockData.Close();
+  zvtest::TempDir scratch;
+  const std::string errFile = scratch.file("err.txt");
+  std::string out, err;
+  auto run = [&](const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err, errFile); };
+  ASSERT_EQ(run("alarm add P --price 10,20 --codes SH:600000,SH:600001,SH:600002 --popup"), 0);
+  EXPECT_EQ(out, "added P watching 3 stocks\n");
+  EXPECT_EQ(run("alarm add Q --price 20,10 --codes SH:600000"), 1);
+  EXPECT_EQ(run("alarm add P --rise -5,5"), 1);  // the name exists
+  ASSERT_EQ(run("alarm scan"), 0);
+  EXPECT_EQ(out, "SH:600000,P,9.99\nSH:600001,P,20.00\n");
+  ASSERT_EQ(run("alarm list"), 0);
+  EXPECT_EQ(out, "condition 0,P,and,sound=0,popup=1,keep=0,conditions=1,stocks=3\nhits 2\n");
+  ASSERT_EQ(run("alarm scan"), 0);  // marked stocks are not watched again
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(run("alarm remove P"), 0);
+  ASSERT_EQ(run("alarm list"), 0);
+  EXPECT_EQ(out, "hits 2\n");
+  EXPECT_EQ(run("alarm remove P"), 1);
+}
+
+}  // namespace
