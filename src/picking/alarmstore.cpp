@@ -57,7 +57,25 @@ void PutArray(std::string& out, const std::vector<T>& v) {
   out.append(reinterpret_cast<const char*>(v.data()), sizeof(T) * v.size());
 }
 
-IStockRangeSource g_defaultSource;
+// The watch list and the sectors of the document's sector store; condition blocks and the
+// quote board's page come from the source their owners install.
+class CDocumentRangeSource : public IStockRangeSource {
+ public:
+  void GetChooseMarkedStocks(std::vector<StockListItem>& out) override {
+    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetChooseMarkedStocks(out);
+  }
+  std::vector<std::string> GetBlockNameList() override {
+    std::vector<std::string> names;
+    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetBlockNameList(names);
+    return names;
+  }
+  void GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) override {
+    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen())
+      g_pMainDoc->m_blockStore.GetStocksOfBlockByName(out, name.c_str());
+  }
+};
+
+CDocumentRangeSource g_defaultSource;
 IStockRangeSource* g_source = &g_defaultSource;
 
 std::string KeyOf(int kind, const std::string& code) { return KindToPrefix(kind) + code; }

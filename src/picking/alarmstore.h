@@ -105,8 +105,9 @@ bool LoadAlarmFile();
 bool SaveAlarmFile();
 
 // What the stock range reaches beyond the stock table: the watch list, the sectors, the
-// condition blocks and the quote board's current page. The stores that own them install an
-// implementation; the default has none of them.
+// condition blocks and the quote board's current page. The default reads the watch list and
+// the sectors from the document's sector store; the owners of the condition blocks and of the
+// quote board install a source that adds theirs.
 class IStockRangeSource {
  public:
   struct ConditionBlock {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "datastore/prompt_recorder.h"
@@ -320,6 +321,44 @@ TEST_F(Ranges, EveryStockOnceWhateverNamesIt) {
   std::vector<StockListItem> none;
   GetConditionBlockStocks(none, "nothing", -1);
   EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class SectorRanges : public zvtest::PickingTest {};
+
+TEST_F(SectorRanges, WatchListAndSectorsComeFromTheSectorStore) {
+  for (auto [code, kind] : {std::pair{"600000", 1}, std::pair{"600001", 1}, std::pair{"000001", 4}}) {
+    AddStock(code, kind);
+    BaseInfoRecord* info = nullptr;
+    ASSERT_TRUE(doc->m_stockData.BaseInfo().FindOrCreate(code, kind, info));  // sector members need one
+  }
+  CBlockStore& store = doc->m_blockStore;
+  store.Open("");
+  ASSERT_TRUE(store.IsOpen());
+  store.LinkStocksToQuotes();
+  ASSERT_TRUE(store.AddNewBlock("Tech", 2, {MakeStockListItem("000001", 4), MakeStockListItem("600000", 1)}));
+  ASSERT_TRUE(store.AddNewBlock("Banks", 2, {MakeStockListItem("600001", 1)}));
+  std::vector<std::string> lists;
+  ASSERT_GT(store.GetChooseListNames(lists), 0);
+  ASSERT_TRUE(store.AddChooseStock("600001", 1, lists[0]));
+  std::vector<std::string> names;
+  store.GetBlockNameList(names);
+  const int banks = static_cast<int>(std::find(names.begin(), names.end(), "Banks") - names.begin());
+  const int tech = static_cast<int>(std::find(names.begin(), names.end(), "Tech") - names.begin());
+  ASSERT_LT(banks, static_cast<int>(names.size()));
+
+  std::vector<StockListItem> out;
+  ExpandStockRange({Range("Tech", 1000 + tech), Range("600000", ~1)}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_STREQ(out[0].code, "600000");
+  EXPECT_STREQ(out[1].code, "000001");
+  ExpandStockRange({Range("Banks", 1000 + banks), Range("watch", 20)}, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].code, "600001");
+  store.Close();
 }
 
 }  // namespace

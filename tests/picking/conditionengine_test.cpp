@@ -229,6 +229,18 @@ TEST_F(CalcCondition, ValueAtTheLastBarOrTheWholeLine) {
   two.line = 0;
   EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, two, &bars, nullptr, false, nullptr), 26.0f);
 
+  // An indicator line as its condition text: the line is read through a formula reference.
+  ConditionItem cond = two;
+  cond.line = 1;
+  cond.relation = REL_ABOVE;
+  cond.value1 = 112.5f;
+  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 1.0f);
+  cond.value1 = 113.5f;
+  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
+  cond.relation = REL_CROSS_UP;
+  cond.value1Line = 0;  // "TWO.B" crossing "TWO.A"
+  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
+
   std::vector<float> values(4, -7.0f);
   CFormularLine line;
   line.m_values = values.data();
