@@ -46,6 +46,12 @@ std::string DottedAddress(uint32_t address) {
   return buf;
 }
 
+void ISocketTransport::Lookup(const std::string& name, std::function<void(int, uint32_t)> done) {
+  uint32_t address = 0;
+  const bool dotted = ParseDottedAddress(name, address);
+  Post([done = std::move(done), dotted, address] { done(dotted ? 0 : WSAHOST_NOT_FOUND, address); });
+}
+
 }  // namespace zv::net
 
 using namespace zv::net;
@@ -350,6 +356,18 @@ bool CSocketLayer::PassClose() {
   m_nCriticalError = 0;
   ChangeState(NoSocket);
   if (m_pNextLayer) return m_pNextLayer->Close();
+  return true;
+}
+
+bool CSocketLayer::LookupName(const std::string& name, std::function<void(int, uint32_t)> done) {
+  if (!m_pOwnerSocket || !m_pOwnerSocket->m_transport) {
+    SetLastSocketError(WSAENOTSOCK);
+    return false;
+  }
+  std::weak_ptr<int> alive = m_pOwnerSocket->m_token;
+  m_pOwnerSocket->m_transport->Lookup(name, [alive, done = std::move(done)](int error, uint32_t address) {
+    if (!alive.expired()) done(error, address);
+  });
   return true;
 }
 

@@ -70,6 +70,10 @@ class ISocketTransport {
   virtual bool ShutDown() = 0;
   // Runs fn later from the thread's event loop, never within this call.
   virtual void Post(std::function<void()> fn) = 0;
+  // Looks a host name up without blocking: done(0, IPv4 address in host byte order) or
+  // done(error, 0) runs later from the event loop, never within this call and never after the
+  // transport is gone. This base answers WSAHOST_NOT_FOUND for everything but dotted text.
+  virtual void Lookup(const std::string& name, std::function<void(int error, uint32_t address)> done);
 };
 
 using TransportFactory = std::function<std::unique_ptr<ISocketTransport>(ISocketTransportSink&)>;
@@ -190,6 +194,8 @@ class CSocketLayer {
   int PassReceive(void* buffer, int size, int flags);
   bool PassCreate();
   bool PassClose();
+  // A name lookup through the socket's transport; done is dropped once the socket is closed.
+  bool LookupName(const std::string& name, std::function<void(int error, uint32_t address)> done);
   // Posts an event to be delivered later: to the previous layer (the socket for the first
   // layer) when passUp, else to this layer.
   bool PostEvent(int event, int error, bool passUp);

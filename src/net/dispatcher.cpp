@@ -11,6 +11,7 @@
 #include "datastore/stockcompute.h"
 #include "datastore/stockkind.h"
 #include "net/datanotice.h"
+#include "net/klinedownload.h"
 #include "net/quotesession.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -47,11 +48,6 @@ const char* const kRefuseLog =
 const char* const kPendingLogin =
     "\xC4\xFA\xB5\xC4\xD5\xCA\xBB\xA7\xD4\xDA\xC6\xE4\xCB\xFB\xB5\xD8\xB7\xBD\xB5\xC7\xC2\xBC\xA3\xAC\xB7\xFE\xCE\xF1"
     "\xC6\xF7\xD2\xD1\xB6\xCF\xBF\xAA\xC4\xFA\xB5\xC4\xC1\xAC\xBD\xD3\xA3\xA1";
-const char* const kDownloading = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8%s...";  // 正在下载%s...
-const char* const kMin5Bars = "\xCE\xE5\xB7\xD6\xD6\xD3K\xCF\xDF";        // 五分钟K线
-const char* const kDayBars = "\xC8\xD5K\xCF\xDF";                            // 日K线
-// 下载接收完毕,市场类型:[%s].
-const char* const kDownloadDone = "\xCF\xC2\xD4\xD8\xBD\xD3\xCA\xD5\xCD\xEA\xB1\xCF,\xCA\xD0\xB3\xA1\xC0\xE0\xD0\xCD:[%s].";
 const char* const kHint = "\xCC\xE1\xCA\xBE";             // 提示
 const char* const kDataDate = "\xCA\xFD\xBE\xDD\xC8\xD5\xC6\xDA";  // 数据日期
 
@@ -168,7 +164,9 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
       break;
     }
     case RT_SERVER_ADDRESS: OnServerAddress(body, length); break;
-    case RT_DOWNLOAD_DATA: OnDownloadData(body, length); break;
+    case RT_DOWNLOAD_DATA:
+      if (m_download) m_download->OnDownloadData(body, length);
+      break;
     default: break;  // RT_PING and types without a use
   }
   return 0;
@@ -417,35 +415,4 @@ void CQuoteSession::OnChooseXml(const uint8_t* body, int32_t length) {
   for (const ChooseList& l : lists)
     for (const ChooseStock& s : l.stocks) m_ui->AddToWatchListQuiet(s.code, s.kind);
   m_ui->WatchListsArrived();
-}
-
-void CQuoteSession::OnDownloadData(const uint8_t* body, int32_t length) {
-  if (Short(RT_DOWNLOAD_DATA, length, sizeof(DownloadDataHead))) return;
-  DownloadDataHead head;
-  ReadBody(body, static_cast<size_t>(length), head);
-  const int32_t received = head.sent + m_downloadBase;
-  const int32_t total = head.total + m_downloadBase;
-  const uint8_t* records = body + sizeof head;
-  const size_t bytes = (static_cast<size_t>(length) - sizeof head) / 32 * 32;
-  int lastKind = KIND_UNKNOWN;
-  for (const StockGroup& g : SplitStockGroups(records, bytes, 32)) {
-    lastKind = IsAcceptableCode(g.code.c_str(), g.code.size() + 1) ? GetStockKind(g.market, g.code) : KIND_UNKNOWN;
-    if (g.count == 0 || lastKind < 0) continue;
-    std::vector<KlineRecord> bars(g.count);
-    std::memcpy(bars.data(), records + (g.head + 1) * 32, g.count * 32);
-    WriteKline(g.code, lastKind, bars.data(), static_cast<int>(g.count), m_downloadPeriod == 0);
-  }
-  m_ui->SetDownloadProgress(received, total);
-  m_ui->RestartDownloadTimeout();
-  char text[128];
-  std::snprintf(text, sizeof text, kDownloading, m_downloadPeriod == 1 ? kMin5Bars : kDayBars);
-  m_ui->SetDownloadStatus(text);
-  if (received != total) return;
-  std::snprintf(text, sizeof text, kDownloadDone, lastKind >= 0 ? m_ui->KindDisplayName(lastKind).c_str() : "");
-  m_ui->SetDownloadStatus(text);
-  ++m_downloadPeriod;
-  m_ui->ResetDownloadRetries();
-  m_downloadRequest = DownloadRequest{};
-  for (int i = 0; i < 13; ++i) m_downloadRequest.kinds[i] = i;
-  m_ui->StartKlineDownload(m_downloadPeriod);
 }

@@ -5,9 +5,7 @@
 namespace zv::net {
 
 PacketFramer::PacketFramer(size_t capacity, size_t inflateCapacity)
-    : m_buf(new uint8_t[capacity]),
-      m_inflate(new uint8_t[inflateCapacity]),
-      m_capacity(capacity),
+    : m_capacity(capacity),
       m_inflateCapacity(inflateCapacity) {}
 
 void PacketFramer::Reset() {
@@ -19,12 +17,13 @@ void PacketFramer::Reset() {
 
 size_t PacketFramer::Append(const void* data, size_t n) {
   if (n > FreeSpace()) n = FreeSpace();
-  if (n) std::memcpy(m_buf.get() + m_count, data, n);
+  if (n) std::memcpy(WritePtr(), data, n);
   m_count += n;
   return n;
 }
 
 bool PacketFramer::Inflate(const uint8_t* body, int32_t length, size_t& outLength) {
+  if (!m_inflate) m_inflate.reset(new uint8_t[m_inflateCapacity]);
   uLongf dest = static_cast<uLongf>(m_inflateCapacity);
   int rc = uncompress(m_inflate.get(), &dest, body, static_cast<uLong>(length));
   if (rc != Z_OK) {

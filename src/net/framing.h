@@ -1,7 +1,9 @@
 #pragma once
 // Cutting the server's byte stream into frames: a fixed receive buffer that always starts at
 // a frame boundary, frames cut from a read offset and the buffer compacted once per parse,
-// zlib bodies inflated into a fixed buffer. Bytes in, frames out; no sockets.
+// zlib bodies inflated into a fixed buffer. Bytes in, frames out; no sockets. The buffers are
+// allocated when first needed: a socket that never receives (a probe of an unreachable server)
+// costs nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +31,10 @@ class PacketFramer {
   void Reset();
 
   // Receiving straight into the buffer: at most FreeSpace() bytes at WritePtr(), then Commit.
-  uint8_t* WritePtr() { return m_buf.get() + m_count; }
+  uint8_t* WritePtr() {
+    if (!m_buf) m_buf.reset(new uint8_t[m_capacity]);
+    return m_buf.get() + m_count;
+  }
   size_t FreeSpace() const { return m_capacity - m_count; }
   void Commit(size_t n) { m_count += n <= FreeSpace() ? n : FreeSpace(); }
   // Copies as much of data as fits; returns the bytes taken.
@@ -38,6 +43,8 @@ class PacketFramer {
   size_t Buffered() const { return m_count - m_offset; }
   size_t Capacity() const { return m_capacity; }
   bool Parsing() const { return m_parsing; }
+  bool HasReceiveBuffer() const { return m_buf != nullptr; }
+  bool HasInflateBuffer() const { return m_inflate != nullptr; }
   Status LastStatus() const { return m_status; }
   // Frames whose body did not inflate (or inflated beyond the inflate buffer), and zlib's code.
   size_t Dropped() const { return m_dropped; }

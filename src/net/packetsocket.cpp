@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "net/proxylayer.h"
 #include "platform/log.h"
 
 using namespace zv::net;
@@ -28,8 +29,23 @@ void CPacketSocket::Close() {
 
 bool CPacketSocket::AdoptLayer(std::unique_ptr<CSocketLayer> layer) {
   if (GetSocketHandle() != INVALID_SOCKET) return false;
+  // The chain may still name the old layer (attached, never created): forget it first.
+  CAsyncSocketEx::Close();
   m_pProxyLayer = std::move(layer);
   return !m_pProxyLayer || AttachLayer(m_pProxyLayer.get());
+}
+
+bool CPacketSocket::SetConnectSettings(const ProxyConfig& config) {
+  if (GetSocketHandle() != INVALID_SOCKET) return false;
+  m_proxy = config;
+  if (!config.useProxy) return AdoptLayer(nullptr);
+  auto layer = std::make_unique<CProxySocketLayer>();
+  const std::string host = ProxyField(config.host);
+  if (config.useAuth)
+    layer->SetProxy(config.type, host, config.port, ProxyField(config.user), ProxyField(config.password));
+  else
+    layer->SetProxy(config.type, host, config.port);
+  return AdoptLayer(std::move(layer));
 }
 
 void CPacketSocket::OnPacket(int32_t, const uint8_t*, int32_t) {}

@@ -7,6 +7,7 @@
 
 #include "net/asyncsocket.h"
 #include "net/framing.h"
+#include "net/proxyconfig.h"
 
 class CPacketSocket : public CAsyncSocketEx {
  public:
@@ -28,6 +29,12 @@ class CPacketSocket : public CAsyncSocketEx {
   // The layer for the next connection, owned by the socket; an earlier one is released first.
   // Refused while the socket has a handle.
   bool AdoptLayer(std::unique_ptr<CSocketLayer> layer);
+  // Keeps a copy of the proxy setting and, when it is in use, attaches a new proxy layer for
+  // the next connection (without one, the earlier layer is released). Before each connect,
+  // while the socket has no handle.
+  bool SetConnectSettings(const ProxyConfig& config);
+  bool ProxyInUse() const { return m_proxy.useProxy != 0; }
+  CSocketLayer* ProxyLayer() const { return m_pProxyLayer.get(); }
 
   zv::net::PacketFramer& Framer() { return m_framer; }
 
@@ -40,6 +47,7 @@ class CPacketSocket : public CAsyncSocketEx {
 
   zv::net::PacketFramer m_framer;
   std::unique_ptr<CSocketLayer> m_pProxyLayer;
+  ProxyConfig m_proxy{};
   bool m_inClose = false;
   bool m_readDeferred = false;
   size_t m_droppedSeen = 0;

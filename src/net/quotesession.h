@@ -15,6 +15,7 @@
 #include "net/protocol.h"
 #include "net/quotesocket.h"
 
+class CKlineDownload;
 class CPlimoDoc;
 class CStockDataCompute;
 class CDataNoticeHandler;
@@ -93,13 +94,6 @@ class ISessionUi {
   virtual void ServerAddressesOffered(const ServerAddresses& /*addresses*/) {}
   virtual void DataFileNoticeArrived(const DataFileNotice& /*notice*/) {}
   virtual void WatchListsArrived() {}
-  // Download dialog and the frame's download (the time-out timer 100 at 2,000,000 ms).
-  virtual void SetDownloadProgress(int32_t /*received*/, int32_t /*total*/) {}
-  virtual void SetDownloadStatus(const std::string& /*gbk*/) {}
-  virtual void RestartDownloadTimeout() {}
-  virtual void ResetDownloadRetries() {}
-  virtual void StartKlineDownload(int /*period*/) {}
-  virtual std::string KindDisplayName(int /*kind*/) { return {}; }
 };
 
 // Counts of what the session did, for the tool's summary and for tests.
@@ -168,13 +162,8 @@ class CQuoteSession : public IWatchListSync {
   // Every reply of the quote server. The body is read during the call only.
   int DealServerResponse(int32_t type, const uint8_t* body, int32_t length);
 
-  // The running download: records already counted by earlier connections, and the period
-  // being downloaded (0 day, 1 five-minute; g_nDownloadPeriod).
-  void SetDownloadBase(int32_t base) { m_downloadBase = base; }
-  void SetDownloadPeriod(int period) { m_downloadPeriod = period; }
-  int DownloadPeriod() const { return m_downloadPeriod; }
-  const DownloadRequest& GetDownloadRequest() const { return m_downloadRequest; }
-  void SetDownloadRequest(const DownloadRequest& r) { m_downloadRequest = r; }
+  // Download batches (they come on the download connection) go to the running download.
+  void SetDownload(CKlineDownload* download) { m_download = download; }
 
   // State.
   const std::vector<SubscribeItem>& MinuteList() const { return m_minuteList; }
@@ -211,7 +200,6 @@ class CQuoteSession : public IWatchListSync {
   void OnServerAddress(const uint8_t* body, int32_t length);
   void OnCloudStock(const uint8_t* body, int32_t length);
   void OnChooseXml(const uint8_t* body, int32_t length);
-  void OnDownloadData(const uint8_t* body, int32_t length);
   // A body shorter than its type needs: dropped with a log line.
   bool Short(int32_t type, int32_t length, size_t need);
 
@@ -249,9 +237,7 @@ class CQuoteSession : public IWatchListSync {
   std::vector<uint8_t> m_nineShowData;
   std::vector<std::string> m_serverOrder;
 
-  int32_t m_downloadBase = 0;
-  int m_downloadPeriod = 0;
-  DownloadRequest m_downloadRequest{};
+  CKlineDownload* m_download = nullptr;
 
   ServerAddresses m_addresses;
   SessionCounters m_counters;

@@ -67,7 +67,9 @@ void CQuoteSocket::Status(const std::string& text) {
 
 bool CQuoteSocket::Connect(const ConnectInfo& info) {
   if (GetSocketHandle() != INVALID_SOCKET) Close();
-  // No proxy setting store exists yet: the connection is direct.
+  ProxyConfig proxy{};
+  CProxyConfig().Load(proxy);
+  SetConnectSettings(proxy);
   if (&info != &m_info) m_info = info;
   m_probe = m_info.owner == nullptr;
   const bool showTexts = !m_probe && m_reconnectState != kReconnecting;
@@ -79,7 +81,7 @@ bool CQuoteSocket::Connect(const ConnectInfo& info) {
   if (m_info.port <= 0 || m_info.port > 65535 ||
       !CPacketSocket::Connect(m_info.host, static_cast<unsigned>(m_info.port))) {
     if (GetLastSocketError() != WSAEWOULDBLOCK) {
-      ReportError("Error: Can't connect to server.");
+      ReportError(ProxyInUse() ? "Error: Can't connect to proxy server." : "Error: Can't connect to server.");
       return false;
     }
     return true;
@@ -136,7 +138,7 @@ void CQuoteSocket::OnConnect(int error) {
 }
 
 int CQuoteSocket::OnLayerCallback(CSocketLayer* layer, int type, int code, intptr_t) {
-  if (type == 1 && !m_probe && layer) Status(ProxyText(code));
+  if (type == 1 && !m_probe && layer && layer == ProxyLayer()) Status(ProxyText(code));
   return 1;
 }
 

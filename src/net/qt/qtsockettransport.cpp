@@ -1,6 +1,7 @@
 #include "net/qt/qtsockettransport.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QMetaObject>
 #include <QTcpSocket>
 #include <csignal>
@@ -114,6 +115,21 @@ class QtSocketTransport final : public ISocketTransport {
   bool ShutDown() override {
     m_sock->disconnectFromHost();
     return true;
+  }
+
+  void Lookup(const std::string& name, std::function<void(int, uint32_t)> done) override {
+    // The socket is the context: a lookup still running when the transport goes is dropped.
+    QHostInfo::lookupHost(QString::fromUtf8(name.c_str()), m_sock, [done = std::move(done)](const QHostInfo& info) {
+      for (const QHostAddress& a : info.addresses()) {
+        bool ok = false;
+        const uint32_t v4 = a.toIPv4Address(&ok);
+        if (ok) {
+          done(0, v4);
+          return;
+        }
+      }
+      done(WSAHOST_NOT_FOUND, 0);
+    });
   }
 
   void Post(std::function<void()> fn) override {

@@ -64,12 +64,6 @@ struct Ui : ISessionUi {
   void SetStatusText(const std::string& gbk) override { calls.push_back("status " + zv::GbkToUtf8(gbk)); }
   void EnableLoginButton() override { calls.push_back("enable-login"); }
   void ShowLoginAgain() override { calls.push_back("show-login"); }
-  void SetDownloadProgress(int32_t r, int32_t t) override {
-    calls.push_back("progress " + std::to_string(r) + "/" + std::to_string(t));
-  }
-  void SetDownloadStatus(const std::string& gbk) override { calls.push_back("download " + zv::GbkToUtf8(gbk)); }
-  void StartKlineDownload(int period) override { calls.push_back("next " + std::to_string(period)); }
-  std::string KindDisplayName(int kind) override { return kind == 4 ? "SZA" : "?"; }
   void AddToWatchListQuiet(const std::string& code, int kind) override {
     calls.push_back("watch " + code + " " + std::to_string(kind));
   }
@@ -393,34 +387,6 @@ TEST_F(SessionCore, RepliesShorterThanTheirTypeAreDroppedWithALogLine) {
   EXPECT_TRUE(session->IsConnected());
   EXPECT_EQ(session->Counters().lastLoginStatus, 0x7fffffff);
   EXPECT_EQ(session->NoticeValue(), -1);
-}
-
-TEST_F(SessionCore, DownloadBatchesWriteTheirGroupsAndFinishThePeriod) {
-  session->SetDownloadBase(100);
-  session->SetDownloadPeriod(0);
-  auto bar = [](int32_t time, float close) {
-    KlineRecord b{};
-    b.time = time;
-    b.open = b.high = b.low = b.close = close;
-    b.volume = 10;
-    return Raw(b);
-  };
-  const int32_t d1 = At(15, 0) - 2 * 86400, d2 = At(15, 0) - 86400;
-  // A stray record before the first group is skipped; an unknown code is not written.
-  std::string batch = Raw(DownloadDataHead{3, 10}) + bar(d1, 1) + Raw(MakeStockHead<32>(MARKET_SH, "600000")) +
-                      bar(d1, 10) + bar(d2, 11) + Raw(MakeStockHead<32>(MARKET_SH, "../x")) + bar(d1, 5);
-  Deal(RT_DOWNLOAD_DATA, batch);
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 2);
-  EXPECT_EQ(ui.calls, (std::vector<std::string>{"progress 103/110", "download 正在下载日K线..."}));
-  EXPECT_EQ(session->DownloadPeriod(), 0);
-
-  ui.calls.clear();
-  Deal(RT_DOWNLOAD_DATA, Raw(DownloadDataHead{10, 10}) + Raw(MakeStockHead<32>(MARKET_SZ, "000001")) + bar(d2, 7));
-  EXPECT_EQ(GetKlineCount("000001", KIND_SZ_A, true), 1);
-  EXPECT_EQ(ui.calls, (std::vector<std::string>{"progress 110/110", "download 正在下载日K线...",
-                                                "download 下载接收完毕,市场类型:[SZA].", "next 1"}));
-  EXPECT_EQ(session->DownloadPeriod(), 1);
-  for (int i = 0; i < 13; ++i) EXPECT_EQ(session->GetDownloadRequest().kinds[i], i);
 }
 
 TEST_F(SessionCore, WatchListRepliesFromTheServer) {

@@ -1,0 +1,409 @@
+#include "net/klinedownload.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
+#include "datastore/realtimedata.h"
+#include "datastore/stockkind.h"
+#include "net/downloadsocket.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+using namespace zv::net;
+
+namespace {
+
+const char* const kStarting = "\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xCA\xFD\xBE\xDD...";  // 开始下载数据...
+// 重新开始下载数据...
+const char* const kRestarting = "\xD6\xD8\xD0\xC2\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xCA\xFD\xBE\xDD...";
+// 必须选择至少一种K线类型
+const char* const kNeedPeriod = "\xB1\xD8\xD0\xEB\xD1\xA1\xD4\xF1\xD6\xC1\xC9\xD9\xD2\xBB\xD6\xD6K\xCF\xDF\xC0\xE0\xD0\xCD";
+// 与服务器的连接被断开，请重试..
+const char* const kGaveUp =
+    "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xC1\xAC\xBD\xD3\xB1\xBB\xB6\xCF\xBF\xAA\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4..";
+// 数据正在下载中，确定要取消下载吗？
+const char* const kCancelQuestion =
+    "\xCA\xFD\xBE\xDD\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8\xD6\xD0\xA3\xAC\xC8\xB7\xB6\xA8\xD2\xAA\xC8\xA1\xCF\xFB\xCF\xC2"
+    "\xD4\xD8\xC2\xF0\xA3\xBF";
+const char* const kConfirm = "\xC8\xB7\xC8\xCF";  // 确认
+// 下载服务器列表信息：%s
+const char* const kListLog = "\xCF\xC2\xD4\xD8\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xD0\xB1\xED\xD0\xC5\xCF\xA2\xA3\xBA";
+// 下载服务器信息：%s
+const char* const kServerLog = "\xCF\xC2\xD4\xD8\xB7\xFE\xCE\xF1\xC6\xF7\xD0\xC5\xCF\xA2\xA3\xBA";
+// 当前正从%s服务器开始下载！
+const char* const kFromServer = "\xB5\xB1\xC7\xB0\xD5\xFD\xB4\xD3%s\xB7\xFE\xCE\xF1\xC6\xF7\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xA3\xA1";
+const char* const kStartPeriod = "\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8%s...";  // 开始下载%s...
+const char* const kDayBars = "\xC8\xD5K\xCF\xDF";                           // 日K线
+const char* const kMin5Bars = "\xCE\xE5\xB7\xD6\xD6\xD3K\xCF\xDF";          // 五分钟K线
+const char* const kDone = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";              // 下载完成
+const char* const kHint = "\xCC\xE1\xCA\xBE";                               // 提示
+const char* const kCancelled = "\xCF\xC2\xD4\xD8\xC8\xA1\xCF\xFB!";         // 下载取消!
+const char* const kTimedOut = "%s\xCF\xC2\xD4\xD8\xB3\xAC\xCA\xB1";         // %s下载超时
+const char* const kDownloading = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8%s...";   // 正在下载%s...
+// 下载接收完毕,市场类型:[%s].
+const char* const kPeriodDone = "\xCF\xC2\xD4\xD8\xBD\xD3\xCA\xD5\xCD\xEA\xB1\xCF,\xCA\xD0\xB3\xA1\xC0\xE0\xD0\xCD:[%s].";
+// 您的数据不完整，将会影响选股结果，是否要先补全数据?
+const char* const kIncomplete =
+    "\xC4\xFA\xB5\xC4\xCA\xFD\xBE\xDD\xB2\xBB\xCD\xEA\xD5\xFB\xA3\xAC\xBD\xAB\xBB\xE1\xD3\xB0\xCF\xEC\xD1\xA1\xB9\xC9"
+    "\xBD\xE1\xB9\xFB\xA3\xAC\xCA\xC7\xB7\xF1\xD2\xAA\xCF\xC8\xB2\xB9\xC8\xAB\xCA\xFD\xBE\xDD?";
+// 是否要补全K线数据?
+const char* const kCompleteAtExit = "\xCA\xC7\xB7\xF1\xD2\xAA\xB2\xB9\xC8\xABK\xCF\xDF\xCA\xFD\xBE\xDD?";
+
+const char* const kUserCfg = "cfg\\user.cfg";
+
+std::string Format(const char* fmt, const std::string& arg) {
+  char text[512];
+  std::snprintf(text, sizeof text, fmt, arg.c_str());
+  return text;
+}
+
+const char* PeriodName(int period) { return period == 1 ? kMin5Bars : kDayBars; }
+
+std::time_t MidnightOf(std::time_t t, int yearsBack = 0) {
+  std::tm tm = zv::LocalTm(t);
+  return zv::MakeLocalTime(tm.tm_year + 1900 - yearsBack, tm.tm_mon + 1, tm.tm_mday);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- server list
+
+std::vector<DownloadServerEntry> ParseDownloadServerList(const std::string& text) {
+  std::vector<DownloadServerEntry> out;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(';', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t h1 = entry.find('#');
+    const size_t h2 = h1 == std::string::npos ? h1 : entry.find('#', h1 + 1);
+    if (h2 == std::string::npos) continue;
+    DownloadServerEntry e;
+    e.name = entry.substr(0, std::min<size_t>(h1, 63));
+    e.address = entry.substr(h1 + 1, std::min<size_t>(h2 - h1 - 1, 63));
+    const size_t h3 = entry.find('#', h2 + 1);
+    e.port = std::atoi(entry.substr(h2 + 1, h3 == std::string::npos ? std::string::npos : h3 - h2 - 1).c_str());
+    if (e.name.empty() || e.address.empty() || e.port == 0) continue;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void IDownloadHost::ChooseServer(CKlineDownload& download, const std::vector<DownloadServerEntry>& servers) {
+  if (!servers.empty()) download.ConnectDownloadServer(servers.front().name);
+}
+
+// ---------------------------------------------------------------- user.cfg
+
+void ReadUserCfg(int32_t& day, int32_t& min5) {
+  day = min5 = 0;
+  std::string bytes;
+  if (!zv::ReadWholeFile(zv::StorePath(kUserCfg), bytes)) return;
+  if (bytes.size() >= 4) std::memcpy(&day, bytes.data(), 4);
+  if (bytes.size() >= 8) std::memcpy(&min5, bytes.data() + 4, 4);
+}
+
+bool WriteUserCfg(int32_t day, int32_t min5) {
+  char bytes[8];
+  std::memcpy(bytes, &day, 4);
+  std::memcpy(bytes + 4, &min5, 4);
+  zv::MakeDirs(zv::StorePath("cfg\\"));
+  return zv::WriteFileAtomic(zv::StorePath(kUserCfg), bytes, sizeof bytes);
+}
+
+bool OfferCompletionBeforePicking(std::time_t now, DownloadRange& range) {
+  int32_t day, min5;
+  ReadUserCfg(day, min5);
+  const std::time_t completed = std::min(day, min5);
+  const std::time_t yesterday = MidnightOf(now) - 86400;
+  if (yesterday <= completed) return false;
+  if (zv::Prompt().Ask(kIncomplete, "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) return false;
+  range.start = static_cast<int32_t>(std::max(completed, MidnightOf(now, 3)) + 86400);
+  range.end = static_cast<int32_t>(yesterday + 86399);
+  range.day = range.min5 = 1;
+  return true;
+}
+
+bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string& caption, DownloadRange& range) {
+  if (dataDate <= 0) return false;
+  int32_t day, min5;
+  ReadUserCfg(day, min5);
+  const int32_t completed = std::min(day, min5);
+  const std::time_t close = MidnightOf(dataDate) + 15 * 3600 + 15 * 60;
+  if (dataDate <= completed || now <= close) return false;
+  if (zv::Prompt().Ask(kCompleteAtExit, caption, zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) return false;
+  range.start = static_cast<int32_t>(std::max<std::time_t>(completed, MidnightOf(now, 3)));
+  range.end = dataDate;
+  range.day = day < dataDate ? 1 : 0;
+  range.min5 = min5 < dataDate ? 1 : 0;
+  return true;
+}
+
+// ---------------------------------------------------------------- CKlineDownload
+
+CKlineDownload::CKlineDownload(IDownloadHost& host, IDownloadUi* ui)
+    : m_host(host), m_ui(ui ? ui : &m_nullUi) {
+  m_endDate = static_cast<int32_t>(zv::Clock().Now());
+  m_startDate = m_endDate - 30 * 86400;
+  ResetRequest();
+}
+
+CKlineDownload::~CKlineDownload() {
+  m_socket.reset();
+  m_dropped.clear();
+}
+
+void CKlineDownload::SetUi(IDownloadUi* ui) { m_ui = ui ? ui : &m_nullUi; }
+
+void CKlineDownload::Log(const std::string& gbk) { CPlimoDoc::WriteLog(gbk); }
+
+void CKlineDownload::ResetRequest() {
+  m_request = DownloadRequest{};
+  for (int i = 0; i < 13; ++i) m_request.kinds[i] = i;
+}
+
+void CKlineDownload::SetStartButton(bool idle) {
+  m_running = !idle;
+  if (m_retryCount == -1) m_ui->ShowStartButton(m_running);
+}
+
+void CKlineDownload::OnInitDialog() {
+  if (m_closeWhenDone) OnStart();
+}
+
+void CKlineDownload::OnStart() {
+  if (m_running) {
+    // A cancel ends a retry cycle as well: nothing restarts behind the user's back.
+    m_retryTimerOn = false;
+    m_retryCount = -1;
+    OnDownloadCommand(kCommandCancel, nullptr);
+    if (m_closeWhenDone) m_ui->EndDialog(kEndCancelled);
+    return;
+  }
+  if (!m_dayChecked && !m_min5Checked) {
+    zv::Prompt().Ask(kNeedPeriod, "", zv::PB_OK, zv::PI_NONE);
+    return;
+  }
+  if (m_retryCount == -1) {
+    m_base = 0;
+    m_received = 0;
+    m_period = 0;
+    ResetRequest();
+    std::fill(std::begin(m_periodComplete), std::end(m_periodComplete), false);
+    Status(kStarting);
+  } else {
+    // A restart goes on with the period that broke; its progress continues from here.
+    m_base = m_received;
+    Status(kRestarting);
+  }
+  SetStartButton(false);
+  const DownloadRange range{m_startDate, m_endDate, m_dayChecked ? 1 : 0, m_min5Checked ? 1 : 0};
+  OnDownloadCommand(kCommandStart, &range);
+}
+
+bool CKlineDownload::OnCloseRequest() {
+  if (m_running) {
+    if (zv::Prompt().Ask(kCancelQuestion, kConfirm, zv::PB_OKCANCEL, zv::PI_QUESTION) != zv::PA_OK) return false;
+    OnDownloadCommand(kCommandCancel, nullptr);
+    SetStartButton(true);
+  }
+  m_retryTimerOn = false;
+  m_retryCount = -1;
+  return true;
+}
+
+void CKlineDownload::OnTimer() {
+  if (m_handlerDepth == 0) m_dropped.clear();
+  const std::time_t now = zv::Clock().Now();
+  if (m_timeoutOn && now >= m_timeoutDue) {
+    m_timeoutOn = false;
+    Status(Format(kTimedOut, PeriodName(m_period)));
+  }
+  if (m_retryTimerOn && now >= m_retryDue) {
+    m_retryDue = now + kRetrySeconds;
+    OnRetryTimer();
+  }
+}
+
+void CKlineDownload::StartRetryTimer() {
+  if (m_retryTimerOn) return;
+  m_retryTimerOn = true;
+  m_retryDue = zv::Clock().Now() + kRetrySeconds;
+}
+
+void CKlineDownload::OnRetryTimer() {
+  m_running = false;
+  OnStart();
+  ++m_retryCount;
+  // The last restart is under way: the timer stops, and its failure ends the cycle.
+  if (m_retryCount > kMaxRestarts) {
+    m_retryTimerOn = false;
+    if (!m_socket) Failure();
+  }
+}
+
+void CKlineDownload::Failure() {
+  if (m_retryCount > kMaxRestarts) {
+    m_retryCount = -1;
+    m_retryTimerOn = false;
+    m_timeoutOn = false;
+    Status(kGaveUp);
+    SetStartButton(true);
+    return;
+  }
+  if (m_retryCount == -1) m_retryCount = 1;
+  StartRetryTimer();
+}
+
+void CKlineDownload::DropSocket() {
+  m_socketConnected = false;
+  if (!m_socket) return;
+  m_socket->Close();
+  m_dropped.push_back(std::move(m_socket));
+}
+
+int CKlineDownload::OnDownloadCommand(int command, const DownloadRange* range) {
+  if (m_handlerDepth == 0) m_dropped.clear();
+  if (command == kCommandCancel) {
+    m_timeoutOn = false;
+    DropSocket();
+    SetStartButton(true);
+    Status(kCancelled);
+    return 1;
+  }
+  if (command != kCommandStart || !range) return 1;
+  m_job = DownloadJob{range->start, range->end, range->day, range->min5};
+  m_servers.clear();
+  // A socket left unconnected by a start whose list could not be fetched is not reused: every
+  // start fetches the list again.
+  DropSocket();
+  m_socket = std::make_unique<CDownloadSocket>(*this);
+  std::string text;
+  if (!m_host.FetchServerList(text)) return 0;
+  Log(kListLog + text);
+  m_servers = ParseDownloadServerList(text);
+  m_host.ChooseServer(*this, m_servers);
+  return 1;
+}
+
+void CKlineDownload::ConnectDownloadServer(const std::string& name) {
+  auto it = std::find_if(m_servers.begin(), m_servers.end(), [&](const DownloadServerEntry& e) { return e.name == name; });
+  if (it == m_servers.end()) {
+    m_servers.clear();
+    return;
+  }
+  const DownloadServerEntry entry = *it;
+  m_servers.clear();
+  Log(kServerLog + name);
+  m_ui->SetServerText(Format(kFromServer, name));
+  if (!m_socket) return;
+  m_socket->SetRange(&m_job);
+  m_socket->Connect(MakeConnectInfo(nullptr, entry.address, entry.port, "", ""));
+}
+
+void CKlineDownload::OnSocketConnected(CDownloadSocket* socket) {
+  if (socket != m_socket.get()) return;
+  // The retry count stays: a server that accepts and then breaks off every time is restarted
+  // at most 15 times too. A completed period ends the cycle.
+  m_retryTimerOn = false;
+  m_socketConnected = true;
+  StartKlineDownload(m_period);
+}
+
+void CKlineDownload::OnSocketFailed(CDownloadSocket* socket) {
+  if (!socket || socket != m_socket.get()) return;
+  // A refused connection resets the button; a connection lost mid-download leaves it to cancel.
+  if (!m_socketConnected) SetStartButton(true);
+  DropSocket();
+  Failure();
+}
+
+void CKlineDownload::OnSocketProxyFailed(CDownloadSocket* socket) {
+  if (socket == m_socket.get()) DropSocket();
+}
+
+void CKlineDownload::StartKlineDownload(int index) {
+  if (index == 0 && !m_job.day) index = 1;
+  const bool wanted = (index == 0 && m_job.day) || (index == 1 && m_job.min5);
+  if (!wanted) {
+    FinishKlineDownload();
+    return;
+  }
+  m_period = index;
+  Status(Format(kStartPeriod, PeriodName(index)));
+  m_ui->SetProgress(0, 0);
+  m_periodComplete[index] = false;
+  m_writeFailed[index] = false;
+  SendDownloadRequest(m_job.start, m_job.end, index == 1 ? 1 : 0);
+  m_timeoutOn = true;
+  m_timeoutDue = zv::Clock().Now() + kTimeoutSeconds;
+}
+
+int CKlineDownload::SendDownloadRequest(int32_t start, int32_t end, int32_t fiveMinute) {
+  m_request.fiveMinute = fiveMinute;
+  m_request.startDate = start;
+  m_request.endDate = end;
+  if (!m_socket) return 0;
+  const Bytes packet = EncodeClientPacket(RT_DOWNLOAD_KLINE, &m_request, sizeof m_request);
+  const int n = m_socket->Send(packet.data(), static_cast<int>(packet.size()));
+  return n > static_cast<int>(sizeof(PacketHeader)) ? n - static_cast<int>(sizeof(PacketHeader)) : 0;
+}
+
+void CKlineDownload::FinishKlineDownload() {
+  m_timeoutOn = false;
+  Status(kDone);
+  DropSocket();
+  // Only a period whose every batch reached the K-line files counts as complete.
+  int32_t day, min5;
+  ReadUserCfg(day, min5);
+  if (m_job.day && m_periodComplete[0] && !m_writeFailed[0]) day = m_job.end;
+  if (m_job.min5 && m_periodComplete[1] && !m_writeFailed[1]) min5 = m_job.end;
+  WriteUserCfg(day, min5);
+  SetStartButton(true);
+  if (m_closeWhenDone)
+    m_ui->EndDialog(kEndDone);
+  else
+    zv::Prompt().Ask(kDone, kHint, zv::PB_OK, zv::PI_INFO);
+}
+
+void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
+  if (length < static_cast<int32_t>(sizeof(DownloadDataHead)) || !body) {
+    Log("DealServerResponse: reply 50 of " + std::to_string(length) + " bytes dropped (needs 8)");
+    return;
+  }
+  DownloadDataHead head;
+  ReadBody(body, static_cast<size_t>(length), head);
+  const int32_t received = head.sent + m_base;
+  const int32_t total = head.total + m_base;
+  m_received = received;
+  const int period = m_period == 1 ? 1 : 0;
+  const uint8_t* records = body + sizeof head;
+  const size_t bytes = (static_cast<size_t>(length) - sizeof head) / 32 * 32;
+  int lastKind = KIND_UNKNOWN;
+  std::vector<KlineRecord> bars;
+  for (const StockGroup& g : SplitStockGroups(records, bytes, 32)) {
+    lastKind = IsAcceptableCode(g.code.c_str(), g.code.size() + 1) ? GetStockKind(g.market, g.code) : KIND_UNKNOWN;
+    if (g.count == 0 || lastKind < 0) continue;
+    bars.resize(g.count);
+    std::memcpy(bars.data(), records + (g.head + 1) * 32, g.count * 32);
+    if (WriteKline(g.code, lastKind, bars.data(), static_cast<int>(g.count), period == 0))
+      m_barsWritten[period] += static_cast<int64_t>(g.count);
+    else
+      m_writeFailed[period] = true;
+  }
+  m_ui->SetProgress(received, total);
+  m_timeoutOn = true;
+  m_timeoutDue = zv::Clock().Now() + kTimeoutSeconds;
+  Status(Format(kDownloading, PeriodName(m_period)));
+  if (received != total) return;
+  Status(Format(kPeriodDone, lastKind >= 0 ? m_ui->KindDisplayName(lastKind) : std::string()));
+  if (m_period <= 1) m_periodComplete[m_period] = true;
+  ++m_period;
+  m_retryCount = -1;
+  ResetRequest();
+  StartKlineDownload(m_period);
+}
