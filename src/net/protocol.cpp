@@ -30,14 +30,14 @@ Bytes EncodeClientPacket(int32_t type, const void* body, size_t length) {
   return out;
 }
 
-Bytes EncodeServerFrame(int32_t type, const void* body, size_t length, bool compress) {
+Bytes EncodeServerFrame(int32_t type, const void* body, size_t length, bool compress, int level) {
   Bytes payload;
   int32_t flag = 0;
   if (compress && length) {
     uLongf cap = compressBound(static_cast<uLong>(length));
     payload.resize(cap);
     if (compress2(reinterpret_cast<Bytef*>(payload.data()), &cap, static_cast<const Bytef*>(body),
-                  static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) == Z_OK) {
+                  static_cast<uLong>(length), level) == Z_OK) {
       payload.resize(cap);
       flag = 1;
     } else {

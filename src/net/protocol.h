@@ -233,8 +233,9 @@ void CopyField(char* field, size_t size, std::string_view text);
 PacketHeader MakePacketHeader(int32_t type, int32_t length);
 // The client packet as it goes out: header, then body (nothing more when the body is empty).
 Bytes EncodeClientPacket(int32_t type, const void* body, size_t length);
-// A server frame; with compress the body is deflated and flagged 1 (an empty body stays empty).
-Bytes EncodeServerFrame(int32_t type, const void* body, size_t length, bool compress = false);
+// A server frame; with compress the body is deflated (at zlib's level) and flagged 1 (an empty
+// body stays empty).
+Bytes EncodeServerFrame(int32_t type, const void* body, size_t length, bool compress = false, int level = -1);
 // Header readers: false when fewer bytes than the header are given or a mark is wrong.
 bool DecodePacketHeader(const void* data, size_t size, PacketHeader& out);
 bool DecodeServerHeader(const void* data, size_t size, ServerPacketHeader& out);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,13 @@ class TestServer {
     m_out = out[0];
     std::string line = ReadLine(10000);
     if (line.rfind("quote-port=", 0) == 0) m_port = std::atoi(line.c_str() + 11);
-    if (std::find(args.begin(), args.end(), "--web-port") != args.end()) {
+    // Every further role asked for ("--download-port 0", ...) prints "ROLE-port=N" in turn.
+    for (size_t i = 3; i < args.size(); ++i) {
+      if (args[i].size() < 8 || args[i].rfind("--", 0) != 0 || args[i].compare(args[i].size() - 5, 5, "-port") != 0)
+        continue;
       line = ReadLine(10000);
-      if (line.rfind("web-port=", 0) == 0) m_webPort = std::atoi(line.c_str() + 9);
+      const size_t eq = line.find("-port=");
+      if (eq != std::string::npos) m_roles[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 6);
     }
   }
 
@@ -64,7 +69,12 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int Port() const { return m_port; }
-  int WebPort() const { return m_webPort; }  // with "--web-port 0" among the arguments
+  int WebPort() const { return Port("web"); }  // with "--web-port 0" among the arguments
+  // The port of another role ("download"), 0 when it was not started.
+  int Port(const std::string& role) const {
+    auto it = m_roles.find(role);
+    return it == m_roles.end() ? 0 : it->second;
+  }
   bool Running() const { return m_port > 0; }
 
   // Sends one control line and returns the server's answer ("" on time-out).
@@ -100,7 +110,7 @@ class TestServer {
   int m_in = -1;
   int m_out = -1;
   int m_port = 0;
-  int m_webPort = 0;
+  std::map<std::string, int> m_roles;
   std::string m_buf;
 };
 

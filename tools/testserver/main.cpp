@@ -1,5 +1,7 @@
 // zorvan-testserver: the peer of the terminal's tests and of the README's run command.
 //   --quote-port N        listen for the quote role (0: any free port; "quote-port=N" is printed)
+//   --download-port N     also listen for the download role ("download-port=N" is printed)
+//   --stocks N            grow the synthetic market to N securities
 //   --listen ADDRESS      address to listen on (127.0.0.1)
 //   --account USER:PASSWORD[:STATUS]   who may log in (repeatable; demo:demo when none);
 //                         STATUS is the login status answered for the right password (0)
@@ -11,7 +13,8 @@
 //   --slow-welcome MS     delay of the welcome frame
 //   --web-port N          also serve the web role (0: any free port; "web-port=N" is printed)
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
-// slow-welcome MS, drop-all, connections, quit; "web ..." lines go to the web role.
+// slow-welcome MS, drop-all, connections, quit; "web ..." lines go to the web role, the
+// download role's "download-..." lines to it (downloadserver.h).
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "downloadserver.h"
 #include "market.h"
 #include "platform/services.h"
 #include "quoteserver.h"
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
   ServerOptions opt;
   int port = 7709;
   int webPort = -1;
+  int downloadPort = -1;
+  size_t stocks = 0;
   uint64_t seed = 1;
   std::string listen = "127.0.0.1";
   std::time_t start = std::time(nullptr);
@@ -51,6 +57,10 @@ int main(int argc, char** argv) {
     };
     if (a == "--quote-port") {
       port = std::atoi(value().c_str());
+    } else if (a == "--download-port") {
+      downloadPort = std::atoi(value().c_str());
+    } else if (a == "--stocks") {
+      stocks = std::strtoull(value().c_str(), nullptr, 10);
     } else if (a == "--listen") {
       listen = value();
     } else if (a == "--account") {
@@ -88,10 +98,12 @@ int main(int argc, char** argv) {
     }
   }
   if (port < 0 || port > 65535) return Usage("bad --quote-port");
+  if (downloadPort > 65535) return Usage("bad --download-port");
   if (opt.accounts.empty()) opt.accounts["demo"] = Account{"demo", 0};
 
   MarketClock clock(start, speed);
   SyntheticMarket market(seed, clock);
+  if (stocks) market.GrowTo(stocks);
   QuoteServer server(market, opt);
   if (!server.Listen(QString::fromStdString(listen), static_cast<quint16>(port))) {
     std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), port);
@@ -106,6 +118,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("web-port=%u\n", web->Port());
+  }
+  std::unique_ptr<DownloadServer> download;
+  if (downloadPort >= 0) {
+    download = std::make_unique<DownloadServer>(market, clock, opt.fault);
+    if (!download->Listen(QString::fromStdString(listen), static_cast<quint16>(downloadPort))) {
+      std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), downloadPort);
+      return 1;
+    }
+    std::printf("download-port=%u\n", download->Port());
   }
   std::fflush(stdout);
 
@@ -128,7 +149,9 @@ int main(int argc, char** argv) {
         app.quit();
         return;
       }
-      std::printf("%s\n", (web && line.rfind("web ", 0) == 0 ? web->Command(line) : server.Command(line)).c_str());
+      std::string answer = download ? download->Command(line) : std::string();
+      if (answer.empty()) answer = web && line.rfind("web ", 0) == 0 ? web->Command(line) : server.Command(line);
+      std::printf("%s\n", answer.c_str());
       std::fflush(stdout);
     }
   });

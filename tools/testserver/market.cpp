@@ -337,4 +337,43 @@ std::string SyntheticMarket::Ticks(const Security& s) const {
   return out;
 }
 
+void SyntheticMarket::GrowTo(size_t n) {
+  std::uniform_real_distribution<double> price(3.0, 60.0);
+  for (int i = 0; m_secs.size() < n && i < 30000; ++i) {
+    const bool sh = i % 2 == 0;
+    const std::string code = Code6(sh ? 600001 + (i / 2) * 3 : 2 + (i / 2) * 3);
+    if (Find(sh ? MARKET_SH : MARKET_SZ, code)) continue;
+    std::string nm = kSyllables[m_rng() % 12];
+    nm += kSyllables[m_rng() % 12];
+    nm += kSuffixes[m_rng() % 4];
+    Add(code, sh ? MARKET_SH : MARKET_SZ, nm, RoundTo(price(m_rng), 0.01f));
+  }
+}
+
+KlineRecord SyntheticMarket::HistoryBar(const Security& s, int32_t time, bool day) const {
+  // splitmix64 from the stock and the time: cheap enough for millions of bars.
+  uint64_t state = Hash(s.code, static_cast<int64_t>(time) * 2 + (day ? 1 : 0));
+  auto next = [&state] {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  auto unit = [&] { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); };
+  const double swing = day ? 0.02 : 0.004;
+  const double mid = s.prevClose * (0.85 + 0.3 * unit());
+  const double open = mid * (1.0 + swing * (unit() - 0.5));
+  const double close = mid * (1.0 + swing * (unit() - 0.5));
+  KlineRecord b{};
+  b.time = time;
+  b.open = RoundTo(open, s.tick);
+  b.close = RoundTo(close, s.tick);
+  const float o = b.open, c = b.close;
+  b.high = std::max(RoundTo(std::max(open, close) * (1.0 + 0.01 * unit()), s.tick), std::max(o, c));
+  b.low = std::min(RoundTo(std::min(open, close) * (1.0 - 0.01 * unit()), s.tick), std::min(o, c));
+  b.volume = static_cast<float>((day ? 10000 : 1000) * (0.5 + unit() * 100));
+  b.amount = b.volume * 100.0f * b.close;
+  return b;
+}
+
 }  // namespace zvserver

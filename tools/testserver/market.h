@@ -54,6 +54,12 @@ class SyntheticMarket {
   std::string HistMinutes(const Security& s, int32_t day) const;  // one past day
   std::string Ticks(const Security& s) const;                   // today up to now
 
+  // The download role's history: one bar of a stock at a time (day bars at 15:00, five-minute
+  // bars at the end of their five minutes), the same whatever range asks for it.
+  KlineRecord HistoryBar(const Security& s, int32_t time, bool day) const;
+  // More A shares on both exchanges until the market holds n securities.
+  void GrowTo(size_t n);
+
   // Trading minutes elapsed today at t (0..240).
   static int MinuteOfDay(std::time_t t);
   // Local time of trading minute i (0..239) of the day that holds t; the minute's end.

@@ -1,0 +1,135 @@
+// The history download against the test server's download role on 127.0.0.1: the bars reach
+// the K-line files as served, a server that breaks off is restarted every 5 s of the clock at
+// most 15 times, and a cancel leaves what was written readable.
+#include "downloadrig.h"
+
+#include "datastore/klineaccess.h"
+#include "datastore/stockkind.h"
+#include "net/downloadsocket.h"
+
+using namespace zvtest;
+
+namespace {
+
+int32_t Day(int y, int m, int d) { return static_cast<int32_t>(zv::MakeLocalTime(y, m, d)); }
+
+}  // namespace
+
+TEST_F(DownloadLoopback, DayThenFiveMinuteBarsReachTheFilesAsServed) {
+  TestServer server(DownloadServerArgs());
+  ASSERT_TRUE(server.Running());
+  ASSERT_GT(server.Port("download"), 0);
+  // Thursday and Friday: two day bars and 96 five-minute bars a stock.
+  Start(server, Day(2026, 12, 10), Day(2026, 12, 11) + 86399, true, true);
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(ui.endCode, CKlineDownload::kEndDone);
+  EXPECT_TRUE(ui.Saw("开始下载日K线..."));
+  EXPECT_TRUE(ui.Saw("开始下载五分钟K线..."));
+  EXPECT_EQ(ui.status.back(), "下载完成");
+  EXPECT_FALSE(ui.running);
+
+  const Digest day = FileDigest(true), min5 = FileDigest(false);
+  EXPECT_GT(day.stocks, 2000);
+  EXPECT_EQ(day.bars, day.stocks * 2);
+  EXPECT_EQ(min5.bars, min5.stocks * 96);
+  EXPECT_EQ(day.Text(), ServedDigest(server, true));
+  EXPECT_EQ(min5.Text(), ServedDigest(server, false));
+  EXPECT_EQ(download->BarsWritten(0), day.bars);
+
+  // Both dates of the last complete download are the range's end.
+  int32_t d = 0, m = 0;
+  ReadUserCfg(d, m);
+  EXPECT_EQ(d, Day(2026, 12, 11) + 86399);
+  EXPECT_EQ(m, d);
+}
+
+TEST_F(DownloadLoopback, AServerThatBreaksOffIsRestartedFifteenTimesThenGivenUp) {
+  TestServer server(DownloadServerArgs({"--fault", "drop-after-init"}));
+  ASSERT_TRUE(server.Running());
+  // A year of day bars: the server sends the first of a dozen batches and hangs up.
+  Start(server, Day(2025, 12, 1), Day(2026, 12, 11), true, false);
+  auto requests = [&] { return std::atoi(server.Command("download-requests").substr(3).c_str()); };
+  ASSERT_TRUE(WaitFor([&] { return download->RetryPending(); }));
+  EXPECT_EQ(requests(), 1);
+  EXPECT_GT(FileDigest(true).bars, 0);  // the batch that came was written
+  for (int restart = 1; restart <= CKlineDownload::kMaxRestarts; ++restart) {
+    SCOPED_TRACE(restart);
+    // Nothing happens before the 5 s are up.
+    clock.Advance(4);
+    download->OnTimer();
+    EXPECT_EQ(requests(), restart);
+    clock.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return requests() == restart + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !download->Socket(); }));
+    download->OnTimer();
+    // Failed restarts hold no more than the current connection.
+    EXPECT_LE(CDownloadSocket::LiveCount(), 1);
+    EXPECT_TRUE(ui.Saw("重新开始下载数据..."));
+  }
+  ASSERT_TRUE(WaitFor([&] { return ui.Saw("与服务器的连接被断开，请重试.."); }));
+  EXPECT_FALSE(download->RetryPending());
+  EXPECT_EQ(download->RetryCount(), -1);
+  clock.Advance(60);
+  download->OnTimer();
+  EXPECT_EQ(requests(), 16);
+  // No period completed: the dates of the last complete download stay.
+  int32_t d = -1, m = -1;
+  ReadUserCfg(d, m);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(m, 0);
+}
+
+TEST_F(DownloadLoopback, CancelStopsAndLeavesTheWrittenBatchesReadable) {
+  TestServer server(DownloadServerArgs());
+  ASSERT_TRUE(server.Running());
+  ASSERT_EQ(server.Command("download-pace 300"), "ok download-pace");
+  // Two years of day bars, a batch every 300 ms: the cancel comes in the middle.
+  Start(server, Day(2024, 12, 1), Day(2026, 12, 11), true, false);
+  ASSERT_TRUE(WaitFor([&] { return download->Socket() && download->IsRunning() && ui.total > 0; }));
+  download->OnStart();  // the button reads "取消下载"
+  EXPECT_EQ(ui.status.back(), "下载取消!");
+  EXPECT_EQ(ui.endCode, CKlineDownload::kEndCancelled);
+  EXPECT_EQ(download->Socket(), nullptr);
+  EXPECT_FALSE(download->TimeoutRunning());
+  EXPECT_TRUE(WaitFor([&] { return server.Command("download-connections") == "ok 0"; }));
+  clock.Advance(60);
+  download->OnTimer();
+  EXPECT_EQ(server.Command("download-requests"), "ok 1");  // nothing restarts
+
+  // Whatever was written reads back whole and in order.
+  const Digest d = FileDigest(true);
+  EXPECT_GT(d.bars, 0);
+  EXPECT_EQ(d.bars, download->BarsWritten(0));
+  for (CKlineDataFile* f : {g_pShDayKline, g_pSzDayKline})
+    for (int n = 0; n < f->GetIndexCapacity(); ++n) {
+      const std::string sym = f->GetEntrySymbol(n);
+      if (sym.empty()) continue;
+      KlineRecord* raw = nullptr;
+      const int c = f->ReadKlines(sym, &raw, -1, 0);
+      for (int i = 1; i < c; ++i) ASSERT_LT(raw[i - 1].time, raw[i].time) << sym;
+      FreeKlines(raw);
+    }
+  int32_t day = -1, min5 = -1;
+  ReadUserCfg(day, min5);
+  EXPECT_EQ(day, 0);
+}
+
+TEST_F(DownloadLoopback, ARefusedConnectionResetsTheButtonAndRetries) {
+  TestServer server(DownloadServerArgs());
+  ASSERT_TRUE(server.Running());
+  host.list = "gone#127.0.0.1#1";  // nothing listens on port 1
+  download = std::make_unique<CKlineDownload>(host, &ui);
+  download->SetStartDate(Day(2026, 12, 10));
+  download->SetEndDate(Day(2026, 12, 11));
+  download->OnStart();
+  EXPECT_TRUE(ui.running);
+  ASSERT_TRUE(WaitFor([&] { return download->RetryPending(); }));
+  EXPECT_FALSE(download->IsRunning());
+  EXPECT_EQ(download->RetryCount(), 1);
+  EXPECT_EQ(host.fetches, 1);
+  clock.Advance(5);
+  download->OnTimer();
+  EXPECT_EQ(host.fetches, 2);  // a restart fetches the list again
+  EXPECT_EQ(download->RetryCount(), 2);
+  EXPECT_TRUE(ui.Saw("重新开始下载数据..."));
+}

@@ -1,0 +1,280 @@
+#include "downloadserver.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <sstream>
+
+#include "net/protocol.h"
+#include "platform/services.h"
+
+namespace zvserver {
+
+using namespace zv::net;
+
+namespace {
+
+// Records of one batch: its body (8 bytes of counters and the records) inflates to 2 MB at most.
+constexpr size_t kBatchRecords = (INFLATE_BUFFER_SIZE - sizeof(DownloadDataHead)) / 32;
+// Five-minute bars cover the last 100 days of a range.
+constexpr int32_t kMin5Days = 100;
+constexpr int64_t kWriteAhead = 4 << 20;
+
+}  // namespace
+
+uint64_t BarDigest(const std::string& code, const KlineRecord& bar) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : code) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  const auto* p = reinterpret_cast<const uint8_t*>(&bar);
+  for (size_t i = 0; i < 28; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class DownloadConnection {
+ public:
+  DownloadConnection(DownloadServer& server, QTcpSocket* sock)
+      : m_server(server), m_sock(sock), m_fault(server.CurrentFault()), m_paceMs(server.PaceMs()) {
+    QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
+    QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
+    QObject::connect(m_sock, &QTcpSocket::bytesWritten, m_sock, [this](qint64) { Pump(); });
+    QObject::connect(&m_trickle, &QTimer::timeout, m_sock, [this] { Trickle(); });
+  }
+  ~DownloadConnection() {
+    QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
+    m_trickle.stop();
+    m_sock->abort();
+    m_sock->deleteLater();
+  }
+  void Drop() { m_sock->disconnectFromHost(); }
+
+ private:
+  void OnRead() {
+    m_in += m_sock->readAll().toStdString();
+    size_t off = 0;
+    while (m_in.size() - off >= sizeof(PacketHeader)) {
+      PacketHeader h;
+      if (!DecodePacketHeader(m_in.data() + off, m_in.size() - off, h) || h.length < 0 || h.length > 4096) {
+        m_sock->disconnectFromHost();
+        m_in.clear();
+        return;
+      }
+      if (m_in.size() - off < sizeof h + static_cast<size_t>(h.length)) break;
+      const std::string body = m_in.substr(off + sizeof h, static_cast<size_t>(h.length));
+      off += sizeof h + static_cast<size_t>(h.length);
+      DownloadRequest r;
+      if (h.type == RT_DOWNLOAD_KLINE && ReadBody(body.data(), body.size(), r)) {
+        m_server.CountRequest();
+        if (m_fault == Fault::Drop) {
+          m_sock->disconnectFromHost();
+          m_in.clear();
+          return;
+        }
+        Start(r);
+      }
+    }
+    m_in.erase(0, off);
+  }
+
+  void Start(const DownloadRequest& r) {
+    m_fiveMinute = r.fiveMinute == 1;
+    m_stocks.clear();
+    for (const Security& s : m_server.Market().Securities())
+      for (int k : r.kinds)
+        if (k == s.kind) {
+          m_stocks.push_back(&s);
+          break;
+        }
+    m_times.clear();
+    // Bars end with the market's yesterday.
+    const std::time_t today = [this] {
+      std::tm tm = zv::LocalTm(m_server.Now());
+      return zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    }();
+    std::time_t from = std::max<std::time_t>(r.startDate, zv::MakeLocalTime(1990, 12, 19));
+    if (m_fiveMinute) from = std::max<std::time_t>(from, r.endDate - kMin5Days * 86400);
+    std::tm ft = zv::LocalTm(from);
+    for (std::time_t d = zv::MakeLocalTime(ft.tm_year + 1900, ft.tm_mon + 1, ft.tm_mday);
+         d <= r.endDate && d < today; d += 86400) {  // Beijing time has no daylight saving
+      std::tm t = zv::LocalTm(d);
+      if (t.tm_wday == 0 || t.tm_wday == 6) continue;
+      if (m_fiveMinute) {
+        for (int k = 0; k < 48; ++k) m_times.push_back(static_cast<int32_t>(SyntheticMarket::MinuteTime(d, k * 5 + 4)));
+      } else {
+        m_times.push_back(static_cast<int32_t>(d + 15 * 3600));
+      }
+    }
+    m_stock = 0;
+    m_bar = 0;
+    m_sent = 0;
+    m_total = static_cast<int64_t>(m_stocks.size()) * static_cast<int64_t>(m_times.size());
+    if (m_times.empty()) m_stocks.clear();
+    m_digest = ServedDigest{};
+    m_digest.stocks = static_cast<int64_t>(m_stocks.size());
+    m_batches = 0;
+    m_active = true;
+    Pump();
+  }
+
+  void Pump() {
+    if (m_paceMs > 0) {
+      if (m_active && !m_paused && m_sock->state() == QAbstractSocket::ConnectedState) {
+        SendBatch();
+        m_paused = true;
+        QTimer::singleShot(m_paceMs, m_sock, [this] {
+          m_paused = false;
+          Pump();
+        });
+      }
+      return;
+    }
+    while (m_active && m_sock->state() == QAbstractSocket::ConnectedState && m_sock->bytesToWrite() < kWriteAhead) {
+      SendBatch();
+      if (m_fault == Fault::DropAfterInit) {  // the connection breaks in the middle of the download
+        m_active = false;
+        m_sock->disconnectFromHost();
+        return;
+      }
+    }
+  }
+
+  void SendBatch() {
+    std::string body(sizeof(DownloadDataHead), '\0');
+    body.reserve(sizeof(DownloadDataHead) + kBatchRecords * 32);
+    size_t records = 0;
+    int64_t bars = 0;
+    while (m_stock < m_stocks.size() && kBatchRecords - records >= 2) {
+      const Security& s = *m_stocks[m_stock];
+      AppendRecord(body, MakeStockHead<32>(s.market, s.code));
+      ++records;
+      const size_t n = std::min(m_times.size() - m_bar, kBatchRecords - records);
+      for (size_t i = 0; i < n; ++i) {
+        const KlineRecord b = m_server.Market().HistoryBar(s, m_times[m_bar + i], !m_fiveMinute);
+        AppendRecord(body, b);
+        m_digest.sum += BarDigest(s.code, b);
+      }
+      records += n;
+      bars += static_cast<int64_t>(n);
+      m_bar += n;
+      if (m_bar == m_times.size()) {
+        ++m_stock;
+        m_bar = 0;
+      }
+    }
+    m_sent += bars;
+    m_digest.bars += bars;
+    const DownloadDataHead head{static_cast<int32_t>(m_sent), static_cast<int32_t>(m_total)};
+    std::memcpy(body.data(), &head, sizeof head);
+    std::string frame = EncodeServerFrame(RT_DOWNLOAD_DATA, body.data(), body.size(), true, 1);
+    if (m_batches++ == 0) {
+      auto setLength = [&](int32_t n) { std::memcpy(&frame[6], &n, 4); };
+      switch (m_fault) {
+        case Fault::BadMark: frame[0] = static_cast<char>(0xEF); break;
+        case Fault::Oversize: setLength(MAX_FRAME_BODY + 1); break;
+        case Fault::NegativeLength: setLength(-1); break;
+        default: break;
+      }
+    }
+    Write(frame);
+    if (m_sent >= m_total) {
+      m_active = false;
+      m_server.Served(m_fiveMinute, m_digest);
+    }
+  }
+
+  void Write(const std::string& bytes) {
+    if (m_fault == Fault::ByteByByte) {
+      m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+      if (!m_trickle.isActive()) m_trickle.start(1);
+      return;
+    }
+    m_sock->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+
+  void Trickle() {
+    if (m_pending.empty()) {
+      m_trickle.stop();
+      return;
+    }
+    // A few bytes per tick: a frame split everywhere, yet a small download ends in time.
+    const size_t n = std::min<size_t>(m_pending.size(), 7);
+    std::string chunk(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
+    m_sock->write(chunk.data(), static_cast<qint64>(n));
+    m_sock->flush();
+  }
+
+  DownloadServer& m_server;
+  QTcpSocket* m_sock;
+  Fault m_fault;
+  int m_paceMs;
+  bool m_paused = false;
+  std::string m_in;
+  std::deque<char> m_pending;
+  QTimer m_trickle;
+  bool m_active = false;
+  bool m_fiveMinute = false;
+  std::vector<const Security*> m_stocks;
+  std::vector<int32_t> m_times;
+  size_t m_stock = 0;
+  size_t m_bar = 0;
+  int64_t m_sent = 0;
+  int64_t m_total = 0;
+  int m_batches = 0;
+  ServedDigest m_digest;
+};
+
+DownloadServer::DownloadServer(SyntheticMarket& market, const MarketClock& clock, Fault fault)
+    : m_market(market), m_clock(clock), m_fault(fault) {
+  QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+    while (QTcpSocket* s = m_server.nextPendingConnection())
+      m_conns.push_back(std::make_unique<DownloadConnection>(*this, s));
+  });
+}
+
+DownloadServer::~DownloadServer() { m_conns.clear(); }
+
+bool DownloadServer::Listen(const QString& address, quint16 port) { return m_server.listen(QHostAddress(address), port); }
+
+void DownloadServer::Forget(DownloadConnection* c) {
+  // Deferred: the connection is inside its own signal.
+  QTimer::singleShot(0, &m_server, [this, c] {
+    auto it = std::find_if(m_conns.begin(), m_conns.end(), [c](auto& p) { return p.get() == c; });
+    if (it != m_conns.end()) m_conns.erase(it);
+  });
+}
+
+std::string DownloadServer::Command(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd, arg;
+  in >> cmd >> arg;
+  if (cmd == "download-fault") {
+    Fault f;
+    if (!ParseFault(arg, f)) return "error unknown fault " + arg;
+    m_fault = f;
+    return "ok " + cmd;
+  }
+  if (cmd == "download-pace") {
+    m_paceMs = std::max(0, std::atoi(arg.c_str()));
+    return "ok " + cmd;
+  }
+  if (cmd == "download-connections") return "ok " + std::to_string(m_conns.size());
+  if (cmd == "download-requests") return "ok " + std::to_string(m_requests);
+  if (cmd == "download-drop-all") {
+    for (auto& c : m_conns) c->Drop();
+    return "ok " + cmd;
+  }
+  if (cmd == "download-served") {
+    std::ostringstream out;
+    out << "ok";
+    for (int p = 0; p < 2; ++p)
+      out << (p ? " min5 " : " day ") << m_served[p].stocks << " " << m_served[p].bars << " " << std::hex
+          << m_served[p].sum << std::dec;
+    return out.str();
+  }
+  return {};
+}
+
+}  // namespace zvserver
