@@ -1,6 +1,7 @@
-// zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--web BASE]: a
-// headless quote session for S seconds into the root's stores, then one summary line per event
-// class. With --web, data files the server announces are fetched from BASE's origin and applied.
+// zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--web BASE]
+// [--proxy URL]: a headless quote session for S seconds into the root's stores, then one summary
+// line per event class. With --web, data files the server announces are fetched from BASE's
+// origin and applied; with --proxy the session connects through that proxy.
 #include <QCoreApplication>
 #include <QTimer>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "proxy_option.h"
 
 namespace {
 
@@ -31,11 +33,20 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 int Session(const zvtool::Args& args) {
-  const char* usage = "session --server HOST:PORT --user U --password P --seconds S [--web BASE]";
-  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web"});
+  const char* usage =
+      "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
+      "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT]";
+  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web", "proxy"});
   for (auto& [name, value] : opts.options)
-    if (name != "server" && name != "user" && name != "password" && name != "seconds" && name != "web")
+    if (name != "server" && name != "user" && name != "password" && name != "seconds" && name != "web" &&
+        name != "proxy")
       return zvtool::Usage(usage);
+  ProxyConfig proxy{};
+  std::string why;
+  if (opts.Has("proxy") && !zvtool::ParseProxyOption(opts.Get("proxy"), proxy, why)) {
+    std::cerr << "session: " << why << "\n";
+    return 2;
+  }
   const std::string server = opts.Get("server");
   const size_t colon = server.rfind(':');
   int port = 0, seconds = 0;
@@ -49,6 +60,8 @@ int Session(const zvtool::Args& args) {
   static char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
   zv::net::InstallQtSocketTransport();
+  // The given proxy for this run, else the stored setting.
+  if (opts.Has("proxy")) CProxyConfig::SetOverride(&proxy);
 
   int rc = 0;
   {
@@ -90,11 +103,14 @@ int Session(const zvtool::Args& args) {
     if (c.dropped) std::cout << "replies dropped: " << c.dropped << "\n";
     if (!c.logins) rc = 1;
   }  // the session closes before the stores
+  CProxyConfig::SetOverride(nullptr);
   zv::net::SetDefaultTransportFactory(nullptr);
   return rc;
 }
 
-ZORVAN_TOOL_COMMAND("session", "session --server HOST:PORT --user U --password P --seconds S [--web BASE]",
-                   Session);
+ZORVAN_TOOL_COMMAND("session",
+                    "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
+                    "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT]",
+                    Session);
 
 }  // namespace
