@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <mutex>
 
 #include "platform/gbk.h"
@@ -112,7 +113,22 @@ std::string LoadSavedPassword(const ConnConfig& record) {
   return {};
 }
 
+namespace {
+std::optional<ProxyConfig> g_proxyOverride;
+}  // namespace
+
+void CProxyConfig::SetOverride(const ProxyConfig* proxy) {
+  if (proxy)
+    g_proxyOverride = *proxy;
+  else
+    g_proxyOverride.reset();
+}
+
 int CProxyConfig::Load(ProxyConfig& out) {
+  if (g_proxyOverride) {
+    out = *g_proxyOverride;
+    return 1;
+  }
   ConnConfig r;
   if (!ReadConnConfig(r)) return 0;
   out = r.proxy;

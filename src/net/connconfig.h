@@ -77,6 +77,9 @@ class CProxyConfig {
   int Load(ProxyConfig& out);
   // Read-modify-write of the proxy part; its password goes to the vault.
   int Save(const ProxyConfig& proxy);
+  // A setting for this run only (zorvan-tool --proxy) that Load gives in place of the stored
+  // one; null goes back to the file.
+  static void SetOverride(const ProxyConfig* proxy);
 };
 std::string LoadProxyPassword(const ProxyConfig& proxy);
 

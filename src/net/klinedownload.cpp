@@ -69,31 +69,9 @@ std::time_t MidnightOf(std::time_t t, int yearsBack = 0) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- server list
+// ---------------------------------------------------------------- server choice
 
-std::vector<DownloadServerEntry> ParseDownloadServerList(const std::string& text) {
-  std::vector<DownloadServerEntry> out;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find(';', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string entry = text.substr(pos, end - pos);
-    pos = end + 1;
-    const size_t h1 = entry.find('#');
-    const size_t h2 = h1 == std::string::npos ? h1 : entry.find('#', h1 + 1);
-    if (h2 == std::string::npos) continue;
-    DownloadServerEntry e;
-    e.name = entry.substr(0, std::min<size_t>(h1, 63));
-    e.address = entry.substr(h1 + 1, std::min<size_t>(h2 - h1 - 1, 63));
-    const size_t h3 = entry.find('#', h2 + 1);
-    e.port = std::atoi(entry.substr(h2 + 1, h3 == std::string::npos ? std::string::npos : h3 - h2 - 1).c_str());
-    if (e.name.empty() || e.address.empty() || e.port == 0) continue;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
-void IDownloadHost::ChooseServer(CKlineDownload& download, const std::vector<DownloadServerEntry>& servers) {
+void IDownloadHost::ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) {
   if (!servers.empty()) download.ConnectDownloadServer(servers.front().name);
 }
 
@@ -285,18 +263,18 @@ int CKlineDownload::OnDownloadCommand(int command, const DownloadRange* range) {
   std::string text;
   if (!m_host.FetchServerList(text)) return 0;
   Log(kListLog + text);
-  m_servers = ParseDownloadServerList(text);
+  m_servers = ParseServerList(text);
   m_host.ChooseServer(*this, m_servers);
   return 1;
 }
 
 void CKlineDownload::ConnectDownloadServer(const std::string& name) {
-  auto it = std::find_if(m_servers.begin(), m_servers.end(), [&](const DownloadServerEntry& e) { return e.name == name; });
+  auto it = std::find_if(m_servers.begin(), m_servers.end(), [&](const ServerEntry& e) { return e.name == name; });
   if (it == m_servers.end()) {
     m_servers.clear();
     return;
   }
-  const DownloadServerEntry entry = *it;
+  const ServerEntry entry = *it;
   m_servers.clear();
   Log(kServerLog + name);
   m_ui->SetServerText(Format(kFromServer, name));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/connconfig.h"
 #include "net/protocol.h"
 
 class CDownloadSocket;
@@ -34,14 +35,6 @@ struct DownloadJob {
   int32_t min5 = 0;
 };
 
-struct DownloadServerEntry {
-  std::string name;     // at most 63 characters
-  std::string address;  // at most 63 characters
-  int32_t port = 0;
-};
-// "name#address#port;..." in order; entries with a missing part or a port that reads as 0 are
-// skipped, names and addresses cut to 63 characters.
-std::vector<DownloadServerEntry> ParseDownloadServerList(const std::string& text);
 
 // The download dialog as the download sees it. Texts are GBK. Defaults do nothing (headless).
 class IDownloadUi {
@@ -66,7 +59,7 @@ class IDownloadHost {
   virtual bool FetchServerList(std::string& text) = 0;
   // Probes the servers and calls CKlineDownload::ConnectDownloadServer with the chosen name
   // (now or later). This default takes the first entry at once.
-  virtual void ChooseServer(class CKlineDownload& download, const std::vector<DownloadServerEntry>& servers);
+  virtual void ChooseServer(class CKlineDownload& download, const std::vector<ServerEntry>& servers);
 };
 
 class CKlineDownload {
@@ -178,7 +171,7 @@ class CKlineDownload {
 
   // frame
   DownloadJob m_job;
-  std::vector<DownloadServerEntry> m_servers;
+  std::vector<ServerEntry> m_servers;
   std::unique_ptr<CDownloadSocket> m_socket;
   std::vector<std::unique_ptr<CDownloadSocket>> m_dropped;
   bool m_socketConnected = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/proxylayer.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 
 using namespace zv::net;
@@ -40,9 +41,11 @@ bool CPacketSocket::SetConnectSettings(const ProxyConfig& config) {
   m_proxy = config;
   if (!config.useProxy) return AdoptLayer(nullptr);
   auto layer = std::make_unique<CProxySocketLayer>();
-  const std::string host = ProxyField(config.host);
-  if (config.useAuth)
-    layer->SetProxy(config.type, host, config.port, ProxyField(config.user), ProxyField(config.password));
+  // Texts up to their first zero byte and at most 63 characters.
+  auto field = [](const char(&f)[64]) { return zv::FieldString(f, 63); };
+  const std::string host = field(config.host);
+  if (config.auth)
+    layer->SetProxy(config.type, host, config.port, field(config.user), LoadProxyPassword(config).substr(0, 63));
   else
     layer->SetProxy(config.type, host, config.port);
   return AdoptLayer(std::move(layer));

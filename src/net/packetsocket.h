@@ -7,7 +7,7 @@
 
 #include "net/asyncsocket.h"
 #include "net/framing.h"
-#include "net/proxyconfig.h"
+#include "net/connconfig.h"
 
 class CPacketSocket : public CAsyncSocketEx {
  public:

@@ -34,7 +34,7 @@ bool ParseProxyOption(const std::string& text, ProxyConfig& out, std::string& wh
       why = "--proxy user name must be 1 to 63 characters, the password at most 63";
       return false;
     }
-    out.useAuth = 1;
+    out.auth = 1;
     std::memcpy(out.user, user.data(), user.size());
     std::memcpy(out.password, pw.data(), pw.size());
     rest = rest.substr(at + 1);

@@ -2,7 +2,7 @@
 // --proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT of the network commands.
 #include <string>
 
-#include "net/proxyconfig.h"
+#include "net/connconfig.h"
 
 namespace zvtool {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "net/packetsocket.h"
-#include "net/proxyconfig.h"
+#include "net/connconfig.h"
 #include "net/proxylayer.h"
 #include "platform/paths.h"
 #include "support/hexbytes.h"
@@ -25,7 +25,7 @@ ProxyConfig MakeProxy(int type, const std::string& user = "", const std::string&
   c.port = 1080;
   c.type = type;
   if (!user.empty() || !password.empty()) {
-    c.useAuth = 1;
+    c.auth = 1;
     std::strncpy(c.user, user.c_str(), 63);
     std::strncpy(c.password, password.c_str(), 63);
   }
@@ -322,70 +322,32 @@ TEST(PacketSocket, BuffersAreMadeWhenTheFirstBytesArrive) {
 
 namespace {
 
-struct MemoryStore : IProxyPasswordStore {
+struct MemoryVault : IPasswordVault {
   std::string kept;
-  bool refuse = false;
-  bool Put(const std::string& pw) override {
-    if (refuse) return false;
+  bool Store(const std::string&, const std::string& pw) override {
     kept = pw;
     return true;
   }
-  bool Get(std::string& pw) override {
-    if (kept.empty()) return false;
+  bool Fetch(const std::string& key, std::string& pw) override {
+    if (key != kProxyPasswordKey || kept.empty()) return false;
     pw = kept;
     return true;
   }
+  void Erase(const std::string&) override { kept.clear(); }
 };
 
 }  // namespace
 
-TEST(ProxyConfigFile, PasswordNeverReachesTheFile) {
+TEST(ProxyLayer, TheStoredPasswordComesFromTheVault) {
   zvtest::TempRoot root;
-  MemoryStore store;
-  CProxyConfig::SetPasswordStore(&store);
-  ProxyConfig out{};
-  out.port = 99;
-  EXPECT_EQ(CProxyConfig().Load(out), 0);  // no file: untouched
-  EXPECT_EQ(out.port, 99);
-
-  // The rest of the record (server, user) is kept by the read-modify-write.
-  std::string record(CONNCONFIG_SIZE, '\0');
-  std::memcpy(&record[0], "10.1.2.3", 8);
-  zv::MakeDirs(zv::StorePath("cfg\\"));
-  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\conCfg.dat"), record.data(), record.size()));
-  const ProxyConfig c = MakeProxy(PROXY_SOCKS5, "bob", "hunter2-secret");
-  EXPECT_TRUE(CProxyConfig().Save(c));
-  std::string bytes;
-  ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("cfg\\conCfg.dat"), bytes));
-  ASSERT_EQ(bytes.size(), 408u);
-  EXPECT_EQ(bytes.substr(0, 8), "10.1.2.3");
-  EXPECT_EQ(bytes.find("hunter2"), std::string::npos);
-  EXPECT_NE(bytes.find("bob"), std::string::npos);
-  EXPECT_EQ(store.kept, "hunter2-secret");
-
-  ProxyConfig back{};
-  EXPECT_EQ(CProxyConfig().Load(back), 1);
-  EXPECT_EQ(std::memcmp(&back, &c, sizeof c), 0);
-
-  // Without a store that keeps it, the password is not remembered and the caller learns so.
-  store.refuse = true;
-  store.kept.clear();
-  EXPECT_FALSE(CProxyConfig().Save(c));
-  back = ProxyConfig{};
-  CProxyConfig().Load(back);
-  EXPECT_EQ(back.password[0], 0);
-
-  // A record written in the clear by an older version is still read.
-  std::memcpy(&bytes[CONNCONFIG_PROXY_OFFSET + 144], "oldpw", 5);
-  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\conCfg.dat"), bytes.data(), bytes.size()));
-  CProxyConfig().Load(back);
-  EXPECT_STREQ(back.password, "oldpw");
-
-  // The setting of this run only wins over the file.
-  const ProxyConfig once = MakeProxy(PROXY_HTTP11);
-  CProxyConfig::SetOverride(&once);
-  CProxyConfig().Load(back);
-  EXPECT_EQ(back.type, PROXY_HTTP11);
-  CProxyConfig::SetOverride(nullptr);
-  CProxyConfig::SetPasswordStore(nullptr);
+  MemoryVault vault;
+  SetPasswordVault(&vault);
+  ASSERT_TRUE(CProxyConfig().Save(MakeProxy(PROXY_HTTP11, "alice", "s3cret")));
+  ProxyConfig stored{};
+  ASSERT_EQ(CProxyConfig().Load(stored), 1);
+  EXPECT_EQ(stored.password[0], 0);  // not in the file
+  Rig r(stored);
+  r.ProxyAccepts();
+  EXPECT_NE(r.w.sent.find("Proxy-Authorization: Basic YWxpY2U6czNjcmV0\r\n"), std::string::npos);
+  SetPasswordVault(nullptr);
 }

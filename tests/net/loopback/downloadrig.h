@@ -10,7 +10,7 @@
 
 #include "datastore/klinedatafile.h"
 #include "net/klinedownload.h"
-#include "net/proxyconfig.h"
+#include "net/connconfig.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/sessionstores.h"

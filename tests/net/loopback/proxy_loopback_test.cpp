@@ -29,7 +29,7 @@ ProxyConfig Proxy(int type, int port, const std::string& user = "", const std::s
   c.port = port;
   c.type = type;
   if (!user.empty()) {
-    c.useAuth = 1;
+    c.auth = 1;
     std::strncpy(c.user, user.c_str(), 63);
     std::strncpy(c.password, password.c_str(), 63);
   }
