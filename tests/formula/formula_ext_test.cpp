@@ -9,6 +9,7 @@
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
+#include "formula/formularlang.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 
@@ -250,6 +251,38 @@ TEST_F(FormulaExtTest, DrawingFunctionsCarryTheirItems) {
   float w;
   std::memcpy(&w, &s.extra[2], sizeof w);
   EXPECT_EQ(w, 0.5f);  // each bar's width as the float's bits
+}
+
+}  // namespace
+
+namespace {
+
+// Every extended function the lexer knows runs; none is left to fail at run time.
+TEST_F(FormulaExtTest, EveryExtendedFunctionRuns) {
+  const char* names[64] = {
+      "beeline", "radial", "wirebar", "backset", "barscount", "barslast", "barssince", "dma",
+      "hhvbars", "llvbars", "zig2", "peak2", "peakbars2", "trough2", "troughbars2", "forcast",
+      "slope", "upward", "downward", "slowupcross", "slowdowncross", "floatpercent", "floattype",
+      "valueday", "selfadd", "sin", "cos", "tan", "asin", "acos", "atan", "backset2",
+      "towervalue", "intpart", "floatcommerce", "reflast", "refbegin", "valueaverage",
+      "floatcommercetype", "zig", "peak", "peakbars", "trough", "troughbars", "winner", "cost",
+      "drawicon", "drawline", "drawtext", "extdata", "deployref", "deploysum", "deploywin",
+      "polyline", "stickline", "setlinewidth", "polylinevalue", "polylinetime", "between",
+      "ceiling", "filter", "floor", "longcross", "range"};
+  const auto bars = Bars({10, 12, 15, 13, 11, 14, 16, 12, 10, 11});
+  for (int i = 0; i < 64; ++i) {
+    int code = 0, args = 0;
+    ASSERT_TRUE(LookupKeyword(names[i], code)) << names[i];
+    EXPECT_EQ(code, 8400 + i) << names[i];
+    ASSERT_TRUE(LookupKeywordArgCount(code, args)) << names[i];
+    std::string text = std::string("x:") + names[i] + "(";
+    // The peak functions need a series with turns: a flat one has no peak before its end.
+    const bool turns = text.find("peak") != std::string::npos || text.find("trough") != std::string::npos;
+    for (int a = 0; a < args; ++a) text += a ? ",1" : turns ? "c" : "1";
+    text += ")";
+    Result r = Run(text, bars);
+    EXPECT_EQ(r.rc, FORMULAR_OK) << text;
+  }
 }
 
 }  // namespace
