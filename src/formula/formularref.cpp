@@ -93,12 +93,30 @@ bool IsMinutePeriod(int p) { return p >= 1 && p <= 4; }
 bool IsDayFamily(int p) { return p >= 5 && p <= 8; }
 
 // Whether a reference to period `want` from an engine of period `have` converts the bars.
+// Minute bars also make the longer day periods (a day is the minute bars of one date).
 bool Converts(int have, int want) {
   if (want == 0 || have <= 0 || have == 50) return false;
   if (have == PERIOD_TICK && want == PERIOD_MIN1) return true;
   if (IsMinutePeriod(have) && IsMinutePeriod(want)) return want > have;
+  if (IsMinutePeriod(have) && IsDayFamily(want)) return true;
   if (IsDayFamily(have) && IsDayFamily(want)) return want > have;
   return false;
+}
+
+// Minute bars folded into one bar per local date, stamped with the date's last bar time so
+// that every minute bar of the date lies at or before it.
+void GroupIntoDays(std::vector<KlineRecord>& bars) {
+  size_t o = 0;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const KlineRecord b = bars[i];
+    if (o > 0 && GetDayNumber(bars[o - 1].time, true) == GetDayNumber(b.time, true)) {
+      AbsorbBar(bars[o - 1], b, false);
+      bars[o - 1].time = b.time;
+    } else {
+      bars[o++] = b;
+    }
+  }
+  bars.resize(o);
 }
 
 int TimeUnitOf(int period) { return IsDayFamily(period) ? 86400 : 1440; }
@@ -339,7 +357,12 @@ int CFormularEngine::EvalReference(int code) {
   if (convert) {
     if (!otherStock && m_klines) bars.assign(m_klines, m_klines + m_barCount);
     CVekKlineTransferKline converter(m_ticks);
-    converter.ConvertPeriod(code2, otherKind, bars, period, otherStock, false);
+    if (IsMinutePeriod(m_period) && IsDayFamily(period)) {
+      GroupIntoDays(bars);
+      if (period != PERIOD_DAY) converter.ConvertPeriod(code2, otherKind, bars, period, false, false);
+    } else {
+      converter.ConvertPeriod(code2, otherKind, bars, period, otherStock, false);
+    }
     use = bars.data();
     useCount = int(bars.size());
   } else if (period != 0 && period != m_period) {

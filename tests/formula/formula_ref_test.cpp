@@ -186,6 +186,32 @@ TEST_F(FormulaRefTest, DayChartReferringToWeeksTakesEachDaysWeek) {
   for (int i = 4; i < 12; ++i) EXPECT_FLOAT_EQ(r.lines["x"][size_t(i)], want[i]) << "day " << i;
 }
 
+TEST_F(FormulaRefTest, FiveMinuteChartReferringToDaysConverts) {
+  std::vector<KlineRecord> bars;
+  for (int day = 0; day < 2; ++day)
+    for (int i = 0; i < 48; ++i) {
+      KlineRecord k{};
+      const int minutes = i < 24 ? 9 * 60 + 35 + 5 * i : 13 * 60 + 5 + 5 * (i - 24);
+      k.time = int32_t(zv::MakeLocalTime(2024, 3, 4 + day, minutes / 60, minutes % 60));
+      k.open = k.close = float(100 * (day + 1) + i);
+      k.high = k.close + 1;
+      k.low = k.close - 1;
+      k.volume = 10;
+      bars.push_back(k);
+    }
+  Result r = Run("x:\"WK.CV#DAY\";y:\"WK.CV#MIN15\"", bars, 1);
+  ASSERT_EQ(r.rc, FORMULAR_OK) << zv::GbkToUtf8(r.error);
+  // A longer bar carries the time of its last part: the values start there.
+  EXPECT_EQ(r.first["x"], 47);
+  EXPECT_FLOAT_EQ(r.lines["x"][47], 147.0f);
+  EXPECT_FLOAT_EQ(r.lines["x"][48], 247.0f);  // every bar of the second day: its close
+  EXPECT_FLOAT_EQ(r.lines["x"][95], 247.0f);
+  EXPECT_EQ(r.first["y"], 2);                   // the first quarter hour ends with bar 2
+  EXPECT_FLOAT_EQ(r.lines["y"][2], 102.0f);
+  EXPECT_FLOAT_EQ(r.lines["y"][3], 105.0f);
+  EXPECT_FLOAT_EQ(r.lines["y"][5], 105.0f);
+}
+
 TEST_F(FormulaRefTest, CompileErrorsOfReferences) {
   Add("SELF", "x:\"SELF\";");
   Add("PING", "x:\"PONG\";");
