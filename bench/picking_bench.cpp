@@ -1,0 +1,214 @@
+// Stock picking over a whole market, the back-test over 1,000 stocks and one alert-scan slice,
+// all on K-line files of a temporary data root (warm page cache after the first iteration).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "formula/formularengine.h"
+#include "picking/alarmscan.h"
+#include "picking/conditionset.h"
+#include "picking/pickrun.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kStocks = 5000;
+constexpr int kBars = 1000;
+
+// A data root holding 5,000 stocks (half Shanghai, half Shenzhen) of 1,000 random-walk day
+// bars each, in the stock table and the K-line files, with the two formulas of the runs.
+class Market {
+ public:
+  static Market& Get() {
+    static Market m;
+    return m;
+  }
+  std::vector<StockListItem> stocks;
+  CPlimoDoc doc;
+
+ private:
+  Market() {
+    zv::SetupTimeZone();
+    g_pMainDoc = &doc;
+    doc.CreateFolders();
+    doc.m_stockData.Open("");
+    OpenKlineFiles();
+    uint32_t s = 12345;
+    auto next = [&s] {
+      s = s * 1664525u + 1013904223u;
+      return float(s >> 8) / float(1 << 24);
+    };
+    std::vector<KlineRecord> bars(kBars);
+    const int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2015, 1, 5, 15));
+    for (int i = 0; i < kStocks; ++i) {
+      const bool sh = i % 2 == 0;
+      char code[8];
+      std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i / 2 : i / 2 + 1);
+      const int kind = sh ? KIND_SH_A : KIND_SZ_A;
+      float price = 5.0f + 20.0f * next();
+      for (int b = 0; b < kBars; ++b) {
+        KlineRecord& k = bars[static_cast<size_t>(b)];
+        k = {};
+        k.time = t0 + b * 86400;
+        k.open = price;
+        price *= 1.0f + (next() - 0.5f) * 0.06f;
+        k.close = price;
+        k.high = std::max(k.open, k.close) * 1.01f;
+        k.low = std::min(k.open, k.close) * 0.99f;
+        k.volume = 1e5f + 1e6f * next();
+        k.amount = k.volume * price;
+      }
+      WriteKline(code, kind, bars.data(), kBars, true);
+      StockRecord* r = nullptr;
+      doc.m_stockData.FindOrAddStock(code, r, kind);
+      if (r) r->price = price;
+      StockListItem item{};
+      std::strcpy(item.code, code);
+      item.kind = kind;
+      stocks.push_back(item);
+    }
+    Add("XMA", "cross(ma(c,5),ma(c,20));");
+    Add("XDOWN", "cross(ma(c,20),ma(c,5));");
+  }
+  void Add(const char* name, const char* text) {
+    auto* f = new CFormularContent();
+    f->m_name = name;
+    f->m_source = text;
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  }
+  zvtest::TempRoot root;
+};
+
+ConditionItem Condition(const char* name, int side = 0) {
+  ConditionItem c = MakeConditionItem(COND_SCREEN, name);
+  c.side = side;
+  c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, g_pMainDoc, 10);
+  return c;
+}
+
+// Goal: at most 60 ms for the market, K-line reads included.
+void BM_PickMarketToday(benchmark::State& state) {
+  Market& m = Market::Get();
+  CStockPickRun run;
+  run.m_conditions = {Condition("XMA")};
+  run.m_stocks = m.stocks;
+  for (auto _ : state) benchmark::DoNotOptimize(run.Run());
+  state.counters["picked"] = static_cast<double>(run.m_results.size());
+  state.counters["bars"] = run.m_conditions[0].barsNeeded;
+}
+BENCHMARK(BM_PickMarketToday)->Unit(benchmark::kMillisecond);
+
+// Goal: at most 25 ms in the engine: the same evaluations over bars already in memory.
+void BM_PickMarketEngineOnly(benchmark::State& state) {
+  Market& m = Market::Get();
+  const ConditionItem c = Condition("XMA");
+  std::vector<KlineRecord*> loaded;
+  std::vector<int> counts;
+  for (const StockListItem& s : m.stocks) {
+    KlineRecord* bars = nullptr;
+    counts.push_back(CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, c.barsNeeded, PERIOD_DAY, nullptr,
+                                                          0, true, nullptr, nullptr));
+    loaded.push_back(bars);
+  }
+  for (auto _ : state) {
+    int picked = 0;
+    for (size_t i = 0; i < m.stocks.size(); ++i)
+      picked += CConditionEngine::CalcCondition(m.stocks[i].code, m.stocks[i].kind, counts[i], c, &loaded[i],
+                                                nullptr, true, nullptr) == 1.0f;
+    benchmark::DoNotOptimize(picked);
+  }
+  for (KlineRecord* p : loaded) FreeKlines(p);
+}
+BENCHMARK(BM_PickMarketEngineOnly)->Unit(benchmark::kMillisecond);
+
+// The compile share: building and compiling the condition's engine for every stock.
+void BM_PickMarketCompileOnly(benchmark::State& state) {
+  Market& m = Market::Get();
+  CFormularContent* f = CConditionEngine::FindFormula(COND_SCREEN, "XMA", &m.doc);
+  std::vector<KlineRecord> bars(30);
+  for (auto _ : state) {
+    for (const StockListItem& s : m.stocks) {
+      CFormularEngineExt e(0, 29, bars.data(), f, s.code, s.kind, nullptr, PERIOD_DAY, 1);
+      e.Compile();
+      benchmark::DoNotOptimize(e.m_errorPos);
+    }
+  }
+}
+BENCHMARK(BM_PickMarketCompileOnly)->Unit(benchmark::kMillisecond);
+
+// Goal: at most 1 s for 1,000 stocks x 1,000 bars with one buy and one sell condition.
+void BM_Backtest1000(benchmark::State& state) {
+  Market& m = Market::Get();
+  CConditionSet set;
+  set.m_priceMode = 0;
+  set.m_conditions = {Condition("XMA", 0), Condition("XDOWN", 1)};
+  KlineRecord* bars = nullptr;
+  size_t trades = 0;
+  for (auto _ : state) {
+    set.ClearTestResults();
+    for (int i = 0; i < 1000; ++i) {
+      const StockListItem& s = m.stocks[static_cast<size_t>(i)];
+      const int n =
+          CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, -1, PERIOD_DAY, nullptr, 0, true, nullptr, nullptr);
+      set.TestStock(s.code, s.kind, n, &bars, 20, 0.1f, nullptr, nullptr, nullptr);
+    }
+    trades = 0;
+    for (const auto& r : set.m_testResults) trades += r->trades.size();
+  }
+  FreeKlines(bars);
+  state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_Backtest1000)->Unit(benchmark::kMillisecond);
+
+class SteadyHost : public IAlarmHost {
+ public:
+  int64_t TickCount() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+};
+
+// Goal: one slice stays within 100 ms plus one stock's evaluation; a formula condition over
+// the whole market needs several slices.
+void BM_AlarmScanSlice(benchmark::State& state) {
+  Market& m = Market::Get();
+  CAlarmStore store;
+  auto c = std::make_unique<CAlarmCondition>();
+  std::strcpy(c->name, "XMA");
+  c->keepMonitoring = 1;
+  c->conditions = {Condition("XMA")};
+  for (const StockListItem& s : m.stocks) {
+    AlarmStockItem a{};
+    std::strncpy(a.code, s.code, 7);
+    a.kind = s.kind;
+    c->stocks.push_back(a);
+  }
+  store.m_conditions.push_back(std::move(c));
+  SteadyHost host;
+  CAlarmScan scan(store, host);
+  m.doc.m_bTradingDay = 1;
+  m.doc.m_sysCfg.params.alertInterval = 60;
+  scan.StartAlarmTimer(0);
+  int slices = 0;
+  for (auto _ : state) {
+    scan.ScanAlarms();
+    ++slices;
+  }
+  state.counters["stocks/slice"] =
+      static_cast<double>(kStocks) / std::max(1.0, static_cast<double>(slices) / std::max(1, scan.m_cursor + 1));
+  m.doc.m_bTradingDay = 0;
+}
+BENCHMARK(BM_AlarmScanSlice)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
