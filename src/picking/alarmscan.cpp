@@ -10,6 +10,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "datastore/tradetime.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -20,11 +21,6 @@ StockRecord* Lookup(const std::string& code, int kind) {
   StockRecord* rec = nullptr;
   if (!g_pMainDoc || !g_pMainDoc->m_stockData.FindStock(code.c_str(), rec, kind)) return nullptr;
   return rec;
-}
-
-int32_t Ymd(int32_t t) {
-  const std::tm tm = zv::LocalTm(t);
-  return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
 // "SH" or "SZ" of a kind, nullptr for a kind without a market.
@@ -251,9 +247,9 @@ void CAlarmScan::UpdateTrendLineAlarm(CTrendLineAlarm& alarm) {
                                                        nullptr, nullptr);
     it.elapsedBars = 0;
     const bool byDay = IsDayPeriod(it.line.period);
-    const int32_t key = byDay ? Ymd(it.line.time1) : it.line.time1;
+    const int32_t key = byDay ? TimeToYmd(it.line.time1) : it.line.time1;
     for (int i = 0; i < n; ++i) {
-      const int32_t k = byDay ? Ymd(bars[i].time) : bars[i].time;
+      const int32_t k = byDay ? TimeToYmd(bars[i].time) : bars[i].time;
       if (k >= key) {
         it.elapsedBars = n - 1 - i;
         break;
@@ -261,13 +257,13 @@ void CAlarmScan::UpdateTrendLineAlarm(CTrendLineAlarm& alarm) {
     }
   }
   FreeKlines(bars);
-  alarm.rebaseDate = Ymd(static_cast<int32_t>(zv::Clock().Now()));
+  alarm.rebaseDate = TimeToYmd(static_cast<int32_t>(zv::Clock().Now()));
 }
 
 void CAlarmScan::ScanTrendLineAlarms(int index) {
   if (index < 0 || index >= static_cast<int>(m_store.m_trendLines.size())) return;
   CTrendLineAlarm& alarm = *m_store.m_trendLines[static_cast<size_t>(index)];
-  if (alarm.rebaseDate != Ymd(static_cast<int32_t>(zv::Clock().Now()))) UpdateTrendLineAlarm(alarm);
+  if (alarm.rebaseDate != TimeToYmd(static_cast<int32_t>(zv::Clock().Now()))) UpdateTrendLineAlarm(alarm);
   const std::string code = zv::FieldString(alarm.code, sizeof alarm.code);
   for (TrendLineAlarmItem& it : alarm.items) {
     if (it.done || it.elapsedBars == 0 || it.line.offset2 <= 0) continue;

@@ -26,13 +26,13 @@ constexpr const char* kMissingFormula =
 
 void Tell(const std::string& text) { zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_WARNING); }
 
-int32_t DayBound(int32_t t, bool end) {
+}  // namespace
+
+int32_t DayBoundary(int32_t t, bool end) {
   const std::tm tm = zv::LocalTm(t);
   return static_cast<int32_t>(end ? zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 23, 59, 59)
                                   : zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }
-
-}  // namespace
 
 BuySellAdditional LoadBuySellAdditional() {
   BuySellAdditional r{};
@@ -223,8 +223,8 @@ bool CConditionSet::SimulateTrades(const std::string& code, int kind, const uint
   const BuySellAdditional& a = m_buySellAdditional;
   const int last = barCount - 1;
   const float feePct = a.deductFees ? FeePercent(code, kind) : 0.0f;
-  const int32_t lo = startDate ? DayBound(*startDate, false) : 0;
-  const int32_t hi = endDate ? DayBound(*endDate, true) : std::numeric_limits<int32_t>::max();
+  const int32_t lo = startDate ? DayBoundary(*startDate, false) : 0;
+  const int32_t hi = endDate ? DayBoundary(*endDate, true) : std::numeric_limits<int32_t>::max();
   auto typ = [&](int j) { return GetBarPrice(bars[j]); };
   auto change = [](float from, float to) { return from != 0.0f ? (to - from) / from : 0.0f; };
   auto target = [&](float rel, int held) {

@@ -58,6 +58,9 @@ enum ConditionSetPathCheck {
 };
 ConditionSetPathCheck CheckConditionSetPath(std::string& path);
 
+// 00:00:00 (end false) or 23:59:59 (end true) of the local day of t: date windows hold whole days.
+int32_t DayBoundary(int32_t t, bool end);
+
 class CConditionSet : public CConditionEngine {
  public:
   CConditionSet();

@@ -8,12 +8,6 @@
 
 namespace {
 
-int32_t DayEdge(int32_t t, bool end) {
-  const std::tm tm = zv::LocalTm(t);
-  return static_cast<int32_t>(end ? zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 23, 59, 59)
-                                  : zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
-}
-
 int PeriodCode(const ConditionItem& c) {
   const int i = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
   return g_ConditionPeriods[i].code;
@@ -54,7 +48,7 @@ bool CStockPickRun::CalcSignalSeries(const std::string& code, int kind, int barC
                                                    kind, barCount, bars, ticks);
   if (s.firstBar < 0) return false;
   const KlineRecord* b = *bars;
-  const int32_t from = DayEdge(startDate, false), to = DayEdge(endDate, true);
+  const int32_t from = DayBoundary(startDate, false), to = DayBoundary(endDate, true);
   int open = -1;
   for (int i = 0; i < barCount; ++i)
     if (b[i].time >= from) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using zvtest::ScriptedPrompt;
+using zvtest::PromptRecorder;
 
 std::string FileBytes(const std::string& path) {
   std::string s;
@@ -73,11 +73,11 @@ TEST_F(ConditionFile, IndicationFileCarriesTheTargetsBehindTheConditions) {
   EXPECT_EQ(period, 15);
   EXPECT_EQ(profit, 7.5f);
   // Replaced silently.
-  ScriptedPrompt prompt(zv::PA_NO);
+  PromptRecorder prompt;
   set.m_conditions.resize(1);
   ASSERT_TRUE(set.SaveConditions(path, 0, 0, 15, 7.5f));
   EXPECT_EQ(FileBytes(path).size(), 1u + 124 + 8);
-  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(ConditionFile, EmptySetAndShortTrailingRecord) {
@@ -99,13 +99,13 @@ TEST_F(ConditionFile, EmptySetAndShortTrailingRecord) {
 }
 
 TEST_F(ConditionFile, MissingFileIsReportedOnlyWithTheUi) {
-  ScriptedPrompt prompt;
+  PromptRecorder prompt;
   EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 0), 0);
-  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_TRUE(prompt.asked.empty());
   EXPECT_EQ(set.m_conditions.size(), 3u);
   EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 1), 0);
-  ASSERT_EQ(prompt.texts.size(), 1u);
-  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "找不到文件" + root.file("none.TJZ"));
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("none.TJZ"));
 }
 
 TEST_F(ConditionFile, LoadingWithTheUiDropsConditionsWithoutFormula) {
@@ -113,13 +113,13 @@ TEST_F(ConditionFile, LoadingWithTheUiDropsConditionsWithoutFormula) {
   ASSERT_TRUE(set.SaveConditions(path, 0, 1, 0, 0));
   ClearFormularLists(doc.get());
   AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
-  ScriptedPrompt prompt;
+  PromptRecorder prompt;
   ASSERT_EQ(set.LoadConditions(path, 1), 1);
   ASSERT_EQ(set.m_conditions.size(), 2u);
   EXPECT_EQ(set.m_conditions[0].kind, COND_INDICATOR);
   EXPECT_EQ(set.m_conditions[1].kind, COND_FUNDAMENTAL);
-  ASSERT_EQ(prompt.texts.size(), 1u);
-  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "第1个指标不存在，无法加入！");
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "第1个指标不存在，无法加入！");
 }
 
 TEST_F(ConditionFile, NamesOfSavedSets) {
@@ -128,14 +128,14 @@ TEST_F(ConditionFile, NamesOfSavedSets) {
     std::string written;  // "" refused
   } cases[] = {{"abc", "abc.TJZ"}, {"set.tjz", "set.tjz"}, {"SET.TJZ", "SET.TJZ"}, {"x.txt", ""},
                {"a.b", ""},        {"abcd", "abcd.TJZ"}};
-  ScriptedPrompt prompt;
+  PromptRecorder prompt;
   for (const auto& c : cases) {
-    prompt.texts.clear();
+    prompt.asked.clear();
     const bool saved = set.SaveConditionSet(root.file(c.typed));
     EXPECT_EQ(saved, !c.written.empty()) << c.typed;
     if (c.written.empty()) {
-      ASSERT_EQ(prompt.texts.size(), 1u) << c.typed;
-      EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "文件扩展名不对，请重新输入！");
+      ASSERT_EQ(prompt.asked.size(), 1u) << c.typed;
+      EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "文件扩展名不对，请重新输入！");
     } else {
       EXPECT_TRUE(zv::FileExists(root.file(c.written))) << c.typed;
     }
@@ -151,30 +151,31 @@ TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
   const std::string path = root.file("keep.TJZ");
   ASSERT_TRUE(zv::WriteFileAtomic(path, "old", 3));
   {
-    ScriptedPrompt no(zv::PA_NO);
+    PromptRecorder no;
     EXPECT_FALSE(set.SaveConditionSet(path));
-    ASSERT_EQ(no.texts.size(), 1u);
-    EXPECT_EQ(zv::GbkToUtf8(no.texts[0]), path + "文件已存在，是否替换？");
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_EQ(zv::GbkToUtf8(no.asked[0]), path + "文件已存在，是否替换？");
     EXPECT_EQ(FileBytes(path), "old");
   }
   {
-    ScriptedPrompt yes(zv::PA_YES);
+    PromptRecorder yes;
+    yes.answerYes = true;
     EXPECT_TRUE(set.SaveConditionSet(path));
     EXPECT_EQ(FileBytes(path).size(), 373u);
   }
-  ScriptedPrompt prompt;
+  PromptRecorder prompt;
   set.m_conditions.clear();
   EXPECT_FALSE(set.SaveConditionSet(root.file("none")));
-  ASSERT_EQ(prompt.texts.size(), 1u);
-  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "没有可用的条件组合！");
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "没有可用的条件组合！");
   EXPECT_FALSE(zv::FileExists(root.file("none.TJZ")));
 }
 
 TEST_F(ConditionFile, UnwritableSetIsReported) {
-  ScriptedPrompt prompt;
+  PromptRecorder prompt;
   EXPECT_FALSE(set.SaveConditionSet(root.file("no/such/folder/x.TJZ")));
-  ASSERT_EQ(prompt.texts.size(), 1u);
-  EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "找不到文件" + root.file("no/such/folder/x.TJZ"));
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("no/such/folder/x.TJZ"));
 }
 
 TEST_F(ConditionFile, BackTestSettingsFile) {

@@ -10,6 +10,7 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
+#include "datastore/prompt_recorder.h"
 #include "datastore/tickdatafile.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
@@ -36,21 +37,6 @@ inline KlineRecord CloseBar(int32_t time, float close) {
   r.amount = 1000 * close;
   return r;
 }
-
-// Answers every question with a fixed button and keeps the texts.
-class ScriptedPrompt : public zv::IPrompt {
- public:
-  explicit ScriptedPrompt(int answer = zv::PA_OK) : m_answer(answer) { zv::SetPrompt(this); }
-  ~ScriptedPrompt() override { zv::SetPrompt(nullptr); }
-  int Ask(const std::string& text, const std::string&, int, int) override {
-    texts.push_back(text);
-    return m_answer;
-  }
-  std::vector<std::string> texts;
-
- private:
-  int m_answer;
-};
 
 class PickingTest : public ::testing::Test {
  protected:
