@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/klineaccess.h"
@@ -219,17 +220,36 @@ CFormularContent* CConditionEngine::FindFormula(int kind, const std::string& nam
 
 std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int index) {
   if (!formula) return std::string();
-  std::vector<KlineRecord> blank(20);
-  CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
-  for (int i = 0; i < formula->ParamCount(); ++i) {
-    std::string name = formula->m_paramNames[i];
-    zv::GbkAsciiLower(name);
-    e.AddParameter(name, formula->m_block.defaultValue[i]);
+  // A condition's text names its lines on every stock of a run: the names are kept per formula
+  // and compiled again only when its text or parameters changed.
+  struct Names {
+    std::string source;
+    std::vector<std::string> names;
+  };
+  thread_local std::unordered_map<const CFormularContent*, Names> cache;
+  std::string key = formula->m_source;
+  for (int i = 0; i < formula->ParamCount(); ++i) key += '\n' + formula->m_paramNames[i];
+  Names& entry = cache[formula];
+  if (entry.names.empty() || entry.source != key) {
+    std::vector<KlineRecord> blank(20);
+    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+    for (int i = 0; i < formula->ParamCount(); ++i) {
+      std::string name = formula->m_paramNames[i];
+      zv::GbkAsciiLower(name);
+      e.AddParameter(name, formula->m_block.defaultValue[i]);
+    }
+    e.Compile();
+    entry.source = key;
+    entry.names.clear();
+    for (int i = 0; i < e.GetLineCount(); ++i) {
+      std::string name = e.GetLineName(i);
+      GbkAsciiUpper(name);
+      entry.names.push_back(name);
+    }
+    if (entry.names.empty()) entry.names.emplace_back();  // none: "" for every index
   }
-  e.Compile();
-  std::string name = e.GetLineName(index);
-  GbkAsciiUpper(name);
-  return name;
+  return index >= 0 && index < static_cast<int>(entry.names.size()) ? entry.names[static_cast<size_t>(index)]
+                                                                      : std::string();
 }
 
 std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFormularContent* formula) {
