@@ -75,8 +75,10 @@ TEST_F(ConditionText, ParametersFollowTheItemAndAFormulaWithoutThemHasNoBrackets
   EXPECT_EQ(CConditionEngine::ConditionToFormula(it, macd), "\"MACD.DEA\"(5,34.5,0.125)>0");
 
   ConditionItem v = Item("VOLX", REL_BELOW, 7, 0, 1);
-  EXPECT_EQ(CConditionEngine::ConditionToFormula(v, CConditionEngine::FindFormula(-1, "VOLX", doc.get())),
-            "\"VOLX.V1\"<\"VOLX.V2\"");
+  CFormularContent* volx = CConditionEngine::FindFormula(-1, "VOLX", doc.get());
+  EXPECT_EQ(CConditionEngine::ConditionToFormula(v, volx), "\"VOLX.V1\"<\"VOLX.V2\"");
+  volx->m_source = "w1:vol;w2:ma(vol,5);";  // an edited formula names its new lines
+  EXPECT_EQ(CConditionEngine::ConditionToFormula(v, volx), "\"VOLX.W1\"<\"VOLX.W2\"");
 }
 
 TEST_F(ConditionText, FundamentalsUseOneTableForNameAndField) {
