@@ -189,20 +189,18 @@ std::string SessionCommand(QuoteServer& server, const std::string& line) {
                           1000.5f * static_cast<float>(m * 4 + c + 1)};
     AppendRecord(body, st);
     type = RT_MARKET_STATS;
-  } else if (what == "server-address") {
+  } else if (what == "server-address" || what == "data-notice") {
     std::string t[4];
     in >> t[0] >> t[1] >> t[2] >> t[3];
     for (auto& x : t)
       if (x == "-") x.clear();
-    AppendRecord(body, MakeServerAddressUpdate(t[0], t[1], t[2], t[3]));
-    type = RT_SERVER_ADDRESS;
-  } else if (what == "data-notice") {
-    std::string t[4];
-    in >> t[0] >> t[1] >> t[2] >> t[3];
-    for (auto& x : t)
-      if (x == "-") x.clear();
-    AppendRecord(body, MakeDataFileNotice(t[0], t[1], t[2], t[3]));
-    type = RT_DATA_NOTICE;
+    if (what == "server-address") {
+      AppendRecord(body, MakeServerAddressUpdate(t[0], t[1], t[2], t[3]));
+      type = RT_SERVER_ADDRESS;
+    } else {
+      AppendRecord(body, MakeDataFileNotice(t[0], t[1], t[2], t[3]));
+      type = RT_DATA_NOTICE;
+    }
   } else if (what == "nineshow") {
     NineShowData d{};
     in >> d.rankingId;

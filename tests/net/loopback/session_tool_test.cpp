@@ -8,23 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 
 namespace {
 
 const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 }  // namespace
 
@@ -36,7 +26,7 @@ TEST(SessionTool, LeavesTheMarketTheServerSentWithItsLastPushes) {
                           " session --server 127.0.0.1:" + std::to_string(server.Port()) +
                           " --user demo --password demo --seconds 8 2>/dev/null";
   std::string summary;
-  std::thread tool([&] { summary = RunCommand(cmd); });
+  std::thread tool([&] { summary = zvtest::RunCommand(cmd); });
   // Once the initial data are in, two pushes; the second one for 600000 is its last.
   bool initDone = false;
   std::string seen;
@@ -55,7 +45,7 @@ TEST(SessionTool, LeavesTheMarketTheServerSentWithItsLastPushes) {
   EXPECT_NE(summary.find("quotes applied: 3"), std::string::npos) << summary;
   EXPECT_NE(summary.find("reconnects: 0"), std::string::npos) << summary;
 
-  std::istringstream rows(RunCommand(kTool + " --root " + root.path() + " stocks"));
+  std::istringstream rows(zvtest::RunCommand(kTool + " --root " + root.path() + " stocks"));
   std::string line;
   std::getline(rows, line);
   EXPECT_EQ(line, "code,kind,name,prev_close,open,high,low,price,volume,amount");

@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "platform/services.h"
 #include "support/qtwait.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 
@@ -27,17 +28,6 @@ using namespace zv::net;
 namespace {
 
 const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 class Web : public ::testing::Test {
  protected:
@@ -61,7 +51,7 @@ class Web : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(s.WebPort()) + "/qernwalz/";
   }
   std::string Tool(const std::string& args) const {
-    return RunCommand(kTool + " --root " + root.path() + " " + args + " 2>/dev/null");
+    return zvtest::RunCommand(kTool + " --root " + root.path() + " " + args + " 2>/dev/null");
   }
 
   zvtest::TempRoot root;
