@@ -39,6 +39,12 @@ bool SplitHttpUrl(std::string_view url, HttpUrl& out) {
     host = host.substr(0, colon);
   }
   if (host.empty()) return false;
+  // A host name or an IPv4 address only: no user part ("a@b") or other URL syntax.
+  for (char c : host) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '.' || c == '_';
+    if (!ok) return false;
+  }
   out.host = std::string(host);
   return true;
 }

@@ -18,7 +18,8 @@ extern std::string g_szBakInfoServer;
 extern int g_nEdition;  // the client configuration's "version" (2 by default)
 
 // "http://host[:port]/path...": host, port (80 without one) and the object path, query
-// included. False for another scheme, a URL without a path or a bad port.
+// included. False for another scheme, a URL without a path, a bad port, or a host that is not
+// a plain name or IPv4 address.
 struct HttpUrl {
   std::string host;
   int port = 80;

@@ -1,5 +1,6 @@
 #include "net/qt/qtwebget.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -137,6 +138,7 @@ int RunOnce(QNetworkAccessManager& nam, const HttpUrl& u, const QUrl& url, std::
 }
 
 int RunRequest(const std::string& text, std::string& out, size_t room, const WebGetOptions& options) {
+  if (!QCoreApplication::instance()) return -1;  // no event loop can run without one
   HttpUrl u;
   if (!SplitHttpUrl(text, u)) {
     LogLine(kOpenFailed, PathForLog(text).c_str(), 0);

@@ -3,6 +3,7 @@
 // network access manager, so HttpGet blocks only its caller and may be called from any
 // thread; HttpGetAsync hands the result to a QObject's thread and blocks nobody, which is
 // what the GUI thread uses. Proxy settings come from "cfg/conCfg.dat" at every request.
+// Needs a QCoreApplication (requests fail without one).
 #include <QObject>
 #include <functional>
 #include <string>

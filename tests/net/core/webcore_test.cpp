@@ -51,6 +51,8 @@ TEST(WebUrl, SplitFollowsTheRequestRules) {
       {"http://web.test:99999/a", false, "", 0, ""},
       {"http://web.test:8x/a", false, "", 0, ""},
       {"http:///a", false, "", 0, ""},
+      {"http://web.test@evil.test/a", false, "", 0, ""},
+      {"http://web.test#x/a", false, "", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
