@@ -81,6 +81,7 @@ bool CAlarmScan::ToggleAlarm() {
     StopAlarmTimer();
   else
     StartAlarmTimer(0);
+  m_host.AlarmStateChanged(m_running != 0);
   return m_running != 0;
 }
 

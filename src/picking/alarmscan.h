@@ -24,6 +24,8 @@ class IAlarmHost {
   virtual void AddPopupLine(const std::string& /*text GBK*/, int /*kind*/) {}
   // A new row of the alert system dialog's hit list, when the dialog exists.
   virtual void AddHitRow(const AlarmHitRecord& /*hit*/) {}
+  // The user switched the scan: the status bar's alert pane and the dialog's button follow.
+  virtual void AlarmStateChanged(bool /*running*/) {}
 };
 
 constexpr int ALARM_SLICE_MS = 100;

@@ -31,11 +31,13 @@ class TestHost : public IAlarmHost {
   }
   void AddPopupLine(const std::string& text, int) override { lines.push_back(text); }
   void AddHitRow(const AlarmHitRecord&) override { ++rows; }
+  void AlarmStateChanged(bool running) override { states.push_back(running); }
 
   int64_t tick = 100000, step = 0;
   int period = -1, beeps = 0, rows = 0;
   bool popup = false;
   std::vector<std::string> subscriptions, lines;
+  std::vector<bool> states;
 };
 
 StockRangeItem One(const char* code, int kind) {
@@ -120,6 +122,9 @@ TEST_F(AlarmScan, StartsOnlyWithConditionsAndSubscribesSingleStocks) {
   EXPECT_EQ(host.subscriptions.size(), 2u);
   EXPECT_EQ(host.subscriptions[0].substr(10), "/1");
   EXPECT_FALSE(scan.ScanAlarms());
+  EXPECT_TRUE(scan.ToggleAlarm());
+  EXPECT_EQ(host.period, 15000);
+  EXPECT_EQ(host.states, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AlarmScan, PriceAlertHitsAtItsBoundsOnce) {
