@@ -80,6 +80,7 @@ class Market {
     }
     Add("XMA", "cross(ma(c,5),ma(c,20));");
     Add("XDOWN", "cross(ma(c,20),ma(c,5));");
+    Add("HEAVY", "ema(c,12)>ma(c,60) and std(c,20)>0;");  // needs every bar
   }
   void Add(const char* name, const char* text) {
     auto* f = new CFormularContent();
@@ -179,15 +180,16 @@ class SteadyHost : public IAlarmHost {
   }
 };
 
-// Goal: one slice stays within 100 ms plus one stock's evaluation; a formula condition over
-// the whole market needs several slices.
+// Goal: one slice stays within 100 ms plus one stock's evaluation. Arg 0: today's cross on 30
+// bars (the market fits in one slice); 1: a condition on every bar (several slices).
 void BM_AlarmScanSlice(benchmark::State& state) {
   Market& m = Market::Get();
   CAlarmStore store;
   auto c = std::make_unique<CAlarmCondition>();
-  std::strcpy(c->name, "XMA");
+  const char* formula = state.range(0) ? "HEAVY" : "XMA";
+  std::strcpy(c->name, formula);
   c->keepMonitoring = 1;
-  c->conditions = {Condition("XMA")};
+  c->conditions = {Condition(formula)};
   for (const StockListItem& s : m.stocks) {
     AlarmStockItem a{};
     std::strncpy(a.code, s.code, 7);
@@ -200,15 +202,16 @@ void BM_AlarmScanSlice(benchmark::State& state) {
   m.doc.m_bTradingDay = 1;
   m.doc.m_sysCfg.params.alertInterval = 60;
   scan.StartAlarmTimer(0);
-  int slices = 0;
+  long visited = 0, slices = 0;
   for (auto _ : state) {
+    const int resume = scan.m_resume;
     scan.ScanAlarms();
+    visited += scan.m_resume ? scan.m_resume - resume : kStocks - resume;
     ++slices;
   }
-  state.counters["stocks/slice"] =
-      static_cast<double>(kStocks) / std::max(1.0, static_cast<double>(slices) / std::max(1, scan.m_cursor + 1));
+  state.counters["stocks_per_slice"] = static_cast<double>(visited) / static_cast<double>(slices);
   m.doc.m_bTradingDay = 0;
 }
-BENCHMARK(BM_AlarmScanSlice)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AlarmScanSlice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
