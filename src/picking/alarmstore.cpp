@@ -26,6 +26,7 @@ class Reader {
   size_t Left() const { return m_b.size() - m_pos; }
   bool Take(void* out, size_t n) {
     if (Left() < n) return false;
+    if (n == 0) return true;
     std::memcpy(out, m_b.data() + m_pos, n);
     m_pos += n;
     return true;
@@ -54,7 +55,7 @@ void Put(std::string& out, const T& v) {
 template <class T>
 void PutArray(std::string& out, const std::vector<T>& v) {
   Put(out, static_cast<int32_t>(v.size()));
-  out.append(reinterpret_cast<const char*>(v.data()), sizeof(T) * v.size());
+  if (!v.empty()) out.append(reinterpret_cast<const char*>(v.data()), sizeof(T) * v.size());
 }
 
 // The watch list and the sectors of the document's sector store; condition blocks and the

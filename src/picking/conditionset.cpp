@@ -72,7 +72,8 @@ bool CConditionSet::SaveConditions(const std::string& path, int andOr, int askOv
       zv::Prompt().Ask(path + kReplaceQuestion, "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
     return false;
   std::string bytes(1, static_cast<char>(andOr));
-  bytes.append(reinterpret_cast<const char*>(m_conditions.data()), m_conditions.size() * sizeof(ConditionItem));
+  if (!m_conditions.empty())
+    bytes.append(reinterpret_cast<const char*>(m_conditions.data()), m_conditions.size() * sizeof(ConditionItem));
   if (askOverwrite != 1) {
     bytes.append(reinterpret_cast<const char*>(&targetPeriod), 4);
     bytes.append(reinterpret_cast<const char*>(&targetProfit), 4);
