@@ -74,6 +74,8 @@ TEST_F(PickTool, PicksTheCodesThatMeetTheFormula) {
   EXPECT_NE(err.find("the formula at"), std::string::npos);
   EXPECT_EQ(Run("pick --codes SH:600000"), 2);
   EXPECT_EQ(Run("pick --formula c --codes XX:600000"), 2);
+  EXPECT_EQ(Run("pick --formula c --kind 1"), 2);  // no stock table here
+  EXPECT_NE(err.find("cfg/stockdat.dat"), std::string::npos);
 }
 
 TEST_F(PickTool, ConditionSetFileWithItsAndOr) {

@@ -149,6 +149,11 @@ bool ParseRange(const Options& o, std::vector<StockRangeItem>& range, std::strin
     b.code = KIND_SZ_A;
     range = {a, b};
   }
+  const bool byKind = std::any_of(range.begin(), range.end(), [](const StockRangeItem& r) { return r.code >= 0; });
+  if (byKind && !(g_pMainDoc && g_pMainDoc->m_stockData.IsOpen())) {
+    error = "stocks by kind need the stock table cfg/stockdat.dat, which this data root lacks (use --codes)";
+    return false;
+  }
   return true;
 }
 
