@@ -11,6 +11,7 @@
 #include "datastore/customcolumn.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
+#include "datastore/reportrow.h"
 #include "datastore/stockkind.h"
 #include "datastore/syscfg.h"
 #include "datastore/tradetime.h"
@@ -91,8 +92,9 @@ class CPlimoDoc {
   SysSettings m_sysCfg;  // every group of "cfg\sysCfg.dat"
 
   std::vector<StockListItem> m_pickedStocks;
-  void* m_hReportRows = nullptr;  // the quote board's rows, allocated with calloc
-  int32_t m_nReportRows = 0;
+  ReportRowRecord* m_hReportRows = nullptr;  // the quote board's rows, allocated with calloc
+  int32_t m_nReportRows = 0;                 // rows allocated
+  int32_t m_nReportPage = 0;                 // page the board shows; REPORT_PAGE_SECTOR = sectors
   int32_t m_columnSets[4][30];    // -1 = empty
   // Watch-list, sector and condition-result pages: kind prefix + code -> code.
   std::unordered_map<std::string, std::string> m_pageStockMaps[3];

@@ -1,6 +1,7 @@
 #include "datastore/realtimedata.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "datastore/stockkind.h"
@@ -105,6 +106,16 @@ int CRealTimeData::SlotOf(const StockRecord* rec) const {
   if (off % kRecordSize) return -1;
   size_t slot = off / kRecordSize;
   return slot < static_cast<size_t>(GetSlotCount()) ? static_cast<int>(slot) : -1;
+}
+
+int CRealTimeData::SetQuoteValue(StockRecord* rec, size_t fieldOffset, float value) {
+  constexpr size_t first = offsetof(StockRecord, prevClose);
+  constexpr size_t end = offsetof(StockRecord, bid45);
+  if (SlotOf(rec) < 0 || fieldOffset < first || fieldOffset >= end || fieldOffset % sizeof(float))
+    return 0;
+  if (!std::isfinite(value) || value < 0.0f) return 0;
+  std::memcpy(reinterpret_cast<uint8_t*>(rec) + fieldOffset, &value, sizeof value);
+  return 1;
 }
 
 // ---- open, create, grow, close --------------------------------------------------------------

@@ -69,6 +69,11 @@ class CRealTimeData {
   int GetCapacity() const;
   int GetSlotCount() const;
 
+  // Writes one quote number of a record of this table (a float field from the previous close
+  // through the inside volume, named by its byte offset). Refuses a record outside the table,
+  // another offset, and a value that is not a finite number of 0 or more.
+  int SetQuoteValue(StockRecord* rec, size_t fieldOffset, float value);
+
   // ---- lists, counts and stock services
   int GetKindStocks(StockIndexEntry* dest, int kind);
   int GetKindStocksEx(StockIndexEntry* dest, int kind, int& count);

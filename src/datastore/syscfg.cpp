@@ -218,12 +218,13 @@ void ResetBaseFont(LogFontRecord& f) {
   std::memcpy(f.lfFaceName, kSongTi, sizeof kSongTi);
 }
 
+const int32_t kDefaultReportColumnIds[30] = {
+    5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009, 5024, 5017, 5004, 5003, 5005,
+    5006, 5010, 5011, 5013, 5015, 5016, 5018, 5019, 5022, 5023, -1,   -1,   -1,   -1,   -1};
+
 void ApplyReportLayoutDefaults(SysSettings& s) {
   ReportLayoutSettings& r = s.reportLayout;
-  static const int32_t ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,
-                                  5024, 5017, 5004, 5003, 5005, 5006, 5010, 5011, 5013, 5015,
-                                  5016, 5018, 5019, 5022, 5023, -1,   -1,   -1,   -1,   -1};
-  std::memcpy(r.columnIds, ids, sizeof ids);
+  std::memcpy(r.columnIds, kDefaultReportColumnIds, sizeof kDefaultReportColumnIds);
   for (int i = 0; i < 30; ++i) r.columnWidths[i] = 60;
   r.columnWidths[0] = 34;
   r.columnWidths[2] = 80;

@@ -66,6 +66,9 @@ std::string BuildSysCfgImage(const SysSettings& s);
 // Replaces the file whole (through a temporary, so a failed write never leaves it truncated).
 bool WriteSysCfg(const SysSettings& s, const std::string& path);
 
+// The quote board's default column set: ReportColumnIds, -1 after the last.
+extern const int32_t kDefaultReportColumnIds[30];
+
 // The report layout defaults and repairs applied after every load, file or not.
 void ApplyReportLayoutDefaults(SysSettings& s);
 // Clears custom column record k: its first 120 bytes and in-use word, id 9000 + k.
