@@ -1,0 +1,361 @@
+#include "controls/grid/boardcells.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "datastore/stockkind.h"
+#include "platform/gbk.h"
+
+namespace {
+
+// The few non-ASCII pieces of cell texts, in GBK.
+const char kWan[] = "\xcd\xf2";  // 万
+const char kYi[] = "\xd2\xda";   // 亿
+
+struct Colours {
+  COLORREF plain, rise, flat, fall;
+};
+
+Colours ColoursOf(const CPlimoDoc& doc) {
+  const uint32_t* c = doc.m_sysCfg.colors.colors;
+  return {c[CI_CHART_TEXT], c[CI_BOARD_RISE], c[CI_BOARD_FLAT], c[CI_BOARD_FALL]};
+}
+
+COLORREF ByPrevClose(const Colours& k, float value, float prevClose) {
+  if (value > prevClose) return k.rise;
+  if (value == prevClose) return k.flat;
+  return k.fall;
+}
+
+template <typename... A>
+void Format(std::string& out, const char* fmt, A... args) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  out.assign(buf, n < 0 ? 0 : (n < static_cast<int>(sizeof buf) ? n : sizeof buf - 1));
+}
+
+void Price(std::string& out, const StockRecord& s, float v) {
+  Format(out, s.kind == KIND_SH_B ? "%6.3f" : "%6.2f", static_cast<double>(v));
+}
+
+void Volume(std::string& out, float v) {
+  if (v >= 100000.0f)
+    Format(out, "%6.1f%s", static_cast<double>(v / 10000.0f), kWan);
+  else
+    Format(out, "%6.0f", static_cast<double>(v));
+}
+
+void Percent(std::string& out, float v) { Format(out, "%6.2f%s", static_cast<double>(v), "%"); }
+
+float OrderRatio(const StockRecord& s) {
+  const float b = s.totalBidVolume, a = s.totalAskVolume;
+  if (b + a <= 0.0f) return 0.0f;
+  if (a == 0.0f) return 100.0f;
+  if (b == 0.0f) return -100.0f;
+  return (b - a) / (b + a) * 100.0f;
+}
+
+const BaseInfoRecord* BaseOf(CPlimoDoc& doc, const StockRecord& s) {
+  return doc.m_stockData.LinkedBaseInfo(&s);
+}
+
+// Tradable shares the turnover divides by: B shares for the B-share kinds.
+float Circulating(const BaseInfoRecord* b, const StockRecord& s) {
+  if (!b) return 0.0f;
+  return IsBShareKind(s.kind) ? b->fin.bShares : b->fin.tradableAShares;
+}
+
+// The latest traded minute entry at or before m, looking back less than span minutes.
+int LatestEntry(const StockRecord& s, int m, int span) {
+  int k = m;
+  while (s.minutes[k].price == 0.0f && k > 0 && m - k < span) --k;
+  return k;
+}
+
+// Volume over the span ending at the latest entry (cumulative volumes).
+float SpanVolume(const StockRecord& s, int m, int n) {
+  const int k = LatestEntry(s, m, n);
+  return m > n ? s.minutes[k].volume - s.minutes[m - n].volume : s.minutes[k].volume;
+}
+
+float SpanAmplitude(const StockRecord& s, int m, int n) {
+  float hi = 0.0f, lo = 0.0f;
+  bool any = false;
+  const int count = n < m ? n : m;
+  for (int i = 0; i < count; ++i) {
+    const float p = s.minutes[m - i].price;
+    if (p == 0.0f) continue;
+    if (!any) { hi = lo = p; any = true; }
+    else if (p > hi) hi = p;
+    else if (p < lo) lo = p;
+  }
+  return s.prevClose == 0.0f ? 0.0f : (hi - lo) / s.prevClose;
+}
+
+float SpanRiseSpeed(const StockRecord& s, int m, int n) {
+  int k = m;
+  while (s.minutes[k].price == 0.0f && k > 0) --k;
+  if (n < m) {
+    const float base = s.minutes[m - n].price;
+    return base == 0.0f ? 0.0f : (s.minutes[k].price - base) * 100.0f / base;
+  }
+  return s.open == 0.0f ? 0.0f : (s.minutes[k].price - s.open) * 100.0f / s.open;
+}
+
+float BaseItem(const BaseInfoRecord* b, int id) { return b ? b->finance[id - COL_BASE_FIRST] : 0.0f; }
+
+// Byte offset of the record field a numeric column stores into; 0 for none.
+size_t StoredField(int id) {
+  switch (id) {
+    case 5003: return offsetof(StockRecord, prevClose);
+    case 5004: return offsetof(StockRecord, open);
+    case 5005: return offsetof(StockRecord, high);
+    case 5006: return offsetof(StockRecord, low);
+    case 5007: return offsetof(StockRecord, price);
+    case 5008: return offsetof(StockRecord, volume);
+    case 5009: return offsetof(StockRecord, curVolume);
+    case 5010: return offsetof(StockRecord, amount);
+    case 5018: return offsetof(StockRecord, totalBidVolume);
+    case 5019: return offsetof(StockRecord, totalAskVolume);
+    case 5020: case 5026: return offsetof(StockRecord, bid);
+    case 5027: case 5028: return offsetof(StockRecord, bid) + (id - 5026) * sizeof(PriceLevel);
+    case 5029: case 5030: case 5031:
+      return offsetof(StockRecord, bid) + (id - 5029) * sizeof(PriceLevel) + sizeof(float);
+    case 5021: case 5032: return offsetof(StockRecord, ask);
+    case 5033: case 5034: return offsetof(StockRecord, ask) + (id - 5032) * sizeof(PriceLevel);
+    case 5035: case 5036: case 5037:
+      return offsetof(StockRecord, ask) + (id - 5035) * sizeof(PriceLevel) + sizeof(float);
+    case 5022: return offsetof(StockRecord, innerVolume);
+    case 5023: return offsetof(StockRecord, outerVolume);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int BoardMinuteSpan(const CPlimoDoc& doc, int id) {
+  // The settings keep the spans in the order amount, volume ratio, amplitude, rise speed,
+  // turnover: rise speed comes before turnover although its id follows.
+  static const int slot[5] = {0, 1, 2, 4, 3};
+  if (id < COL_SPAN_AMOUNT || id > COL_SPAN_RISE_SPEED) return 0;
+  return doc.m_sysCfg.intervals.minutes[slot[id - COL_SPAN_AMOUNT]];
+}
+
+int BoardCurrentMinute(const CPlimoDoc& doc, const StockRecord& s) {
+  const uint16_t market = GetMarketOfKind(s.kind);
+  const int m = doc.m_tradeTime.curMinute[market == MARKET_SH ? 0 : market == MARKET_SZ ? 1 : 2];
+  return m < 0 ? 0 : (m >= TRADE_MINUTES ? TRADE_MINUTES - 1 : m);
+}
+
+bool IsBoardCellReadOnly(int id) { return id == COL_ROW_NUMBER || id == COL_CODE || id == COL_NAME; }
+
+void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCellData& cell) {
+  const Colours k = ColoursOf(doc);
+  const float pc = s.prevClose, last = s.price;
+  std::string& t = cell.text;
+  COLORREF& c = cell.textColour;
+  switch (id) {
+    case 5001: t = zv::FieldString(s.code, sizeof s.code); c = k.plain; return;
+    case 5002: t = zv::FieldString(s.name, sizeof s.name); c = k.plain; return;
+    case 5003: Price(t, s, pc); c = k.flat; return;
+    case 5004: Price(t, s, s.open); c = ByPrevClose(k, s.open, pc); return;
+    case 5005: Price(t, s, s.high); c = ByPrevClose(k, s.high, pc); return;
+    case 5006: Price(t, s, s.low); c = ByPrevClose(k, s.low, pc); return;
+    case 5007: Price(t, s, last); c = ByPrevClose(k, last, pc); return;
+    case 5008: Volume(t, s.volume); c = k.plain; return;
+    case 5009: Volume(t, s.curVolume); c = k.plain; return;
+    case 5010: {
+      const float a = s.amount / 10000.0f;
+      if (a >= 10000.0f) Format(t, "%6.1f%s", static_cast<double>(a / 10000.0f), kYi);
+      else Format(t, "%6.0f%s", static_cast<double>(a), kWan);
+      c = k.plain;
+      return;
+    }
+    case 5011:
+      if (s.volume != 0.0f) {
+        const float avg = s.amount / s.volume / 100.0f;
+        Price(t, s, avg);
+        c = ByPrevClose(k, avg, pc);
+      } else {
+        Format(t, "%6.2f", 0.0);
+        c = k.flat;
+      }
+      return;
+    case 5012:
+      if (pc != 0.0f && last != 0.0f) Price(t, s, last - pc);
+      else Format(t, "%6.2f", 0.0);
+      c = ByPrevClose(k, last, pc);
+      return;
+    case 5013:
+      Percent(t, pc != 0.0f ? (s.high - s.low) * 100.0f / pc : 0.0f);
+      c = k.plain;
+      return;
+    case 5014:
+      Percent(t, pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f);
+      c = ByPrevClose(k, last, pc);
+      return;
+    case 5015: Percent(t, OrderRatio(s)); c = k.plain; return;
+    case 5016: Format(t, "%6.0f", static_cast<double>(s.totalBidVolume - s.totalAskVolume)); c = k.plain; return;
+    case 5017: Format(t, "%6.2f", static_cast<double>(s.volumeRatio)); c = k.plain; return;
+    case 5018: Format(t, "%6.0f", static_cast<double>(s.totalBidVolume)); c = k.plain; return;
+    case 5019: Format(t, "%6.0f", static_cast<double>(s.totalAskVolume)); c = k.plain; return;
+    case 5020: Price(t, s, s.bid[0].price); c = ByPrevClose(k, s.bid[0].price, pc); return;
+    case 5021: Price(t, s, s.ask[0].price); c = ByPrevClose(k, s.ask[0].price, pc); return;
+    case 5022: Volume(t, s.innerVolume); c = k.fall; return;
+    case 5023: Volume(t, s.outerVolume); c = k.rise; return;
+    case 5024:
+      if (s.turnoverRate > 9999.0f) t.clear();
+      else Format(t, "%6.2f", static_cast<double>(s.turnoverRate * 100.0f));
+      c = k.plain;
+      return;
+    case 5025: {
+      const BaseInfoRecord* b = BaseOf(doc, s);
+      if (b && b->fin.earningsPerShare != 0.0f)
+        Format(t, "%6.3f", static_cast<double>(last / b->fin.earningsPerShare));
+      else
+        Format(t, "%6.2f", 0.0);
+      c = k.plain;
+      return;
+    }
+    case 5026: case 5027: case 5028:
+    case 5032: case 5033: case 5034: {
+      const float p = id <= 5028 ? s.bid[id - 5026].price : s.ask[id - 5032].price;
+      if (pc != 0.0f && p != 0.0f) Price(t, s, p);
+      else t = "0.00";
+      c = ByPrevClose(k, p, pc);
+      return;
+    }
+    case 5029: case 5030: case 5031:
+    case 5035: case 5036: case 5037: {
+      const PriceLevel& l = id <= 5031 ? s.bid[id - 5029] : s.ask[id - 5035];
+      Format(t, "%.0f", static_cast<double>(l.volume));
+      c = ByPrevClose(k, l.price, pc);
+      return;
+    }
+    case COL_SPAN_AMOUNT: Format(t, "%6.2f", static_cast<double>(s.spanAmount / 10000.0f)); c = k.plain; return;
+    case COL_SPAN_VOLUME_RATIO: Format(t, "%6.2f", static_cast<double>(s.volumeRatio * 100.0f)); c = k.plain; return;
+    case COL_SPAN_AMPLITUDE:
+      Percent(t, SpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id)) * 100.0f);
+      c = k.plain;
+      return;
+    case COL_SPAN_TURNOVER: Format(t, "%6.2f", static_cast<double>(s.spanTurnover)); c = k.plain; return;
+    case COL_SPAN_RISE_SPEED:
+      if (s.riseSpeed > 9999.0f) t.clear();
+      else Format(t, "%6.2f", static_cast<double>(s.riseSpeed * 100.0f));
+      c = last > pc ? k.rise : (last == pc ? k.flat : k.fall);
+      return;
+    default: break;
+  }
+  if (id >= COL_BASE_FIRST && id <= COL_BASE_LAST) {
+    const BaseInfoRecord* b = BaseOf(doc, s);
+    const bool three = id == 5059 || id == 5060 || id >= 5067;
+    Format(t, b && three ? "%6.3f" : "%6.2f", static_cast<double>(BaseItem(b, id)));
+    c = k.plain;
+  } else if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) {
+    Format(t, "%6.2f", static_cast<double>(s.customValues[id - COL_FORMULA_FIRST]));
+    c = k.plain;
+  }
+}
+
+float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
+  const float pc = s.prevClose, last = s.price;
+  switch (id) {
+    case 5003: return pc;
+    case 5004: return s.open;
+    case 5005: return s.high;
+    case 5006: return s.low;
+    case 5007: return last;
+    case 5008: return s.volume;
+    case 5009: return s.curVolume;
+    case 5010: return s.amount;
+    case 5011: return s.volume != 0.0f ? s.amount / s.volume / 100.0f : 0.0f;
+    case 5012: return pc != 0.0f && last != 0.0f ? last - pc : 0.0f;
+    case 5013: return pc != 0.0f ? (s.high - s.low) * 100.0f / pc : 0.0f;
+    case 5014: return pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f;
+    case 5015: return OrderRatio(s);
+    case 5016: return s.totalBidVolume - s.totalAskVolume;
+    case 5017: {
+      const int m = BoardCurrentMinute(doc, s);
+      if (m == 0 || s.avgVolume5 == 0.0f) return 0.0f;
+      return (s.volume / static_cast<float>(m)) / (s.avgVolume5 / 240.0f);
+    }
+    case 5018: return s.totalBidVolume;
+    case 5019: return s.totalAskVolume;
+    case 5020: return s.bid[0].price;
+    case 5021: return s.ask[0].price;
+    case 5022: return s.innerVolume;
+    case 5023: return s.outerVolume;
+    case 5024: {
+      const float shares = Circulating(BaseOf(doc, s), s);
+      return shares == 0.0f ? 0.0f : s.volume / shares;
+    }
+    case 5025: {
+      const BaseInfoRecord* b = BaseOf(doc, s);
+      return b && b->fin.earningsPerShare != 0.0f ? last / b->fin.earningsPerShare : 0.0f;
+    }
+    case 5026: case 5027: case 5028: return s.bid[id - 5026].price;
+    case 5029: case 5030: case 5031: return s.bid[id - 5029].volume;
+    case 5032: case 5033: case 5034: return s.ask[id - 5032].price;
+    case 5035: case 5036: case 5037: return s.ask[id - 5035].volume;
+    case COL_SPAN_AMOUNT: {
+      const int m = BoardCurrentMinute(doc, s), n = BoardMinuteSpan(doc, id);
+      const int k = LatestEntry(s, m, n);
+      return m > n ? s.minutes[k].amount - s.minutes[m - n].amount : s.minutes[k].amount;
+    }
+    case COL_SPAN_VOLUME_RATIO: {
+      const int m = BoardCurrentMinute(doc, s);
+      if (m == 0 || s.avgVolume5 == 0.0f) return 0.0f;
+      return SpanVolume(s, m, BoardMinuteSpan(doc, id)) / s.avgVolume5;
+    }
+    case COL_SPAN_AMPLITUDE:
+      return SpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id));
+    case COL_SPAN_TURNOVER: {
+      const float shares = Circulating(BaseOf(doc, s), s);
+      if (shares == 0.0f) return 0.0f;
+      return SpanVolume(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id)) / shares;
+    }
+    case COL_SPAN_RISE_SPEED:
+      return SpanRiseSpeed(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id));
+    default: break;
+  }
+  if (id >= COL_BASE_FIRST && id <= COL_BASE_LAST) return BaseItem(BaseOf(doc, s), id);
+  if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) return s.customValues[id - COL_FORMULA_FIRST];
+  return 0.0f;
+}
+
+bool StoreBoardCell(CPlimoDoc& doc, StockRecord& s, int id, const std::string& text) {
+  if (IsBoardCellReadOnly(id)) return false;
+  const size_t field = StoredField(id);
+  if (!field) return true;
+  return doc.m_stockData.SetQuoteValue(&s, field, static_cast<float>(std::atof(text.c_str()))) != 0;
+}
+
+std::string BoardColumnCaption(const CPlimoDoc& doc, int id) {
+  static const char* const kCaptions[] = {
+      "  ", "代  码", "证券名称", "昨收", "今开", "最高", "最低", "最新", "总手", "现手", "总额",
+      "均价", "涨跌", "震幅", "涨幅", "委比", "委差", "量比", "委买", "委卖", "委买价", "委卖价",
+      "内盘", "外盘", "换手率", "市盈率", "买一价", "买二价", "买三价", "买一量", "买二量",
+      "买三量", "卖一价", "卖二价", "卖三价", "卖一量", "卖二量", "卖三量", "总股本(万股)",
+      "国家股(万股)", "发起人法人股(万股)", "法人股(万股)", "职工股(万股)", "公众A股(万股)",
+      "流通A股(万股)", "Ｈ股(万股)", "B股(万股)", "转配股(万股)", "总资产(万元)",
+      "流动资产(万元)", "长期投资(万元)", "固定资产(万元)", "无形资产(万元)", "流动负债(万元)",
+      "长期负债(万元)", "股东权益(万元)", "资本公积金(万元)", "盈余公积金(万元)",
+      "每股净值(元)", "股东权益比率(%)", "每股公积金(元)", "主营业务收入(万元)",
+      "主营业务利润(万元)", "其它业务利润(万元)", "利润总额(万元)", "净利润(万元)",
+      "未分配利润(万元)", "每股收益(元)", "净资产收益率(%)", "每股未分配利润(元)",
+      "每股净资产(元)", "资金(%d分)", "量比(%d分)", "震幅(%d分)", "换手率(%d分)", "涨速(%d分)"};
+  static_assert(sizeof kCaptions / sizeof kCaptions[0] == COL_SPAN_RISE_SPEED - COL_ROW_NUMBER + 1);
+  if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) {
+    const CustomColumnRecord& r = doc.m_sysCfg.reportLayout.customColumns[id - COL_FORMULA_FIRST];
+    return zv::FieldString(r.formulaName, sizeof r.formulaName);
+  }
+  if (id < COL_ROW_NUMBER || id > COL_SPAN_RISE_SPEED) return {};
+  std::string caption = zv::Utf8ToGbk(kCaptions[id - COL_ROW_NUMBER]);
+  if (id >= COL_SPAN_AMOUNT) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, caption.c_str(), BoardMinuteSpan(doc, id));
+    caption = buf;
+  }
+  return caption;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What a quote-board cell shows for a column id: text (GBK), colour and sort value, from the
+// row's stock record, its base information and the document's colours and minute spans.
+// Plain code: the grid's FillCell and GetSortValue call it once per cell.
+#include <string>
+
+#include "controls/grid/gridtypes.h"
+#include "datastore/plimodoc.h"
+
+// Column ids of the quote board (ReportColumnId).
+constexpr int COL_ROW_NUMBER = 5000;
+constexpr int COL_CODE = 5001;
+constexpr int COL_NAME = 5002;
+constexpr int COL_LAST_QUOTE = 5025;  // the last id the server sorts by is 5024
+constexpr int COL_BASE_FIRST = 5038;
+constexpr int COL_BASE_LAST = 5070;
+constexpr int COL_SPAN_AMOUNT = 5071;
+constexpr int COL_SPAN_VOLUME_RATIO = 5072;
+constexpr int COL_SPAN_AMPLITUDE = 5073;
+constexpr int COL_SPAN_TURNOVER = 5074;
+constexpr int COL_SPAN_RISE_SPEED = 5075;
+constexpr int COL_FORMULA_FIRST = 9000;
+constexpr int COL_FORMULA_LAST = 9009;
+
+// Colour items of the document's colour table.
+constexpr int CI_CHART_TEXT = 1;
+constexpr int CI_BOARD_RISE = 13;
+constexpr int CI_BOARD_FLAT = 14;
+constexpr int CI_BOARD_FALL = 15;
+constexpr int CI_BOARD_BACKGROUND = 18;
+
+// Fills cell.text and cell.textColour for the column id; an unknown id leaves both alone.
+void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& stock, int columnId, CGridCellData& cell);
+// The number the row sorts by in the column; 0 for ids without one.
+float BoardSortValue(CPlimoDoc& doc, const StockRecord& stock, int columnId);
+// Stores an edited cell text into the record through the table's validated setter. Code and
+// name are read-only; ids without a stored field store nothing. False when refused.
+bool StoreBoardCell(CPlimoDoc& doc, StockRecord& stock, int columnId, const std::string& text);
+bool IsBoardCellReadOnly(int columnId);
+
+// The minute span of a per-minute column (5071..5075) from the document's settings.
+int BoardMinuteSpan(const CPlimoDoc& doc, int columnId);
+// The trading-minute index of the stock's market, 0..239.
+int BoardCurrentMinute(const CPlimoDoc& doc, const StockRecord& stock);
+// Header caption (GBK) of a column id, the per-minute spans filled in.
+std::string BoardColumnCaption(const CPlimoDoc& doc, int columnId);

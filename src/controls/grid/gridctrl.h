@@ -1,0 +1,283 @@
+#pragma once
+// The grid window of the quote board, the ranking panes and the big-order monitor. It stores
+// no cells: every cell is produced when drawn or read by the virtual FillCell from the bound
+// document's rows, so a board of thousands of rows costs what its visible rows cost.
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPoint>
+#include <QTimer>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/grid/gridgeometry.h"
+#include "controls/grid/gridtypes.h"
+#include "controls/grid/quoteboardlink.h"
+
+class CPlimoDoc;
+class CGridTitleTip;
+class QImage;
+class QPainter;
+struct ReportRowRecord;
+
+class CGridCtrl : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimerPaging = 215;
+
+  explicit CGridCtrl(int rows = 0, int columns = 0, int fixedRows = 0, int fixedColumns = 0,
+                     QWidget* parent = nullptr);
+  ~CGridCtrl() override;
+
+  // ---- font, counts, sizes, columns
+  void SetGridFont(const QFont& font);
+  const QFont& GetGridFont() const { return m_font; }
+  virtual bool SetRowCount(int n);
+  bool SetColumnCount(int n);  // at most GRID_MAX_COLUMNS
+  bool SetFixedRowCount(int n);
+  bool SetFixedColumnCount(int n);
+  void SetDataRowCount(int n) { m_dataRowCount = n; }
+  int GetDataRowCount() const { return m_dataRowCount; }
+  int GetRowCount() const { return m_geom.RowCount(); }
+  int GetColumnCount() const { return m_geom.ColumnCount(); }
+  int GetFixedRowCount() const { return m_geom.fixedRows; }
+  int GetFixedColumnCount() const { return m_geom.fixedColumns; }
+  void DeleteColumn(int col);
+  virtual void DeleteAllItems();
+  int GetRowHeight(int row) const;
+  int GetColumnWidth(int col) const;
+  bool SetRowHeight(int row, int height);
+  bool SetColumnWidth(int col, int width);  // column 0 is always 45 wide
+  int GetFixedRowHeight() const { return m_geom.FixedRowHeight(); }
+  int GetFixedColumnWidth() const { return m_geom.FixedColumnWidth(); }
+  int GetTotalHeight() const { return m_geom.TotalHeight(); }
+  int GetTotalWidth() const { return m_geom.TotalWidth(); }
+  int GetDefaultRowHeight() const { return m_defaultRowHeight; }
+  int GetDefaultColumnWidth() const { return m_defaultColumnWidth; }
+  // caption in GBK
+  void SetColumnInfo(int col, uint32_t format, const std::string& caption, int columnId, int extra);
+  int GetColumnId(int col) const;
+  const GridColumnInfo* GetColumnInfo(int col) const;
+  bool AutoSizeColumn(int col);
+  bool AutoSizeRow(int row);
+  void AutoSizeColumns();
+  void SizeToContents();
+
+  // ---- options
+  void SetAllowDraw(bool allow, bool recompute = false);
+  void SetListMode(bool on) { m_listMode = on; }
+  bool GetListMode() const { return m_listMode; }
+  void SetEditable(bool on) { m_editable = on; }
+  bool IsEditable() const { return m_editable; }
+  void SetRowResize(bool on) { m_allowRowResize = on; }
+  void SetModified(bool on) { m_modified = on; }
+  bool GetModified() const { return m_modified; }
+  bool IsCellEditable(int row, int col);
+  int GetSortColumn() const { return m_sortColumn; }
+  bool GetSortAscending() const { return m_sortAscending; }
+  void SetSortColumn(int col, bool ascending) { m_sortColumn = col; m_sortAscending = ascending; }
+  void EnableTitleTips(bool on);
+  CGridTitleTip* GetTitleTip() const { return m_titleTip.get(); }
+
+  // ---- colours and binding
+  void SetColours(COLORREF bk, COLORREF line, COLORREF selectedFill);
+  void SetBkColor(COLORREF c) { m_bkColour = c; }
+  void SetFixedBkColor(COLORREF c) { m_fixedBkColour = c; }
+  void SetTextColour(COLORREF c) { m_textColour = c; }
+  void SetFixedTextColour(COLORREF c) { m_fixedTextColour = c; }
+  void SetOutsideColour(COLORREF c) { m_outsideColour = c; }
+  COLORREF GetBkColour() const { return m_bkColour; }
+  COLORREF GetFixedBkColour() const { return m_fixedBkColour; }
+  COLORREF GetTextColour() const { return m_textColour; }
+  COLORREF GetFixedTextColour() const { return m_fixedTextColour; }
+  COLORREF GetOutsideColour() const { return m_outsideColour; }
+  void SetCellBkColour(COLORREF c);
+  void SetDataSource(CPlimoDoc* doc);
+  CPlimoDoc* GetDataSource() const { return m_dataSource; }
+  void SetBoard(IQuoteBoardLink* board) { m_board = board; }
+  // The grid-line and stripe settings of "plugin\Skin.ini", read at construction.
+  void ReadSkin();
+
+  // ---- cells, all through FillCell
+  bool GetItem(GridItemInfo& item);
+  bool SetItem(const GridItemInfo& item);
+  virtual std::string GetItemText(int row, int col);
+  bool SetItemText(int row, int col, const std::string& text);
+  uint32_t GetItemState(int row, int col);
+  uint32_t GetItemFormat(int row, int col);
+  COLORREF GetItemBkColour(int row, int col);
+  COLORREF GetItemTextColour(int row, int col);
+  intptr_t GetItemData(int row, int col);
+  virtual bool FillCell(CGridCellData& cell, int row, int col);
+  virtual float GetSortValue(int row, int col);
+  bool StoreCell(int row, int col, const CGridCellData& cell);
+  // The row's record of the bound document, nullptr past the rows the document holds.
+  ReportRowRecord* RowRecord(int row) const;
+
+  // ---- painting
+  virtual void OnDraw(QPainter& p, const QRect& clip);
+  virtual bool DrawFixedCell(QPainter& p, int row, int col, GridRect rect, bool eraseBk);
+  virtual bool DrawCell(QPainter& p, int row, int col, GridRect rect, bool eraseBk);
+  // Paints the grid into an image of any size, as a client area of that size would show it.
+  void RenderToImage(QImage& image);
+  // The client size of a grid that is drawn headless (a shown grid takes its viewport's).
+  void SetClientSize(int width, int height);
+  QSize GetCellTextExtent(int row, int col);
+  bool RedrawCell(int row, int col);
+  bool RedrawRow(int row);
+  void RedrawDataArea();
+
+  // ---- geometry and focus
+  const CGridGeometry& Geometry() const { return m_geom; }
+  bool IsValidCell(int row, int col) const { return m_geom.IsValidCell(row, col); }
+  CGridCellPos GetFirstVisibleCell() const { return m_geom.GetFirstVisibleCell(); }
+  CGridCellSpan GetVisibleCellRange() const { return m_geom.GetVisibleCellRange(); }
+  CGridCellSpan GetFullyVisibleCellRange() const { return m_geom.GetFullyVisibleCellRange(); }
+  CGridCellSpan GetSelectedSpan() const;
+  CGridCellPos HitTestCell(QPoint p, bool allowFixed = true) const;
+  bool GetCellRect(int row, int col, GridRect& rect) const { return m_geom.GetCellRect(row, col, rect); }
+  bool IsCellVisible(int row, int col) const { return m_geom.IsCellVisible(row, col); }
+  void InvalidateCellPos(int row, int col);
+  CGridCellPos SetFocusCell(int row, int col);
+  CGridCellPos SetFocusCellPos(CGridCellPos cell) { return SetFocusCell(cell.row, cell.column); }
+  void ClearFocusCell() { SetFocusCell(-1, -1); }
+  CGridCellPos GetFocusCell() const { return m_focusCell; }
+  int GetFocusRow() const { return m_focusCell.row; }
+  void SetFocusRow(int row);
+  bool ScrollRowIntoView(int row, bool onlyIfHidden);
+  void SelectColumn(int col);
+  bool ScrollToTopRow();
+  void ScrollCellIntoView(int row, int col);
+  QPoint GetColumnCenter(int col) const;
+  void ClickCell(QPoint p);
+  CGridCellPos GetNextCell(CGridCellPos cell, uint32_t flags);
+  void SetMouseMode(int commandId);
+  int GetMouseMode() const { return m_mouseMode; }
+  void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, bool forceRedraw = false);
+  void SelectAll();
+  void OnSelecting(CGridCellPos cell);
+
+  // ---- scrolling and timer 215
+  void UpdateScrollRanges();
+  void OnVScroll(int code, int thumbPos = 0);
+  void OnHScroll(int code);
+  int GetVScrollPos() const { return m_geom.vScrollPos; }
+  int GetHScrollPos() const { return m_geom.hScrollPos; }
+  int GetVScrollMax() const { return m_vScrollMax; }
+  int GetHScrollMax() const { return m_hScrollMax; }
+  void SetVScrollPos(int pos);
+  QTimer& PagingTimer() { return m_pagingTimer; }
+  void OnPagingTimer();
+
+  // ---- sorting
+  bool SortColumn(int col, bool ascending);
+  virtual bool SortByValue(int col, bool ascending, int lo, int hi);
+  using CompareFn = std::function<int(intptr_t, intptr_t, intptr_t)>;
+  virtual bool SortWithCompare(const CompareFn& fn, int col, bool ascending, intptr_t lParam);
+  bool SortRowsWithCompare(const CompareFn& fn, int col, bool ascending, intptr_t lParam, int lo, int hi);
+  bool SortByText(int col, bool ascending);
+  bool SortRowsByText(int col, bool ascending, int lo, int hi);
+  void SortAndSelectColumn(int col, bool ascending);
+
+  // ---- mouse and keys (the Qt event handlers call these)
+  void OnLButtonDown(QPoint p);
+  void OnMouseMove(QPoint p, bool leftHeld);
+  void OnLButtonUp(QPoint p);
+  void OnLButtonDblClk(QPoint p);
+  void OnMouseWheel(int delta);
+  void OnKeyDown(int key, Qt::KeyboardModifiers mods);
+  virtual void OnColumnHeaderClick(CGridCellPos cell);
+  virtual void OnRowHeaderClick(CGridCellPos cell);
+  bool IsSectorListClosed() const;
+
+  // ---- members the owners write directly
+  int m_openSectorRow = 0;
+  int m_sectorRowShift = 0;
+  int m_highlightedRow = 0;
+  bool m_serverPaging = false;
+  int m_wheelScrollLines = 3;
+  bool m_sortOnHeaderClick = true;
+  bool m_allowColumnResize = true;
+  bool m_dragDropEnabled = false;
+  bool m_wantTab = true;
+  bool m_selectionEnabled = true;
+  int m_gridLineMode = 3;  // 0 none, 1 horizontal, 2 vertical, 3 both
+  bool m_drawGridLine = false;
+  COLORREF m_gridColour = 0;
+  COLORREF m_lineColour = 0xFF0000;
+  COLORREF m_fixedLineColour = 0;
+  COLORREF m_selectedFillColour = 0xFAC8C8;
+  std::time_t m_lastVScrollTime = 0;
+  std::time_t m_lastSizeTime = 0;
+
+ signals:
+  // The owner's notifications: code GVN_*, the cell concerned.
+  void notify(int code, int row, int column);
+  // Posted after every left-button release that followed a press on a cell.
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void OnScrollBarAction(int action);
+  void ResizeArrays();
+  void SwapRows(int a, int b);
+  void FillBackground(QPainter& p, const QRect& clip);
+  void DrawGridLines(QPainter& p);
+  void DrawSortArrow(QPainter& p, int l, int t, int r, int b, bool ascending);
+  void DrawTrackingLine(QPainter& p);
+  void SetArrowCursor(int mode);
+  void SelectColumns(CGridCellPos cell);
+  void SelectRows(CGridCellPos cell);
+  void SelectCells(CGridCellPos cell);
+  void ApplyClientSize();
+  int RowState(int row) const;
+
+  CGridGeometry m_geom;
+  QFont m_font;
+  int m_margin = 0;
+  int m_defaultColumnWidth = 65;
+  int m_defaultRowHeight = 23;
+  int m_vScrollMax = 0;
+  int m_hScrollMax = 0;
+
+  COLORREF m_textColour = 0, m_bkColour = 0, m_outsideColour = 0;
+  COLORREF m_fixedTextColour = 0, m_fixedBkColour = 0;
+  COLORREF m_cellBkColour = 0;
+
+  bool m_editable = true;
+  bool m_modified = false;
+  bool m_listMode = false;
+  bool m_allowDraw = true;
+  bool m_titleTips = false;
+  bool m_allowRowResize = true;
+  bool m_setVScrollRange = true;
+  bool m_printing = false;
+  bool m_sortAscending = false;
+  int m_sortColumn = -1;
+  int m_dataRowCount = 0;
+
+  int m_mouseMode = MOUSE_NOTHING;
+  int m_resizeCaptureRange = 3;
+  QPoint m_buttonDownPoint, m_lastMousePoint;
+  CGridCellPos m_buttonDownCell, m_selectionStartCell, m_focusCell, m_lastFocusCell;
+
+  std::unique_ptr<GridColumnInfo[]> m_columns;  // GRID_MAX_COLUMNS records once allocated
+  CPlimoDoc* m_dataSource = nullptr;
+  IQuoteBoardLink* m_board = nullptr;
+  std::unique_ptr<CGridTitleTip> m_titleTip;
+  QTimer m_pagingTimer;
+  bool m_syncingScrollBar = false;
+};
