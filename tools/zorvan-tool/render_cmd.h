@@ -1,0 +1,32 @@
+#pragma once
+// Subcommands of "zorvan-tool render": each drawing registers its own with
+// ZORVAN_RENDER_SUBCOMMAND in its own file (render_grid.cpp "grid", ...); render_cmd.cpp
+// dispatches on the first word. Subcommands draw headless: call UseOffscreenPlatform before
+// making the Qt application object.
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace zvtool {
+
+struct RenderSubcommand {
+  std::string name;
+  std::string usage;  // after "render "
+  CommandFn run;      // gets the words after the subcommand's name
+};
+
+bool RegisterRenderSubcommand(RenderSubcommand c);
+const std::vector<RenderSubcommand>& RenderSubcommands();
+
+// QT_QPA_PLATFORM=offscreen unless the caller chose a platform.
+void UseOffscreenPlatform();
+
+// "WxH" with both parts 1..16384.
+bool ParseSize(const std::string& text, int& width, int& height);
+
+}  // namespace zvtool
+
+#define ZORVAN_RENDER_SUBCOMMAND(NAME, USAGE, FN)        \
+  static const bool ZV_CAT(zv_render_sub_, __LINE__) = \
+      ::zvtool::RegisterRenderSubcommand({NAME, USAGE, FN})
