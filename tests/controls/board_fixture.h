@@ -1,0 +1,68 @@
+#pragma once
+// A data root with a small stock table, a document bound to it with known colours, and the
+// quote board's rows over chosen stocks.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/grid/boardcells.h"
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+#include "support/tempdir.h"
+
+namespace zvtest {
+
+constexpr COLORREF kPlain = 0xC0C0C0, kRise = 0x3C3CFF, kFlat = 0xFFFFFF, kFall = 0x00E600, kBoardBg = 0x101010;
+
+class BoardFixture {
+ public:
+  BoardFixture() {
+    g_pMainDoc = &doc;
+    uint32_t* c = doc.m_sysCfg.colors.colors;
+    c[CI_CHART_TEXT] = kPlain;
+    c[CI_BOARD_RISE] = kRise;
+    c[CI_BOARD_FLAT] = kFlat;
+    c[CI_BOARD_FALL] = kFall;
+    c[CI_BOARD_BACKGROUND] = kBoardBg;
+    doc.m_stockData.Open("");
+  }
+  ~BoardFixture() {
+    doc.m_stockData.Close();
+    g_pMainDoc = nullptr;
+  }
+
+  // Slot of a new stock; resolve with Stock() after the last Add (the table may grow).
+  int Add(const std::string& code, int kind, const std::string& utf8Name = "") {
+    StockRecord* r = nullptr;
+    doc.m_stockData.FindOrAddStock(code.c_str(), r, kind);
+    if (!utf8Name.empty()) zv::CopyGbkField(r->name, sizeof r->name, zv::Utf8ToGbk(utf8Name));
+    return doc.m_stockData.SlotOf(r);
+  }
+  StockRecord* Stock(int slot) { return doc.m_stockData.RecordAt(slot); }
+  BaseInfoRecord* Base(int slot) {
+    BaseInfoRecord* b = nullptr;
+    StockRecord* s = Stock(slot);
+    doc.m_stockData.GetBaseInfo(s->code, s->kind, b);
+    return b;
+  }
+
+  // Board rows over the given stockSlots, in order, all plain unless states are given.
+  void SetRows(const std::vector<int>& stockSlots, const std::vector<int>& states = {}) {
+    std::free(doc.m_hReportRows);
+    const size_t n = stockSlots.size();
+    doc.m_hReportRows = static_cast<ReportRowRecord*>(std::calloc(n ? n : 1, sizeof(ReportRowRecord)));
+    doc.m_nReportRows = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
+      ReportRowRecord& row = doc.m_hReportRows[i];
+      row.stock = Stock(stockSlots[i]);
+      std::memcpy(row.code, row.stock->code, sizeof row.code);
+      row.state = i < states.size() ? states[i] : REPORT_ROW_PLAIN;
+    }
+  }
+
+  TempRoot root;
+  CPlimoDoc doc;
+};
+
+}  // namespace zvtest
