@@ -89,9 +89,11 @@ void CGridCtrl::ReadSkin() {
 
 void CGridCtrl::SetGridFont(const QFont& font) {
   m_font = font;
+  m_metrics = QFontMetrics(m_font);
+  m_textCache.clear();
   setFont(font);
   viewport()->setFont(font);
-  const QFontMetrics fm(m_font);
+  const QFontMetrics& fm = m_metrics;
   m_margin = 3;
   m_defaultRowHeight = fm.height() + fm.leading() + 3 * m_margin;
   m_defaultColumnWidth = 3 * m_margin + 8 * fm.averageCharWidth();
@@ -452,6 +454,7 @@ void CGridCtrl::OnDraw(QPainter& p, const QRect& clip) {
     return;
   }
   FillBackground(p, clip);
+  p.setFont(m_font);  // every cell draws in the grid's font
   const int fw = GetFixedColumnWidth(), fh = GetFixedRowHeight();
   const CGridCellSpan vis = m_geom.GetVisibleCellRange();
   const int cTop = clip.top(), cBottom = clip.bottom(), cLeft = clip.left(), cRight = clip.right();
@@ -561,7 +564,6 @@ bool CGridCtrl::DrawFixedCell(QPainter& p, int row, int col, GridRect rect, bool
     }
   }
   p.save();
-  p.setFont(m_font);
   p.setPen(QPen(Colour(m_lineColour), 1));
   const int L = rect.left, T = rect.top, B = rect.bottom;
   if (m_drawGridLine) {
@@ -585,10 +587,10 @@ bool CGridCtrl::DrawFixedCell(QPainter& p, int row, int col, GridRect rect, bool
     const int mid = (rect.top + rect.bottom) / 2;
     const int lift = m_sortAscending ? 0 : 3;
     textRect.setRight(textRect.right() - 10);
-    p.drawText(textRect, TextFlags(cell.format), zv::UiText(cell.text));
+    DrawCellText(p, textRect, cell.format, cell.text);
     DrawSortArrow(p, rect.right - 11, mid - 6 - lift, rect.right - 1, mid + 4 - lift, m_sortAscending);
   } else {
-    p.drawText(textRect, TextFlags(cell.format), zv::UiText(cell.text));
+    DrawCellText(p, textRect, cell.format, cell.text);
   }
   p.restore();
   return true;
@@ -641,11 +643,47 @@ bool CGridCtrl::DrawCell(QPainter& p, int row, int col, GridRect rect, bool eras
     p.drawRect(r);
   }
   if (cell.text.empty()) return true;
-  p.setFont(m_font);
   p.setPen(Colour(fg == CLR_DEFAULT ? m_textColour : fg));
   r.adjust(m_margin, 0, -m_margin, 0);
-  p.drawText(r, TextFlags(cell.format), zv::UiText(cell.text));
+  DrawCellText(p, r, cell.format, cell.text);
   return true;
+}
+
+void CGridCtrl::DrawCellText(QPainter& p, const QRect& r, uint32_t format, const std::string& gbk) {
+  if (gbk.empty()) return;
+  const QString text = zv::UiText(gbk);
+  if (!(format & DT_SINGLELINE)) {
+    p.drawText(r, TextFlags(format), text);
+    return;
+  }
+  // The board repaints every visible cell every second and most texts stay the same: their
+  // laid-out forms are kept, so a repaint places glyphs instead of shaping text again.
+  auto it = m_textCache.find(text);
+  if (it == m_textCache.end()) {
+    if (m_textCache.size() >= kTextCacheSize) m_textCache.clear();
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), m_font);
+    it = m_textCache.insert(text, st);
+  }
+  const QStaticText& st = it.value();
+  const int w = static_cast<int>(st.size().width() + 0.5);
+  const int h = m_metrics.height();
+  int x = r.left();
+  if (format & DT_RIGHT) x = r.right() + 1 - w;
+  else if (format & DT_CENTER) x = r.left() + (r.width() - w) / 2;
+  int y = r.top();
+  if (format & DT_BOTTOM) y = r.bottom() + 1 - h;
+  else if (format & DT_VCENTER) y = r.top() + (r.height() - h) / 2;
+  if (w <= r.width()) {
+    p.drawStaticText(x, y, st);
+  } else {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawStaticText(x, y, st);
+    p.restore();
+  }
 }
 
 void CGridCtrl::DrawTrackingLine(QPainter& p) {

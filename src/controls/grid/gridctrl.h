@@ -4,6 +4,9 @@
 // document's rows, so a board of thousands of rows costs what its visible rows cost.
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QPoint>
 #include <QTimer>
 #include <ctime>
@@ -120,6 +123,8 @@ class CGridCtrl : public QAbstractScrollArea {
   virtual void OnDraw(QPainter& p, const QRect& clip);
   virtual bool DrawFixedCell(QPainter& p, int row, int col, GridRect rect, bool eraseBk);
   virtual bool DrawCell(QPainter& p, int row, int col, GridRect rect, bool eraseBk);
+  // Forgets the laid-out cell texts (the next paint lays out every text again).
+  void ClearTextCache() { m_textCache.clear(); }
   // Paints the grid into an image of any size, as a client area of that size would show it.
   void RenderToImage(QImage& image);
   // The client size of a grid that is drawn headless (a shown grid takes its viewport's).
@@ -238,6 +243,7 @@ class CGridCtrl : public QAbstractScrollArea {
   void DrawGridLines(QPainter& p);
   void DrawSortArrow(QPainter& p, int l, int t, int r, int b, bool ascending);
   void DrawTrackingLine(QPainter& p);
+  void DrawCellText(QPainter& p, const QRect& r, uint32_t format, const std::string& gbk);
   void SetArrowCursor(int mode);
   void SelectColumns(CGridCellPos cell);
   void SelectRows(CGridCellPos cell);
@@ -247,6 +253,9 @@ class CGridCtrl : public QAbstractScrollArea {
 
   CGridGeometry m_geom;
   QFont m_font;
+  QFontMetrics m_metrics{QFont()};
+  static constexpr qsizetype kTextCacheSize = 8192;
+  QHash<QString, QStaticText> m_textCache;  // laid-out cell texts in m_font
   int m_margin = 0;
   int m_defaultColumnWidth = 65;
   int m_defaultRowHeight = 23;

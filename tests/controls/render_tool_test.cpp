@@ -1,0 +1,80 @@
+// zorvan-tool render grid: what a user would read off the board, and the picture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "board_fixture.h"
+#include "platform/paths.h"
+
+using namespace zvtest;
+
+namespace {
+
+class RenderGridTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Three Shanghai A shares with rising, falling and no change, in a closed table.
+    const struct {
+      const char* code;
+      const char* name;
+      float last;
+    } stocks[] = {{"600000", "浦东发展", 10.5f}, {"600001", "邯郸钢铁", 9.5f}, {"600002", "齐鲁石化", 10.0f}};
+    for (const auto& s : stocks) {
+      const int slot = fx.Add(s.code, KIND_SH_A, s.name);
+      StockRecord* r = fx.Stock(slot);
+      r->prevClose = 10.0f;
+      r->price = s.last;
+    }
+    fx.doc.m_stockData.Close();
+  }
+  int Run(const std::string& args, std::string* out = nullptr) {
+    const std::string file = fx.root.file("out.txt");
+    const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") +
+                            fx.root.path() + "' render grid " + args + " >'" + file + "' 2>/dev/null";
+    const int rc = std::system(cmd.c_str());
+    if (out) zv::ReadWholeFile(file, *out);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  BoardFixture fx;
+};
+
+TEST_F(RenderGridTool, CellsAsCsvSortedByRise) {
+  std::string out;
+  ASSERT_EQ(Run("--kind 1 --sort 5014 --size 900x200 --cells", &out), 0);
+  std::istringstream in(out);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "row,column_id,text,colour");
+  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("0,5001,代  码,#c0c0c0")) << out.substr(0, 300);
+  EXPECT_TRUE(has("0,5002,证券名称,#c0c0c0"));
+  // Largest rise first, as a first header click asks.
+  EXPECT_TRUE(has("1,5001,600000,#c0c0c0"));
+  EXPECT_TRUE(has("1,5002,浦东发展,#c0c0c0"));
+  EXPECT_TRUE(has("1,5014,  5.00%,#ff3c3c"));
+  EXPECT_TRUE(has("2,5001,600002,#c0c0c0"));
+  EXPECT_TRUE(has("3,5014, -5.00%,#00e600"));
+  EXPECT_FALSE(has("4,5001,"));
+}
+
+TEST_F(RenderGridTool, PngOfTheBoard) {
+  const std::string png = fx.root.file("board.png");
+  ASSERT_EQ(Run("--kind 1 --size 640x120 --out '" + png + "'"), 0);
+  QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(640, 120));
+}
+
+TEST_F(RenderGridTool, BadArguments) {
+  EXPECT_EQ(Run("--kind 1 --size 640 --cells"), 2);
+  EXPECT_EQ(Run("--kind 40 --size 640x100 --cells"), 2);
+  EXPECT_EQ(Run("--kind 1 --size 640x100"), 2);          // neither --out nor --cells
+  EXPECT_EQ(Run("--kind 1 --size 640x100 --sort 5050 --cells"), 2);  // not on the board
+}
+
+}  // namespace
