@@ -325,31 +325,39 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, 
   return margin >= 0 ? first + margin : first;
 }
 
+int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineArray& bars, int count, int period,
+                                         TickList* ticks, bool includeToday, const int32_t* date) {
+  if (!date || !IsTickPeriod(period))
+    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, 0, includeToday, date, nullptr);
+  // A past day of a tick period: that day's snapshot; none gives no bar.
+  std::tm tm = zv::LocalTm(*date);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", &tm);
+  TickList local;
+  TickList* list = ticks ? ticks : &local;
+  list->clear();
+  bars.clear();
+  std::unique_ptr<CTickDataFile> file(OpenTickFile(day, GetMarketOfKind(kind) == MARKET_SH, false));
+  if (file) {
+    file->ReadTicks(code, *list, true);
+    CVekKlineTransferKline conv(list);
+    conv.ConvertPeriod(code, kind, bars, period, true, false);
+  }
+  return static_cast<int>(bars.size());
+}
+
 int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
                                          int period, TickList* ticks, int extra, bool includeToday,
                                          const int32_t* date, const int32_t* start) {
   if (!bars) return 0;
-  if (date && IsTickPeriod(period)) {
-    std::tm tm = zv::LocalTm(*date);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y%m%d", &tm);
-    TickList local;
-    TickList* list = ticks ? ticks : &local;
-    list->clear();
-    std::unique_ptr<CTickDataFile> file(OpenTickFile(day, GetMarketOfKind(kind) == MARKET_SH, false));
-    KlineArray out;
-    if (file) {
-      file->ReadTicks(code, *list, true);
-      CVekKlineTransferKline conv(list);
-      conv.ConvertPeriod(code, kind, out, period, true, false);
-    }
-    FreeKlines(*bars);
-    const int n = static_cast<int>(out.size());
-    *bars = AllocKlines(std::max(n, 1) + std::max(extra, 0));
-    if (n > 0) std::memcpy(*bars, out.data(), sizeof(KlineRecord) * static_cast<size_t>(n));
-    return n;
-  }
-  return ReadKlineByPeriod(code, kind, bars, count, period, ticks, extra, includeToday, date, start);
+  if (!date || !IsTickPeriod(period))
+    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, extra, includeToday, date, start);
+  KlineArray out;
+  const int n = LoadConditionKline(code, kind, out, count, period, ticks, includeToday, date);
+  FreeKlines(*bars);
+  *bars = AllocKlines(std::max(n, 1) + std::max(extra, 0));
+  if (n > 0) std::memcpy(*bars, out.data(), sizeof(KlineRecord) * static_cast<size_t>(n));
+  return n;
 }
 
 float CConditionEngine::CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,

@@ -1,6 +1,5 @@
 #include "picking/pickrun.h"
 
-#include "datastore/klinedatafile.h"
 #include "picking/conditionengine.h"
 #include "picking/conditionset.h"
 #include "platform/gbk.h"
@@ -15,7 +14,7 @@ int PeriodCode(const ConditionItem& c) {
 
 }  // namespace
 
-bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineRecord** bars, TickList& ticks) const {
+bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks) const {
   int hits = 0;
   // The last load is reused while period and count stay the same.
   int loadedPeriod = -1, loadedCount = -3, n = 0;
@@ -23,14 +22,15 @@ bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineRecord** b
     if (c.barsNeeded < -1) continue;  // cannot be computed: skipped
     const int period = PeriodCode(c);
     if (period != loadedPeriod || c.barsNeeded != loadedCount) {
-      n = CConditionEngine::LoadConditionKline(code, kind, bars, c.barsNeeded, period, &ticks, 0, true, nullptr,
-                                               nullptr);
+      n = CConditionEngine::LoadConditionKline(code, kind, bars, c.barsNeeded, period, &ticks, true, nullptr);
       loadedPeriod = period;
       loadedCount = c.barsNeeded;
     }
     bool hit = false;
-    if (n >= c.barsNeeded && n > 0)
-      hit = CConditionEngine::CalcCondition(code, kind, n, c, bars, &ticks, true, nullptr) == 1.0f;
+    if (n >= c.barsNeeded && n > 0) {
+      KlineRecord* p = bars.data();
+      hit = CConditionEngine::CalcCondition(code, kind, n, c, &p, &ticks, true, nullptr) == 1.0f;
+    }
     if (hit) {
       ++hits;
       if (m_andOr == 1) break;
@@ -74,7 +74,7 @@ int CStockPickRun::Run(zv::IProgress* progress) {
   if (m_conditions.empty()) return 0;
   m_running = 1;
   TickList ticks;
-  KlineRecord* bars = nullptr;
+  KlineArray bars;
   const int total = static_cast<int>(m_stocks.size());
   if (progress) progress->Begin("", total);
   const int historyPeriod = PeriodCode(m_conditions.back());
@@ -86,17 +86,16 @@ int CStockPickRun::Run(zv::IProgress* progress) {
     const std::string code = zv::FieldString(s.code, sizeof s.code);
     bool picked;
     if (m_historyMode) {
-      const int n = CConditionEngine::LoadConditionKline(code, s.kind, &bars, -1, historyPeriod, &ticks, 0, true,
-                                                         nullptr, nullptr);
-      picked = CalcSignalSeries(code, s.kind, n, &bars, m_startDate, m_endDate, &ticks);
+      const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, -1, historyPeriod, &ticks, true, nullptr);
+      KlineRecord* p = bars.data();
+      picked = CalcSignalSeries(code, s.kind, n, &p, m_startDate, m_endDate, &ticks);
     } else {
-      picked = TodayHits(code, s.kind, &bars, ticks);
+      picked = TodayHits(code, s.kind, bars, ticks);
     }
     if (picked) m_results.push_back(s);
     ++m_doneCount;
     if (progress) progress->Step(m_doneCount, "");
   }
-  FreeKlines(bars);
   if (progress) progress->End();
   m_running = 0;
   return static_cast<int>(m_results.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/klinetransfer.h"
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
 
@@ -37,5 +38,5 @@ class CStockPickRun {
   bool m_stopped = false;  // the last run ended before its last stock
 
  private:
-  bool TodayHits(const std::string& code, int kind, KlineRecord** bars, TickList& ticks) const;
+  bool TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks) const;
 };
