@@ -33,6 +33,9 @@ Options ParseOptions(const Args& args, const std::vector<std::string>& withValue
 
 int Usage(const std::string& usage);  // prints "usage: zorvan-tool ..." to stderr, returns 2
 
+// A CSV field: quoted (inner quotes doubled) when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& s);
+
 }  // namespace zvtool
 
 #define ZV_CAT2(a, b) a##b

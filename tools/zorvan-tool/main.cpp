@@ -58,6 +58,16 @@ int Usage(const std::string& usage) {
   return 2;
 }
 
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace zvtool
 
 int main(int argc, char** argv) {

@@ -27,16 +27,6 @@ bool ParseInt(const std::string& s, int& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 int RenderGrid(const zvtool::Args& args) {
   auto opts = zvtool::ParseOptions(args, {"kind", "sort", "rows", "size", "out"});
   for (auto& [name, value] : opts.options)
@@ -130,7 +120,7 @@ int RenderGrid(const zvtool::Args& args) {
         const COLORREF colour = grid.GetItemTextColour(r, c);
         char hex[16];
         std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-        std::cout << r << "," << grid.GetColumnId(c) << "," << CsvField(zv::GbkToUtf8(grid.GetItemText(r, c)))
+        std::cout << r << "," << grid.GetColumnId(c) << "," << zvtool::CsvField(zv::GbkToUtf8(grid.GetItemText(r, c)))
                   << "," << hex << "\n";
       }
     }

@@ -20,16 +20,6 @@ std::string Num(float v) {
   return ec == std::errc() ? std::string(buf, p) : std::string("0");
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 bool InKind(const StockRecord& r, const std::string& code, int kind) {
   switch (kind) {
     case -1: return true;
@@ -94,8 +84,8 @@ int Stocks(const zvtool::Args& args) {
   for (const Row& row : rows) {
     StockRecord r;
     std::memcpy(&r, data.data() + row.slot, sizeof r);
-    std::cout << CsvField(row.code) << ',' << row.kind << ','
-              << CsvField(zv::GbkToUtf8(zv::FieldString(r.name, sizeof r.name))) << ',' << Num(r.prevClose) << ','
+    std::cout << zvtool::CsvField(row.code) << ',' << row.kind << ','
+              << zvtool::CsvField(zv::GbkToUtf8(zv::FieldString(r.name, sizeof r.name))) << ',' << Num(r.prevClose) << ','
               << Num(r.open) << ',' << Num(r.high) << ',' << Num(r.low) << ',' << Num(r.price) << ','
               << Num(r.volume) << ',' << Num(r.amount) << '\n';
   }

@@ -100,12 +100,13 @@ void CGridCtrl::SetGridFont(const QFont& font) {
   viewport()->update();
 }
 
-bool CGridCtrl::SetRowCount(int n) {
-  if (n < 0) return false;
-  if (n == GetRowCount()) return true;
-  if (n < m_geom.fixedRows) m_geom.fixedRows = n;
-  if (m_focusCell.row >= n) ClearFocusCell();
-  m_geom.rowHeights.resize(static_cast<size_t>(n), m_defaultRowHeight);
+// Resizes one axis: the fixed part and the focus follow a shrinking count, new entries get
+// the default size.
+bool CGridCtrl::ResizeAxis(std::vector<int>& sizes, int& fixedCount, int focusPart, int n, int defaultSize) {
+  if (n == static_cast<int>(sizes.size())) return true;
+  if (n < fixedCount) fixedCount = n;
+  if (focusPart >= n) ClearFocusCell();
+  sizes.resize(static_cast<size_t>(n), defaultSize);
   if (m_allowDraw) {
     UpdateScrollRanges();
     viewport()->update();
@@ -113,20 +114,17 @@ bool CGridCtrl::SetRowCount(int n) {
   return true;
 }
 
+bool CGridCtrl::SetRowCount(int n) {
+  if (n < 0) return false;
+  return ResizeAxis(m_geom.rowHeights, m_geom.fixedRows, m_focusCell.row, n, m_defaultRowHeight);
+}
+
 bool CGridCtrl::SetColumnCount(int n) {
   // The column block holds exactly GRID_MAX_COLUMNS records: a further column would have no
   // record of its own.
   if (n < 0 || n > GRID_MAX_COLUMNS) return false;
   if (!m_columns) m_columns.reset(new GridColumnInfo[GRID_MAX_COLUMNS]());
-  if (n == GetColumnCount()) return true;
-  if (n < m_geom.fixedColumns) m_geom.fixedColumns = n;
-  if (m_focusCell.column >= n) ClearFocusCell();
-  m_geom.columnWidths.resize(static_cast<size_t>(n), m_defaultColumnWidth);
-  if (m_allowDraw) {
-    UpdateScrollRanges();
-    viewport()->update();
-  }
-  return true;
+  return ResizeAxis(m_geom.columnWidths, m_geom.fixedColumns, m_focusCell.column, n, m_defaultColumnWidth);
 }
 
 bool CGridCtrl::SetFixedRowCount(int n) {
@@ -342,29 +340,30 @@ bool CGridCtrl::StoreCell(int row, int col, const CGridCellData& cell) {
   return StoreBoardCell(*m_dataSource, *rec->stock, GetColumnId(col), cell.text);
 }
 
+namespace {
+// Copies the fields the mask names.
+void CopyMasked(uint32_t mask, const CGridCellData& from, CGridCellData& to) {
+  if (mask & GVIF_TEXT) to.text = from.text;
+  if (mask & GVIF_IMAGE) to.image = from.image;
+  if (mask & GVIF_PARAM) to.itemData = from.itemData;
+  if (mask & GVIF_STATE) to.state = from.state;
+  if (mask & GVIF_BKCLR) to.bkColour = from.bkColour;
+  if (mask & GVIF_FGCLR) to.textColour = from.textColour;
+  if (mask & GVIF_FORMAT) to.format = from.format;
+}
+}  // namespace
+
 bool CGridCtrl::GetItem(GridItemInfo& item) {
   CGridCellData cell;
   if (!FillCell(cell, item.row, item.column)) return false;
-  if (item.mask & GVIF_TEXT) item.text = cell.text;
-  if (item.mask & GVIF_IMAGE) item.image = cell.image;
-  if (item.mask & GVIF_PARAM) item.itemData = cell.itemData;
-  if (item.mask & GVIF_STATE) item.state = cell.state;
-  if (item.mask & GVIF_BKCLR) item.bkColour = cell.bkColour;
-  if (item.mask & GVIF_FGCLR) item.textColour = cell.textColour;
-  if (item.mask & GVIF_FORMAT) item.format = cell.format;
+  CopyMasked(item.mask, cell, item);
   return true;
 }
 
 bool CGridCtrl::SetItem(const GridItemInfo& item) {
   CGridCellData cell;
   FillCell(cell, item.row, item.column);
-  if (item.mask & GVIF_TEXT) cell.text = item.text;
-  if (item.mask & GVIF_IMAGE) cell.image = item.image;
-  if (item.mask & GVIF_PARAM) cell.itemData = item.itemData;
-  if (item.mask & GVIF_STATE) cell.state = item.state;
-  if (item.mask & GVIF_BKCLR) cell.bkColour = item.bkColour;
-  if (item.mask & GVIF_FGCLR) cell.textColour = item.textColour;
-  if (item.mask & GVIF_FORMAT) cell.format = item.format;
+  CopyMasked(item.mask, item, cell);
   return StoreCell(item.row, item.column, cell);
 }
 
@@ -459,64 +458,30 @@ void CGridCtrl::OnDraw(QPainter& p, const QRect& clip) {
   const CGridCellSpan vis = m_geom.GetVisibleCellRange();
   const int cTop = clip.top(), cBottom = clip.bottom(), cLeft = clip.left(), cRight = clip.right();
 
-  // Fixed rows by fixed columns.
-  int y = 0;
-  for (int r = 0; r < m_geom.fixedRows; ++r) {
-    int x = 0;
-    for (int c = 0; c < m_geom.fixedColumns; ++c) {
-      DrawFixedCell(p, r, c, GridRect{x, y, x + m_geom.columnWidths[c] - 1, y + m_geom.rowHeights[r] - 1}, false);
-      x += m_geom.columnWidths[c];
-    }
-    y += m_geom.rowHeights[r];
-  }
-  // Data rows by fixed columns.
-  y = fh;
-  for (int r = vis.minRow; r <= vis.maxRow; ++r) {
-    const int h = m_geom.rowHeights[r];
-    if (y > cBottom) break;
-    if (y + h - 1 >= cTop) {
-      int x = 0;
-      for (int c = 0; c < m_geom.fixedColumns; ++c) {
-        const int w = m_geom.columnWidths[c];
-        if (x > cRight) break;
-        if (x + w - 1 >= cLeft) DrawFixedCell(p, r, c, GridRect{x, y, x + w - 1, y + h - 1}, false);
-        x += w;
+  // One pass over a block of rows and columns, cells off the clip box skipped, rows below and
+  // columns right of it ending the pass.
+  auto pass = [&](int r0, int r1, int y, int c0, int c1, int x0, bool data) {
+    for (int r = r0; r <= r1; ++r) {
+      const int h = m_geom.rowHeights[r];
+      if (y > cBottom) break;
+      if (y + h - 1 >= cTop) {
+        int x = x0;
+        for (int c = c0; c <= c1; ++c) {
+          const int w = m_geom.columnWidths[c];
+          if (x > cRight) break;
+          const GridRect rect{x, y, x + w - 1, y + h - 1};
+          if (x + w - 1 >= cLeft) data ? DrawCell(p, r, c, rect, false) : DrawFixedCell(p, r, c, rect, false);
+          x += w;
+        }
       }
+      y += h;
     }
-    y += h;
-  }
-  // Fixed rows by data columns.
-  y = 0;
-  for (int r = 0; r < m_geom.fixedRows; ++r) {
-    const int h = m_geom.rowHeights[r];
-    if (y > cBottom) break;
-    if (y + h - 1 >= cTop) {
-      int x = fw;
-      for (int c = vis.minCol; c <= vis.maxCol; ++c) {
-        const int w = m_geom.columnWidths[c];
-        if (x > cRight) break;
-        if (x + w - 1 >= cLeft) DrawFixedCell(p, r, c, GridRect{x, y, x + w - 1, y + h - 1}, false);
-        x += w;
-      }
-    }
-    y += h;
-  }
-  // Data cells.
-  y = fh;
-  for (int r = vis.minRow; r <= vis.maxRow; ++r) {
-    const int h = m_geom.rowHeights[r];
-    if (y > cBottom) break;
-    if (y + h - 1 >= cTop) {
-      int x = fw;
-      for (int c = vis.minCol; c <= vis.maxCol; ++c) {
-        const int w = m_geom.columnWidths[c];
-        if (x > cRight) break;
-        if (x + w - 1 >= cLeft) DrawCell(p, r, c, GridRect{x, y, x + w - 1, y + h - 1}, false);
-        x += w;
-      }
-    }
-    y += h;
-  }
+  };
+  const int fixedRowEnd = m_geom.fixedRows - 1, fixedColEnd = m_geom.fixedColumns - 1;
+  pass(0, fixedRowEnd, 0, 0, fixedColEnd, 0, false);
+  pass(vis.minRow, vis.maxRow, fh, 0, fixedColEnd, 0, false);
+  pass(0, fixedRowEnd, 0, vis.minCol, vis.maxCol, fw, false);
+  pass(vis.minRow, vis.maxRow, fh, vis.minCol, vis.maxCol, fw, true);
   if (m_drawGridLine) DrawGridLines(p);
 }
 

@@ -237,7 +237,7 @@ class CGridCtrl : public QAbstractScrollArea {
 
  private:
   void OnScrollBarAction(int action);
-  void ResizeArrays();
+  bool ResizeAxis(std::vector<int>& sizes, int& fixedCount, int focusPart, int n, int defaultSize);
   void SwapRows(int a, int b);
   void FillBackground(QPainter& p, const QRect& clip);
   void DrawGridLines(QPainter& p);

@@ -57,41 +57,29 @@ CGridCellSpan CGridGeometry::VisibleRange(bool fully, GridRect* rect) const {
 CGridCellSpan CGridGeometry::GetVisibleCellRange(GridRect* rect) const { return VisibleRange(false, rect); }
 CGridCellSpan CGridGeometry::GetFullyVisibleCellRange() const { return VisibleRange(true, nullptr); }
 
+namespace {
+
+// The index along one axis at pos: fixed parts from 0, the rest from the first visible one;
+// -1 before the start, past the end, or in the fixed part when it is not allowed.
+int HitAxis(int pos, const std::vector<int>& sizes, int fixedCount, int fixedSize, int firstVisible,
+            bool allowFixed) {
+  if (pos < 0 || (pos < fixedSize && !allowFixed)) return -1;
+  int edge = pos < fixedSize ? 0 : fixedSize;
+  const int from = pos < fixedSize ? 0 : firstVisible;
+  const int to = pos < fixedSize ? fixedCount : static_cast<int>(sizes.size());
+  for (int i = from; i < to; ++i) {
+    edge += sizes[static_cast<size_t>(i)];
+    if (edge > pos) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 CGridCellPos CGridGeometry::HitTestCell(int x, int y, bool allowFixed) const {
   const CGridCellPos tl = GetFirstVisibleCell();
-  const int fw = FixedColumnWidth(), fh = FixedRowHeight();
-  CGridCellPos cell;
-  if (x < 0 || (x < fw && !allowFixed)) {
-    cell.column = -1;
-  } else if (x < fw) {
-    int edge = 0;
-    for (int c = 0; c < fixedColumns; ++c) {
-      edge += columnWidths[c];
-      if (edge > x) { cell.column = c; break; }
-    }
-  } else {
-    int edge = fw;
-    for (int c = tl.column; c < ColumnCount(); ++c) {
-      edge += columnWidths[c];
-      if (edge > x) { cell.column = c; break; }
-    }
-  }
-  if (y < 0 || (y < fh && !allowFixed)) {
-    cell.row = -1;
-  } else if (y < fh) {
-    int edge = 0;
-    for (int r = 0; r < fixedRows; ++r) {
-      edge += rowHeights[r];
-      if (edge > y) { cell.row = r; break; }
-    }
-  } else {
-    int edge = fh;
-    for (int r = tl.row; r < RowCount(); ++r) {
-      edge += rowHeights[r];
-      if (edge > y) { cell.row = r; break; }
-    }
-  }
-  return cell;
+  return {HitAxis(y, rowHeights, fixedRows, FixedRowHeight(), tl.row, allowFixed),
+          HitAxis(x, columnWidths, fixedColumns, FixedColumnWidth(), tl.column, allowFixed)};
 }
 
 bool CGridGeometry::GetCellOrigin(int row, int col, int& x, int& y) const {

@@ -111,18 +111,11 @@ struct CGridCellData {
   intptr_t itemData = 0;
 };
 
-// Request record of GetItem and SetItem.
-struct GridItemInfo {
+// Request record of GetItem and SetItem: the cell's fields that the mask names.
+struct GridItemInfo : CGridCellData {
   int row = 0;
   int column = 0;
   uint32_t mask = 0;
-  uint32_t state = 0;
-  uint32_t format = 0;
-  std::string text;
-  int image = -1;
-  COLORREF bkColour = CLR_DEFAULT;
-  COLORREF textColour = CLR_DEFAULT;
-  intptr_t itemData = 0;
 };
 
 // One column of the column table.
