@@ -12,6 +12,7 @@
 #include "formula/formularengine.h"
 #include "formula/pricevector.h"
 #include "platform/services.h"
+#include "formula_line_run.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -49,29 +50,10 @@ class FormulaCostTest : public ::testing::Test {
     g_pMainDoc = nullptr;
   }
 
-  struct Result {
-    int rc = -1, lineRc = -1, first = 0, kind = 0;
-    std::vector<float> v;
-    CPriceVector vector;
-  };
+  using Result = zvtest::LineRun;
   Result Run(const std::string& text, const std::vector<KlineRecord>& bars, const char* code = "600000",
              int kind = 1) {
-    CFormularContent f;
-    f.m_source = text;
-    const int n = int(bars.size());
-    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, 5, 0);
-    Result r;
-    r.rc = e.Calculate();
-    r.v.assign(size_t(n), NAN);
-    CFormularLine out;
-    out.m_values = r.v.data();
-    std::string name;
-    int i = 0;
-    r.lineRc = e.GetLine(i, out, name);
-    r.first = out.m_first;
-    r.kind = out.m_kind;
-    r.vector = out.m_priceVector;
-    return r;
+    return zvtest::RunFirstLine(text, bars, code, kind);
   }
 
   zvtest::TempRoot root;

@@ -11,6 +11,7 @@
 #include "formula/formularengine.h"
 #include "formula/formularlang.h"
 #include "platform/services.h"
+#include "formula_line_run.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -45,36 +46,9 @@ class FormulaExtTest : public ::testing::Test {
   }
   void TearDown() override { g_pMainDoc = nullptr; }
 
-  struct Result {
-    int rc = -1;
-    int lineRc = -1;
-    std::string error;
-    int first = 0, last = -1, kind = 0;
-    std::string name;
-    std::vector<float> v;
-    std::vector<FormularPointItem> items;
-    std::vector<int32_t> extra;
-  };
+  using Result = zvtest::LineRun;
   Result Run(const std::string& text, const std::vector<KlineRecord>& bars, const char* code = "600000") {
-    CFormularContent f;
-    f.m_source = text;
-    const int n = int(bars.size());
-    CFormularEngine e(0, n - 1, bars.data(), &f, code, 1, nullptr, 5, 0);
-    Result r;
-    r.rc = e.Calculate();
-    r.error = e.m_errorText;
-    r.v.assign(size_t(n), NAN);
-    CFormularLine out;
-    out.m_values = r.v.data();
-    int i = 0;
-    r.lineRc = e.GetLine(i, out, r.name);
-    r.first = out.m_first;
-    r.last = out.m_last;
-    r.kind = out.m_kind;
-    if (r.lineRc == 0) r.name = out.m_name.empty() ? r.name : out.m_name;
-    r.items = out.m_items;
-    r.extra = out.m_extra;
-    return r;
+    return zvtest::RunFirstLine(text, bars, code, 1);
   }
 
   zvtest::TempRoot root;
