@@ -251,9 +251,12 @@ int CFormularEngine::FinishStatement() {
   if (m_lastToken < 0) return -1;  // blanks only: nothing to number or name
   ++m_statementIndex;
   bool named = false;
+  // A price-bucket function anywhere in the statement (also after its ":") marks the formula
+  // as a cost distribution.
+  for (int t = 0; t <= m_lastToken; ++t)
+    if (m_tokens[t] >= F_DEPLOYREF && m_tokens[t] <= F_DEPLOYWIN) m_usesDeploy = 1;
   for (int t = 0; t <= m_lastToken; ++t) {
     int c = m_tokens[t];
-    if (c >= F_DEPLOYREF && c <= F_DEPLOYWIN) m_usesDeploy = 1;
     if (c == ASSIGN_VAR) {
       --m_statementIndex;
       return -1;

@@ -362,3 +362,24 @@ TEST_F(FormulaRefTest, TickChartPricesAndQueues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaFlags, CostDistributionFlagAndLineNames) {
+  struct Case {
+    const char* source;
+    int flag;
+  } cases[] = {{"x:deploysum(v,10);", 1}, {"a:=deployref(v,l,h,1);x:a;", 1}, {"x:winner(c);", 0}, {"x:ma(c,5);", 0}};
+  for (const Case& c : cases) {
+    CFormularContent f;
+    f.m_source = c.source;
+    f.m_block.costFlag = uint8_t(1 - c.flag);
+    EXPECT_EQ(CheckFormularFlags(f), c.flag) << c.source;
+    EXPECT_EQ(f.m_block.costFlag, c.flag) << c.source;
+  }
+  std::vector<std::string> names = {"KEEP"};
+  GetFormularLineNames("dif:ema(c,12);a:=c;dea:ema(dif,9);c*2;", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"KEEP", "DIF", "DEA", "L2"}));
+}
+
+}  // namespace
