@@ -8,6 +8,8 @@
 
 #include "grid_fixture.h"
 #include "platform/gbk.h"
+#include "datastore/prompt_recorder.h"
+#include "platform/paths.h"
 #include "support/qtwait.h"
 
 using namespace zvtest;
@@ -261,6 +263,67 @@ TEST_F(GridBoard, VerticalAndHorizontalScrolling) {
   g.OnHScroll(SB_LEFT);
   EXPECT_EQ(g.GetHScrollPos(), 0);
   EXPECT_EQ(g.GetFirstVisibleCell().column, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridModel, ExpandToFitSpreadsTheDifference) {
+  CGridCtrl grid;
+  grid.SetRowCount(4);
+  grid.SetColumnCount(5);
+  for (int c = 0; c < 5; ++c) grid.SetColumnWidth(c, 60);  // column 0 becomes 45
+  grid.SetClientSize(45 + 4 * 60 + 17, 200);
+  grid.ExpandColumnsToFit();
+  EXPECT_EQ(grid.GetColumnWidth(0), 45 + 4);
+  EXPECT_EQ(grid.GetColumnWidth(1), 60 + 4);
+  EXPECT_EQ(grid.GetColumnWidth(2), 60 + 3);
+  EXPECT_EQ(grid.GetTotalWidth(), 45 + 4 * 60 + 17);
+  grid.SetClientSize(grid.GetTotalWidth() - 7, 200);
+  grid.ExpandColumnsToFit();  // -7 over 5: one less each, two more from the first
+  EXPECT_EQ(grid.GetColumnWidth(0), 45 + 4 - 2);
+  EXPECT_EQ(grid.GetColumnWidth(2), 60 + 3 - 1);
+  EXPECT_EQ(grid.GetColumnWidth(4), 60 + 3 - 1);
+}
+
+TEST(GridModel, InsertAndDeleteRowsAndColumns) {
+  CGridCtrl grid(3, 2, 1, 0);
+  grid.SetFocusCell(2, 1);
+  EXPECT_EQ(grid.InsertRow("", 1), 1);
+  EXPECT_EQ(grid.GetRowCount(), 4);
+  EXPECT_EQ(grid.GetFocusCell(), CGridCellPos(-1, -1));
+  EXPECT_TRUE(grid.DeleteRow(0));
+  EXPECT_EQ(grid.GetFixedRowCount(), 0);
+  EXPECT_FALSE(grid.DeleteRow(3));
+  grid.SetFixedRowCount(1);
+  grid.DeleteNonFixedRows();
+  EXPECT_EQ(grid.GetRowCount(), 1);
+  EXPECT_EQ(grid.InsertColumn("c", DT_SINGLELINE, 0), 0);
+  EXPECT_EQ(grid.GetColumnCount(), 3);
+  EXPECT_EQ(grid.GetItemText(0, 0), "c");
+  while (grid.GetColumnCount() < GRID_MAX_COLUMNS) grid.InsertColumn("x");
+  EXPECT_EQ(grid.InsertColumn("one too many"), -1);
+}
+
+TEST_F(GridBoard, SaveAndLoadTexts) {
+  fx.Build(2);
+  PromptRecorder prompts;
+  const std::string file = fx.root.file("grid.csv");
+  ASSERT_TRUE(fx.grid->SaveToFile(file));
+  std::string text;
+  ASSERT_TRUE(zv::ReadWholeFile(file, text));
+  EXPECT_EQ(zv::GbkToUtf8(text.substr(0, text.find("\r\n"))), "  ,代  码,证券名称,涨幅,最新,涨跌,总手,总额");
+  EXPECT_NE(text.find(",600001,"), std::string::npos);
+  CGridCtrl other;
+  ASSERT_TRUE(other.LoadFromFile(file));
+  EXPECT_EQ(other.GetColumnCount(), 8);
+  EXPECT_EQ(other.GetRowCount(), 3);
+  EXPECT_EQ(zv::GbkToUtf8(other.GetItemText(0, 1)), "代  码");
+  EXPECT_TRUE(prompts.asked.empty());
+  EXPECT_FALSE(other.LoadFromFile(fx.root.file("missing.csv")));
+  EXPECT_FALSE(fx.grid->SaveToFile(fx.root.file("no/such/folder/grid.csv")));
+  EXPECT_EQ(prompts.asked, (std::vector<std::string>{"Unable to load grid data", "Unable to save grid list"}));
 }
 
 }  // namespace

@@ -58,9 +58,12 @@ CGridCtrl::CGridCtrl(int rows, int columns, int fixedRows, int fixedColumns, QWi
           [this](int action) { OnScrollBarAction(action); });
 
   const QPalette pal = QApplication::palette();
-  m_textColour = m_fixedTextColour = FromQColor(pal.color(QPalette::WindowText));
-  m_bkColour = FromQColor(pal.color(QPalette::Base));
-  m_fixedBkColour = FromQColor(pal.color(QPalette::Button));
+  m_sysTextColour = FromQColor(pal.color(QPalette::WindowText));
+  m_sysWindowColour = FromQColor(pal.color(QPalette::Base));
+  m_sysFaceColour = FromQColor(pal.color(QPalette::Button));
+  m_textColour = m_fixedTextColour = m_sysTextColour;
+  m_bkColour = m_sysWindowColour;
+  m_fixedBkColour = m_sysFaceColour;
   m_outsideColour = 0;
   m_wheelScrollLines = QApplication::wheelScrollLines();
 
@@ -198,6 +201,148 @@ int CGridCtrl::GetColumnId(int col) const {
 
 const GridColumnInfo* CGridCtrl::GetColumnInfo(int col) const {
   return m_columns && col >= 0 && col < GRID_MAX_COLUMNS ? &m_columns[col] : nullptr;
+}
+
+namespace {
+void SpreadToFit(std::vector<int>& sizes, int d) {
+  const int n = static_cast<int>(sizes.size());
+  if (n == 0) return;
+  for (int& v : sizes) v += d / n;
+  const int rest = d > 0 ? d % n : (-d) % n;
+  for (int i = 0; i < rest; ++i) sizes[static_cast<size_t>(i)] += d > 0 ? 1 : -1;
+}
+}  // namespace
+
+void CGridCtrl::ExpandColumnsToFit() {
+  SpreadToFit(m_geom.columnWidths, m_geom.clientWidth - GetTotalWidth());
+  UpdateScrollRanges();
+  viewport()->update();
+}
+
+void CGridCtrl::ExpandRowsToFit() {
+  SpreadToFit(m_geom.rowHeights, m_geom.clientHeight - GetTotalHeight());
+  UpdateScrollRanges();
+  viewport()->update();
+}
+
+void CGridCtrl::ExpandToFit() {
+  ExpandColumnsToFit();
+  ExpandRowsToFit();
+  ExpandColumnsToFit();
+}
+
+int CGridCtrl::InsertColumn(const std::string& caption, uint32_t format, int col) {
+  if (GetColumnCount() >= GRID_MAX_COLUMNS) return -1;
+  ClearFocusCell();
+  if (col < 0 || col > GetColumnCount()) col = GetColumnCount();
+  if (!m_columns) m_columns.reset(new GridColumnInfo[GRID_MAX_COLUMNS]());
+  m_geom.columnWidths.insert(m_geom.columnWidths.begin() + col, m_defaultColumnWidth);
+  SetColumnInfo(col, format, caption, 0, 0);
+  UpdateScrollRanges();
+  return col;
+}
+
+int CGridCtrl::InsertRow(const std::string& caption, int row) {
+  ClearFocusCell();
+  if (row < 0 || row > GetRowCount()) row = GetRowCount();
+  m_geom.rowHeights.insert(m_geom.rowHeights.begin() + row, m_defaultRowHeight);
+  if (!caption.empty() && GetColumnCount() > 0) SetItemText(row, 0, caption);
+  UpdateScrollRanges();
+  return row;
+}
+
+bool CGridCtrl::DeleteRow(int row) {
+  if (row < 0 || row >= GetRowCount()) return false;
+  ClearFocusCell();
+  m_geom.rowHeights.erase(m_geom.rowHeights.begin() + row);
+  if (row < m_geom.fixedRows) --m_geom.fixedRows;
+  UpdateScrollRanges();
+  return true;
+}
+
+void CGridCtrl::DeleteNonFixedRows() {
+  while (GetRowCount() > m_geom.fixedRows) DeleteRow(GetRowCount() - 1);
+}
+
+CGridCellSpan CGridCtrl::GetCellRange() const { return {0, 0, GetRowCount() - 1, GetColumnCount() - 1}; }
+
+bool CGridCtrl::GetSpanRect(const CGridCellSpan& span, GridRect& rect) const {
+  const CGridCellSpan vis = GetVisibleCellRange();
+  const CGridCellSpan shown(std::max(span.minRow, vis.minRow), std::max(span.minCol, vis.minCol),
+                            std::min(span.maxRow, vis.maxRow), std::min(span.maxCol, vis.maxCol));
+  GridRect a, b;
+  if (!GetCellRect(shown.minRow, shown.minCol, a) || !GetCellRect(shown.maxRow, shown.maxCol, b)) return false;
+  rect = GridRect{a.left, a.top, b.right, b.bottom};
+  return true;
+}
+
+void CGridCtrl::InvalidateSpan(const CGridCellSpan& span) {
+  GridRect r;
+  if (GetSpanRect(span, r)) viewport()->update(ToQRect(r).adjusted(0, 0, 1, 1));
+}
+
+void CGridCtrl::RedrawRowDataCells(int row) {
+  for (int c = m_geom.fixedColumns; c < GetColumnCount(); ++c) RedrawCell(row, c);
+}
+
+void CGridCtrl::ShiftRowsDown() {
+  const CGridCellPos first = GetFirstVisibleCell();
+  if (first.row < 0 || first.row >= GetRowCount()) return;
+  viewport()->scroll(0, m_geom.rowHeights[first.row],
+                     QRect(0, GetFixedRowHeight(), m_geom.clientWidth, m_geom.clientHeight));
+}
+
+bool CGridCtrl::SaveToFile(const std::string& path) {
+  std::string text;
+  for (int r = 0; r < GetRowCount(); ++r) {
+    for (int c = 0; c < GetColumnCount(); ++c) {
+      if (c) text += ',';
+      text += GetItemText(r, c);
+    }
+    text += "\r\n";
+  }
+  if (!zv::WriteFileAtomic(path, text.data(), text.size())) {
+    zv::Prompt().Ask("Unable to save grid list", "", zv::PB_OK, zv::PI_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool CGridCtrl::LoadFromFile(const std::string& path) {
+  std::string text;
+  if (!zv::ReadWholeFile(path, text)) {
+    zv::Prompt().Ask("Unable to load grid data", "", zv::PB_OK, zv::PI_ERROR);
+    return false;
+  }
+  std::vector<std::vector<std::string>> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t comma = line.find(','); ; comma = line.find(',', start)) {
+      fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    lines.push_back(std::move(fields));
+    pos = end + 1;
+  }
+  DeleteAllItems();
+  if (lines.empty()) return true;
+  const int columns = std::min(static_cast<int>(lines[0].size()), GRID_MAX_COLUMNS);
+  SetColumnCount(columns);
+  SetRowCount(static_cast<int>(lines.size()));
+  SetFixedRowCount(1);
+  for (int c = 0; c < columns; ++c) SetColumnInfo(c, DT_SINGLELINE | DT_VCENTER, lines[0][static_cast<size_t>(c)], 0, 0);
+  // The grid keeps no cells: the texts of further lines go where the grid's StoreCell puts them.
+  for (size_t r = 1; r < lines.size(); ++r)
+    for (int c = 0; c < columns && c < static_cast<int>(lines[r].size()); ++c)
+      SetItemText(static_cast<int>(r), c, lines[r][static_cast<size_t>(c)]);
+  return true;
 }
 
 bool CGridCtrl::AutoSizeColumn(int col) {
@@ -1510,6 +1655,27 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
     return;
   }
   OnKeyDown(e->key(), e->modifiers());
+}
+
+void CGridCtrl::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  if (e->type() != QEvent::PaletteChange && e->type() != QEvent::ApplicationPaletteChange) return;
+  const QPalette pal = QApplication::palette();
+  const COLORREF text = FromQColor(pal.color(QPalette::WindowText));
+  const COLORREF window = FromQColor(pal.color(QPalette::Base));
+  const COLORREF face = FromQColor(pal.color(QPalette::Button));
+  const COLORREF shadow = FromQColor(pal.color(QPalette::Shadow));
+  if (m_textColour == m_sysTextColour) m_textColour = text;
+  if (m_bkColour == m_sysWindowColour) m_bkColour = window;
+  if (m_outsideColour == m_sysShadowColour) m_outsideColour = shadow;
+  if (m_fixedTextColour == m_sysTextColour) m_fixedTextColour = text;
+  if (m_fixedBkColour == m_sysFaceColour) m_fixedBkColour = face;
+  m_sysTextColour = text;
+  m_sysWindowColour = window;
+  m_sysFaceColour = face;
+  m_sysShadowColour = shadow;
+  m_wheelScrollLines = QApplication::wheelScrollLines();
+  viewport()->update();
 }
 
 bool CGridCtrl::focusNextPrevChild(bool next) {

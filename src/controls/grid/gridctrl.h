@@ -63,6 +63,25 @@ class CGridCtrl : public QAbstractScrollArea {
   void SetColumnInfo(int col, uint32_t format, const std::string& caption, int columnId, int extra);
   int GetColumnId(int col) const;
   const GridColumnInfo* GetColumnInfo(int col) const;
+  // Spread the difference to the client size over the columns (rows), the remainder one
+  // pixel each from the first.
+  void ExpandColumnsToFit();
+  void ExpandRowsToFit();
+  void ExpandToFit();
+  int InsertColumn(const std::string& caption, uint32_t format = DT_SINGLELINE | DT_VCENTER, int col = -1);
+  int InsertRow(const std::string& caption, int row = -1);
+  bool DeleteRow(int row);
+  void DeleteNonFixedRows();
+  CGridCellSpan GetCellRange() const;
+  int GetTopVisibleRow() const { return GetFirstVisibleCell().row; }
+  bool GetSpanRect(const CGridCellSpan& span, GridRect& rect) const;
+  void InvalidateSpan(const CGridCellSpan& span);
+  void RedrawRowDataCells(int row);
+  void ShiftRowsDown();
+  // Cell texts row by row, "," between cells (GBK lines); the user is told when the file fails.
+  bool SaveToFile(const std::string& path);
+  // Clears the grid; one column per caption of the first line, one row per further line.
+  bool LoadFromFile(const std::string& path);
   bool AutoSizeColumn(int col);
   bool AutoSizeRow(int row);
   void AutoSizeColumns();
@@ -233,6 +252,7 @@ class CGridCtrl : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool focusNextPrevChild(bool next) override;
+  void changeEvent(QEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
@@ -265,6 +285,8 @@ class CGridCtrl : public QAbstractScrollArea {
   COLORREF m_textColour = 0, m_bkColour = 0, m_outsideColour = 0;
   COLORREF m_fixedTextColour = 0, m_fixedBkColour = 0;
   COLORREF m_cellBkColour = 0;
+  // System colours seen last: a colour still equal to one follows a change of the palette.
+  COLORREF m_sysTextColour = 0, m_sysWindowColour = 0, m_sysFaceColour = 0, m_sysShadowColour = 0;
 
   bool m_editable = true;
   bool m_modified = false;
