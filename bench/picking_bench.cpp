@@ -53,7 +53,7 @@ class Market {
     const int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2015, 1, 5, 15));
     for (int i = 0; i < kStocks; ++i) {
       const bool sh = i % 2 == 0;
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i / 2 : i / 2 + 1);
       const int kind = sh ? KIND_SH_A : KIND_SZ_A;
       float price = 5.0f + 20.0f * next();

@@ -194,7 +194,7 @@ TEST_F(AlarmScan, TwoThousandStocksSpreadOverSlicesAndResume) {
   CAlarmCondition& first = AddCondition("BIG", {Alert(COND_PRICE_ALARM, 10, 20)});
   CAlarmCondition& second = AddCondition("NEXT", {Alert(COND_PRICE_ALARM, 10, 20)});
   for (int i = 0; i < 2000; ++i) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", 600000 + i);
     AddStock(code, 1, 9.0f, 10);
     Monitor(first, code, 1);

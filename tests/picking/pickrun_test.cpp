@@ -41,7 +41,7 @@ class PickRun : public zvtest::PickingTest {
     ExpandStockRange(range, run.m_stocks);
   }
   static std::string Code(int i) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%06d", i % 2 ? 1000 + i : 600000 + i);
     return buf;
   }
