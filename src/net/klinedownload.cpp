@@ -1,6 +1,7 @@
 #include "net/klinedownload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -363,6 +364,7 @@ void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
   const size_t bytes = (static_cast<size_t>(length) - sizeof head) / 32 * 32;
   int lastKind = KIND_UNKNOWN;
   std::vector<KlineRecord> bars;
+  const auto writeStart = std::chrono::steady_clock::now();
   for (const StockGroup& g : SplitStockGroups(records, bytes, 32)) {
     lastKind = IsAcceptableCode(g.code.c_str(), g.code.size() + 1) ? GetStockKind(g.market, g.code) : KIND_UNKNOWN;
     if (g.count == 0 || lastKind < 0) continue;
@@ -373,6 +375,7 @@ void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
     else
       m_writeFailed[period] = true;
   }
+  m_writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
   m_ui->SetProgress(received, total);
   m_timeoutOn = true;
   m_timeoutDue = zv::Clock().Now() + kTimeoutSeconds;

@@ -132,6 +132,8 @@ class CKlineDownload {
   bool TimeoutRunning() const { return m_timeoutOn; }
   // Bars written to the K-line files by this object, per period (0 day, 1 five-minute).
   int64_t BarsWritten(int period) const { return m_barsWritten[period ? 1 : 0]; }
+  // Time spent writing batches into the K-line files.
+  double WriteSeconds() const { return m_writeSeconds; }
 
   // ---- from the download socket
   void OnSocketConnected(CDownloadSocket* socket);
@@ -186,6 +188,7 @@ class CKlineDownload {
   bool m_periodComplete[2] = {false, false};
   bool m_writeFailed[2] = {false, false};
   int64_t m_barsWritten[2] = {0, 0};
+  double m_writeSeconds = 0;
 };
 
 // ---- "cfg\user.cfg": the dates up to which day and five-minute K-lines are complete.

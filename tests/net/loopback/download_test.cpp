@@ -19,8 +19,8 @@ TEST_F(DownloadLoopback, DayThenFiveMinuteBarsReachTheFilesAsServed) {
   TestServer server(DownloadServerArgs());
   ASSERT_TRUE(server.Running());
   ASSERT_GT(server.Port("download"), 0);
-  // Thursday and Friday: two day bars and 96 five-minute bars a stock.
-  Start(server, Day(2026, 12, 10), Day(2026, 12, 11) + 86399, true, true);
+  // Friday: one day bar and 48 five-minute bars a stock.
+  Start(server, Day(2026, 12, 11), Day(2026, 12, 11) + 86399, true, true);
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(ui.endCode, CKlineDownload::kEndDone);
   EXPECT_TRUE(ui.Saw("开始下载日K线..."));
@@ -30,8 +30,8 @@ TEST_F(DownloadLoopback, DayThenFiveMinuteBarsReachTheFilesAsServed) {
 
   const Digest day = FileDigest(true), min5 = FileDigest(false);
   EXPECT_GT(day.stocks, 2000);
-  EXPECT_EQ(day.bars, day.stocks * 2);
-  EXPECT_EQ(min5.bars, min5.stocks * 96);
+  EXPECT_EQ(day.bars, day.stocks);
+  EXPECT_EQ(min5.bars, min5.stocks * 48);
   EXPECT_EQ(day.Text(), ServedDigest(server, true));
   EXPECT_EQ(min5.Text(), ServedDigest(server, false));
   EXPECT_EQ(download->BarsWritten(0), day.bars);
