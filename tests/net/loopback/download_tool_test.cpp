@@ -2,13 +2,12 @@
 // it is installed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "support/proxyservers.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 
@@ -18,14 +17,9 @@ const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
 
 // stdout of the command and its exit code.
 std::pair<std::string, int> RunTool(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(("TZ=Asia/Shanghai " + command).c_str(), "r");
-  if (!p) return {out, -1};
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  int rc = -1;
+  std::string out = zvtest::RunCommand("TZ=Asia/Shanghai " + command, &rc);
+  return {out, rc};
 }
 
 // The day part "S B H" of the server's digest -> B.
