@@ -1,11 +1,11 @@
 #include "downloadserver.h"
+#include "faultywriter.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <sstream>
 
 #include "net/protocol.h"
@@ -40,11 +40,9 @@ class DownloadConnection {
     QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
     QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
     QObject::connect(m_sock, &QTcpSocket::bytesWritten, m_sock, [this](qint64) { Pump(); });
-    QObject::connect(&m_trickle, &QTimer::timeout, m_sock, [this] { Trickle(); });
   }
   ~DownloadConnection() {
     QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
-    m_trickle.stop();
     m_sock->abort();
     m_sock->deleteLater();
   }
@@ -168,15 +166,7 @@ class DownloadConnection {
     const DownloadDataHead head{static_cast<int32_t>(m_sent), static_cast<int32_t>(m_total)};
     std::memcpy(body.data(), &head, sizeof head);
     std::string frame = EncodeServerFrame(RT_DOWNLOAD_DATA, body.data(), body.size(), true, 1);
-    if (m_batches++ == 0) {
-      auto setLength = [&](int32_t n) { std::memcpy(&frame[6], &n, 4); };
-      switch (m_fault) {
-        case Fault::BadMark: frame[0] = static_cast<char>(0xEF); break;
-        case Fault::Oversize: setLength(MAX_FRAME_BODY + 1); break;
-        case Fault::NegativeLength: setLength(-1); break;
-        default: break;
-      }
-    }
+    if (m_batches++ == 0) ApplyHeaderFault(frame, m_fault);
     Write(frame);
     if (m_sent >= m_total) {
       m_active = false;
@@ -184,36 +174,15 @@ class DownloadConnection {
     }
   }
 
-  void Write(const std::string& bytes) {
-    if (m_fault == Fault::ByteByByte) {
-      m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-      if (!m_trickle.isActive()) m_trickle.start(1);
-      return;
-    }
-    m_sock->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-
-  void Trickle() {
-    if (m_pending.empty()) {
-      m_trickle.stop();
-      return;
-    }
-    // A few bytes per tick: a frame split everywhere, yet a small download ends in time.
-    const size_t n = std::min<size_t>(m_pending.size(), 7);
-    std::string chunk(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
-    m_sock->write(chunk.data(), static_cast<qint64>(n));
-    m_sock->flush();
-  }
+  void Write(const std::string& bytes) { m_writer.Write(bytes); }
 
   DownloadServer& m_server;
   QTcpSocket* m_sock;
   Fault m_fault;
   int m_paceMs;
   bool m_paused = false;
+  FaultyWriter m_writer{m_sock, m_fault};
   std::string m_in;
-  std::deque<char> m_pending;
-  QTimer m_trickle;
   bool m_active = false;
   bool m_fiveMinute = false;
   std::vector<const Security*> m_stocks;

@@ -4,10 +4,10 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <sstream>
 #include <utility>
 
+#include "faultywriter.h"
 #include "net/protocol.h"
 
 namespace zvserver {
@@ -36,7 +36,6 @@ class QuoteConnection {
     m_sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
     QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
-    QObject::connect(&m_trickle, &QTimer::timeout, m_sock, [this] { Trickle(); });
     int delay = server.Options().slowWelcomeMs;
     if (delay > 0) {
       m_welcome.setSingleShot(true);
@@ -48,7 +47,6 @@ class QuoteConnection {
   }
   ~QuoteConnection() {
     QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
-    m_trickle.stop();
     m_welcome.stop();
     m_sock->abort();
     m_sock->deleteLater();
@@ -68,25 +66,7 @@ class QuoteConnection {
     Send(RT_WELCOME, std::string(reinterpret_cast<const char*>(&v), 4));
   }
 
-  void Write(const std::string& bytes) {
-    if (m_fault == Fault::ByteByByte) {
-      m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-      if (!m_trickle.isActive()) m_trickle.start(1);
-      return;
-    }
-    m_sock->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-
-  void Trickle() {
-    if (m_pending.empty()) {
-      m_trickle.stop();
-      return;
-    }
-    char c = m_pending.front();
-    m_pending.pop_front();
-    m_sock->write(&c, 1);
-    m_sock->flush();
-  }
+  void Write(const std::string& bytes) { m_writer.Write(bytes); }
 
   void OnRead() {
     m_in += m_sock->readAll().toStdString();
@@ -179,13 +159,7 @@ class QuoteConnection {
     m_loggedIn = status == 0 || status == 1;
     LoginReply reply = MakeLoginReply(status, m_loggedIn ? m_server.NextSessionId() : 0);
     std::string frame = EncodeServerFrame(RT_LOGIN, &reply, sizeof reply);
-    auto setLength = [&](int32_t n) { std::memcpy(&frame[6], &n, 4); };
-    switch (m_fault) {
-      case Fault::BadMark: frame[0] = static_cast<char>(0xEF); break;
-      case Fault::Oversize: setLength(MAX_FRAME_BODY + 1); break;
-      case Fault::NegativeLength: setLength(-1); break;
-      default: break;
-    }
+    ApplyHeaderFault(frame, m_fault);
     Write(frame);
     return true;
   }
@@ -193,9 +167,8 @@ class QuoteConnection {
   QuoteServer& m_server;
   QTcpSocket* m_sock;
   Fault m_fault;
+  FaultyWriter m_writer{m_sock, m_fault};
   std::string m_in;
-  std::deque<char> m_pending;
-  QTimer m_trickle;
   QTimer m_welcome;
   bool m_loggedIn = false;
   bool m_initSent = false;

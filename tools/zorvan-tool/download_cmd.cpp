@@ -11,10 +11,10 @@
 #include "command.h"
 #include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
-#include "net/qt/qtsockettransport.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "netloop.h"
 #include "proxy_option.h"
 
 namespace {
@@ -91,12 +91,7 @@ int Download(const zvtool::Args& args) {
   const bool day = opts.Has("day") || !opts.Has("min5");
   const bool min5 = opts.Has("min5") || !opts.Has("day");
 
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  zv::net::InstallQtSocketTransport();
-  if (opts.Has("proxy")) CProxyConfig::SetOverride(&proxy);
+  zvtool::NetCommandLoop loop(opts.Has("proxy") ? &proxy : nullptr);
 
   int rc = 1;
   {
@@ -119,15 +114,13 @@ int Download(const zvtool::Args& args) {
         if (ui.EndCode() || (!download.IsRunning() && !download.RetryPending())) QCoreApplication::quit();
       });
       watch.start(100);
-      app.exec();
+      loop.App().exec();
       ui.EndProgress();
       if (day) std::cout << "day bars written: " << download.BarsWritten(0) << "\n";
       if (min5) std::cout << "five-minute bars written: " << download.BarsWritten(1) << "\n";
       rc = ui.EndCode() == CKlineDownload::kEndDone ? 0 : 1;
     }
   }  // the download closes before the stores
-  CProxyConfig::SetOverride(nullptr);
-  zv::net::SetDefaultTransportFactory(nullptr);
   return rc;
 }
 

@@ -10,12 +10,12 @@
 
 #include "command.h"
 #include "net/datanotice.h"
-#include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "netloop.h"
 #include "proxy_option.h"
 
 namespace {
@@ -55,20 +55,13 @@ int Session(const zvtool::Args& args) {
       !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || !opts.Has("user"))
     return zvtool::Usage(usage);
 
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  zv::net::InstallQtSocketTransport();
-  // The given proxy for this run, else the stored setting.
-  if (opts.Has("proxy")) CProxyConfig::SetOverride(&proxy);
+  zvtool::NetCommandLoop loop(opts.Has("proxy") ? &proxy : nullptr);
 
   int rc = 0;
   {
     CSessionStores stores;
     if (!stores.Open()) {
       std::cerr << "session: the stock table does not open\n";
-      zv::net::SetDefaultTransportFactory(nullptr);
       return 1;
     }
     ToolUi ui;
@@ -86,8 +79,8 @@ int Session(const zvtool::Args& args) {
       std::cerr << "session: cannot connect to " << server << "\n";
       rc = 1;
     } else {
-      QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::quit(); });
-      app.exec();
+      QTimer::singleShot(seconds * 1000, &loop.App(), [] { QCoreApplication::quit(); });
+      loop.App().exec();
     }
     timer.Stop();
     session.CloseConnection();
@@ -103,8 +96,6 @@ int Session(const zvtool::Args& args) {
     if (c.dropped) std::cout << "replies dropped: " << c.dropped << "\n";
     if (!c.logins) rc = 1;
   }  // the session closes before the stores
-  CProxyConfig::SetOverride(nullptr);
-  zv::net::SetDefaultTransportFactory(nullptr);
   return rc;
 }
 
