@@ -18,7 +18,7 @@ class CZTitleTip : public QWidget {
 
   CZTitleTip();
   void Create(QWidget* parent) { m_parent = parent; }
-  // text: lines each ending in "\n" (a piece after the last "\n" is dropped); point in the
+  // text: lines each ending in "\n" (text after the last "\n" is dropped); point in the
   // parent's client coordinates.
   void Show(const QString& text, QPoint point);
   void Hide();

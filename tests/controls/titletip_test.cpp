@@ -37,7 +37,7 @@ TEST(ZTitleTip, ShowsTwoHundredMillisecondsLaterBesideThePoint) {
   ASSERT_TRUE(WaitFor([&] { return tip.isVisible(); }, 5000));
   EXPECT_EQ(tip.pos(), win.w.mapToGlobal(QPoint(100, 50)) + QPoint(15, 15));
   tip.Hide();
-  // Without the final newline the last piece is not a line.
+  // Without the final newline the text after the last one is not a line.
   tip.Show("first\nsecond", QPoint(0, 0));
   EXPECT_EQ(tip.Lines(), QStringList{"first"});
   tip.Hide();

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The few non-ASCII pieces of cell texts, in GBK.
+// The few non-ASCII characters of cell texts, in GBK.
 const char kWan[] = "\xcd\xf2";  // 万
 const char kYi[] = "\xd2\xda";   // 亿
 
