@@ -1,0 +1,7 @@
+#include "app/childframe.h"
+
+CChildFrame::CChildFrame(QWidget* view, int resource) : m_resource(resource) {
+  setWidget(view);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(view->windowTitle());
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The one login dialog: the quote-server list (fetched on a worker, cached), the connection
+// record's user name and remembered password, login, offline start, and the status line the
+// session writes into. What it asks of the frame goes through ILoginHost.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/connconfig.h"
+
+class ILoginHost {
+ public:
+  virtual ~ILoginHost() = default;
+  virtual bool FrameShown() const = 0;
+  virtual bool Connected() const = 0;
+  virtual void CloseConnection() = 0;
+  virtual void ConnectServer(const ServerEntry& server, const std::string& user, const std::string& password) = 0;
+  virtual void StartOffline() = 0;
+  virtual void QuitNow() = 0;
+};
+
+// The message (UTF-8) that keeps a login from going out, or "" when it may go.
+std::string CheckLoginInput(const std::string& user, const std::string& password, const ServerEntry* server);
+
+class CLoginDlg : public QDialog {
+  Q_OBJECT
+ public:
+  CLoginDlg(ILoginHost& host, QWidget* parent = nullptr);
+  ~CLoginDlg() override;
+
+  // Fills the edits from the connection record and starts the server-list load.
+  void Init();
+  void SetStatusText(const std::string& gbk);
+  QString StatusText() const { return m_status->text(); }
+  void EnableLogin(bool on) { m_login->setEnabled(on); }
+  void SavePasswordByCheck();
+  void SelectServerByName(const std::string& name);
+  // The list as the worker's load gives it (tests call it directly).
+  void SetServers(const std::vector<ServerEntry>& servers);
+  const std::vector<ServerEntry>& Servers() const { return m_servers; }
+  int CurrentServer() const;
+  void SetProgressRange(int total);
+  void StepProgress();
+  // As shown by the frame: busy and re-login flags cleared, progress 0, welcome text.
+  void ShowAgain(const std::string& welcomeGbk);
+  bool ListLoaded() const { return m_listLoaded; }
+
+  void OnLogin();
+  void OnOffline();
+  void OnExit();
+
+  QComboBox* m_serverBox;
+  QLineEdit* m_user;
+  QLineEdit* m_password;
+  QCheckBox* m_savePassword;
+  QPushButton* m_login;
+  QPushButton* m_offline;
+  QPushButton* m_exit;
+  QLabel* m_status;
+  QLabel* m_passwordNote;  // why a password was not remembered
+  QProgressBar* m_progress;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void StartLoad();
+
+  ILoginHost& m_host;
+  std::vector<ServerEntry> m_servers;
+  bool m_busy = false;
+  bool m_listLoaded = false;
+  std::shared_ptr<std::atomic<bool>> m_stop;
+};
+
+extern CLoginDlg* g_pLoginDlg;

@@ -1,0 +1,30 @@
+// The terminal.
+#include <QApplication>
+#include <QFontDatabase>
+
+#include "app/plimoapp.h"
+#include "app/qtservices.h"
+#include "net/qt/qtsockettransport.h"
+#include "platform/services.h"
+
+int main(int argc, char** argv) {
+  zv::SetupTimeZone();
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("Zorvan"));
+  app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+  zv::net::InstallQtSocketTransport();
+  CQtPrompt prompt;
+  zv::SetPrompt(&prompt);
+  CKeychainVault vault;
+  SetPasswordVault(&vault);
+  int rc = 0;
+  {
+    CPlimoApp plimo;
+    plimo.CatchTerminationSignals();
+    if (plimo.InitInstance()) rc = app.exec();
+  }
+  SetPasswordVault(nullptr);
+  zv::SetPrompt(nullptr);
+  zv::net::SetDefaultTransportFactory(nullptr);
+  return rc;
+}

@@ -1,0 +1,256 @@
+#include "app/mainframe.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStatusBar>
+#include <cstdio>
+
+#include "app/messages.h"
+#include "app/skin.h"
+#include "net/encryptedlinefile.h"
+#include "net/qt/quotesessiontimer.h"
+#include "net/webrequest.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
+
+}  // namespace
+
+CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
+  g_nEdition = 2;
+  g_pMainFrame = this;
+}
+
+CMainFrame::~CMainFrame() {
+  m_login.reset();
+  m_sessionTimer.reset();
+  if (m_session) m_session->CloseConnection();
+  m_session.reset();
+  m_stores.Close();
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+bool CMainFrame::Create() {
+  ClientConfig config;
+  if (!LoadClientConfig(m_cipher, config)) return false;
+  m_config = ApplyClientConfig(config, 1);
+  g_nEdition = m_config.edition;
+  g_szServer = config.server;
+  g_szBakServer = config.bakServer;
+  g_szInfoServer = config.infoServer;
+  g_szBakInfoServer = config.bakInfoServer;
+  if (m_config.skinStyle >= 0) g_nSkinBgStyle = m_config.skinStyle;
+  zv::MakeDirs(zv::StorePath("plugin\\"));
+  WriteSubBarSections(m_config, SkinIniPath());
+  char style[16];
+  std::snprintf(style, sizeof style, "0x%06x", static_cast<unsigned>(g_nSkinBgStyle));
+  zv::WritePrivateProfileString("Skin", "bgStyle", style, SkinIniPath());
+  setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : U(m_config.title));
+
+  m_mdi = new QMdiArea;
+  m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
+  setCentralWidget(m_mdi);
+  m_statusBar = new CMainStatusBar;
+  auto* bar = new QStatusBar;
+  bar->setSizeGripEnabled(false);
+  bar->addWidget(m_statusBar, 1);
+  setStatusBar(bar);
+
+  if (!OpenStores()) return false;
+  m_session = std::make_unique<CQuoteSession>(m_stores.Doc(), m_stores.Compute(), this);
+  m_session->SetClientTag(m_config.clientTag);
+  m_sessionTimer = std::make_unique<zv::net::QuoteSessionTimer>(*m_session);
+
+  SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
+  SkinSetBkImg(0);
+  SkinShowNavigationBar(1);
+  SkinShowSubBar(1, 1);
+  SkinShowLeftBar(1);
+  SkinShowRightBar(1);
+
+  connect(&m_summaryTimer, &QTimer::timeout, this, &CMainFrame::RefreshIndexSummary);
+  m_summaryTimer.start(1000);
+  m_login = std::make_unique<CLoginDlg>(*this);
+  return true;
+}
+
+bool CMainFrame::OpenStores() {
+  if (m_storesOpen) return true;
+  m_storesOpen = m_stores.Open();
+  if (!m_storesOpen)
+    zv::Prompt().Ask(zv::Utf8ToGbk("行情数据文件无法打开。"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_ERROR);
+  return m_storesOpen;
+}
+
+void CMainFrame::ShowLoginDlg() {
+  if (!m_login) return;
+  m_login->Init();
+  m_login->ShowAgain(m_config.welcome);
+}
+
+bool CMainFrame::Connected() const { return m_session && m_session->IsConnected(); }
+
+void CMainFrame::CloseConnection() {
+  if (m_session) m_session->CloseConnection();
+  m_statusBar->SetConnected(false);
+}
+
+void CMainFrame::ConnectServer(const ServerEntry& server, const std::string& user, const std::string& password) {
+  m_statusBar->SetServerName(server.name);
+  if (!m_session->ConnectServer(server.address, server.port, user, password)) {
+    m_login->SetStatusText(zv::Utf8ToGbk("无法连接服务器，请稍后再试。"));
+    m_login->EnableLogin(true);
+  }
+}
+
+void CMainFrame::StartOffline() {
+  ProcessCommandLine();
+  ShowMainFrame();
+}
+
+void CMainFrame::QuitNow() {
+  SkinUninstall();
+  CloseNow();
+}
+
+void CMainFrame::CloseNow() {
+  if (m_closing) return;
+  m_closing = true;
+  m_summaryTimer.stop();
+  if (m_sessionTimer) m_sessionTimer->Stop();
+  if (m_session) m_session->CloseConnection();
+  if (m_login) m_login->hide();
+  m_stores.Close();
+  m_storesOpen = false;
+  hide();
+  QCoreApplication::exit(0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (m_closing) {
+    e->accept();
+    return;
+  }
+  e->ignore();
+  const std::string title = m_config.simName.empty() ? zv::Utf8ToGbk("Zorvan") : m_config.simName;
+  if (zv::Prompt().Ask(zv::Utf8ToGbk("提示：是否要退出系统？"), title, zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
+    return;
+  SkinUninstall();
+  CloseNow();
+}
+
+int CMainFrame::OnShowStockChart(const std::string& code, int lParam) {
+  const int kind = lParam / 10;
+  m_chartPeriod = ChartPeriodFromKey(lParam % 10, m_chartPeriod);
+  CPlimoDoc& doc = m_stores.Doc();
+  doc.m_curStockCode = code;
+  doc.m_curStockKind = static_cast<StockKind>(kind);
+  if (CChildFrame* frame = OpenView(m_klineTemplate)) m_mdi->setActiveSubWindow(frame);
+  return 0;
+}
+
+CChildFrame* CMainFrame::OpenView(CMultiDocTemplate& t) {
+  if (!t.CanOpen()) return nullptr;
+  QWidget* view = t.makeView(m_stores.Doc());
+  if (!view) return nullptr;
+  auto* frame = new CChildFrame(view, t.resource);
+  m_mdi->addSubWindow(frame);
+  frame->showMaximized();
+  return frame;
+}
+
+void CMainFrame::InvalidateStatusBar(const float v[15]) {
+  m_statusBar->SetShIndex(v[0]);
+  m_statusBar->SetSzIndex(v[1]);
+  m_statusBar->SetShChange(v[3]);
+  m_statusBar->SetSzChange(v[4]);
+  m_statusBar->SetShAmount(v[9]);
+  m_statusBar->SetSzAmount(v[10]);
+  m_statusBar->SetShRiseRatio(v[12], true);
+  m_statusBar->SetSzRiseRatio(v[13], true);
+}
+
+void CMainFrame::RefreshIndexSummary() {
+  if (!m_storesOpen) return;
+  CRealTimeData& table = m_stores.Doc().m_stockData;
+  float v[15] = {};
+  const struct {
+    const char* code;
+    int kind, shares;
+  } markets[2] = {{"1A0001", KIND_SH_INDEX, KIND_SH_A}, {"399001", KIND_SZ_INDEX, KIND_SZ_A}};
+  for (int m = 0; m < 2; ++m) {
+    StockRecord* rec = nullptr;
+    if (table.FindStock(markets[m].code, rec, markets[m].kind) > 0 && rec && rec->price > 0) {
+      v[m] = rec->price;
+      v[3 + m] = rec->prevClose > 0 ? rec->price - rec->prevClose : 0;
+      v[6 + m] = rec->volume;
+      v[9 + m] = rec->amount / 1e8f;
+    }
+    int rising = 0, moved = 0;
+    const int n = table.GetStockCount(markets[m].shares);
+    for (int i = 0; i < n; ++i) {
+      StockRecord* s = nullptr;
+      if (table.GetStockByIndex(markets[m].shares, i, s) <= 0 || !s || s->price <= 0 || s->prevClose <= 0) continue;
+      if (s->price != s->prevClose) ++moved, rising += s->price > s->prevClose;
+    }
+    v[12 + m] = moved ? static_cast<float>(rising) / moved : 0.5f;
+  }
+  v[14] = 0.5f;
+  InvalidateStatusBar(v);
+  m_statusBar->SetConnected(Connected());
+}
+
+// ---- the session's requests
+
+void CMainFrame::SetStatusText(const std::string& gbk) {
+  if (m_login) m_login->SetStatusText(gbk);
+}
+void CMainFrame::EnableLoginButton() {
+  if (m_login) m_login->EnableLogin(true);
+}
+void CMainFrame::ShowLoginAgain() {
+  if (m_login && !m_login->isVisible()) m_login->ShowAgain(m_config.welcome);
+}
+void CMainFrame::HideLoginDialog() {
+  if (m_login) m_login->hide();
+}
+void CMainFrame::SavePasswordChoice() {
+  if (m_login) m_login->SavePasswordByCheck();
+}
+void CMainFrame::SetProgressRange(int total) {
+  if (m_login) m_login->SetProgressRange(total);
+}
+void CMainFrame::StepProgress() {
+  if (m_login) m_login->StepProgress();
+}
+
+void CMainFrame::ProcessCommandLine() {
+  if (m_documentOpen) return;
+  m_documentOpen = true;
+  OpenView(m_reportTemplate);
+}
+
+void CMainFrame::ShowMainFrame() {
+  if (m_bShownOnce) return;
+  m_bShownOnce = true;
+  if (m_session) m_session->SetShownOnce(true);
+  showMaximized();
+}
+
+void CMainFrame::UpdateScrollNews() { m_statusBar->UpdateScrollNews(0); }
+
+void CMainFrame::QuitProgram() { CloseNow(); }
+
+void CMainFrame::ServerAddressesOffered(const ServerAddresses& a) {
+  const std::string text = zv::Utf8ToGbk("服务器提供了新的服务器地址：\n") + a.server + "\n" + a.bakServer + "\n" +
+                           a.infoServer + "\n" + a.bakInfoServer + zv::Utf8ToGbk("\n是否保存？");
+  if (zv::Prompt().Ask(text, zv::Utf8ToGbk("提示"), zv::PB_YESNO, zv::PI_QUESTION) == zv::PA_YES)
+    StoreServerBases(m_cipher, a.server, a.bakServer, a.infoServer, a.bakInfoServer);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The terminal's main window: an MDI area for the views, the status bar, the login dialog,
+// the quote session with its stores, and the frame's timers. It stays hidden until a login
+// is accepted or the user starts offline.
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "app/childframe.h"
+#include "app/frameconfig.h"
+#include "app/logindlg.h"
+#include "app/mainstatusbar.h"
+#include "net/cipherlib.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
+
+namespace zv::net {
+class QuoteSessionTimer;
+}
+
+class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
+  Q_OBJECT
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Reads the client configuration and builds the frame; false (the user was told) when the
+  // terminal cannot run.
+  bool Create();
+  void ShowLoginDlg();
+  // Closes without asking: the close command's clean-up (stores flushed and closed).
+  void CloseNow();
+
+  CLoginDlg* LoginDlg() { return m_login.get(); }
+  CMainStatusBar* StatusBar() { return m_statusBar; }
+  QMdiArea* MdiArea() { return m_mdi; }
+  CQuoteSession* Session() { return m_session.get(); }
+  CSessionStores& Stores() { return m_stores; }
+  const FrameConfig& Config() const { return m_config; }
+  CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
+  CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
+  int ChartPeriod() const { return m_chartPeriod; }
+
+  // MSG_SHOW_STOCK_CHART: code, lParam = kind * 10 + period key. Returns 0.
+  int OnShowStockChart(const std::string& code, int lParam);
+  // Fifteen index-summary values (Shanghai, Shenzhen, third: index, change, volume, amount in
+  // 亿, rise ratio) from the document's periodic work.
+  void InvalidateStatusBar(const float values[15]);
+  // The summary of the two indices and the A-share rise ratios read from the stock table.
+  void RefreshIndexSummary();
+
+  // ILoginHost
+  bool FrameShown() const override { return m_bShownOnce; }
+  bool Connected() const override;
+  void CloseConnection() override;
+  void ConnectServer(const ServerEntry& server, const std::string& user, const std::string& password) override;
+  void StartOffline() override;
+  void QuitNow() override;
+
+  // ISessionUi
+  void SetStatusText(const std::string& gbk) override;
+  void EnableLoginButton() override;
+  void ShowLoginAgain() override;
+  void HideLoginDialog() override;
+  void SavePasswordChoice() override;
+  void SetProgressRange(int total) override;
+  void StepProgress() override;
+  void ProcessCommandLine() override;
+  void ShowMainFrame() override;
+  void UpdateScrollNews() override;
+  void QuitProgram() override;
+  void ServerAddressesOffered(const ServerAddresses& addresses) override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  bool OpenStores();
+  CChildFrame* OpenView(CMultiDocTemplate& t);
+
+  CCipherLibrary m_cipher;
+  FrameConfig m_config;
+  QMdiArea* m_mdi = nullptr;
+  CMainStatusBar* m_statusBar = nullptr;
+  std::unique_ptr<CLoginDlg> m_login;
+  CSessionStores m_stores;
+  bool m_storesOpen = false;
+  std::unique_ptr<CQuoteSession> m_session;
+  std::unique_ptr<zv::net::QuoteSessionTimer> m_sessionTimer;
+  QTimer m_summaryTimer;
+  CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
+  int m_chartPeriod = 5;
+  bool m_bShownOnce = false;
+  bool m_documentOpen = false;
+  bool m_closing = false;
+};
+
+extern CMainFrame* g_pMainFrame;

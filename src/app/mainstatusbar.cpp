@@ -1,0 +1,188 @@
+#include "app/mainstatusbar.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+
+#include "net/qt/qtwebget.h"
+#include "net/webrequest.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
+
+QFont BarFont(int pixels) {
+  QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+  f.setPixelSize(pixels);
+  return f;
+}
+
+}  // namespace
+
+CMainStatusBar::CMainStatusBar(QWidget* parent) : QWidget(parent) {
+  setMinimumHeight(44);
+  setMaximumHeight(44);
+  setMouseTracking(true);
+  connect(&m_scrollTimer, &QTimer::timeout, this, &CMainStatusBar::ScrollStep);
+  connect(&m_refetchTimer, &QTimer::timeout, this, [this] { UpdateScrollNews(1); });
+  // The clock in the bar moves once a second even without news.
+  auto* clock = new QTimer(this);
+  connect(clock, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  clock->start(1000);
+}
+
+void CMainStatusBar::SetServerName(const std::string& gbk) {
+  m_serverName = U(gbk);
+  update();
+}
+
+void CMainStatusBar::SetConnected(bool on) {
+  m_connected = on;
+  update();
+}
+
+void CMainStatusBar::SetBigBillTicker(const std::string& code, const std::string& name, int volume, float price,
+                                      bool repaint) {
+  m_tickerCode = code.substr(0, 9);
+  m_tickerName = name.substr(0, zv::GbkPrefixLength(name, 9));
+  m_tickerVolume = volume;
+  m_tickerPrice = price;
+  if (repaint) update();
+}
+
+std::string CMainStatusBar::ChangeText(float v, float c) {
+  char text[64];
+  const float a = std::fabs(c);
+  if (c > 0) std::snprintf(text, sizeof text, "+%.2f +%.2f%%", a, v - a != 0 ? 100 * a / (v - a) : 0.0f);
+  else if (c < 0) std::snprintf(text, sizeof text, "-%.2f -%.2f%%", a, v + a != 0 ? 100 * a / (v + a) : 0.0f);
+  else std::snprintf(text, sizeof text, "0");
+  return text;
+}
+
+void CMainStatusBar::UpdateScrollNews(int refresh) {
+  if (!refresh) {
+    m_scrollTimer.start(50);
+    m_refetchTimer.start(600000);
+  }
+  const std::string path = zv::GetPrivateProfileString("System", "URL", "", zv::StorePath("plugin\\Skin.ini"));
+  const std::string url = JoinUrl(g_strWebBase, path) + "?p=5&id=" + std::to_string(g_nEdition);
+  WebGetOptions options;
+  options.timeoutMs = 9000;
+  CQtWebGet::HttpGetAsync(this, url, 64 * 1024, options, [this](int result, std::string body) {
+    if (result == 0 && !body.empty()) ApplyNewsReply(body);
+  });
+}
+
+void CMainStatusBar::ApplyNewsReply(const std::string& text) {
+  if (!m_news.AddXml(text)) {
+    zv::WriteLog(zv::Utf8ToGbk("获取滚动新闻失败！"));
+    return;
+  }
+  m_scrollOffset = 0;
+  m_firstNews = m_lastNews = 0;
+  m_scrollText = m_news.Items().empty() ? QString() : U(m_news.Items()[0].title);
+  update();
+}
+
+void CMainStatusBar::ScrollStep() {
+  const auto& items = m_news.Items();
+  if (items.empty() || height() < 40) {
+    update();
+    return;
+  }
+  QFontMetrics fm(BarFont(14));
+  const QString first = U(items[m_firstNews].title);
+  const int firstEnd = m_scrollText.indexOf(first) + static_cast<int>(first.size());
+  const int firstWidth = fm.horizontalAdvance(m_scrollText.left(firstEnd));
+  ++m_scrollOffset;
+  if (firstWidth < m_scrollOffset) {
+    m_scrollOffset = 0;
+    m_scrollText = m_scrollText.mid(firstEnd);
+    m_firstNews = (m_firstNews + 1) % items.size();
+  }
+  const int w = width();
+  while (fm.horizontalAdvance(m_scrollText) - m_scrollOffset < w - 100) {
+    const size_t n = (m_lastNews + 1) % items.size();
+    const QString title = U(items[n].title);
+    if (m_scrollText.contains(title)) break;
+    m_lastNews = n;
+    for (int i = 0; i < 20 && fm.horizontalAdvance(m_scrollText) - m_scrollOffset < w; ++i) m_scrollText += ' ';
+    m_scrollText += title;
+  }
+  update();
+}
+
+QImage CMainStatusBar::Render(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  Paint(p, width, height);
+  return image;
+}
+
+void CMainStatusBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  Paint(p, width(), height());
+}
+
+void CMainStatusBar::Paint(QPainter& p, int width, int h) {
+  const int W = std::max(width, 300);
+  const int pw = (W - 250) / 6;
+  const int x0 = -1, s = h / 2;
+  p.fillRect(0, 0, width, h, QColor(0x33, 0x33, 0x33));
+  const QColor plain(230, 230, 230), up(255, 60, 60), down(0, 255, 0), news(253, 242, 104);
+  p.setFont(BarFont(14));
+  QFontMetrics fm(p.font());
+  for (int m = 0; m < 2; ++m) {
+    const QRect area(x0 + 3 * pw * m, -1, 2 * pw, s + 1);
+    const float c = m_change[m];
+    const QColor color = c > 0 ? up : c < 0 ? down : plain;
+    const QString label = QString::fromUtf8(m == 0 ? "沪市" : "深市");
+    const QString value = QString::asprintf(m == 0 ? "%.2f " : "%.2f  ", m_index[m]);
+    const QString change = QString::fromStdString(ChangeText(m_index[m], c));
+    const QString amount = QString::asprintf("%.1f", m_amount[m]) + QString::fromUtf8("亿");
+    int x = area.left() + 1;
+    const int gap = area.right() - fm.horizontalAdvance(value) <
+                            x + fm.horizontalAdvance(label) + fm.horizontalAdvance(value) + fm.horizontalAdvance(change) + 70
+                        ? 10
+                        : 20;
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    p.setPen(plain);
+    p.drawText(QRect(x, area.top(), area.width(), area.height()), flags, label);
+    x += fm.horizontalAdvance(label) + gap;
+    p.setPen(color);
+    p.drawText(QRect(x, area.top(), area.width(), area.height()), flags, value);
+    x += fm.horizontalAdvance(value) + gap;
+    p.drawText(QRect(x, area.top(), area.width(), area.height()), flags, change);
+    p.setPen(plain);
+    p.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
+    // Rise ratio bar: red share of rising stocks, green the rest.
+    const QRect ratio(x0 + 2 * pw + 3 * pw * m, -2, pw, s + 3);
+    const int split = ratio.left() + static_cast<int>(ratio.width() * std::clamp(m_ratio[m], 0.0f, 1.0f));
+    p.fillRect(QRect(ratio.left(), ratio.top(), split - ratio.left(), ratio.height()), QColor(128, 0, 0));
+    p.fillRect(QRect(split, ratio.top(), ratio.right() - split + 1, ratio.height()), QColor(0, 128, 0));
+  }
+  p.setPen(plain);
+  if (!m_tickerCode.empty())
+    p.drawText(QRect(x0 + 6 * pw, -1, 130, s + 1), Qt::AlignLeft | Qt::AlignVCenter,
+               U(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
+                   QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
+  p.setFont(BarFont(12));
+  p.setPen(m_connected ? QColor(200, 0, 0) : QColor(0, 255, 0));
+  p.drawText(QRect(x0 + 6 * pw + 150, -1, W - (x0 + 6 * pw + 150), s + 1), Qt::AlignCenter, m_serverName);
+  p.setFont(BarFont(14));
+  p.setPen(news);
+  const QRect clock(x0 + 6 * pw + 180, s, W - (x0 + 6 * pw + 180), h - s);
+  p.drawText(clock, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  const QRect newsArea(-1, s, x0 + 6 * pw + 181, h - s);
+  p.setClipRect(newsArea);
+  p.drawText(QRect(newsArea.left() - m_scrollOffset, newsArea.top(), newsArea.width() + m_scrollOffset + 4000,
+                   newsArea.height()),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_scrollText);
+  p.setClipping(false);
+}

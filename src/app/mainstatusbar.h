@@ -1,0 +1,64 @@
+#pragma once
+// The main frame's bottom bar: market summaries of Shanghai and Shenzhen with their rise
+// ratio bars, the big-order ticker, the server name coloured by the connection state, a
+// clock, and the scrolling news. It paints itself (also into a QImage, for tests).
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/newslist.h"
+
+class CMainStatusBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CMainStatusBar(QWidget* parent = nullptr);
+
+  void SetShIndex(float v, bool repaint = false) { Set(m_index[0], v, repaint); }
+  void SetSzIndex(float v, bool repaint = false) { Set(m_index[1], v, repaint); }
+  void SetShChange(float v, bool repaint = false) { Set(m_change[0], v, repaint); }
+  void SetSzChange(float v, bool repaint = false) { Set(m_change[1], v, repaint); }
+  void SetShAmount(float v, bool repaint = false) { Set(m_amount[0], v, repaint); }
+  void SetSzAmount(float v, bool repaint = false) { Set(m_amount[1], v, repaint); }
+  void SetShRiseRatio(float v, bool repaint = false) { Set(m_ratio[0], v, repaint); }
+  void SetSzRiseRatio(float v, bool repaint = false) { Set(m_ratio[1], v, repaint); }
+  void SetServerName(const std::string& gbk);
+  void SetConnected(bool on);
+  void SetBigBillTicker(const std::string& code, const std::string& name, int volume, float price, bool repaint);
+
+  // Fetches the news below the web base (path from Skin.ini [System] URL); with refresh 0
+  // also starts scrolling and the ten-minute refetch. The request never blocks the GUI.
+  void UpdateScrollNews(int refresh);
+  // A news reply as the fetch hands it over (tests call it directly).
+  void ApplyNewsReply(const std::string& text);
+  void ScrollStep();
+  const CNewsList& News() const { return m_news; }
+  const QString& ScrollText() const { return m_scrollText; }
+
+  // "+12.30 +0.39%" and its sign, as the summary shows a change c of an index at v.
+  static std::string ChangeText(float v, float c);
+  QImage Render(int width, int height);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void Set(float& slot, float v, bool repaint) {
+    slot = v;
+    if (repaint) update();
+  }
+  void Paint(QPainter& p, int w, int h);
+
+  float m_index[2] = {0, 0}, m_change[2] = {0, 0}, m_amount[2] = {0, 0}, m_ratio[2] = {0.5f, 0.5f};
+  std::string m_tickerCode, m_tickerName;
+  int m_tickerVolume = 0;
+  float m_tickerPrice = 0;
+  QString m_serverName;
+  bool m_connected = false;
+  CNewsList m_news;
+  QString m_scrollText;
+  int m_scrollOffset = 0;
+  size_t m_firstNews = 0, m_lastNews = 0;
+  QTimer m_scrollTimer, m_refetchTimer;
+};

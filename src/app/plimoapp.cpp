@@ -1,0 +1,130 @@
+#include "app/plimoapp.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLocalSocket>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/mainframe.h"
+#include "app/skin.h"
+#include "platform/paths.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+CPlimoApp::CPlimoApp() = default;
+
+CPlimoApp::~CPlimoApp() {
+  m_frame.reset();
+  if (g_signalPipe[0] >= 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+QString CPlimoApp::InstanceName() {
+  // One terminal per data root and user: two roots may run side by side.
+  const QByteArray root = QByteArray::fromStdString(zv::DataRoot());
+  return QStringLiteral("zorvan-%1-%2")
+      .arg(::getuid())
+      .arg(QString::fromLatin1(QCryptographicHash::hash(root, QCryptographicHash::Sha1).toHex().left(16)));
+}
+
+bool CPlimoApp::ActivateRunningInstance() {
+  QLocalSocket socket;
+  socket.connectToServer(InstanceName());
+  if (!socket.waitForConnected(500)) return false;
+  socket.write("activate\n");
+  socket.waitForBytesWritten(500);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void CPlimoApp::BringToFront() {
+  if (!m_frame) return;
+  QWidget* w = m_frame->isVisible() ? static_cast<QWidget*>(m_frame.get()) : m_frame->LoginDlg();
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void CPlimoApp::CatchTerminationSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  m_signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
+    char byte;
+    [[maybe_unused]] auto n = ::read(g_signalPipe[0], &byte, 1);
+    if (m_frame) {
+      SkinUninstall();
+      m_frame->CloseNow();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool CPlimoApp::InitInstance() {
+  if (ActivateRunningInstance()) return false;
+  // A guard left by a crashed instance answers nobody; it is taken over.
+  QLocalServer::removeServer(InstanceName());
+  m_guard.setSocketOptions(QLocalServer::UserAccessOption);
+  if (m_guard.listen(InstanceName())) {
+    connect(&m_guard, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* s = m_guard.nextPendingConnection()) {
+        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        BringToFront();
+      }
+    });
+  }
+  zv::MakeDirs(zv::StorePath("plugin\\"));
+  SkinInstall();
+  SkinSetBkImg(0);
+  m_frame = std::make_unique<CMainFrame>();
+  if (!m_frame->Create()) {
+    m_frame.reset();
+    return false;
+  }
+  m_frame->ShowLoginDlg();
+  return true;
+}
+
+std::string FormatFloat(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string s = text;
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+void CTextBuffer::Append(const std::string& text) {
+  if (m_length + text.size() >= m_text.size()) {
+    const size_t capacity = ((m_length + text.size()) / kStep + 1) * kStep;
+    m_text.resize(capacity, '\0');
+  }
+  std::copy(text.begin(), text.end(), m_text.begin() + m_length);
+  m_length += text.size();
+  m_text[m_length] = '\0';
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The application object: one instance per data root (a second start hands over to the first
+// through a local socket), SIGTERM and SIGINT close the terminal the way its close command
+// does, and the helpers the whole program uses.
+#include <QLocalServer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+#include <string>
+
+class CMainFrame;
+
+class CPlimoApp : public QObject {
+  Q_OBJECT
+ public:
+  CPlimoApp();
+  ~CPlimoApp() override;
+
+  // False when the program is to end: another instance runs (it was brought to the front),
+  // or the main frame cannot be created.
+  bool InitInstance();
+  CMainFrame* MainFrame() { return m_frame.get(); }
+
+  // The local socket name of the instance guard for the current data root and user.
+  static QString InstanceName();
+  // Asks a running instance to come to the front; false when none answers.
+  static bool ActivateRunningInstance();
+  // SIGTERM and SIGINT then reach the event loop instead of ending the process.
+  void CatchTerminationSignals();
+
+ private:
+  void BringToFront();
+
+  std::unique_ptr<CMainFrame> m_frame;
+  QLocalServer m_guard;
+  std::unique_ptr<QSocketNotifier> m_signalNotifier;
+};
+
+// "%.3f" without trailing zeros: 2.5, 3, -1.25.
+std::string FormatFloat(double value);
+
+// A growable text buffer for tab-separated tables.
+class CTextBuffer {
+ public:
+  static constexpr size_t kStep = 4096;
+  CTextBuffer() : m_text(kStep, '\0') {}
+  void Append(const std::string& text);
+  size_t GetLength() const { return m_length; }
+  size_t Capacity() const { return m_text.size(); }
+  const char* Text() const { return m_text.data(); }
+
+ private:
+  std::string m_text;  // capacity bytes; the text is always terminated
+  size_t m_length = 0;
+};

@@ -1,0 +1,68 @@
+#include "app/qtservices.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <qt6keychain/keychain.h>
+
+#include "platform/gbk.h"
+
+namespace {
+
+QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
+const QString kService = QStringLiteral("Zorvan");
+
+// Runs a keychain job to its end; false when the keyring did not answer or refused.
+bool RunJob(QKeychain::Job& job) {
+  QEventLoop loop;
+  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+  job.setAutoDelete(false);
+  job.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return job.error() == QKeychain::NoError;
+}
+
+}  // namespace
+
+int CQtPrompt::Ask(const std::string& text, const std::string& caption, int buttons, int icon) {
+  QMessageBox box;
+  box.setWindowTitle(U(caption));
+  box.setText(U(text));
+  box.setIcon(icon == zv::PI_WARNING   ? QMessageBox::Warning
+              : icon == zv::PI_ERROR   ? QMessageBox::Critical
+              : icon == zv::PI_QUESTION ? QMessageBox::Question
+              : icon == zv::PI_INFO    ? QMessageBox::Information
+                                       : QMessageBox::NoIcon);
+  switch (buttons) {
+    case zv::PB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case zv::PB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case zv::PB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    default: box.setStandardButtons(QMessageBox::Ok);
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return zv::PA_YES;
+    case QMessageBox::No: return zv::PA_NO;
+    case QMessageBox::Cancel: return zv::PA_CANCEL;
+    default: return zv::PA_OK;
+  }
+}
+
+bool CKeychainVault::Store(const std::string& key, const std::string& password) {
+  QKeychain::WritePasswordJob job(kService);
+  job.setKey(QString::fromStdString(key));
+  job.setBinaryData(QByteArray::fromStdString(password));
+  return RunJob(job);
+}
+
+bool CKeychainVault::Fetch(const std::string& key, std::string& password) {
+  QKeychain::ReadPasswordJob job(kService);
+  job.setKey(QString::fromStdString(key));
+  if (!RunJob(job)) return false;
+  password = job.binaryData().toStdString();
+  return true;
+}
+
+void CKeychainVault::Erase(const std::string& key) {
+  QKeychain::DeletePasswordJob job(kService);
+  job.setKey(QString::fromStdString(key));
+  RunJob(job);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The terminal's answers to the cores' prompts, and the desktop keyring as the password vault.
+#include "net/connconfig.h"
+#include "platform/services.h"
+
+class CQtPrompt : public zv::IPrompt {
+ public:
+  int Ask(const std::string& text, const std::string& caption, int buttons, int icon) override;
+};
+
+// QtKeychain; without a keyring service Store and Fetch answer false and nothing is kept.
+class CKeychainVault : public IPasswordVault {
+ public:
+  bool Store(const std::string& key, const std::string& password) override;
+  bool Fetch(const std::string& key, std::string& password) override;
+  void Erase(const std::string& key) override;
+};
