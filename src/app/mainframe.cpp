@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <cstdio>
 
@@ -241,6 +242,8 @@ void CMainFrame::ShowMainFrame() {
   if (m_bShownOnce) return;
   m_bShownOnce = true;
   if (m_session) m_session->SetShownOnce(true);
+  // Without a window manager "maximised" alone leaves the frame at its natural size.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   showMaximized();
 }
 

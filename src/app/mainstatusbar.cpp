@@ -75,7 +75,7 @@ void CMainStatusBar::UpdateScrollNews(int refresh) {
   WebGetOptions options;
   options.timeoutMs = 9000;
   CQtWebGet::HttpGetAsync(this, url, 64 * 1024, options, [this](int result, std::string body) {
-    if (result == 0 && !body.empty()) ApplyNewsReply(body);
+    if (result > 0) ApplyNewsReply(body);
   });
 }
 

@@ -10,6 +10,7 @@
 #include "net/qt/qtsockettransport.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
+#include "platform/profile.h"
 #include "platform/services.h"
 #include "support/qtwait.h"
 #include "support/runcommand.h"
@@ -92,6 +93,7 @@ class LoginTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     ASSERT_TRUE(server.Running());
+    zv::WritePrivateProfileString("System", "URL", "news.xml", zv::StorePath("plugin\\Skin.ini"));
     const std::string base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
     WriteConfig("server=" + base + " bakserver=http://127.0.0.1:1/x infoserver=" + base +
                 " welcome=欢迎");
@@ -123,6 +125,9 @@ TEST_F(LoginTest, ListFromTheWebThenFromTheCacheAndLogin) {
   EXPECT_TRUE(frame->Connected());
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().stocksReceived > 0; }));
+  // The status bar's news comes from the web role after the login.
+  EXPECT_TRUE(zvtest::WaitFor([&] { return !frame->StatusBar()->ScrollText().isEmpty(); }));
+  EXPECT_EQ(frame->StatusBar()->News().Items().size(), 3u);
 
   // The web role gone, the list comes from the cache with the saved server chosen.
   server.Command("web servers -");
