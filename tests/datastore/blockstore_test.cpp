@@ -70,6 +70,21 @@ TEST_F(BlockStore, BlockDefLinesAreKeptInOrderAndCutAtACharacterBoundary) {
   EXPECT_EQ(lines[2], longLine.substr(0, 78));
 }
 
+TEST_F(BlockStore, ASecondOpenRemapsAndRebuildsButKeepsTheMenuLines) {
+  WriteFile("cfg\\block.def", "[A]\r\n");
+  Store().Close();
+  Store().Open("");
+  ASSERT_EQ(Store().BlockDefLines(), std::vector<std::string>{"[A]"});
+  Store().SetChooseMark("600000", KIND_SH_A);
+  WriteFile("cfg\\block.def", "[B]\r\n");
+  std::filesystem::remove(zv::StorePath("log.txt"));
+  Store().Open("");
+  EXPECT_EQ(Store().BlockDefLines(), std::vector<std::string>{"[A]"});
+  EXPECT_NE(ReadFile("log.txt").find("InsertStockItemCorrect"), std::string::npos);
+  BlockStockRecord* r = nullptr;
+  EXPECT_TRUE(Store().FindBlockStock("600000", KIND_SH_A, r));
+}
+
 TEST_F(BlockStore, AnUncleanFileIsRebuiltFromItsRecordsAtOpen) {
   for (const char* code : {"600001", "000002", "600000"})
     ASSERT_TRUE(Store().SetChooseMark(code, GetStockKind(code[0] == '6' ? MARKET_SH : MARKET_SZ, code)));
