@@ -227,6 +227,14 @@ void CBlockStore::RebuildSorted() {
   for (size_t i = 0; i < order.size(); ++i)
     if (i == 0 || std::strcmp(RecordNo(order[i - 1])->key, RecordNo(order[i])->key) != 0)
       keep[static_cast<size_t>(order[i])] = 1;
+  CompactRecords(keep);
+}
+
+// Keeps the records flagged in keep (one flag per record in use): each other one is overwritten
+// by the last record of the area; then the table is sorted afresh and renumbered.
+void CBlockStore::CompactRecords(std::vector<char> keep) {
+  BlockFileHeader* h = GetHeader();
+  int32_t n = h->count;
   for (int32_t i = 0; i < n;) {
     if (keep[static_cast<size_t>(i)]) {
       ++i;
@@ -341,25 +349,32 @@ int CBlockStore::SearchKey(const char* key, bool& found) const {
   return static_cast<int>(lo);
 }
 
+// The key of a stock and its place in the table; false for a closed store or a stock that
+// has no key.
+bool CBlockStore::LocateKey(const char* code, int kind, std::string& key, int& pos, bool& found) {
+  if (!m_file.IsOpen()) return false;
+  key = MakeKey(code, kind);
+  if (key.empty()) return false;
+  pos = SearchKey(key.c_str(), found);
+  return true;
+}
+
 int CBlockStore::FindBlockStock(const char* code, int kind, BlockStockRecord*& out) {
   out = nullptr;
-  if (!m_file.IsOpen()) return 0;
-  std::string key = MakeKey(code, kind);
-  if (key.empty()) return 0;
-  bool found;
-  int pos = SearchKey(key.c_str(), found);
-  if (!found) return 0;
+  std::string key;
+  int pos;
+  bool found = false;
+  if (!LocateKey(code, kind, key, pos, found) || !found) return 0;
   out = RecordNo(m_pStockPoint[static_cast<size_t>(pos)]);
   return 1;
 }
 
 int CBlockStore::FindOrInsertBlockStock(const char* code, int kind, BlockStockRecord*& out) {
   out = nullptr;
-  if (!m_file.IsOpen()) return 0;
-  std::string key = MakeKey(code, kind);
-  if (key.empty()) return 0;
-  bool found;
-  int pos = SearchKey(key.c_str(), found);
+  std::string key;
+  int pos;
+  bool found = false;
+  if (!LocateKey(code, kind, key, pos, found)) return 0;
   if (found) {
     out = RecordNo(m_pStockPoint[static_cast<size_t>(pos)]);
     return 1;
@@ -407,22 +422,12 @@ void CBlockStore::RenumberStocks() {
 
 int CBlockStore::RemoveUnusedStocks() {
   if (!m_file.IsOpen()) return 0;
-  BlockFileHeader* h = GetHeader();
-  int32_t n = h->count;
-  for (int32_t i = 0; i < n;) {
-    if (!RecordUnused(*RecordNo(i))) {
-      ++i;
-      continue;
-    }
-    --n;
-    if (i != n) std::memcpy(RecordNo(i), RecordNo(n), kRecordBytes);
-  }
-  if (n != h->count) {
-    h->count = n;
-    m_pStockPoint.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) m_pStockPoint[static_cast<size_t>(i)] = i;
-    std::sort(m_pStockPoint.begin(), m_pStockPoint.end(),
-              [&](int32_t a, int32_t b) { return std::strcmp(RecordNo(a)->key, RecordNo(b)->key) < 0; });
+  const int32_t n = GetHeader()->count;
+  std::vector<char> keep(static_cast<size_t>(n));
+  bool all = true;
+  for (int32_t i = 0; i < n; ++i) all &= (keep[static_cast<size_t>(i)] = !RecordUnused(*RecordNo(i))) != 0;
+  if (!all) {
+    CompactRecords(std::move(keep));
     // Record numbers changed: the stock table's links follow.
     LinkStocksToQuotes();
   }
@@ -528,8 +533,12 @@ bool CBlockStore::CheckBlockName(const std::string& name) {
   return true;
 }
 
-namespace {
-void FillNewSlot(BlockRecord* b, int slot, const std::string& name, int weighting) {
+// The lowest free slot, made a live sector of that name and weighting without members; -1 (the
+// user told) when there is none.
+int CBlockStore::TakeNewSlot(const std::string& name, int weighting) {
+  const int slot = FindFreeBlockSlot();
+  BlockRecord* b = nullptr;
+  if (slot < 0 || !PrepareBlockSlot(b, slot)) return -1;
   b->state = 1;
   b->deleted = 0;
   zv::CopyGbkField(b->name, sizeof b->name, name);
@@ -537,8 +546,9 @@ void FillNewSlot(BlockRecord* b, int slot, const std::string& name, int weightin
   b->memberCount = 0;
   b->baseSum = 0.0f;
   b->weighting = weighting;
+  FlushView(b, sizeof *b);
+  return slot;
 }
-}  // namespace
 
 int CBlockStore::DeleteBlockAndStock(const char* code) {
   if (!DeleteBlock(code)) return 0;
@@ -560,11 +570,8 @@ int CBlockStore::CreateBlock(const std::string& folder, const std::string& name,
     std::string oldCode = zv::FieldString(old->code, sizeof old->code);
     DeleteBlockAndStock(oldCode.c_str());
   }
-  const int slot = FindFreeBlockSlot();
-  BlockRecord* b = nullptr;
-  if (slot < 0 || !PrepareBlockSlot(b, slot)) return 0;
-  FillNewSlot(b, slot, name, weighting);
-  FlushView(b, sizeof *b);
+  const int slot = TakeNewSlot(name, weighting);
+  if (slot < 0) return 0;
   const std::string code = SlotCode(slot);
   std::string data;
   const std::string path = folder.empty() ? zv::StorePath(name) : folder + "/" + name;
@@ -600,11 +607,8 @@ int CBlockStore::AddNewBlock(const std::string& name, int weighting, const std::
     Tell("该板块名称已经存在，请换一个名称!");
     return 0;
   }
-  const int slot = FindFreeBlockSlot();
-  BlockRecord* b = nullptr;
-  if (slot < 0 || !PrepareBlockSlot(b, slot)) return 0;
-  FillNewSlot(b, slot, name, weighting);
-  FlushView(b, sizeof *b);
+  const int slot = TakeNewSlot(name, weighting);
+  if (slot < 0) return 0;
   const std::string code = SlotCode(slot);
   int missing = 0;
   for (const StockListItem& m : members) {
@@ -657,43 +661,31 @@ int CBlockStore::GetBlockByCode(BlockRecord*& out, const char* code) {
   return 1;
 }
 
-int CBlockStore::FindBlockByCode(BlockRecord*& out, const char* code) {
-  out = nullptr;
-  if (!m_file.IsOpen() || !code) return 0;
+BlockRecord* CBlockStore::FindLiveSlot(const std::function<bool(const BlockRecord&)>& match) {
   const int end = SlotScanEnd();
   for (int i = 0; i < end; ++i) {
     BlockRecord* b = Slot(i);
-    if (SlotLive(*b) && std::strncmp(b->code, code, sizeof b->code) == 0) {
-      out = b;
-      return 1;
-    }
+    if (SlotLive(*b) && match(*b)) return b;
   }
-  return 0;
+  return nullptr;
+}
+
+int CBlockStore::FindBlockByCode(BlockRecord*& out, const char* code) {
+  out = code ? FindLiveSlot([&](const BlockRecord& b) { return std::strncmp(b.code, code, sizeof b.code) == 0; })
+             : nullptr;
+  return out ? 1 : 0;
 }
 
 int CBlockStore::FindBlockByName(BlockRecord*& out, const char* name) {
-  out = nullptr;
-  if (!m_file.IsOpen() || !name) return 0;
-  const int end = SlotScanEnd();
-  for (int i = 0; i < end; ++i) {
-    BlockRecord* b = Slot(i);
-    if (SlotLive(*b) && std::strncmp(b->name, name, sizeof b->name) == 0) {
-      out = b;
-      return 1;
-    }
-  }
-  return 0;
+  out = name ? FindLiveSlot([&](const BlockRecord& b) { return std::strncmp(b.name, name, sizeof b.name) == 0; })
+             : nullptr;
+  return out ? 1 : 0;
 }
 
 bool CBlockStore::BlockNameExists(const char* name, const char* code) {
-  if (!m_file.IsOpen() || !name) return false;
-  const int end = SlotScanEnd();
-  for (int i = 0; i < end; ++i) {
-    const BlockRecord* b = Slot(i);
-    if (!SlotLive(*b) || std::strncmp(b->name, name, sizeof b->name) != 0) continue;
-    if (!code || std::strncmp(b->code, code, sizeof b->code) != 0) return true;
-  }
-  return false;
+  return name && FindLiveSlot([&](const BlockRecord& b) {
+           return std::strncmp(b.name, name, sizeof b.name) == 0 && (!code || std::strncmp(b.code, code, sizeof b.code) != 0);
+         });
 }
 
 int CBlockStore::GetBlockCount() {

@@ -192,12 +192,17 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   bool MapFile(bool create);
   void BuildTable(bool cleanClose);
   void RebuildSorted();
+  void CompactRecords(std::vector<char> keep);
   int SearchKey(const char* key, bool& found) const;
+  bool LocateKey(const char* code, int kind, std::string& key, int& pos, bool& found);
   BlockStockRecord* RecordNo(int32_t n);
   int32_t RecordNumber(const BlockStockRecord* rec) const;
   BlockRecord* Slot(int n);
   bool SlotLive(const BlockRecord& b) const;
   int SlotScanEnd();
+  int TakeNewSlot(const std::string& name, int weighting);
+  // The first live slot that matches, in slot order.
+  BlockRecord* FindLiveSlot(const std::function<bool(const BlockRecord&)>& match);
   void SetLink(StockRecord* stock, const BlockStockRecord* rec);
   float BasePriceOf(const char* code, int kind, const StockRecord* stock);
   float FallbackClose(StockRecord* stock);
