@@ -1,0 +1,248 @@
+#include "controls/board/reportpage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gbk.h"
+
+std::string ReportTabCaption(int tab) {
+  static const char* const kCaptions[REPORT_TAB_COUNT] = {"上海A股", "深圳A股", "全部A股", "B股",  "中小板",  "创业板",
+                                                          "基金",    "债券",    "板块",    "自选股", "条件选股"};
+  if (tab < 0 || tab >= REPORT_TAB_COUNT) return {};
+  return zv::Utf8ToGbk(kCaptions[tab]);
+}
+
+int KindOfPage(int tab, int shMarket, int szMarket) {
+  static const int kSh[5] = {KIND_SH_INDEX, KIND_SH_A, KIND_SH_B, KIND_SH_BOND, KIND_SH_FUND};
+  static const int kSz[5] = {KIND_SZ_INDEX, KIND_SZ_A, KIND_SZ_B, KIND_SZ_BOND, KIND_SZ_FUND};
+  if (tab == REPORT_TAB_SH) return shMarket >= 0 && shMarket < 5 ? kSh[shMarket] : -1;
+  if (tab == REPORT_TAB_SZ) return szMarket >= 0 && szMarket < 5 ? kSz[szMarket] : -1;
+  if (tab >= 2 && tab <= 7) return 13 + (tab - 2);
+  return -1;
+}
+
+bool EnsureRowBuffer(CPlimoDoc& doc, int count) {
+  if (count <= doc.m_nReportRows && doc.m_hReportRows) return true;
+  const size_t want = static_cast<size_t>(count > 0 ? count : 1);
+  auto* rows = static_cast<ReportRowRecord*>(std::calloc(want, sizeof(ReportRowRecord)));
+  if (!rows) return false;
+  if (doc.m_hReportRows && doc.m_nReportRows > 0)
+    std::memcpy(rows, doc.m_hReportRows, static_cast<size_t>(doc.m_nReportRows) * sizeof(ReportRowRecord));
+  std::free(doc.m_hReportRows);
+  doc.m_hReportRows = rows;
+  doc.m_nReportRows = static_cast<int32_t>(want);
+  return true;
+}
+
+int FillKindRows(CPlimoDoc& doc, int kind) {
+  CRealTimeData& table = doc.m_stockData;
+  if (!table.IsOpen()) return 0;
+  const int count = table.GetStockCount(kind);
+  if (count <= 0) return 0;
+  std::vector<StockIndexEntry> entries(static_cast<size_t>(count));
+  int copied = 0;
+  if (!table.GetKindStocksEx(entries.data(), kind, copied)) return 0;
+  if (copied > count) copied = count;
+  if (!EnsureRowBuffer(doc, copied)) return -1;
+  for (int i = 0; i < copied; ++i) {
+    ReportRowRecord& row = doc.m_hReportRows[i];
+    row.stock = table.RecordAt(entries[static_cast<size_t>(i)].slot);
+    zv::CopyGbkField(row.code, sizeof row.code, zv::FieldString(entries[static_cast<size_t>(i)].code, 16));
+    row.key = 0;
+    row.state = REPORT_ROW_PLAIN;
+  }
+  return copied;
+}
+
+ShortCodeAction DescribeShortCode(std::string_view text) {
+  ShortCodeAction a;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 100000) return a;
+    n = n * 10 + (c - '0');
+  }
+  if (text.empty()) return a;
+  static const int kRankKinds[7] = {-1, KIND_SH_A, KIND_SH_B, KIND_SZ_A, KIND_SZ_B, KIND_SH_BOND, KIND_SZ_BOND};
+  static const int kRankColumns[6] = {-1, 5008, 5010, 5017, 5013, 5015};
+  if (n == 3 || n == 4) {
+    a.kind = ShortCodeKind::IndexChart;
+    a.stockKind = n == 3 ? KIND_SH_INDEX : KIND_SZ_INDEX;
+  } else if (n == 7) {
+    a.kind = ShortCodeKind::ToggleIndexChart;
+  } else if (n == 6 || n == 9) {
+    a.kind = ShortCodeKind::ListPage;
+    a.tab = n == 6 ? REPORT_TAB_WATCH : REPORT_TAB_SECTOR;
+  } else if (n >= 11 && n <= 56 && n % 10 >= 1 && n % 10 <= 6) {
+    a.kind = ShortCodeKind::Ranking;
+    a.stockKind = kRankKinds[n % 10];
+    a.columnId = kRankColumns[n / 10];
+  } else if (n >= 60 && n <= 69) {
+    static const int kTabs[10] = {7, 0, 0, 1, 1, 2, 3, 4, 5, 6};
+    static const int kKinds[10] = {18, KIND_SH_A, KIND_SH_B, KIND_SZ_A, KIND_SZ_B, 13, 14, 15, 16, 17};
+    a.kind = ShortCodeKind::MarketPage;
+    a.tab = kTabs[n - 60];
+    a.stockKind = kKinds[n - 60];
+  } else if (n >= 81 && n <= 89) {
+    a.kind = ShortCodeKind::NineShow;
+    a.nineMarket = n == 89 ? 7 : n - 81;
+  } else if ((n >= 91 && n <= 99) || n == 991) {
+    a.kind = ShortCodeKind::ChartPeriod;
+    a.command = n == 991 ? 42912 : 42812 + n;
+  }
+  return a;
+}
+
+std::string ShortCodeKindName(ShortCodeKind kind) {
+  switch (kind) {
+    case ShortCodeKind::IndexChart: return "index-chart";
+    case ShortCodeKind::ToggleIndexChart: return "toggle-index-chart";
+    case ShortCodeKind::ListPage: return "list-page";
+    case ShortCodeKind::Ranking: return "ranking";
+    case ShortCodeKind::MarketPage: return "market-page";
+    case ShortCodeKind::NineShow: return "nine-pane";
+    case ShortCodeKind::ChartPeriod: return "chart-period";
+    case ShortCodeKind::None: break;
+  }
+  return "none";
+}
+
+ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide) {
+  int top = in.visibleTop;
+  int bottom = in.visibleBottom;
+  if (wide) {
+    top = top > 60 ? top - 60 : 1;
+    bottom += 60;
+  }
+  const bool serverSorts = in.sortColumnId >= 5000 && in.sortColumnId <= 5024;
+  ReportPageRequest r{};
+  r.pageKind = in.pageType;
+  r.pageId = -1;
+  if (in.pageType == PAGE_TYPE_MARKET) {
+    r.pageId = in.pageKind;
+    // Rows still downloading are not on the server's page yet.
+    top -= in.unreceived;
+    if (top < 1) top = 1;
+  } else if (in.pageType == PAGE_TYPE_SECTOR) {
+    r.pageId = in.pageSector;
+  }
+  r.sortColumn = serverSorts ? in.sortColumnId : -1;
+  r.descending = serverSorts ? (in.ascending ? 0 : 1) : -1;
+  r.firstRow = top - 1;
+  r.rowCount = bottom - top + 2;
+  return r;
+}
+
+std::vector<uint8_t> PageRequestBytes(const ReportPageRequest& request) {
+  const int32_t fields[6] = {request.pageKind,   request.pageId,   request.sortColumn,
+                             request.descending, request.firstRow, request.rowCount};
+  std::vector<uint8_t> out;
+  out.reserve(24);
+  for (int32_t f : fields) {
+    const auto u = static_cast<uint32_t>(f);
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(u >> (8 * b)));
+  }
+  return out;
+}
+
+namespace {
+// Codes compare as fixed 8-byte fields: bytes after the first NUL do not count.
+std::string_view CodeKey(const char* code, size_t size) {
+  size_t n = 0;
+  while (n < size && code[n]) ++n;
+  return {code, n};
+}
+}  // namespace
+
+int ApplyServerOrder(ReportRowRecord* rows, int n, const std::vector<std::string>& codes) {
+  if (!rows || n <= 0 || codes.empty()) return 0;
+  std::unordered_map<std::string_view, int> firstRow;
+  firstRow.reserve(static_cast<size_t>(n) * 2);
+  for (int i = 0; i < n; ++i) firstRow.emplace(CodeKey(rows[i].code, sizeof rows[i].code), i);
+  std::vector<ReportRowRecord> ordered;
+  ordered.reserve(static_cast<size_t>(n));
+  int openRow = 0;
+  for (const std::string& code : codes) {
+    if (static_cast<int>(ordered.size()) >= n) break;
+    auto it = firstRow.find(CodeKey(code.data(), code.size() < 8 ? code.size() : 8));
+    if (it == firstRow.end()) continue;
+    ordered.push_back(rows[it->second]);
+    if (ordered.back().state == REPORT_ROW_OPEN_SECTOR) openRow = static_cast<int>(ordered.size());
+  }
+  // The map's keys point into rows, so the copy back waits until every code is looked up.
+  std::memcpy(rows, ordered.data(), ordered.size() * sizeof(ReportRowRecord));
+  return openRow;
+}
+
+namespace {
+template <typename Less>
+bool QuickSortRows(ReportRowRecord* rows, int low, int high, Less less, bool swapEqual) {
+  if (low >= high) return false;
+  const ReportRowRecord pivot = rows[(low + high) / 2];
+  int i = low, j = high;
+  while (i <= j) {
+    while (i < high && less(rows[i], pivot)) ++i;
+    while (j > low && less(pivot, rows[j])) --j;
+    if (i <= j) {
+      const bool equal = !less(rows[i], rows[j]) && !less(rows[j], rows[i]);
+      if (i != j && (swapEqual || !equal)) SwapReportRows(rows[i], rows[j]);
+      ++i;
+      --j;
+    }
+  }
+  if (low < j) QuickSortRows(rows, low, j, less, swapEqual);
+  if (i < high) QuickSortRows(rows, i, high, less, swapEqual);
+  return true;
+}
+}  // namespace
+
+bool SortReportRowsByKey(ReportRowRecord* rows, bool ascending, int low, int high) {
+  if (ascending)
+    return QuickSortRows(rows, low, high, [](const ReportRowRecord& a, const ReportRowRecord& b) { return a.key < b.key; }, false);
+  return QuickSortRows(rows, low, high, [](const ReportRowRecord& a, const ReportRowRecord& b) { return a.key > b.key; }, false);
+}
+
+bool SortReportRowsByCode(ReportRowRecord* rows, bool ascending, int low, int high) {
+  auto cmp = [](const ReportRowRecord& a, const ReportRowRecord& b) { return std::strncmp(a.code, b.code, sizeof a.code); };
+  if (ascending)
+    return QuickSortRows(rows, low, high, [&](const ReportRowRecord& a, const ReportRowRecord& b) { return cmp(a, b) < 0; }, true);
+  return QuickSortRows(rows, low, high, [&](const ReportRowRecord& a, const ReportRowRecord& b) { return cmp(a, b) > 0; }, true);
+}
+
+BoardTimerSteps CBoardTimerClock::Tick(int sortSeconds, int pageSeconds, bool autoPage) {
+  BoardTimerSteps s;
+  if (++m_work >= 5) {
+    m_work = 0;
+    s.periodicWork = true;
+  }
+  if (++m_sort >= (sortSeconds > 0 ? sortSeconds : 1)) {
+    m_sort = 0;
+    s.resort = true;
+  }
+  if (autoPage) {
+    if (++m_page >= (pageSeconds > 0 ? pageSeconds : 1)) {
+      m_page = 0;
+      s.turnPage = true;
+    }
+  } else {
+    m_page = 0;
+  }
+  return s;
+}
+
+std::string CutConditionName(std::string_view gbkName) {
+  return std::string(gbkName.substr(0, zv::GbkPrefixLength(gbkName, kConditionNameBytes)));
+}
+
+bool IsSafeListName(std::string_view gbkName) {
+  if (gbkName.empty() || gbkName == "." || gbkName == "..") return false;
+  for (size_t i = 0; i < gbkName.size(); ++i) {
+    const auto c = static_cast<unsigned char>(gbkName[i]);
+    if (zv::IsGbkLead(c) && i + 1 < gbkName.size()) {
+      ++i;  // a trail byte may be any value, '\\' (0x5C) included
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The quote board's page logic, kept free of widgets so that it is tested without a window:
+// which stocks a page lists, the short codes, the server page request and the two row sorts.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datastore/plimodoc.h"
+#include "datastore/reportrow.h"
+#include "net/protocol.h"
+
+// Page tabs of the board.
+constexpr int REPORT_TAB_SH = 0;
+constexpr int REPORT_TAB_SZ = 1;
+constexpr int REPORT_TAB_SECTOR = 8;
+constexpr int REPORT_TAB_WATCH = 9;
+constexpr int REPORT_TAB_CONDITION = 10;
+constexpr int REPORT_TAB_COUNT = 11;
+
+// Page types of the page request.
+constexpr int32_t PAGE_TYPE_MARKET = 0;
+constexpr int32_t PAGE_TYPE_WATCH = 1;
+constexpr int32_t PAGE_TYPE_SECTOR = 2;
+constexpr int32_t PAGE_TYPE_CONDITION = 3;
+
+// GBK caption of a tab ("上海A股" ...).
+std::string ReportTabCaption(int tab);
+// The stock kind a tab shows for the two sub-markets (0..4 each), -1 for list tabs.
+int KindOfPage(int tab, int shMarket, int szMarket);
+
+// Makes room for count rows in the document's row buffer; the old rows are kept. False when
+// the allocation fails: the buffer is then left as it was.
+bool EnsureRowBuffer(CPlimoDoc& doc, int count);
+// Fills the rows of a market page in code order; the number of rows filled, -1 when the row
+// buffer cannot be had (nothing is copied then).
+int FillKindRows(CPlimoDoc& doc, int kind);
+
+// What a typed or handed-over short code does.
+enum class ShortCodeKind { None, IndexChart, ToggleIndexChart, ListPage, Ranking, MarketPage, NineShow, ChartPeriod };
+struct ShortCodeAction {
+  ShortCodeKind kind = ShortCodeKind::None;
+  int tab = -1;          // page tab shown
+  int stockKind = -1;    // kind of the market page, the ranking or the index chart
+  int columnId = -1;     // ranking column
+  int nineMarket = -1;   // market choice of the nine-pane ranking
+  int command = -1;      // command sent to the chart view
+};
+ShortCodeAction DescribeShortCode(std::string_view text);
+std::string ShortCodeKindName(ShortCodeKind kind);
+
+// What the page request is built from: the board's page and the grid's visible rows.
+struct PageRequestInput {
+  int32_t pageType = -1;
+  int32_t pageKind = -1;     // market page
+  int32_t pageSector = -1;   // sector page
+  int visibleTop = 1;        // first and last visible grid rows (row 0 is the header)
+  int visibleBottom = 1;
+  int sortColumnId = -1;     // the grid's sort column id, -1 none
+  bool ascending = true;
+  int unreceived = 0;        // stocks of the kind still being downloaded
+};
+ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide);
+// Little-endian bytes of the request, as they go on the wire.
+std::vector<uint8_t> PageRequestBytes(const ReportPageRequest& request);
+
+// Reorders rows 0..n-1 by the server's codes (a code names the first row with that code;
+// codes without a row are passed over; rows behind the ones named keep their places).
+// Returns the new 1-based row of the open sector's entry when it moved, else 0.
+int ApplyServerOrder(ReportRowRecord* rows, int n, const std::vector<std::string>& codes);
+
+// Quick sorts of rows low..high inclusive; false when low >= high. Rows with equal keys are
+// never exchanged by the key sort.
+bool SortReportRowsByKey(ReportRowRecord* rows, bool ascending, int low, int high);
+bool SortReportRowsByCode(ReportRowRecord* rows, bool ascending, int low, int high);
+
+// Timer steps of one board tick, from the seconds each job has waited.
+struct BoardTimerSteps {
+  bool periodicWork = false;  // the document's work and the nine-pane refresh, every 5 s
+  bool resort = false;
+  bool turnPage = false;
+};
+class CBoardTimerClock {
+ public:
+  BoardTimerSteps Tick(int sortSeconds, int pageSeconds, bool autoPage);
+
+ private:
+  int m_work = 0, m_sort = 0, m_page = 0;
+};
+
+// Condition-result list names: cut at a character boundary to what the index stores, and
+// refused when they could leave the block folder.
+constexpr size_t kConditionNameBytes = 12;
+std::string CutConditionName(std::string_view gbkName);
+bool IsSafeListName(std::string_view gbkName);

@@ -1,0 +1,197 @@
+#include "controls/board/reportpage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board_fixture.h"
+
+namespace {
+
+ReportRowRecord Row(const char* code, float key = 0, int state = REPORT_ROW_PLAIN) {
+  ReportRowRecord r{};
+  std::strncpy(r.code, code, sizeof r.code - 1);
+  r.key = key;
+  r.state = state;
+  return r;
+}
+
+std::string Codes(const std::vector<ReportRowRecord>& rows) {
+  std::string s;
+  for (const auto& r : rows) s += std::string(r.code) + " ";
+  return s;
+}
+
+TEST(ReportPage, TabsShowTheirKindsAndSubMarkets) {
+  struct Case { int tab, sh, sz, kind; } cases[] = {
+      {0, 1, 1, KIND_SH_A}, {0, 0, 1, KIND_SH_INDEX}, {0, 3, 1, KIND_SH_BOND}, {0, 4, 1, KIND_SH_FUND},
+      {1, 1, 2, KIND_SZ_B}, {1, 1, 4, KIND_SZ_FUND}, {2, 1, 1, 13},        {7, 1, 1, 18},
+      {8, 1, 1, -1},        {10, 1, 1, -1},          {0, 5, 1, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KindOfPage(c.tab, c.sh, c.sz), c.kind) << c.tab << "/" << c.sh << "/" << c.sz;
+}
+
+TEST(ReportPage, ShortCodeTable) {
+  struct Case { const char* text; ShortCodeKind kind; int tab, stockKind, column, nine, command; } cases[] = {
+      {"3", ShortCodeKind::IndexChart, -1, 0, -1, -1, -1},
+      {"04", ShortCodeKind::IndexChart, -1, 3, -1, -1, -1},
+      {"7", ShortCodeKind::ToggleIndexChart, -1, -1, -1, -1, -1},
+      {"06", ShortCodeKind::ListPage, 9, -1, -1, -1, -1},
+      {"09", ShortCodeKind::ListPage, 8, -1, -1, -1, -1},
+      {"11", ShortCodeKind::Ranking, -1, 1, 5008, -1, -1},
+      {"26", ShortCodeKind::Ranking, -1, 7, 5010, -1, -1},
+      {"33", ShortCodeKind::Ranking, -1, 4, 5017, -1, -1},
+      {"45", ShortCodeKind::Ranking, -1, 6, 5013, -1, -1},
+      {"54", ShortCodeKind::Ranking, -1, 5, 5015, -1, -1},
+      {"17", ShortCodeKind::None, -1, -1, -1, -1, -1},
+      {"60", ShortCodeKind::MarketPage, 7, 18, -1, -1, -1},
+      {"61", ShortCodeKind::MarketPage, 0, 1, -1, -1, -1},
+      {"62", ShortCodeKind::MarketPage, 0, 2, -1, -1, -1},
+      {"63", ShortCodeKind::MarketPage, 1, 4, -1, -1, -1},
+      {"64", ShortCodeKind::MarketPage, 1, 5, -1, -1, -1},
+      {"65", ShortCodeKind::MarketPage, 2, 13, -1, -1, -1},
+      {"69", ShortCodeKind::MarketPage, 6, 17, -1, -1, -1},
+      {"81", ShortCodeKind::NineShow, -1, -1, -1, 0, -1},
+      {"88", ShortCodeKind::NineShow, -1, -1, -1, 7, -1},
+      {"89", ShortCodeKind::NineShow, -1, -1, -1, 7, -1},
+      {"91", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42903},
+      {"99", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42911},
+      {"991", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42912},
+      {"10", ShortCodeKind::None, -1, -1, -1, -1, -1},
+      {"", ShortCodeKind::None, -1, -1, -1, -1, -1},
+      {"6a", ShortCodeKind::None, -1, -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    ShortCodeAction a = DescribeShortCode(c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.tab, c.tab);
+    EXPECT_EQ(a.stockKind, c.stockKind);
+    EXPECT_EQ(a.columnId, c.column);
+    EXPECT_EQ(a.nineMarket, c.nine);
+    EXPECT_EQ(a.command, c.command);
+  }
+}
+
+TEST(ReportPage, PageRequestRows) {
+  PageRequestInput market;
+  market.pageType = PAGE_TYPE_MARKET;
+  market.pageKind = KIND_SH_A;
+  market.visibleTop = 100;
+  market.visibleBottom = 139;
+  market.sortColumnId = 5025;  // not a server column
+  market.ascending = false;
+  ReportPageRequest wide = BuildPageRequest(market, true);
+  EXPECT_EQ(wide.firstRow, 39);
+  EXPECT_EQ(wide.rowCount, 161);
+  EXPECT_EQ(wide.sortColumn, -1);
+  EXPECT_EQ(wide.descending, -1);
+  ReportPageRequest narrow = BuildPageRequest(market, false);
+  EXPECT_EQ(narrow.firstRow, 99);
+  EXPECT_EQ(narrow.rowCount, 41);
+
+  market.visibleTop = 30;
+  market.sortColumnId = 5008;
+  EXPECT_EQ(BuildPageRequest(market, true).firstRow, 0);
+  EXPECT_EQ(PageRequestBytes(BuildPageRequest(market, true)),
+            (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0x90, 0x13, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0}));
+
+  market.visibleTop = 100;
+  market.unreceived = 500;  // still downloading: never below the first row
+  EXPECT_EQ(BuildPageRequest(market, false).firstRow, 0);
+
+  PageRequestInput sector;
+  sector.pageType = PAGE_TYPE_SECTOR;
+  sector.pageKind = 3;
+  sector.pageSector = 12;
+  sector.visibleTop = 1;
+  sector.visibleBottom = 20;
+  sector.sortColumnId = 5003;
+  sector.ascending = true;
+  ReportPageRequest s = BuildPageRequest(sector, false);
+  EXPECT_EQ(s.pageId, 12);
+  EXPECT_EQ(s.descending, 0);
+  PageRequestInput watch = sector;
+  watch.pageType = PAGE_TYPE_WATCH;
+  EXPECT_EQ(BuildPageRequest(watch, false).pageId, -1);
+}
+
+TEST(ReportPage, ServerOrderAppliesByCodeAndKeepsUnnamedRows) {
+  std::vector<ReportRowRecord> rows = {Row("600001"), Row("600002"), Row("8K0001", 0, REPORT_ROW_OPEN_SECTOR),
+                                       Row("600004"), Row("600005")};
+  // Unknown codes are passed over; a code padded with junk after its NUL still matches.
+  std::string padded("600005\0zz", 9);
+  int open = ApplyServerOrder(rows.data(), 5, {"999999", padded.substr(0, 8), "8K0001", "600001"});
+  EXPECT_EQ(Codes(rows), "600005 8K0001 600001 600004 600005 ");
+  EXPECT_EQ(open, 2);
+  EXPECT_EQ(rows[1].state, REPORT_ROW_OPEN_SECTOR);
+
+  std::vector<ReportRowRecord> two = {Row("A"), Row("B")};
+  EXPECT_EQ(ApplyServerOrder(two.data(), 2, {}), 0);
+  EXPECT_EQ(Codes(two), "A B ");
+  ApplyServerOrder(two.data(), 2, {"B", "A", "B"});  // no more rows than the page has
+  EXPECT_EQ(Codes(two), "B A ");
+}
+
+TEST(ReportPage, KeySortNeverSwapsEqualKeysAndCodeSortRestoresOrder) {
+  std::vector<ReportRowRecord> rows = {Row("000005", 3), Row("000001", 7), Row("000004", 3), Row("000002", 9),
+                                       Row("000003", 3)};
+  EXPECT_TRUE(SortReportRowsByKey(rows.data(), false, 0, 4));
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].key, rows[i].key);
+  EXPECT_FALSE(SortReportRowsByKey(rows.data(), true, 2, 2));
+
+  std::vector<ReportRowRecord> equal = {Row("B", 1), Row("A", 1)};
+  SortReportRowsByKey(equal.data(), true, 0, 1);
+  EXPECT_EQ(Codes(equal), "B A ");
+  SortReportRowsByCode(equal.data(), true, 0, 1);
+  EXPECT_EQ(Codes(equal), "A B ");
+
+  EXPECT_TRUE(SortReportRowsByCode(rows.data(), true, 0, 4));
+  EXPECT_EQ(Codes(rows), "000001 000002 000003 000004 000005 ");
+  SortReportRowsByCode(rows.data(), false, 0, 4);
+  EXPECT_EQ(Codes(rows), "000005 000004 000003 000002 000001 ");
+}
+
+TEST(ReportPage, TimerKeepsSecondsPerJob) {
+  CBoardTimerClock clock;
+  int work = 0, sorts = 0, pages = 0;
+  for (int s = 1; s <= 300; ++s) {
+    BoardTimerSteps st = clock.Tick(30, 7, true);
+    work += st.periodicWork;
+    sorts += st.resort;
+    pages += st.turnPage;
+    if (st.resort) {
+      EXPECT_EQ(s % 30, 0) << s;
+    }
+  }
+  EXPECT_EQ(work, 60);
+  EXPECT_EQ(sorts, 10);  // past the old counter's wrap at 100 too
+  EXPECT_EQ(pages, 42);
+  EXPECT_FALSE(clock.Tick(30, 1, false).turnPage);
+}
+
+TEST(ReportPage, ConditionNamesAreCutAndChecked) {
+  const std::string name = zv::Utf8ToGbk("条件选股一二三四");  // 16 bytes
+  EXPECT_EQ(CutConditionName(name), zv::Utf8ToGbk("条件选股一二"));
+  const std::string odd = "a" + zv::Utf8ToGbk("条件选股一二");  // 13 bytes: the 12th byte leads a character
+  EXPECT_EQ(CutConditionName(odd), "a" + zv::Utf8ToGbk("条件选股一"));
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x\ny", "c:"}) EXPECT_FALSE(IsSafeListName(bad)) << bad;
+  EXPECT_TRUE(IsSafeListName(name));
+  EXPECT_TRUE(IsSafeListName(zv::Utf8ToGbk("表")));  // its trail byte is 0x5C
+}
+
+TEST(ReportPage, MarketPageFillsInCodeOrder) {
+  zvtest::BoardFixture f;
+  f.Add("600002", KIND_SH_A);
+  f.Add("600001", KIND_SH_A);
+  f.Add("000001", KIND_SZ_A);
+  f.Add("900901", KIND_SH_B);
+  ASSERT_EQ(FillKindRows(f.doc, KIND_SH_A), 2);
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  EXPECT_STREQ(f.doc.m_hReportRows[1].code, "600002");
+  EXPECT_STREQ(f.doc.m_hReportRows[0].stock->code, "600001");
+  EXPECT_EQ(FillKindRows(f.doc, KIND_ALL_A), 3);
+  EXPECT_EQ(FillKindRows(f.doc, KIND_SZ_FUND), 0);
+}
+
+}  // namespace
