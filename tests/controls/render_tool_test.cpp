@@ -78,3 +78,17 @@ TEST_F(RenderGridTool, BadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShortCodeTool, PrintsWhatTheBoardDoes) {
+  TempDir dir;
+  const std::string file = dir.file("out.txt");
+  const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool shortcode ") + "63 >'" + file + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string out;
+  zv::ReadWholeFile(file, out);
+  EXPECT_EQ(out, "kind=market-page\npage=1 深圳A股\nstock_kind=4\n");
+}
+
+}  // namespace

@@ -195,3 +195,58 @@ TEST(ReportPage, MarketPageFillsInCodeOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportColumns, MenuCommandsMapToColumnIds) {
+  auto offered = [](int i) { return i == 2; };
+  struct Case { int command, id; } cases[] = {
+      {180, 5076}, {181, 5077}, {200, 5002}, {235, 5037}, {236, 0},   {300, 5071}, {304, 5075}, {305, 0},
+      {400, 5048}, {421, 5069}, {422, 0},    {500, 5038}, {509, 5047}, {602, 9002}, {603, 9000}, {899, 9000},
+      {900, 0},    {179, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColumnIdOfMenuCommand(c.command, offered), c.id) << c.command;
+}
+
+TEST(ReportColumns, ChoicesAddReplaceDeleteRestoreAndPersist) {
+  zvtest::TempRoot root;
+  int32_t set[30];
+  std::memcpy(set, kDefaultReportColumnIds, sizeof set);
+  const int n = ColumnCountOfSet(set);
+  ASSERT_GT(n, 3);
+  ASSERT_LT(n, 30);
+
+  ColumnChoiceResult add = ApplyColumnChoiceToSet(set, -1, 5040);
+  EXPECT_TRUE(add.appended);
+  EXPECT_EQ(add.column, n);
+  EXPECT_EQ(ColumnCountOfSet(set), n + 1);
+
+  set[4] = 9003;  // a formula column replaced by a quote column gives its record back
+  ColumnChoiceResult rep = ApplyColumnChoiceToSet(set, 4, 5010);
+  EXPECT_EQ(set[4], 5010);
+  EXPECT_EQ(rep.releasedFormula, 9003);
+
+  EXPECT_FALSE(ApplyColumnChoiceToSet(set, 4, 5076).changed);  // not the last column
+  EXPECT_TRUE(ApplyColumnChoiceToSet(set, n, 5076).changed);
+  EXPECT_EQ(ColumnCountOfSet(set), n);
+
+  for (int i = ColumnCountOfSet(set); i < 30; ++i) ApplyColumnChoiceToSet(set, -1, 5003);
+  EXPECT_EQ(ColumnCountOfSet(set), 30);
+  EXPECT_FALSE(ApplyColumnChoiceToSet(set, -1, 5004).changed);
+
+  // What the board stores survives a write and a fresh read of the settings file.
+  SysSettings saved;
+  StoreColumnSet(saved, set);
+  saved.reportLayout.columnWidths[7] = 88;
+  const std::string path = root.file("sysCfg.dat");
+  ASSERT_TRUE(WriteSysCfg(saved, path));
+  SysSettings loaded;
+  ASSERT_EQ(ReadSysCfg(loaded, path), SYSCFG_READ_OK);
+  EXPECT_EQ(std::memcmp(loaded.reportLayout.columnIds, set, sizeof set), 0);
+  EXPECT_EQ(loaded.reportLayout.columnWidths[7], 88);
+
+  ApplyColumnChoiceToSet(set, 5, 5077);
+  EXPECT_EQ(std::memcmp(set, kDefaultReportColumnIds, sizeof set), 0);
+}
+
+}  // namespace

@@ -246,3 +246,69 @@ bool IsSafeListName(std::string_view gbkName) {
   }
   return true;
 }
+
+int ColumnIdOfMenuCommand(int command, const std::function<bool(int)>& formulaOffered) {
+  if (command == 180) return 5076;
+  if (command == 181) return 5077;
+  switch (command / 100) {
+    case 2: return command <= 235 ? command + 4802 : 0;
+    case 3: return command <= 304 ? command + 4771 : 0;
+    case 4: return command <= 421 ? command + 4648 : 0;
+    case 5: return command <= 509 ? command + 4538 : 0;
+    case 6:
+    case 7:
+    case 8: {
+      const int i = command - 600;
+      return formulaOffered && formulaOffered(i) ? 9000 + i : 9000;
+    }
+    default: return 0;
+  }
+}
+
+int ColumnCountOfSet(const int32_t (&set)[30]) {
+  int n = 0;
+  while (n < 30 && set[n] != -1) ++n;
+  return n;
+}
+
+namespace {
+bool IsFormulaId(int id) { return id >= 9000 && id <= 9009; }
+}  // namespace
+
+ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn, int id) {
+  ColumnChoiceResult r;
+  if (id == 5077) {
+    std::memcpy(set, kDefaultReportColumnIds, sizeof set);
+    r.changed = true;
+    return r;
+  }
+  const int count = ColumnCountOfSet(set);
+  if (id == 5076) {
+    // Only the last column is offered for deletion, so the set stays contiguous.
+    if (clickedColumn < 3 || clickedColumn != count - 1) return r;
+    if (IsFormulaId(set[clickedColumn])) r.releasedFormula = set[clickedColumn];
+    set[clickedColumn] = -1;
+    r.changed = true;
+    r.column = clickedColumn;
+    return r;
+  }
+  if (id <= 0) return r;
+  int column = clickedColumn;
+  if (column <= 0) {
+    if (count >= 30) return r;
+    column = count;
+    r.appended = true;
+  } else if (column >= count) {
+    return r;
+  } else if (!IsFormulaId(id) && IsFormulaId(set[column])) {
+    r.releasedFormula = set[column];
+  }
+  set[column] = id;
+  r.changed = true;
+  r.column = column;
+  return r;
+}
+
+void StoreColumnSet(SysSettings& settings, const int32_t (&set)[30]) {
+  std::memcpy(settings.reportLayout.columnIds, set, sizeof set);
+}

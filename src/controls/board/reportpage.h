@@ -2,6 +2,7 @@
 // The quote board's page logic, kept free of widgets so that it is tested without a window:
 // which stocks a page lists, the short codes, the server page request and the two row sorts.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,3 +94,22 @@ class CBoardTimerClock {
 constexpr size_t kConditionNameBytes = 12;
 std::string CutConditionName(std::string_view gbkName);
 bool IsSafeListName(std::string_view gbkName);
+
+// Column choices of the picker's menu commands: 5076 delete, 5077 restore, a column id,
+// 9000 + formula number (9000 when the formula is not offered), 0 for other numbers.
+// formulaOffered tells whether indicator formula i carries its common flag.
+int ColumnIdOfMenuCommand(int command, const std::function<bool(int)>& formulaOffered);
+
+// A column choice applied to the current column set (30 slots, -1 after the last).
+struct ColumnChoiceResult {
+  bool changed = false;
+  int column = -1;          // the slot written or cleared
+  bool appended = false;    // a column was added at the end
+  int releasedFormula = -1; // a formula id that left the set: its record is to be released
+};
+// clickedColumn -1 or 0 adds a column (refused at 30); 5076 clears the clicked (last) slot;
+// 5077 restores the default set.
+ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn, int id);
+int ColumnCountOfSet(const int32_t (&set)[30]);
+// Copies set 0 into the settings' stored list, so that the next start shows it.
+void StoreColumnSet(SysSettings& settings, const int32_t (&set)[30]);
