@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSet>
 #include <cstdlib>
 #include <sstream>
 #include <sys/wait.h>
@@ -89,6 +90,25 @@ TEST(ShortCodeTool, PrintsWhatTheBoardDoes) {
   std::string out;
   zv::ReadWholeFile(file, out);
   EXPECT_EQ(out, "kind=market-page\npage=1 深圳A股\nstock_kind=4\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderGridTool, BoardDrawsTheShanghaiPage) {
+  const std::string png = fx.root.file("board.png");
+  const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") + fx.root.path() +
+                          "' render board --size 640x240 --out '" + png + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  QImage image(QString::fromStdString(png));
+  ASSERT_EQ(image.size(), QSize(640, 240));
+  if (const char* keep = std::getenv("ZV_KEEP_BOARD_PNG")) image.save(keep);
+  // Rows of text in three price colours over the background, not an empty frame.
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 4);
 }
 
 }  // namespace
