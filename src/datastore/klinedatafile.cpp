@@ -304,16 +304,32 @@ int CKlineDataFile::FindIndexEntry(const std::string& symbol, KlineIndexEntry* o
   return AddIndexEntry(symbol, out);
 }
 
-// A slot taken over from a dropped symbol may list blocks that are no longer its own to use.
+// A slot taken over from a dropped symbol may list blocks that are no longer its own to use;
+// a damaged slot may even name blocks that live entries own, or one block many times. The list
+// is cut at the first block that is out of range, repeated, or named by a live entry, so no
+// write ever lands in another series.
 bool CKlineDataFile::SanitizeList(KlineIndexEntry* e) {
+  if (e->blocks[0] == KLINE_NO_BLOCK) return false;
   int used = GetBlocksUsed();
   int firstData = IndexBlocks();
+  std::vector<uint8_t> taken(static_cast<size_t>(std::max(used, 1)), 0);
+  int count = GetCount();
+  std::vector<KlineIndexEntry> live(static_cast<size_t>(std::max(count, 0)));
+  if (count > 0 &&
+      ReadAt(EntryOffset(0), live.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64)) {
+    ClearList(e, 0);
+    return true;
+  }
+  for (const KlineIndexEntry& o : live)
+    for (int j = 0; j < KLINE_MAX_BLOCKS && o.blocks[j] != KLINE_NO_BLOCK; ++j)
+      if (o.blocks[j] < used) taken[o.blocks[j]] = 1;
   for (int j = 0; j < KLINE_MAX_BLOCKS && e->blocks[j] != KLINE_NO_BLOCK; ++j) {
     int b = e->blocks[j];
-    if (b >= used || b < firstData) {
+    if (b >= used || b < firstData || taken[static_cast<size_t>(b)]) {
       ClearList(e, j);
       return true;
     }
+    taken[static_cast<size_t>(b)] = 1;
   }
   return false;
 }

@@ -175,6 +175,32 @@ TEST_F(KlineFile, CrossLinkedBlockIsCutFromTheLaterEntry) {
   ExpectSeries(*f, "000001", b);
 }
 
+TEST_F(KlineFile, DamagedFreeSlotNeverHandsOnBlocksOfLiveEntries) {
+  auto a = DayBars(0, 300), b = DayBars(0, 100, 50);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", a.data(), 300));  // blocks 0,1
+    ASSERT_TRUE(f->WriteKlines("600001", b.data(), 100));  // block 2
+  }
+  // The free slot after the live entries is zero-filled: "block 0" over and over.
+  KlineIndexEntry zero{};
+  PatchBytes(root.file("k.dat"), 16 + 64 * 2, &zero, sizeof zero);
+  auto c = DayBars(0, 50, 90);
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600002", c.data(), 50));
+    ExpectSeries(*f, "600000", a);
+    ExpectSeries(*f, "600002", c);
+  }
+  auto f = OpenFile(KLINE_FILE_DAY);
+  ExpectSeries(*f, "600000", a);
+  ExpectSeries(*f, "600001", b);
+  ExpectSeries(*f, "600002", c);
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 2);
+  EXPECT_EQ(e.blocks[0], 3);
+  EXPECT_EQ(e.blocks[1], KLINE_NO_BLOCK);
+}
+
 TEST_F(KlineFile, HeaderBehindTheIndexNeverHandsOutABlockInUse) {
   auto a = DayBars(0, 500);
   {
