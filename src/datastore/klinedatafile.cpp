@@ -621,6 +621,17 @@ int CKlineDataFile::FindTimePos(const KlineIndexEntry& entry, int time, bool* is
 }
 
 namespace {
+// Drops bars whose times lie outside the trading era (a damaged block).
+int KeepEraBars(KlineRecord* bars, int n) {
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!InTradingEra(bars[i].time)) continue;
+    if (kept != i) bars[kept] = bars[i];
+    ++kept;
+  }
+  return kept;
+}
+
 // Drops bars stamped 9:30:00 or 11:35:00 after the first (today's placeholders).
 int DropPlaceholderBars(KlineRecord* bars, int n) {
   LocalDayCache cache;
@@ -646,6 +657,7 @@ int CKlineDataFile::ReadKlines(const std::string& symbol, KlineRecord** out, int
   FreeKlines(*out);
   *out = AllocKlines(m + 1 + std::max(extra, 0));
   ReadRun(e, cnt - m, m, *out);
+  m = KeepEraBars(*out, m);
   if (extra == 48) m = DropPlaceholderBars(*out, m);
   if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, m);
   return m;
@@ -669,6 +681,7 @@ int CKlineDataFile::ReadKlineRange(const std::string& symbol, KlineRecord** out,
   }
   *out = AllocKlines(n + extra);
   ReadRun(e, s, n, *out);
+  n = KeepEraBars(*out, n);
   if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, n);
   return n;
 }
@@ -683,6 +696,7 @@ int CKlineDataFile::ReadKlinesBefore(const std::string& symbol, KlineRecord** ou
   int last = SeriesBound(e, GetDayNumber(end, ByDay()), true);  // bars [0, last) qualify
   int n = std::min(count, last);
   if (n > 0) ReadRun(e, last - n, n, *out);
+  n = KeepEraBars(*out, std::max(n, 0));
   if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, n);
   return n;
 }
@@ -702,6 +716,12 @@ int CKlineDataFile::ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, in
 bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records, int count) {
   if (symbol.size() != 4 && symbol.size() != 6) return false;
   if (records && count > 0) {
+    int inEra = KeepEraBars(records, count);
+    if (inEra != count)
+      zv::WriteLog("kline file " + m_strPath + ": " + std::to_string(count - inEra) + " bars of " + symbol +
+                   " outside 1990..2037 refused");
+    count = inEra;
+    if (count == 0) return false;
     int64_t limit = static_cast<int64_t>(zv::Clock().Now()) + 86400;
     for (int i = 0; i < count; ++i)
       if (records[i].time > limit &&

@@ -1,4 +1,5 @@
 // Grouping of bars into longer periods, in place over the caller's array.
+#include <cstdint>
 #include <cstring>
 
 #include "datastore/klinetransfer.h"
@@ -24,6 +25,11 @@ inline void MergeBar(KlineRecord* out, int& o, const KlineRecord& src, bool newB
   AbsorbBar(out[o - 1], src, mainIndex);
 }
 
+// Group times near the 32-bit limits saturate instead of wrapping.
+inline int32_t SatTime(int64_t t) {
+  return static_cast<int32_t>(t < INT32_MIN ? INT32_MIN : t > INT32_MAX ? INT32_MAX : t);
+}
+
 constexpr int kAm930 = 9 * 3600 + 30 * 60;
 constexpr int kAm1130 = 11 * 3600 + 30 * 60;
 constexpr int kPm1300 = 13 * 3600;
@@ -34,12 +40,12 @@ constexpr int kPm1500 = 15 * 3600;
 inline int32_t ClampSession(LocalCal& cal, int32_t t, int& minutes) {
   LocalCal::Date d = cal.At(t);
   int s = d.secOfDay;
-  int32_t mid = t - s;
+  int64_t mid = int64_t{t} - s;
   if (s < kAm930) s = kAm930;
   else if (s >= kAm1130 && s < kPm1300) s = kAm1130 - 1;
   else if (s >= kPm1500) s = kPm1500 - 60;
   minutes = s < kPm1300 ? (s - kAm930) / 60 : (s - kPm1300) / 60;
-  return mid + s;
+  return SatTime(mid + s);
 }
 
 int GroupMinutes(KlineRecord* b, int n, int k, bool mainIndex) {
@@ -52,7 +58,7 @@ int GroupMinutes(KlineRecord* b, int n, int k, bool mainIndex) {
     b[i].time = t;  // the clamped time is written back into the source
     int r = m % span;
     bool isNew = o == 0 || t > b[o - 1].time;
-    MergeBar(b, o, b[i], isNew, mainIndex, t + (span - r) * 60);
+    MergeBar(b, o, b[i], isNew, mainIndex, SatTime(int64_t{t} + (span - r) * 60));
   }
   return o;
 }
@@ -70,8 +76,8 @@ int GroupTickBars(KlineRecord* b, int n, int minutes, bool mainIndex) {
     int r = minutes == 1 ? 0 : m % minutes;
     // A tick at a bar's end opens the next bar.
     bool isNew = o == 0 || t >= b[o - 1].time;
-    int32_t minuteStart = t - cal.At(t).secOfDay % 60;
-    MergeBar(b, o, b[i], isNew, mainIndex, minuteStart + (minutes - r) * 60);
+    int64_t minuteStart = int64_t{t} - cal.At(t).secOfDay % 60;
+    MergeBar(b, o, b[i], isNew, mainIndex, SatTime(minuteStart + int64_t{minutes - r} * 60));
   }
   return o;
 }
@@ -91,9 +97,9 @@ int GroupKlines(KlineRecord* b, int n, int period, int multiDay, bool mainIndex,
       LocalCal cal;
       for (int i = 0; i < n; ++i) {
         int32_t t = b[i].time;
-        bool isNew = o == 0 || t >= b[o - 1].time + 4320;
+        bool isNew = o == 0 || int64_t{t} >= int64_t{b[o - 1].time} + 4320;
         int d = cal.At(t).weekday + 1;  // Sunday 1 .. Saturday 7
-        MergeBar(b, o, b[i], isNew, mainIndex, t + (6 - d) * 86400);
+        MergeBar(b, o, b[i], isNew, mainIndex, SatTime(int64_t{t} + (6 - d) * 86400));
       }
       break;
     }

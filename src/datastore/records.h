@@ -31,6 +31,12 @@ struct KlineRecord {
 };
 static_assert(sizeof(KlineRecord) == 32);
 
+// Bar and tick times the stores accept: 1990-01-01 to 2037-12-31 Beijing time. Outside it the
+// period arithmetic would near the 32-bit limits.
+constexpr int32_t TRADING_ERA_FIRST = 631094400;
+constexpr int32_t TRADING_ERA_END = 2145859200;
+inline bool InTradingEra(int32_t t) { return t >= TRADING_ERA_FIRST && t < TRADING_ERA_END; }
+
 // One tick of the tick files and of every tick list. Queue levels are coded relative to the
 // latest price and the largest queue volume.
 struct TickRecord {

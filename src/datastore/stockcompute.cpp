@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -136,8 +137,28 @@ void CStockDataCompute::ReceiveQuote(const void* bytes, size_t length, int recor
   ReceiveQuote(q, recordTicks);
 }
 
+namespace {
+
+// Prices and volumes from prevClose to the fifth ask volume: NaN or infinity in any of them
+// would reach the integer codes of the tick record.
+bool QuoteValuesFinite(const QuoteRecord& q) {
+  constexpr size_t kFirst = offsetof(QuoteRecord, prevClose), kEnd = offsetof(QuoteRecord, turnoverRate);
+  float v[(kEnd - kFirst) / sizeof(float)];
+  std::memcpy(v, reinterpret_cast<const char*>(&q) + kFirst, sizeof v);
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+}  // namespace
+
 void CStockDataCompute::ReceiveQuote(QuoteRecord& q, int recordTicks) {
   if (!m_table) return;
+  if (!QuoteValuesFinite(q)) {
+    zv::WriteLog("quote of " + std::string(q.code, strnlen(q.code, sizeof q.code)) +
+                 " dropped: a price or volume is not a finite number");
+    return;
+  }
   if (!IsAcceptableCode(q.code, sizeof q.code) || std::strncmp(q.code, "395", 3) == 0) return;
   // The name keeps at most 8 bytes, cut before a split double-byte character.
   size_t nameLen = zv::GbkPrefixLength(std::string_view(q.name, strnlen(q.name, sizeof q.name)), 8);

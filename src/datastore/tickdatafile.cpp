@@ -39,6 +39,19 @@ void PackIndexTick(const StockRecord& r, TickRecord& t) {
   }
 }
 
+// A code from a ratio, clamped before the conversion: NaN and values outside the code's range
+// are undefined in a float-to-integer cast.
+int ClampedCode(double x, int lo, int hi) {
+  if (!(x == x)) return 0;
+  return static_cast<int>(std::clamp(x, double(lo), double(hi)));
+}
+
+// Unpacked queue volumes are whole shares; a damaged or huge scale gives 0 or the float itself.
+float WholeVolume(double v) {
+  if (std::fabs(v) < 1e15) return static_cast<float>(static_cast<int64_t>(v));
+  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
 }  // namespace
 
 void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickRecord* previous) {
@@ -48,10 +61,11 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
     t.volume = IsIndexCode(r.code) ? r.amount / 10000 : r.volume;
     const PriceLevel levels[6] = {r.bid[0], r.bid[1], r.bid[2], r.ask[0], r.ask[1], r.ask[2]};
     float distance = 0, maxVol = 0;
+    // Non-finite levels count as empty: the record must still pack into finite codes.
     for (const PriceLevel& l : levels) {
       const float lp = l.price, lv = l.volume, d = std::fabs(lp - r.price);
-      if (lp >= 0.001f && d > distance) distance = d;
-      if (lv > maxVol) maxVol = lv;
+      if (lp >= 0.001f && d > distance && std::isfinite(d)) distance = d;
+      if (lv > maxVol && std::isfinite(lv)) maxVol = lv;
     }
     t.maxPriceDistance = distance;
     t.maxQueueVolume = maxVol;
@@ -61,13 +75,13 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
     }
     for (int i = 0; i < 6; ++i) {
       if (distance > 0)
-        t.priceCodes[i] = levels[i].price < 0.01f
+        t.priceCodes[i] = !(levels[i].price >= 0.01f) || !std::isfinite(levels[i].price)
                               ? static_cast<int8_t>(TICK_NO_PRICE)
-                              : static_cast<int8_t>(static_cast<int>((r.price - levels[i].price) * 125 / distance));
+                              : static_cast<int8_t>(ClampedCode((r.price - levels[i].price) * 125 / distance, -125, 125));
       else
         t.priceCodes[i] = 0;
       t.volumeCodes[i] =
-          maxVol > 0 ? static_cast<uint8_t>(static_cast<int>(levels[i].volume * 255 / maxVol + 0.5f)) : 0;
+          maxVol > 0 ? static_cast<uint8_t>(ClampedCode(levels[i].volume * 255 / maxVol + 0.5f, 0, 255)) : 0;
     }
     return;
   }
@@ -84,9 +98,7 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
                              : t.price - t.priceCodes[i] * t.maxPriceDistance / 125;
     else
       levels[i]->price = 0;
-    levels[i]->volume = t.maxQueueVolume > 0
-                            ? static_cast<float>(static_cast<int64_t>(t.volumeCodes[i] * t.maxQueueVolume / 255 + 0.5f))
-                            : 0.0f;
+    levels[i]->volume = t.maxQueueVolume > 0 ? WholeVolume(t.volumeCodes[i] * t.maxQueueVolume / 255 + 0.5f) : 0.0f;
   }
 }
 

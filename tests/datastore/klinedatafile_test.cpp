@@ -201,6 +201,26 @@ TEST_F(KlineFile, DamagedFreeSlotNeverHandsOnBlocksOfLiveEntries) {
   EXPECT_EQ(e.blocks[1], KLINE_NO_BLOCK);
 }
 
+TEST_F(KlineFile, TimesOutsideTheTradingEraAreRefusedWhenWrittenAndWhenRead) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  std::vector<KlineRecord> early = {Bar(TRADING_ERA_FIRST - 86400, 5), Bar(INT32_MIN, 6)};
+  EXPECT_FALSE(f->WriteKlines("600000", early.data(), 2));
+  auto a = DayBars(0, 3);
+  std::vector<KlineRecord> mixed = {Bar(TRADING_ERA_FIRST - 1, 7), a[0], a[1], a[2], Bar(INT32_MAX, 8)};
+  EXPECT_TRUE(f->WriteKlines("600000", mixed.data(), 5));
+  ExpectSeries(*f, "600000", a);
+  f.reset();
+  // A damaged block: the last bar's time is far in the future.
+  KlineIndexEntry e = ReadEntry(root.file("k.dat"), 0);
+  int32_t late = TRADING_ERA_END + 100;
+  PatchBytes(root.file("k.dat"), 262160 + e.blocks[0] * 7680 + 2 * 32, &late, 4);
+  f = OpenFile(KLINE_FILE_DAY);
+  ExpectSeries(*f, "600000", {a[0], a[1]});
+  KlineRecord* p = nullptr;
+  EXPECT_EQ(f->ReadKlineRange("600000", &p, a[0].time, INT32_MAX, 0, 0), 2);
+  FreeKlines(p);
+}
+
 TEST_F(KlineFile, HeaderBehindTheIndexNeverHandsOutABlockInUse) {
   auto a = DayBars(0, 500);
   {
@@ -228,7 +248,8 @@ TEST_F(KlineFile, CountBeyondListedBlocksIsCut) {
   PatchBytes(root.file("k.dat"), 16, &e, sizeof e);
   auto f = OpenFile(KLINE_FILE_DAY);
   EXPECT_EQ(ReadEntry(root.file("k.dat"), 0).count, 480);
-  EXPECT_EQ(ReadAll(*f, "600000").size(), 480u);
+  // The unwritten rest of the second block holds no bar of the era: reads skip it.
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 300u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,7 +305,7 @@ TEST_F(KlineFile, IndexGrowsPastInitialCapacityKeepingEveryStock) {
     return std::string(s);
   };
   for (int i = 0; i < n; ++i) {
-    KlineRecord b[2] = {Bar(1000000 + i, static_cast<float>(i)), Bar(1000300 + i, 1)};
+    KlineRecord b[2] = {Bar(Day(0, 10) + i, static_cast<float>(i)), Bar(Day(0, 10) + 300 + i, 1)};
     ASSERT_TRUE(f->WriteKlines(sym(i), b, 2)) << i;
   }
   EXPECT_EQ(f->GetIndexCapacity(), 4096 + 240);
@@ -295,7 +316,7 @@ TEST_F(KlineFile, IndexGrowsPastInitialCapacityKeepingEveryStock) {
   for (int i = 0; i < n; ++i) {
     auto v = ReadAll(*f, sym(i));
     ASSERT_EQ(v.size(), 2u) << i;
-    ASSERT_EQ(v[0].time, 1000000 + i);
+    ASSERT_EQ(v[0].time, Day(0, 10) + i);
     ASSERT_EQ(v[0].close, static_cast<float>(i));
   }
   // Blocks 0 and 1 became index: no entry names them.
@@ -444,10 +465,10 @@ TEST_F(KlineFile, DayWriteKeepsOneBarPerDateAndDropsOldDates) {
   KlineRecord given[5] = {Bar(old, 1), Bar(Day(1, 10), 2), Bar(Day(1, 15), 3), Bar(Day(2), 4), Bar(Day(1, 16), 5)};
   ASSERT_TRUE(f->WriteKlines("600000", given, 5));
   ExpectSeries(*f, "600000", {Bar(Day(1, 10), 2), Bar(Day(2), 4)});
-  // One bar alone is not checked.
+  // One bar alone is not checked for order, but a time before 1990 is refused.
   KlineRecord one = Bar(old, 7);
-  ASSERT_TRUE(f->WriteKlines("600001", &one, 1));
-  ExpectSeries(*f, "600001", {one});
+  EXPECT_FALSE(f->WriteKlines("600001", &one, 1));
+  ExpectSeries(*f, "600001", {});
 }
 
 TEST_F(KlineFile, FiveMinuteFileMatchesExactTimes) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "datastore/klinetransfer.h"
 #include "datastore/tickdatafile.h"
@@ -133,6 +134,31 @@ TEST(GroupKlines, MainIndexReplacesBreadthOthersAddBuyVolume) {
   ASSERT_EQ(GroupKlines(idx.data(), 2, 6, 0, true, nullptr), 1);
   EXPECT_EQ(idx[0].breadth.advancing, 150);
   EXPECT_EQ(idx[0].breadth.declining, 350);
+}
+
+// Times at the 32-bit limits: the sanitizer build traps on any wrap; the labels saturate and
+// never fall before the bar they group.
+TEST(GroupKlines, TimesAtThe32BitLimitsSaturate) {
+  zvtest::UseBeijingTime();
+  const int32_t edges[] = {INT32_MAX, INT32_MAX - 59, INT32_MIN, INT32_MIN + 86400};
+  for (int period : {2, 3, 4, 6}) {
+    for (int32_t t : edges) {
+      KlineArray b = MakeBars({t});
+      ASSERT_EQ(GroupKlines(b.data(), 1, period, 0, false, nullptr), 1) << period << " " << t;
+    }
+    KlineArray two = MakeBars({INT32_MAX - 1, INT32_MAX});
+    int o = GroupKlines(two.data(), 2, period, 0, false, nullptr);
+    EXPECT_GE(o, 1) << period;
+    EXPECT_EQ(two[o - 1].time, INT32_MAX) << period;
+  }
+  for (int minutes : {1, 5, 60}) {
+    KlineArray b = MakeBars({INT32_MAX - 30, INT32_MAX});
+    int o = GroupTickBars(b.data(), 2, minutes, false);
+    ASSERT_GE(o, 1) << minutes;
+    EXPECT_GE(b[0].time, INT32_MAX - 30 - 86400) << minutes;
+    KlineArray low = MakeBars({INT32_MIN});
+    EXPECT_EQ(GroupTickBars(low.data(), 1, minutes, false), 1) << minutes;
+  }
 }
 
 TEST(GroupTickBars, OneMinuteLabelsByTheMinuteEnd) {

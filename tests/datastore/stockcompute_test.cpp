@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,24 @@ TEST_F(QuoteTest, InitialDataWritesNoTicksAndUnknownStocksOfEveryKindAreAdded) {
   // Index kinds keep no order book.
   Send(Q(MARKET_SH, "1A0001", Beijing(10, 1)).Prices(3000, 3011, 200, 2050).Bid(1, 5, 5), 0);
   EXPECT_EQ(Find("1A0001", 0)->bid[0].price, 0.0f);
+}
+
+TEST_F(QuoteTest, QuoteWithANonFinitePriceOrVolumeIsDropped) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  Send(Q(MARKET_SH, "600000", Beijing(10, 0)).Prices(10, 10.1f, 100, 1010).Bid(1, 10.0f, 5).Ask(1, 10.2f, 7));
+  ASSERT_NE(Find("600000", 1), nullptr);
+  const Q bad[] = {
+      Q(MARKET_SH, "600000", Beijing(10, 1)).Prices(10, 10.1f, 200, 2020).Bid(1, nan, 5),
+      Q(MARKET_SH, "600000", Beijing(10, 1)).Prices(10, 10.1f, 200, 2020).Ask(2, inf, 5),
+      Q(MARKET_SH, "600000", Beijing(10, 1)).Prices(10, 10.1f, 200, 2020).Ask(5, 10.5f, -inf),
+      Q(MARKET_SH, "600000", Beijing(10, 1)).Prices(10, nan, 200, 2020),
+      Q(MARKET_SH, "600001", Beijing(10, 1)).Prices(10, 10.1f, 200, 2020).Bid(4, inf, 1),
+  };
+  for (const Q& q : bad) Send(q);
+  StockRecord* r = Find("600000", 1);
+  EXPECT_EQ(r->volume, 100);
+  EXPECT_EQ(r->bid[0].price, 10.0f);
+  EXPECT_EQ(Find("600001", 1), nullptr);
 }
 
 TEST_F(QuoteTest, CodesThatAreNotRealCodesNeverEnterTheTable) {

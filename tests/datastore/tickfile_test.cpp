@@ -1,9 +1,11 @@
 // Tick packing, deal side and the tick file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "datastore/tickdatafile.h"
@@ -69,6 +71,52 @@ TEST(TickPacking, NoLevelsGiveZeroCodesAndIndexStoresAmount) {
   idx.amount = 2.5e9f;
   ConvertTickRecord(idx, t, 1, nullptr);
   EXPECT_FLOAT_EQ(t.volume, 2.5e5f);
+}
+
+// Values that do not fit a code must never reach a float-to-integer cast (the sanitizer build
+// traps on it) and must come back as finite values.
+TEST(TickPacking, NonFiniteAndHugeLevelsPackIntoValidCodes) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    PriceLevel bid, ask;
+  } cases[] = {
+      {"infinite volume", {10.00f, inf}, {10.02f, 150}},
+      {"NaN volume", {10.00f, nan}, {10.02f, 150}},
+      {"NaN price", {nan, 300}, {10.02f, 150}},
+      {"infinite price", {-inf, 300}, {10.02f, 150}},
+      {"huge volume", {10.00f, 3e38f}, {10.02f, 1e-30f}},
+  };
+  for (const Case& c : cases) {
+    StockRecord r = Quote("600000", 10.01f, 5000, {c.bid}, {c.ask});
+    TickRecord t{};
+    ConvertTickRecord(r, t, 1, nullptr);
+    EXPECT_TRUE(std::isfinite(t.maxQueueVolume)) << c.name;
+    EXPECT_TRUE(std::isfinite(t.maxPriceDistance)) << c.name;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(t.priceCodes[i] == TICK_NO_PRICE || (t.priceCodes[i] >= -125 && t.priceCodes[i] <= 125)) << c.name;
+    StockRecord back{};
+    ConvertTickRecord(back, t, 0, nullptr);
+    for (const PriceLevel& l : {back.bid[0], back.ask[0]})
+      EXPECT_TRUE(std::isfinite(l.price) && std::isfinite(l.volume)) << c.name;
+  }
+}
+
+TEST(TickPacking, DamagedStoredScaleUnpacksToFiniteVolumes) {
+  for (float scale : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 3e38f}) {
+    TickRecord t{};
+    t.price = 10;
+    t.maxPriceDistance = 0.01f;
+    t.maxQueueVolume = scale;
+    for (int i = 0; i < 6; ++i) {
+      t.priceCodes[i] = 1;
+      t.volumeCodes[i] = 255;
+    }
+    StockRecord back{};
+    ConvertTickRecord(back, t, 0, nullptr);
+    EXPECT_TRUE(std::isfinite(back.bid[0].volume)) << scale;
+    EXPECT_GE(back.bid[0].volume, 0) << scale;
+  }
 }
 
 struct DealCase {
