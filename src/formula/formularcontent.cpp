@@ -317,7 +317,9 @@ void CFormularContent::CipherText(std::string& text, bool decipher) const {
     std::string buf(m / 2, '\0');
     for (size_t i = 0; i + 1 < m; i += 2) buf[i / 2] = static_cast<char>(HexPairToByte(text[i], text[i + 1]));
     for (size_t i = 0; i + 8 <= buf.size(); i += 8) CDes::DecryptBlock(reinterpret_cast<uint8_t*>(&buf[i]), key);
-    size_t z = buf.find('\0');
+    // The padding after the terminator is letters only, so the last NUL ends the text and
+    // NUL bytes inside it survive.
+    size_t z = buf.rfind('\0');
     text = buf.substr(0, z == std::string::npos ? buf.size() : z);
   }
 }

@@ -148,9 +148,9 @@ int ProfileFile::GetInt(const std::string& section, const std::string& key, int 
   } else {
     for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = (n * 10 + (v[i] - '0')) & 0xFFFFFFFFLL;
   }
+  // Negated as unsigned: "-2147483648" must not negate INT_MIN.
   auto u = static_cast<uint32_t>(n);
-  int r = static_cast<int>(u);
-  return neg ? -r : r;
+  return static_cast<int>(neg ? 0u - u : u);
 }
 
 void ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

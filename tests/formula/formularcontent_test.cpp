@@ -142,6 +142,20 @@ TEST(ProtectedText, EncipherUnderDefaultKey) {
   }
 }
 
+TEST(ProtectedText, NulInsideTheTextKeepsItsLength) {
+  zvtest::TempRoot root;
+  CFormularContent f;
+  f.m_block.passwordFlag = 1;
+  for (size_t n : {1u, 6u, 7u, 8u, 20u}) {
+    std::string clear(n, 'x');
+    clear[n / 2] = '\0';
+    std::string t = clear;
+    f.CipherText(t, false);
+    f.CipherText(t, true);
+    EXPECT_EQ(t, clear) << n;
+  }
+}
+
 TEST(ProtectedText, LengthsAndPaddingFromTheRandomSource) {
   zvtest::TempRoot root;
   CFormularContent f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gbk.h"
@@ -79,6 +80,14 @@ TEST(Profile, ReadsWithWindowsSemantics) {
   EXPECT_EQ(p.GetString("Nope", "x", "def"), "def");
   EXPECT_EQ(p.GetInt("Other", "port"), 1);
   EXPECT_EQ(p.Keys("main"), (std::vector<std::string>{"Server", "port", "neg", "q"}));
+}
+
+TEST(Profile, IntegersWrapAt32BitsWithoutOverflow) {
+  ProfileFile p;
+  p.SetText("[N]\r\nmin=-2147483648\r\nmax=2147483647\r\nwrap=4294967295\r\nnegwrap=-4294967295\r\nhex=0xFFFFFFFF\r\n");
+  struct { const char* key; int want; } cases[] = {
+      {"min", INT32_MIN}, {"max", INT32_MAX}, {"wrap", -1}, {"negwrap", 1}, {"hex", -1}};
+  for (auto& c : cases) EXPECT_EQ(p.GetInt("N", c.key), c.want) << c.key;
 }
 
 TEST(Profile, GbkFileRoundTripsByteForByte) {
