@@ -115,9 +115,9 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
       break;
     }
     case RT_REFUSE: {
-      if (Short(type, length, sizeof(RefuseNotice))) break;
+      // A short notice is used as far as it goes: the refusal holds even without its text.
       RefuseNotice r;
-      ReadBody(body, static_cast<size_t>(length), r);
+      ReadBodyPrefix(body, static_cast<size_t>(length), r);
       Log(kRefuseLog);
       CloseConnection();
       zv::Prompt().Ask(FieldText(r.text, sizeof r.text), "", zv::PB_OK, zv::PI_NONE);

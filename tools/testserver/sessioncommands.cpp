@@ -19,6 +19,7 @@
 
 #include "market.h"
 #include "net/protocol.h"
+#include "platform/gbk.h"
 #include "quoteserver.h"
 
 namespace zvserver {
@@ -176,7 +177,7 @@ std::string SessionCommand(QuoteServer& server, const std::string& line) {
   } else if (what == "refuse") {
     std::string text;
     std::getline(in >> std::ws, text);
-    AppendRecord(body, MakeRefuseNotice(text));
+    AppendRecord(body, MakeRefuseNotice(zv::Utf8ToGbk(text)));
     type = RT_REFUSE;
   } else if (what == "pending-login" || what == "clear-data" || what == "ping") {
     body.assign(4, '\0');

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "datastore/klineaccess.h"
+#include "datastore/prompt_recorder.h"
 #include "datastore/stockkind.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
@@ -73,6 +74,7 @@ struct Ui : ISessionUi {
   void KlineRedraw() override { calls.push_back("redraw"); }
   bool HasHisMinuteDialog() override { return true; }
   void SetHisMinuteData(HisMinuteData d) override { hist.push_back(std::move(d)); }
+  void QuitProgram() override { calls.push_back("quit"); }
   std::vector<HisMinuteData> hist;
 };
 
@@ -373,7 +375,7 @@ TEST_F(SessionCore, RepliesShorterThanTheirTypeAreDroppedWithALogLine) {
     size_t bytes;
   } cases[] = {{RT_LOGIN, 11},       {RT_NOTIFY, 3},         {RT_MARKET_STATS, 127}, {RT_DAY_KLINE, 31},
                {RT_MIN5_KLINE, 1},   {RT_TICK, 23},          {RT_TICK_SUB, 0},       {RT_MINUTE, 15},
-               {RT_CHUQUAN, 19},     {RT_HIST_MINUTE, 15},   {RT_REFUSE, 263},       {RT_SERVER_ADDRESS, 799},
+               {RT_CHUQUAN, 19},     {RT_HIST_MINUTE, 15},   {RT_SERVER_ADDRESS, 799},
                {RT_NINESHOW_DATA, 723}, {RT_DATA_NOTICE, 259}};
   int n = 0;
   for (const Case& c : cases) {
@@ -387,6 +389,28 @@ TEST_F(SessionCore, RepliesShorterThanTheirTypeAreDroppedWithALogLine) {
   EXPECT_TRUE(session->IsConnected());
   EXPECT_EQ(session->Counters().lastLoginStatus, 0x7fffffff);
   EXPECT_EQ(session->NoticeValue(), -1);
+}
+
+TEST_F(SessionCore, ShortRefusalIsUsedAsFarAsItGoes) {
+  struct Case {
+    std::string body;
+    const char* shown;
+  } cases[] = {
+      {std::string(4, '\0') + "busy", "busy"},
+      {std::string(4, '\0') + "\xC8\xCB\xCA\xFD" + std::string(3, '\0'), "\xC8\xCB\xCA\xFD"},  // 人数
+      {std::string(2, '\0'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    zvtest::PromptRecorder prompts;
+    Connect();
+    ui.calls.clear();
+    Deal(RT_REFUSE, c.body);
+    EXPECT_FALSE(session->IsConnected());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0], c.shown);
+    EXPECT_EQ(ui.calls, std::vector<std::string>{"quit"});
+  }
 }
 
 TEST_F(SessionCore, WatchListRepliesFromTheServer) {

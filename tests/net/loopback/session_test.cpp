@@ -431,11 +431,11 @@ TEST_F(SessionLoopback, ClearDataRefuseAndPendingLogin) {
   session.reset();
   Start(server);
   ASSERT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
-  ASSERT_EQ(server.Command("send refuse too many users"), "ok 1");
+  ASSERT_EQ(server.Command("send refuse 用户太多 too many users"), "ok 1");
   ASSERT_TRUE(WaitFor([&] { return ui.Has("quit"); }));
   EXPECT_FALSE(session->IsConnected());
   ASSERT_EQ(prompts.texts.size(), 2u);
-  EXPECT_EQ(prompts.texts[1], ":too many users");
+  EXPECT_EQ(prompts.texts[1], ":用户太多 too many users");
 }
 
 TEST_F(SessionLoopback, WatchListsGoToTheServerAndItsSoundCopyComesBack) {
