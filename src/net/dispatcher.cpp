@@ -204,7 +204,7 @@ void CQuoteSession::OnLogin(const uint8_t* body, int32_t length) {
     RestoreSubscriptions();
   }
   m_heartbeatOn = true;
-  m_nextHeartbeat = zv::Clock().Now() + kHeartbeatSeconds;
+  m_nextHeartbeat = zv::Clock().SteadyMs() + kHeartbeatSeconds * 1000;
   m_minuteList.clear();
   m_min5List.clear();
 }

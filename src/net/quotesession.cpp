@@ -87,8 +87,8 @@ void CQuoteSession::CloseConnection() {
 }
 
 void CQuoteSession::OnTimer() {
-  if (m_heartbeatOn && zv::Clock().Now() >= m_nextHeartbeat) {
-    m_nextHeartbeat = zv::Clock().Now() + kHeartbeatSeconds;
+  if (m_heartbeatOn && zv::Clock().SteadyMs() >= m_nextHeartbeat) {
+    m_nextHeartbeat = zv::Clock().SteadyMs() + kHeartbeatSeconds * 1000;
     OnHeartbeatTimer();
   }
   if (m_socket.PollReconnect()) ++m_counters.reconnects;

@@ -214,7 +214,7 @@ class CQuoteSession : public IWatchListSync {
   std::string m_clientTag = "Zorvan|PC|100";
   bool m_bConnected = false;
   bool m_heartbeatOn = false;
-  std::time_t m_nextHeartbeat = 0;
+  int64_t m_nextHeartbeat = 0;  // steady milliseconds
   int32_t m_webSessionId = 0;
   int32_t m_dayStart = 0;
   int32_t m_lastQuoteTime = 0;

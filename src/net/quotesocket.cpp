@@ -94,11 +94,11 @@ void CQuoteSocket::StartReconnect() {
   m_reconnectState = kReconnecting;
   ++m_attempts;
   m_waiting = true;
-  m_reconnectDue = zv::Clock().Now() + kReconnectDelaySeconds;
+  m_reconnectDue = zv::Clock().SteadyMs() + kReconnectDelaySeconds * 1000;
 }
 
 bool CQuoteSocket::PollReconnect() {
-  if (!m_waiting || zv::Clock().Now() < m_reconnectDue) return false;
+  if (!m_waiting || zv::Clock().SteadyMs() < m_reconnectDue) return false;
   m_waiting = false;
   Reconnect();
   return true;

@@ -64,6 +64,6 @@ class CQuoteSocket : public CPacketSocket {
   ConnectInfo m_info;
   bool m_probe = false;
   bool m_waiting = false;
-  std::time_t m_reconnectDue = 0;
+  int64_t m_reconnectDue = 0;  // steady milliseconds
   ProbeReplyFn m_probeReply;
 };

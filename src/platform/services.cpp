@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -32,6 +33,10 @@ class HeadlessProgress : public IProgress {
 class SystemClock : public IClock {
  public:
   std::time_t Now() override { return std::time(nullptr); }
+  int64_t SteadyMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 HeadlessPrompt g_headlessPrompt;

@@ -40,6 +40,9 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual std::time_t Now() = 0;  // seconds since 1970
+  // Milliseconds of a clock that never jumps: intervals (heartbeat, reconnect wait) run on it,
+  // so a wait of five seconds is five seconds from the moment it starts.
+  virtual int64_t SteadyMs() = 0;
 };
 
 IPrompt& Prompt();
@@ -54,15 +57,18 @@ void SetProgress(IProgress* p);
 void SetClock(IClock* c);
 
 // A clock that only moves when told: tests run a trading day in milliseconds.
+// Wall and steady time move together.
 class ManualClock : public IClock {
  public:
-  explicit ManualClock(std::time_t t = 0) : m_now(t) {}
-  std::time_t Now() override { return m_now; }
-  void Set(std::time_t t) { m_now = t; }
-  void Advance(std::time_t s) { m_now += s; }
+  explicit ManualClock(std::time_t t = 0) : m_ms(int64_t{t} * 1000) {}
+  std::time_t Now() override { return static_cast<std::time_t>(m_ms / 1000); }
+  int64_t SteadyMs() override { return m_ms; }
+  void Set(std::time_t t) { m_ms = int64_t{t} * 1000; }
+  void Advance(std::time_t s) { m_ms += int64_t{s} * 1000; }
+  void AdvanceMs(int64_t ms) { m_ms += ms; }
 
  private:
-  std::time_t m_now;
+  int64_t m_ms;
 };
 
 // Beijing time unless ZORVAN_TZ names another zone. Call once at start, before any thread.

@@ -274,6 +274,33 @@ TEST_F(SessionCore, PushListAndRestoreOrder) {
   EXPECT_EQ(s[0].body, std::string("\0SZ8K0001\0", 10));
 }
 
+// Login late in a wall-clock second: the first heartbeat still waits five whole seconds, and
+// so does the reconnect after its loss.
+TEST_F(SessionCore, HeartbeatAndReconnectWaitFiveSecondsToTheMillisecond) {
+  clock.AdvanceMs(900);
+  Connect();
+  Deal(RT_LOGIN, Raw(MakeLoginReply(0, 77)));
+  TakeSent();
+  clock.AdvanceMs(4100);  // the wall clock's seconds moved by five
+  session->OnTimer();
+  EXPECT_TRUE(TakeSent().empty());
+  clock.AdvanceMs(900);
+  session->OnTimer();
+  EXPECT_EQ(Types(TakeSent()), "7");
+
+  wire.connected = false;
+  clock.AdvanceMs(5000);
+  session->OnTimer();
+  ASSERT_TRUE(session->Socket().ReconnectWaiting());
+  const int connects = wire.connects;
+  clock.AdvanceMs(4999);
+  session->OnTimer();
+  EXPECT_EQ(wire.connects, connects);
+  clock.AdvanceMs(1);
+  session->OnTimer();
+  EXPECT_EQ(wire.connects, connects + 1);
+}
+
 TEST_F(SessionCore, HeartbeatLossThenOneReconnectAfterFiveSeconds) {
   Connect();
   Deal(RT_LOGIN, Raw(MakeLoginReply(0, 77)));
