@@ -114,14 +114,15 @@ int Window(int bars, const SeriesView& x, const SeriesView& n, int minN, int cod
   return FORMULAR_OK;
 }
 
-inline void Sums(const float* w, int N, float& s1, float& s2) {
-  float a = 0.0f, b = 0.0f;
+// N·S2 − S1² of a window, in double and rounded to a float once: in float the cancellation
+// loses most digits where the price barely moves.
+inline float SpreadSum(const float* w, int N) {
+  double a = 0.0, b = 0.0;
   for (int k = 0; k < N; ++k) {
     a += w[k];
-    b += w[k] * w[k];
+    b += double(w[k]) * w[k];
   }
-  s1 = a;
-  s2 = b;
+  return float(double(N) * b - a * a);
 }
 
 inline float WindowSum(const float* x, int from, int to) {
@@ -549,9 +550,7 @@ int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
   return Window(bars, x, n, 2, 41, out, [](const float* w, int N, float& r) {
-    float s1, s2;
-    Sums(w, N, s1, s2);
-    float a = std::fabs(float(N) * s2 - s1 * s1);
+    float a = std::fabs(SpreadSum(w, N));
     r = std::sqrt(a / float(N) / float(N - 1));
   });
 }
@@ -560,9 +559,7 @@ int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
   return Window(bars, x, n, 1, 42, out, [](const float* w, int N, float& r) {
-    float s1, s2;
-    Sums(w, N, s1, s2);
-    float t = (float(N) * s2 - s1 * s1) / float(N) / float(N);
+    float t = SpreadSum(w, N) / float(N) / float(N);
     r = std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
   });
 }
@@ -592,9 +589,7 @@ int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
   return Window(bars, x, n, 1, 44, out, [](const float* w, int N, float& r) {
-    float s1, s2;
-    Sums(w, N, s1, s2);
-    r = (float(N) * s2 - s1 * s1) / float(N) / float(N);
+    r = SpreadSum(w, N) / float(N) / float(N);
   });
 }
 
@@ -602,9 +597,7 @@ int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
   return Window(bars, x, n, 2, 45, out, [](const float* w, int N, float& r) {
-    float s1, s2;
-    Sums(w, N, s1, s2);
-    r = (float(N) * s2 - s1 * s1) / float(N) / float(N - 1);
+    r = SpreadSum(w, N) / float(N) / float(N - 1);
   });
 }
 

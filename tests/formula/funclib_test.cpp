@@ -424,6 +424,34 @@ TEST(FuncStatistics, AgainstATwoPassCalculation) {
   EXPECT_FLOAT_EQ(ad[3], (1.125f + 0.125f + 1.375f + 0.125f) / 4);
 }
 
+// A price that barely moves: N·S2 and S1² nearly cancel, which float sums cannot resolve.
+TEST(FuncStatistics, NearlyFlatWindowsKeepTheirDigits) {
+  const int bars = 200, N = 20;
+  std::vector<float> v;
+  for (int i = 0; i < bars; ++i) v.push_back(300.0f + 0.01f * float(i % 7));
+  Line c(bars, 0, v);
+  using Fn = int (*)(int, SeriesView, SeriesView, SeriesOut&);
+  struct Case {
+    const char* name;
+    Fn fn;
+    int divisor;  // N or N - 1
+    bool root;
+  } cases[] = {{"std", FnStd, N - 1, true}, {"stdp", FnStdp, N, true}, {"var", FnVar, N - 1, false},
+               {"varp", FnVarp, N, false}};
+  for (const Case& k : cases) {
+    Out o(bars);
+    ASSERT_EQ(k.fn(bars, c.view(), Const(bars, N).view(), o.s), FORMULAR_OK) << k.name;
+    for (int i = N - 1; i < bars; ++i) {
+      double mean = 0, sq = 0;
+      for (int j = i - N + 1; j <= i; ++j) mean += v[j];
+      mean /= N;
+      for (int j = i - N + 1; j <= i; ++j) sq += (v[j] - mean) * (v[j] - mean);
+      double want = k.root ? std::sqrt(sq / k.divisor) : sq / k.divisor;
+      ASSERT_NEAR(o[i], want, want * 1e-5) << k.name << " bar " << i;
+    }
+  }
+}
+
 TEST(FuncStatistics, PeriodChecks) {
   const int bars = 4;
   Line c(bars, 0, {1, 2, 3, 4});
