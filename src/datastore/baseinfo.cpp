@@ -1,4 +1,5 @@
 #include "datastore/baseinfo.h"
+#include "platform/damagedfile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -241,14 +242,8 @@ int CBaseInfoData::OpenFile() {
     return 0;
   }
   if (!HeaderPlausible()) {
-    // Keep the damaged file for inspection and tell the user, then start afresh.
     m_file.Close();
-    std::string kept = zv::KeepAside(m_path);
-    zv::Notifier().Notify(zv::PI_WARNING, "cfg/company.dat: " +
-                                              (kept.empty() ? std::string("unreadable, replaced")
-                                                            : "damaged, kept as " + kept));
-    zv::WriteLog("company.dat damaged, kept aside as " + kept);
-    if (kept.empty()) std::remove(m_path.c_str());
+    if (zv::SetDamagedFileAside(m_path, "cfg/company.dat").empty()) return 0;
     return CreateFile();
   }
   auto* h = GetFileHeader();

@@ -1,4 +1,5 @@
 #include "datastore/blockstore.h"
+#include "platform/damagedfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -159,12 +160,11 @@ bool CBlockStore::MapFile(bool create) {
     return true;
   // Not a sector store: kept aside for inspection, an empty store takes its place.
   m_file.Close();
-  std::string kept = zv::KeepAside(path);
-  if (kept.empty() || !CreateEmptyStore(path) || !m_file.Open(path, false)) {
+  if (zv::SetDamagedFileAside(path, "cfg/block.dat").empty()) return false;
+  if (!CreateEmptyStore(path) || !m_file.Open(path, false)) {
     Tell("打开板块数据文件出错");
     return false;
   }
-  zv::Notifier().Notify(zv::PI_WARNING, "cfg/block.dat: " + zv::Utf8ToGbk("板块数据文件已损坏，另存为 ") + kept);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "datastore/klinedatafile.h"
+#include "platform/damagedfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,9 +23,6 @@ namespace {
 const char* const kFutureBarQuestion =
     "\xCA\xFD\xBE\xDD\xCA\xB1\xBC\xE4\xB4\xED\xCE\xF3\xA3\xAC\xCA\xC7\xB7\xF1\xBC\xCC\xD0\xF8\xD0\xB4\xC8\xEB\xA3\xBF";
 // "K线文件 %s 已损坏，已另存为 %s，并新建了空文件。"
-const char* const kKeptAsideNotice =
-    "K\xCF\xDF\xCE\xC4\xBC\xFE %s \xD2\xD1\xCB\xF0\xBB\xB5\xA3\xAC\xD2\xD1\xC1\xED\xB4\xE6\xCE\xAA %s\xA3\xAC"
-    "\xB2\xA2\xD0\xC2\xBD\xA8\xC1\xCB\xBF\xD5\xCE\xC4\xBC\xFE\xA1\xA3";
 // "打开上海日线文件时出错", "打开深圳日线文件时出错"
 const char* const kShDayOpenError = "\xB4\xF2\xBF\xAA\xC9\xCF\xBA\xA3\xC8\xD5\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
 const char* const kSzDayOpenError = "\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA\xC8\xD5\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
@@ -157,10 +155,7 @@ bool CKlineDataFile::InitHeader() {
 bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, CFileException* error) {
   std::string abs = m_strPath;
   CMarketDataFile::Close();
-  std::string aside = zv::KeepAside(abs);
-  if (aside.empty()) {
-    // The damaged file could not be moved: refuse it rather than overwrite its bars.
-    zv::WriteLog("kline file " + abs + " is damaged and could not be kept aside");
+  if (zv::SetDamagedFileAside(abs, abs).empty()) {
     if (error) {
       error->m_cause = CFileException::invalidFile;
       error->m_strFileName = path;
@@ -168,10 +163,6 @@ bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, CFileExceptio
     return false;
   }
   if (!CMarketDataFile::Open(path, 0, error, true)) return false;
-  char text[2048];
-  std::snprintf(text, sizeof text, kKeptAsideNotice, abs.c_str(), aside.c_str());
-  zv::Notifier().Notify(zv::PI_WARNING, text);
-  zv::WriteLog(text);
   return InitHeader();
 }
 

@@ -1,4 +1,5 @@
 #include "datastore/realtimedata.h"
+#include "platform/damagedfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ int CRealTimeData::Open(const std::string& folder) {
   if (!m_file.IsOpen() && !zv::FileExists(path)) CreateStockFile();
   else OpenStockFile();
   LinkBaseInfo();
-  return 1;
+  return m_file.IsOpen() ? 1 : 0;
 }
 
 int CRealTimeData::CreateStockFile() {
@@ -195,14 +196,8 @@ int CRealTimeData::OpenStockFile() {
     return 0;
   }
   if (!HeaderPlausible()) {
-    // Keep the damaged table for inspection and tell the user before starting afresh.
     m_file.Close();
-    std::string kept = zv::KeepAside(path);
-    zv::Notifier().Notify(zv::PI_WARNING, "cfg/stockdat.dat: " +
-                                              (kept.empty() ? std::string("unreadable, replaced")
-                                                            : "damaged, kept as " + kept));
-    zv::WriteLog("stockdat.dat damaged, kept aside as " + kept);
-    if (kept.empty()) std::remove(path.c_str());
+    if (zv::SetDamagedFileAside(path, "cfg/stockdat.dat").empty()) return 0;
     return CreateStockFile();
   }
   StockDatHeader* h = GetHeader();

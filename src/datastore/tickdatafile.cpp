@@ -1,5 +1,6 @@
 // Tick files and the packing of a stock record into a 32-byte tick.
 #include "datastore/tickdatafile.h"
+#include "platform/damagedfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,13 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
   if (len > TICK_DATA_OFFSET && ReadAt(0, &h, sizeof h) == sizeof h)
     valid = h.magic == MARKET_FILE_MAGIC && h.entryCount >= 0 && h.entryCount <= TICK_INDEX_ENTRIES &&
             h.blockCount >= 0 && h.blockCount <= 131072;
-  if (!valid) {
+  if (!valid && len > 0 && (len > TICK_DATA_OFFSET || h.magic != MARKET_FILE_MAGIC)) {
+    // Bytes that are not a tick file are kept aside before the file starts afresh.
+    CMarketDataFile::Close();
+    if (zv::SetDamagedFileAside(path, path).empty()) return false;
+    if (!CMarketDataFile::Open(path, openFlags, error, true)) return false;
+    if (!Initialise()) return false;
+  } else if (!valid) {
     if (!Initialise()) return false;
   } else {
     m_entryCount = h.entryCount;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -365,10 +366,17 @@ TEST_F(TickFile, BadHeadIsReinitialised) {
   int32_t bad = 5000;  // more entries than the index holds
   io.write(reinterpret_cast<const char*>(&bad), 4);
   io.close();
+  zvtest::PromptRecorder ui;
   auto f = OpenNew();
   EXPECT_EQ(I32(Bytes(), 0), 0);
   TickList list;
   EXPECT_EQ(f->ReadNewTicks("600000", list, true), 0);
+  // The damaged file was kept aside and the user told, not overwritten in silence.
+  EXPECT_EQ(ui.notified.size(), 1u);
+  int aside = 0;
+  for (auto& e : std::filesystem::directory_iterator(root.path()))
+    aside += e.path().filename().string().rfind("tick.dat.bad.", 0) == 0;
+  EXPECT_EQ(aside, 1);
 }
 
 TEST_F(TickFile, FileCutShortKeepsTheBlocksThatFit) {
