@@ -8,6 +8,7 @@
 
 #include "app/messages.h"
 #include "app/skin.h"
+#include "controls/board/reportview.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/webrequest.h"
@@ -68,6 +69,14 @@ bool CMainFrame::Create() {
   m_session = std::make_unique<CQuoteSession>(m_stores.Doc(), m_stores.Compute(), this);
   m_session->SetClientTag(m_config.clientTag);
   m_sessionTimer = std::make_unique<zv::net::QuoteSessionTimer>(*m_session);
+  m_reportTemplate.makeView = [this](CPlimoDoc& doc) -> QWidget* {
+    auto* view = new CPlimoReportView;
+    view->SetPageRequestSender([this](const ReportPageRequest& request) {
+      if (Connected()) m_session->SendReportPage(request);
+    });
+    view->InitReport(&doc);
+    return view;
+  };
 
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
   SkinSetBkImg(0);
