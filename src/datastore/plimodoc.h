@@ -75,6 +75,14 @@ class CPlimoDoc {
   std::string m_curStockCode;
   StockKind m_curStockKind = KIND_SH_INDEX;
 
+  // Chart settings the chart engine reads at drawing time.
+  int32_t m_barStyle = 0;              // K-line main window: 0 candles, 1 OHLC bars, 2 tower line
+  int32_t m_valueGridOn = 0;           // dotted lines at value-axis steps and formula levels
+  int32_t m_timeGridOn = 0;            // dotted lines at time-axis label boundaries
+  int32_t m_showDataWindow = 0;        // the data window follows the cross-hair
+  int32_t m_indicateSelectedOnly = 0;  // pick signals: only the tested side's marks
+  int32_t m_multiStock9 = 0;           // multi-stock grid: 9 stocks, else 4
+
   int32_t m_today = 0;            // yyyymmdd
   int32_t m_bTradingDay = 0;
   int32_t m_bCloseDone = 0;

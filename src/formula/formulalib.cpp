@@ -200,3 +200,10 @@ void ClearFormularLists(CPlimoDoc* doc) {
     list.clear();
   }
 }
+
+CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name) {
+  if (!doc || kind < 0 || kind >= FORMULAR_KIND_COUNT) return nullptr;
+  for (CFormularContent* f : doc->m_formulaLists[kind])
+    if (f && f->m_name == name) return f;
+  return nullptr;
+}

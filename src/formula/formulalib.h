@@ -51,5 +51,7 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load);
 class CPlimoDoc;
 bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load);
 std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
+// The formula of the document's list of kind whose name is exactly name; null when none.
+CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name);
 // Deletes the formulas of the document's four lists (at its close).
 void ClearFormularLists(CPlimoDoc* doc);

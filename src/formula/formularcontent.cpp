@@ -103,6 +103,12 @@ std::string CFormularContent::GetNoteText() const {
   return m_source;
 }
 
+int IsFormulaPeriodEnabled(int period, const CFormularContent* formula) {
+  if (!formula) return 0;
+  const int p = PeriodToIndex(period);
+  return p < 0 || formula->m_block.periodFlags[p] != 0 ? 1 : 0;
+}
+
 float GetFormularParamValue(int index, int period, const CFormularContent* formula) {
   if (!formula || index < 0 || index >= FORMULAR_MAX_PARAMS) return 0.0f;
   if (formula->m_block.trialFlag == 1) return formula->m_trialValues[index];

@@ -188,6 +188,9 @@ extern bool g_bFormularParamsPerPeriod;
 
 
 // The value of parameter index for the KlinePeriod code period.
+// 1 when the formula's period flags allow the period (periods outside the table, the minute
+// chart among them, are allowed), else 0.
+int IsFormulaPeriodEnabled(int period, const CFormularContent* formula);
 float GetFormularParamValue(int index, int period, const CFormularContent* formula);
 // The twin of the parameter dialog: trial value, per-period cell or default.
 void SetFormularParamValue(int index, int period, CFormularContent* formula, float value);

@@ -1,0 +1,241 @@
+#pragma once
+// The K-line chart body: visible bar range and cursor, five stacked windows (0 the main price
+// window, 1..4 indicator sub-windows) with their output lines and value ranges, up to six
+// overlay stocks, the axis type and the stock's ex-rights list. It owns no window, timer or
+// thread: the hosting view hands it a painter and calls it for keys, mouse and tips.
+#include <QPainter>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/klineviewbase.h"
+#include "datastore/klinetransfer.h"
+#include "formula/formularline.h"
+
+class CPlimoDoc;
+class CFormularContent;
+
+// One drawable output line: the engine's line plus what the chart draws it with.
+struct SubWindowLine : CFormularLine {
+  SubWindowLine() { m_first = -1; }
+  int32_t m_firstDrawnBar = 0;
+  int32_t m_drawType = 0;
+  int32_t m_penWidth = 1;  // 100 or more: dotted, width mod 100
+  int32_t m_color = -1;    // COLORREF; -1 = the window's colour sequence
+  std::vector<float> m_storage;  // owns m_values
+  void Renew(int n);
+};
+
+struct SubWindowLines {
+  int32_t m_count = 0;
+  SubWindowLine m_line[64];
+};
+
+enum ChartAxisType { AXIS_LINEAR = 0, AXIS_PERCENT = 1, AXIS_LOG = 2 };
+
+// Draw types (the engine's style codes minus 9009; buycase and sellcase plus 100).
+enum {
+  DRAW_LINE = 0, DRAW_VOLSTICK = 1, DRAW_STICK = 2, DRAW_CIRCLEDOT = 3, DRAW_LINESTICK = 4,
+  DRAW_CROSSDOT = 5, DRAW_COLORSTICK = 6, DRAW_PRECLOSE_STICK = 7, DRAW_BUYCASE = 107,
+  DRAW_SELLCASE = 108
+};
+
+// The one pending older-history request of the program (the main frame's slot), and the
+// quote socket's send path. A request is cleared by the range restore, by any answer for its
+// code and after kTimeoutSeconds, so a lost answer never blocks older history for good.
+struct KlineHistorySlot {
+  static constexpr int kTimeoutSeconds = 15;
+  std::string m_histCode;  // empty = none pending
+  int32_t m_histBarCount = -1, m_histLast = -1, m_histShown = -1, m_histVisible = -1;
+  int32_t m_histMode = -1;  // -1 scroll, 1 zoom out
+  int64_t m_sentAt = 0;
+  // Sends one whole frame on the quote socket; the bytes sent. Unset = no connection.
+  std::function<int(const void* frame, int length)> send;
+
+  void Clear();
+  // An answer of the quote server arrived for code (any answer, bars or none).
+  void OnAnswer(const std::string& code);
+  // Clears a request older than the time-out; true when it did.
+  bool Expire(int64_t now);
+};
+KlineHistorySlot& HistorySlot();
+
+// The 30-byte frame of an older-bars request: header (0xEE, type, 0xDD, 20) and the
+// StockRequest body. False when the period takes no request or the code does not fit.
+bool BuildHistoryRequest(const std::string& code, int kind, int period, int32_t oldestBarTime,
+                         uint8_t frame[30]);
+
+class CVekKlineShowKline {
+ public:
+  CVekKlineShowKline(CKlineViewBase* view, CPlimoDoc* doc);
+  virtual ~CVekKlineShowKline();
+  CVekKlineShowKline(const CVekKlineShowKline&) = delete;
+  CVekKlineShowKline& operator=(const CVekKlineShowKline&) = delete;
+
+  // Loading.
+  int LoadKline(const std::string& code, int kind, KlineArray& bars, int overlay, int count);
+  int LoadTickKline(KlineArray& bars, const std::string& code, int kind, int overlay);
+  void ApplyChuquan(const std::string& code, int kind, KlineRecord* bars, int count);
+  int LoadChuquanList(const std::string& code, int kind);
+  static bool ChuquanPermitted();
+  static void SetChuquanPermitted(bool on);  // the process-wide permission (tests)
+
+  // Geometry and scaling.
+  void SetSubWindowRect(int n);
+  void GetSubWindowRect(QRect* out, int n);
+  int ValueToY(float value) const;
+  float YToValue(int y) const;
+  virtual int PixelToBars(int x) const;
+  bool ValidateRange(bool repair);
+  bool ResetRange();
+  int ClampLineStarts();
+  void GetHighLow(const KlineRecord* bars);
+  void CalcMainRange();
+
+  // Indicators.
+  void CalcIndicator(const std::string& name);
+  void UpdateRange(const float* values, int start, int line);
+  std::string FormatIndicatorParams(const std::string& name) const;
+
+  // Drawing.
+  void DrawChart(QPainter& dc, bool printing = false);
+  void DrawMainWindow(QPainter& dc);
+  void DrawCandles(QPainter& dc);
+  void DrawOhlcBars(QPainter& dc);
+  char DrawTowerLine(QPainter& dc);
+  void DrawTickDots(QPainter& dc);
+  void DrawSubWindow(QPainter& dc);
+  void DrawIndicatorLines(QPainter& dc, char keepScale);
+  void DrawWindowTitle(QPainter& dc, int bar);
+  char DrawFormulaLevels(QPainter& dc, int flag);
+  void DrawPriceAxis(QPainter& dc, int type);
+  int DrawScaledAxis(QPainter& dc, int type);
+  void DrawDottedLine(QPainter& dc, QPoint from, QPoint to);
+  void DrawTimeAxis(QPainter& dc);
+  std::string FormatBarTime(int n);
+  // The cross-hair over a finished chart picture: the cached image stays, only this layer
+  // is painted again when the cursor moves.
+  void DrawCrossHair(QPainter& dc);
+
+  // Navigation.
+  int MoveCursorLeft();
+  int MoveCursorRight();
+  int MoveCursorToLast();
+  int MoveCursorToFirst();
+  int Scroll(int n);
+  int ShowLastBars(int n);
+  int ZoomIn();
+  int ZoomOut();
+  void DragChart(QPoint from, QPoint to);
+  void RequestOlderBars(int mode);
+
+  // Hit tests, tips and statistics.
+  bool HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine);
+  bool SelectLine(int w, int j);
+  int GetTipText(int w, int x, int y);
+  float CalcPeriodStatistics(CPeriodStatDlg* dlg, int fromDialog);
+  bool PixelSpanToBars(int* from, int* to);
+
+  // Overlays.
+  void AddOverlay(const std::string& code, int kind);
+  void RemoveAllOverlays();
+  void RemoveOverlay(int n);
+  int FindBarByTime(int time, const KlineRecord* bars, int count) const;
+  int GetOverlayFirst(int i) const;
+  int GetOverlayLast(int i) const;
+  void WidenMainRange(const KlineRecord* bars, int from, int to);
+  void DrawOverlays(QPainter& dc, int i);
+  void DrawOverlayTitle(QPainter& dc);
+
+  // Signals, drawing items and marks.
+  void DrawItemLine(QPainter& dc, int line);
+  void DrawSignalMark(QPainter& dc, int id, const QPoint& point);
+  void DrawChuquanMarks(QPainter& dc);
+  void DrawPickSignals(QPainter& dc);
+
+  // Volume and amount at price.
+  void DrawVolumeAtPrice(QPainter& dc, int mode);
+  float DrawAmountAtPrice(QPainter& dc, int mode);
+
+  // Texts drawn by the next draws (labels and titles, UTF-8), when a list is given.
+  void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
+
+  // Members (the view and the tools read and set them directly).
+  int32_t m_periodAllowed[5];
+  std::string m_secondFormula[5];
+  int32_t m_firstFormulaLines[5] = {};
+  std::string m_lastCode;
+  int32_t m_lastKind = 0;
+  int32_t m_lastPeriod = -1;
+  int32_t m_lastBarCount = -1;
+  std::unique_ptr<CVekKlineTransferKline> m_pTransfer;
+  int32_t m_selFirstBar = 0, m_selLastBar = 0;
+  uint8_t m_showSelection = 0;
+  uint8_t m_pushHistory = 1;
+  std::string m_mainFormula = "MA";
+  int32_t m_highBar = 0, m_lowBar = 0;
+  int32_t m_indexOnly[4] = {};
+  uint8_t m_resetRange = 1;
+  int32_t m_panMode = 0;
+  uint8_t m_recalcRange = 1;
+  KlineArray m_overlayBars[6];
+  int32_t m_overlayBarCount[6] = {}, m_overlayReadCount[6] = {};
+  std::string m_overlayName[6], m_overlayCode[6];
+  uint32_t m_overlayColor[6];
+  int32_t m_overlayKind[6] = {};
+  std::string m_lineNames[5][64];
+  int32_t m_overlayCount = 0;
+  int32_t m_activeSubWindow = 0;
+  int32_t m_axisType = AXIS_LINEAR;
+  float m_cursorClose = 0;
+  int32_t m_cursorBar = 0;
+  QPoint m_hitPolygon[6];
+  std::string m_tipText;  // GBK
+  CPlimoDoc* m_pDoc;
+  CKlineViewBase* m_pView;
+  int32_t m_axisDivisor[5] = {};
+  uint8_t m_dataChanged = 1;
+  int32_t m_visibleBars = 82;
+  int32_t m_firstBar = 0, m_lastBar = 0;
+  int32_t m_savedVisibleBars = 0, m_savedFirstBar = 0, m_savedLastBar = 0;
+  QRect m_rcWindow;
+  SubWindowLines m_lines[5];
+  float m_minValue[5] = {}, m_maxValue[5] = {};
+  int32_t m_curWindow = 0;
+  ChuquanList m_chuquanList;
+  int32_t m_selWindow = -100, m_selLine = -100;  // (-100, -100): nothing selected
+  bool m_recomputedThisDraw = false;
+
+ protected:
+  // The ex-rights work of ApplyChuquan; an exception from it turns ex-rights off.
+  virtual void AdjustBarsForChuquan(const std::string& code, int kind, KlineRecord* bars, int count);
+
+  // Helpers shared by the drawing files.
+  int Bottom(int w) const;  // the view's lower edge of window w
+  float Slot() const;       // plotting width per visible slot
+  int BarX(int bar) const;  // centre of a visible bar in the main geometry
+  uint32_t Color(int index) const;
+  QColor QtColor(int index) const;
+  QFont ChartFont(int index) const;  // 1 chart text, 2 value axis
+  // Writes text (GBK) at a point with the given alignment flags (Qt::AlignLeft/Right/Top),
+  // records it in the text log; returns its width.
+  int Text(QPainter& dc, int x, int y, const std::string& gbk, int align, const QColor& color,
+           const QRect* clip = nullptr);
+  int TextWidth(QPainter& dc, const std::string& gbk) const;
+  int TextHeight(QPainter& dc) const;
+  QPen LinePen(const SubWindowLine& line, int index) const;
+  uint32_t LineColor(const SubWindowLine& line, int index) const;
+  bool IsMainStockKindB() const;
+  bool LineHit(int w, int s, int b, int x, int y, int* line);
+  bool BarRectHit(const KlineRecord& bar, int s, int x, int y, float scale) const;
+  void RedrawNow();
+  int MoveCursorStep(int dir);
+  int MoveCursorToEdge(bool last);
+  void AfterZoom();
+  void PlaceCrossHair(bool roundX, bool clampNegative);
+
+  bool m_printing = false;
+  std::vector<std::string>* m_textLog = nullptr;
+};

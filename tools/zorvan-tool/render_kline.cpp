@@ -1,0 +1,187 @@
+// zorvan-tool render kline MARKET:CODE ...: the K-line chart of the data root's bars, drawn
+// headless into a PNG, or with --labels the axis labels and titles it drew, one per line.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "chart/vekklineshowkline.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
+#include "formula/formulalib.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "render_cmd.h"
+
+namespace {
+
+const char* kUsage =
+    "kline MARKET:CODE [--period 1..8|15|25|35] [--main MA] [--sub VOL,MACD,KDJ] [--bars N] "
+    "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] --size WxH (--out FILE.png | --labels)";
+
+// "SH:600000" -> code and kind; false for anything else.
+bool ParseStock(const std::string& s, std::string* code, int* kind) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string market = s.substr(0, colon);
+  *code = s.substr(colon + 1);
+  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
+  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
+  *kind = GetStockKind(m, *code);
+  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
+  return true;
+}
+
+bool ParseInt(const std::string& s, int* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long n = std::strtol(s.c_str(), &end, 10);
+  if (*end || n < -1000000000L || n > 1000000000L) return false;
+  *v = static_cast<int>(n);
+  return true;
+}
+
+std::vector<std::string> SplitComma(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    const size_t c = s.find(',', start);
+    const std::string part = s.substr(start, c == std::string::npos ? std::string::npos : c - start);
+    if (!part.empty()) out.push_back(part);
+    if (c == std::string::npos) break;
+    start = c + 1;
+  }
+  return out;
+}
+
+void SetSlot(ChartWindowSlot& slot, float ratio, const std::string& name) {
+  slot.heightRatio = ratio;
+  zv::CopyGbkField(slot.indicator, sizeof slot.indicator, name);
+}
+
+int RenderKline(const zvtool::Args& args) {
+  zvtool::Options o = zvtool::ParseOptions(
+      args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "size", "out"});
+  std::string code;
+  int kind = 0;
+  if (o.words.size() != 1 || !ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+  for (const auto& opt : o.options) {
+    static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "size", "out", "labels"};
+    bool ok = false;
+    for (const char* k : known) ok |= opt.first == k;
+    if (!ok) return zvtool::Usage("render " + std::string(kUsage));
+  }
+  int period = PERIOD_DAY, bars = 0, width = 0, height = 0, cursor = 0;
+  const bool labels = o.Has("labels");
+  const std::string adjust = o.Get("adjust", "back");
+  if ((o.Has("period") && !ParseInt(o.Get("period"), &period)) ||
+      (!(period >= 1 && period <= 8) && period != 15 && period != 25 && period != 35))
+    return zvtool::Usage("render " + std::string(kUsage));
+  if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 200 || height < 150 || width > 10000 ||
+      height > 10000) {
+    std::cerr << "zorvan-tool render kline: --size WxH (200x150 to 10000x10000)\n";
+    return 2;
+  }
+  if ((o.Has("bars") && (!ParseInt(o.Get("bars"), &bars) || bars < 10 || bars > 6400)) ||
+      (o.Has("cursor") && !ParseInt(o.Get("cursor"), &cursor)) ||
+      (adjust != "none" && adjust != "back" && adjust != "forward") || (!labels && o.Get("out").empty()))
+    return zvtool::Usage("render " + std::string(kUsage));
+  std::vector<std::pair<std::string, int>> overlays;
+  for (const std::string& s : o.GetAll("overlay")) {
+    std::string c;
+    int k;
+    if (!ParseStock(s, &c, &k)) return zvtool::Usage("render " + std::string(kUsage));
+    if (overlays.size() < 6) overlays.emplace_back(c, k);
+  }
+
+  zvtool::UseOffscreenPlatform();
+  static int argc = 1;
+  static char name[] = "zorvan-tool";
+  static char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  CPlimoDoc doc;
+  g_pMainDoc = &doc;
+  doc.ReadSettings();
+  doc.m_sysCfg.params.backwardChuquan = adjust == "forward" ? 1 : 0;
+  SerializeFormularLibrary(&doc, 0, true);
+  if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
+  CStorePeriodContext ctx(doc);
+  SetPeriodContext(&ctx);
+  OpenKlineFiles();
+
+  CKlineViewBase view(&doc);
+  view.m_stockCode = code;
+  view.m_stockKind = kind;
+  view.m_period = period;
+  view.m_chuquanOn = adjust != "none";
+  const std::vector<std::string> subs = SplitComma(o.Get("sub", "VOL,MACD"));
+  const int windows = std::min<int>(5, 1 + static_cast<int>(subs.size()));
+  view.m_layout.klineWindowCount = windows;
+  const float subRatio = windows > 1 ? 0.45f / (windows - 1) : 0;
+  SetSlot(view.m_layout.klineSlots[0], windows > 1 ? 0.55f : 1.0f, o.Get("main", "MA"));
+  for (int w = 1; w < windows; ++w) SetSlot(view.m_layout.klineSlots[w], subRatio, subs[static_cast<size_t>(w - 1)]);
+  view.SetClientSize(width, height);
+
+  auto chart = std::make_unique<CVekKlineShowKline>(&view, &doc);
+  if (bars > 0) chart->m_visibleBars = bars;
+  chart->LoadKline(code, kind, view.m_pBars, -1, -1);
+  chart->LoadChuquanList(code, kind);
+  for (const auto& [c, k] : overlays) {
+    const int n = chart->m_overlayCount;
+    chart->m_overlayCode[n] = c;
+    chart->m_overlayKind[n] = k;
+    chart->m_overlayName[n] = c;
+    chart->AddOverlay(c, k);
+  }
+
+  std::vector<std::string> texts;
+  if (labels) chart->SetTextLog(&texts);
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  chart->DrawChart(painter);
+  if (o.Has("cursor") && view.m_barCount > 0) {
+    // The cursor bar counts from the first bar; a negative one from the newest.
+    const int bar = std::clamp(cursor < 0 ? view.m_barCount + cursor : cursor, 0, view.m_barCount - 1);
+    if (bar < chart->m_firstBar || bar > chart->m_lastBar) {
+      const int shown = chart->m_lastBar - chart->m_firstBar + 1;
+      chart->m_firstBar = std::max(0, bar - shown / 2);
+      chart->m_lastBar = std::min(chart->m_firstBar + shown - 1, view.m_barCount - 1);
+    }
+    chart->m_cursorBar = bar;
+    view.m_crossHairOn = 1;
+    chart->m_recalcRange = 1;
+    texts.clear();
+    chart->DrawChart(painter);
+    chart->m_curWindow = 0;
+    chart->SetSubWindowRect(0);
+    view.m_crossX = static_cast<int>((bar - chart->m_firstBar + 0.5) * view.m_plotWidth / chart->m_visibleBars);
+    view.m_crossY = chart->ValueToY(view.m_pBars[static_cast<size_t>(bar)].close);
+    chart->DrawCrossHair(painter);
+  }
+  painter.end();
+  CloseKlineFiles();
+  SetPeriodContext(nullptr);
+  doc.m_stockData.Close();
+  ClearFormularLists(&doc);
+  g_pMainDoc = nullptr;
+
+  if (view.m_barCount <= 0) std::cerr << "zorvan-tool render kline: no bars for " << code << "\n";
+  if (labels) {
+    for (const std::string& t : texts) std::cout << t << "\n";
+    return 0;
+  }
+  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
+    std::cerr << "zorvan-tool render kline: cannot write " << o.Get("out") << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+ZORVAN_RENDER_SUBCOMMAND("kline", kUsage, RenderKline);
+
+}  // namespace
