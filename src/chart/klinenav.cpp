@@ -238,7 +238,8 @@ int CVekKlineShowKline::ZoomOut() {
   const int count = v.m_barCount;
   if (m_visibleBars <= 0 || count <= 0 || !ValidateRange(false)) return 0;
   if (v.CtrlDown()) {
-    if (m_visibleBars >= count) return 0;
+    // At the 6400 cap nothing can grow: that is no change either.
+    if (m_visibleBars >= count || m_visibleBars >= 6400) return 0;
     m_visibleBars = std::min(std::min(static_cast<int>(m_visibleBars / 0.812), count), 6400);
     m_lastBar = m_firstBar + m_visibleBars - 1 <= count - 1 ? m_firstBar + m_visibleBars - 1 : count - 1;
   } else {

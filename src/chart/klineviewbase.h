@@ -94,7 +94,7 @@ class CKlineViewBase {
   int WindowCount() const;
   std::string WindowName(int w) const;  // GBK, the layout's indicator name of window w
   // The record of the shown stock in the document's stock table, or null.
-  StockRecord* StockRecordOf() const;
+  virtual StockRecord* StockRecordOf() const;
   std::string StockName() const;  // GBK; empty without a record
 
   // Services of the view. Headless defaults draw plain frames and read the K-line store.

@@ -1,0 +1,98 @@
+// zorvan-tool render kline, through the real executable over a data root with imported bars.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/format.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::string Tool() { return ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool"; }
+
+int RunTool(const std::string& args, std::string& out) {
+  out.clear();
+  FILE* p = ::popen((Tool() + " " + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = ::pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 120 day bars from 2024-01-02 (weekdays only); the highest high is bar 100's.
+    std::ostringstream csv;
+    csv << "time,open,high,low,close,volume,amount\n";
+    int day = 0;
+    for (int i = 0; i < 120; ++i, ++day) {
+      while ((day + 2) % 7 == 6 || (day + 2) % 7 == 0) ++day;  // 2024-01-01 was a Monday
+      const double c = 10 + (i % 7) * 0.1 + (i == 100 ? 3 : 0);
+      char date[16];
+      std::tm tm{};
+      tm.tm_year = 124;
+      tm.tm_mon = 0;
+      tm.tm_mday = 2 + day;
+      std::mktime(&tm);
+      std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+      csv << date << "," << c << "," << c + 0.2 << "," << c - 0.2 << "," << c << "," << 100000 + i << ",1000000\n";
+      if (i == 0) first = date;
+      if (i == 119) last = date;
+    }
+    std::ofstream(dir.file("bars.csv")) << csv.str();
+    std::string out;
+    ASSERT_EQ(RunTool("--root " + dir.path() + " kline put SH 600000 day < " + dir.file("bars.csv"), out), 0);
+  }
+  zvtest::TempDir dir;
+  std::string first, last;
+};
+
+TEST_F(RenderTool, LabelsAreThePricesAndDatesShown) {
+  std::string out;
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --sub VOL,MACD,KDJ --size 1000x700 --labels", out), 0);
+  const auto lines = Lines(out);
+  auto has = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) != lines.end(); };
+  // 82 slots show bars 43..119: the first time label is bar 43's date, the high label bar 100's.
+  EXPECT_EQ(lines.at(0).substr(0, 8), "2024/03/") << out;
+  EXPECT_TRUE(has("13.40")) << out;  // 10 + 2*0.1 + 3 + 0.2
+  EXPECT_TRUE(has("9.800")) << out;  // the lowest low, below 10: three decimals
+  EXPECT_TRUE(has("MA(5,10,20,60)  ")) << out;
+  EXPECT_TRUE(has("MACD(12,26,9)  ")) << out;
+  EXPECT_TRUE(has("KDJ(9,3,3)  ")) << out;
+  EXPECT_TRUE(has("VOL(5,10)  ")) << out;
+  EXPECT_TRUE(has("20.00") && has("80.00")) << out;  // KDJ's reference levels
+  // The cursor's values replace the last bar's in the titles.
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --sub VOL --size 1000x700 --cursor 100 --labels", out), 0);
+  EXPECT_NE(out.find("VOLUME1 100100"), std::string::npos) << out;
+}
+
+TEST_F(RenderTool, WritesAPictureAndRefusesBadArguments) {
+  std::string out;
+  const std::string png = dir.file("k.png");
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --period 6 --bars 40 --size 640x480 --out " + png, out), 0);
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), 640);
+  EXPECT_EQ(img.height(), 480);
+  EXPECT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --size 640x480", out), 2);  // no --out
+  EXPECT_EQ(RunTool("--root " + dir.path() + " render kline XX:600000 --size 640x480 --labels", out), 2);
+  EXPECT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --period 9 --size 640x480 --labels", out), 2);
+  EXPECT_EQ(RunTool("--root " + dir.path() + " render nosuch", out), 2);
+}
+
+}  // namespace
