@@ -1,0 +1,170 @@
+// K-line chart: a full draw at 1920x1080 with four sub-windows, a cursor step over the cached
+// picture, the indicators of four windows, and a switch from day to week bars.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+
+#include "chart/vekklineshowkline.h"
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "formula/formularcontent.h"
+#include "formula/systemformulas.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kBars = 6240;
+
+void EnsureApp() {
+  static QGuiApplication* app = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "zorvan_bench";
+    static char* argv[] = {name, nullptr};
+    zv::SetupTimeZone();
+    return new QGuiApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+// A deterministic random walk of day bars, one per weekday from 2000-01-03.
+KlineArray Walk() {
+  KlineArray v(kBars);
+  uint32_t s = 12345;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return float(s >> 8) / float(1 << 24);
+  };
+  float price = 12;
+  int32_t t = static_cast<int32_t>(zv::MakeLocalTime(2000, 1, 3, 15, 0, 0));
+  for (int i = 0; i < kBars; ++i) {
+    KlineRecord& k = v[size_t(i)];
+    k = {};
+    k.time = t;
+    t += (i % 5 == 4) ? 3 * 86400 : 86400;
+    k.open = price;
+    price *= 1.0f + (next() - 0.5f) * 0.06f;
+    k.close = price;
+    k.high = std::max(k.open, k.close) * (1.0f + 0.02f * next());
+    k.low = std::min(k.open, k.close) * (1.0f - 0.02f * next());
+    k.volume = 1e5f + 1e6f * next();
+    k.amount = k.volume * price;
+  }
+  return v;
+}
+
+struct Bench {
+  CPlimoDoc doc;
+  FormularList formulas;
+  std::unique_ptr<CKlineViewBase> view;
+  std::unique_ptr<CVekKlineShowKline> chart;
+  QImage image{1920, 1080, QImage::Format_RGB32};
+
+  Bench() {
+    EnsureApp();
+    AppendSystemFormulas(0, formulas);
+    for (auto& f : formulas) doc.m_formulaLists[0].push_back(f.get());
+    view = std::make_unique<CKlineViewBase>(&doc);
+    view->m_stockCode = "600000";
+    view->m_stockKind = 1;
+    view->m_period = PERIOD_DAY;
+    const char* names[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
+    view->m_layout.klineWindowCount = 5;
+    for (int w = 0; w < 5; ++w) {
+      view->m_layout.klineSlots[w].heightRatio = w == 0 ? 0.4f : 0.15f;
+      zv::CopyGbkField(view->m_layout.klineSlots[w].indicator, 20, names[w]);
+    }
+    view->SetClientSize(1920, 1080);
+    chart = std::make_unique<CVekKlineShowKline>(view.get(), &doc);
+    chart->m_visibleBars = 505;  // 500 bars and the five empty slots
+  }
+  ~Bench() {
+    for (auto& l : doc.m_formulaLists) l.clear();
+  }
+  void SetBars(const KlineArray& bars) {
+    view->m_pBars = bars;
+    view->m_barCount = view->m_readCount = view->m_realBarCount = static_cast<int>(bars.size());
+  }
+  void Draw() {
+    QPainter p(&image);
+    chart->DrawChart(p);
+  }
+};
+
+void BM_DrawChart(benchmark::State& state) {
+  Bench b;
+  b.SetBars(Walk());
+  b.Draw();  // indicators computed once; the draws below only paint
+  for (auto _ : state) {
+    b.chart->m_recalcRange = 1;
+    b.Draw();
+    benchmark::DoNotOptimize(b.image.bits());
+  }
+}
+BENCHMARK(BM_DrawChart)->Unit(benchmark::kMillisecond);
+
+// The chart picture stays cached; a cursor step repaints the cached picture and the
+// cross-hair layer over it.
+void BM_CursorStep(benchmark::State& state) {
+  Bench b;
+  b.SetBars(Walk());
+  b.Draw();
+  const QImage cached = b.image.copy();
+  QImage screen(1920, 1080, QImage::Format_RGB32);
+  b.chart->MoveCursorLeft();
+  for (auto _ : state) {
+    b.chart->MoveCursorLeft();
+    QPainter p(&screen);
+    p.drawImage(0, 0, cached);
+    b.chart->DrawCrossHair(p);
+    benchmark::DoNotOptimize(screen.bits());
+  }
+}
+BENCHMARK(BM_CursorStep)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcIndicator4(benchmark::State& state) {
+  Bench b;
+  b.SetBars(Walk());
+  const char* names[] = {"VOL", "MACD", "KDJ", "RSI"};
+  for (auto _ : state) {
+    for (int w = 1; w <= 4; ++w) {
+      b.chart->m_curWindow = w;
+      b.chart->CalcIndicator(names[w - 1]);
+    }
+    benchmark::DoNotOptimize(b.chart->m_lines[4].m_line[0].m_values);
+  }
+}
+BENCHMARK(BM_CalcIndicator4)->Unit(benchmark::kMillisecond);
+
+// Day to week over the store: read the day bars, adjust, convert, recompute and draw.
+void BM_PeriodSwitchDayToWeek(benchmark::State& state) {
+  zvtest::TempRoot root;
+  OpenKlineFiles();
+  KlineArray bars = Walk();
+  WriteKline("600000", 1, bars.data(), static_cast<int>(bars.size()), true);
+  Bench b;
+  b.chart->LoadKline("600000", 1, b.view->m_pBars, -1, -1);
+  b.Draw();
+  for (auto _ : state) {
+    b.view->m_period = PERIOD_WEEK;
+    b.chart->LoadKline("600000", 1, b.view->m_pBars, -1, -1);
+    b.chart->m_resetRange = 1;
+    b.Draw();
+    state.PauseTiming();
+    b.view->m_period = PERIOD_DAY;
+    b.chart->LoadKline("600000", 1, b.view->m_pBars, -1, -1);
+    b.Draw();
+    state.ResumeTiming();
+  }
+  CloseKlineFiles();
+}
+BENCHMARK(BM_PeriodSwitchDayToWeek)->Unit(benchmark::kMillisecond);
+
+}  // namespace
