@@ -8,6 +8,7 @@ bool CSessionStores::Open() {
   g_pMainDoc = &m_doc;
   m_doc.CreateFolders();
   m_doc.ReadSettings();
+  m_doc.ApplySettingsDefaults();
   m_doc.SetToday();
   m_doc.LoadTradeTimes();
   // The sector store first: the stock table's sector pseudo-stocks follow its sectors.

@@ -43,4 +43,18 @@ TEST(ReportView, OpensOnShanghaiASwitchesPagesAndAppliesTheServerOrder) {
   EXPECT_FALSE(view.ShowStock("999999", KIND_SZ_A));
 }
 
+TEST(ReportView, RefreshFillsAMarketPageThatGainedStocksAfterItOpened) {
+  zvtest::BoardFixture f;
+  f.Add("000001", KIND_SZ_A);
+  CPlimoReportView view;
+  view.resize(600, 400);
+  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  EXPECT_EQ(view.GetPageRowCount(), 0);
+  f.Add("600001", KIND_SH_A);
+  f.Add("600002", KIND_SH_A);
+  view.OnRefreshTimer();
+  EXPECT_EQ(view.GetPageRowCount(), 2);
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+}
+
 }  // namespace

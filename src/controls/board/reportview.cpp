@@ -156,6 +156,10 @@ void CPlimoReportView::ApplyServerOrder() {
 
 void CPlimoReportView::OnRefreshTimer() {
   if (!m_doc) return;
+  // The board may open before the initial package has filled the stock table: a market page
+  // whose kind gained or lost stocks is filled again.
+  if (m_nPageType == PAGE_TYPE_MARKET && m_nPageKind >= 0 && m_doc->m_stockData.GetStockCount(m_nPageKind) != m_nRowCount)
+    ShowPage(m_nTab);
   const BoardTimerSteps s = m_clock.Tick(m_doc->m_sysCfg.reportLayout.sortInterval,
                                          m_doc->m_sysCfg.paramsB.pageInterval, m_bAutoPageTurn);
   if (s.resort && m_pGrid->GetSortColumn() > 0) {

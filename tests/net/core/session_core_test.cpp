@@ -462,3 +462,11 @@ TEST_F(SessionCore, WatchListRepliesFromTheServer) {
   EXPECT_EQ(text, lists);
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"watch 600000 1", "watch-lists"}));
 }
+
+// Views read the load-time settings (base font, board columns) from the document the stores
+// opened; without them the board's text had no size and drew nothing.
+TEST_F(SessionCore, StoresOpenWithTheSettingsEveryLoadLeaves) {
+  const SysSettings& s = stores.Doc().m_sysCfg;
+  EXPECT_EQ(s.baseFont.lfHeight, 16);
+  EXPECT_EQ(s.reportLayout.marker, REPORT_LAYOUT_MARKER);
+}
