@@ -284,6 +284,7 @@ void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
   const std::string code = FieldText(head.code, sizeof head.code);
   const bool codeOk = IsAcceptableCode(head.code, sizeof head.code);
   const int kind = codeOk ? GetStockKind(head.market, code) : KIND_UNKNOWN;
+  if (codeOk) m_ui->KlineAnswered(code);
   const KlineViewInfo view = m_ui->FirstKlineView();
   const bool wanted = view.open && (view.code == code || view.HasIndicator(code));
   if (kind >= 0 && wanted && n > 1) {

@@ -85,6 +85,9 @@ class ISessionUi {
   virtual KlineViewInfo FirstKlineView() { return {}; }
   virtual void KlineShowStock(const std::string& /*code*/) {}
   virtual void KlineRedraw() {}
+  // Every K-line answer of the server, by its code (bars or none): the chart's pending
+  // older-history request ends with it.
+  virtual void KlineAnswered(const std::string& /*code*/) {}
   virtual void KlineFreeTickList() {}
   virtual bool HasHisMinuteDialog() { return false; }
   virtual void SetHisMinuteData(HisMinuteData /*data*/) {}
@@ -158,6 +161,10 @@ class CQuoteSession : public IWatchListSync {
   void SendPickedStocks(const std::vector<StockCodeEntry>& list);
   void RequestNineShow(int32_t id);
   void RestoreSubscriptions();
+
+  // A whole frame (header and body) in one send: a request built elsewhere, such as the
+  // chart's older-history request. The bytes the socket took.
+  int SendFrame(const void* frame, int length) { return m_socket.Send(frame, length); }
 
   // Every reply of the quote server. The body is read during the call only.
   int DealServerResponse(int32_t type, const uint8_t* body, int32_t length);
