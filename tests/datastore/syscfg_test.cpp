@@ -381,6 +381,18 @@ std::string RunTool(const std::string& args, int* rc = nullptr) {
   return out;
 }
 
+TEST(SysCfgTool, HelpFlagsPrintTheCommandsAndSucceed) {
+  for (const char* flag : {"--help", "-h", "help"}) {
+    int rc = -1;
+    const std::string out = RunTool(flag, &rc);
+    EXPECT_EQ(rc, 0) << flag;
+    EXPECT_NE(out.find("kind "), std::string::npos) << flag << ": " << out;
+  }
+  int rc = 0;
+  RunTool("--no-such-flag", &rc);
+  EXPECT_EQ(rc, 2);
+}
+
 TEST(SysCfgTool, KindPrintsKindAndPrefix) {
   EXPECT_EQ(RunTool("kind SH 600000"), "1 01\n");
   EXPECT_EQ(RunTool("kind SZ 399001"), "3 03\n");

@@ -57,3 +57,22 @@ TEST(FormulaLibTool, ListExportImport) {
   EXPECT_EQ(Tool(b.path(), "formula import '" + b.file("missing.ts") + "'", out), 1);
   EXPECT_EQ(Tool(b.path(), "formula import", out), 2);
 }
+
+TEST(FormulaLibTool, ExportOntoAnExistingFileSaysWhy) {
+  zvtest::TempDir a;
+  const std::string ts = a.file("one.ts");
+  std::string out;
+  ASSERT_EQ(Tool(a.path(), "formula export '" + ts + "' MACD", out), 0);
+  const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool") + " --root '" + a.path() +
+                          "' formula export '" + ts + "' MACD 2>&1 >/dev/null";
+  std::string err;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) err.append(buf, n);
+  const int st = ::pclose(p);
+  EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1);
+  EXPECT_NE(err.find("exists"), std::string::npos) << err;
+  EXPECT_EQ(Tool(a.path(), "formula export '" + ts + "' MACD --overwrite", out), 0);
+}

@@ -1,5 +1,6 @@
 // "formula list", "formula export", "formula import": the root's formula libraries and the
 // exchange files.
+#include <filesystem>
 #include <iostream>
 
 #include "command.h"
@@ -81,6 +82,10 @@ int Export(const zvtool::Args& args) {
       return 1;
     }
   }
+  if (!o.Has("overwrite") && std::filesystem::exists(o.words[0])) {
+    std::cerr << "zorvan-tool: '" << o.words[0] << "' exists; --overwrite replaces it\n";
+    return 1;
+  }
   YesPrompt yes;
   StderrNotifier notes;
   if (o.Has("overwrite")) zv::SetPrompt(&yes);
@@ -89,6 +94,7 @@ int Export(const zvtool::Args& args) {
                                zv::Utf8ToGbk(o.Get("password")));
   zv::SetPrompt(nullptr);
   zv::SetNotifier(nullptr);
+  if (!ok) std::cerr << "zorvan-tool: '" << o.words[0] << "' could not be written\n";
   return ok ? 0 : 1;
 }
 

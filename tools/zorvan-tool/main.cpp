@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string name = argv[i++];
+  if (name == "--help" || name == "-h") name = "help";
   zvtool::Args args(argv + i, argv + argc);
   for (auto& c : zvtool::Commands())
     if (c.name == name) return c.run(args);
