@@ -105,10 +105,10 @@ bool ReadBars(const std::string& path, std::vector<KlineRecord>& bars, std::vect
 }
 
 // The stock MARKET:CODE of the data root's stock table: its kind, or -1 with a message.
-int FindToolStock(CPlimoDoc& doc, const std::string& spec, std::string& code) {
-  const size_t colon = spec.find(':');
-  const std::string market = colon == std::string::npos ? "" : spec.substr(0, colon);
-  code = colon == std::string::npos ? "" : spec.substr(colon + 1);
+int FindToolStock(CPlimoDoc& doc, const std::string& stockArg, std::string& code) {
+  const size_t colon = stockArg.find(':');
+  const std::string market = colon == std::string::npos ? "" : stockArg.substr(0, colon);
+  code = colon == std::string::npos ? "" : stockArg.substr(colon + 1);
   if ((market != "SH" && market != "SZ") || code.empty()) {
     std::cerr << "zorvan-tool formula run: --stock takes SH:CODE or SZ:CODE\n";
     return -1;
@@ -124,7 +124,7 @@ int FindToolStock(CPlimoDoc& doc, const std::string& spec, std::string& code) {
     StockRecord* rec = nullptr;
     if (k >= 0 && GetMarketOfKind(k) == m && doc.m_stockData.FindStock(code.c_str(), rec, k)) return k;
   }
-  std::cerr << "zorvan-tool formula run: " << spec << " is not in the stock table\n";
+  std::cerr << "zorvan-tool formula run: " << stockArg << " is not in the stock table\n";
   return -1;
 }
 
