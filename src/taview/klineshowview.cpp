@@ -1,0 +1,1625 @@
+#include "taview/klineshowview.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "controls/titletip.h"
+#include "controls/uifont.h"
+#include "controls/uitext.h"
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
+#include "formula/formularcontent.h"
+#include "formula/formulalib.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "taview/klinesplitwnd.h"
+
+namespace {
+
+QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QString U8(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+// Market of a kind as the quote connection names it (the subscription key's prefix).
+int MarketCodeOfKind(int kind) {
+  switch (kind) {
+    case 0: case 1: case 2: case 6: case 8: return MARKET_SH;
+    case 3: case 4: case 5: case 7: case 9: return MARKET_SZ;
+    default: return -1;
+  }
+}
+
+// The bar stamped 2012-01-23 00:00 local time is a known bad bar of the server's history.
+int32_t BadBarTime() {
+  std::tm tm{};
+  tm.tm_year = 2012 - 1900;
+  tm.tm_mon = 0;
+  tm.tm_mday = 23;
+  tm.tm_isdst = -1;
+  return static_cast<int32_t>(std::mktime(&tm));
+}
+
+bool SameLocalDay(int32_t a, int32_t b) {
+  const std::time_t ta = a, tb = b;
+  std::tm x{}, y{};
+  localtime_r(&ta, &x);
+  localtime_r(&tb, &y);
+  return x.tm_year == y.tm_year && x.tm_yday == y.tm_yday;
+}
+
+CFormularContent* FindIndicator(CPlimoDoc* doc, const std::string& name) {
+  if (!doc) return nullptr;
+  for (CFormularContent* f : doc->m_formulaLists[0])
+    if (f && f->m_name == name) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+int& MaCycleCounter() {
+  static int counter = 0;
+  return counter;
+}
+
+void EnsureChartServices(CPlimoDoc& doc) {
+  static std::unique_ptr<CStorePeriodContext> context;
+  static CPlimoDoc* contextDoc = nullptr;
+  if (contextDoc != &doc) {
+    context = std::make_unique<CStorePeriodContext>(doc);
+    contextDoc = &doc;
+    SetPeriodContext(context.get());
+  }
+  if (doc.m_formulaLists[0].empty()) SerializeFormularLibrary(&doc, 0, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, QWidget* parent)
+    : QWidget(parent), CKlineViewBase(doc), m_host(host ? host : &m_nullHost) {
+  m_strCode = GetIndexSymbol(0);
+  m_nPeriod = m_host->AppPeriod();
+  m_layout = DefaultKlineLayout();
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setWindowTitle(QStringLiteral("图形分析"));
+  for (int id : {0, 1, 2, 3, 12, 16, 17, 18, 19, 40}) {
+    auto* t = new QTimer(this);
+    connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    m_timers[static_cast<size_t>(id)] = t;
+  }
+  OnCreate();
+}
+
+void CPlimoKlineShowView::OnCreate() {
+  if (m_pDoc) {
+    m_strCode = m_pDoc->m_curStockCode.empty() ? GetIndexSymbol(0) : m_pDoc->m_curStockCode;
+    m_nStockKind = m_pDoc->m_curStockKind;
+    m_pDoc->m_klineViews.push_back(this);
+    m_layout = m_pDoc->m_sysCfg.klineLayout;
+    if (m_pDoc->m_klineViews.size() > 1) m_nShowPanel = 0;
+  }
+  m_bChuquan = ChuquanFromMarker(m_layout.chuquanMarker) ? 1 : 0;
+  m_nPanelWidth = PanelWidthFromBlock(m_layout.sidePanelWidth);
+  MeasureFonts();
+  m_pTitleTip = new CZTitleTip;
+  m_pTitleTip->Create(this);
+  StartTimer(1, 10000);
+  m_pKline = std::make_unique<CVekKlineShowKline>(this, m_pDoc);
+  if (m_pDoc) EnsureChartServices(*m_pDoc);
+  ShowStock(m_strCode, true, true);
+  m_bCreated = 1;
+}
+
+CPlimoKlineShowView::~CPlimoKlineShowView() {
+  for (QTimer* t : m_timers)
+    if (t) t->stop();
+  if (m_pDoc) {
+    auto& list = m_pDoc->m_klineViews;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    WriteBackLayout(m_pDoc->m_sysCfg.klineLayout, m_pSavedLayout ? *m_pSavedLayout : m_layout, m_bChuquan != 0,
+                    m_nPanelWidth);
+  }
+  KlineSubscriptions().Release(m_subscribedKey);
+  delete m_pTitleTip;
+  if (m_bCreated) m_host->SetAppPeriod(m_nPeriod);
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+int CPlimoKlineShowView::CurrentWindowCount() const {
+  const int n = m_nPeriod == 0 ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
+  return std::clamp(n, 1, 5);
+}
+
+void CPlimoKlineShowView::MeasureFonts() {
+  QFont f = font();
+  if (m_pDoc) f = zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[1]);
+  const QFontMetrics m(f);
+  m_nTitleHeight = m.height() + 2;
+  m_nAxisWidth = m.horizontalAdvance(QStringLiteral("888888"));
+}
+
+void CPlimoKlineShowView::RecalcLayout(int cx, int cy) {
+  const int P = m_nShowPanel > 0 ? m_nPanelWidth : 0;
+  RecalcChartLayout(m_layout, true, cx, cy, m_nTitleHeight, m_nAxisWidth, P, &m_minuteLayout);
+  RecalcChartLayout(m_layout, false, cx, cy, m_nTitleHeight, m_nAxisWidth, P, &m_klineLayout);
+  // The chart engine reads the geometry of the mode it draws through the base's members.
+  const ChartLayout& l = CurrentLayout();
+  m_clientWidth = cx;
+  m_clientHeight = cy;
+  m_plotWidth = std::max(0, l.nWidth);
+  for (int i = 0; i < 5; ++i) m_winBottom[i] = l.nBottom[i];
+}
+
+void CPlimoKlineShowView::ApplyLayout(int cx, int cy) {
+  RecalcLayout(cx, cy);
+  Repaint();
+}
+
+void CPlimoKlineShowView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (width() || height()) ApplyLayout(width(), height());
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing a stock
+
+void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bool latest) {
+  std::string code = requested;
+  // An unknown code becomes the main index, with the index's kind, before anything is asked.
+  if (m_pDoc && m_pDoc->m_stockData.IsOpen()) {
+    StockRecord* rec = nullptr;
+    if (m_pDoc->m_stockData.FindStock(code.c_str(), rec, m_nStockKind) <= 0 || !rec) {
+      code = GetIndexSymbol(0);
+      m_nStockKind = KIND_SH_INDEX;
+    }
+  }
+  if (code != m_strSubscribedCode) {
+    m_strSubscribedCode = code;
+    StartTimer(40, 500);
+    HistorySlot().Clear();
+  }
+  const std::string key = SubscriptionKey(MarketCodeOfKind(m_nStockKind), code);
+  if (key != m_subscribedKey) {
+    const CKlineSubscriptions::Change change = KlineSubscriptions().Move(m_subscribedKey, key);
+    for (const std::string& old : change.unsubscribe) m_host->SubscribeStock(old, 1);
+    if (change.subscribe) m_host->SubscribeStock(key, 0);
+    m_host->RequestMinuteData(code, m_nStockKind);
+    m_subscribedKey = key;
+  }
+  if (!m_bMultiStock && (m_nPanelTab == 0 || m_nPanelTab == 1) && code == m_strCode) m_bTickListAtEnd = 1;
+  const int32_t now = static_cast<int32_t>(zv::Clock().Now());
+  if ((m_nPeriod >= PERIOD_DAY && m_nPeriod <= PERIOD_YEAR) || m_nPeriod == PERIOD_MULTIDAY) {
+    const int32_t bad = BadBarTime();
+    if (g_pShDayKline) g_pShDayKline->DeleteKlineAtTime(code, bad);
+    if (g_pSzDayKline) g_pSzDayKline->DeleteKlineAtTime(code, bad);
+    m_host->RequestKline(code, m_nStockKind, now - 150 * 86400, 0, 0);
+  } else if (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) {
+    m_host->RequestKline(code, m_nStockKind, now - 12 * 86400, 0, 1);
+  }
+  m_strCode = code;
+  UpdateTitle();
+  if (m_nPeriod == 0) {
+    Repaint();
+    if (reset) SyncListPosition();
+    return;
+  }
+  ReloadKlines();
+  m_pKline->m_dataChanged = 1;
+  m_pKline->m_resetRange = latest ? 1 : 0;
+  if (reset) {
+    m_pKline->m_visibleBars = 82;
+    m_pKline->m_recalcRange = 1;
+  }
+  Repaint();
+  if (reset) SyncListPosition();
+}
+
+void CPlimoKlineShowView::UpdateTitle() {
+  const std::string name = StockName();
+  const std::string title = name.empty() ? m_strCode : name + "(" + m_strCode + ")";
+  const QString t = zv::UiText(title);
+  setWindowTitle(t);
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(t);
+  emit TitleChanged(t);
+}
+
+void CPlimoKlineShowView::ReloadKlines() {
+  m_pKline->LoadKline(m_strCode, m_nStockKind, m_pBars, -1, -1);
+  m_pKline->LoadChuquanList(m_strCode, m_nStockKind);
+  for (int i = 0; i < m_pKline->m_overlayCount; ++i)
+    m_pKline->LoadKline(m_pKline->m_overlayCode[i], m_pKline->m_overlayKind[i], m_pKline->m_overlayBars[i], i, -1);
+}
+
+int CPlimoKlineShowView::LoadKlineData(const std::string& code, int kind, KlineArray& bars) {
+  if (m_nPeriod > 24) {
+    bars.clear();
+    return 0;
+  }
+  if (m_pDoc) m_pDoc->m_curStockCode = code;
+  int n = CKlineViewBase::LoadKlineData(code, kind, bars);
+  if (n > 0 && !(m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) && m_pDoc && m_pDoc->m_bTradingDay &&
+      !m_pDoc->m_bCloseDone && m_pDoc->m_stockData.IsOpen()) {
+    StockRecord* rec = nullptr;
+    // Today's bar of the file is rebuilt from the live quote; days compare by local calendar.
+    if (m_pDoc->m_stockData.FindStock(code.c_str(), rec, kind) > 0 && rec && rec->price > 0 &&
+        SameLocalDay(bars[static_cast<size_t>(n - 1)].time, static_cast<int32_t>(zv::Clock().Now()))) {
+      --n;
+      bars.resize(static_cast<size_t>(n));
+    }
+  }
+  return n;
+}
+
+void CPlimoKlineShowView::SyncListPosition() {
+  m_nListSource = m_nStockKind;
+  m_nListCount = 0;
+  m_nListPos = 0;
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen()) return;
+  m_nListCount = m_pDoc->m_stockData.GetStockCount(m_nStockKind);
+  const int pos = m_pDoc->m_stockData.FindStockPos(m_nStockKind, m_strCode.c_str());
+  m_nListPos = pos < 0 ? 0 : pos;
+}
+
+int CPlimoKlineShowView::PageStock(bool next, int step) {
+  m_pKline->m_recalcRange = 1;
+  m_bZoomed = 0;
+  const int p = PageListPosition(m_nListPos, m_nListCount, step, next);
+  if (p < 0 || !m_pDoc || !m_pDoc->m_stockData.IsOpen()) return p;
+  m_nListPos = p;
+  StockRecord* rec = nullptr;
+  const int kind = m_nListSource < 0 ? m_nStockKind : m_nListSource;
+  if (m_pDoc->m_stockData.GetStockByIndex(kind, p, rec) <= 0 || !rec) return p;
+  m_strCode = zv::FieldString(rec->code, sizeof rec->code);
+  m_nStockKind = rec->kind;
+  if (m_nBars > 82 && m_pKline->m_visibleBars < 82) m_pKline->m_visibleBars = 82;
+  ShowStock(m_strCode, false, true);
+  return 0;
+}
+
+int CPlimoKlineShowView::GetWindowAtCursor() const {
+  const int n = std::clamp(m_layout.klineWindowCount, 1, 5);
+  for (int i = 0; i < n; ++i)
+    if (m_klineLayout.nBottom[i] > m_ptCursor.y()) return i;
+  return n - 1;
+}
+
+bool CPlimoKlineShowView::HasIndicator(const std::string& code) const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+  };
+  for (int i = 0; i < std::min(m_pKline->m_overlayCount, 6); ++i)
+    if (lower(m_pKline->m_overlayCode[i]) == lower(code)) return true;
+  return false;
+}
+
+void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, bool save) {
+  if (m_nPeriod == 0) return;
+  auto setSlot = [&](int w, const std::string& text) {
+    zv::CopyGbkField(m_layout.klineSlots[w].indicator, sizeof m_layout.klineSlots[w].indicator, text);
+  };
+  if (name == "QLDJ" || name == "HLDJ" || name == "QEDJ" || name == "HEDJ") {
+    setSlot(0, name);
+    Repaint();
+    return;
+  }
+  if (name == "TWR" || name == "K" || name == "BAR") {
+    if (m_pDoc) m_pDoc->m_barStyle = name == "TWR" ? 2 : name == "K" ? 0 : 1;
+    Repaint();
+    return;
+  }
+  // Names longer than a window slot are refused rather than cut.
+  if (name.size() >= sizeof m_layout.klineSlots[0].indicator) return;
+  CFormularContent* f = FindIndicator(m_pDoc, name);
+  if (!f) return;
+  if (window == -1) window = m_pKline->m_activeSubWindow + 1;
+  else if (window == -2) window = GetWindowAtCursor();
+  window = std::clamp(window, 0, 4);
+  if (CtrlDown()) {
+    if (m_nHitRegion == 5 || m_nHitRegion == 24) window = 0;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    m_pKline->m_secondFormula[window] = m_pKline->m_secondFormula[window] == upper ? std::string() : upper;
+  } else if (f->m_block.mainChart == 0) {
+    if (std::clamp(m_layout.klineWindowCount, 1, 5) == 1 || window == 0) return;
+    setSlot(window, name);
+  } else if (f->m_block.mainChart == 1) {
+    if (WindowName(0) == name && save) setSlot(0, "");
+    else setSlot(0, name);
+  } else {
+    return;
+  }
+  m_pKline->m_dataChanged = 1;
+  m_pKline->m_resetRange = 0;
+  Repaint();
+}
+
+void CPlimoKlineShowView::SetPeriod(int period) {
+  if (period < 0) return;
+  m_bHoldDraw = 0;
+  const bool fromMinute = m_nPeriod == 0;
+  m_nPeriod = period;
+  if (fromMinute && period != 0) m_pKline->m_resetRange = 1;
+  ApplyLayout(width(), height());
+  ShowStock(m_strCode, true, true);
+}
+
+void CPlimoKlineShowView::SwitchToMinuteChart() {
+  m_nPeriod = 0;
+  ApplyLayout(width(), height());
+}
+
+void CPlimoKlineShowView::SwitchToKline() {
+  m_nPeriod = PERIOD_DAY;
+  m_bHoldDraw = 0;
+  ApplyLayout(width(), height());
+  ShowStock(m_strCode, true, true);
+}
+
+int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
+  if (!m_bCreated || m_bMultiStock) return 0;
+  if (lParam == 999) {
+    MeasureFonts();
+    ApplyLayout(width(), height());
+  }
+  if (lParam == 999 || lParam == 200) {
+    ShowStock(m_strCode, true, true);
+    return 0;
+  }
+  StockRecord* rec = nullptr;
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() ||
+      m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) <= 0 || !rec)
+    return 0;
+  if (rec->volume <= m_lastDayVolume) return 0;
+  m_lastDayVolume = rec->volume;
+  m_pKline->m_dataChanged = 1;
+  if (m_nPeriod != 0) m_pKline->m_resetRange = (m_nPeriod >= 1 && m_nPeriod <= 4) || m_nPeriod > 8 ? 1 : 0;
+  Repaint();
+  return 0;
+}
+
+int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
+  if (!m_bCreated) return 0;
+  if (wParam == 16) {
+    int kind = 0;
+    std::string code;
+    if (!ParseShowCodeText(text, &kind, &code)) return 0;
+    if (CtrlDown()) {
+      if (m_pKline->m_overlayCount < 6) {
+        const int n = m_pKline->m_overlayCount;
+        m_pKline->m_overlayCode[n] = code;
+        m_pKline->m_overlayKind[n] = kind;
+        m_pKline->m_overlayName[n] = code;
+        m_pKline->AddOverlay(code, kind);
+      }
+      return 0;
+    }
+    m_nStockKind = kind;
+    ShowStock(code, true, true);
+  } else if (wParam == 17) {
+    ShowIndicator(text, -2, true);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+QRect CPlimoKlineShowView::GetChartRect() const {
+  const ChartLayout& l = CurrentLayout();
+  const int right = l.nWidth + m_nAxisWidth + (m_nShowPanel > 0 ? m_nPanelWidth : 0);
+  return QRect(QPoint(0, 0), QPoint(right - 1, l.nBottom[CurrentWindowCount() - 1] + m_nTitleHeight - 1));
+}
+
+void CPlimoKlineShowView::DrawFrameLines(QPainter& p) {
+  const ChartLayout& l = CurrentLayout();
+  const int n = CurrentWindowCount();
+  const int W = l.nWidth, A = m_nAxisWidth, T = m_nTitleHeight;
+  const int bottom = l.nBottom[n - 1];
+  FillBackground(p, QRect(QPoint(0, 0), QPoint(W + A - 1, bottom + T + 1)));
+  p.save();
+  p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
+  const int left = m_nPeriod == 0 ? l.nLeft : 0;
+  for (int i = 0; i < n; ++i) p.drawLine(left, l.nBottom[i], W + A, l.nBottom[i]);
+  p.drawLine(W, bottom + T + 1, W, 0);
+  p.drawLine(W + A, bottom + T + 1, W + A, 0);
+  if (m_nPeriod == 0 && l.nLeft > 0) p.drawLine(l.nLeft, bottom + T + 1, l.nLeft, 0);
+  if (p.device() && p.device()->devType() == QInternal::Printer) {
+    const int right = W + A, b = bottom + T + 2;
+    p.drawPolyline(QPolygon({QPoint(0, 0), QPoint(right - 1, 0), QPoint(right - 1, b - 1), QPoint(0, b - 1), QPoint(0, 0)}));
+  }
+  p.restore();
+}
+
+void CPlimoKlineShowView::DrawSelectedWindowFrame(int w, QPainter& p) {
+  const int n = CurrentWindowCount();
+  if (n <= 1) return;
+  w = std::clamp(w, 0, n - 2);
+  m_pKline->m_activeSubWindow = w;
+  const ChartLayout& l = CurrentLayout();
+  p.save();
+  p.setPen(QPen(ToQColor(DocColor(m_pDoc, 1)), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(QPoint(l.nWidth + 2, l.nBottom[w] + 2), QPoint(l.nWidth + m_nAxisWidth - 2, l.nBottom[w + 1] - 2)));
+  p.restore();
+}
+
+void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
+  const std::string text = PeriodTitleText(m_nPeriod, PeriodContext().MultiDayCount());
+  if (text.empty()) return;
+  const ChartLayout& l = CurrentLayout();
+  p.save();
+  if (m_pDoc) p.setFont(zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[0]));
+  p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+  p.drawText(QRect(l.nWidth + 2, l.nBottom[CurrentWindowCount() - 1], m_nAxisWidth, m_nTitleHeight),
+             Qt::AlignLeft | Qt::AlignVCenter, U8(text));
+  p.restore();
+}
+
+void CPlimoKlineShowView::ComposePicture() {
+  const int w = std::max(1, width()), h = std::max(1, height());
+  if (m_bitmap.size() != QSize(w, h)) m_bitmap = QImage(w, h, QImage::Format_RGB32);
+  if (m_clientWidth != width() || m_clientHeight != height()) RecalcLayout(width(), height());
+  QPainter p(&m_bitmap);
+  FillBackground(p, QRect(0, 0, w, h));
+  DrawFrameLines(p);
+  if (m_nPeriod != 0) m_pKline->DrawChart(p);
+  else DrawPeriodTitle(p);
+  DrawSidePanel(p);
+  m_pictureStale = false;
+  ++m_pictures;
+}
+
+void CPlimoKlineShowView::DrawSidePanel(QPainter& p) {
+  if (m_nShowPanel <= 0) return;
+  const int x0 = CurrentLayout().nWidth + m_nAxisWidth + 1;
+  const QRect r(x0, 0, width() - x0, height());
+  FillBackground(p, r);
+  p.save();
+  p.setPen(ToQColor(DocColor(m_pDoc, 2)));
+  p.drawLine(x0 - 1, 0, x0 - 1, height());
+  StockRecord* rec = StockRecordOf();
+  QFont f = font();
+  if (m_pDoc) f = zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[1]);
+  p.setFont(f);
+  p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+  p.drawText(QRect(x0 + 4, 2, r.width() - 8, 18), Qt::AlignLeft | Qt::AlignVCenter,
+             zv::UiText(StockName()) + QLatin1Char(' ') + zv::UiText(m_strCode));
+  if (rec) {
+    const bool b3 = GetMarketOfKind(rec->kind) == MARKET_SH && rec->kind == KIND_SH_B;
+    const char* fmt = b3 ? "%.3f" : "%.2f";
+    auto num = [&](float v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, fmt, static_cast<double>(v));
+      return QString::fromLatin1(buf);
+    };
+    const float change = rec->price > 0 && rec->prevClose > 0 ? rec->price - rec->prevClose : 0;
+    const struct {
+      const char* label;
+      QString value;
+      float against;
+    } rows[] = {
+        {"最新", num(rec->price), rec->price},
+        {"涨跌", num(change), rec->prevClose + change},
+        {"涨幅", rec->prevClose > 0 ? QString::number(change * 100 / rec->prevClose, 'f', 2) + "%" : QString(),
+         rec->prevClose + change},
+        {"昨收", num(rec->prevClose), rec->prevClose},
+        {"开盘", num(rec->open), rec->open},
+        {"最高", num(rec->high), rec->high},
+        {"最低", num(rec->low), rec->low},
+        {"总量", QString::number(static_cast<qlonglong>(rec->volume)), rec->prevClose},
+    };
+    int y = 22;
+    for (const auto& row : rows) {
+      p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+      p.drawText(QRect(x0 + 4, y, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(row.label));
+      const int colour = row.against > rec->prevClose ? 13 : row.against < rec->prevClose ? 15 : 14;
+      p.setPen(ToQColor(DocColor(m_pDoc, rec->prevClose > 0 && row.against > 0 ? colour : 1)));
+      p.drawText(QRect(x0 + 44, y, r.width() - 52, 18), Qt::AlignRight | Qt::AlignVCenter, row.value);
+      y += 18;
+    }
+  }
+  p.restore();
+}
+
+void CPlimoKlineShowView::Repaint() {
+  m_pictureStale = true;
+  update();
+}
+
+void CPlimoKlineShowView::RedrawChart() { update(); }
+
+void CPlimoKlineShowView::MoveMouse(int x, int y) {
+  m_ptCursor = QPoint(x, y);
+  update();
+}
+
+bool CPlimoKlineShowView::CtrlDown() const { return m_ctrl || (QApplication::keyboardModifiers() & Qt::ControlModifier); }
+bool CPlimoKlineShowView::ShiftDown() const { return m_shift || (QApplication::keyboardModifiers() & Qt::ShiftModifier); }
+
+void CPlimoKlineShowView::paintEvent(QPaintEvent* e) {
+  if (m_bHoldDraw && m_nPeriod != 0 && !m_bitmap.isNull()) {
+    QPainter p(this);
+    p.drawImage(e->rect(), m_bitmap, e->rect());
+    return;
+  }
+  if (width() <= 0 || height() <= 0) return;
+  if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
+  QPainter p(this);
+  p.drawImage(0, 0, m_bitmap);
+  if (!m_bMultiStock) DrawOverlay(p);
+}
+
+QImage CPlimoKlineShowView::RenderToImage() {
+  if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
+  QImage img = m_bitmap.copy();
+  QPainter p(&img);
+  DrawOverlay(p);
+  return img;
+}
+
+void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
+  if (m_nPeriod != 0 && m_nBars > 0) {
+    // Window titles with the values of the bar under the cursor.
+    int bar = -1;
+    if (m_bCrossHair) bar = m_pKline->m_cursorBar;
+    const int keep = m_pKline->m_curWindow;
+    for (int w = 0; w < CurrentWindowCount(); ++w) {
+      m_pKline->m_curWindow = w;
+      m_pKline->SetSubWindowRect(w);
+      m_pKline->DrawWindowTitle(p, bar);
+    }
+    m_pKline->m_curWindow = keep;
+    m_pKline->SetSubWindowRect(keep);
+  }
+  if (!m_bCrossHair) {
+    m_ptLastCross = QPoint(-1, -1);
+    return;
+  }
+  DrawCursorTimeLabel(p);
+  DrawCursorValueLabel(p);
+  const int right = width() - (m_nShowPanel > 0 ? m_nPanelWidth + m_nAxisWidth : 0);
+  const int lower = height() - m_nTitleHeight;
+  const int mx = m_ptCursor.x(), my = m_ptCursor.y();
+  if (mx >= 1 && mx < right && my < lower) {
+    m_crossX = mx;
+    m_crossY = my;
+    m_pKline->DrawCrossHair(p);
+    m_ptLastCross = QPoint(mx, my);
+  }
+}
+
+void CPlimoKlineShowView::DrawCursorTimeLabel(QPainter& p) {
+  const ChartLayout& l = CurrentLayout();
+  const int n = CurrentWindowCount();
+  const int x = m_ptCursor.x(), top = l.nBottom[n - 1] + 1;
+  const int W = l.nWidth;
+  const QRect r(QPoint(x, top), QPoint(x + 2 * m_nAxisWidth, height() + 1));
+  if (x < W) p.fillRect(r, ToQColor(DocColor(m_pDoc, 16)));
+  if (x > W || x < 0 || W <= 0 || m_nPeriod == 0) return;
+  p.save();
+  p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
+  p.drawLine(r.left(), top - 1, r.right() + 1, top - 1);
+  p.drawLine(r.left(), top, r.left(), height() + 1);
+  p.drawLine(r.right(), top, r.right(), height() + 1);
+  const int offset = m_bInUpdateCursor ? m_pKline->m_cursorBar - m_pKline->m_firstBar : x * m_pKline->m_visibleBars / W;
+  p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+  if (m_pDoc) p.setFont(zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[0]));
+  p.drawText(QRect(x + 2, top, 2 * m_nAxisWidth - 2, m_nTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+             U8(zv::GbkToUtf8(m_pKline->FormatBarTime(offset))));
+  p.restore();
+}
+
+void CPlimoKlineShowView::DrawCursorValueLabel(QPainter& p) {
+  StockRecord* rec = StockRecordOf();
+  if (!rec || m_nPeriod == 0) return;
+  int code = m_nHitRegion;
+  if (code >= 58 && code <= 61) code = 5;
+  else if (code >= 1 && code <= 4) code += 4;
+  else if (code >= 14 && code <= 18) code -= 9;
+  if (code < 5 || code > 9) return;
+  const int w = code - 5;
+  const int X = CurrentLayout().nWidth, y = m_ptCursor.y();
+  const QRect r(QPoint(X, y - m_nTitleHeight), QPoint(X + m_nAxisWidth + 1, y + 2));
+  p.save();
+  p.fillRect(r, ToQColor(DocColor(m_pDoc, 16)));
+  p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
+  p.drawRect(r);
+  QRect sub;
+  const int keep = m_pKline->m_curWindow;
+  m_pKline->GetSubWindowRect(&sub, w);
+  m_pKline->SetSubWindowRect(keep);
+  m_fCursorValue = CursorValueAt(m_pKline->m_minValue[w], m_pKline->m_maxValue[w], y, sub.top(), sub.bottom(),
+                                 w == 0 && m_pKline->m_axisType == AXIS_LOG);
+  const bool b3 = GetMarketOfKind(m_nStockKind) == MARKET_SH && rec->kind == KIND_SH_B;
+  p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+  p.drawText(r.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, U8(CursorValueText(m_fCursorValue, b3)));
+  p.restore();
+}
+
+bool CPlimoKlineShowView::SavePicture(const std::string& path) {
+  if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
+  const QRect r = GetChartRect().intersected(m_bitmap.rect());
+  return m_bitmap.copy(r).save(QString::fromStdString(path), "BMP");
+}
+
+void CPlimoKlineShowView::OnSavePicture() {
+  const QString chosen = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("截图保存.bmp"),
+                                                      QStringLiteral("bitmap file (*.bmp)"));
+  if (chosen.isEmpty()) return;
+  SavePicture(PictureFileName(chosen.toStdString()));
+}
+
+bool CPlimoKlineShowView::PrintTo(QPrinter& printer) {
+  QPainter p;
+  if (!p.begin(&printer)) return false;
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  m_nPrintWidth = page.width();
+  m_nPrintHeight = page.height();
+  if (m_nPrintWidth && m_nPrintHeight) {
+    m_nPrintLogWidth = m_nPrintWidth * 800 / m_nPrintHeight;
+    m_nPrintLogHeight = 800;
+  } else {
+    m_nPrintLogWidth = 800;
+    m_nPrintLogHeight = 600;
+  }
+  p.setWindow(0, 0, m_nPrintLogWidth, m_nPrintLogHeight);
+  p.setViewport(0, 0, m_nPrintWidth, m_nPrintHeight);
+  p.setClipRect(0, 0, m_nPrintLogWidth, m_nPrintLogHeight);
+  const int keepT = m_nTitleHeight, keepA = m_nAxisWidth;
+  QFont f = font();
+  if (m_pDoc) f = zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[0]);
+  const QFontMetrics m(f, &printer);
+  m_nTitleHeight = std::max(8, m.height() * m_nPrintLogHeight / std::max(1, m_nPrintHeight) + 2);
+  m_nAxisWidth = std::max(30, m.horizontalAdvance(QStringLiteral("111222")) * m_nPrintLogWidth / std::max(1, m_nPrintWidth));
+  RecalcLayout(m_nPrintLogWidth, m_nPrintLogHeight);
+  FillBackground(p, QRect(0, 0, m_nPrintLogWidth, m_nPrintLogHeight));
+  DrawFrameLines(p);
+  if (m_nPeriod != 0) m_pKline->DrawChart(p, true);
+  p.end();
+  m_nTitleHeight = keepT;
+  m_nAxisWidth = keepA;
+  MeasureFonts();
+  ApplyLayout(width(), height());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// History
+
+KlineViewState CPlimoKlineShowView::Snapshot() const {
+  KlineViewState s;
+  s.firstBar = m_pKline->m_firstBar;
+  s.lastBar = m_pKline->m_lastBar;
+  s.visibleBars = m_pKline->m_visibleBars;
+  s.listSource = m_nListSource;
+  s.listPos = m_nListPos;
+  s.listCount = m_nListCount;
+  s.period = m_nPeriod;
+  s.layout = m_layout;
+  s.panelTab = m_nPanelTab;
+  s.showPanel = m_nShowPanel;
+  s.multiStock = m_bMultiStock;
+  s.crossHair = m_bCrossHair;
+  std::strncpy(s.code, m_strCode.c_str(), 7);
+  s.stockKind = m_nStockKind;
+  return s;
+}
+
+void CPlimoKlineShowView::PushViewHistory() { m_history.Push(Snapshot()); }
+
+void CPlimoKlineShowView::GoViewHistory(bool back) {
+  const KlineViewState* e = m_history.Go(back);
+  if (!e) return;
+  const std::string oldCode = m_strCode;
+  const int oldPeriod = m_nPeriod;
+  bool newLayout = m_nShowPanel != e->showPanel;
+  m_nShowPanel = e->showPanel;
+  m_bCrossHair = e->crossHair;
+  m_nPeriod = e->period;
+  m_nListPos = e->listPos;
+  m_nListSource = e->listSource;
+  m_nListCount = e->listCount;
+  m_strCode = std::string(e->code, strnlen(e->code, sizeof e->code));
+  m_nPanelTab = e->panelTab;
+  m_bMultiStock = e->multiStock;
+  m_nStockKind = e->stockKind;
+  m_pKline->m_visibleBars = e->visibleBars;
+  m_pKline->m_firstBar = e->firstBar;
+  m_pKline->m_lastBar = e->lastBar;
+  if (std::memcmp(&m_layout, &e->layout, sizeof m_layout) != 0) {
+    m_pKline->m_dataChanged = 1;
+    newLayout = newLayout || m_layout.klineWindowCount != e->layout.klineWindowCount ||
+                m_layout.minuteWindowCount != e->layout.minuteWindowCount;
+    m_layout = e->layout;
+  }
+  if (newLayout) RecalcLayout(width(), height());
+  if (m_strCode != oldCode) m_pKline->m_recalcRange = 1;
+  m_pKline->m_pushHistory = 0;
+  if (m_nPeriod == oldPeriod && m_strCode == oldCode) Repaint();
+  else ShowStock(m_strCode, false, false);
+  m_pKline->m_resetRange = 0;
+  m_pKline->ValidateRange(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Split panes
+
+bool CPlimoKlineShowView::CanSplit(int mode) const {
+  const size_t open = m_pDoc ? m_pDoc->m_klineViews.size() : 1;
+  return mode == 2 ? open <= 2 : open <= 5;
+}
+
+bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
+  if (mode < 0 || mode > 2) return false;
+  QWidget* parent = parentWidget();
+  auto* frame = qobject_cast<QMdiSubWindow*>(parent);
+  CVekKlineSplitWnd* owner = CVekKlineSplitWnd::OwnerOf(this);
+  if (!frame && !owner) return false;
+  const int rows = mode == 1 ? 1 : 2, cols = mode == 0 ? 1 : 2;
+  auto* split = new CVekKlineSplitWnd(rows, cols);
+  // New panes open on the document's current stock: the one shown here.
+  if (m_pDoc) {
+    m_pDoc->m_curStockCode = m_strCode;
+    m_pDoc->m_curStockKind = static_cast<StockKind>(m_nStockKind);
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) split->SetPane(r, c, new CPlimoKlineShowView(m_pDoc, m_host));
+  if (owner) {
+    int r = 0, c = 0;
+    if (!owner->IsChildPane(this, &r, &c)) {
+      delete split;
+      return false;
+    }
+    owner->SetPane(r, c, split);
+  } else {
+    frame->setWidget(split);
+  }
+  split->show();
+  if (mode == 2 && periods) {
+    for (int i = 0; i < 4; ++i) {
+      auto* v = static_cast<CPlimoKlineShowView*>(split->GetPane(i / 2, i % 2));
+      v->m_nPeriod = periods[i];
+      v->RecalcLayout(v->width(), v->height());
+      v->ShowStock(v->m_strCode, true, true);
+    }
+  }
+  if (auto* first = split->GetPane(0, 0)) first->setFocus();
+  m_bHoldDraw = 0;
+  hide();
+  deleteLater();
+  return true;
+}
+
+void CPlimoKlineShowView::RebuildActivePane() {
+  CVekKlineSplitWnd* owner = CVekKlineSplitWnd::OwnerOf(this);
+  if (!owner) {
+    CloseFrame();
+    return;
+  }
+  if (qobject_cast<QMdiSubWindow*>(owner->parentWidget())) {
+    const std::string code = m_strCode;
+    const int kind = m_nStockKind;
+    IKlineViewHost* host = m_host;
+    owner->parentWidget()->close();
+    host->ShowStockChart(code, kind * 10);
+    return;
+  }
+  int r = 0, c = 0;
+  if (!owner->IsChildPane(this, &r, &c)) return;
+  auto* fresh = new CPlimoKlineShowView(m_pDoc, m_host);
+  owner->SetPane(r, c, fresh);
+  fresh->show();
+  fresh->setFocus();
+  fresh->SetActiveChartView();
+  hide();
+  deleteLater();
+}
+
+void CPlimoKlineShowView::SetActiveChartView() {
+  m_bActivePane = 1;
+  Repaint();
+  if (!m_pDoc) return;
+  for (CPlimoKlineShowView* other : m_pDoc->m_klineViews) {
+    if (other == this || !other->m_bActivePane) continue;
+    other->m_bActivePane = 0;
+    other->Repaint();
+  }
+}
+
+void CPlimoKlineShowView::CloseFrame() {
+  m_bAutoPage = 0;
+  KillTimer(12);
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+  m_host->ActivateBoard();
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers
+
+void CPlimoKlineShowView::StartTimer(int id, int ms) {
+  QTimer* t = m_timers[static_cast<size_t>(id)];
+  if (!t) return;
+  t->start(ms);
+}
+
+void CPlimoKlineShowView::KillTimer(int id) {
+  if (QTimer* t = m_timers[static_cast<size_t>(id)]) t->stop();
+}
+
+bool CPlimoKlineShowView::TimerActive(int id) const {
+  if (id < 0 || id > 40) return false;
+  const QTimer* t = m_timers[static_cast<size_t>(id)];
+  return t && t->isActive();
+}
+
+void CPlimoKlineShowView::OnTimer(int id) {
+  if (!isVisible()) return;
+  const int W = m_klineLayout.nWidth;
+  switch (id) {
+    case 0: {
+      StockRecord* rec = nullptr;
+      if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() ||
+          m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) <= 0 || !rec)
+        break;
+      if (rec->volume > m_lastDayVolume) {
+        m_lastDayVolume = rec->volume;
+        m_pKline->m_dataChanged = 1;
+        Repaint();
+      }
+      break;
+    }
+    case 1:
+      KillTimer(1);
+      StartTimer(0, 2000);
+      break;
+    case 2: {
+      if (m_nPeriod == 0) return;
+      // The pointer is kept inside the strip whatever the pointer device reports.
+      const int x = std::clamp(m_ptCursor.x(), 0, std::max(0, W));
+      const int v = m_pKline->m_visibleBars;
+      if (x > W - 8) m_pKline->Scroll(-v / 5);
+      else if (x < 8 && m_dragValue >= 0) m_pKline->Scroll(v / 5);
+      Repaint();
+      break;
+    }
+    case 3: {
+      KillTimer(3);
+      if (m_nHitRegion < 5 || m_nHitRegion > 9 || m_nPeriod == 0) return;
+      if (m_pKline->GetTipText(m_nHitRegion - 5, m_ptCursor.x(), m_ptCursor.y()))
+        m_pTitleTip->Show(zv::UiText(m_pKline->m_tipText), m_ptCursor);
+      else
+        m_pTitleTip->Hide();
+      break;
+    }
+    case 12:
+      PageStock(true, m_bMultiStock ? 4 : 1);
+      return;
+    case 16: {
+      KillTimer(16);
+      if (!m_leftCaptured || W <= 0) return;
+      const int px = std::clamp(mapFromGlobal(QCursor::pos()).x(), 0, W - 1);
+      const int n = m_dragValue * W / std::max(1, W - px);
+      if (n >= 10 && m_pKline->ShowLastBars(n)) Repaint();
+      break;
+    }
+    case 17:
+      KillTimer(17);
+      m_nDrawTool = -1;
+      m_pKline->m_savedVisibleBars = m_pKline->m_visibleBars;
+      m_pKline->m_savedFirstBar = m_pKline->m_firstBar;
+      m_pKline->m_savedLastBar = m_pKline->m_lastBar;
+      m_pKline->ZoomIn();
+      m_bZoomed = 1;
+      break;
+    case 18:
+      KillTimer(18);
+      m_nDrawTool = -1;
+      m_pKline->ZoomOut();
+      break;
+    case 19: {
+      KillTimer(19);
+      const QPoint to = mapFromGlobal(QCursor::pos());
+      if (m_nHitRegion < 5 || m_nHitRegion > 9) break;
+      m_pKline->m_curWindow = m_nHitRegion - 5;
+      m_pKline->DragChart(m_downPoint, to);
+      m_downPoint = to;
+      Repaint();
+      break;
+    }
+    case 40:
+      Repaint();
+      KillTimer(40);
+      break;
+    default:
+      break;
+  }
+  if (QApplication::focusWidget() != this) m_pTitleTip->Hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool CPlimoKlineShowView::focusNextPrevChild(bool) { return false; }  // Tab belongs to the chart
+
+bool CPlimoKlineShowView::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    // F-keys and Esc reach the view before any frame shortcut.
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape || (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F12)) {
+      e->accept();
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+void CPlimoKlineShowView::keyPressEvent(QKeyEvent* e) {
+  m_ctrl = e->modifiers() & Qt::ControlModifier;
+  m_shift = e->modifiers() & Qt::ShiftModifier;
+  if (!PreTranslateKey(e->key(), e->text()))
+    OnKeyDown(e->key(), e->modifiers(), e->modifiers() & Qt::KeypadModifier);
+  m_ctrl = m_shift = false;
+  e->accept();
+}
+
+void CPlimoKlineShowView::keyReleaseEvent(QKeyEvent* e) {
+  if (!e->isAutoRepeat()) m_bKeyHeld = 0;
+  QWidget::keyReleaseEvent(e);
+}
+
+bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
+  m_bHoldDraw = 0;
+  if (key == Qt::Key_F8) {
+    m_nPeriodCyclePos = PeriodCyclePosition(m_nPeriod, m_nPeriodCyclePos);
+    DoCommand(42901 + m_nPeriodCyclePos);
+    return true;
+  }
+  if (key == Qt::Key_F3 || key == Qt::Key_F4) {
+    m_nPeriod = 0;
+    m_nStockKind = key == Qt::Key_F3 ? 0 : 3;
+    m_host->RunShortCode(key == Qt::Key_F3 ? 3 : 4);
+    return false;
+  }
+  if (text.size() != 1) return false;
+  const QChar ch = text.at(0);
+  const ushort u = ch.unicode();
+  if (!((u >= '0' && u <= '9') || (u >= 65 && u <= 122))) return false;
+  const char first = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
+  std::string t;
+  bool isStock = false, codeMode = false;
+  int kind = 0;
+  if (!m_host->RunKeyboardWizard(first, &t, &isStock, &kind, &codeMode)) return true;
+  if (t.size() == 2 && codeMode) {
+    if (t == "03" || t == "04") {
+      m_bMultiStock = 0;
+      m_nPeriod = 0;
+      m_nStockKind = t == "03" ? 0 : 3;
+      RecalcLayout(width(), height());
+      ShowStock(GetIndexSymbol(t == "03" ? 0 : 1), true, true);
+      return true;
+    }
+    if (t == "08") {
+      m_nPeriodCyclePos = PeriodCyclePosition(m_nPeriod, m_nPeriodCyclePos);
+      DoCommand(42901 + m_nPeriodCyclePos);
+      setFocus();
+      return true;
+    }
+    if (t == "05") {
+      if (m_nPeriod == 0) SwitchToKline();
+      else SwitchToMinuteChart();
+      setFocus();
+      return true;
+    }
+  }
+  if (!codeMode && !isStock) {
+    ShowIndicator(t, -1, true);
+    return true;
+  }
+  if (isStock) {
+    m_bZoomed = 0;
+    if (CtrlDown()) {
+      OnKlineShowCode(16, (kind < 10 ? "0" : "") + std::to_string(kind) + t);
+      return true;
+    }
+    m_strCode = t;
+    m_nStockKind = kind;
+    ShowStock(t, true, true);
+    return true;
+  }
+  if ((t.size() == 2 || t.size() == 3) && codeMode) m_host->RunShortCode(std::atoi(t.c_str()));
+  return true;
+}
+
+void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool keypad) {
+  m_bHoldDraw = 0;
+  const int mx = m_ptCursor.x(), my = m_ptCursor.y();
+  KeyState s;
+  s.minute = m_nPeriod == 0;
+  s.multiStock = m_bMultiStock != 0;
+  s.crossHair = m_bCrossHair != 0;
+  s.ctrl = mods & Qt::ControlModifier;
+  s.keypad = keypad;
+  s.windows = CurrentWindowCount();
+  s.period = m_nPeriod;
+  s.drawToolBarShown = m_bDrawToolBar != 0;
+  if (!m_bMultiStock && m_pTitleTip) m_pTitleTip->Hide();
+  const bool ctrlHeld = s.ctrl;
+  m_ctrl = ctrlHeld;
+  m_shift = mods & Qt::ShiftModifier;
+  auto cursorUpdate = [&] { UpdateCursor(true, mx, my); };
+  const int grid = m_pDoc && m_pDoc->m_multiStock9 ? 9 : 4;
+  switch (ClassifyKey(key, s)) {
+    case KlineKey::None: break;
+    case KlineKey::CursorUpdate: cursorUpdate(); break;
+    case KlineKey::NextSubChart:
+      m_pKline->m_activeSubWindow = (m_pKline->m_activeSubWindow + 1) % std::max(1, s.windows - 1);
+      Repaint();
+      break;
+    case KlineKey::SwitchToMinute: SwitchToMinuteChart(); break;
+    case KlineKey::SwitchToKline:
+      m_pKline->m_resetRange = 1;
+      SwitchToKline();
+      break;
+    case KlineKey::HisMinute:
+      if (m_pKline->m_cursorBar >= 0 && m_pKline->m_cursorBar < m_nBars)
+        m_host->RequestHistMinute(m_strCode, m_nStockKind, m_pBars[static_cast<size_t>(m_pKline->m_cursorBar)].time);
+      break;
+    case KlineKey::PagePrev: PageStock(false, m_bKeyHeld ? 4 : 1); m_bKeyHeld = 1; break;
+    case KlineKey::PageNext: PageStock(true, m_bKeyHeld ? 4 : 1); m_bKeyHeld = 1; break;
+    case KlineKey::PagePrevGrid: PageStock(false, grid); break;
+    case KlineKey::PageNextGrid: PageStock(true, grid); break;
+    case KlineKey::CursorLeft:
+    case KlineKey::CursorRight:
+      m_bAutoPage = 0;
+      KillTimer(12);
+      if (m_nPeriod != 0) {
+        if (key == Qt::Key_Left) m_pKline->MoveCursorLeft();
+        else m_pKline->MoveCursorRight();
+      }
+      m_bKeyHeld = 1;
+      cursorUpdate();
+      break;
+    case KlineKey::ZoomIn: StartTimer(17, 2); break;
+    case KlineKey::ZoomOut: StartTimer(18, 2); break;
+    case KlineKey::DeleteLine: Repaint(); break;
+    case KlineKey::CursorLast:
+      if (m_nPeriod != 0) m_pKline->MoveCursorToLast();
+      cursorUpdate();
+      break;
+    case KlineKey::CursorFirst:
+      if (m_nPeriod != 0) m_pKline->MoveCursorToFirst();
+      cursorUpdate();
+      break;
+    case KlineKey::NextIndicator: CycleCommonIndicator(true); break;
+    case KlineKey::PrevIndicator: CycleCommonIndicator(false); break;
+    case KlineKey::PanelTab: CyclePanelTab(1); cursorUpdate(); break;
+    case KlineKey::MaCycle:
+      ShowIndicator(MaCycleName(MaCycleCounter()), 0, true);
+      MaCycleCounter() = (MaCycleCounter() + 1) % 5;
+      break;
+    case KlineKey::MinuteKindNext:
+    case KlineKey::MinuteKindPrev: {
+      const int w = std::clamp(m_pKline->m_activeSubWindow + 1, 0, 4);
+      int32_t& k = m_layout.minuteSlotValues[w];
+      k = key == Qt::Key_End ? (k + 1) % 7 : (k + 6) % 7;
+      Repaint();
+      break;
+    }
+    case KlineKey::EscCrossHair:
+      m_bCrossHair = 0;
+      Repaint();
+      break;
+    case KlineKey::EscDrawToolBar: m_bDrawToolBar = 0; break;
+    case KlineKey::EscClose: CloseFrame(); break;
+    case KlineKey::EscLeaveGrid:
+      m_pKline->m_resetRange = 1;
+      m_bMultiStock = 0;
+      ShowStock(m_strCode, true, true);
+      break;
+  }
+  m_ctrl = m_shift = false;
+}
+
+void CPlimoKlineShowView::CycleCommonIndicator(bool forward) {
+  if (!m_pDoc) return;
+  const auto& list = m_pDoc->m_formulaLists[0];
+  const int len = static_cast<int>(list.size());
+  if (len == 0) return;
+  const int w = std::clamp(m_pKline->m_activeSubWindow + 1, 1, 4);
+  const std::string current = WindowName(w);
+  int k = len;
+  for (int i = 0; i < len; ++i)
+    if (list[static_cast<size_t>(i)] && list[static_cast<size_t>(i)]->m_name == current) {
+      k = i;
+      break;
+    }
+  for (int step = 0; step < len; ++step) {
+    k = forward ? (k + 1) % len : (k <= 0 ? len - 1 : k - 1);
+    const CFormularContent* f = list[static_cast<size_t>(k)];
+    if (f && f->m_block.commonFlag) {
+      zv::CopyGbkField(m_layout.klineSlots[w].indicator, sizeof m_layout.klineSlots[w].indicator, f->m_name);
+      break;
+    }
+  }
+  m_pKline->m_dataChanged = 1;
+  m_pKline->m_resetRange = 0;
+  Repaint();
+}
+
+void CPlimoKlineShowView::CyclePanelTab(int direction) {
+  m_nPanelTab = direction == 1 ? (m_nPanelTab >= 6 ? 0 : m_nPanelTab + 1) : (m_nPanelTab <= 0 ? 6 : m_nPanelTab - 1);
+  Repaint();
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+void CPlimoKlineShowView::HitTest(QPoint p) {
+  if (m_bMultiStock) return;
+  HitGeometry g;
+  g.layout = &CurrentLayout();
+  g.windows = CurrentWindowCount();
+  g.T = m_nTitleHeight;
+  g.A = m_nAxisWidth;
+  g.P = m_nPanelWidth;
+  g.minute = m_nPeriod == 0;
+  g.panelShown = m_nShowPanel > 0;
+  g.clientRight = width();
+  g.clientBottom = height();
+  m_nHitRegion = HitRegion(g, p.x(), p.y(), m_nHitRegion, -1);
+  const int oldX = m_ptCursor.x(), oldY = m_ptCursor.y();
+  m_ptCursor = p;
+  UpdateCursor(false, oldX, oldY);
+}
+
+void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
+  if (byKey) m_bInUpdateCursor = 1;
+  const int mx = m_ptCursor.x();
+  if (m_bCrossHair && m_nPeriod != 0) {
+    m_pKline->m_curWindow = 0;
+    m_pKline->SetSubWindowRect(0);
+    const int bar = m_pKline->PixelToBars(mx) + m_pKline->m_firstBar;
+    if (bar > m_pKline->m_lastBar) {
+      m_pKline->m_cursorBar = std::max(0, m_pKline->m_lastBar);
+    } else if (!byKey && !m_bInUpdateCursor) {
+      m_pKline->m_cursorClose = m_fCursorValue;
+      if (mx != x || m_klineLayout.nWidth >= m_pKline->m_visibleBars)
+        m_pKline->m_cursorBar = std::clamp(bar, m_pKline->m_firstBar, std::max(m_pKline->m_firstBar, m_pKline->m_lastBar));
+    }
+  }
+  if (!byKey) m_bInUpdateCursor = 0;
+  update();
+}
+
+void CPlimoKlineShowView::EndBorderDrag(int border, int y) {
+  if (::EndBorderDrag(m_layout, m_nPeriod == 0, CurrentLayout(), m_nTitleHeight, border, y)) {
+    m_pKline->m_dataChanged = 1;
+    m_pKline->m_resetRange = 0;
+    ApplyLayout(width(), height());
+  }
+}
+
+void CPlimoKlineShowView::ZoomToSelection(bool apply) {
+  VisibleRange range{m_pKline->m_visibleBars, m_pKline->m_firstBar, m_pKline->m_lastBar};
+  if (apply) {
+    VisibleRange saved;
+    const bool zoomed = ZoomRangeToSelection(&range, &saved, m_downPoint.x(), m_dragPoint.x(), m_klineLayout.nWidth);
+    m_pKline->m_savedVisibleBars = saved.visible;
+    m_pKline->m_savedFirstBar = saved.first;
+    m_pKline->m_savedLastBar = saved.last;
+    if (zoomed) m_bZoomed = 1;
+  } else {
+    RestoreZoomRange(&range, {m_pKline->m_savedVisibleBars, m_pKline->m_savedFirstBar, m_pKline->m_savedLastBar});
+  }
+  m_pKline->m_visibleBars = range.visible;
+  m_pKline->m_firstBar = range.first;
+  m_pKline->m_lastBar = range.last;
+  m_pKline->ValidateRange(true);
+  m_pKline->m_recalcRange = 1;
+  Repaint();
+}
+
+void CPlimoKlineShowView::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  setFocus();
+  if (e->button() == Qt::LeftButton) OnLeftDown(p);
+  else if (e->button() == Qt::RightButton) OnRightDown(p);
+}
+
+void CPlimoKlineShowView::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::LeftButton) OnLeftUp(p);
+  else if (e->button() == Qt::RightButton) OnRightUp(p);
+}
+
+void CPlimoKlineShowView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) OnDoubleClick(e->position().toPoint());
+}
+
+void CPlimoKlineShowView::wheelEvent(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  const int m = std::abs(delta) / 120;
+  PageStock(delta <= 0, m < 2 ? 1 : m);
+  e->accept();
+}
+
+void CPlimoKlineShowView::OnLeftDown(QPoint p) {
+  if (m_bMultiStock) return;
+  HitTest(p);
+  if (m_leftCaptured || m_rightCaptured) return;
+  const int r = m_nHitRegion;
+  m_captureRegion = r;
+  const int W = CurrentLayout().nWidth;
+  if (r >= 1 && r <= 4) {
+    m_dragValue = 0;
+    m_leftCaptured = true;
+  } else if (r >= 5 && r <= 9) {
+    if (r > 5) m_pKline->m_activeSubWindow = r - 6;
+    OnChartButtonDown(p);
+    m_leftCaptured = true;
+  } else if (r == 11 && m_nPeriod != 0) {
+    m_dragValue = W > 0 ? (W - p.x()) * m_pKline->m_visibleBars / W : 0;
+    m_leftCaptured = true;
+  } else if (r >= 25 && r <= 28) {
+    m_pKline->m_activeSubWindow = r - 25;
+    Repaint();
+  } else if (r == 46 || r == 47) {
+    int& n = m_nPeriod == 0 ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
+    n = std::clamp(n + (r == 47 ? 1 : -1), 1, 5);
+    m_pKline->m_dataChanged = 1;
+    ApplyLayout(width(), height());
+  } else if (r == 48) {
+    m_nShowPanel = m_nShowPanel > 0 ? 0 : 1;
+    ApplyLayout(width(), height());
+  } else if (r == 70 && m_nShowPanel > 0) {
+    m_dragValue = 0;
+    m_leftCaptured = true;
+  }
+}
+
+void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (m_bMultiStock) return;
+  if (!m_leftCaptured && !m_rightCaptured) {
+    if (p != m_ptCursor) StartTimer(3, 450);
+    HitTest(p);
+    return;
+  }
+  const int r = m_captureRegion;
+  const ChartLayout& l = CurrentLayout();
+  if (m_leftCaptured && r >= 1 && r <= 4) {
+    // The guide follows the pointer inside the two windows the border separates.
+    const int top = r == 1 ? m_nTitleHeight : l.nBottom[r - 2] + m_nTitleHeight;
+    m_dragValue = std::clamp(p.y(), top, std::max(top, l.nBottom[r] - 2));
+    m_ptCursor = p;
+    update();
+  } else if (m_leftCaptured && r == 70) {
+    m_dragValue = std::clamp(p.x(), 1, std::max(1, width() - 1));
+    update();
+  } else if (m_leftCaptured && r == 11) {
+    m_ptCursor = QPoint(std::clamp(p.x(), 0, std::max(0, l.nWidth - 1)), p.y());
+    StartTimer(16, 2);
+  } else if (m_rightCaptured && r == 11) {
+    m_ptCursor = QPoint(std::clamp(p.x(), 0, std::max(0, l.nWidth)), p.y());
+  } else if (r >= 5 && r <= 9) {
+    if (m_pKline->m_panMode && m_nPeriod != 0) {
+      StartTimer(19, 2);
+    } else {
+      m_dragPoint = p;
+      update();
+    }
+  }
+}
+
+void CPlimoKlineShowView::OnLeftUp(QPoint p) {
+  if (!m_leftCaptured) return;
+  m_leftCaptured = false;
+  const int r = m_captureRegion;
+  if (r >= 1 && r <= 4) {
+    m_nDrawTool = -1;
+    if (m_dragValue > 0) EndBorderDrag(r - 1, m_dragValue);
+  } else if (r >= 5 && r <= 9) {
+    OnChartButtonUp(p.x(), p.y(), false);
+  } else if (r == 70 && m_nShowPanel > 0) {
+    m_nDrawTool = -1;
+    if (m_dragValue > 0 && p.x() > 0 && width() - p.x() > 0) m_nPanelWidth = width() - p.x();
+    ApplyLayout(width(), height());
+  }
+  m_dragValue = -1;
+  update();
+}
+
+void CPlimoKlineShowView::OnRightDown(QPoint p) {
+  if (m_bMultiStock || (m_nShowPanel > 0 && p.x() > width() - m_nPanelWidth)) return;
+  HitTest(p);
+  if (m_leftCaptured || m_rightCaptured) return;
+  const int r = m_nHitRegion;
+  m_captureRegion = r;
+  if (r >= 5 && r <= 9) {
+    OnChartButtonDown(p);
+    m_rightCaptured = true;
+  } else if (r == 11 && m_nPeriod != 0) {
+    m_dragValue = p.x();
+    m_rightCaptured = true;
+    StartTimer(2, 200);
+  }
+}
+
+void CPlimoKlineShowView::OnRightUp(QPoint p) {
+  if (m_bMultiStock) return;
+  if (m_rightCaptured) {
+    m_rightCaptured = false;
+    const int r = m_captureRegion;
+    if (r >= 5 && r <= 9) {
+      m_nOverlayAtMouse = -1;
+      int hw = -1, hl = -1;
+      if (m_nPeriod != 0 && m_pKline->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) {
+        if (hw != -1 && hl != -1) {
+          m_dragValue = -1;
+          ShowContextMenu(155, 9);
+          return;
+        }
+        if (hw == -1 && hl >= 0) m_nOverlayAtMouse = hl;
+      }
+      OnChartButtonUp(p.x(), p.y(), true);
+    } else if (r == 11 && m_nPeriod != 0) {
+      KillTimer(2);
+    }
+    m_dragValue = -1;
+    update();
+    return;
+  }
+  switch (m_nHitRegion) {
+    case 12: ShowContextMenu(155, 0); break;
+    case 14: ShowContextMenu(155, 6); break;
+    case 24: ShowContextMenu(155, 3); break;
+    default: break;
+  }
+}
+
+void CPlimoKlineShowView::OnDoubleClick(QPoint p) {
+  if (m_bMultiStock) return;
+  HitTest(p);
+  const int r = m_nHitRegion;
+  if (r == 5) {
+    if (m_nPeriod != 0) SwitchToMinuteChart();
+    else SwitchToKline();
+    return;
+  }
+  if (m_nPeriod == 0) return;
+  int w = -1;
+  if (r >= 6 && r <= 9) w = r - 5;
+  else if (r >= 106 && r <= 109) w = r - 105;
+  if (w < 0) return;
+  if ((m_pSavedLayout && r >= 6 && r <= 9) || w == m_nEnlargedWindow) {
+    if (m_pSavedLayout) m_layout = *m_pSavedLayout;
+    m_pSavedLayout.reset();
+    m_nEnlargedWindow = -1;
+  } else {
+    if (!m_pSavedLayout) m_pSavedLayout = std::make_unique<KlineLayoutSettings>(m_layout);
+    else m_layout = *m_pSavedLayout;
+    m_nEnlargedWindow = w;
+    const int n = std::clamp(m_layout.klineWindowCount, 1, 5);
+    for (int i = 1; i < n; ++i) {
+      if (i == w) continue;
+      m_layout.klineSlots[w].heightRatio += m_layout.klineSlots[i].heightRatio;
+      m_layout.klineSlots[i].heightRatio = 0;
+    }
+  }
+  m_pKline->m_dataChanged = 1;
+  m_pKline->m_resetRange = 0;
+  ApplyLayout(width(), height());
+}
+
+void CPlimoKlineShowView::OnChartButtonDown(QPoint p) {
+  m_bHoldDraw = 1;
+  m_downPoint = p;
+  m_dragPoint = p;
+  if (m_nHitRegion == 5 && m_nPeriod != 0 && m_nDrawTool >= 0) KillTimer(3);
+}
+
+void CPlimoKlineShowView::OnChartButtonUp(int x, int y, bool byRight) {
+  const int limit = std::max(0, width() - (m_nShowPanel > 0 ? m_nPanelWidth : 0) - m_nAxisWidth);
+  m_dragPoint = QPoint(std::clamp(x, 0, limit), y);
+  m_downPoint.setX(std::clamp(m_downPoint.x(), 0, limit));
+  m_bHoldDraw = 0;
+  const int W = CurrentLayout().nWidth;
+  if (!byRight) {
+    if (m_nPeriod != 0 && !m_pKline->m_panMode) ZoomToSelection(true);
+    Repaint();
+    return;
+  }
+  if (W <= 0) {
+    Repaint();
+    return;
+  }
+  const int span = std::abs(m_dragPoint.x() - m_downPoint.x()) * m_pKline->m_visibleBars / W;
+  if (span > 1) ShowContextMenu(155, m_nPeriod != 0 ? 1 : 8);
+  else if (m_nPeriod == 0 ? m_captureRegion == 5 || m_captureRegion == 6 : m_captureRegion >= 5 && m_captureRegion <= 9)
+    ShowContextMenu(155, m_nPeriod == 0 && m_captureRegion == 6 ? 4 : 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Context menus and commands
+
+std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
+  using M = ViewMenuItem;
+  std::vector<M> items;
+  const bool kline = m_nPeriod != 0;
+  auto sep = [] { return M{}; };
+  switch (sub) {
+    case 0: {
+      items = {{42901, "1分钟图"}, sep(), {42902, "分笔明细图"}, {42903, "1分钟K线图"}, sep(),
+               {42904, "5分钟K线图"}, {42905, "15分钟K线图"}, {42906, "30分钟K线图"}, {42907, "60分钟K线图"},
+               {42908, "日线图"}, {42909, "周K线图"}, {42910, "月K线图"}, {42911, "年K线图"}, sep(), {42912, "多日线图"}};
+      for (auto& it : items) {
+        const int period = PeriodOfCycleCommand(it.id);
+        it.checked = it.id != 0 && period == m_nPeriod;
+      }
+      break;
+    }
+    case 1: items = {{42806, "放大"}, {32840, "时段统计"}}; break;
+    case 2: {
+      items = {{32944, "加入到自选股\tCTRL+Z"}, sep(), {33030, kline ? "切换到分时走势" : "切换到K线"},
+               {33031, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {33032, "集合竞价"},
+               {-1, "叠加品种", false, true, false, {{33036, "叠加对应大盘"}, {33037, "叠加指定品种"}, {33038, "删除叠加内容"}}},
+               {33034, "所属板块"}, {33035, "设置预警"}, sep(), {32913, "输出数据到EXCEL"}, sep(), {32910, "修改指标公式"}};
+      items[5].children[2].enabled = m_nOverlayAtMouse >= 0;
+      if (kline) {
+        items.erase(items.begin() + 4);
+        if (m_nHitRegion == 5) items.back().enabled = false;
+        else items.push_back({302, "调整指标参数"});
+        items.push_back(sep());
+        items.push_back({42821, m_patternListOpen ? "取消K线组合指示" : "K线组合指示"});
+        items.push_back({300, "条件选股指示"});
+        if (m_pKline->m_overlayCount > 0) items.push_back({301, "取消主图叠加"});
+        if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
+          M common{-1, "常用指标"};
+          int k = 0;
+          for (const CFormularContent* f : m_pDoc->m_formulaLists[0]) {
+            if (!f || !f->m_block.commonFlag) continue;
+            std::string upper = zv::GbkToUtf8(f->m_name);
+            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            M item{117 + k, upper};
+            item.columnBreak = k > 0 && k % 10 == 0;
+            common.children.push_back(item);
+            ++k;
+          }
+          items.push_back(sep());
+          M pan{303, "图形平移方式"};
+          pan.checked = m_pKline->m_panMode == 1;
+          items.push_back(pan);
+          items.push_back(sep());
+          items.push_back(common);
+        }
+      } else {
+        items.erase(items.begin() + 8, items.begin() + 12);
+        items.erase(items.begin() + 4);
+      }
+      break;
+    }
+    case 3:
+      if (!kline) return {};
+      items = {{32810, "普通坐标"}, {32811, "百分比坐标"}, {32812, "对数坐标"}};
+      for (size_t i = 0; i < items.size(); ++i) items[i].checked = static_cast<int>(i) == m_pKline->m_axisType;
+      break;
+    case 4:
+      if (kline || IsMainIndexCode(m_strCode)) return {};
+      items = {{42795, "分时走势"}, {42796, "成交量"}, {42800, "多空指标"}, {42798, "量比指标"}, {42801, "腾落指数"}};
+      for (auto& it : items) it.checked = it.id - 42795 == m_layout.minuteSlotValues[1];
+      break;
+    case 6: items = {{32944, "加入到自选股\tCTRL+Z"}}; break;
+    case 8: items = {{32840, "时段统计"}}; break;
+    case 9: items = {{34060, "删除指标"}, {34061, "修改指标"}, {34062, "查看说明"}}; break;
+    case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
+    default: return {};
+  }
+  return items;
+}
+
+namespace {
+void FillMenu(QMenu* menu, const std::vector<ViewMenuItem>& items) {
+  for (const ViewMenuItem& it : items) {
+    if (it.id == 0) {
+      menu->addSeparator();
+    } else if (it.id == -1) {
+      FillMenu(menu->addMenu(QString::fromUtf8(it.text.c_str())), it.children);
+    } else {
+      QAction* a = menu->addAction(QString::fromUtf8(it.text.c_str()));
+      a->setData(it.id);
+      a->setCheckable(it.checked);
+      a->setChecked(it.checked);
+      a->setEnabled(it.enabled);
+    }
+  }
+}
+}  // namespace
+
+void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
+  const std::vector<ViewMenuItem> items = BuildContextMenu(sub);
+  if (items.empty()) return;
+  if (sub == 2) m_nMenuWindow = GetWindowAtCursor();
+  QMenu menu(this);
+  FillMenu(&menu, items);
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (sub == 100) RedrawChart();
+  if (chosen && chosen->data().isValid()) DoCommand(chosen->data().toInt());
+}
+
+int CPlimoKlineShowView::DoCommand(int id) {
+  if (id >= 42901 && id <= 42912) {
+    m_bAutoPage = 0;
+    SetPeriod(PeriodOfCycleCommand(id));
+    return 1;
+  }
+  if (id >= 117 && id < 117 + 200 && m_pDoc) {
+    int k = 0;
+    for (const CFormularContent* f : m_pDoc->m_formulaLists[0]) {
+      if (!f || !f->m_block.commonFlag) continue;
+      if (k++ == id - 117) {
+        ShowIndicator(f->m_name, m_nMenuWindow > 0 ? m_nMenuWindow : -1, true);
+        break;
+      }
+    }
+    return 1;
+  }
+  switch (id) {
+    case 33030:
+      if (m_nPeriod == 0) SwitchToKline();
+      else SwitchToMinuteChart();
+      return 1;
+    case 33031:
+    case 32826:
+      m_bCrossHair = m_bCrossHair ? 0 : 1;
+      Repaint();
+      return 1;
+    case 32810: case 32811: case 32812:
+      m_pKline->m_axisType = id - 32810;
+      m_pKline->m_recalcRange = 1;
+      Repaint();
+      return 1;
+    case 42806: ZoomToSelection(true); return 1;
+    case 42808: ZoomToSelection(false); m_bZoomed = 0; return 1;
+    case 301: m_pKline->RemoveAllOverlays(); Repaint(); return 1;
+    case 303: case 32954: m_pKline->m_panMode = m_pKline->m_panMode ? 0 : 1; return 1;
+    case 32885: GoViewHistory(true); return 1;
+    case 32886: GoViewHistory(false); return 1;
+    case 32874: if (CanSplit(1)) SplitFrame(1, nullptr); return 1;
+    case 32875: if (CanSplit(0)) SplitFrame(0, nullptr); return 1;
+    case 32877: {
+      static const int periods[4] = {5, 4, 1, 6};
+      if (CanSplit(2)) SplitFrame(2, periods);
+      return 1;
+    }
+    case 32876: RebuildActivePane(); return 1;
+    case 32956: OnSavePicture(); return 1;
+    case 34060:
+      if (m_nMenuWindow > 0) {
+        zv::CopyGbkField(m_layout.klineSlots[m_nMenuWindow].indicator, sizeof m_layout.klineSlots[0].indicator, "");
+        m_pKline->m_dataChanged = 1;
+        Repaint();
+      }
+      return 1;
+    default: return 0;
+  }
+}

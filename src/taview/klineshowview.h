@@ -1,0 +1,223 @@
+#pragma once
+// The technical-analysis view: one stock's K-line chart (and the minute chart in period 0)
+// in a child frame of the main frame or in a pane of a chart splitter. It hosts the chart
+// engine (CVekKlineShowKline) over CKlineViewBase, composes every picture in an off-screen
+// image and paints the cross-hair and the axis labels over it, so a cursor move never
+// recomputes the chart. Pixel-free rules live in klineviewlogic.h.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "chart/vekklineshowkline.h"
+#include "taview/klineviewlogic.h"
+
+class QMenu;
+class QPrinter;
+class CZTitleTip;
+class CVekKlineSplitWnd;
+
+// The chart services a view needs of the document that the terminal's start-up may not have
+// set yet: the period context of the stores and the formula library. Idempotent.
+void EnsureChartServices(CPlimoDoc& doc);
+
+// One entry of a context menu built for the view.
+struct ViewMenuItem {
+  int id = 0;  // 0 = separator; -1 = a popup of `children`
+  std::string text;  // UTF-8
+  bool checked = false, enabled = true, columnBreak = false;
+  std::vector<ViewMenuItem> children;
+};
+
+class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
+  Q_OBJECT
+
+ public:
+  // The view opens on the document's current stock in the host's (the application's) period.
+  CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, QWidget* parent = nullptr);
+  ~CPlimoKlineShowView() override;
+
+  // Names the chart engine and the other parts of the terminal use for the base's members.
+  int32_t& m_nPeriod = m_period;
+  std::string& m_strCode = m_stockCode;
+  int32_t& m_nStockKind = m_stockKind;
+  uint8_t& m_bCrossHair = m_crossHairOn;
+  uint8_t& m_bChuquan = m_chuquanOn;
+  int32_t& m_nBars = m_barCount;
+  int32_t& m_nRealBars = m_realBarCount;
+  int32_t& m_nLoadedBars = m_readCount;
+  int32_t& m_nTitleHeight = m_titleHeight;
+  int32_t& m_nAxisWidth = m_axisWidth;
+
+  CPlimoDoc* GetDocument() const { return m_pDoc; }
+  CVekKlineShowKline* Kline() const { return m_pKline.get(); }
+  IKlineViewHost* Host() const { return m_host; }
+
+  // Layout (the chart windows of both modes for a client size).
+  void ApplyLayout(int cx, int cy);
+  void RecalcLayout(int cx, int cy);
+  void MeasureFonts();
+  const ChartLayout& CurrentLayout() const { return m_nPeriod == 0 ? m_minuteLayout : m_klineLayout; }
+  int CurrentWindowCount() const;
+
+  // Showing a stock.
+  void ShowStock(const std::string& code, bool reset, bool latest);
+  void ReloadKlines();
+  int PageStock(bool next, int step);
+  void SyncListPosition();
+  void ShowIndicator(const std::string& name, int window, bool save);
+  int GetWindowAtCursor() const;
+  bool HasIndicator(const std::string& code) const;
+  void SwitchToMinuteChart();
+  void SwitchToKline();
+  void SetPeriod(int period);
+
+  // Messages.
+  int OnKlineRefresh(int lParam);                               // MSG_KLINE_REFRESH
+  int OnKlineShowCode(int wParam, const std::string& text);     // MSG_KLINE_SHOWCODE
+
+  // Drawing.
+  void ComposePicture();  // the whole chart into m_bitmap
+  const QImage& Picture() const { return m_bitmap; }
+  // The picture as the screen shows it (bitmap plus cross-hair and labels).
+  QImage RenderToImage();
+  bool SavePicture(const std::string& path);  // the chart rectangle as a BMP file
+  bool PrintTo(QPrinter& printer);
+  void OnSavePicture();  // command 32956: asks for the file
+
+  // History.
+  void PushViewHistory() override;
+  void GoViewHistory(bool back);
+  const CViewHistory& History() const { return m_history; }
+
+  // Split panes.
+  bool SplitFrame(int mode, const int* periods);
+  void RebuildActivePane();
+  void SetActiveChartView();
+  bool CanSplit(int mode) const;
+
+  // Mouse, cursor and keys (the Qt events call these; tests may too).
+  void HitTest(QPoint p);
+  void UpdateCursor(bool byKey, int x, int y);
+  void EndBorderDrag(int border, int y);
+  void ZoomToSelection(bool apply);
+  void OnKeyDown(int key, Qt::KeyboardModifiers mods, bool keypad);
+  bool PreTranslateKey(int key, const QString& text);
+  void CyclePanelTab(int direction);
+
+  // Timers: the Qt timers call OnTimer(id); tests call it directly.
+  void OnTimer(int id);
+  bool TimerActive(int id) const;
+
+  // Context menus and commands.
+  std::vector<ViewMenuItem> BuildContextMenu(int sub) const;
+  void ShowContextMenu(int menu, int sub);
+  int DoCommand(int id);
+
+  // CKlineViewBase services.
+  int LoadKlineData(const std::string& code, int kind, KlineArray& bars) override;
+  void DrawFrameLines(QPainter& p) override;
+  void DrawSelectedWindowFrame(int w, QPainter& p) override;
+  void DrawPeriodTitle(QPainter& p) override;
+  QRect GetChartRect() const override;
+  void RedrawChart() override;
+  void Repaint() override;
+  void MoveMouse(int x, int y) override;
+  bool CtrlDown() const override;
+  bool ShiftDown() const override;
+
+  // State (the Part names).
+  int32_t m_nPeriodCyclePos = 0;
+  std::string m_strSubscribedCode;
+  std::string m_subscribedKey;  // the key this view holds in KlineSubscriptions()
+  ChartLayout m_minuteLayout, m_klineLayout;
+  std::unique_ptr<KlineLayoutSettings> m_pSavedLayout;
+  int32_t m_nEnlargedWindow = -1;
+  uint8_t m_bZoomed = 0;
+  int32_t m_nDrawTool = -1;
+  int32_t m_nMenuWindow = 0;
+  int32_t m_nPanelRows = 19;
+  uint8_t m_bCreated = 0;
+  uint8_t m_bDrawToolBar = 0;
+  uint8_t m_bInUpdateCursor = 0;
+  int32_t m_nPrintWidth = 0, m_nPrintHeight = 0, m_nPrintLogWidth = 0, m_nPrintLogHeight = 0;
+  int32_t m_nTickListTop = 0;
+  uint8_t m_bHoldDraw = 0;
+  int32_t m_nTimeLabelSpacing = 55, m_nValueLabelSpacing = 30;
+  int32_t m_nPanelWidth = 172;
+  int32_t m_nListSource = -1, m_nListPos = 0, m_nListCount = 0;
+  int32_t m_bAutoPage = 0;
+  uint8_t m_bKeyHeld = 0;
+  int32_t m_bMultiStock = 0;
+  float m_fCursorValue = 0;
+  // The mouse selection: m_downPoint (left, top) is the press, m_dragPoint (right, bottom)
+  // the drag or release point (the base's members, which the chart reads).
+  QPoint m_ptLastCross{-1, -1};
+  int32_t m_nHitRegion = 0;
+  int32_t m_nShowPanel = 1;
+  QPoint m_ptCursor;
+  int32_t m_nPanelTab = 0;
+  int32_t m_bActivePane = 0;
+  int32_t m_bTickListAtEnd = 0;
+  int32_t m_nOverlayAtMouse = -1;
+  int32_t m_dragValue = -1;  // border y, panel x, time-axis bars, right-drag x (-1 idle)
+  int m_pictures = 0;        // full compositions, for tests and benchmarks
+  float m_lastDayVolume = 0;  // the stock's day volume at the last redraw for new trades
+  VisibleRange m_savedRange;
+
+ signals:
+  // The frame's title should change (the view's text: "name(code)").
+  void TitleChanged(const QString& title);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void OnCreate();
+  void DrawOverlay(QPainter& p);
+  void DrawCursorTimeLabel(QPainter& p);
+  void DrawCursorValueLabel(QPainter& p);
+  void DrawSidePanel(QPainter& p);
+  void OnChartButtonDown(QPoint p);
+  void OnChartButtonUp(int x, int y, bool byRight);
+  void OnLeftDown(QPoint p);
+  void OnLeftUp(QPoint p);
+  void OnRightDown(QPoint p);
+  void OnRightUp(QPoint p);
+  void OnDoubleClick(QPoint p);
+  void StartTimer(int id, int ms);
+  void KillTimer(int id);
+  void CycleCommonIndicator(bool forward);
+  void ApplyChosenMenuItem(QMenu* menu, const std::vector<ViewMenuItem>& items);
+  void UpdateTitle();
+  KlineViewState Snapshot() const;
+  void CloseFrame();
+
+  IKlineViewHost* m_host;
+  IKlineViewHost m_nullHost;
+  std::unique_ptr<CVekKlineShowKline> m_pKline;
+  CZTitleTip* m_pTitleTip = nullptr;
+  QImage m_bitmap;
+  bool m_pictureStale = true;
+  CViewHistory m_history;
+  std::array<QTimer*, 41> m_timers{};
+  bool m_ctrl = false, m_shift = false;
+  bool m_leftCaptured = false, m_rightCaptured = false;
+  int m_captureRegion = 0;
+  std::vector<std::string> m_commonIndicators;  // names of the last chart menu's 常用指标
+};
+
+// The program-wide '.' moving-average counter (shared by all views).
+int& MaCycleCounter();

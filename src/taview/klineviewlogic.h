@@ -1,0 +1,213 @@
+#pragma once
+// Pixel-free rules of the technical-analysis view: window layout, hit regions, key tables,
+// the back/forward history, list paging, border drags, zoom to a selection, the per-code
+// quote subscriptions of all views, and the small texts the view draws. Tested without a
+// window; the widget (klineshowview.h) only wires them to Qt events.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "datastore/records.h"
+
+// Window geometry of one chart mode (minute or K-line).
+struct ChartLayout {
+  int32_t nWidth = 0;  // right edge of the plotting area, where the right value axis begins
+  int32_t nLeft = 0;   // left edge of the plotting area (the minute chart's left value axis)
+  int32_t nBottom[5] = {};
+};
+
+// Defaults of a view's own layout block before the document's copy replaces it.
+KlineLayoutSettings DefaultKlineLayout();
+// The minute windows' kinds for index codes (offset 268) and the side-panel tab content
+// kinds (offset 288, tabs 4..6): the block stores them in fields named by their first user.
+int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window);
+void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind);
+int32_t PanelTabKind(const KlineLayoutSettings& s, int tab);  // tab 4..6
+void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind);
+
+// Side-panel width taken from a stored block: out-of-range widths open as 172.
+int PanelWidthFromBlock(int32_t stored);
+bool ChuquanFromMarker(int32_t marker);
+// What a closing view writes back into the document's block.
+void WriteBackLayout(KlineLayoutSettings& out, const KlineLayoutSettings& source, bool chuquan, int panelWidth);
+
+// Lays one mode out for a client size (T title height, A axis width, P panel width or 0).
+// Ratios that sum to 0 become 0.4 / n each, in the block itself.
+void RecalcChartLayout(KlineLayoutSettings& s, bool minute, int cx, int cy, int T, int A, int P, ChartLayout* out);
+
+// Everything the hit test reads.
+struct HitGeometry {
+  const ChartLayout* layout = nullptr;
+  int windows = 1;  // n of the current mode
+  int T = 15, A = 50, P = 172;
+  bool minute = false;
+  bool panelShown = true;
+  int clientRight = 0, clientBottom = 0;
+};
+// Region codes of the view's client area. `previous` is the last region (K-line layouts keep
+// it where no rule matches); `linePart` is the drawn-line test at the point (0..2 an anchor,
+// 3 the body, -1 none), consulted in the main window of K-line layouts only.
+int HitRegion(const HitGeometry& g, int x, int y, int previous, int linePart = -1);
+
+// New height ratios after dragging the border below window b to y; false when the two
+// windows have no height (nothing changes).
+bool EndBorderDrag(KlineLayoutSettings& s, bool minute, const ChartLayout& layout, int T, int b, int y);
+
+// Visible range of the K-line chart.
+struct VisibleRange {
+  int32_t visible = 0, first = 0, last = 0;
+};
+// Zoom to the selected pixel span a..b of a chart W wide: saves the current range into
+// *saved, then narrows *range; true when it zoomed.
+bool ZoomRangeToSelection(VisibleRange* range, VisibleRange* saved, int a, int b, int W);
+// The saved range back (command 42808); false when there is none to restore.
+bool RestoreZoomRange(VisibleRange* range, const VisibleRange& saved);
+
+// List paging: the new position step entries after (next) or before pos in a list of count;
+// -1 for an empty list. Backward steps wrap without going negative.
+int PageListPosition(int pos, int count, int step, bool next);
+
+// F8: the cycle position after the period shown (the command is 42901 + position) and the
+// period each cycle command shows.
+int PeriodCyclePosition(int period, int previous);
+int PeriodOfCycleCommand(int command);
+
+// Period names of the title (UTF-8).
+std::string PeriodTitleText(int period, int multiDayCount);
+// Picture export: ".bmp" appended unless the name already ends in it (any case).
+std::string PictureFileName(const std::string& chosen);
+// The value label at the cursor height.
+float CursorValueAt(float minValue, float maxValue, int y, int top, int bottom, bool logAxis);
+std::string CursorValueText(float v, bool shanghaiB);
+
+// MSG_KLINE_SHOWCODE 16: two kind digits and a code of 4 or 6 characters (trailing blanks
+// dropped); false for anything else.
+bool ParseShowCodeText(const std::string& text, int* kind, std::string* code);
+
+// Subscription key of a stock: "SH", "SZ" or "BL" and the first 6 characters of the code.
+std::string SubscriptionKey(int market, const std::string& code);
+
+// Quote subscriptions of all views, counted per key: a view switching stocks never drops a
+// stock another view still shows. A key no view shows any more stays subscribed until some
+// view subscribes another one (the last shown stock keeps its quotes flowing).
+class CKlineSubscriptions {
+ public:
+  struct Change {
+    std::vector<std::string> unsubscribe;
+    bool subscribe = false;  // the new key was not subscribed yet
+  };
+  // The view holding `held` (empty: none) now shows `key`.
+  Change Move(const std::string& held, const std::string& key);
+  // A view holding `key` closes: the key is kept subscribed while unused.
+  void Release(const std::string& key);
+  int Count(const std::string& key) const;
+  bool Subscribed(const std::string& key) const { return m_counts.count(key) > 0; }
+  void Clear() { m_counts.clear(); }
+
+ private:
+  std::map<std::string, int> m_counts;  // 0 = subscribed, shown by no view
+};
+CKlineSubscriptions& KlineSubscriptions();
+
+// One snapshot of what a view showed (in memory only).
+struct KlineViewState {
+  int32_t firstBar = 0, lastBar = 0, visibleBars = 0;
+  int32_t listSource = 0, listPos = 0, listCount = 0;
+  int32_t period = 0;
+  KlineLayoutSettings layout{};
+  int32_t panelTab = 0, showPanel = 0, multiStock = 0;
+  uint8_t crossHair = 0;
+  char code[8] = {};
+  int32_t stockKind = 0;
+  bool operator==(const KlineViewState& o) const;
+};
+
+// Back/forward history of one view: at most 16 entries, oldest first.
+class CViewHistory {
+ public:
+  static constexpr int kMax = 16;
+  // Records a state unless it equals the current entry; entries ahead of the position go.
+  void Push(const KlineViewState& s);
+  // Steps back or forward; the entry to restore, or null when nothing moves.
+  const KlineViewState* Go(bool back);
+  int Size() const { return static_cast<int>(m_entries.size()); }
+  int Pos() const { return m_pos; }
+  const KlineViewState& At(int i) const { return m_entries[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<KlineViewState> m_entries;
+  int m_pos = 0;
+};
+
+// What a key does in the view, by layout and state (the widget carries it out).
+enum class KlineKey {
+  None,            // nothing (and no cursor update)
+  CursorUpdate,    // only the cursor decorations
+  NextSubChart,
+  SwitchToMinute,
+  SwitchToKline,   // with the reset-range flag set
+  HisMinute,       // history minute chart of the cursor bar's day
+  PagePrev,
+  PageNext,
+  PagePrevGrid,    // multi-stock grid: a whole grid
+  PageNextGrid,
+  CursorLeft,
+  CursorRight,
+  ZoomIn,
+  ZoomOut,
+  DeleteLine,
+  CursorLast,
+  CursorFirst,
+  NextIndicator,
+  PrevIndicator,
+  PanelTab,
+  MaCycle,
+  MinuteKindNext,
+  MinuteKindPrev,
+  EscCrossHair,    // Esc, by precedence
+  EscDrawToolBar,
+  EscClose,
+  EscLeaveGrid,
+};
+struct KeyState {
+  bool minute = false;      // period 0
+  bool multiStock = false;
+  bool crossHair = false;
+  bool ctrl = false;
+  bool keypad = false;      // the key came from the numeric pad
+  int windows = 1;          // window count of the current mode
+  int period = 5;
+  bool drawToolBarShown = false;  // this view switched the drawing tool bar on and it shows
+};
+// Key is a Qt::Key value.
+KlineKey ClassifyKey(int key, const KeyState& s);
+
+// Names of the '.' moving-average cycle.
+const char* MaCycleName(int counter);
+
+// What the chart view asks of the quote connection and the frame. Defaults do nothing: a
+// view without a host shows the stored bars.
+class IKlineViewHost {
+ public:
+  virtual ~IKlineViewHost() = default;
+  virtual void SubscribeStock(const std::string& /*key*/, int /*remove*/) {}
+  virtual void RequestMinuteData(const std::string& /*code*/, int /*kind*/) {}
+  // period 0 day bars, 1 five-minute bars; end 0 = open end.
+  virtual void RequestKline(const std::string& /*code*/, int /*kind*/, int32_t /*start*/, int32_t /*end*/,
+                            int /*period*/) {}
+  virtual void RequestHistMinute(const std::string& /*code*/, int /*kind*/, int32_t /*time*/) {}
+  // MSG_SHOW_STOCK_CHART to the main frame (a pane rebuilt in a window of its own).
+  virtual void ShowStockChart(const std::string& /*code*/, int /*lParam*/) {}
+  // The quote board's short code (MSG_RUN_SHORTCODE) and bringing the board to the front.
+  virtual void RunShortCode(int /*code*/) {}
+  virtual void ActivateBoard() {}
+  virtual int AppPeriod() { return 5; }
+  virtual void SetAppPeriod(int /*period*/) {}
+  // The keyboard wizard for a first typed character: false when cancelled; else the chosen
+  // text, whether it is a stock (with its kind) and whether it was in code mode.
+  virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,
+                                 bool* /*codeMode*/) {
+    return false;
+  }
+};
