@@ -78,7 +78,7 @@ int& MaCycleCounter() {
 void EnsureChartServices(CPlimoDoc& doc) {
   static std::unique_ptr<CStorePeriodContext> context;
   static CPlimoDoc* contextDoc = nullptr;
-  if (contextDoc != &doc) {
+  if (contextDoc != &doc || &PeriodContext() != context.get()) {
     context = std::make_unique<CStorePeriodContext>(doc);
     contextDoc = &doc;
     SetPeriodContext(context.get());

@@ -81,6 +81,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   // Drawing.
   void ComposePicture();  // the whole chart into m_bitmap
   const QImage& Picture() const { return m_bitmap; }
+  // The chart changed since the last composition (the next paint recomposes it).
+  bool PictureStale() const { return m_pictureStale; }
   // The picture as the screen shows it (bitmap plus cross-hair and labels).
   QImage RenderToImage();
   bool SavePicture(const std::string& path);  // the chart rectangle as a BMP file

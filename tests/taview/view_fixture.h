@@ -1,0 +1,120 @@
+#pragma once
+// A data root with a stock table and day bars for a few Shanghai A shares, a document, and a
+// host that records what the view asks of the quote connection and the frame.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+#include "taview/klineshowview.h"
+
+namespace taviewtest {
+
+struct RecordingHost : IKlineViewHost {
+  std::vector<std::string> calls;
+  int appPeriod = 5;
+  int boardActivations = 0;
+  void SubscribeStock(const std::string& key, int remove) override {
+    calls.push_back((remove ? "unsubscribe " : "subscribe ") + key);
+  }
+  void RequestMinuteData(const std::string& code, int kind) override {
+    calls.push_back("minute " + code + " " + std::to_string(kind));
+  }
+  void RequestKline(const std::string& code, int kind, int32_t start, int32_t end, int period) override {
+    calls.push_back("kline " + code + " " + std::to_string(kind) + " " + std::to_string(start) + " " +
+                    std::to_string(end) + " " + std::to_string(period));
+  }
+  void ShowStockChart(const std::string& code, int lParam) override {
+    calls.push_back("chart " + code + " " + std::to_string(lParam));
+  }
+  void ActivateBoard() override { ++boardActivations; }
+  int AppPeriod() override { return appPeriod; }
+  void SetAppPeriod(int period) override { appPeriod = period; }
+};
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zv::SetClock(&clock);
+    clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
+    g_pMainDoc = &doc;
+    KlineSubscriptions().Clear();
+    ASSERT_TRUE(OpenKlineFiles());
+    doc.m_stockData.Open("");
+    ASSERT_TRUE(doc.m_stockData.IsOpen());
+    doc.m_stockData.AddOrRenameStock("1A0001", "SZZS", "", KIND_SH_INDEX);
+    for (const char* code : {"600000", "600004", "600006"}) {
+      doc.m_stockData.AddOrRenameStock(code, "A", "", KIND_SH_A);
+      WriteDays(code, KIND_SH_A, 300);
+    }
+    doc.m_curStockCode = "600000";
+    doc.m_curStockKind = KIND_SH_A;
+  }
+  void TearDown() override {
+    views.clear();
+    mdi.reset();
+    SetPeriodContext(nullptr);
+    ClearFormularLists(&doc);
+    doc.m_stockData.Close();
+    CloseKlineFiles();
+    KlineSubscriptions().Clear();
+    g_pMainDoc = nullptr;
+    zv::SetClock(nullptr);
+  }
+  static int32_t Day(int i) { return static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400); }
+  static void WriteDays(const std::string& code, int kind, int n) {
+    std::vector<KlineRecord> bars;
+    for (int i = 0; i < n; ++i) {
+      KlineRecord b{};
+      b.time = Day(i);
+      b.close = 10.0f + static_cast<float>(i % 37) * 0.1f;
+      b.open = b.close - 0.05f;
+      b.high = b.close + 0.2f;
+      b.low = b.open - 0.2f;
+      b.volume = 1000.0f + static_cast<float>(i);
+      b.amount = b.volume * b.close * 100;
+      bars.push_back(b);
+    }
+    ASSERT_TRUE(WriteKline(code, kind, bars.data(), n, true));
+  }
+  // A view of 1000 x 600 shown offscreen, on its own or in a child frame of an MDI area.
+  CPlimoKlineShowView* Open(bool inFrame = false) {
+    auto* v = new CPlimoKlineShowView(&doc, &host);
+    if (inFrame) {
+      if (!mdi) {
+        mdi = std::make_unique<QMdiArea>();
+        mdi->resize(1000, 640);
+        mdi->show();
+      }
+      auto* frame = new QMdiSubWindow;
+      frame->setWidget(v);
+      mdi->addSubWindow(frame);
+      frame->showMaximized();
+    } else {
+      views.emplace_back(v);
+      v->resize(1000, 600);
+      v->show();
+    }
+    v->ComposePicture();
+    return v;
+  }
+
+  zvtest::TempRoot root;
+  zv::ManualClock clock;
+  CPlimoDoc doc;
+  RecordingHost host;
+  std::unique_ptr<QMdiArea> mdi;
+  std::vector<std::unique_ptr<CPlimoKlineShowView>> views;
+};
+
+}  // namespace taviewtest

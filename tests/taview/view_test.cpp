@@ -1,0 +1,410 @@
+// The technical-analysis view offscreen: opening and closing, showing a stock, keys, mouse
+// drags, picture and print output, history and split panes.
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QTest>
+#include <cstring>
+
+#include "taview/klinesplitwnd.h"
+#include "view_fixture.h"
+
+namespace taviewtest {
+namespace {
+
+TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
+  host.appPeriod = 6;
+  doc.m_sysCfg.klineLayout.sidePanelWidth = 700;
+  doc.m_sysCfg.klineLayout.chuquanMarker = CHUQUAN_OFF_MARKER;
+  doc.m_sysCfg.klineLayout.klineWindowCount = 3;
+  CPlimoKlineShowView* v = Open();
+  EXPECT_EQ(v->m_strCode, "600000");
+  EXPECT_EQ(v->m_nStockKind, KIND_SH_A);
+  EXPECT_EQ(v->m_nPeriod, 6);
+  EXPECT_EQ(v->m_nPanelWidth, 172);
+  EXPECT_EQ(v->m_bChuquan, 0);
+  EXPECT_EQ(v->m_nShowPanel, 1);
+  EXPECT_GT(v->m_nBars, 40);  // 300 days as weeks
+  ASSERT_EQ(doc.m_klineViews.size(), 1u);
+
+  CPlimoKlineShowView* second = Open();
+  EXPECT_EQ(second->m_nShowPanel, 0);  // only the first view opens with the panel
+  EXPECT_EQ(doc.m_klineViews.size(), 2u);
+
+  // Enlarge sub-chart 1 by a double click on its body, then close: the layout from before the
+  // enlargement goes back with this view's marker and panel width.
+  const KlineLayoutSettings before = v->m_layout;
+  const QPoint body(100, v->m_klineLayout.nBottom[0] + 30);
+  QTest::mouseDClick(v, Qt::LeftButton, Qt::NoModifier, body);
+  ASSERT_NE(v->m_pSavedLayout, nullptr);
+  EXPECT_EQ(v->m_nEnlargedWindow, 1);
+  EXPECT_FLOAT_EQ(v->m_layout.klineSlots[2].heightRatio, 0);
+  v->m_bChuquan = 1;
+  v->m_nPanelWidth = 200;
+  views.erase(views.begin());
+  EXPECT_EQ(doc.m_klineViews.size(), 1u);
+  EXPECT_EQ(host.appPeriod, 6);
+  const KlineLayoutSettings& written = doc.m_sysCfg.klineLayout;
+  EXPECT_EQ(std::memcmp(&written, &before, 320), 0);
+  EXPECT_EQ(written.sidePanelWidth, 200);
+  EXPECT_EQ(written.chuquanMarker, 0);
+}
+
+TEST_F(ViewTest, ShowStockSubscribesOnceAndAsksForBarsByPeriod) {
+  CPlimoKlineShowView* v = Open();
+  const int32_t now = static_cast<int32_t>(clock.Now());
+  const std::vector<std::string> first = {"subscribe SH600000", "minute 600000 1",
+                                          "kline 600000 1 " + std::to_string(now - 150 * 86400) + " 0 0"};
+  EXPECT_EQ(host.calls, first);
+  EXPECT_TRUE(v->TimerActive(40));
+
+  host.calls.clear();
+  v->ShowStock("600000", true, true);
+  EXPECT_EQ(host.calls, std::vector<std::string>{first[2]});  // no second subscription
+
+  host.calls.clear();
+  v->m_nPeriod = 2;
+  v->m_nStockKind = KIND_SH_A;
+  v->ShowStock("600004", true, true);
+  const std::vector<std::string> second = {"unsubscribe SH600000", "subscribe SH600004", "minute 600004 1",
+                                           "kline 600004 1 " + std::to_string(now - 12 * 86400) + " 0 1"};
+  EXPECT_EQ(host.calls, second);
+
+  // An unknown code falls back to the main index with the index's kind before subscribing.
+  host.calls.clear();
+  v->m_nPeriod = 0;
+  v->ShowStock("699999", true, true);
+  EXPECT_EQ(v->m_strCode, "1A0001");
+  EXPECT_EQ(v->m_nStockKind, KIND_SH_INDEX);
+  const std::vector<std::string> third = {"unsubscribe SH600004", "subscribe SH1A0001", "minute 1A0001 0"};
+  EXPECT_EQ(host.calls, third);
+}
+
+TEST_F(ViewTest, ViewsShowingOneStockShareItsSubscription) {
+  CPlimoKlineShowView* a = Open();
+  CPlimoKlineShowView* b = Open();
+  host.calls.clear();
+  a->ShowStock("600004", true, true);
+  for (const auto& c : host.calls) EXPECT_NE(c, "unsubscribe SH600000") << "b still shows 600000";
+  host.calls.clear();
+  b->ShowStock("600006", true, true);
+  EXPECT_EQ(host.calls.front(), "unsubscribe SH600000");
+}
+
+TEST_F(ViewTest, DayPeriodsDropTheKnownBadBarOfBothMarkets) {
+  KlineRecord bad{};
+  bad.time = static_cast<int32_t>(zv::MakeLocalTime(2012, 1, 23));
+  bad.open = bad.high = bad.low = bad.close = 5;
+  KlineRecord good = bad;
+  good.time = static_cast<int32_t>(zv::MakeLocalTime(2012, 1, 20));
+  KlineRecord both[2] = {good, bad};
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, both, 2, true));
+  Open();
+  KlineRecord* read = nullptr;
+  const int n = ReadKline("600000", KIND_SH_A, &read, -1, 0, true);
+  bool sawGood = false, sawBad = false;
+  for (int i = 0; i < n; ++i) {
+    sawGood = sawGood || read[i].time == good.time;
+    sawBad = sawBad || read[i].time == bad.time;
+  }
+  FreeKlines(read);
+  EXPECT_TRUE(sawGood);
+  EXPECT_FALSE(sawBad);
+}
+
+TEST_F(ViewTest, TodaysStoredBarIsLeftToTheLiveQuoteBeforeTheClose) {
+  // Trading day, before the close job, with a live price: the file's bar of today is dropped.
+  clock.Set(zv::MakeLocalTime(2023, 1, 2) + 299 * 86400 + 10 * 3600);
+  doc.m_bTradingDay = 1;
+  doc.m_bCloseDone = 0;
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  ASSERT_NE(rec, nullptr);
+  rec->price = 0;
+  CPlimoKlineShowView* v = Open();
+  v->m_nPeriod = 5;
+  KlineArray bars;
+  EXPECT_EQ(v->LoadKlineData("600000", KIND_SH_A, bars), 300);  // no live price: kept
+  rec->price = 11;
+  EXPECT_EQ(v->LoadKlineData("600000", KIND_SH_A, bars), 299);
+  doc.m_bCloseDone = 1;
+  EXPECT_EQ(v->LoadKlineData("600000", KIND_SH_A, bars), 300);
+}
+
+TEST_F(ViewTest, KeysSwitchChartsMoveTheCursorAndCloseInOrder) {
+  CPlimoKlineShowView* v = Open(true);
+  v->setFocus();
+  ASSERT_EQ(v->m_nPeriod, 5);
+  const int pictures = v->m_pictures;
+  QTest::keyClick(v, Qt::Key_Left);
+  ASSERT_EQ(v->m_bCrossHair, 1);
+  const int bar = v->Kline()->m_cursorBar;
+  EXPECT_EQ(bar, v->Kline()->m_lastBar);
+  v->ComposePicture();
+  const int composed = v->m_pictures;
+  QTest::keyClick(v, Qt::Key_Left);
+  QTest::keyClick(v, Qt::Key_Left);
+  EXPECT_EQ(v->Kline()->m_cursorBar, bar - 2);
+  EXPECT_EQ(v->m_ptCursor.x(), v->m_crossX);
+  QImage shown = v->RenderToImage();
+  EXPECT_EQ(v->m_pictures, composed) << "a cursor move repaints the overlay only";
+  EXPECT_GT(composed, pictures);
+  // The cross-hair's vertical line is on the image at the cursor x.
+  const QColor bg = shown.pixelColor(v->m_crossX, v->m_nTitleHeight + 3);
+  EXPECT_NE(bg, v->Picture().pixelColor(v->m_crossX, v->m_nTitleHeight + 3));
+
+  QTest::keyClick(v, Qt::Key_F5);
+  EXPECT_EQ(v->m_nPeriod, 0);
+  QTest::keyClick(v, Qt::Key_F5);
+  EXPECT_EQ(v->m_nPeriod, 5);
+  QTest::keyClick(v, Qt::Key_F8);
+  EXPECT_EQ(v->m_nPeriod, 6);
+
+  QTest::keyClick(v, Qt::Key_PageDown);
+  EXPECT_EQ(v->m_strCode, "600004");
+  QTest::keyClick(v, Qt::Key_PageUp);
+  EXPECT_EQ(v->m_strCode, "600000");
+
+  v->m_bCrossHair = 1;
+  v->m_bDrawToolBar = 1;
+  auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_EQ(v->m_bCrossHair, 0);
+  EXPECT_EQ(mdi->subWindowList().size(), 1);
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_EQ(v->m_bDrawToolBar, 0);
+  EXPECT_EQ(host.boardActivations, 0);
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_EQ(host.boardActivations, 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->isHidden());
+}
+
+TEST_F(ViewTest, UpAndDownZoomThroughTheirOneShotTimers) {
+  CPlimoKlineShowView* v = Open();
+  ASSERT_EQ(v->Kline()->m_visibleBars, 82);
+  QTest::keyClick(v, Qt::Key_Up);
+  EXPECT_TRUE(v->TimerActive(17));
+  v->OnTimer(17);
+  EXPECT_FALSE(v->TimerActive(17));
+  EXPECT_EQ(v->Kline()->m_visibleBars, 50);
+  EXPECT_EQ(v->Kline()->m_savedVisibleBars, 82);
+  EXPECT_EQ(v->m_bZoomed, 1);
+  v->DoCommand(42808);
+  EXPECT_EQ(v->Kline()->m_visibleBars, 82);
+  QTest::keyClick(v, Qt::Key_Down);
+  v->OnTimer(18);
+  EXPECT_GT(v->Kline()->m_visibleBars, 82);
+}
+
+TEST_F(ViewTest, BorderPanelBorderAndSelectionDrags) {
+  CPlimoKlineShowView* v = Open();
+  v->ComposePicture();
+  const ChartLayout& l = v->m_klineLayout;
+  const float r0 = v->m_layout.klineSlots[0].heightRatio;
+  const QPoint border(100, l.nBottom[0]);
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, border);
+  EXPECT_EQ(v->m_nHitRegion, 1);
+  QTest::mouseMove(v, QPoint(100, l.nBottom[0] - 60));
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(100, l.nBottom[0] - 60));
+  EXPECT_LT(v->m_layout.klineSlots[0].heightRatio, r0);
+  EXPECT_LT(v->m_klineLayout.nBottom[0], border.y() - 40);
+
+  const int axisRight = v->m_klineLayout.nWidth + v->m_nAxisWidth;
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(axisRight, 100));
+  EXPECT_EQ(v->m_nHitRegion, 70);
+  QTest::mouseMove(v, QPoint(axisRight - 50, 100));
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(axisRight - 50, 100));
+  EXPECT_EQ(v->m_nPanelWidth, 1000 - (axisRight - 50));
+
+  // A left drag over a third of the chart zooms to it.
+  const int W = v->m_klineLayout.nWidth;
+  const int visible = v->Kline()->m_visibleBars;
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(W / 3, 100));
+  QTest::mouseMove(v, QPoint(2 * W / 3, 120));
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(2 * W / 3, 120));
+  EXPECT_LT(v->Kline()->m_visibleBars, visible / 2 + 2);
+  EXPECT_EQ(v->m_bZoomed, 1);
+}
+
+TEST_F(ViewTest, SavesTheChartAsBitmapAndPrintsOnePage) {
+  CPlimoKlineShowView* v = Open();
+  const std::string bmp = root.file("chart.bmp");
+  ASSERT_TRUE(v->SavePicture(bmp));
+  QImage img(QString::fromStdString(bmp));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), v->GetChartRect().width());
+  EXPECT_EQ(img.height(), v->GetChartRect().height());
+  QFile f(QString::fromStdString(bmp));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(2), QByteArray("BM"));
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = QString::fromStdString(root.file("chart.pdf"));
+  printer.setOutputFileName(pdf);
+  ASSERT_TRUE(v->PrintTo(printer));
+  EXPECT_EQ(v->m_nPrintLogHeight, 800);
+  EXPECT_EQ(v->m_nPrintLogWidth, v->m_nPrintWidth * 800 / v->m_nPrintHeight);
+  QFile out(pdf);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  const QByteArray bytes = out.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>>") + bytes.count("/Type /Page "), 1);
+  EXPECT_EQ(v->m_klineLayout.nWidth, 1000 - 172 - v->m_nAxisWidth);  // screen layout restored
+}
+
+TEST_F(ViewTest, HistoryGoesBackToTheEarlierPeriodAndStock) {
+  CPlimoKlineShowView* v = Open();
+  v->ComposePicture();
+  v->DoCommand(42909);  // week
+  v->ComposePicture();
+  v->ShowStock("600004", true, true);
+  v->ComposePicture();
+  ASSERT_GE(v->History().Size(), 3);
+  v->GoViewHistory(true);
+  EXPECT_EQ(v->m_strCode, "600000");
+  EXPECT_EQ(v->m_nPeriod, 6);
+  v->ComposePicture();  // the restore is not recorded again
+  v->GoViewHistory(true);
+  EXPECT_EQ(v->m_nPeriod, 5);
+  v->GoViewHistory(false);
+  EXPECT_EQ(v->m_nPeriod, 6);
+}
+
+TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
+  CPlimoKlineShowView* v = Open(true);
+  auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+  ASSERT_TRUE(v->CanSplit(2));
+  const int periods[4] = {5, 4, 1, 6};
+  ASSERT_TRUE(v->SplitFrame(2, periods));
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* split = qobject_cast<CVekKlineSplitWnd*>(frame->widget());
+  ASSERT_NE(split, nullptr);
+  ASSERT_EQ(doc.m_klineViews.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    auto* pane = qobject_cast<CPlimoKlineShowView*>(split->GetPane(i / 2, i % 2));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_nPeriod, periods[i]);
+    EXPECT_EQ(pane->m_strCode, "600000");
+    if (periods[i] >= 5) {
+      EXPECT_GT(pane->m_nBars, 0);  // the store holds day bars only
+    }
+  }
+  EXPECT_FALSE(static_cast<CPlimoKlineShowView*>(split->GetPane(0, 0))->CanSplit(2));  // more than 2 open
+
+  auto* pane = static_cast<CPlimoKlineShowView*>(split->GetPane(0, 1));
+  ASSERT_TRUE(pane->SplitFrame(1, nullptr));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* nested = qobject_cast<CVekKlineSplitWnd*>(split->GetPane(0, 1));
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->ColumnCount(), 2);
+  EXPECT_EQ(doc.m_klineViews.size(), 5u);
+  EXPECT_TRUE(static_cast<CPlimoKlineShowView*>(nested->GetPane(0, 0))->CanSplit(0));
+  Open();  // six views open: splitting in two is disabled
+  EXPECT_FALSE(static_cast<CPlimoKlineShowView*>(nested->GetPane(0, 0))->CanSplit(0));
+
+  // Rebuilding a nested pane puts a fresh view in its place.
+  auto* old = static_cast<CPlimoKlineShowView*>(nested->GetPane(0, 1));
+  old->m_nPeriod = 7;
+  old->RebuildActivePane();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* fresh = qobject_cast<CPlimoKlineShowView*>(nested->GetPane(0, 1));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->m_bActivePane, 1);
+}
+
+TEST_F(ViewTest, RebuildingAnUnsplitViewClosesItsFrame) {
+  CPlimoKlineShowView* v = Open(true);
+  auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+  v->RebuildActivePane();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->isHidden());
+}
+
+TEST_F(ViewTest, NewTradesRedrawOnlyWhenTheDayVolumeGrows) {
+  CPlimoKlineShowView* v = Open();
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  ASSERT_NE(rec, nullptr);
+  rec->volume = 500;
+  v->OnTimer(0);
+  EXPECT_TRUE(v->PictureStale());
+  v->ComposePicture();
+  v->OnTimer(0);  // the same volume
+  EXPECT_FALSE(v->PictureStale());
+  rec->volume = 600;
+  v->OnTimer(0);
+  EXPECT_TRUE(v->PictureStale());
+  v->ComposePicture();
+  v->hide();  // a hidden view does nothing on its timers
+  rec->volume = 700;
+  v->OnTimer(0);
+  EXPECT_FALSE(v->PictureStale());
+}
+
+TEST_F(ViewTest, ShowCodeMessageAndIndicatorSlots) {
+  CPlimoKlineShowView* v = Open();
+  v->OnKlineShowCode(16, "01600004  ");
+  EXPECT_EQ(v->m_strCode, "600004");
+  v->OnKlineShowCode(16, "0160004");
+  EXPECT_EQ(v->m_strCode, "600004");
+  v->m_layout.klineWindowCount = 3;
+  v->ShowIndicator("RSI", 2, true);
+  EXPECT_EQ(v->WindowName(2), "RSI");
+  v->ShowIndicator("NO_SUCH_INDICATOR", 2, true);
+  EXPECT_EQ(v->WindowName(2), "RSI");
+  v->ShowIndicator("QLDJ", 0, true);
+  EXPECT_EQ(v->WindowName(0), "QLDJ");
+  v->m_nPeriod = 0;
+  v->ShowIndicator("HLDJ", 0, true);  // nothing in the minute chart
+  EXPECT_EQ(v->WindowName(0), "QLDJ");
+}
+
+TEST_F(ViewTest, ChartMenuFollowsLayoutAndWindow) {
+  CPlimoKlineShowView* v = Open();
+  auto has = [](const std::vector<ViewMenuItem>& items, int id) {
+    for (const auto& it : items)
+      if (it.id == id) return &it;
+    return static_cast<const ViewMenuItem*>(nullptr);
+  };
+  v->m_nHitRegion = 5;
+  auto main = v->BuildContextMenu(2);
+  ASSERT_NE(has(main, 33030), nullptr);
+  EXPECT_EQ(has(main, 33030)->text, "切换到分时走势");
+  EXPECT_EQ(has(main, 33032), nullptr);
+  EXPECT_FALSE(has(main, 32910)->enabled);
+  EXPECT_EQ(has(main, 302), nullptr);
+  EXPECT_EQ(has(main, 303), nullptr);
+  v->m_nHitRegion = 6;
+  auto sub = v->BuildContextMenu(2);
+  EXPECT_NE(has(sub, 302), nullptr);
+  EXPECT_NE(has(sub, 303), nullptr);
+  const ViewMenuItem* common = nullptr;
+  for (const auto& it : sub)
+    if (it.text == "常用指标") common = &it;
+  ASSERT_NE(common, nullptr);
+  for (size_t k = 0; k < common->children.size(); ++k) EXPECT_EQ(common->children[k].columnBreak, k > 0 && k % 10 == 0);
+  v->m_nPeriod = 0;
+  auto minute = v->BuildContextMenu(2);
+  EXPECT_EQ(has(minute, 33030)->text, "切换到K线");
+  EXPECT_EQ(has(minute, 32913), nullptr);
+  EXPECT_EQ(has(minute, 32910), nullptr);
+  EXPECT_EQ(has(minute, 33032), nullptr);
+  EXPECT_TRUE(v->BuildContextMenu(3).empty());
+  v->m_nPeriod = 5;
+  v->Kline()->m_axisType = AXIS_LOG;
+  auto axis = v->BuildContextMenu(3);
+  ASSERT_EQ(axis.size(), 3u);
+  EXPECT_TRUE(axis[2].checked);
+  EXPECT_FALSE(axis[0].checked);
+  EXPECT_TRUE(v->BuildContextMenu(4).empty());  // minute indicators only in the minute chart
+  auto periods = v->BuildContextMenu(0);
+  EXPECT_TRUE(has(periods, 42908)->checked);
+  EXPECT_FALSE(has(periods, 42909)->checked);
+}
+
+}  // namespace
+}  // namespace taviewtest
