@@ -8,6 +8,7 @@
 
 #include "app/messages.h"
 #include "app/skin.h"
+#include "chart/vekklineshowkline.h"
 #include "controls/board/reportview.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/quotesessiontimer.h"
@@ -16,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
+#include "taview/klineshowview.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -31,6 +33,10 @@ CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The views read the document's stores to their end: they go before the stores close.
+  if (m_mdi)
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
+  HistorySlot().send = nullptr;
   m_login.reset();
   m_sessionTimer.reset();
   if (m_session) m_session->CloseConnection();
@@ -76,6 +82,11 @@ bool CMainFrame::Create() {
     });
     view->InitReport(&doc);
     return view;
+  };
+  m_klineTemplate.makeView = [this](CPlimoDoc& doc) { return MakeKlineView(doc); };
+  // The charts' older-history requests go out as whole frames on the quote connection.
+  HistorySlot().send = [this](const void* frame, int length) {
+    return Connected() ? m_session->SendFrame(frame, length) : 0;
   };
 
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
@@ -158,10 +169,14 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 int CMainFrame::OnShowStockChart(const std::string& code, int lParam) {
   const int kind = lParam / 10;
-  m_chartPeriod = ChartPeriodFromKey(lParam % 10, m_chartPeriod);
   CPlimoDoc& doc = m_stores.Doc();
   doc.m_curStockCode = code;
   doc.m_curStockKind = static_cast<StockKind>(kind);
+  if (CPlimoKlineShowView* view = FirstChartView()) {
+    ShowInChartView(code, kind, ChartPeriodFromKey(lParam % 10, view->m_nPeriod));
+    return 0;
+  }
+  m_chartPeriod = ChartPeriodFromKey(lParam % 10, m_chartPeriod);
   if (CChildFrame* frame = OpenView(m_klineTemplate)) m_mdi->setActiveSubWindow(frame);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "app/childframe.h"
 #include "app/frameconfig.h"
+#include "app/klinehost.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
 #include "net/cipherlib.h"
@@ -19,6 +20,8 @@
 namespace zv::net {
 class QuoteSessionTimer;
 }
+class CPlimoKlineShowView;
+class CPlimoReportView;
 
 class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   Q_OBJECT
@@ -42,6 +45,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
   CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
   int ChartPeriod() const { return m_chartPeriod; }
+  void SetChartPeriod(int period) { m_chartPeriod = period; }
 
   // MSG_SHOW_STOCK_CHART: code, lParam = kind * 10 + period key. Returns 0.
   int OnShowStockChart(const std::string& code, int lParam);
@@ -73,12 +77,22 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void QuitProgram() override;
   void ServerAddressesOffered(const ServerAddresses& addresses) override;
 
+  // Technical-analysis views (mainframe_kline.cpp).
+  CPlimoKlineShowView* FirstChartView();
+  CPlimoReportView* Board();
+  KlineViewInfo FirstKlineView() override;
+  void KlineShowStock(const std::string& code) override;
+  void KlineRedraw() override;
+  void KlineAnswered(const std::string& code) override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 
  private:
   bool OpenStores();
   CChildFrame* OpenView(CMultiDocTemplate& t);
+  QWidget* MakeKlineView(CPlimoDoc& doc);
+  bool ShowInChartView(const std::string& code, int kind, int period);
 
   CCipherLibrary m_cipher;
   FrameConfig m_config;
@@ -92,6 +106,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   QTimer m_summaryTimer;
   CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
   int m_chartPeriod = 5;
+  std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;

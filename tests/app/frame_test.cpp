@@ -15,6 +15,7 @@
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
+#include "taview/klineshowview.h"
 #include "support/testserver.h"
 
 namespace {
@@ -75,17 +76,39 @@ TEST_F(FrameTest, ConfigurationWithoutToolbarStartsWithEmptySubBars) {
   EXPECT_TRUE(frame.Config().subBars[0].empty() && frame.Config().subBars[1].empty());
 }
 
-TEST_F(FrameTest, ShowStockChartSetsTheDayChartOfTheStock) {
+TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
   WriteConfig("version=2");
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  doc.m_stockData.AddOrRenameStock("000001", "B", "", KIND_SZ_A);
   EXPECT_EQ(frame.OnShowStockChart("600000", 12), 0);
   EXPECT_EQ(frame.ChartPeriod(), 5);
-  EXPECT_EQ(frame.Stores().Doc().m_curStockCode, "600000");
-  EXPECT_EQ(frame.Stores().Doc().m_curStockKind, KIND_SH_A);
-  frame.OnShowStockChart("000001", 40);  // key 0 keeps the period
-  EXPECT_EQ(frame.ChartPeriod(), 5);
-  EXPECT_EQ(frame.Stores().Doc().m_curStockKind, KIND_SZ_A);
+  EXPECT_EQ(doc.m_curStockCode, "600000");
+  CPlimoKlineShowView* view = frame.FirstChartView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_strCode, "600000");
+  EXPECT_EQ(view->m_nStockKind, KIND_SH_A);
+  EXPECT_EQ(view->m_nPeriod, 5);
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(frame.MdiArea()->activeSubWindow()->windowTitle().toStdString(), "A(600000)");
+
+  frame.OnShowStockChart("000001", 40);  // key 0 keeps the period, the open view shows it
+  EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(view->m_strCode, "000001");
+  EXPECT_EQ(view->m_nStockKind, KIND_SZ_A);
+  EXPECT_EQ(view->m_nPeriod, 5);
+  frame.OnShowStockChart("000001", 49);  // key 9: month
+  EXPECT_EQ(view->m_nPeriod, 7);
+
+  // Closing the view leaves its period as the one the next view opens in.
+  delete frame.MdiArea()->subWindowList().front();
+  EXPECT_EQ(frame.FirstChartView(), nullptr);
+  EXPECT_EQ(frame.ChartPeriod(), 7);
+  frame.OnShowStockChart("600000", 10);
+  ASSERT_NE(frame.FirstChartView(), nullptr);
+  EXPECT_EQ(frame.FirstChartView()->m_nPeriod, 7);
 }
 
 class LoginTest : public FrameTest {

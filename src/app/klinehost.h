@@ -1,0 +1,23 @@
+#pragma once
+// The main frame as the technical-analysis views see it: requests go out on the quote
+// session, the application's chart period lives in the frame, the board is the frame's.
+#include "taview/klineviewlogic.h"
+
+class CMainFrame;
+
+class CFrameKlineHost : public IKlineViewHost {
+ public:
+  explicit CFrameKlineHost(CMainFrame& frame) : m_frame(frame) {}
+  void SubscribeStock(const std::string& key, int remove) override;
+  void RequestMinuteData(const std::string& code, int kind) override;
+  void RequestKline(const std::string& code, int kind, int32_t start, int32_t end, int period) override;
+  void RequestHistMinute(const std::string& code, int kind, int32_t time) override;
+  void ShowStockChart(const std::string& code, int lParam) override;
+  void RunShortCode(int code) override;
+  void ActivateBoard() override;
+  int AppPeriod() override;
+  void SetAppPeriod(int period) override;
+
+ private:
+  CMainFrame& m_frame;
+};

@@ -1,0 +1,64 @@
+// The main frame's side of the technical-analysis views: the K-line template's view, showing
+// a stock in the first open view, and the quote session's answers for the views.
+#include <QMdiSubWindow>
+
+#include "app/mainframe.h"
+#include "app/messages.h"
+#include "controls/board/reportview.h"
+#include "taview/klineshowview.h"
+
+QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
+  auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get());
+  return view;
+}
+
+CPlimoKlineShowView* CMainFrame::FirstChartView() {
+  const auto& views = m_stores.Doc().m_klineViews;
+  return views.empty() ? nullptr : views.front();
+}
+
+CPlimoReportView* CMainFrame::Board() {
+  if (!m_mdi) return nullptr;
+  for (QMdiSubWindow* w : m_mdi->subWindowList())
+    if (auto* board = qobject_cast<CPlimoReportView*>(w->widget())) return board;
+  return nullptr;
+}
+
+bool CMainFrame::ShowInChartView(const std::string& code, int kind, int period) {
+  CPlimoKlineShowView* view = FirstChartView();
+  if (!view) return false;
+  view->m_nStockKind = kind;
+  if (period != view->m_nPeriod) {
+    view->m_nPeriod = period;
+    view->ApplyLayout(view->width(), view->height());
+  }
+  view->ShowStock(code, true, true);
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+      m_mdi->setActiveSubWindow(frame);
+      break;
+    }
+  view->setFocus();
+  return true;
+}
+
+KlineViewInfo CMainFrame::FirstKlineView() {
+  KlineViewInfo info;
+  CPlimoKlineShowView* view = FirstChartView();
+  if (!view) return info;
+  info.open = true;
+  info.multiStock = view->m_bMultiStock != 0;
+  info.code = view->m_strCode;
+  for (int i = 0; i < view->Kline()->m_overlayCount; ++i) info.indicators.push_back(view->Kline()->m_overlayCode[i]);
+  return info;
+}
+
+void CMainFrame::KlineShowStock(const std::string& code) {
+  if (CPlimoKlineShowView* view = FirstChartView()) view->ShowStock(code, true, true);
+}
+
+void CMainFrame::KlineRedraw() {
+  if (CPlimoKlineShowView* view = FirstChartView()) view->Repaint();
+}
+
+void CMainFrame::KlineAnswered(const std::string& code) { HistorySlot().OnAnswer(code); }
