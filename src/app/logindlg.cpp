@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <thread>
 
+#include "app/changepassworddlg.h"
+#include "app/netsetdlg.h"
+#include "app/selserver.h"
 #include "net/qt/qtwebget.h"
 #include "net/serverlist.h"
 #include "net/webrequest.h"
@@ -59,6 +62,14 @@ CLoginDlg::CLoginDlg(ILoginHost& host, QWidget* parent) : QDialog(parent), m_hos
   buttons->addWidget(m_offline);
   buttons->addWidget(m_exit);
   grid->addLayout(buttons, 5, 0, 1, 2);
+  m_netButton = new QPushButton(QString::fromUtf8("网络(&N)"));
+  m_passwordButton = new QPushButton(QString::fromUtf8("改密码(&P)"));
+  m_selectButton = new QPushButton(QString::fromUtf8("优选服务器"));
+  auto* more = new QHBoxLayout;
+  more->addWidget(m_netButton);
+  more->addWidget(m_passwordButton);
+  more->addWidget(m_selectButton);
+  grid->addLayout(more, 8, 0, 1, 2);
   m_status = new QLabel(QString::fromUtf8("欢迎使用Zorvan证券版本系列软件"));
   m_status->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
   m_status->setWordWrap(true);
@@ -69,12 +80,18 @@ CLoginDlg::CLoginDlg(ILoginHost& host, QWidget* parent) : QDialog(parent), m_hos
   connect(m_login, &QPushButton::clicked, this, &CLoginDlg::OnLogin);
   connect(m_offline, &QPushButton::clicked, this, &CLoginDlg::OnOffline);
   connect(m_exit, &QPushButton::clicked, this, &CLoginDlg::OnExit);
+  connect(m_netButton, &QPushButton::clicked, this, &CLoginDlg::OnNetSettings);
+  connect(m_passwordButton, &QPushButton::clicked, this, &CLoginDlg::OnChangePassword);
+  connect(m_selectButton, &QPushButton::clicked, this, &CLoginDlg::OnSelectServer);
+  m_autoSelectTimer.setSingleShot(true);
+  connect(&m_autoSelectTimer, &QTimer::timeout, this, &CLoginDlg::OnAutoSelectTimer);
   g_pLoginDlg = this;
 }
 
 CLoginDlg::~CLoginDlg() {
   // The worker keeps its own state and hands its result back only while this dialog lives.
   if (m_stop) m_stop->store(true);
+  m_selServer.reset();
   if (g_pLoginDlg == this) g_pLoginDlg = nullptr;
 }
 
@@ -120,6 +137,39 @@ void CLoginDlg::SetServers(const std::vector<ServerEntry>& servers) {
   const int pick = SelectSavedServer(servers, zv::FieldString(record.server, sizeof record.server), record.port);
   if (pick >= 0) m_serverBox->setCurrentIndex(pick);
   m_listLoaded = true;
+  m_relogin = false;
+  m_autoSelectTimer.start(100);
+}
+
+void CLoginDlg::OnAutoSelectTimer() {
+  if (!m_selServer) m_selServer = std::make_unique<CSelServer>();
+  m_selServer->SetLoginDialog(this, true, m_relogin);
+  m_selServer->Open(false);
+}
+
+void CLoginDlg::OnReloginTimer() {
+  m_relogin = true;
+  if (m_listLoaded) m_autoSelectTimer.start(100);
+  if (!isVisible()) ShowAgain({});
+}
+
+void CLoginDlg::OnNetSettings() {
+  CNetSetDlg dlg(this);
+  dlg.exec();
+}
+
+void CLoginDlg::OnChangePassword() {
+  m_changePassword = std::make_unique<CChangePasswordDlg>(this);
+  m_changePassword->setWindowFlag(Qt::WindowStaysOnTopHint);
+  m_changePassword->show();
+  m_changePassword->move(geometry().center() - m_changePassword->rect().center());
+}
+
+void CLoginDlg::OnSelectServer() {
+  if (!m_selServer) m_selServer = std::make_unique<CSelServer>();
+  if (m_selServer->isVisible()) return;
+  m_selServer->SetLoginDialog(this, false, false);
+  m_selServer->Open(true);
 }
 
 int CLoginDlg::CurrentServer() const {
@@ -194,6 +244,7 @@ void CLoginDlg::OnOffline() {
 }
 
 void CLoginDlg::OnExit() {
+  m_changePassword.reset();
   if (m_host.FrameShown() && m_host.Connected()) {
     hide();
     return;

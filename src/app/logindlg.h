@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "net/connconfig.h"
+
+class CSelServer;
 
 class ILoginHost {
  public:
@@ -56,6 +60,19 @@ class CLoginDlg : public QDialog {
   void OnLogin();
   void OnOffline();
   void OnExit();
+  // "网络(&N)": the proxy settings, modal.
+  void OnNetSettings();
+  // "改密码(&P)": the web service's password page; one such dialog at a time.
+  void OnChangePassword();
+  // "优选服务器": the server selection shown, probing the listed servers.
+  void OnSelectServer();
+  // Timer 100: the hidden automatic selection once the list is there.
+  void OnAutoSelectTimer();
+  // Timer 101: a lost session could not be restored: shown again, selection again.
+  void OnReloginTimer();
+  CSelServer* ServerSelection() { return m_selServer.get(); }
+  QDialog* ChangePasswordDialog() { return m_changePassword.get(); }
+  bool Busy() const { return m_busy; }
 
   QComboBox* m_serverBox;
   QLineEdit* m_user;
@@ -67,6 +84,10 @@ class CLoginDlg : public QDialog {
   QLabel* m_status;
   QLabel* m_passwordNote;  // why a password was not remembered
   QProgressBar* m_progress;
+  QPushButton* m_netButton;
+  QPushButton* m_passwordButton;
+  QPushButton* m_selectButton;
+  QTimer m_autoSelectTimer;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -78,6 +99,9 @@ class CLoginDlg : public QDialog {
   ILoginHost& m_host;
   std::vector<ServerEntry> m_servers;
   bool m_busy = false;
+  bool m_relogin = false;
+  std::unique_ptr<CSelServer> m_selServer;
+  std::unique_ptr<QDialog> m_changePassword;
   bool m_listLoaded = false;
   std::shared_ptr<std::atomic<bool>> m_stop;
 };

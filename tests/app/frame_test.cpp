@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <filesystem>
 
 #include "app/mainframe.h"
 #include "app/messages.h"
+#include "app/netsetdlg.h"
+#include "app/selserver.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/webrequest.h"
@@ -193,6 +198,123 @@ TEST_F(LoginTest, PasswordNotRememberedWithoutKeyring) {
   EXPECT_EQ(record.savePassword, 0);  // no vault installed: nothing kept
   EXPECT_EQ(record.password[0], '\0');
   EXPECT_EQ(dlg->m_passwordNote->text().toStdString(), "没有可用的密钥环，密码未保存。");
+}
+
+// Three quote servers whose welcome comes at once, after 50 ms and after 300 ms, and one that
+// refuses connections: five probes each, ranked by the sums.
+class SelectionTest : public FrameTest {
+ protected:
+  std::vector<ServerEntry> Entries() {
+    return {{"slow", "127.0.0.1", slow.Port()},
+            {"dead", "127.0.0.1", 1},
+            {"medium", "127.0.0.1", medium.Port()},
+            {"fast", "127.0.0.1", fast.Port()}};
+  }
+  zvtest::TestServer fast;
+  zvtest::TestServer medium{{"--slow-welcome", "50"}};
+  zvtest::TestServer slow{{"--slow-welcome", "300"}};
+};
+
+TEST_F(SelectionTest, RanksByTheSumOfFiveWelcomes) {
+  ASSERT_TRUE(fast.Running() && medium.Running() && slow.Running());
+  CSelServer sel;
+  std::vector<std::string> winners;
+  sel.SetServerList(Entries(), "demo", "demo", [&](const std::string& name) { winners.push_back(name); });
+  sel.Open(false);
+  EXPECT_TRUE(sel.Measuring());
+  EXPECT_EQ(sel.CellText(0, 1).toStdString(), "slow(127.0.0.1)");
+  EXPECT_EQ(sel.CellText(0, 2).toStdString(), "正在连接...");
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !sel.Measuring(); }));
+  ASSERT_EQ(winners, std::vector<std::string>{"fast"});
+  const auto& rows = sel.Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  const char* order[] = {"fast", "medium", "slow", "dead"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i].server.name, order[i]) << i;
+  EXPECT_EQ(rows[0].replies, 5);
+  EXPECT_EQ(rows[1].replies, 5);
+  EXPECT_GE(rows[1].total, 250u);
+  EXPECT_GE(rows[2].total, 1500u);  // five waits of 300 ms, or fewer answers and a penalty
+  EXPECT_EQ(rows[3].replies, 0);
+  EXPECT_EQ(rows[3].total, 2500u);
+  EXPECT_EQ(sel.CellText(0, 0).toStdString(), "1");
+  EXPECT_EQ(sel.CellText(0, 1).toStdString(), "fast(127.0.0.1)");
+  EXPECT_EQ(sel.CellText(0, 2).toStdString(), "快(" + std::to_string(rows[0].total) + ")");
+  EXPECT_EQ(sel.CellText(0, 3).toStdString(), "空闲");
+  EXPECT_EQ(sel.CellText(3, 2).toStdString(), "未知");
+  EXPECT_EQ(sel.CellText(3, 3).toStdString(), "未知");
+
+  // "测试" measures again from zero.
+  sel.OnTest();
+  EXPECT_TRUE(sel.Measuring());
+  for (const ServerProbe& r : sel.Rows()) EXPECT_EQ(r.replies, 0);
+  EXPECT_EQ(sel.CellText(0, 2).toStdString(), "正在连接...");
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !sel.Measuring(); }));
+  EXPECT_EQ(winners.size(), 2u);
+  EXPECT_EQ(sel.Rows()[0].server.name, "fast");
+}
+
+TEST_F(SelectionTest, LoginDialogTakesTheFastestOnItsOwn) {
+  WriteConfig("server=http://127.0.0.1:1/x bakserver=http://127.0.0.1:1/y");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CLoginDlg* dlg = frame.LoginDlg();
+  dlg->SetServers(Entries());
+  EXPECT_EQ(dlg->m_serverBox->currentText().toStdString(), "slow");
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ServerSelection() && dlg->ServerSelection()->Opened(); }));
+  EXPECT_FALSE(dlg->ServerSelection()->isVisible());
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !dlg->ServerSelection()->Measuring(); }));
+  EXPECT_EQ(dlg->m_serverBox->currentText().toStdString(), "fast");
+
+  // Opened by the user it is shown, and a login under way keeps the user's choice.
+  dlg->m_serverBox->setCurrentIndex(0);
+  dlg->OnSelectServer();
+  EXPECT_TRUE(dlg->ServerSelection()->isVisible());
+  dlg->m_user->clear();
+  dlg->OnLogin();  // refused for the empty user name, but the dialog is busy now
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !dlg->ServerSelection()->Measuring(); }));
+  EXPECT_EQ(dlg->m_serverBox->currentText().toStdString(), "slow");
+  EXPECT_TRUE(dlg->ServerSelection()->isVisible());
+}
+
+TEST_F(FrameTest, ProxySettingsKeptInTheConnectionRecord) {
+  {
+    CNetSetDlg dlg;
+    EXPECT_FALSE(dlg.m_useCheck->isChecked());
+    EXPECT_EQ(dlg.m_portEdit->text(), "80");
+    EXPECT_FALSE(dlg.m_hostEdit->isEnabled());
+    dlg.m_useCheck->click();
+    EXPECT_TRUE(dlg.m_hostEdit->isEnabled());
+    EXPECT_FALSE(dlg.m_userEdit->isEnabled());
+    dlg.m_authCheck->click();
+    EXPECT_TRUE(dlg.m_userEdit->isEnabled());
+    dlg.m_hostEdit->setText("proxy.local");
+    dlg.m_types[3]->setChecked(true);
+    dlg.m_userEdit->setText("u");
+    dlg.m_portEdit->setText("70000");
+    EXPECT_FALSE(dlg.OnOK());  // out of range: told, the dialog stays
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(root.file("cfg/conCfg.dat")));
+    dlg.m_portEdit->setText("3128");
+    EXPECT_TRUE(dlg.OnOK());
+  }
+  ProxyConfig p{};
+  ASSERT_EQ(CProxyConfig().Load(p), 1);
+  EXPECT_EQ(p.useProxy, 1);
+  EXPECT_STREQ(p.host, "proxy.local");
+  EXPECT_EQ(p.port, 3128);
+  EXPECT_EQ(p.type, 4);
+  EXPECT_EQ(p.auth, 1);
+  EXPECT_STREQ(p.user, "u");
+  // Switched off, the fields stay for the next time.
+  CNetSetDlg again;
+  EXPECT_TRUE(again.m_useCheck->isChecked());
+  EXPECT_EQ(again.m_hostEdit->text(), "proxy.local");
+  EXPECT_TRUE(again.m_types[3]->isChecked());
+  again.m_useCheck->click();
+  EXPECT_TRUE(again.OnOK());
+  ASSERT_EQ(CProxyConfig().Load(p), 1);
+  EXPECT_EQ(p.useProxy, 0);
+  EXPECT_EQ(p.port, 3128);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "app/logindlg.h"
 #include "app/messages.h"
 #include "app/newslist.h"
+#include "app/netsetdlg.h"
 #include "app/plimoapp.h"
+#include "app/selserver.h"
 #include "app/skin.h"
 #include "platform/gbk.h"
 #include "platform/profile.h"
@@ -160,6 +162,48 @@ TEST(Login, InputChecks) {
 TEST(Messages, ChartPeriodKeys) {
   const int expected[10] = {9, 0, 5, 35, 1, 2, 3, 4, 6, 7};  // key 0 keeps the current 9
   for (int key = 0; key < 10; ++key) EXPECT_EQ(ChartPeriodFromKey(key, 9), expected[key]) << key;
+}
+
+TEST(ServerSelection, RankingAddsPenaltiesAndKeepsTies) {
+  auto row = [](const char* name, uint32_t total, int replies) { return ServerProbe{{name, "127.0.0.1", 1}, 0, total, replies}; };
+  // Five answers in 400 ms beat four in 100 ms (100 + 500); equal totals keep their order;
+  // no answer at all is 2500 and last.
+  std::vector<ServerProbe> rows = {row("none", 0, 0), row("four", 100, 4), row("tieA", 450, 5),
+                                   row("five", 400, 5), row("tieB", 450, 5)};
+  SortServers(rows);
+  const char* order[] = {"five", "tieA", "tieB", "four", "none"};
+  const uint32_t totals[] = {400, 450, 450, 600, 2500};
+  ASSERT_EQ(rows.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(rows[i].server.name, order[i]) << i;
+    EXPECT_EQ(rows[i].total, totals[i]) << i;
+  }
+  std::vector<ServerProbe> none;
+  SortServers(none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(ServerSelection, SpeedLabels) {
+  struct Case {
+    uint32_t total;
+    bool ranked;
+    const char* speed;
+    const char* load;
+  } cases[] = {
+      {0, true, "快(0)", "空闲"},       {499, true, "快(499)", "空闲"},   {500, true, "一般(500)", "空闲"},
+      {999, false, "一般(999)", "空闲"}, {1000, true, "慢(1000)", "空闲"}, {1999, true, "慢(1999)", "空闲"},
+      {2000, true, "未知", "未知"},       {2500, false, "未知", "空闲"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatSpeed(c.total, c.ranked), c.speed) << c.total;
+    EXPECT_STREQ(SpeedLabel(c.total, c.ranked).load, c.load) << c.total;
+  }
+}
+
+TEST(NetSettings, PortRange) {
+  EXPECT_EQ(ParseProxyPort("1"), 1u);
+  EXPECT_EQ(ParseProxyPort("65535"), 65535u);
+  for (const char* bad : {"", "0", "65536", "99999", "8o", "-1", "123456"}) EXPECT_EQ(ParseProxyPort(bad), 0u) << bad;
 }
 
 }  // namespace
