@@ -11,6 +11,11 @@ class CChildFrame : public QMdiSubWindow {
  public:
   CChildFrame(QWidget* view, int resource);
   int Resource() const { return m_resource; }
+  bool IsBoard() const;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   int m_resource;

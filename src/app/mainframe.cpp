@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <cstdio>
 
+#include "app/alertsound.h"
 #include "app/messages.h"
 #include "app/skin.h"
 #include "chart/vekklineshowkline.h"
@@ -37,6 +38,7 @@ CMainFrame::~CMainFrame() {
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
   HistorySlot().send = nullptr;
+  qApp->removeEventFilter(this);
   m_login.reset();
   m_sessionTimer.reset();
   if (m_session) m_session->CloseConnection();
@@ -99,6 +101,7 @@ bool CMainFrame::Create() {
   connect(&m_summaryTimer, &QTimer::timeout, this, &CMainFrame::RefreshIndexSummary);
   m_summaryTimer.start(1000);
   m_login = std::make_unique<CLoginDlg>(*this);
+  CreateFrameExtras();
   return true;
 }
 
@@ -133,6 +136,7 @@ void CMainFrame::ConnectServer(const ServerEntry& server, const std::string& use
 
 void CMainFrame::StartOffline() {
   ProcessCommandLine();
+  OnWizardIndexTimer();
   ShowMainFrame();
 }
 
@@ -145,6 +149,8 @@ void CMainFrame::CloseNow() {
   if (m_closing) return;
   m_closing = true;
   m_summaryTimer.stop();
+  m_wizardIndexTimer.stop();
+  m_noticeTimer.stop();
   if (m_sessionTimer) m_sessionTimer->Stop();
   if (m_session) m_session->CloseConnection();
   if (m_login) m_login->hide();
@@ -188,6 +194,7 @@ CChildFrame* CMainFrame::OpenView(CMultiDocTemplate& t) {
   auto* frame = new CChildFrame(view, t.resource);
   m_mdi->addSubWindow(frame);
   frame->showMaximized();
+  if (frame->IsBoard()) view->setFocus();
   return frame;
 }
 
@@ -241,7 +248,9 @@ void CMainFrame::EnableLoginButton() {
   if (m_login) m_login->EnableLogin(true);
 }
 void CMainFrame::ShowLoginAgain() {
-  if (m_login && !m_login->isVisible()) m_login->ShowAgain(m_config.welcome);
+  if (!m_login) return;
+  if (!m_login->isVisible()) m_login->ShowAgain(m_config.welcome);
+  m_login->OnReloginTimer();
 }
 void CMainFrame::HideLoginDialog() {
   if (m_login) m_login->hide();
@@ -269,6 +278,8 @@ void CMainFrame::ShowMainFrame() {
   // Without a window manager "maximised" alone leaves the frame at its natural size.
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   showMaximized();
+  activateWindow();
+  raise();
 }
 
 void CMainFrame::UpdateScrollNews() { m_statusBar->UpdateScrollNews(0); }

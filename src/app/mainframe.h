@@ -5,12 +5,15 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/childframe.h"
 #include "app/frameconfig.h"
 #include "app/klinehost.h"
+#include "app/keywizard.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
 #include "net/cipherlib.h"
@@ -22,6 +25,9 @@ class QuoteSessionTimer;
 }
 class CPlimoKlineShowView;
 class CPlimoReportView;
+class CAlertSound;
+class CCaptionNewsMark;
+struct StockListItem;
 
 class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   Q_OBJECT
@@ -76,6 +82,28 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void UpdateScrollNews() override;
   void QuitProgram() override;
   void ServerAddressesOffered(const ServerAddresses& addresses) override;
+  void StartFrameTimers() override;
+  void PlayAlertSound() override;
+  void StartNoticeFlash(int32_t value) override;
+
+  // ---- timers, messages and typed keys (mainframe_msgs.cpp)
+  // Timer 101: the keyboard-wizard index is rebuilt once.
+  void OnWizardIndexTimer();
+  // Timer 6123: the caption's news mark flashes.
+  void OnNoticeFlashTimer();
+  CCaptionNewsMark* NewsMark() { return m_newsMark; }
+  CAlertSound* AlertSound() { return m_alertSound.get(); }
+  bool WizardIndexTimerRunning() const { return m_wizardIndexTimer.isActive(); }
+  bool NoticeFlashRunning() const { return m_noticeTimer.isActive(); }
+  // A character typed anywhere in the frame: the quote board's keyboard wizard. 1 when used.
+  int OnTypedKey(char c);
+  // The wizard's run; tests replace it to answer without a modal window.
+  std::function<WizardChoice(char first)> runKeyboardWizard;
+  // MSG_SET_PICKED_STOCKS: the document's picked stocks, the boards on the condition page, the
+  // page sent. Returns 0.
+  int OnSetPickedStocks(const std::vector<StockListItem>& list);
+  // The quick-select dialog's "查看": the message, then the list sent once more.
+  void SetPickedStocks(const std::vector<StockListItem>& list);
 
   // Technical-analysis views (mainframe_kline.cpp).
   CPlimoKlineShowView* FirstChartView();
@@ -87,9 +115,11 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   bool OpenStores();
+  void CreateFrameExtras();
   CChildFrame* OpenView(CMultiDocTemplate& t);
   QWidget* MakeKlineView(CPlimoDoc& doc);
   bool ShowInChartView(const std::string& code, int kind, int period);
@@ -105,6 +135,11 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   std::unique_ptr<zv::net::QuoteSessionTimer> m_sessionTimer;
   QTimer m_summaryTimer;
   CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
+  QTimer m_wizardIndexTimer;  // 101
+  QTimer m_noticeTimer;       // 6123
+  CCaptionNewsMark* m_newsMark = nullptr;
+  std::unique_ptr<CAlertSound> m_alertSound;
+  bool m_inTypedKey = false;
   int m_chartPeriod = 5;
   std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
   bool m_bShownOnce = false;

@@ -1,9 +1,12 @@
 // The real terminal under a virtual X server: login through the dialog with typed keys, the
-// main window appears, SIGTERM closes it with exit code 0.
+// board fills, a typed code opens the keyboard wizard and Esc closes it, SIGTERM closes the
+// terminal with exit code 0 and leaves the stores marked clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "datastore/records.h"
 
 #include "support/runcommand.h"
 #include "support/tempdir.h"
@@ -36,12 +39,37 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
          "xdotool type demo; xdotool key Return\n"
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
          "echo shown && break; sleep 0.1; done\n"
+      << "sleep 2\n"  // the initial package and the first pages
+      << "f=$(xdotool search --onlyvisible --name '^Zorvan$' | head -1); xdotool windowfocus $f; sleep 0.3\n"
+      << "xdotool type --delay 50 600000\n"
+      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -gt 0 ] && "
+         "echo wizard && break; sleep 0.1; done\n"
+      << "xdotool key Escape\n"
+      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -eq 0 ] && "
+         "echo closed && break; sleep 0.1; done\n"
       << "kill -TERM $pid; wait $pid; echo rc=$?\n";
   }
   const std::string out =
       zvtest::RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh " + script + " 2>/dev/null");
   EXPECT_NE(out.find("shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("wizard"), std::string::npos) << out;
+  EXPECT_NE(out.find("closed"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+
+  // The stock table holds the quotes the board showed and, like the sector store, was closed
+  // cleanly.
+  std::ifstream table(root.file("cfg/stockdat.dat"), std::ios::binary);
+  StockDatHeader h{};
+  ASSERT_TRUE(table.read(reinterpret_cast<char*>(&h), sizeof h));
+  EXPECT_EQ(h.closeWord, STORE_CLOSED_WORD);
+  int priced = 0;
+  StockRecord r{};
+  for (int i = 0; i < h.count && table.read(reinterpret_cast<char*>(&r), sizeof r); ++i) priced += r.price > 0;
+  EXPECT_GT(priced, 100);
+  std::ifstream blocks(root.file("cfg/block.dat"), std::ios::binary);
+  BlockFileHeader b{};
+  ASSERT_TRUE(blocks.read(reinterpret_cast<char*>(&b), sizeof b));
+  EXPECT_EQ(b.state, static_cast<uint32_t>(STORE_CLOSED_WORD));
 }
 
 }  // namespace

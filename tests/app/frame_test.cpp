@@ -4,15 +4,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "app/mainframe.h"
+#include "app/alertsound.h"
+#include "app/idleloader.h"
+#include "app/updatehandoff.h"
+#include "app/captionnewsmark.h"
+#include "app/keyboardwizarddlg.h"
 #include "app/messages.h"
+#include "app/pickedstocks.h"
+#include "controls/board/reportview.h"
+#include "controls/grid/gridctrl.h"
 #include "app/netsetdlg.h"
 #include "app/selserver.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
+#include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
 #include "platform/profile.h"
@@ -200,6 +214,118 @@ TEST_F(LoginTest, PasswordNotRememberedWithoutKeyring) {
   EXPECT_EQ(dlg->m_passwordNote->text().toStdString(), "没有可用的密钥环，密码未保存。");
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+  CPlimoReportView* board = frame->Board();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return board->GetPageRowCount() > 100; }));
+  // Timer 101 after the initial package builds the wizard's index from the stock table.
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return doc.m_keyCodes.size() > 100 && !frame->WizardIndexTimerRunning(); }));
+
+  CKeyboardWizardDlg wizard(doc, frame.get());
+  wizard.SetFirstChar('6');
+  wizard.show();
+  EXPECT_EQ(wizard.Edit()->text(), "6");
+  EXPECT_EQ(wizard.Edit()->selectedText(), "");
+  QTest::keyClicks(wizard.Edit(), "00000");
+  EXPECT_EQ(wizard.Edit()->text(), "600000");
+  ASSERT_GE(wizard.Search().RowCount(), 1);
+  EXPECT_STREQ(wizard.Search().RowItem(0)->key, "600000");
+  EXPECT_EQ(wizard.List()->count(), wizard.Search().RowCount());
+  QTest::keyClick(wizard.Edit(), Qt::Key_Return);
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+  ASSERT_TRUE(wizard.Chosen());
+  EXPECT_EQ(wizard.Choice().text, "600000");
+  EXPECT_TRUE(wizard.Choice().isStock);
+  EXPECT_EQ(wizard.Choice().stockKind, KIND_SH_A);
+  EXPECT_EQ(doc.m_curStockKind, KIND_SH_A);
+
+  // Deleting the last character closes the window without a choice.
+  CKeyboardWizardDlg second(doc, frame.get());
+  second.SetFirstChar('a');
+  second.show();
+  EXPECT_EQ(second.Edit()->text(), "A");
+  EXPECT_TRUE(second.Search().LettersMode());
+  QTest::keyClick(second.Edit(), Qt::Key_Backspace);
+  EXPECT_EQ(second.result(), QDialog::Rejected);
+  EXPECT_FALSE(second.Chosen());
+
+  // A digit typed on the board goes to the wizard; a short code runs on the board.
+  std::string typed;
+  frame->runKeyboardWizard = [&](char c) {
+    typed += c;
+    WizardChoice w;
+    w.chosen = true;
+    w.text = "61";
+    return w;
+  };
+  board->ShowPage(REPORT_TAB_SZ);
+  frame->activateWindow();
+  board->Grid()->setFocus();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == board->Grid(); }));
+  QTest::keyClick(board->Grid(), Qt::Key_6, Qt::NoModifier);
+  EXPECT_EQ(typed, "6");
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_SH);
+  QTest::keyClick(board->Grid(), Qt::Key_Down);  // not a character: the grid keeps it
+  QTest::keyClick(board->Grid(), Qt::Key_Period);
+  EXPECT_EQ(typed, "6");
+  EXPECT_EQ(frame->OnTypedKey('-'), 0);
+
+  // Picked stocks: the condition page, the document's list, the page sent twice.
+  server.Command("requests");
+  auto item = [](const char* code, int kind) {
+    StockListItem it{};
+    std::strncpy(it.code, code, sizeof it.code - 1);
+    it.kind = kind;
+    return it;
+  };
+  frame->SetPickedStocks({item("600000", KIND_SH_A), item("000001", KIND_SZ_A)});
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
+  ASSERT_EQ(doc.m_pickedStocks.size(), 2u);
+  EXPECT_EQ(doc.m_pageStockMaps[2].size(), 2u);
+  std::string requests;
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    requests += server.Command("requests");
+    return Count(requests, "52:SH600000") >= 2;
+  }));
+  EXPECT_EQ(Count(requests, "52:SH600000"), 2u) << requests;
+
+  // A server notice: the chime, then the caption's news mark flashes every second.
+  EXPECT_FALSE(frame->NoticeFlashRunning());
+  server.Command("send notify 7");
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NoticeFlashRunning(); }));
+  EXPECT_EQ(frame->AlertSound()->Plays(), 1);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NewsMark()->Flash(); }, 5000));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !frame->NewsMark()->Flash(); }, 5000));
+}
+
+TEST(CaptionNewsMark, AreasAndFlash) {
+  App();
+  EXPECT_EQ(CCaptionNewsMark::HitArea(0), 0);
+  EXPECT_EQ(CCaptionNewsMark::HitArea(59), 0);
+  EXPECT_EQ(CCaptionNewsMark::HitArea(65), -1);
+  EXPECT_EQ(CCaptionNewsMark::HitArea(70), 1);
+  EXPECT_EQ(CCaptionNewsMark::HitArea(140), -1);
+  CCaptionNewsMark mark;
+  const QImage off = mark.Render();
+  mark.SetFlash(true);
+  const QImage on = mark.Render();
+  // The notice icon sits at the left edge only while flashing; the site text never moves.
+  EXPECT_NE(on.copy(0, 0, 16, 20), off.copy(0, 0, 16, 20));
+  EXPECT_EQ(on.copy(70, 0, 100, 20), off.copy(70, 0, 100, 20));
+}
+
 // Three quote servers whose welcome comes at once, after 50 ms and after 300 ms, and one that
 // refuses connections: five probes each, ranked by the sums.
 class SelectionTest : public FrameTest {
@@ -315,6 +441,85 @@ TEST_F(FrameTest, ProxySettingsKeptInTheConnectionRecord) {
   ASSERT_EQ(CProxyConfig().Load(p), 1);
   EXPECT_EQ(p.useProxy, 0);
   EXPECT_EQ(p.port, 3128);
+}
+
+TEST_F(FrameTest, UpdateCheckAskedOnlyWithAnUpdateService) {
+  zvtest::TestServer web{{"--web-port", "0"}};
+  ASSERT_TRUE(web.Running());
+  const std::string base = "http://127.0.0.1:" + std::to_string(web.WebPort()) + "/qernwalz/";
+  web.Command("web update 9.0 TRUE");
+  CQtWebGet get;
+  std::filesystem::create_directories(root.file("cfg"));
+  const std::string ini = zv::StorePath("cfg\\system.ini");
+  zv::WritePrivateProfileString("update", "version", "1.0", ini);
+  EXPECT_EQ(CheckForUpdate(get, base, 2000), 0);  // no [update] URL: nothing asked
+  zv::WritePrivateProfileString("update", "URL", "update.xml", ini);
+  EXPECT_EQ(CheckForUpdate(get, base, 2000), 2);
+  web.Command("web update 9.0 FALSE");
+  EXPECT_EQ(CheckForUpdate(get, base, 2000), 1);
+  zv::WritePrivateProfileString("update", "version", "9.0", ini);
+  EXPECT_EQ(CheckForUpdate(get, base, 2000), 0);
+  // No updater in the data root: nothing runs.
+  EXPECT_FALSE(StartUpdater(base));
+}
+
+TEST_F(FrameTest, PendingUpdaterInstalledOnlyWithItsDigest) {
+  const std::string pending = root.file("Update.exe.upg"), updater = root.file("Update.exe");
+  auto write = [](const std::string& path, const std::string& bytes, int mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), static_cast<mode_t>(mode));
+  };
+  std::filesystem::create_directories(root.file("cfg"));
+  const std::string ini = zv::StorePath("cfg\\system.ini");
+  write(pending, "#!/bin/sh\nexit 0\n", 0755);
+  EXPECT_FALSE(InstallPendingUpdater());  // no digest in the settings
+  // sha256 of "#!/bin/sh\nexit 0\n"
+  const std::string digest = zvtest::RunCommand("sha256sum " + pending + " | cut -c1-64");
+  ASSERT_EQ(digest.size(), 65u);
+  zv::WritePrivateProfileString("update", "sha256", std::string(64, '0'), ini);
+  EXPECT_FALSE(InstallPendingUpdater());  // another digest
+  EXPECT_TRUE(std::filesystem::exists(pending));
+  zv::WritePrivateProfileString("update", "sha256", digest.substr(0, 64), ini);
+  write(updater, "old", 0755);
+  EXPECT_FALSE(InstallPendingUpdater());  // an existing updater is not replaced
+  std::filesystem::remove(updater);
+  EXPECT_TRUE(InstallPendingUpdater());
+  EXPECT_FALSE(std::filesystem::exists(pending));
+  EXPECT_TRUE(IsTrustedProgram(updater));
+  struct Case {
+    int mode;
+    bool trusted;
+  } cases[] = {{0755, true}, {0775, false}, {0757, false}, {0644, false}};
+  for (const Case& c : cases) {
+    ::chmod(updater.c_str(), static_cast<mode_t>(c.mode));
+    std::string why;
+    EXPECT_EQ(IsTrustedProgram(updater, &why), c.trusted) << std::oct << c.mode << " " << why;
+  }
+  std::filesystem::create_symlink(updater, root.file("link"));
+  EXPECT_FALSE(IsTrustedProgram(root.file("link")));
+  EXPECT_FALSE(IsTrustedProgram(root.file("none")));
+}
+
+TEST(IdleLoader, OneStepPerTurnUntilDone) {
+  App();
+  CIdleLoader loader;
+  std::vector<int> counts;
+  int timerTicks = 0;
+  QTimer other;  // other events keep running between the steps
+  QObject::connect(&other, &QTimer::timeout, [&] { ++timerTicks; });
+  other.start(0);
+  loader.Start([&](int count) {
+    counts.push_back(count);
+    return count < 4;
+  });
+  EXPECT_TRUE(loader.Running());
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !loader.Running(); }));
+  EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_GE(timerTicks, 4);
+  // A step that throws ends the loading, not the program.
+  loader.Start([](int) -> bool { throw std::runtime_error("step"); });
+  EXPECT_FALSE(loader.OnIdle());
+  EXPECT_FALSE(loader.Running());
 }
 
 }  // namespace

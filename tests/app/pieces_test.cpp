@@ -1,11 +1,14 @@
 // The Qt-free parts of the shell: configuration rows, skin settings, news slots, helpers.
 #include <gtest/gtest.h>
 
+#include "app/alertsound.h"
 #include "app/frameconfig.h"
+#include "app/keywizard.h"
 #include "app/logindlg.h"
 #include "app/messages.h"
 #include "app/newslist.h"
 #include "app/netsetdlg.h"
+#include "app/pickedstocks.h"
 #include "app/plimoapp.h"
 #include "app/selserver.h"
 #include "app/skin.h"
@@ -204,6 +207,225 @@ TEST(NetSettings, PortRange) {
   EXPECT_EQ(ParseProxyPort("1"), 1u);
   EXPECT_EQ(ParseProxyPort("65535"), 65535u);
   for (const char* bad : {"", "0", "65536", "99999", "8o", "-1", "123456"}) EXPECT_EQ(ParseProxyPort(bad), 0u) << bad;
+}
+
+// A small index: codes and short commands; pinyin and indicators. Stock "000002" has left
+// the stock table.
+class WizardIndex : public ::testing::Test {
+ protected:
+  void Add(std::vector<KeyWizardItem*>& list, const char* key, const char* name, int entryKind, int kind = 0) {
+    items.push_back(std::make_unique<KeyWizardItem>());
+    KeyWizardItem* it = items.back().get();
+    std::strncpy(it->key, key, sizeof it->key - 1);
+    std::strncpy(it->name, name, sizeof it->name - 1);
+    it->entryKind = static_cast<uint8_t>(entryKind);
+    it->stockKind = static_cast<uint8_t>(kind);
+    list.push_back(it);
+  }
+  void SetUp() override {
+    Add(digits, "000002", "000002", 0, 4);
+    Add(digits, "000600", "000600", 0, 4);
+    Add(digits, "03", zv::Utf8ToGbk("上证领先").c_str(), 1);
+    Add(digits, "600000", "600000", 0, 1);
+    Add(digits, "600036", "600036", 0, 1);
+    Add(digits, "61", zv::Utf8ToGbk("沪A涨幅").c_str(), 1);
+    Add(digits, "700006", "700006", 0, 1);
+    Add(digits, "991", zv::Utf8ToGbk("多日线").c_str(), 1);
+    Add(letters, "GSYH", "601398", 2, 1);
+    Add(letters, "MACD", zv::Utf8ToGbk("MACD线").c_str(), 3);
+    Add(letters, "PFYH", "600000", 2, 1);
+    Add(letters, "QSX", zv::Utf8ToGbk("趋势线").c_str(), 3);
+  }
+  CKeyWizardSearch::StockName Names() {
+    return [](const std::string& code, int, std::string* name) {
+      if (code == "000002") return false;
+      if (name) *name = code == "600000" ? zv::Utf8ToGbk("浦发银行") : "N" + code;
+      return true;
+    };
+  }
+  std::vector<std::string> Keys(const CKeyWizardSearch& s) {
+    std::vector<std::string> out;
+    for (int i : s.Matches()) out.push_back(s.Searched()[i]->key);
+    return out;
+  }
+  std::vector<std::unique_ptr<KeyWizardItem>> items;
+  std::vector<KeyWizardItem*> digits, letters;
+};
+
+TEST_F(WizardIndex, PrefixRangeFirstThenKeysHoldingTheText) {
+  CKeyWizardSearch s(digits, letters, Names());
+  struct Case {
+    const char* text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      // "000002" is gone from the stock table: never listed.
+      {"6", {"600000", "600036", "61", "000600", "700006"}},
+      {"60", {"600000", "600036", "000600"}},
+      {"600", {"600000", "600036", "000600"}},
+      {"6000", {"600000", "600036"}},
+      {"600000", {"600000"}},
+      {"60", {"600000", "600036", "000600"}},  // shortened: the ranges beyond are dropped
+      {"60003", {"600036"}},
+      {"6003", {}},
+      {"0", {"000600", "03", "600000", "600036", "700006"}},
+      {"9", {"991"}},
+      {"99", {"991"}},
+      {"5", {}},
+      {"06", {"000600", "700006"}},  // no key begins so: only those holding it elsewhere
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.SetText(c.text));
+    EXPECT_EQ(Keys(s), c.keys) << c.text;
+    EXPECT_FALSE(s.LettersMode()) << c.text;
+  }
+  EXPECT_FALSE(s.SetText(""));  // the window closes without a choice
+  EXPECT_FALSE(s.Take().chosen);
+}
+
+TEST_F(WizardIndex, LettersFollowTheFirstCharacterOnly) {
+  CKeyWizardSearch s(digits, letters, Names());
+  ASSERT_TRUE(s.SetText("Y"));
+  EXPECT_TRUE(s.LettersMode());
+  EXPECT_EQ(Keys(s), (std::vector<std::string>{"GSYH", "PFYH"}));  // no key begins with Y
+  ASSERT_TRUE(s.SetText("PF"));
+  EXPECT_EQ(Keys(s), (std::vector<std::string>{"PFYH"}));
+  EXPECT_EQ(zv::GbkToUtf8(s.RowText(0)), "PFYH   浦发银行");
+  ASSERT_TRUE(s.SetText("6A"));  // a digit first keeps the digits list
+  EXPECT_FALSE(s.LettersMode());
+  EXPECT_TRUE(s.Matches().empty());
+  EXPECT_EQ(s.SelectedRow(), -1);
+  EXPECT_FALSE(s.Take().chosen);
+}
+
+TEST_F(WizardIndex, WhatAChoiceHandsBack) {
+  CKeyWizardSearch s(digits, letters, Names());
+  struct Case {
+    const char* text;
+    int row;
+    const char* result;  // UTF-8
+    bool isStock;
+    int kind;
+  } cases[] = {
+      {"PF", 0, "600000", true, 1},   // pinyin: the code
+      {"6000", 0, "600000", true, 1}, // code
+      {"6", 2, "61", false, 0},       // short command
+      {"MA", 0, "MACD", false, 0},    // Latin indicator: its key, not "MACD线"
+      {"QS", 0, "趋势线", false, 0},  // Chinese indicator: its name, not the initials
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.SetText(c.text));
+    s.SelectRow(c.row);
+    const WizardChoice w = s.Take();
+    EXPECT_TRUE(w.chosen) << c.text;
+    EXPECT_EQ(zv::GbkToUtf8(w.text), c.result) << c.text;
+    EXPECT_EQ(w.isStock, c.isStock) << c.text;
+    EXPECT_EQ(w.stockKind, c.kind) << c.text;
+  }
+  ASSERT_TRUE(s.SetText("6"));
+  EXPECT_EQ(zv::GbkToUtf8(s.RowText(0)), "600000 浦发银行");
+  EXPECT_EQ(zv::GbkToUtf8(s.RowText(2)), "61     沪A涨幅");
+}
+
+TEST_F(WizardIndex, EightRowsScrollOverTheMatches) {
+  for (int i = 0; i < 12; ++i) Add(digits, ("81000" + std::to_string(i % 10) + (i >= 10 ? "x" : "")).c_str(), "c", 0, 1);
+  std::sort(digits.begin(), digits.end(), [](auto* a, auto* b) { return std::strcmp(a->key, b->key) < 0; });
+  CKeyWizardSearch s(digits, letters, Names());
+  ASSERT_TRUE(s.SetText("81"));
+  ASSERT_EQ(s.Matches().size(), 12u);
+  EXPECT_EQ(s.RowCount(), 8);
+  for (int i = 0; i < 5; ++i) s.MoveDown();
+  EXPECT_EQ(s.SelectedRow(), 5);
+  EXPECT_EQ(s.FirstShown(), 0);
+  for (int i = 0; i < 4; ++i) s.MoveDown();  // the window follows, the selection stays on row 5
+  EXPECT_EQ(s.FirstShown(), 4);
+  EXPECT_EQ(s.SelectedRow(), 5);
+  for (int i = 0; i < 5; ++i) s.MoveDown();  // no more below: the selection walks to the last row
+  EXPECT_EQ(s.FirstShown(), 4);
+  EXPECT_EQ(s.SelectedRow(), 7);
+  EXPECT_EQ(std::string(s.RowItem(s.SelectedRow())->key), s.Searched()[s.Matches()[11]]->key);
+  for (int i = 0; i < 7; ++i) s.MoveUp();
+  EXPECT_EQ(s.SelectedRow(), 0);
+  s.MoveUp();
+  EXPECT_EQ(s.FirstShown(), 3);
+}
+
+TEST(WizardIndicators, EntriesAddedSortedAndRemoved) {
+  auto initials = [](const std::string& name) { return name == zv::Utf8ToGbk("趋势线") ? std::string("QSX") : std::string("X"); };
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"KDJ", "KDJ", "KDJ指标"},
+      {"MACD", "MACD", "MACD指标"},
+      {"BOLLX", "BOLLX", "BOLLX线"},
+      {"趋势线", "QSX", "趋势线"},
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJK", "ABCDEFGHIJKLMN线"},
+  };
+  for (const Case& c : cases) {
+    KeyWizardItem e = MakeIndicatorEntry(zv::Utf8ToGbk(c.name), initials);
+    EXPECT_STREQ(e.key, c.key) << c.name;
+    EXPECT_EQ(zv::GbkToUtf8(e.name), c.text) << c.name;
+    EXPECT_EQ(e.entryKind, 3);
+  }
+  std::vector<KeyWizardItem*> letters;
+  for (const char* n : {"MACD", "趋势线", "KDJ", "ASI"}) AddKeyWizardFormula(letters, zv::Utf8ToGbk(n), initials);
+  std::vector<std::string> keys;
+  for (auto* e : letters) keys.push_back(e->key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"ASI", "KDJ", "MACD", "QSX"}));
+  EXPECT_TRUE(RemoveKeyWizardFormula(letters, "KDJ"));
+  EXPECT_FALSE(RemoveKeyWizardFormula(letters, zv::Utf8ToGbk("趋势线")));  // keyed by its initials
+  EXPECT_EQ(letters.size(), 3u);
+  for (auto* e : letters) delete e;
+}
+
+TEST(PickedStocks, RequestTextAndEntries) {
+  auto item = [](const char* code, int kind) {
+    StockListItem it{};
+    std::strncpy(it.code, code, sizeof it.code - 1);
+    it.kind = kind;
+    return it;
+  };
+  // Kind 15 has no market: it keeps the previous prefix.
+  const std::vector<StockListItem> list = {item("600000", 1), item("000001", 4), item("300001", 15), item("8K0001", 12)};
+  EXPECT_EQ(PickedStocksText(list), "SH600000  SZ000001  SZ300001  SZ8K0001  ");
+  EXPECT_EQ(PickedStocksText({item("159001", 15)}), "159001  ");
+  const auto entries = PickedStocksEntries(PickedStocksText(list));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(std::string(entries[1].text, 10), "SZ000001  ");
+  const auto zero = PickedStocksZeroFilled({item("600000", 1), item("0001", 4)});
+  ASSERT_EQ(zero.size(), 2u);
+  EXPECT_EQ(std::string(zero[0].text, 10), std::string("SH600000\0\0", 10));
+  EXPECT_EQ(std::string(zero[1].text, 10), std::string("SZ0001\0\0\0\0", 10));
+}
+
+TEST(AlertSound, ChimeIsAPlayableWave) {
+  const std::string wav = MakeAlertWav();
+  ASSERT_GT(wav.size(), 44u);
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, wav.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, wav.data() + at, 2);
+    return v;
+  };
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u16(20), 1);  // PCM
+  EXPECT_EQ(u16(22), 1);  // mono
+  EXPECT_EQ(u32(24) * u16(32), u32(28));
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(u32(40), wav.size() - 44);
+  const uint32_t ms = u32(40) / u32(28) * 1000 + (u32(40) % u32(28)) * 1000 / u32(28);
+  EXPECT_GE(ms, 200u);
+  EXPECT_LE(ms, 600u);
+  int16_t peak = 0;  // not silence
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) peak = std::max<int16_t>(peak, static_cast<int16_t>(u16(i)));
+  EXPECT_GT(peak, 8000);
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+#include "app/keywizard.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+
+namespace {
+
+std::string Field(const char* f, size_t n) { return zv::FieldString(f, n); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLatinOrDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// At most n bytes, never ending inside a double-byte character.
+std::string CutGbk(const std::string& s, size_t n) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t w = static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size() ? 2 : 1;
+    if (i + w > n) break;
+    i += w;
+  }
+  return s.substr(0, i);
+}
+
+void CopyField(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+bool IsStockEntry(const KeyWizardItem& item) { return item.entryKind == 0 || item.entryKind == 2; }
+
+}  // namespace
+
+CKeyWizardSearch::CKeyWizardSearch(const List& digits, const List& letters, StockName stockName)
+    : m_digitsList(digits), m_lettersList(letters), m_stockName(std::move(stockName)) {}
+
+bool CKeyWizardSearch::SetText(const std::string& text) {
+  if (text.empty()) {
+    m_previous.clear();
+    m_matches.clear();
+    m_row = -1;
+    return false;
+  }
+  const bool letters = !IsDigit(text[0]);
+  size_t p = 0;
+  if (letters == m_letters && !m_starts.empty())
+    while (p < text.size() && p < m_previous.size() && text[p] == m_previous[p]) ++p;
+  m_letters = letters;
+  if (p == 0 || m_starts.empty()) {
+    m_starts.assign(1, 0);
+    m_ends.assign(1, static_cast<int>(Searched().size()));
+  } else {
+    m_starts.resize(p + 1);
+    m_ends.resize(p + 1);
+  }
+  m_previous = text;
+  Narrow(p);
+  BuildMatches();
+  m_first = 0;
+  m_row = m_matches.empty() ? -1 : 0;
+  return true;
+}
+
+// Keys of a range share its first j characters; in a sorted list those with a given next
+// character are contiguous.
+void CKeyWizardSearch::Narrow(size_t from) {
+  const List& list = Searched();
+  for (size_t j = from; j < m_previous.size(); ++j) {
+    const int s = m_starts[j], e = m_ends[j];
+    const char c = m_previous[j];
+    auto at = [&](int i) { return std::strlen(list[i]->key) > j ? list[i]->key[j] : '\0'; };
+    int k = s;
+    while (k < e && at(k) != c) ++k;
+    if (k == e) {
+      m_starts.push_back(e);
+      m_ends.push_back(e);
+      continue;
+    }
+    int end = k + 1;
+    while (end < e && at(end) == c) ++end;
+    m_starts.push_back(k);
+    m_ends.push_back(end);
+  }
+}
+
+void CKeyWizardSearch::BuildMatches() {
+  const List& list = Searched();
+  const int s = RangeStart(), e = RangeEnd();
+  m_matches.clear();
+  auto keep = [&](int i) {
+    if (!IsStockEntry(*list[i]) || !m_stockName) return true;
+    // Entries whose stock left the table are dropped here so that rows and matches line up.
+    const KeyWizardItem& item = *list[i];
+    const std::string code = item.entryKind == 2 ? Field(item.name, sizeof item.name) : Field(item.key, sizeof item.key);
+    return m_stockName(code, item.stockKind, nullptr);
+  };
+  for (int i = s; i < e; ++i)
+    if (keep(i)) m_matches.push_back(i);
+  const int n = static_cast<int>(list.size());
+  for (int i = 0; i < n; ++i) {
+    if (i == s) i = e;
+    if (i >= n) break;
+    if (std::strstr(list[i]->key, m_previous.c_str()) && keep(i)) m_matches.push_back(i);
+  }
+}
+
+int CKeyWizardSearch::RowCount() const {
+  const int left = static_cast<int>(m_matches.size()) - m_first;
+  return std::clamp(left, 0, kRows);
+}
+
+const KeyWizardItem* CKeyWizardSearch::RowItem(int row) const {
+  if (row < 0 || row >= RowCount()) return nullptr;
+  return Searched()[m_matches[m_first + row]];
+}
+
+std::string CKeyWizardSearch::RowText(int row) const {
+  const KeyWizardItem* item = RowItem(row);
+  if (!item) return {};
+  std::string key = Field(item->key, sizeof item->key);
+  if (key.size() < 6) key.append(6 - key.size(), ' ');
+  std::string shown = Field(item->name, sizeof item->name);
+  if (IsStockEntry(*item) && m_stockName) {
+    const std::string code = item->entryKind == 2 ? shown : Field(item->key, sizeof item->key);
+    std::string name;
+    if (m_stockName(code, item->stockKind, &name)) shown = name;
+  }
+  return key + " " + CutGbk(shown, 8);
+}
+
+void CKeyWizardSearch::SelectRow(int row) { m_row = row >= 0 && row < RowCount() ? row : -1; }
+
+void CKeyWizardSearch::MoveUp() {
+  if (m_row > 0) {
+    --m_row;
+  } else if (m_row == 0 && m_first > 0) {
+    --m_first;
+  }
+}
+
+void CKeyWizardSearch::MoveDown() {
+  const int total = static_cast<int>(m_matches.size());
+  if (m_row < 0) {
+    if (total > 0) m_row = 0;
+    return;
+  }
+  // The selection stops at row 5 while more matches follow below the window.
+  if (m_row >= 5 && m_first + kRows < total) {
+    ++m_first;
+  } else if (m_row + 1 < RowCount()) {
+    ++m_row;
+  }
+}
+
+WizardChoice CKeyWizardSearch::Take() const {
+  WizardChoice c;
+  const KeyWizardItem* item = RowItem(m_row);
+  if (!item) return c;
+  c.chosen = true;
+  const std::string key = Field(item->key, sizeof item->key);
+  const std::string text = Field(item->name, sizeof item->name);
+  switch (item->entryKind) {
+    case 2:
+      c.text = text;
+      c.isStock = true;
+      c.stockKind = item->stockKind;
+      break;
+    case 0:
+      c.text = key;
+      c.isStock = true;
+      c.stockKind = item->stockKind;
+      break;
+    case 1: c.text = key; break;
+    default:
+      // A Chinese-named indicator is keyed by its initials: hand back the name.
+      c.text = text.compare(0, key.size(), key) == 0 ? key : text;
+      break;
+  }
+  return c;
+}
+
+KeyWizardItem MakeIndicatorEntry(const std::string& name,
+                                 const std::function<std::string(const std::string&)>& initials) {
+  KeyWizardItem item{};
+  const bool latin = !name.empty() && IsLatinOrDigit(name[0]);
+  CopyField(item.key, sizeof item.key, latin ? name : (initials ? initials(name) : std::string()));
+  std::string text = name;
+  if (latin) text += name.size() <= 4 ? "\xD6\xB8\xB1\xEA" : "\xCF\xDF";  // 指标 / 线
+  CopyField(item.name, sizeof item.name, CutGbk(text, sizeof item.name - 1));
+  item.entryKind = 3;
+  return item;
+}
+
+void AddKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name,
+                         const std::function<std::string(const std::string&)>& initials) {
+  auto* item = new KeyWizardItem(MakeIndicatorEntry(name, initials));
+  auto at = std::find_if(letters.begin(), letters.end(),
+                         [&](const KeyWizardItem* e) { return std::strcmp(e->key, item->key) > 0; });
+  letters.insert(at, item);
+}
+
+bool RemoveKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name) {
+  for (auto it = letters.begin(); it != letters.end(); ++it)
+    if (Field((*it)->key, sizeof (*it)->key) == name) {
+      delete *it;
+      letters.erase(it);
+      return true;
+    }
+  return false;
+}
+
+CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc) {
+  return [&doc](const std::string& code, int kind, std::string* name) {
+    StockRecord* rec = nullptr;
+    if (doc.m_stockData.FindStock(code.c_str(), rec, kind) <= 0 || !rec) return false;
+    if (name) *name = zv::FieldString(rec->name, sizeof rec->name);
+    return true;
+  };
+}
+
+namespace {
+
+struct ShortCommand {
+  const char* key;
+  const char* name;  // UTF-8
+};
+constexpr ShortCommand kShortCommands[] = {
+    {"60", "A股涨幅"},   {"61", "沪A涨幅"},   {"62", "沪B涨幅"},   {"63", "深A涨幅"},   {"64", "深B涨幅"},
+    {"65", "A股涨幅"},   {"66", "B股涨幅"},   {"67", "中小涨幅"},  {"68", "创业涨幅"},  {"81", "沪A排名"},
+    {"82", "沪B排名"},   {"83", "深A排名"},   {"84", "深B排名"},   {"85", "沪债排名"},  {"86", "深债排名"},
+    {"87", "上证基金"},  {"88", "深证基金"},  {"89", "板指排名"},  {"03", "上证领先"},  {"04", "深证领先"},
+    {"05", "切换画面"},  {"06", "自选股"},    {"08", "周期切换"},  {"09", "画线工具"},  {"10", "个股资料"},
+    {"91", "1分钟线"},   {"92", "5分钟线"},   {"93", "15分钟线"},  {"94", "30分钟线"},  {"95", "60分钟线"},
+    {"96", "日线"},      {"97", "周线"},      {"98", "月线"},      {"99", "年线"},      {"991", "多日线"},
+};
+
+KeyWizardItem* NewEntry(const std::string& key, const std::string& name, int entryKind, int stockKind) {
+  auto* item = new KeyWizardItem{};
+  CopyField(item->key, sizeof item->key, key);
+  CopyField(item->name, sizeof item->name, name);
+  item->entryKind = static_cast<uint8_t>(entryKind);
+  item->stockKind = static_cast<uint8_t>(stockKind);
+  return item;
+}
+
+void SortByKey(std::vector<KeyWizardItem*>& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const KeyWizardItem* a, const KeyWizardItem* b) { return std::strcmp(a->key, b->key) < 0; });
+}
+
+}  // namespace
+
+void BuildKeyWizardIndexFromTable(CPlimoDoc& doc) {
+  for (auto* list : {&doc.m_keyCommands, &doc.m_keyCodes, &doc.m_keyPinyin}) {
+    for (KeyWizardItem* item : *list) delete item;
+    list->clear();
+  }
+  for (const ShortCommand& c : kShortCommands) doc.m_keyCodes.push_back(NewEntry(c.key, zv::Utf8ToGbk(c.name), 1, 0));
+  CRealTimeData& table = doc.m_stockData;
+  for (int kind = 0; kind < STOCK_KIND_COUNT; ++kind) {
+    const int n = table.GetStockCount(kind);
+    for (int i = 0; i < n; ++i) {
+      StockRecord* rec = nullptr;
+      if (table.GetStockByIndex(kind, i, rec) <= 0 || !rec) continue;
+      const std::string code = Field(rec->code, sizeof rec->code);
+      if (code.empty()) continue;
+      doc.m_keyCodes.push_back(NewEntry(code, code, 0, kind));
+      const std::string pinyin = Field(rec->pinyin, sizeof rec->pinyin);
+      if (!pinyin.empty()) doc.m_keyPinyin.push_back(NewEntry(pinyin, code, 2, kind));
+    }
+  }
+  SortByKey(doc.m_keyCodes);
+  SortByKey(doc.m_keyPinyin);
+}

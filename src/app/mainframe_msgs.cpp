@@ -1,0 +1,137 @@
+// The main frame's timers, its own messages and the typed keys it hands to the keyboard wizard.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "app/alertsound.h"
+#include "app/captionnewsmark.h"
+#include "app/keyboardwizarddlg.h"
+#include "app/mainframe.h"
+#include "app/pickedstocks.h"
+#include "controls/board/reportview.h"
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+
+namespace {
+
+bool TakesText(QWidget* w) {
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w) || (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
+}
+
+}  // namespace
+
+void CMainFrame::CreateFrameExtras() {
+  m_wizardIndexTimer.setSingleShot(true);
+  connect(&m_wizardIndexTimer, &QTimer::timeout, this, &CMainFrame::OnWizardIndexTimer);
+  connect(&m_noticeTimer, &QTimer::timeout, this, &CMainFrame::OnNoticeFlashTimer);
+  auto* strip = new QWidget;
+  strip->setAutoFillBackground(true);
+  strip->setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 8, 0);
+  row->addStretch();
+  m_newsMark = new CCaptionNewsMark;
+  row->addWidget(m_newsMark);
+  setMenuWidget(strip);
+  m_alertSound = std::make_unique<CAlertSound>();
+  qApp->installEventFilter(this);
+}
+
+void CMainFrame::StartFrameTimers() { m_wizardIndexTimer.start(100); }
+
+void CMainFrame::OnWizardIndexTimer() {
+  m_wizardIndexTimer.stop();
+  if (m_storesOpen) BuildKeyWizardIndexFromTable(m_stores.Doc());
+}
+
+void CMainFrame::StartNoticeFlash(int32_t) {
+  if (!m_noticeTimer.isActive()) m_noticeTimer.start(1000);
+}
+
+void CMainFrame::OnNoticeFlashTimer() { m_newsMark->SetFlash(!m_newsMark->Flash()); }
+
+void CMainFrame::PlayAlertSound() { m_alertSound->Play(); }
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || m_inTypedKey || !isVisible()) return QMainWindow::eventFilter(watched, e);
+  // A key travels from the focus widget up its parents: take it once, where it starts.
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* target = focus ? focus : QApplication::activeWindow();
+  if (watched != target || !target || target->window() != this || TakesText(target))
+    return QMainWindow::eventFilter(watched, e);
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key->text();
+  if (text.size() != 1 || text[0].unicode() > 127) return false;
+  return OnTypedKey(static_cast<char>(text[0].unicode())) == 1;
+}
+
+int CMainFrame::OnTypedKey(char c) {
+  if (!OpensKeyboardWizard(c)) return 0;
+  CPlimoReportView* board = Board();
+  if (!board || !m_storesOpen) return 0;
+  CPlimoDoc& doc = m_stores.Doc();
+  WizardChoice choice;
+  m_inTypedKey = true;
+  if (runKeyboardWizard) {
+    choice = runKeyboardWizard(c);
+  } else {
+    CKeyboardWizardDlg dlg(doc, this);
+    dlg.SetFirstChar(c);
+    if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
+  }
+  m_inTypedKey = false;
+  if (!choice.chosen) return 1;
+  const bool fromDigit = c >= '0' && c <= '9';
+  if (choice.text.size() == 2 && fromDigit && !choice.isStock) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    board->RunShortCode(choice.text);
+    QApplication::restoreOverrideCursor();
+  } else if (choice.isStock && (choice.text.size() == 6 || choice.text.size() == 4)) {
+    if (choice.stockKind == KIND_SECTOR) {
+      board->ShowSectorPage(&doc, choice.text, 1);
+      board->SendPageRequest(1);
+    } else if (m_klineTemplate.CanOpen()) {
+      doc.m_curStockCode = choice.text;
+      doc.m_curStockKind = static_cast<StockKind>(choice.stockKind);
+      OnShowStockChart(choice.text, choice.stockKind * 10 + 1);
+    } else {
+      // No chart view to open: the board shows the stock instead.
+      board->ShowStock(choice.text.c_str(), choice.stockKind);
+    }
+  } else {
+    board->setFocus();
+  }
+  return 1;
+}
+
+int CMainFrame::OnSetPickedStocks(const std::vector<StockListItem>& list) {
+  CPlimoDoc& doc = m_stores.Doc();
+  auto& map = doc.m_pageStockMaps[2];
+  map.clear();
+  doc.m_pickedStocks.clear();
+  for (const StockListItem& item : list) {
+    const std::string code = zv::FieldString(item.code, sizeof item.code);
+    map[CPlimoDoc::KindToPrefix(item.kind) + code] = code;
+    doc.m_pickedStocks.push_back(item);
+  }
+  if (m_mdi)
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+      if (auto* board = qobject_cast<CPlimoReportView*>(w->widget())) {
+        w->showMaximized();
+        board->ShowPage(REPORT_TAB_CONDITION);
+      }
+  if (m_session) m_session->SendPickedStocks(PickedStocksEntries(PickedStocksText(list)));
+  return 0;
+}
+
+void CMainFrame::SetPickedStocks(const std::vector<StockListItem>& list) {
+  OnSetPickedStocks(list);
+  if (!list.empty() && m_session) m_session->SendPickedStocks(PickedStocksZeroFilled(list));
+}

@@ -1,0 +1,51 @@
+#include "app/pickedstocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/quotesession.h"
+#include "platform/gbk.h"
+
+namespace {
+
+const char* Prefix(int kind, const char* previous) {
+  const int market = CQuoteSession::GetMarketCode(kind);
+  if (market < 0) return previous;
+  return market == MARKET_SH ? "SH" : "SZ";
+}
+
+}  // namespace
+
+std::string PickedStocksText(const std::vector<StockListItem>& list) {
+  std::string text;
+  const char* prefix = "";
+  for (const StockListItem& item : list) {
+    prefix = Prefix(item.kind, prefix);
+    text += prefix;
+    text += zv::FieldString(item.code, sizeof item.code);
+    text += "  ";
+  }
+  return text;
+}
+
+std::vector<StockCodeEntry> PickedStocksEntries(const std::string& text) {
+  std::vector<StockCodeEntry> out;
+  for (size_t at = 0; at < text.size(); at += sizeof(StockCodeEntry)) {
+    StockCodeEntry e{};
+    std::memcpy(e.text, text.data() + at, std::min(sizeof e.text, text.size() - at));
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<StockCodeEntry> PickedStocksZeroFilled(const std::vector<StockListItem>& list) {
+  std::vector<StockCodeEntry> out;
+  for (const StockListItem& item : list) {
+    StockCodeEntry e{};
+    const std::string s = std::string(CQuoteSession::GetMarketCode(item.kind) == MARKET_SH ? "SH" : "SZ") +
+                          zv::FieldString(item.code, sizeof item.code);
+    std::memcpy(e.text, s.data(), std::min(sizeof e.text, s.size()));
+    out.push_back(e);
+  }
+  return out;
+}
