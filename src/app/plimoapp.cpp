@@ -10,6 +10,9 @@
 
 #include "app/mainframe.h"
 #include "app/skin.h"
+#include "app/updatehandoff.h"
+#include "net/qt/qtwebget.h"
+#include "net/updatecheck.h"
 #include "platform/paths.h"
 
 namespace {
@@ -83,6 +86,15 @@ void CPlimoApp::CatchTerminationSignals() {
 }
 
 bool CPlimoApp::InitInstance() {
+  {
+    CQtWebGet web;
+    const int update = CheckForUpdate(web, g_strWebBase, CUpdateChecker::kTimeoutMs);
+    if (update == 1 || update == 2) {
+      StartUpdater(g_strWebBase);
+      return false;
+    }
+  }
+  InstallPendingUpdater();
   if (ActivateRunningInstance()) return false;
   // A guard left by a crashed instance answers nobody; it is taken over.
   QLocalServer::removeServer(InstanceName());
