@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/klineselflines.h"
 #include "chart/simkline.h"
+#include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/klineaccess.h"
 #include "datastore/plimodoc.h"
@@ -95,8 +97,11 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
   CKlineViewBase& v = *m_pView;
   m_printing = printing;
   m_recomputedThisDraw = false;
+  // The minute series stay current whatever period is shown: the side panel reads them.
+  if (v.m_pMin1 && v.m_pMin1 != this) v.m_pMin1->CalcMinuteData();
   if (v.m_period == PERIOD_MINUTE_CHART) {
     // The minute chart is drawn by its own object.
+    if (v.m_pMin1 && v.m_pMin1 != this) v.m_pMin1->DrawMinuteChart(dc);
     if (m_pushHistory == 1) v.PushViewHistory(); else m_pushHistory = 1;
     return;
   }
@@ -215,6 +220,7 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
     if (mode == 2) DrawAmountAtPrice(dc, 0);
     DrawCandles(dc);
     if (mode == 0) DrawIndicatorLines(dc, 0);
+    if (v.m_pSelfLines) v.m_pSelfLines->Draw(dc);
     if (v.m_chuquanOn) DrawChuquanMarks(dc);
     if (v.m_showSignals) {
       if (m_recomputedThisDraw) v.m_pick.CalcSignals();

@@ -1,5 +1,6 @@
 #include "chart/klineviewbase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "datastore/klineaccess.h"
@@ -159,4 +160,58 @@ float CKlineViewBase::GetTypicalPrice(int bar) const {
     case 4: return k.close;
     default: return (k.high + k.low + 2 * k.close) / 4;
   }
+}
+
+int CKlineViewBase::MinuteWindowCount() const {
+  const int n = m_layout.minuteWindowCount;
+  return n < 1 ? 1 : n > 5 ? 5 : n;
+}
+
+int CKlineViewBase::PanelRight() const {
+  const int right = (m_period == PERIOD_MINUTE_CHART ? m_minRight : m_plotWidth) + m_axisWidth;
+  return right + (m_panelShown ? m_panelWidth : 0);
+}
+
+void CKlineViewBase::SetMinuteLayout() {
+  const int panel = m_panelShown ? m_panelWidth : 0;
+  m_minLeft = m_axisWidth;
+  m_minRight = std::max(m_minLeft + 1, m_clientWidth - m_axisWidth - panel);
+  const int n = MinuteWindowCount();
+  float total = 0;
+  auto ratio = [&](int w) { return m_layout.minuteSlots[w].heightRatio > 0 ? m_layout.minuteSlots[w].heightRatio : 0.25f; };
+  for (int w = 0; w < n; ++w) total += ratio(w);
+  // The price window takes twice its share: it carries the day's story.
+  total += ratio(0);
+  const int avail = m_clientHeight - m_titleHeight - 1;
+  float y = 0;
+  for (int w = 0; w < 5; ++w) {
+    if (w < n) {
+      y += avail * ratio(w) * (w == 0 ? 2 : 1) / total;
+      m_minBottom[w] = w == n - 1 ? avail : static_cast<int>(y);
+    } else {
+      m_minBottom[w] = avail;
+    }
+  }
+}
+
+void CKlineViewBase::DrawMinuteFrame(QPainter& p) {
+  FillBackground(p, QRect(0, 0, m_clientWidth, m_clientHeight));
+  p.save();
+  p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
+  const int bottom = m_minBottom[MinuteWindowCount() - 1];
+  p.drawLine(m_minLeft, 0, m_minLeft, bottom);
+  p.drawLine(m_minRight, 0, m_minRight, bottom);
+  p.drawRect(0, 0, m_minRight + m_axisWidth - 1, bottom + m_titleHeight);
+  p.restore();
+}
+
+void CKlineViewBase::LoadMultiStockPane(int k) {
+  if (k < 0 || k >= static_cast<int>(m_multiStocks.size())) return;
+  m_stockCode = m_multiStocks[static_cast<size_t>(k)].first;
+  m_stockKind = m_multiStocks[static_cast<size_t>(k)].second;
+}
+
+void FreeTickList(CKlineViewBase& view, int which) {
+  if (which == 0) view.m_tickList.clear();
+  else view.m_priceTable.clear();
 }

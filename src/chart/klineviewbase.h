@@ -14,7 +14,15 @@
 #include "datastore/ticklist.h"
 
 class CPlimoDoc;
+class CKlineSelfLines;
+class CVekKlineMin1;
 struct StockRecord;
+
+// One price level of the day's traded volume (the view's price table, highest price first).
+struct PriceVolumeEntry {
+  float price;
+  float volume;
+};
 
 // One back-tested trade of the condition-indication results.
 struct PickTradeRecord {
@@ -121,6 +129,52 @@ class CKlineViewBase {
   virtual bool HasStock() const;
 
   bool m_ctrlDown = false, m_shiftDown = false;  // the headless keyboard
+
+  // The view's other chart objects (not owned here): the minute chart, kept current on every
+  // chart draw and drawn for period 0, and the drawn lines over the main window.
+  CVekKlineMin1* m_pMin1 = nullptr;
+  CKlineSelfLines* m_pSelfLines = nullptr;
+
+  // Minute chart layout: the plotting area lies between m_minLeft and m_minRight (price labels
+  // left of it, percentages right of it); the bottom of each minute window.
+  int32_t m_minLeft = 0, m_minRight = 0;
+  int32_t m_minBottom[5] = {};
+  int32_t m_minTextHeight = 16;  // one value-axis text row
+  // Minute window kinds (MinuteWindowKind) for stocks and for index codes.
+  int32_t m_minuteKinds[5] = {0, 1, 2, 1, 0};
+  int32_t m_minuteIndexKinds[5] = {0, 1, 6, 5, 3};
+  int MinuteWindowCount() const;
+  // Lays the minute windows out over the client area set by SetClientSize.
+  void SetMinuteLayout();
+  virtual void DrawMinuteFrame(QPainter& p);
+
+  // Side panel.
+  std::vector<PriceVolumeEntry> m_priceTable;
+  int32_t m_panelTab = 0;       // 0 细, 1 价, 2 指, 3 势, ...
+  int32_t m_tickScroll = -1;    // first row of the side list; -1 follows the newest
+  int32_t m_panelAtEnd = 0;
+  int32_t m_quoteRows = 19;
+  int32_t m_panelWidth = 172;
+  int32_t m_panelShown = 0;
+  int32_t m_panelState = 1;     // the order-queue picture is drawn only in state 1
+  int32_t m_panelScrollMax = 0, m_panelScrollPos = 0;  // the side list's scroll bar
+  int32_t m_sidePanelSubMode = 0;
+  // Right edge of the side panel (the chart's right edge + the axis strip + the panel).
+  int PanelRight() const;
+
+  // Multi-stock grid: the stocks of the set. LoadMultiStockPane makes stock k the shown one
+  // (the chart then loads its bars).
+  std::vector<std::pair<std::string, int>> m_multiStocks;  // code (GBK), kind
+  virtual void LoadMultiStockPane(int k);
+  // The grid's subscriptions as this view last made them: "SH"/"SZ" + code, zero-padded.
+  char m_multiSubscribed[9][10] = {};
+  // The period-statistics selection span (pixels).
+  int32_t m_markFromX = 0, m_markToX = 0;
+  // The mouse in client coordinates (the chip and queue panels read it).
+  QPoint m_mousePoint{-1, -1};
 };
+
+// Frees a tick list (which 0) or the price table (any other value) of the view.
+void FreeTickList(CKlineViewBase& view, int which);
 
 uint32_t DocColor(const CPlimoDoc* doc, int index);  // COLORREF of the document's table

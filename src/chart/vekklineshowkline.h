@@ -159,6 +159,11 @@ class CVekKlineShowKline {
   void DrawVolumeAtPrice(QPainter& dc, int mode);
   float DrawAmountAtPrice(QPainter& dc, int mode);
 
+  // Multi-stock grid (4 or 9 stocks of the view's set).
+  void DrawMultiStock(QPainter& dc);
+  virtual void DrawMultiStockCell(QPainter& dc, int part);
+  void DrawCellAxis(QPainter& dc, int type);
+
   // Texts drawn by the next draws (labels and titles, UTF-8), when a list is given.
   void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
 
@@ -209,8 +214,16 @@ class CVekKlineShowKline {
   bool m_recomputedThisDraw = false;
 
  protected:
+  // The drawn lines, the chip panels and the side-panel painter draw with the chart's helpers.
+  friend class CKlineSelfLines;
+  friend class CVekKlineMoveChenben;
+  friend class CIndicatorPainter;
+
   // The ex-rights work of ApplyChuquan; an exception from it turns ex-rights off.
   virtual void AdjustBarsForChuquan(const std::string& code, int kind, KlineRecord* bars, int count);
+
+  // The quote row above a multi-stock cell part (the view's current stock).
+  void DrawCellTitle(QPainter& dc, const QRect& part, bool minuteCell);
 
   // Helpers shared by the drawing files.
   int Bottom(int w) const;  // the view's lower edge of window w

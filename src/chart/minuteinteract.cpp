@@ -1,0 +1,266 @@
+// Minute chart input: window rectangles, cursor keys, line hits, volume at price, period
+// statistics.
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "chart/vekklinemin1.h"
+#include "datastore/localcal.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/ticklist.h"
+#include "platform/gbk.h"
+
+namespace {
+std::string Fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+// Minute slot of a tick time (the sessions of the tick-to-slot mapping).
+int SlotOfTime(int32_t t) {
+  int h = TimeToHHMM(t);
+  if (h < 930) h = 930;
+  else if (h >= 1500) h = 1459;
+  else if (h >= 1130 && h <= 1159) h = 1129;
+  else if (h >= 1200 && h <= 1259) h = 1300;
+  return h <= 1129 ? (h / 100 - 9) * 60 + h % 100 - 30 : 120 + (h / 100 - 13) * 60 + h % 100;
+}
+}  // namespace
+
+void CVekKlineMin1::SetSubWindowRect(int w) {
+  const CKlineViewBase& v = *m_pView;
+  w = std::clamp(w, 0, 4);
+  const int top = w == 0 ? v.m_titleHeight : v.m_minBottom[w - 1] + v.m_titleHeight;
+  m_rcWindow = QRect(QPoint(v.m_minLeft, top), QPoint(v.m_minRight, v.m_minBottom[w]));
+}
+
+void CVekKlineMin1::PlaceCursor(bool roundX) {
+  CKlineViewBase& v = *m_pView;
+  m_curWindow = 0;
+  SetSubWindowRect(0);
+  const int W = m_rcWindow.right() - m_rcWindow.left();
+  const double x = (m_cursorBar - m_firstBar + 0.5) * W / m_visibleBars;
+  const float* price = m_lines[0].m_line[0].m_values;
+  m_cursorClose = price && m_cursorBar >= 0 && m_cursorBar < MINUTE_SLOTS ? price[m_cursorBar] : 0;
+  v.m_crossX = v.m_minLeft + static_cast<int>(roundX ? x + 0.5 : x);
+  v.m_crossY = ValueToY(m_cursorClose);
+}
+
+int CVekKlineMin1::MoveCursorSide(int dir) {
+  CKlineViewBase& v = *m_pView;
+  if (m_visibleBars <= 0) return 0;
+  if (v.m_crossHairOn) {
+    const int step = v.ShiftDown() ? (m_lastBar - m_firstBar) / 10 : 1;
+    m_cursorBar += dir * std::max(1, step);
+  } else {
+    v.m_crossDrawnX = v.m_crossDrawnY = -1;
+    m_cursorBar = dir < 0 ? m_lastBar : m_firstBar;
+    v.m_crossHairOn = 1;
+    v.Repaint();
+    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+  }
+  if (m_cursorBar < m_firstBar || m_cursorBar > m_lastBar) m_cursorBar = dir < 0 ? m_lastBar : m_firstBar;
+  PlaceCursor(true);
+  v.MoveMouse(v.m_crossX, v.m_crossY);
+  return 1;
+}
+
+int CVekKlineMin1::MoveCursorLeft() { return MoveCursorSide(-1); }
+int CVekKlineMin1::MoveCursorRight() { return MoveCursorSide(1); }
+
+int CVekKlineMin1::MoveCursorToLast() {
+  CKlineViewBase& v = *m_pView;
+  if (m_visibleBars <= 0) return 0;
+  if (!v.m_crossHairOn) {
+    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    v.m_crossHairOn = 1;
+  }
+  m_cursorBar = m_lastBar;
+  PlaceCursor(false);
+  return 1;
+}
+
+int CVekKlineMin1::MoveCursorToFirst() {
+  CKlineViewBase& v = *m_pView;
+  if (!v.m_crossHairOn) {
+    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    v.m_crossHairOn = 1;
+  }
+  m_cursorBar = m_firstBar;
+  PlaceCursor(false);
+  return 1;
+}
+
+int CVekKlineMin1::HitTestLine(int w, int x, int y) {
+  m_curWindow = w;
+  if (w < 0 || w > 3) return 0;
+  SetSubWindowRect(w);
+  const int left = m_pView->m_minLeft, width = m_pView->m_minRight - left;
+  if (width <= 0 || m_visibleBars <= 0) return 0;
+  const int s = (x - left) * m_visibleBars / width + m_firstBar;
+  if (s > m_lastBar || s < 0 || m_rcWindow.bottom() - m_rcWindow.top() <= 1) return 0;
+  const float q = static_cast<float>(width) / m_visibleBars;
+  const int p = PixelToBars(x);
+  auto X = [&](int n) { return left + static_cast<int>(n * q + q / 2); };
+  for (int i = 0; i < m_lines[w].m_count; ++i) {
+    const SubWindowLine& l = m_lines[w].m_line[i];
+    if (!l.m_values) continue;
+    if (s < l.m_firstDrawnBar) return 0;
+    const int yb = ValueToY(l.m_values[s]);
+    QPolygon poly;
+    if (s > l.m_firstDrawnBar) {
+      const int ya = ValueToY(l.m_values[s - 1]);
+      const int yc = ValueToY(l.m_values[s < m_lastBar ? s + 1 : s]);
+      poly << QPoint(X(p - 1) - 1, ya - 2) << QPoint(X(p - 1) - 1, ya + 2) << QPoint(X(p), yb + 2)
+           << QPoint(X(p + 1) + 1, yc + 2) << QPoint(X(p + 1) + 1, yc - 2) << QPoint(X(p), yb - 2);
+    } else {
+      poly << QPoint(X(p - 1) - 1, yb - 2) << QPoint(X(p - 1) - 1, yb + 2) << QPoint(X(p), yb + 2)
+           << QPoint(X(p + 1) + 1, yb + 2) << QPoint(X(p + 1) + 1, yb - 2) << QPoint(X(p), yb - 2);
+    }
+    for (int k = 0; k < 6; ++k) m_hitPolygon[k] = poly[k];
+    if (poly.containsPoint(QPoint(x, y), Qt::OddEvenFill)) {
+      std::string tip = m_lineNames[w][i] + Fmt(" %.3f\n", l.m_values[s]);
+      for (size_t k = 0; k < tip.size(); ++k) {
+        const unsigned char ch = static_cast<unsigned char>(tip[k]);
+        if (zv::IsGbkLead(ch)) ++k;  // the trail byte of a double-byte character stays
+        else if (ch >= 'a' && ch <= 'z') tip[k] = static_cast<char>(ch - 32);
+      }
+      m_tipText = tip;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void CVekKlineMin1::DrawVolumeAtPrice(QPainter& dc, int mode) {
+  CKlineViewBase& v = *m_pView;
+  if (mode < 0) return;
+  m_lastBar = std::clamp(m_lastBar, 0, MINUTE_SLOTS - 1);
+  m_firstBar = std::clamp(m_firstBar, 0, MINUTE_SLOTS - 1);
+  int from = m_firstBar, to = m_lastBar;
+  if (mode == 1) {
+    if (m_cursorBar > m_firstBar && m_cursorBar <= m_lastBar) from = m_cursorBar;
+  } else if (mode == 2) {
+    if (m_cursorBar >= m_lastBar || m_cursorBar < m_firstBar) m_cursorBar = m_lastBar;
+    to = m_cursorBar;
+  }
+  m_curWindow = 0;
+  SetSubWindowRect(0);
+  const int rows = m_rcWindow.bottom() - m_rcWindow.top() + 1;
+  if (rows < 1 || rows > 10000000 || v.m_tickList.empty()) return;
+  std::vector<float> buf(static_cast<size_t>(rows), 0.0f);
+  const int n = static_cast<int>(v.m_tickList.size());
+  float best = 0;
+  int bestRow = 0;
+  for (int i = 0; i < n; ++i) {  // newest first
+    const TickRecord& t = v.m_tickList[static_cast<size_t>(i)];
+    const int slot = SlotOfTime(t.time);
+    if (slot < from || slot > to) continue;
+    const int r = ValueToY(t.price) - v.m_titleHeight;
+    if (r < 0 || r >= rows) continue;
+    float add = 0;
+    if (i > 0) add = std::fabs(std::fabs(v.m_tickList[static_cast<size_t>(i - 1)].volume) - std::fabs(t.volume));
+    if (i == n - 1) add += std::fabs(t.volume);
+    buf[static_cast<size_t>(r)] += add;
+    if (buf[static_cast<size_t>(r)] > best) {
+      best = buf[static_cast<size_t>(r)];
+      bestRow = r;
+    }
+  }
+  if (best <= 0) return;
+  dc.save();
+  dc.setPen(QPen(QtColor(6), 1));
+  const int R = m_rcWindow.right();
+  for (int r = 0; r < rows; ++r) {
+    const float value = buf[static_cast<size_t>(r)];
+    if (value == 0) continue;
+    const int y = v.m_titleHeight + r;
+    dc.drawLine(R, y, static_cast<int>(R - R * value / 2 / best), y);
+  }
+  dc.setFont(ChartFont(1));
+  const QRect clip(QPoint(0, v.m_titleHeight), QPoint(v.m_minRight, v.m_minBottom[0]));
+  const int th = dc.fontMetrics().height();
+  Text(dc, R / 2, v.m_titleHeight + bestRow - th - 2, std::to_string(static_cast<int>(best)), Qt::AlignLeft,
+       QtColor(6), &clip);
+  dc.restore();
+}
+
+float CVekKlineMin1::CalcPeriodStatistics(CPeriodStatDlg* dlg, bool byTimes) {
+  CKlineViewBase& v = *m_pView;
+  int from = 0, to = 0;
+  if (byTimes) {
+    int32_t start = dlg->m_start, end = dlg->m_end;
+    if (start > end) std::swap(start, end);
+    const TradingTimeTable& t = *Sessions();
+    const int mk = IsShanghaiMarket() ? 0 : 1;
+    LocalCal cal;
+    const int64_t day = cal.Midnight(start);
+    const int64_t O = day + (t.startAHour[mk] * 60 + t.startAMin[mk]) * 60;
+    const int64_t C = day + (t.endAHour[mk] * 60 + t.endAMin[mk]) * 60;
+    const int64_t A = day + (t.startBHour[mk] * 60 + t.startBMin[mk]) * 60;
+    if (start >= C && start < A) start = static_cast<int32_t>(C);
+    if (end > C && end <= A) end = static_cast<int32_t>(A);
+    auto minute = [&](int64_t x) { return static_cast<int>(x <= C ? (x - O) / 60 : (C - O) / 60 + (x - A) / 60); };
+    from = minute(start);
+    to = minute(end);
+    if (from >= to || from + m_firstBar > m_lastBar) return -1;
+  } else {
+    const int x1 = std::min(v.m_markFromX, v.m_markToX), x2 = std::max(v.m_markFromX, v.m_markToX);
+    const float c = static_cast<float>(v.m_minRight - v.m_minLeft) / m_visibleBars;
+    if (c <= 0) return -1;
+    const float d = (c + 1) / 2;
+    from = static_cast<int>((x1 - v.m_minLeft - d) / c);
+    to = static_cast<int>((x2 - v.m_minLeft - d) / c);
+    if (from >= to) return -1;
+    if (from + m_firstBar > m_lastBar) from = m_lastBar - m_firstBar;
+  }
+  if (to + m_firstBar > m_lastBar) to = m_lastBar - m_firstBar;
+  from = std::max(0, from);
+  float V = 0, S = 0, high = 0, low = 1e21f, sum = 0, open = 0, close = 0;
+  int n = 0, openSlot = -1, closeSlot = -1;
+  for (int s = from; s <= to; ++s) {
+    if (!(m_minuteVolume[s] > 0)) continue;
+    V += m_minuteVolume[s];
+    S += m_minuteAmount[s];
+    const float p = m_minuteTicks[s].price;
+    high = std::max(high, p);
+    low = std::min(low, p);
+    sum += p;
+    if (p > 0) {
+      if (openSlot < 0) {
+        open = p;
+        openSlot = s;
+      }
+      close = p;
+      closeSlot = s;
+    }
+    ++n;
+  }
+  if (n < 1) return -1;
+  dlg->m_open = Fmt("%.3f", open);
+  dlg->m_high = Fmt("%.3f", high);
+  dlg->m_low = Fmt("%.3f", low);
+  dlg->m_close = Fmt("%.3f", close);
+  dlg->m_volume = Fmt("%.0f", V);
+  dlg->m_amount = Fmt("%.2f", S / 10000) + zv::Utf8ToGbk("万");
+  dlg->m_avgCost = Fmt("%.3f", V > 0 ? S / V : 0);
+  dlg->m_avgPrice = Fmt("%.3f", sum / n);
+  dlg->m_change = Fmt("%.3f", close - open);
+  dlg->m_changePercent = Fmt("%.2f", open != 0 ? (close - open) / open * 100 : 0) + "%";
+  const float capital = GetCapital(m_pStock);
+  dlg->m_turnover = capital > 0 ? Fmt("%.3f", V / capital * 100) + "%" : std::string();
+  dlg->m_count = std::to_string(n);
+  if (!byTimes && openSlot >= 0) {
+    dlg->m_start = m_minuteTicks[openSlot].time;
+    dlg->m_end = m_minuteTicks[closeSlot].time;
+  }
+  m_selFirstBar = from;
+  m_selLastBar = to;
+  m_showMinuteSelection = 1;
+  v.RedrawChart();
+  return 1;
+}

@@ -1,0 +1,259 @@
+// The side panel's first four tabs, drawn by the minute chart: trade ticks, the price table,
+// the market index and the stock's own trend.
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "chart/vekklinemin1.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/tickdatafile.h"
+#include "platform/gbk.h"
+
+namespace {
+constexpr int COLOR_AXIS = 2, COLOR_TEXT = 1, COLOR_UP = 13, COLOR_FLAT = 14, COLOR_DOWN = 15;
+
+std::string Fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+int PanelBottom(const CKlineViewBase& v) {
+  const int last = v.m_period == 0 ? v.m_minBottom[v.MinuteWindowCount() - 1] : v.m_winBottom[v.WindowCount() - 1];
+  return last + v.m_titleHeight;
+}
+}  // namespace
+
+int CVekKlineMin1::DrawTickPanel(QPainter& dc, int first, uint8_t priceTable) {
+  CKlineViewBase& v = *m_pView;
+  if (!m_pStock) return 0;
+  const int R = v.PanelRight(), P = v.m_panelWidth;
+  const int y0 = v.m_quoteRows * 18 + 1, B = PanelBottom(v);
+  if (B - 24 < y0) return 0;
+  const int n = (B - 24 - y0) / 18;
+  if (n < 1) return 0;
+  dc.save();
+  dc.setFont(ChartFont(2));
+  const char* fmt = GetMarketOfKind(m_stock.kind) == MARKET_SH && m_stock.kind == 2 ? "%.3f" : "%.2f";
+  auto colour = [&](float price) {
+    return QtColor(price > m_stock.prevClose ? COLOR_UP : price < m_stock.prevClose ? COLOR_DOWN : COLOR_TEXT);
+  };
+  int a = first;
+  if (!priceTable) {
+    const TickList& ticks = v.m_tickList;
+    const int m = static_cast<int>(ticks.size());
+    if (a > m - 1) {
+      dc.restore();
+      return 0;
+    }
+    if (a <= -1) a = m > n ? m - n : 0;
+    if (m - a > n) a = m - n;
+    v.m_panelScrollMax = std::max(0, m - n);
+    if (v.m_panelAtEnd) a = std::max(0, m - n);
+    v.m_panelScrollPos = a;
+    const bool index = IsIndexCode(v.m_stockCode);
+    for (int t = a; t < m && t - a < n; ++t) {
+      const int y = y0 + (t - a) * 18;
+      const TickRecord& tick = GetTickAt(ticks, t, m);
+      const TickRecord* prev = t > 0 ? &GetTickAt(ticks, t - 1, m) : nullptr;
+      char hm[16];
+      const int h = TimeToHHMM(tick.time);
+      std::snprintf(hm, sizeof hm, "%02d:%02d", (h / 100) % 100, h % 100);
+      Text(dc, R - P + 41, y, hm, Qt::AlignRight, QtColor(COLOR_TEXT));
+      Text(dc, R - P + 110, y, Fmt(fmt, tick.price), Qt::AlignRight, colour(tick.price));
+      int side = 0;
+      const float deal = CalcTickDeal(tick, prev, side);
+      if (index) {
+        Text(dc, R - 36, y, std::to_string(static_cast<int>(deal + 0.5f)), Qt::AlignRight, QColor(192, 192, 0));
+        Text(dc, R - 21, y, zv::Utf8ToGbk("万"), Qt::AlignLeft, QColor(192, 192, 0));
+      } else {
+        const int hands = static_cast<int>(std::ceil(deal));
+        Text(dc, R - 36, y, std::to_string(hands), Qt::AlignRight,
+             hands >= 500 ? QColor(255, 0, 255) : QColor(192, 192, 0));
+        if (side >= 1) Text(dc, R - 21, y, "B", Qt::AlignLeft, QtColor(COLOR_UP));
+        else if (side < 0) Text(dc, R - 21, y, "S", Qt::AlignLeft, QtColor(COLOR_DOWN));
+        else Text(dc, R - 21, y, zv::Utf8ToGbk("◆"), Qt::AlignLeft, QtColor(COLOR_TEXT));
+      }
+    }
+  } else {
+    const std::vector<PriceVolumeEntry>& table = v.m_priceTable;
+    const int c = static_cast<int>(table.size());
+    v.m_panelScrollMax = std::max(0, c - n);
+    if (a < 0) a = 0;
+    if (v.m_panelAtEnd) a = std::max(0, c - n);
+    v.m_panelScrollPos = a;
+    if (a > c - 1 || c == 0) {
+      dc.restore();
+      return 0;
+    }
+    float M = 0;
+    for (const PriceVolumeEntry& e : table) M = std::max(M, e.volume);
+    for (int t = a; t < c && t - a < n; ++t) {
+      const int y = y0 + (t - a) * 18;
+      const PriceVolumeEntry& e = table[static_cast<size_t>(t)];
+      const QColor col = colour(e.price);
+      Text(dc, R - P + 6, y, Fmt(fmt, e.price), Qt::AlignLeft, col);
+      Text(dc, R - P + 80, y, std::to_string(static_cast<int>(e.volume)), Qt::AlignLeft, col);
+      if (M > 0) {
+        const QColor bar = QtColor(e.price > m_stock.prevClose ? COLOR_UP : e.price < m_stock.prevClose ? COLOR_DOWN : COLOR_FLAT);
+        const int x1 = static_cast<int>(R - 22 - e.volume * 20 / M);
+        dc.fillRect(QRect(QPoint(x1, y + 4), QPoint(R - 22, y + 14)), bar);
+      }
+    }
+  }
+  dc.restore();
+  return a;
+}
+
+void CVekKlineMin1::DrawIndexCompare(QPainter& dc, int /*layout*/) {
+  CKlineViewBase& v = *m_pView;
+  const int R = v.PanelRight(), P = v.m_panelWidth;
+  const int left = R - P + 2, right = R - 40;
+  const int T = v.m_quoteRows * 18 + 8, E = PanelBottom(v) - 30;
+  const int D = static_cast<int>(T + (E - T) * 0.618);
+  if (m_curWindow == 0) m_rcWindow = QRect(QPoint(left, T), QPoint(right, static_cast<int>(T + (E - T) * 0.618 - 1)));
+  else m_rcWindow = QRect(QPoint(left, static_cast<int>(T + (E - T) * 0.618 + 1)), QPoint(right, E));
+  dc.save();
+  dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
+  dc.setBrush(Qt::NoBrush);
+  dc.drawRect(QRect(QPoint(left, T), QPoint(right, E)));
+  dc.drawLine(left, D, right, D);
+  dc.restore();
+}
+
+void CVekKlineMin1::DrawPanelSeries(QPainter& dc, int mode, int row) {
+  if (m_lastBar < m_firstBar) return;
+  const int L = m_rcWindow.left(), Rw = m_rcWindow.right(), T = m_rcWindow.top(), Bw = m_rcWindow.bottom();
+  const float q = static_cast<float>(Rw - L) / m_visibleBars;
+  auto X = [&](int s) { return static_cast<int>(L + q / 2 + q * s); };
+  const std::vector<float>& I = row == 0 ? m_indexPrice : m_otherIndexPrice;
+  const std::vector<float>& V = row == 0 ? m_indexVolume : m_otherIndexVolume;
+  dc.save();
+  if (mode == 0 || mode == 1) {
+    const float max = m_panelMax[row][0], min = m_panelMin[row][0];
+    const float k = max != min ? (T - Bw) / (max - min) : 0;
+    const float C = row == 0 ? m_indexPreClose : m_otherIndexPreClose;
+    const int y = static_cast<int>((C - min) * k + Bw);
+    dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
+    dc.drawLine(L, y, Rw + 1, y);
+    dc.drawLine(L, y - 1, Rw + 1, y - 1);
+    dc.setPen(QPen(QtColor(mode == 0 ? 7 : 8), 1));
+    QPolygon poly;
+    for (int s = 0; s <= m_lastBar; ++s) poly << QPoint(X(s), static_cast<int>((I[static_cast<size_t>(s)] - min) * k + Bw));
+    dc.drawPolyline(poly);
+  } else if (mode == 2) {
+    const float max = m_panelMax[row][1], min = m_panelMin[row][1];
+    if (max - min > 0) {
+      const float k = (T - Bw) / (max - min);
+      dc.setPen(QPen(QtColor(7), 1));
+      for (int s = 0; s <= m_lastBar; ++s)
+        dc.drawLine(X(s), static_cast<int>((V[static_cast<size_t>(s)] - min) * k + Bw), X(s), Bw);
+    }
+  }
+  dc.restore();
+}
+
+void CVekKlineMin1::DrawPanelIndicator(QPainter& dc, int row, int layout) {
+  const int savedWindow = m_curWindow;
+  m_curWindow = 0;
+  DrawIndexCompare(dc, layout);
+  std::vector<float>& I = row == 0 ? m_indexPrice : m_otherIndexPrice;
+  std::vector<float>& V = row == 0 ? m_indexVolume : m_otherIndexVolume;
+  const float C = row == 0 ? m_indexPreClose : m_otherIndexPreClose;
+  float max = -9e20f, min = 9e20f;
+  for (int s = 0; s <= m_lastBar; ++s) {
+    max = std::max(max, I[static_cast<size_t>(s)]);
+    min = std::min(min, I[static_cast<size_t>(s)]);
+  }
+  const float half = std::max(std::fabs(max - C), std::fabs(min - C));
+  max = C + half;
+  min = C - half;
+  const int kind0 = m_windowKind[0];
+  const float saveMax = m_maxValue[0], saveMin = m_minValue[0];
+  m_windowKind[0] = MWK_INDEX_PRICE;
+  m_maxValue[0] = max;
+  m_minValue[0] = min;
+  if (max == min) {
+    m_windowKind[0] = kind0;
+    m_maxValue[0] = saveMax;
+    m_minValue[0] = saveMin;
+    m_curWindow = savedWindow;
+    return;
+  }
+  DrawMinuteAxis(dc, 1);
+  m_panelMax[row][0] = m_maxValue[0];
+  m_panelMin[row][0] = m_minValue[0];
+  m_windowKind[0] = kind0;
+  m_maxValue[0] = saveMax;
+  m_minValue[0] = saveMin;
+  DrawPanelSeries(dc, 0, row);
+
+  float vmax = 0;
+  for (int s = 0; s <= m_lastBar; ++s) {
+    if (V[static_cast<size_t>(s)] < 0) V[static_cast<size_t>(s)] = 0;
+    vmax = std::max(vmax, V[static_cast<size_t>(s)]);
+  }
+  if (vmax != 0) {
+    m_curWindow = 1;
+    const int kind1 = m_windowKind[1];
+    const float saveMax1 = m_maxValue[1], saveMin1 = m_minValue[1];
+    m_windowKind[1] = MWK_VOLUME;
+    m_maxValue[1] = vmax;
+    m_minValue[1] = 0;
+    DrawIndexCompare(dc, layout);
+    DrawMinuteAxis(dc, 1);
+    m_panelMax[row][1] = vmax;
+    m_panelMin[row][1] = 0;
+    m_windowKind[1] = kind1;
+    m_maxValue[1] = saveMax1;
+    m_minValue[1] = saveMin1;
+    DrawPanelSeries(dc, 2, row);
+  }
+  m_curWindow = savedWindow;
+}
+
+void CVekKlineMin1::DrawPanelTrend(QPainter& dc) {
+  CKlineViewBase& v = *m_pView;
+  const int savedKind = v.m_minuteKinds[1];
+  v.m_minuteKinds[1] = MWK_VOLUME;
+  CalcMinuteData();
+  const int savedCount = m_lines[0].m_count;
+  m_lines[0].m_count = std::min(1, savedCount);
+  for (int w = 0; w < 2; ++w) {
+    m_curWindow = w;
+    m_maxValue[w] = -9e20f;
+    m_minValue[w] = 9e20f;
+    DrawIndexCompare(dc, 0);
+    for (int j = 0; j < m_lines[w].m_count; ++j) {
+      const float* a = m_lines[w].m_line[j].m_values;
+      for (int s = m_firstBar; a && s <= m_lastBar; ++s) {
+        m_maxValue[w] = std::max(m_maxValue[w], a[s]);
+        m_minValue[w] = std::min(m_minValue[w], a[s]);
+      }
+    }
+    const int k = m_windowKind[w];
+    if ((k == MWK_PRICE || k == MWK_INDEX_PRICE) && m_preClose > 0) {
+      const float half = std::max(std::fabs(m_maxValue[w] - m_preClose), std::fabs(m_minValue[w] - m_preClose));
+      m_maxValue[w] = m_preClose + half;
+      if (!(m_preClose - half > 0)) break;
+      m_minValue[w] = m_preClose - half;
+      const int y = ValueToY(m_preClose);
+      if (y >= v.m_titleHeight) {
+        dc.save();
+        dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
+        dc.drawLine(m_rcWindow.left(), y, m_rcWindow.right() + 1, y);
+        dc.drawLine(m_rcWindow.left(), y - 1, m_rcWindow.right() + 1, y - 1);
+        dc.restore();
+      }
+    }
+    if (k == MWK_VOLUME && m_minValue[w] > 0) m_minValue[w] = 0;
+    if (m_maxValue[w] != m_minValue[w]) {
+      DrawMinuteAxis(dc, 1);
+      DrawMinuteLines(dc, m_firstBar);
+    }
+  }
+  v.m_minuteKinds[1] = savedKind;
+  m_lines[0].m_count = savedCount;
+}

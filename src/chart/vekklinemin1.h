@@ -1,0 +1,122 @@
+#pragma once
+// The intraday minute chart: a K-line chart whose bars are the day's 240 one-minute slots
+// (9:30..11:29 and 13:00..14:59) and whose windows hold fixed minute series (price and
+// average, volume, volume ratio, the short-term trend, the market's advance-decline line).
+// The view keeps it current whatever period it shows: the side panel and the chip and queue
+// panels read its series.
+#include <QPainter>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chart/vekklineshowkline.h"
+#include "datastore/records.h"
+#include "datastore/tradetime.h"
+
+class CTickDataFile;
+
+enum MinuteWindowKind {
+  MWK_PRICE = 0, MWK_VOLUME = 1, MWK_FORCE = 2, MWK_VOLUME_RATIO = 3, MWK_INDEX_PRICE = 4, MWK_TREND = 5,
+  MWK_BREADTH = 6
+};
+
+constexpr int MINUTE_SLOTS = 240;
+
+// Adds ticks first.. (oldest = 0) of a newest-first list to price tables kept highest price
+// first (prices keyed by their thousandths, truncated). splitBySide 1 sends buys to buyTable,
+// sells to sellTable and undetermined ticks half to each.
+void BuildPriceVolumeTable(int first, const TickList& ticks, std::vector<PriceVolumeEntry>* buyTable,
+                           std::vector<PriceVolumeEntry>* sellTable, int splitBySide);
+// Exponential smoothing in place; a value under 0.01 in magnitude breaks the chain.
+void SmoothSeries(float* values, int count, int a, int b);
+// Slot of a time of day for the index strength bars (ticks before 9:30 give -1).
+int StrengthSlot(int32_t time, int32_t today930);
+
+class CVekKlineMin1 : public CVekKlineShowKline {
+ public:
+  CVekKlineMin1(CKlineViewBase* view, CPlimoDoc* doc);
+  ~CVekKlineMin1() override;
+
+  int PixelToBars(int x) const override;
+
+  // Series.
+  void CalcMinuteData();
+  void LoadDayTicks(uint8_t reload, uint8_t newOnly);
+  std::string FormatMinuteTime(int slot) const;
+  void LoadOverlayMinutes(const std::string& code, int kind, int line);
+  void ScaleOverlays();
+  // A fixed tick file (a history day) in place of the live file of the stock's market.
+  void SetTickFile(CTickDataFile* file) { m_fixedTickFile = file; }
+  // *out = amount / divisor / volume of the shown stock (both 0: its day totals); 0 when there
+  // is no stock or no volume.
+  int GetAveragePrice(float* out, float cumulativeVolume, float cumulativeAmount) const;
+
+  // Drawing.
+  void DrawMinuteChart(QPainter& dc);
+  void DrawPriceWindow(QPainter& dc);
+  void DrawWindowTitle(QPainter& dc);
+  void DrawTimeAxis(QPainter& dc);
+  // Value axis of the current minute window; type 1 side panel, 2 price window, 3 other
+  // windows, 4 other windows with "%".
+  uint8_t DrawMinuteAxis(QPainter& dc, int type);
+
+  // Interaction.
+  void SetSubWindowRect(int w);
+  int MoveCursorLeft();
+  int MoveCursorRight();
+  int MoveCursorToLast();
+  int MoveCursorToFirst();
+  int HitTestLine(int w, int x, int y);
+  void DrawVolumeAtPrice(QPainter& dc, int mode);
+  // byTimes: the dialog's start and end times; otherwise the view's marked pixel span.
+  float CalcPeriodStatistics(CPeriodStatDlg* dlg, bool byTimes);
+  void RemoveOverlay(int n);
+
+  // Side panel.
+  int DrawTickPanel(QPainter& dc, int first, uint8_t priceTable);
+  void DrawPanelIndicator(QPainter& dc, int row, int layout);
+  void DrawPanelTrend(QPainter& dc);
+  void DrawIndexCompare(QPainter& dc, int layout);
+  void DrawPanelSeries(QPainter& dc, int mode, int row);
+
+  // Multi-stock grid cell (intraday).
+  void DrawMultiStockCell(QPainter& dc, int part) override;
+
+  StockRecord m_stock{};
+  TickRecord m_minuteTicks[MINUTE_SLOTS]{};
+  const MarketMinuteCount* m_pBreadth[2] = {};
+  CTickDataFile* m_pTickFile = nullptr;
+  int32_t m_volumeAtPrice = -1;
+  float m_minuteAmount[MINUTE_SLOTS]{};
+  float m_minuteVolume[MINUTE_SLOTS]{};
+  float m_totalVolume = 0;
+  int32_t m_panelScale = 0;
+  float m_panelMax[2][2]{}, m_panelMin[2][2]{};
+  std::vector<float> m_indexPrice, m_indexVolume, m_otherIndexPrice, m_otherIndexVolume;
+  float m_indexPreClose = 0, m_otherIndexPreClose = 0;
+  float m_preClose = 0;
+  int32_t m_windowKind[5] = {};
+  StockRecord* m_pStock = nullptr;
+  StockRecord* m_pShIndex = nullptr;
+  StockRecord* m_pSzIndex = nullptr;
+  std::string m_windowTitle[5];  // GBK
+  uint8_t m_showMinuteSelection = 0;
+
+  // The minute ticks newest first, as the view's tick lists hold theirs (slot 239 first).
+  const TickRecord& MinuteTickNewestFirst(int i) const { return m_minuteTicks[MINUTE_SLOTS - 1 - i]; }
+
+ private:
+  float SlotX(int left, int width, int s) const;
+  int MinuteY(float v) const;
+  void DrawMinuteLines(QPainter& dc, int from);
+  void DrawReference(QPainter& dc, float r);
+  void DrawStrengthBars(QPainter& dc, float r, int y0);
+  bool IsShanghaiMarket() const;
+  const TradingTimeTable* Sessions() const;
+  int MoveCursorSide(int dir);
+  void PlaceCursor(bool roundX);
+  void FillIndexSeries(StockRecord* index, std::vector<float>& price, std::vector<float>& volume);
+
+  CTickDataFile* m_fixedTickFile = nullptr;
+  int m_ownIndexIsSz = 0;
+};

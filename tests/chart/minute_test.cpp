@@ -1,0 +1,387 @@
+// The minute chart: its series from a stock record and the day's ticks, the cursor keys, the
+// statistics of a marked time range, the side list and the drawing's ranges and labels.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "chart/vekklinemin1.h"
+#include "chart_fixture.h"
+
+namespace {
+
+using charttest::EnsureGuiApp;
+
+constexpr int32_t k930 = 1797211800;  // 2026-12-14 09:30 Beijing
+
+int32_t At(int hour, int minute, int second = 0) { return k930 + ((hour * 60 + minute) - (9 * 60 + 30)) * 60 + second; }
+
+class ScriptedMarket : public IPeriodContext {
+ public:
+  StockRecord* FindStock(const std::string& code, int kind) override {
+    auto it = records.find(code + "|" + std::to_string(kind));
+    return it == records.end() ? nullptr : &it->second;
+  }
+  const MarketMinuteCount* GetMarketMinuteCounts(int market) override { return breadth[market & 1]; }
+  StockRecord& Add(const std::string& code, int kind, float preClose) {
+    StockRecord& r = records[code + "|" + std::to_string(kind)];
+    r = StockRecord{};
+    std::strncpy(r.code, code.c_str(), sizeof r.code - 1);
+    std::strncpy(r.name, "TEST", sizeof r.name - 1);
+    r.kind = static_cast<uint8_t>(kind);
+    r.prevClose = preClose;
+    return r;
+  }
+  std::map<std::string, StockRecord> records;
+  MarketMinuteCount breadth[2][240] = {};
+};
+
+class MinuteChart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApp();
+    SetPeriodContext(&market);
+    market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
+    market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
+    view = std::make_unique<charttest::TestView>(&doc);
+    view->m_period = PERIOD_MINUTE_CHART;
+    view->m_layout.minuteWindowCount = 3;
+    const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
+    std::copy(kinds, kinds + 5, view->m_minuteKinds);
+    view->SetClientSize(600 + 2 * 50, 400);  // plotting width 600, bar width 2.5
+    view->SetMinuteLayout();
+    chart = std::make_unique<CVekKlineMin1>(view.get(), &doc);
+    view->m_pMin1 = chart.get();
+  }
+  void TearDown() override {
+    view->m_pMin1 = nullptr;
+    chart.reset();
+    SetPeriodContext(nullptr);
+  }
+  // A tick of cumulative volume and price at a time (newest pushed to the head).
+  void Tick(int32_t time, float price, float volume) {
+    TickRecord t{};
+    t.time = time;
+    t.price = price;
+    t.volume = volume;
+    t.priceCodes[0] = t.priceCodes[3] = static_cast<int8_t>(TICK_NO_PRICE_CODE);
+    view->m_tickList.push_front(t);
+  }
+  StockRecord& Stock(float preClose) {
+    StockRecord& s = market.Add("600000", KIND_SH_A, preClose);
+    view->m_stockCode = "600000";
+    view->m_stockKind = KIND_SH_A;
+    return s;
+  }
+  static constexpr int TICK_NO_PRICE_CODE = 127;
+
+  CPlimoDoc doc;
+  ScriptedMarket market;
+  std::unique_ptr<charttest::TestView> view;
+  std::unique_ptr<CVekKlineMin1> chart;
+};
+
+TEST_F(MinuteChart, SeriesFollowTheRepairRules) {
+  StockRecord& s = Stock(10);
+  s.open = 10;
+  s.high = 10.5f;
+  s.low = 9.8f;
+  s.volume = 1000;
+  s.amount = 1000 * 10.1f * 100;
+  s.avgVolume5 = 3000;
+  // Minute entries: cumulative volume and amount; slot 2 drops (a bad packet), slot 4 is above
+  // the day's total, slot 3 has no trade.
+  const float vol[6] = {50, 150, 100, 150, 5000, 400};
+  const float price[6] = {10.0f, 10.2f, 10.1f, 0, 10.3f, 10.4f};
+  for (int i = 0; i < 6; ++i) {
+    s.minutes[i].volume = vol[i];
+    s.minutes[i].price = price[i];
+    s.minutes[i].amount = vol[i] * (price[i] > 0 ? price[i] : 10.1f) * 100;
+  }
+  // Ticks: the last of minute 5 carries more volume than the entry: the entry is raised.
+  Tick(At(9, 30, 10), 10.0f, 50);
+  Tick(At(9, 35, 20), 10.45f, 450);
+  chart->CalcMinuteData();
+  ASSERT_EQ(chart->m_lastBar, 5);
+  EXPECT_FLOAT_EQ(chart->m_stock.minutes[5].volume, 450);
+  EXPECT_FLOAT_EQ(chart->m_stock.minutes[5].price, 10.45f);
+  const std::vector<float> wantVolume = {50, 100, 0, 0, 0, 300};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(chart->m_minuteVolume[i], wantVolume[static_cast<size_t>(i)]) << i;
+  EXPECT_FLOAT_EQ(chart->m_totalVolume, 1000);
+  // Price line: a minute without a price repeats the previous one.
+  const float* p = chart->m_lines[0].m_line[0].m_values;
+  EXPECT_FLOAT_EQ(p[3], 10.1f);
+  EXPECT_FLOAT_EQ(p[5], 10.45f);
+  // Volume window and volume ratio: 50 x 240 / 3000 = 4 at slot 0; a minute without volume repeats.
+  EXPECT_FLOAT_EQ(chart->m_lines[1].m_line[0].m_values[1], 100);
+  const float* ratio = chart->m_lines[2].m_line[0].m_values;
+  EXPECT_FLOAT_EQ(ratio[0], 4.0f);
+  EXPECT_FLOAT_EQ(ratio[1], 150 * 240 / 2.0f / 3000);
+  EXPECT_EQ(chart->m_windowTitle[0], "600000TEST");
+  EXPECT_EQ(chart->m_lines[0].m_count, 2);
+}
+
+TEST_F(MinuteChart, AverageLineUsesRealAmountsOnlyWhenEveryMinuteFits) {
+  StockRecord& s = Stock(10);
+  s.open = 10;
+  s.high = 11;
+  s.low = 9;
+  s.volume = 300;
+  s.amount = 300 * 10 * 100;
+  s.lastMinuteIndex = 2;
+  const float price[3] = {10, 10.5f, 10.2f};
+  for (int i = 0; i < 3; ++i) {
+    s.minutes[i].price = price[i];
+    s.minutes[i].volume = 100.0f * (i + 1);
+    // Real amounts: every minute traded at 10.0.
+    s.minutes[i].amount = 100.0f * (i + 1) * 10 * 100;
+  }
+  chart->CalcMinuteData();
+  const float* avg = chart->m_lines[0].m_line[1].m_values;
+  EXPECT_FLOAT_EQ(avg[0], 10);
+  EXPECT_FLOAT_EQ(avg[2], 10);
+  // One minute's own average outside the day's range switches to the price-weighted estimate.
+  s.minutes[1].amount = s.minutes[0].amount + 100 * 20 * 100;
+  s.minutes[2].amount = s.minutes[1].amount + 100 * 10 * 100;
+  chart->CalcMinuteData();
+  avg = chart->m_lines[0].m_line[1].m_values;
+  EXPECT_FLOAT_EQ(avg[1], (100 * 10 + 100 * 10.5f) / 200);
+  EXPECT_FLOAT_EQ(avg[2], (100 * 10 + 100 * 10.5f + 100 * 10.2f) / 300);
+}
+
+TEST_F(MinuteChart, TrendAndBreadthLines) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 30;
+  for (int i = 0; i <= 30; ++i) s.minutes[i].price = 10 + 0.01f * static_cast<float>(i * i % 7);
+  for (int i = 0; i < 240; ++i) market.breadth[0][i] = MarketMinuteCount{static_cast<int16_t>(100 + i), 80};
+  view->m_layout.minuteWindowCount = 5;
+  chart->CalcMinuteData();
+  const float* t = chart->m_lines[3].m_line[0].m_values;
+  EXPECT_FLOAT_EQ(t[2], (s.minutes[0].price + s.minutes[1].price + s.minutes[2].price) / 3);
+  // Slot 30: M3 of 27..30, M6 of 24..30, M12 of 18..30, M24 of 6..30.
+  auto mean = [&](int from) {
+    float m = 0;
+    for (int k = from; k <= 30; ++k) m += s.minutes[k].price;
+    return m / static_cast<float>(31 - from);
+  };
+  EXPECT_NEAR(t[30], (mean(27) + mean(24) + mean(18) + mean(6)) / 4, 1e-5);
+  const float* b = chart->m_lines[4].m_line[0].m_values;
+  EXPECT_FLOAT_EQ(b[0], 20);
+  EXPECT_FLOAT_EQ(b[2], 20 + 21 + 22);
+}
+
+TEST_F(MinuteChart, MissingStockOrIndexLeavesTheSeries) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 1;
+  s.minutes[0].price = 10.2f;
+  s.minutes[1].price = 10.3f;
+  chart->CalcMinuteData();
+  ASSERT_FLOAT_EQ(chart->m_lines[0].m_line[0].m_values[1], 10.3f);
+  view->m_stockCode = "600999";  // not in the table
+  chart->CalcMinuteData();
+  EXPECT_FLOAT_EQ(chart->m_lines[0].m_line[0].m_values[1], 10.3f);
+  EXPECT_FLOAT_EQ(chart->m_preClose, 10);
+}
+
+TEST(MinuteSlots, TimesAndStrengthSlots) {
+  EnsureGuiApp();
+  CKlineViewBase view;
+  CVekKlineMin1 chart(&view, nullptr);
+  const std::pair<int, const char*> times[] = {{0, "09:30"}, {119, "11:29"}, {120, "13:00"}, {239, "14:59"}, {-2, ""}};
+  for (const auto& [slot, text] : times) EXPECT_EQ(chart.FormatMinuteTime(slot), text) << slot;
+  EXPECT_EQ(StrengthSlot(At(15, 0, 30), k930), 239);
+  EXPECT_EQ(StrengthSlot(At(12, 10), k930), 120);
+  EXPECT_EQ(StrengthSlot(At(9, 29), k930), -1);
+  EXPECT_EQ(StrengthSlot(At(10, 0, 59), k930), 30);
+  EXPECT_EQ(StrengthSlot(At(13, 1), k930), 121);
+  // Smoothing keeps a chain of values and restarts after a zero.
+  float v[5] = {10, 20, 0, 10, 20};
+  SmoothSeries(v, 5, 2, 1);
+  EXPECT_FLOAT_EQ(v[1], 15);
+  EXPECT_FLOAT_EQ(v[2], 0);
+  EXPECT_FLOAT_EQ(v[3], 10);
+  EXPECT_FLOAT_EQ(v[4], 15);
+}
+
+TEST(MinutePriceTable, KeysByThousandthsHighestFirst) {
+  TickList ticks;
+  auto add = [&](float price, float volume) {
+    TickRecord t{};
+    t.price = price;
+    t.volume = volume;
+    ticks.push_front(t);
+  };
+  add(10.0005f, 100);
+  add(10.0009f, 150);  // same key 10000
+  add(10.5f, 170);
+  add(9.9f, 200);
+  std::vector<PriceVolumeEntry> table;
+  BuildPriceVolumeTable(0, ticks, &table, &table, 0);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_FLOAT_EQ(table[0].price, 10.5f);
+  EXPECT_FLOAT_EQ(table[0].volume, 20);
+  EXPECT_FLOAT_EQ(table[1].volume, 150);
+  EXPECT_FLOAT_EQ(table[2].price, 9.9f);
+  EXPECT_FLOAT_EQ(table[2].volume, 30);
+  // Only the ticks from `first` on are added.
+  BuildPriceVolumeTable(3, ticks, &table, &table, 0);
+  EXPECT_FLOAT_EQ(table[2].volume, 60);
+}
+
+TEST_F(MinuteChart, CursorKeysWrapAndShiftStepsATenth) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 179;
+  for (int i = 0; i < 180; ++i) s.minutes[i].price = 10;
+  chart->CalcMinuteData();
+  ASSERT_EQ(chart->m_lastBar, 179);
+  EXPECT_EQ(chart->MoveCursorLeft(), 1);  // cross-hair off: the current minute
+  EXPECT_EQ(chart->m_cursorBar, 179);
+  EXPECT_EQ(view->m_crossHairOn, 1);
+  chart->MoveCursorRight();  // past the last minute: back to 9:30
+  EXPECT_EQ(chart->m_cursorBar, 0);
+  chart->MoveCursorLeft();  // before 9:30: the last minute
+  EXPECT_EQ(chart->m_cursorBar, 179);
+  view->m_shiftDown = true;
+  chart->MoveCursorLeft();
+  EXPECT_EQ(chart->m_cursorBar, 179 - 17);
+  view->m_shiftDown = false;
+  // The cross-hair point follows the price line.
+  EXPECT_EQ(view->m_crossX, view->m_minLeft + static_cast<int>((162 + 0.5) * 600 / 240 + 0.5));
+  view->m_crossHairOn = 0;
+  chart->MoveCursorRight();
+  EXPECT_EQ(chart->m_cursorBar, 0);
+  EXPECT_EQ(chart->MoveCursorToLast(), 1);
+  EXPECT_EQ(chart->m_cursorBar, 179);
+}
+
+TEST_F(MinuteChart, StatisticsFoldTheLunchBreak) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 200;
+  s.volume = 2010;
+  for (int i = 0; i <= 200; ++i) {
+    s.minutes[i].price = 10 + 0.01f * static_cast<float>(i % 10);
+    s.minutes[i].volume = 10.0f * static_cast<float>(i + 1);
+    s.minutes[i].amount = s.minutes[i].volume * 1000;
+    Tick(i < 120 ? At(9, 30 + i, 30) : At(13, i - 120, 30), s.minutes[i].price, s.minutes[i].volume);
+  }
+  chart->CalcMinuteData();
+  ASSERT_EQ(chart->m_lastBar, 200);
+  CPeriodStatDlg dlg;
+  // Wholly inside the lunch break: 11:40..12:50 folds to 120..120, nothing.
+  dlg.m_start = At(11, 40);
+  dlg.m_end = At(12, 50);
+  EXPECT_EQ(chart->CalcPeriodStatistics(&dlg, true), -1);
+  EXPECT_TRUE(dlg.m_count.empty());
+  // 11:00 to 13:10: minutes 90..130 (the break counts nothing).
+  dlg.m_start = At(13, 10);  // swapped: the earlier time comes first
+  dlg.m_end = At(11, 0);
+  EXPECT_EQ(chart->CalcPeriodStatistics(&dlg, true), 1);
+  EXPECT_EQ(chart->m_selFirstBar, 90);
+  EXPECT_EQ(chart->m_selLastBar, 130);
+  EXPECT_EQ(dlg.m_count, "41");
+  EXPECT_EQ(dlg.m_volume, "410");
+  EXPECT_EQ(dlg.m_open, "10.000");
+  EXPECT_EQ(dlg.m_close, "10.000");
+  EXPECT_EQ(dlg.m_avgCost, "1000.000");
+  // By pixels: slots 10..20 of a 600-pixel chart (2.5 pixels each).
+  view->m_markFromX = view->m_minLeft + 10 * 5 / 2 + 2;
+  view->m_markToX = view->m_minLeft + 20 * 5 / 2 + 2;
+  EXPECT_EQ(chart->CalcPeriodStatistics(&dlg, false), 1);
+  EXPECT_EQ(chart->m_selFirstBar, 10);
+  EXPECT_EQ(chart->m_selLastBar, 20);
+  EXPECT_EQ(dlg.m_start, chart->m_minuteTicks[10].time);
+  EXPECT_EQ(dlg.m_end, chart->m_minuteTicks[20].time);
+}
+
+TEST_F(MinuteChart, TickListFollowsTheNewestAndColoursBigTrades) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 0;
+  for (int i = 0; i < 30; ++i) Tick(At(9, 30, i), 10.0f + (i == 10 ? 0.1f : 0), 100.0f * (i + 1) + (i == 29 ? 400 : 0));
+  chart->CalcMinuteData();
+  view->m_quoteRows = 2;
+  // Room for 20 rows: the rows end 24 pixels above the chart bottom.
+  const int B = view->m_minBottom[view->MinuteWindowCount() - 1] + view->m_titleHeight;
+  view->m_quoteRows = (B - 24 - 20 * 18 - 1) / 18;
+  const int y0 = view->m_quoteRows * 18 + 1;
+  ASSERT_EQ((B - 24 - y0) / 18, 20);
+  QImage img(view->m_clientWidth + view->m_panelWidth, view->m_clientHeight, QImage::Format_RGB32);
+  QPainter p(&img);
+  EXPECT_EQ(chart->DrawTickPanel(p, -1, 0), 10);
+  EXPECT_EQ(chart->DrawTickPanel(p, 5, 0), 10);
+  EXPECT_EQ(chart->DrawTickPanel(p, 25, 0), 25);
+  EXPECT_EQ(chart->DrawTickPanel(p, 30, 0), 0);
+  std::vector<std::string> texts;
+  chart->SetTextLog(&texts);
+  chart->DrawTickPanel(p, -1, 0);
+  // The last trade of 500 hands shows; a tick without a queue shows its side by price.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "500"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "10.00"), texts.end());
+  // The price table: two levels, highest first.
+  texts.clear();
+  EXPECT_EQ(chart->DrawTickPanel(p, 0, 1), 0);
+  ASSERT_EQ(view->m_priceTable.size(), 2u);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "10.10"), texts.end());
+}
+
+TEST_F(MinuteChart, PriceWindowSpansAtLeastOnePercentWithUnsignedPercentLabels) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 10;
+  for (int i = 0; i <= 10; ++i) s.minutes[i].price = 10 + (i % 2 ? 0.03f : -0.03f);
+  chart->CalcMinuteData();
+  std::vector<std::string> texts;
+  chart->SetTextLog(&texts);
+  QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    chart->DrawMinuteChart(p);
+  }
+  EXPECT_GE(chart->m_maxValue[0], 10.1f - 1e-4f);
+  EXPECT_LE(chart->m_minValue[0], 9.9f + 1e-4f);
+  EXPECT_NEAR(chart->m_maxValue[0] - 10, 10 - chart->m_minValue[0], 1e-4);
+  // Time labels of the default sessions.
+  for (const char* t : {"09:30", "10:30", "11:30", "14:00", "15:00"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  // Percent labels carry no sign: the same text above and below the close.
+  int seen = 0;
+  for (const std::string& t : texts) {
+    EXPECT_EQ(t.find('-'), std::string::npos) << t;
+    seen += t.size() > 1 && t.back() == '%';
+  }
+  EXPECT_GT(seen, 4);
+}
+
+TEST_F(MinuteChart, NoValidDayShowsTitlesOnly) {
+  StockRecord& s = Stock(0);
+  s.lastMinuteIndex = 5;
+  Tick(At(9, 31), 10, 100);
+  chart->CalcMinuteData();
+  EXPECT_TRUE(view->m_tickList.empty());  // no ticks for a stock without a valid day
+  QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  std::vector<std::string> texts;
+  chart->SetTextLog(&texts);
+  {
+    QPainter p(&img);
+    chart->DrawMinuteChart(p);
+  }
+  for (const std::string& t : texts) EXPECT_EQ(t.find('%'), std::string::npos) << t;
+}
+
+TEST_F(MinuteChart, RemovingAnOverlayRotatesTheColours) {
+  for (int k = 0; k < 3; ++k) {
+    chart->m_overlayCode[k] = "60000" + std::to_string(k + 1);
+    chart->m_overlayName[k] = chart->m_overlayCode[k];
+  }
+  chart->m_overlayCount = 3;
+  const uint32_t c0 = chart->m_overlayColor[0], c1 = chart->m_overlayColor[1], c2 = chart->m_overlayColor[2],
+                 c3 = chart->m_overlayColor[3];
+  chart->RemoveOverlay(1);
+  EXPECT_EQ(chart->m_overlayCount, 2);
+  EXPECT_EQ(chart->m_overlayCode[0], "600002");
+  EXPECT_EQ(chart->m_overlayCode[1], "600003");
+  EXPECT_EQ(chart->m_overlayColor[0], c1);
+  EXPECT_EQ(chart->m_overlayColor[1], c2);
+  EXPECT_EQ(chart->m_overlayColor[2], c3);
+  EXPECT_EQ(chart->m_overlayColor[3], c0);
+}
+
+}  // namespace

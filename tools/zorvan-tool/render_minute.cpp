@@ -1,0 +1,176 @@
+// zorvan-tool render minute MARKET:CODE: the minute chart of the data root's stock (today's
+// minute entries and live ticks, or a history day from its tick file), drawn headless.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "chart/vekklinemin1.h"
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/localcal.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
+#include "datastore/tickdatafile.h"
+#include "platform/paths.h"
+#include "render_cmd.h"
+
+namespace {
+
+const char* kUsage = "minute MARKET:CODE [--day YYYYMMDD] [--windows 1..5] --size WxH (--out FILE.png | --labels)";
+
+bool ParseStock(const std::string& s, std::string* code, int* kind) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string market = s.substr(0, colon);
+  *code = s.substr(colon + 1);
+  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
+  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
+  *kind = GetStockKind(m, *code);
+  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
+  return true;
+}
+
+// The store's table, with the shown stock's record rebuilt from a history day's ticks: that
+// day's prices and volumes, and the previous close from the day bars.
+class HistoryDayContext : public CStorePeriodContext {
+ public:
+  using CStorePeriodContext::CStorePeriodContext;
+  std::string code;
+  int kind = 0;
+  StockRecord record{};
+  StockRecord* FindStock(const std::string& c, int k) override {
+    if (!code.empty() && c == code && k == kind) return &record;
+    return CStorePeriodContext::FindStock(c, k);
+  }
+};
+
+void BuildHistoryRecord(HistoryDayContext& ctx, const TickList& ticks, int32_t dayStart) {
+  StockRecord& r = ctx.record;
+  const int n = static_cast<int>(ticks.size());
+  r.high = 0;
+  r.low = 0;
+  for (int i = 0; i < n; ++i) {
+    const TickRecord& t = GetTickAt(ticks, i, n);
+    if (i == 0) r.open = r.low = t.price;
+    r.high = std::max(r.high, t.price);
+    r.low = std::min(r.low, t.price);
+    r.price = t.price;
+    r.volume = std::fabs(t.volume);
+  }
+  r.amount = 0;
+  std::fill(std::begin(r.minutes), std::end(r.minutes), StockMinuteEntry{});
+  r.lastMinuteIndex = 0;
+  KlineRecord* bars = nullptr;
+  const int count = ReadKline(ctx.code, ctx.kind, &bars, -1, 0, true);
+  for (int i = count - 1; i >= 0; --i)
+    if (bars[i].time < dayStart) {
+      r.prevClose = bars[i].close;
+      break;
+    }
+  FreeKlines(bars);
+  if (r.prevClose <= 0) r.prevClose = r.open;
+}
+
+int RenderMinute(const zvtool::Args& args) {
+  zvtool::Options o = zvtool::ParseOptions(args, {"day", "windows", "size", "out"});
+  std::string code;
+  int kind = 0, width = 0, height = 0;
+  if (o.words.size() != 1 || !ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+  for (const auto& opt : o.options)
+    if (opt.first != "day" && opt.first != "windows" && opt.first != "size" && opt.first != "out" && opt.first != "labels")
+      return zvtool::Usage("render " + std::string(kUsage));
+  const bool labels = o.Has("labels");
+  const std::string day = o.Get("day");
+  const int windows = std::atoi(o.Get("windows", "3").c_str());
+  if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 200 || height < 150 || width > 10000 ||
+      height > 10000) {
+    std::cerr << "zorvan-tool render minute: --size WxH (200x150 to 10000x10000)\n";
+    return 2;
+  }
+  if (windows < 1 || windows > 5 || (!labels && o.Get("out").empty()) ||
+      (!day.empty() && (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos)))
+    return zvtool::Usage("render " + std::string(kUsage));
+
+  zvtool::UseOffscreenPlatform();
+  static int argc = 1;
+  static char name[] = "zorvan-tool";
+  static char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  CPlimoDoc doc;
+  g_pMainDoc = &doc;
+  doc.ReadSettings();
+  doc.LoadTradeTimes();
+  if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
+  HistoryDayContext ctx(doc);
+  SetPeriodContext(&ctx);
+  OpenKlineFiles();
+
+  CKlineViewBase view(&doc);
+  view.m_stockCode = code;
+  view.m_stockKind = kind;
+  view.m_period = PERIOD_MINUTE_CHART;
+  view.m_layout.minuteWindowCount = windows;
+  const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
+  std::copy(kinds, kinds + 5, view.m_minuteKinds);
+  view.SetClientSize(width, height);
+  view.SetMinuteLayout();
+  const bool shanghai = GetMarketOfKind(kind) == MARKET_SH;
+  std::unique_ptr<CTickDataFile> ticks(OpenTickFile(day, shanghai, day.empty()));
+  CVekKlineMin1 chart(&view, &doc);
+  view.m_pMin1 = &chart;
+  chart.SetTickFile(ticks.get());
+  if (!day.empty()) {
+    if (!ticks) {
+      std::cerr << "zorvan-tool render minute: no tick file for " << day << "\n";
+      return 1;
+    }
+    ticks->ReadTicks(code, view.m_tickList, true);
+    if (view.m_tickList.empty()) {
+      std::cerr << "zorvan-tool render minute: no ticks of " << code << " on " << day << "\n";
+      return 1;
+    }
+    ctx.code = code;
+    ctx.kind = kind;
+    if (StockRecord* live = ctx.CStorePeriodContext::FindStock(code, kind)) ctx.record = *live;
+    else std::strncpy(ctx.record.code, code.c_str(), sizeof ctx.record.code - 1);
+    ctx.record.kind = static_cast<uint8_t>(kind);
+    LocalCal cal;
+    BuildHistoryRecord(ctx, view.m_tickList, static_cast<int32_t>(cal.Midnight(view.m_tickList.front().time)));
+  }
+
+  std::vector<std::string> texts;
+  if (labels) chart.SetTextLog(&texts);
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  chart.CalcMinuteData();
+  const bool found = PeriodContext().FindStock(code, kind) != nullptr;
+  chart.DrawMinuteChart(painter);
+  painter.end();
+  view.m_pMin1 = nullptr;
+  CloseKlineFiles();
+  SetPeriodContext(nullptr);
+  doc.m_stockData.Close();
+  g_pMainDoc = nullptr;
+  if (!found) std::cerr << "zorvan-tool render minute: " << code << " is not in the stock table\n";
+  if (labels) {
+    for (const std::string& t : texts) std::cout << t << "\n";
+    return 0;
+  }
+  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
+    std::cerr << "zorvan-tool render minute: cannot write " << o.Get("out") << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+ZORVAN_RENDER_SUBCOMMAND("minute", kUsage, RenderMinute);
+
+}  // namespace
