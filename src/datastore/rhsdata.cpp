@@ -226,6 +226,13 @@ void CRhsData::Record(const StockRecord& s, int type, float volume, float price,
   e->price = price;
   e->ratio = ratio;
   CommitEvent(*e);
+  if (m_live && m_ticker)
+    m_ticker->SetBigBillTicker(std::string(e->code), RhsClassCaption(type), static_cast<int32_t>(volume), price, 1);
+}
+
+std::string RhsClassCaption(int type) {
+  static const char* const kNames[4] = {"大单买入", "大单卖出", "大单挂买", "大单挂卖"};
+  return type >= 0 && type < 4 ? zv::Utf8ToGbk(kNames[type]) : std::string();
 }
 
 bool CRhsData::TradeSide(const StockRecord& s, float d, float price, float ask1, float bid1, bool bothEmptySplits,
@@ -286,6 +293,11 @@ bool CRhsData::DetectBigOrders(const StockRecord& record, const QuoteRecord& quo
   }
   const float P = quote.price;
   const float ratio = Ratio(P, quote.prevClose);
+  struct LiveScope {
+    bool& flag;
+    explicit LiveScope(bool& f) : flag(f) { flag = true; }
+    ~LiveScope() { flag = false; }
+  } live(m_live);
   bool changed = TradeSide(record, d, P, record.ask[0].price, record.bid[0].price, false, hands, capital, ratio, now);
   if (!m_header) return true;  // a failed growth closed the store
   const float newBidPrice[5] = {quote.bidPrice[0], quote.bidPrice[1], quote.bidPrice[2], quote.bidPrice4,

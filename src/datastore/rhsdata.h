@@ -112,6 +112,8 @@ class CRhsData : public IBigOrderHooks {
   void DetectBigOrders(const StockRecord& record, const QuoteRecord& quote) override;
 
   const std::string& Path() const { return m_path; }
+  // The status bar's ticker: told of every live event (code, class caption, hands, price).
+  void SetTicker(IStatusBarHooks* ticker) { m_ticker = ticker; }
 
  private:
   bool Map(bool create);
@@ -131,4 +133,9 @@ class CRhsData : public IBigOrderHooks {
   zv::MappedFile m_file;
   RhsFileHeader* m_header = nullptr;
   RhsEventRecord* m_events = nullptr;
+  IStatusBarHooks* m_ticker = nullptr;
+  bool m_live = false;
 };
+
+// "大单买入", "大单卖出", "大单挂买", "大单挂卖" (GBK); empty for another class.
+std::string RhsClassCaption(int type);

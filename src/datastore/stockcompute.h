@@ -34,6 +34,9 @@ class CStockDataCompute {
     m_times = times;
   }
   void SetHooks(const QuoteHooks& hooks) { m_hooks = hooks; }
+  // The big-order store while its dialog is open, and the status bar; null removes them.
+  void SetBigOrderHooks(IBigOrderHooks* hooks) { m_hooks.bigOrders = hooks; }
+  void SetStatusBarHooks(IStatusBarHooks* hooks) { m_hooks.statusBar = hooks; }
   void SetBigBillRule(const BigBillRule& rule) { m_bigBill = rule; }
 
   // Entry of the session for one quote as it came off the wire: at least 190 bytes.

@@ -247,6 +247,42 @@ TEST(RhsStore, ClassSwitchesSilenceTheirClass) {
   EXPECT_EQ(store.Header()->changed, 1);  // the trade was counted all the same
 }
 
+TEST(RhsStore, LiveEventsReachTheTickerAndExtractedOnesDoNot) {
+  struct Ticker : IStatusBarHooks {
+    std::vector<std::string> seen;
+    void SetBigBillTicker(const std::string& code, const std::string& type, int32_t volume, float price,
+                          int flag) override {
+      seen.push_back(code + " " + zv::GbkToUtf8(type) + " " + std::to_string(volume) + " " +
+                     std::to_string(static_cast<int>(price * 10)) + " " + std::to_string(flag));
+    }
+  } ticker;
+  TempDir dir;
+  PromptRecorder prompts;
+  CRhsData store(dir.file("rhs.dat"));
+  store.SetTicker(&ticker);
+  StockRecord r;
+  std::memset(&r, 0, sizeof r);
+  std::strcpy(r.code, "000002");
+  r.volume = 1000;
+  r.bid[0] = {9.5f, 50};
+  r.ask[0] = {10.5f, 50};
+  QuoteRecord q;
+  std::memset(&q, 0, sizeof q);
+  q.volume = 1250;
+  q.price = 9.5f;
+  store.DetectBigOrders(r, q, 0, 1);
+  EXPECT_EQ(ticker.seen, (std::vector<std::string>{"000002 大单卖出 250 95 1"}));
+  TickDetailRecord ticks[2] = {};
+  ticks[0].volume = 0;
+  ticks[0].askPrice[0] = 10.5f;
+  ticks[0].bidPrice[0] = 9.5f;
+  ticks[1].volume = 300;
+  ticks[1].price = 10.5f;
+  EXPECT_EQ(store.DetectInDetails(r, ticks, 2, 0), 1);
+  EXPECT_EQ(store.EventCount(), 2);
+  EXPECT_EQ(ticker.seen.size(), 1u);
+}
+
 // ---- extraction over tick files, the statistics text
 
 // Ticks of 600000 (cumulative volume, price): 200 taken at the ask, 10 between, 1000 given at
