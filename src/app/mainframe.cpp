@@ -1,5 +1,6 @@
 #include "app/mainframe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -39,6 +40,7 @@ CMainFrame::~CMainFrame() {
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
   HistorySlot().send = nullptr;
   qApp->removeEventFilter(this);
+  m_ranking.reset();
   m_login.reset();
   m_sessionTimer.reset();
   if (m_session) m_session->CloseConnection();
@@ -83,6 +85,7 @@ bool CMainFrame::Create() {
       if (Connected()) m_session->SendReportPage(request);
     });
     view->InitReport(&doc);
+    if (m_ranking) m_ranking->AttachBoard(view);
     return view;
   };
   m_klineTemplate.makeView = [this](CPlimoDoc& doc) { return MakeKlineView(doc); };
@@ -90,6 +93,18 @@ bool CMainFrame::Create() {
   HistorySlot().send = [this](const void* frame, int length) {
     return Connected() ? m_session->SendFrame(frame, length) : 0;
   };
+  CRankingHost::Services ranking;
+  ranking.doc = &m_stores.Doc();
+  ranking.compute = &m_stores.Compute();
+  ranking.session = m_session.get();
+  ranking.statusBar = m_statusBar;
+  ranking.frame = this;
+  ranking.showChart = [this](const std::string& code, int lParam) { OnShowStockChart(code, lParam); };
+  ranking.connected = [this] { return Connected(); };
+  m_ranking = std::make_unique<CRankingHost>(std::move(ranking));
+  m_bigBillAction = new QAction(U(zv::Utf8ToGbk("大单提取(&F)")), this);
+  connect(m_bigBillAction, &QAction::triggered, this, [this] { m_ranking->OnBigBillCommand(); });
+  addAction(m_bigBillAction);
 
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
   SkinSetBkImg(0);
@@ -154,6 +169,7 @@ void CMainFrame::CloseNow() {
   if (m_sessionTimer) m_sessionTimer->Stop();
   if (m_session) m_session->CloseConnection();
   if (m_login) m_login->hide();
+  m_ranking.reset();  // the big-order store closes before the stores it is bound to
   m_stores.Close();
   m_storesOpen = false;
   hide();
@@ -171,6 +187,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   SkinUninstall();
   CloseNow();
+}
+
+void CMainFrame::NineShowArrived() {
+  if (m_ranking) m_ranking->OnNineShowData();
 }
 
 int CMainFrame::OnShowStockChart(const std::string& code, int lParam) {

@@ -16,6 +16,7 @@
 #include "app/keywizard.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
+#include "app/rankinghost.h"
 #include "net/cipherlib.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
@@ -112,6 +113,11 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void KlineShowStock(const std::string& code) override;
   void KlineRedraw() override;
   void KlineAnswered(const std::string& code) override;
+  void NineShowArrived() override;
+
+  // The nine-pane ranking and the big-order monitor (command 32852, action BigBillAction).
+  CRankingHost* Ranking() { return m_ranking.get(); }
+  QAction* BigBillAction() { return m_bigBillAction; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -134,6 +140,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   std::unique_ptr<CQuoteSession> m_session;
   std::unique_ptr<zv::net::QuoteSessionTimer> m_sessionTimer;
   QTimer m_summaryTimer;
+  std::unique_ptr<CRankingHost> m_ranking;
+  QAction* m_bigBillAction = nullptr;
   CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
   QTimer m_wizardIndexTimer;  // 101
   QTimer m_noticeTimer;       // 6123

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -343,5 +344,31 @@ int CRhsData::DetectInDetails(const StockRecord& record, const TickDetailRecord*
   }
   if (!m_header) return 0;
   m_header->changed = 1;
+  return 1;
+}
+
+int SortRhsEventsByCode(RhsEventRecord* events, bool ascending, int lo, int hi) {
+  if (!events || lo >= hi) return 0;
+  auto cmp = [](const RhsEventRecord& a, const RhsEventRecord& b) {
+    return std::strncmp(a.code, b.code, sizeof a.code);
+  };
+  const RhsEventRecord pivot = events[(lo + hi) / 2];
+  int i = lo, j = hi;
+  while (i <= j) {
+    if (ascending) {
+      while (i < hi && cmp(events[i], pivot) < 0) ++i;
+      while (j > lo && cmp(events[j], pivot) > 0) --j;
+    } else {
+      while (i < hi && cmp(events[i], pivot) > 0) ++i;
+      while (j > lo && cmp(events[j], pivot) < 0) --j;
+    }
+    if (i <= j) {
+      if (i != j) std::swap(events[i], events[j]);
+      ++i;
+      --j;
+    }
+  }
+  if (lo < j) SortRhsEventsByCode(events, ascending, lo, j);
+  if (i < hi) SortRhsEventsByCode(events, ascending, i, hi);
   return 1;
 }

@@ -137,5 +137,8 @@ class CRhsData : public IBigOrderHooks {
   bool m_live = false;
 };
 
+// Quick sort of events[lo..hi] by code as a byte string; records move whole. 1 when sorted.
+int SortRhsEventsByCode(RhsEventRecord* events, bool ascending, int lo, int hi);
+
 // "大单买入", "大单卖出", "大单挂买", "大单挂卖" (GBK); empty for another class.
 std::string RhsClassCaption(int type);

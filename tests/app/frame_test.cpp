@@ -20,10 +20,12 @@
 #include "app/keyboardwizarddlg.h"
 #include "app/messages.h"
 #include "app/pickedstocks.h"
+#include "controls/board/nineshowdlg.h"
 #include "controls/board/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "app/netsetdlg.h"
 #include "app/selserver.h"
+#include "datastore/ninerank.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
@@ -520,6 +522,48 @@ TEST(IdleLoader, OneStepPerTurnUntilDone) {
   loader.Start([](int) -> bool { throw std::runtime_error("step"); });
   EXPECT_FALSE(loader.OnIdle());
   EXPECT_FALSE(loader.Running());
+}
+
+TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
+  server.Command("web servers B#127.0.0.1#" + std::to_string(server.Port()) + ";");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().stocksReceived > 0; }));
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_NE(doc.m_pReportView, nullptr);
+  std::string requests;
+  auto requested = [&](const std::string& item) {
+    return zvtest::WaitFor([&] {
+      requests += server.Command("requests");
+      return requests.find(" " + item) != std::string::npos;
+    });
+  };
+  doc.m_pReportView->RunShortCode("81");
+  CNineShowDlg* nine = frame->Ranking()->NineShowDlg();
+  ASSERT_NE(nine, nullptr);
+  EXPECT_TRUE(nine->isVisible());
+  EXPECT_EQ(nine->windowTitle().toStdString(), "综合排名-上证A股");
+  EXPECT_TRUE(requested("26:1"));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->NineShowBytes().size() == NINE_SHOW_DATA_BYTES; }));
+  // The answer arrived and re-ordered the panes: each pane's top rows are its block's codes.
+  const uint8_t* data = frame->Session()->NineShowBytes().data();
+  for (int pane = 0; pane < NINE_PANES; ++pane) {
+    std::vector<std::string> expected;
+    for (int e = 0; e < 5; ++e) expected.push_back(NineBlockEntry(data, pane, e));
+    EXPECT_EQ(nine->Panes()->PaneCodes(pane, 5), expected) << pane;
+  }
+  nine->close();
+  EXPECT_FALSE(nine->isVisible());
+  EXPECT_TRUE(requested("26:-1"));
+  requests.clear();
+  doc.m_pReportView->RunShortCode("89");
+  EXPECT_EQ(frame->Ranking()->NineShowDlg(), nine);  // one window, shown again
+  EXPECT_TRUE(nine->isVisible());
+  EXPECT_EQ(nine->windowTitle().toStdString(), "综合排名-板块指数");
+  EXPECT_TRUE(requested("26:12"));
 }
 
 }  // namespace

@@ -376,4 +376,52 @@ KlineRecord SyntheticMarket::HistoryBar(const Security& s, int32_t time, bool da
   return b;
 }
 
+
+namespace {
+
+// The ranked value of a quote for a ranking kind, in the order the answer's blocks use.
+float RankValue(const QuoteRecord& q, int rankKind) {
+  const float pc = q.prevClose;
+  switch (rankKind) {
+    case 0: return q.amount;
+    case 1: return pc > 0 ? (q.high - q.low) / pc : 0.0f;
+    case 2: return pc > 0 && q.price > 0 ? (q.price - pc) / pc : 0.0f;
+    case 3: {
+      const float b = q.bidVolume[0] + q.bidVolume[1] + q.bidVolume[2] + q.bidVolume4 + q.bidVolume5;
+      const float a = q.askVolume[0] + q.askVolume[1] + q.askVolume[2] + q.askVolume4 + q.askVolume5;
+      return b + a > 0 ? (b - a) / (b + a) * 100 : 0.0f;
+    }
+    case 4: return q.volumeRatio;
+    case 5: return q.volume > 0 ? q.outerVolume / q.volume : 0.0f;
+    case 8: return q.spanAmount;
+    case 10: return q.spanTurnover;
+    case 11: return q.riseSpeed;
+    default: return 0.0f;
+  }
+}
+
+}  // namespace
+
+std::string SyntheticMarket::NineShowAnswer(int32_t kind) const {
+  static constexpr int kServed[9] = {2, 11, 3, 1, 4, 0, 5, 8, 10};
+  std::string out(724, '\0');
+  std::memcpy(out.data(), &kind, 4);
+  std::vector<const Security*> members;
+  for (const Security& s : m_secs)
+    if (s.kind == kind) members.push_back(&s);
+  for (int b = 0; b < 9; ++b) {
+    std::vector<const Security*> order = members;
+    std::stable_sort(order.begin(), order.end(), [&](const Security* x, const Security* y) {
+      return RankValue(x->quote, kServed[b]) > RankValue(y->quote, kServed[b]);
+    });
+    const size_t n = std::min<size_t>(5, order.size());
+    for (size_t e = 0; e < n; ++e) {
+      std::memcpy(out.data() + 4 + 80 * b + 8 * e, order[e]->code.data(), std::min<size_t>(7, order[e]->code.size()));
+      const Security* low = order[order.size() - 1 - e];
+      std::memcpy(out.data() + 4 + 80 * b + 8 * (5 + e), low->code.data(), std::min<size_t>(7, low->code.size()));
+    }
+  }
+  return out;
+}
+
 }  // namespace zvserver

@@ -46,6 +46,9 @@ class SyntheticMarket {
   std::string AllQuotes();
   // Moves a part of the market one step; returns the quotes that changed.
   std::string Step();
+  // The body of a ranking answer for a stock kind: the id, then for each ranked kind the five
+  // largest and the five smallest codes of the kind's securities.
+  std::string NineShowAnswer(int32_t kind) const;
 
   // Replies from generated history (full bodies, head record included). start/end 0 = open.
   std::string DayKlines(const Security& s, int32_t start, int32_t end) const;

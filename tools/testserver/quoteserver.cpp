@@ -127,6 +127,12 @@ class QuoteConnection {
           Send(RT_HIST_MINUTE, market.HistMinutes(*s, r.start));
         break;
       }
+      case RT_NINESHOW: {
+        // A ranking id is a stock kind; -1 stops the ranking and gets no answer.
+        int32_t id = -1;
+        if (ReadBody(body.data(), body.size(), id) && id >= 0) Send(RT_NINESHOW_DATA, market.NineShowAnswer(id));
+        break;
+      }
       case RT_SUBSCRIBE:
         // A stock shown in a chart: its ticks of the day so far.
         for (size_t i = 0; i < RecordCount<StockCodeEntry>(body.size()); ++i) {

@@ -3,6 +3,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/grid/boardcells.h"
@@ -118,6 +119,8 @@ void CPlimoReportView::RunShortCode(const std::string& text) {
     m_pGrid->SetSortColumn(-1, true);
     ShowPage(a.tab);
     SendPageRequest(1);
+  } else if (a.kind == ShortCodeKind::NineShow) {
+    if (m_nineShow) m_nineShow(std::atoi(text.c_str()));
   } else if (a.kind == ShortCodeKind::ListPage) {
     m_pGrid->SetSortColumn(-1, true);
     ShowPage(a.tab);
@@ -169,5 +172,6 @@ void CPlimoReportView::OnRefreshTimer() {
       ApplyServerOrder();
     }
   }
+  if (s.periodicWork && m_fiveSecondWork) m_fiveSecondWork();
   m_pGrid->viewport()->update();
 }

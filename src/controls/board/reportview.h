@@ -33,6 +33,9 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void OnRefreshTimer();
   void SetPageRequestSender(std::function<void(const ReportPageRequest&)> send) { m_send = std::move(send); }
   void SetServerOrder(std::vector<std::string> codes) { m_serverOrder = std::move(codes); }
+  // Short codes 81..89 (the nine-pane ranking) and the five-second beat go to the shell.
+  void SetNineShowHandler(std::function<void(int)> handler) { m_nineShow = std::move(handler); }
+  void SetFiveSecondWork(std::function<void()> work) { m_fiveSecondWork = std::move(work); }
   void ApplyServerOrder();
   CGridCtrl* Grid() const { return m_pGrid; }
 
@@ -57,6 +60,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   CBoardTimerClock m_clock;
   std::function<void(const ReportPageRequest&)> m_send;
   std::vector<std::string> m_serverOrder;
+  std::function<void(int)> m_nineShow;
+  std::function<void()> m_fiveSecondWork;
   int m_nTab = 0;
   int m_nRowCount = 0;
   int m_nCurrentRow = 0;

@@ -1181,6 +1181,10 @@ void CGridCtrl::SwapRows(int a, int b) {
   if (a < GetRowCount() && b < GetRowCount()) std::swap(m_geom.rowHeights[a], m_geom.rowHeights[b]);
 }
 
+void CGridCtrl::SwapRowHeights(int a, int b) {
+  if (a >= 0 && b >= 0 && a < GetRowCount() && b < GetRowCount()) std::swap(m_geom.rowHeights[a], m_geom.rowHeights[b]);
+}
+
 bool CGridCtrl::SortColumn(int col, bool ascending) {
   if (col < m_geom.fixedColumns) return true;
   ClearFocusCell();

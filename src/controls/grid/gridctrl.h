@@ -243,6 +243,15 @@ class CGridCtrl : public QAbstractScrollArea {
   void clicked();
 
  protected:
+  // What the grid subclasses' own cell painters need of the base.
+  bool DrawAllowed() const { return m_allowDraw; }
+  bool IsPrinting() const { return m_printing; }
+  int CellMargin() const { return m_margin; }
+  void PaintCellText(QPainter& p, const QRect& r, uint32_t format, const std::string& gbk) {
+    DrawCellText(p, r, format, gbk);
+  }
+  void SwapRowHeights(int a, int b);
+
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
