@@ -130,7 +130,7 @@ class QuoteConnection {
       case RT_NINESHOW: {
         // A ranking id is a stock kind; -1 stops the ranking and gets no answer.
         int32_t id = -1;
-        if (ReadBody(body.data(), body.size(), id) && id >= 0) Send(RT_NINESHOW_DATA, market.NineShowAnswer(id));
+        if (ReadBody(body.data(), body.size(), id) && id >= 0 && m_server.NineShowAnswers()) Send(RT_NINESHOW_DATA, market.NineShowAnswer(id));
         break;
       }
       case RT_SUBSCRIBE:

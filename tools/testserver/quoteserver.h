@@ -65,6 +65,9 @@ class QuoteServer {
   // control channel; and a reply sent on demand to every logged-in client.
   void NoteRequest(int32_t type, const std::string& body);
   std::vector<std::string> TakeRequests();
+  // Whether a ranking request is answered from the market (on by default).
+  void SetNineShowAnswers(bool on) { m_nineShowAnswers = on; }
+  bool NineShowAnswers() const { return m_nineShowAnswers; }
   int Broadcast(int32_t type, const std::string& body);
 
  private:
@@ -73,6 +76,7 @@ class QuoteServer {
 
   SyntheticMarket& m_market;
   ServerOptions m_options;
+  bool m_nineShowAnswers = true;
   QTcpServer m_server;
   QTimer m_tick;
   std::vector<std::unique_ptr<QuoteConnection>> m_conns;

@@ -11,6 +11,7 @@
 //   send data-notice V0 URL0 V1 URL1   ("-" leaves a text empty)
 //   send nineshow ID              send short TYPE N     (N zero bytes of type TYPE)
 //   send choose-xml [TEXT]        the watch-list file: TEXT, else the client's last upload
+//   nineshow on|off               whether ranking requests are answered from the market
 // CODE is "SH" or "SZ" followed by the code.
 #include <algorithm>
 #include <charconv>
@@ -97,6 +98,11 @@ std::string SessionCommand(QuoteServer& server, const std::string& line) {
     if (!SplitCode(text, m, code)) return nullptr;
     return const_cast<Security*>(market.Find(m, code));
   };
+  if (cmd == "nineshow") {
+    if (what != "on" && what != "off") return "error on or off";
+    server.SetNineShowAnswers(what == "on");
+    return "ok";
+  }
   if (cmd == "requests") {
     std::string out = "ok";
     for (const std::string& r : server.TakeRequests()) out += " " + r;

@@ -381,6 +381,7 @@ TEST_F(SessionLoopback, NoticesAndOrdersFromTheServer) {
   EXPECT_EQ(session->NoticeValue(), 5);  // the first is kept while it flashes
   EXPECT_TRUE(ui.Has("flash 5"));
 
+  ASSERT_EQ(server.Command("nineshow off"), "ok");  // only the answers sent below
   session->RequestNineShow(4);
   ASSERT_EQ(server.Command("send nineshow 3"), "ok 1");
   ASSERT_EQ(server.Command("send nineshow 4"), "ok 1");
