@@ -109,7 +109,8 @@ int CKlineViewBase::LoadKlineData(const std::string& code, int kind, KlineArray&
 void CKlineViewBase::FillBackground(QPainter& p, const QRect& r) { p.fillRect(r, ToQColor(DocColor(m_pDoc, 0))); }
 
 QRect CKlineViewBase::GetChartRect() const {
-  return QRect(QPoint(0, 0), QPoint(m_plotWidth + m_axisWidth, m_winBottom[WindowCount() - 1]));
+  return QRect(QPoint(0, 0), QPoint(m_plotWidth + m_axisWidth + (m_panelShown ? m_panelWidth : 0),
+                                    m_winBottom[WindowCount() - 1]));
 }
 
 void CKlineViewBase::DrawFrameLines(QPainter& p) {

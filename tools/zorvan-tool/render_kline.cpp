@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "chart/vekklinemovechenben.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
@@ -21,7 +22,7 @@ namespace {
 
 const char* kUsage =
     "kline MARKET:CODE [--period 1..8|15|25|35] [--main MA] [--sub VOL,MACD,KDJ] [--bars N] "
-    "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] --size WxH (--out FILE.png | --labels)";
+    "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] [--chips 0|1|2 [--capital SHARES]] --size WxH (--out FILE.png | --labels)";
 
 // "SH:600000" -> code and kind; false for anything else.
 bool ParseStock(const std::string& s, std::string* code, int* kind) {
@@ -65,12 +66,12 @@ void SetSlot(ChartWindowSlot& slot, float ratio, const std::string& name) {
 
 int RenderKline(const zvtool::Args& args) {
   zvtool::Options o = zvtool::ParseOptions(
-      args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "size", "out"});
+      args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out"});
   std::string code;
   int kind = 0;
   if (o.words.size() != 1 || !ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
   for (const auto& opt : o.options) {
-    static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "size", "out", "labels"};
+    static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out", "labels"};
     bool ok = false;
     for (const char* k : known) ok |= opt.first == k;
     if (!ok) return zvtool::Usage("render " + std::string(kUsage));
@@ -90,6 +91,8 @@ int RenderKline(const zvtool::Args& args) {
       (o.Has("cursor") && !ParseInt(o.Get("cursor"), &cursor)) ||
       (adjust != "none" && adjust != "back" && adjust != "forward") || (!labels && o.Get("out").empty()))
     return zvtool::Usage("render " + std::string(kUsage));
+  const std::string chips = o.Get("chips");
+  if (o.Has("chips") && chips != "0" && chips != "1" && chips != "2") return zvtool::Usage("render " + std::string(kUsage));
   std::vector<std::pair<std::string, int>> overlays;
   for (const std::string& s : o.GetAll("overlay")) {
     std::string c;
@@ -125,7 +128,14 @@ int RenderKline(const zvtool::Args& args) {
   const float subRatio = windows > 1 ? 0.45f / (windows - 1) : 0;
   SetSlot(view.m_layout.klineSlots[0], windows > 1 ? 0.55f : 1.0f, o.Get("main", "MA"));
   for (int w = 1; w < windows; ++w) SetSlot(view.m_layout.klineSlots[w], subRatio, subs[static_cast<size_t>(w - 1)]);
-  view.SetClientSize(width, height);
+  if (!chips.empty()) {
+    // The chip panel stands right of the chart.
+    view.m_panelShown = 1;
+    view.m_panelWidth = std::clamp(view.m_layout.sidePanelWidth, 50, 600);
+    view.SetClientSize(width - view.m_panelWidth, height);
+  } else {
+    view.SetClientSize(width, height);
+  }
 
   auto chart = std::make_unique<CVekKlineShowKline>(&view, &doc);
   if (bars > 0) chart->m_visibleBars = bars;
@@ -162,6 +172,36 @@ int RenderKline(const zvtool::Args& args) {
     view.m_crossX = static_cast<int>((bar - chart->m_firstBar + 0.5) * view.m_plotWidth / chart->m_visibleBars);
     view.m_crossY = chart->ValueToY(view.m_pBars[static_cast<size_t>(bar)].close);
     chart->DrawCrossHair(painter);
+  }
+  if (!chips.empty()) {
+    // Tradable capital from the stock's base information, or as given (a root without it).
+    struct Panel : CVekKlineMoveChenben {
+      using CVekKlineMoveChenben::CVekKlineMoveChenben;
+      float given = 0;
+      float Capital(const StockRecord* s) const override {
+        const float c = CVekKlineMoveChenben::Capital(s);
+        return c > 0 ? c : given;
+      }
+    } panel(chart.get(), &view, &doc);
+    panel.given = static_cast<float>(std::atof(o.Get("capital", "0").c_str()));
+    if (panel.given <= 0 && panel.Capital(view.StockRecordOf()) <= 0)
+      std::cerr << "zorvan-tool render kline: no base information for " << code << " (--capital SHARES)\n";
+    panel.m_showMode = std::atoi(chips.c_str());
+    if (panel.m_showMode != 0 && panel.m_flameLines1.empty() && panel.m_flameLines2.empty()) {
+      // No settings file yet: the lines a new terminal would offer.
+      panel.m_flameLines1 = {{5, 0x0000FF}, {20, 0x00A5FF}, {60, 0x00FFFF}};
+      panel.m_flameLines2 = panel.m_flameLines1;
+    }
+    if (labels) panel.SetTextLog(&texts);
+    chart->m_curWindow = 0;
+    chart->SetSubWindowRect(0);
+    // The mouse rests on the cursor bar's close.
+    const int bar = std::clamp(chart->m_cursorBar, 0, std::max(0, view.m_barCount - 1));
+    view.m_mousePoint = QPoint(view.m_plotWidth / 2,
+                               view.m_barCount > 0 ? chart->ValueToY(view.m_pBars[static_cast<size_t>(bar)].close) : 0);
+    const QRect r = view.GetChartRect();
+    view.FillBackground(painter, QRect(QPoint(r.right() - view.m_panelWidth + 1, 0), QPoint(r.right(), height - 1)));
+    panel.DrawChenben(painter);
   }
   painter.end();
   CloseKlineFiles();
