@@ -201,8 +201,9 @@ void CVekKlineMin1::CalcMinuteData() {
   const int kind = v.m_stockKind;
   m_firstBar = 0;
   if (m_pDoc) m_pDoc->m_curStockCode = code;
-  m_pTickFile = m_fixedTickFile ? m_fixedTickFile : GetTickFile(code, kind);
   const bool shenzhen = GetMarketOfKind(kind) == MARKET_SZ;
+  CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
+  m_pTickFile = fixed || m_fixedFiles ? fixed : GetTickFile(code, kind);
 
   StockRecord* live = PeriodContext().FindStock(code, kind);
   if (!live) return;

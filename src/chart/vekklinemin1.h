@@ -45,8 +45,14 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   std::string FormatMinuteTime(int slot) const;
   void LoadOverlayMinutes(const std::string& code, int kind, int line);
   void ScaleOverlays();
-  // A fixed tick file (a history day) in place of the live file of the stock's market.
-  void SetTickFile(CTickDataFile* file) { m_fixedTickFile = file; }
+  // Fixed tick files (a history day; a tool's own files) in place of the live file of the
+  // stock's market: one for both markets, or one per market.
+  void SetTickFile(CTickDataFile* file) { m_fixedTickFile[0] = m_fixedTickFile[1] = file; }
+  void SetTickFiles(CTickDataFile* sh, CTickDataFile* sz) {
+    m_fixedTickFile[0] = sh;
+    m_fixedTickFile[1] = sz;
+    m_fixedFiles = true;
+  }
   // *out = amount / divisor / volume of the shown stock (both 0: its day totals); 0 when there
   // is no stock or no volume.
   int GetAveragePrice(float* out, float cumulativeVolume, float cumulativeAmount) const;
@@ -117,6 +123,7 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   void PlaceCursor(bool roundX);
   void FillIndexSeries(StockRecord* index, std::vector<float>& price, std::vector<float>& volume);
 
-  CTickDataFile* m_fixedTickFile = nullptr;
+  CTickDataFile* m_fixedTickFile[2] = {};
+  bool m_fixedFiles = false;
   int m_ownIndexIsSz = 0;
 };

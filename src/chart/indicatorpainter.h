@@ -1,0 +1,43 @@
+#pragma once
+// The side panel's price-profile indicator: a formula whose output lines carry a value per
+// price bucket (a cost distribution, for instance), computed for the view's stock and drawn as
+// horizontal profiles on the main window's price scale. Built on the stack for one paint.
+#include <QPainter>
+#include <QRect>
+#include <string>
+#include <vector>
+
+#include "chart/vekklineshowkline.h"
+
+class CFormularContent;
+
+// The formula's name, shared by the process; read from the user's profile ("cfg\user.ini",
+// [indicator] RightName) while empty.
+const std::string& RightIndicatorName();
+void SetRightIndicatorName(const std::string& gbk);
+
+class CIndicatorPainter {
+ public:
+  CIndicatorPainter(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart);
+  virtual ~CIndicatorPainter() = default;
+
+  void Draw(QPainter& dc, const QRect& rect);
+  // Texts the draw writes (UTF-8), when a list is given.
+  void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
+
+  CPlimoDoc* m_pDoc;
+  CKlineViewBase* m_pView;
+  CVekKlineShowKline* m_pChart;
+  QRect m_rcDraw;
+  SubWindowLines m_lines;
+  std::string m_lineNames[18];
+  float m_minValue = 0, m_maxValue = 0;
+
+ private:
+  // The visible buckets of line i: first bucket, count, start y and pixels per bucket.
+  bool Visible(int i, int* first, int* count, int* startY, float* step) const;
+  void UpdateRange(int line, bool first);
+  void DrawLine(QPainter& dc, int line);
+  void DrawTitle(QPainter& dc, const CFormularContent* formula);
+  std::vector<std::string>* m_textLog = nullptr;
+};

@@ -1,0 +1,100 @@
+// The side-panel price-profile painter: the shared name in the user's profile, a formula's
+// price-bucket lines drawn on the main window's scale, and flat lines skipped.
+#include "../support/tempdir.h"
+#include "chart/indicatorpainter.h"
+#include "chart_fixture.h"
+#include "formula/formularcontent.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+class Painter : public charttest::ChartTest {
+ protected:
+  zvtest::TempRoot root;  // before the fixture's objects: the table lives in it
+  void SetUp() override {
+    ChartTest::SetUp();
+    view->SetBars(charttest::Ramp(120, 10, 0.05f));
+    Add("PVA", "A:DEPLOYSUM(VOL,30);");
+    Add("PVFLAT", "Z:DEPLOYSUM(VOL*0,30);");
+    chart->m_visibleBars = 120;
+    chart->m_firstBar = 0;
+    chart->m_lastBar = 119;
+    chart->m_cursorBar = 119;
+    chart->m_curWindow = 0;
+    chart->m_maxValue[0] = 16.5f;
+    chart->m_minValue[0] = 9.5f;
+    // The cost functions need the stock in the document's table.
+    zv::MakeDirs(zv::StorePath("cfg\\"));
+    g_pMainDoc = &doc;
+    doc.m_stockData.Open("");
+    StockRecord* rec = nullptr;
+    doc.m_stockData.FindOrAddStock("600000", rec, 1);
+  }
+  void TearDown() override {
+    for (auto* f : added) {
+      auto& l = doc.m_formulaLists[0];
+      l.erase(std::remove(l.begin(), l.end(), f), l.end());
+      delete f;
+    }
+    doc.m_stockData.Close();
+    g_pMainDoc = nullptr;
+    ChartTest::TearDown();
+  }
+  void Add(const std::string& name, const std::string& source) {
+    auto* f = new CFormularContent;
+    f->m_name = name;
+    f->m_source = source;
+    doc.m_formulaLists[0].push_back(f);
+    added.push_back(f);
+  }
+  // Pixels in the panel that differ from the background.
+  int Paint(std::vector<std::string>* texts) {
+    QImage img(200, view->m_clientHeight, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    CIndicatorPainter painter(view.get(), &doc, chart.get());
+    painter.SetTextLog(texts);
+    chart->SetSubWindowRect(0);
+    painter.Draw(p, QRect(QPoint(0, 20), QPoint(199, chart->m_rcWindow.bottom())));
+    p.end();
+    int n = 0;
+    for (int y = 20; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(0, 0, 0);
+    return n;
+  }
+  std::vector<CFormularContent*> added;
+};
+
+TEST_F(Painter, NameLivesInTheUsersProfile) {
+  SetRightIndicatorName("PVA");
+  EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
+  // An empty name is not written over the stored one.
+  SetRightIndicatorName("");
+  EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
+  // A painter reads the stored name while the shared one is empty.
+  CIndicatorPainter p(view.get(), &doc, chart.get());
+  EXPECT_EQ(RightIndicatorName(), "PVA");
+}
+
+TEST_F(Painter, DrawsTheProfileAndSkipsAFlatOne) {
+  SetRightIndicatorName("PVA");
+  std::vector<std::string> texts;
+  EXPECT_GT(Paint(&texts), 50);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "PVA:");
+  EXPECT_EQ(texts[1], "A ");
+  // Every bucket equal: only the title, no division by a zero width.
+  SetRightIndicatorName("PVFLAT");
+  texts.clear();
+  const int flat = Paint(&texts);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_LT(flat, 200 * 20);  // the title row's text only
+  // An unknown formula draws nothing at all.
+  SetRightIndicatorName("NOSUCH");
+  texts.clear();
+  EXPECT_EQ(Paint(&texts), 0);
+  EXPECT_TRUE(texts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// zorvan-tool render multi MARKET:CODE,...: the multi-stock grid (4 stocks, or 9 when more
+// than four are named) of the data root's stocks, drawn headless.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "chart/vekklinemin1.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
+#include "datastore/tickdatafile.h"
+#include "formula/formulalib.h"
+#include "platform/paths.h"
+#include "render_cmd.h"
+
+namespace {
+
+const char* kUsage = "multi MARKET:CODE,... [--period 0..8] --size WxH (--out FILE.png | --labels)";
+
+bool ParseStock(const std::string& s, std::string* code, int* kind) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string market = s.substr(0, colon);
+  *code = s.substr(colon + 1);
+  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
+  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
+  *kind = GetStockKind(m, *code);
+  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
+  return true;
+}
+
+int RenderMulti(const zvtool::Args& args) {
+  zvtool::Options o = zvtool::ParseOptions(args, {"period", "size", "out"});
+  if (o.words.size() != 1) return zvtool::Usage("render " + std::string(kUsage));
+  for (const auto& opt : o.options)
+    if (opt.first != "period" && opt.first != "size" && opt.first != "out" && opt.first != "labels")
+      return zvtool::Usage("render " + std::string(kUsage));
+  std::vector<std::pair<std::string, int>> stocks;
+  std::stringstream list(o.words[0]);
+  for (std::string item; std::getline(list, item, ',');) {
+    std::string code;
+    int kind = 0;
+    if (!ParseStock(item, &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+    if (stocks.size() < 9) stocks.emplace_back(code, kind);
+  }
+  const int period = std::atoi(o.Get("period", "0").c_str());
+  int width = 0, height = 0;
+  const bool labels = o.Has("labels");
+  if (stocks.empty() || period < 0 || period > 8 || (!labels && o.Get("out").empty()))
+    return zvtool::Usage("render " + std::string(kUsage));
+  if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 300 || height < 200 || width > 10000 ||
+      height > 10000) {
+    std::cerr << "zorvan-tool render multi: --size WxH (300x200 to 10000x10000)\n";
+    return 2;
+  }
+
+  zvtool::UseOffscreenPlatform();
+  static int argc = 1;
+  static char name[] = "zorvan-tool";
+  static char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  CPlimoDoc doc;
+  g_pMainDoc = &doc;
+  doc.ReadSettings();
+  doc.LoadTradeTimes();
+  doc.m_multiStock9 = stocks.size() > 4 ? 1 : 0;
+  SerializeFormularLibrary(&doc, 0, true);
+  if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
+  CStorePeriodContext ctx(doc);
+  SetPeriodContext(&ctx);
+  OpenKlineFiles();
+  std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
+
+  CKlineViewBase view(&doc);
+  view.m_period = period;
+  view.m_stockCode = stocks[0].first;
+  view.m_stockKind = stocks[0].second;
+  view.m_multiStocks = stocks;
+  view.SetClientSize(width, height);
+  view.SetMinuteLayout();
+  CVekKlineShowKline kline(&view, &doc);
+  CVekKlineMin1 minute(&view, &doc);
+  view.m_pMin1 = &minute;
+  // Each pane reads the live ticks of its own market.
+  minute.SetTickFiles(sh.get(), sz.get());
+  std::vector<std::string> texts;
+  if (labels) {
+    kline.SetTextLog(&texts);
+    minute.SetTextLog(&texts);
+  }
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  if (period == PERIOD_MINUTE_CHART) {
+    minute.DrawMultiStock(painter);
+  } else {
+    kline.DrawMultiStock(painter);
+  }
+  painter.end();
+  view.m_pMin1 = nullptr;
+  CloseKlineFiles();
+  SetPeriodContext(nullptr);
+  doc.m_stockData.Close();
+  ClearFormularLists(&doc);
+  g_pMainDoc = nullptr;
+  if (labels) {
+    for (const std::string& t : texts) std::cout << t << "\n";
+    return 0;
+  }
+  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
+    std::cerr << "zorvan-tool render multi: cannot write " << o.Get("out") << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+ZORVAN_RENDER_SUBCOMMAND("multi", kUsage, RenderMulti);
+
+}  // namespace
