@@ -11,6 +11,7 @@
 #include "controls/board/bigbilldlg.h"
 #include "controls/board/ninepanewindow.h"
 #include "controls/board/nineshowdlg.h"
+#include "controls/board/statparamdlg.h"
 #include "controls/grid/bigordergrid.h"
 #include "controls/grid/rankgridctrl.h"
 #include "datastore/rhsdata.h"
@@ -206,6 +207,9 @@ TEST_F(BigOrderGridTest, CellsOfAnEvent) {
   }
   ASSERT_TRUE(grid.FillCell(cell, 2, 2));
   EXPECT_EQ(cell.text, "");  // no time
+  QImage image(500, 150, QImage::Format_RGB32);
+  grid.RenderToImage(image);
+  if (const char* out = std::getenv("ZORVAN_RENDER_OUT")) image.save(QString::fromUtf8(out) + "/bigorders.png");
   ASSERT_TRUE(grid.FillCell(cell, 5, 0));
   EXPECT_EQ(cell.text, "");  // past the shown events
 }
@@ -407,9 +411,12 @@ TEST_F(BigBillTest, RangeSurvivesClosingAndKeepsTheEventsShown) {
   EXPECT_EQ(reopened.RangeEntries().size(), 2u);
 }
 
-TEST_F(BigBillTest, RefreshRulesAndTheTimer) {
+TEST_F(BigBillTest, RefreshRulesTheTimerAndLocate) {
   Add("600000", KIND_SH_A);
-  CBigBillDlg dlg(&doc);
+  std::vector<std::string> charts;
+  CBigBillDlg::Hooks hooks;
+  hooks.showChart = [&](const std::string& code, int l) { charts.push_back(code + ":" + std::to_string(l)); };
+  CBigBillDlg dlg(&doc, hooks);
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   dlg.SetHistory(true, now, now - 3 * 86400);
   dlg.Refresh();
@@ -433,6 +440,50 @@ TEST_F(BigBillTest, RefreshRulesAndTheTimer) {
   EXPECT_EQ(dlg.ShownCount(), 1);
   EXPECT_EQ(dlg.Grid()->GetDataRowCount(), 2);
   EXPECT_TRUE(dlg.StatisticsText().startsWith(QString::fromUtf8("成交大单统计:")));
+  if (const char* out = std::getenv("ZORVAN_RENDER_OUT")) dlg.grab().save(QString::fromUtf8(out) + "/bigbill.png");
+  // Locating the event: its stock becomes current and its chart opens.
+  dlg.Locate(1);
+  EXPECT_EQ(charts, (std::vector<std::string>{"600000:10"}));
+  EXPECT_EQ(doc.m_curStockCode, "600000");
+  dlg.Locate(2);  // no such event
+  EXPECT_EQ(charts.size(), 1u);
+}
+
+TEST(StatParams, ValidationRules) {
+  const float good[17] = {100, 100, 100, 100, 5000, 5000, 5000, 5000, 10, 30, 50, 70, 90, 110, 130, 150, 170};
+  EXPECT_EQ(CStatParamDlg::Validate(good, false), "");
+  EXPECT_EQ(CStatParamDlg::Validate(good, true), "选取股本时,输入的参数不能大于1或小于0!");
+  struct Case {
+    int field;
+    float value;
+    const char* message;
+  } cases[] = {{2, -1, "选取参数时,输入参数不能为负数!"},
+               {5, 100, "选取参数范围时,前参数不能大于后参数!"},
+               {8, -5, "在选取统计分类参数时,参数不能负数!"},
+               {12, 50, "在选取统计成交分类参数时,前输入参数不能大于后输入参数!"}};
+  for (const Case& c : cases) {
+    float f[17];
+    std::memcpy(f, good, sizeof f);
+    f[c.field] = c.value;
+    EXPECT_EQ(CStatParamDlg::Validate(f, false), c.message) << c.field;
+  }
+}
+
+TEST_F(BigBillTest, ThresholdAnswerReachesTheStore) {
+  CRhsData store(zv::StorePath("cfg\\rhs.dat"));
+  StatParamSet lots, percent;
+  store.GetHandThresholds(lots.lower, lots.upper, lots.bounds);
+  store.GetShareThresholds(percent.lower, percent.upper, percent.bounds);
+  EXPECT_FALSE(CBigBillDlg::ApplyThresholds(store, lots, percent, 0));
+  lots.bounds[9] = 999;  // the tenth bound takes no part in the statistics
+  EXPECT_FALSE(CBigBillDlg::ApplyThresholds(store, lots, percent, 0));
+  EXPECT_EQ(store.Header()->handBounds[9], 999.0f);
+  percent.upper[3] = 0.04f;
+  EXPECT_TRUE(CBigBillDlg::ApplyThresholds(store, lots, percent, 0));
+  EXPECT_FALSE(CBigBillDlg::ApplyThresholds(store, lots, percent, 0));
+  EXPECT_TRUE(CBigBillDlg::ApplyThresholds(store, lots, percent, 1));
+  EXPECT_EQ(store.Header()->mode, 1);
+  EXPECT_EQ(store.Header()->maxShare[3], 0.04f);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ CBigBillDlg::CBigBillDlg(CPlimoDoc* doc, Hooks hooks, QWidget* parent)
   set->addWidget(m_range, 1);
   m_code = new QLineEdit(m_settings);
   m_code->setPlaceholderText(U8("代码"));
+  m_code->setMinimumWidth(70);
   connect(m_code, &QLineEdit::returnPressed, this, &CBigBillDlg::OfferStocks);
   auto* add = new QPushButton(U8("增加股票"), m_settings);
   auto* del = new QPushButton(U8("删除股票"), m_settings);
@@ -440,9 +441,33 @@ void CBigBillDlg::Locate(int row) {
   showMinimized();
 }
 
+bool CBigBillDlg::ApplyThresholds(CRhsData& store, const StatParamSet& lots, const StatParamSet& percent, int mode) {
+  if (!store.IsOpen()) return false;
+  const RhsFileHeader& h = *store.Header();
+  bool changed = (h.mode != 0) != (mode != 0);
+  for (int c = 0; c < 4; ++c)
+    changed |= h.minHands[c] != lots.lower[c] || h.maxHands[c] != lots.upper[c] || h.minShare[c] != percent.lower[c] ||
+               h.maxShare[c] != percent.upper[c];
+  for (int k = 0; k < 9; ++k) changed |= h.handBounds[k] != lots.bounds[k] || h.shareBounds[k] != percent.bounds[k];
+  store.SetMode(mode);
+  store.SetHandThresholds(lots.lower, lots.upper, lots.bounds);
+  store.SetShareThresholds(percent.lower, percent.upper, percent.bounds);
+  return changed;
+}
+
 void CBigBillDlg::OnThresholds() {
-  if (!m_store || !m_store->IsOpen() || !m_hooks.editThresholds) return;
-  if (m_hooks.editThresholds(*m_store))
+  if (!m_store || !m_store->IsOpen()) return;
+  auto edit = m_hooks.editThresholds;
+  if (!edit)
+    edit = [this](CRhsData& store) {
+      StatParamSet lots, percent;
+      store.GetHandThresholds(lots.lower, lots.upper, lots.bounds);
+      store.GetShareThresholds(percent.lower, percent.upper, percent.bounds);
+      CStatParamDlg dlg(lots, percent, store.Header()->mode, this);
+      if (dlg.exec() != QDialog::Accepted) return false;
+      return ApplyThresholds(store, dlg.m_lots, dlg.m_percent, dlg.m_nMode);
+    };
+  if (edit(*m_store))
     AskRangeChanged("统计股票参数设置已发生变化,是否对大单提取进行数据刷新操作!");
   RebuildStatistics();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/board/statparamdlg.h"
 #include "datastore/bigbill.h"
 
 class CBigOrderGrid;
@@ -29,7 +30,8 @@ class CBigBillDlg : public QDialog {
     // The quote application's big-order hook: the store while open, null at closing.
     std::function<void(CRhsData*)> attachStore;
     std::function<void(const std::string&, int)> showChart;  // code, kind x 10
-    // The threshold settings dialog over the store; true when OK changed something there.
+    // The threshold settings over the store (default: the settings dialog, modal); true when
+    // OK changed something there.
     std::function<bool(CRhsData&)> editThresholds;
   };
 
@@ -47,6 +49,9 @@ class CBigBillDlg : public QDialog {
   void OnTimer();
   void Locate(int row);
   void OnThresholds();
+  // Writes the settings dialog's answer into the store; true when the mode, a class range or
+  // one of the first nine bounds of either set changed.
+  static bool ApplyThresholds(CRhsData& store, const StatParamSet& lots, const StatParamSet& percent, int mode);
   // Writes the range file and releases the store; false while an extraction runs.
   bool CloseNow();
 
