@@ -99,9 +99,9 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
   if (v.m_period != PERIOD_MINUTE_CHART && count > 0) LoadKline(savedCode, savedKind, v.m_pBars, -1, -1);
 
   if (std::memcmp(table, v.m_multiSubscribed, sizeof table) == 0) return;
+  // The new entries are counted before the old ones are let go: a stock in both sets keeps
+  // its push without a gap.
   CStockSubscriptions& subs = CStockSubscriptions::Instance();
-  for (auto& e : v.m_multiSubscribed)
-    if (e[0]) subs.Remove(e);
   const int period = v.m_period;
   const int flag = (period >= 5 && period <= 8) || period == 15 ? 0 : period >= 1 && period <= 4 ? 1 : -1;
   for (int k = 0; k < 9; ++k) {
@@ -111,6 +111,8 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
       g_link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
     subs.Add(table[k]);
   }
+  for (auto& e : v.m_multiSubscribed)
+    if (e[0]) subs.Remove(e);
   std::memcpy(v.m_multiSubscribed, table, sizeof table);
 }
 

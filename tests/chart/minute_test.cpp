@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "chart/multistock.h"
 #include "chart/vekklinemin1.h"
 #include "chart_fixture.h"
 
@@ -349,6 +350,33 @@ TEST_F(MinuteChart, PriceWindowSpansAtLeastOnePercentWithUnsignedPercentLabels) 
   EXPECT_GT(seen, 4);
 }
 
+TEST_F(MinuteChart, TheKlineChartDrawsTheViewsMinuteChartForPeriodZero) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 3;
+  for (int i = 0; i <= 3; ++i) s.minutes[i].price = 10.1f;
+  CVekKlineShowKline kline(view.get(), &doc);
+  std::vector<std::string> texts;
+  chart->SetTextLog(&texts);
+  QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    kline.DrawChart(p);
+  }
+  EXPECT_EQ(chart->m_lastBar, 3);  // the series were brought up to date first
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "11:30"), texts.end());
+  // In a K-line period the series stay current but nothing of the minute chart is drawn.
+  texts.clear();
+  s.lastMinuteIndex = 5;
+  view->m_period = PERIOD_DAY;
+  view->SetBars(charttest::Ramp(30));
+  {
+    QPainter p(&img);
+    kline.DrawChart(p);
+  }
+  EXPECT_EQ(chart->m_lastBar, 5);
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "11:30"), texts.end());
+}
+
 TEST_F(MinuteChart, NoValidDayShowsTitlesOnly) {
   StockRecord& s = Stock(0);
   s.lastMinuteIndex = 5;
@@ -382,6 +410,96 @@ TEST_F(MinuteChart, RemovingAnOverlayRotatesTheColours) {
   EXPECT_EQ(chart->m_overlayColor[1], c2);
   EXPECT_EQ(chart->m_overlayColor[2], c3);
   EXPECT_EQ(chart->m_overlayColor[3], c0);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingLink : public IMultiStockLink {
+ public:
+  void SubscribeStock(const char* entry, int length, int flag) override {
+    calls.push_back((flag ? "-" : "+") + std::string(entry, strnlen(entry, static_cast<size_t>(length))));
+  }
+  void RequestKline(const std::string& code, int kind, int flag) override {
+    requests.push_back(code + "/" + std::to_string(kind) + "/" + std::to_string(flag));
+  }
+  std::vector<std::string> calls, requests;
+};
+
+class MultiGrid : public MinuteChart {
+ protected:
+  void SetUp() override {
+    MinuteChart::SetUp();
+    CStockSubscriptions::Instance().Clear();
+    SetMultiStockLink(&link);
+    for (const char* code : {"600001", "600002", "600003", "600004", "600005", "600006", "600007", "600008", "600009"})
+      market.Add(code, KIND_SH_A, 10).lastMinuteIndex = 3;
+    market.Add("000001", KIND_SZ_A, 10);
+    market.Add("200002", KIND_SZ_B, 10);
+  }
+  void TearDown() override {
+    SetMultiStockLink(nullptr);
+    CStockSubscriptions::Instance().Clear();
+    MinuteChart::TearDown();
+  }
+  void Set(std::vector<std::pair<std::string, int>> stocks) { view->m_multiStocks = std::move(stocks); }
+  void Paint(CKlineViewBase& v, CVekKlineMin1& c) {
+    QImage img(v.m_clientWidth, v.m_clientHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    c.DrawMultiStock(p);
+    (void)v;
+  }
+  RecordingLink link;
+};
+
+TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
+  Set({{"600001", 1}, {"600002", 1}, {"000001", 4}, {"200002", 5}});
+  Paint(*view, *chart);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"+SH600001", "+SH600002", "+SZ000001", "+SZ200002"}));
+  // The view's stock is restored after the grid.
+  EXPECT_EQ(view->m_stockCode, "600000");
+  link.calls.clear();
+  Paint(*view, *chart);
+  EXPECT_TRUE(link.calls.empty());
+
+  // A second view shows 600001 too; the first switches to nine other stocks.
+  charttest::TestView other(&doc);
+  other.m_period = PERIOD_MINUTE_CHART;
+  other.SetClientSize(700, 400);
+  other.SetMinuteLayout();
+  CVekKlineMin1 otherChart(&other, &doc);
+  other.m_pMin1 = &otherChart;
+  other.m_multiStocks = {{"600001", 1}};
+  Paint(other, otherChart);
+  EXPECT_TRUE(link.calls.empty());  // already pushed for the first view
+  EXPECT_EQ(CStockSubscriptions::Instance().Count(std::string("SH600001\0\0", 10)), 2);
+
+  doc.m_multiStock9 = 1;
+  Set({{"600002", 1}, {"600003", 1}, {"600004", 1}, {"600005", 1}, {"600006", 1}, {"600007", 1}, {"600008", 1},
+       {"600009", 1}, {"000001", 4}});
+  Paint(*view, *chart);
+  // 600001 stays pushed for the other view; 200002 ends; 600002 and 000001 stay.
+  EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), "-SH600001"), 0);
+  EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), "-SZ200002"), 1);
+  EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), "+SH600009"), 1);
+  EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), "-SH600002"), 0);
+  other.m_pMin1 = nullptr;
+}
+
+TEST_F(MultiGrid, KlinePanesRequestTheirOwnStocks) {
+  view->m_period = PERIOD_DAY;
+  CVekKlineShowKline kline(view.get(), &doc);
+  Set({{"600001", 1}, {"000001", 4}});
+  QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+  QPainter p(&img);
+  kline.DrawMultiStock(p);
+  EXPECT_EQ(link.requests, (std::vector<std::string>{"600001/1/0", "000001/4/0"}));
+  view->m_period = 2;
+  std::memset(view->m_multiSubscribed, 0, sizeof view->m_multiSubscribed);
+  link.requests.clear();
+  kline.DrawMultiStock(p);
+  EXPECT_EQ(link.requests, (std::vector<std::string>{"600001/1/1", "000001/4/1"}));
 }
 
 }  // namespace

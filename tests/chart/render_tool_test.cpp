@@ -95,4 +95,31 @@ TEST_F(RenderTool, WritesAPictureAndRefusesBadArguments) {
   EXPECT_EQ(RunTool("--root " + dir.path() + " render nosuch", out), 2);
 }
 
+TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
+  std::string out;
+  const std::string png = dir.file("m.png");
+  const std::pair<std::string, int> runs[] = {
+      {"render minute SH:600000 --size 700x400 --out " + png, 0},
+      {"render minute SH:600000 --panel 1 --size 900x400 --out " + png, 0},
+      {"render multi SH:600000,SZ:000001,SH:600001,SH:600002,SH:600003 --size 700x400 --out " + png, 0},
+      {"render multi SH:600000,SZ:000001 --period 5 --size 700x400 --out " + png, 0},
+      {"render kline SH:600000 --chips 1 --capital 1000000 --size 700x400 --out " + png, 0},
+      {"render minute SH:600000 --size 700x400", 2},                // no --out
+      {"render minute SH:600000 --day 2024011 --size 700x400 --labels", 2},
+      {"render minute SH:600000 --panel 4 --size 700x400 --labels", 2},
+      {"render multi SH:600000,XX:1 --size 700x400 --labels", 2},
+      {"render kline SH:600000 --chips 3 --size 700x400 --labels", 2},
+  };
+  for (const auto& [args, rc] : runs) {
+    std::remove(png.c_str());
+    EXPECT_EQ(RunTool("--root " + dir.path() + " " + args, out), rc) << args;
+    if (rc != 0) continue;
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull()) << args;
+    EXPECT_EQ(img.size(), args.find("900x400") != std::string::npos ? QSize(900, 400) : QSize(700, 400)) << args;
+  }
+  // A history day without its tick file is an error, said so.
+  EXPECT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --day 20240102 --size 700x400 --labels", out), 1);
+}
+
 }  // namespace

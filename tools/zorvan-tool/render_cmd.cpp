@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "datastore/klinedatafile.h"
+#include "datastore/stockkind.h"
+
 namespace zvtool {
 
 namespace {
@@ -32,6 +35,18 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return ec == std::errc() && p == s.data() + s.size() && out >= 1 && out <= 16384;
   };
   return num(text.substr(0, x), width) && num(text.substr(x + 1), height);
+}
+
+bool ParseStock(const std::string& s, std::string* code, int* kind) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string market = s.substr(0, colon);
+  *code = s.substr(colon + 1);
+  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
+  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
+  *kind = GetStockKind(m, *code);
+  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
+  return true;
 }
 
 }  // namespace zvtool

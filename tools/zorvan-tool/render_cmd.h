@@ -25,6 +25,9 @@ void UseOffscreenPlatform();
 // "WxH" with both parts 1..16384.
 bool ParseSize(const std::string& text, int& width, int& height);
 
+// "SH:600000" / "SZ:000001" -> code and stock kind; false for anything else.
+bool ParseStock(const std::string& text, std::string* code, int* kind);
+
 }  // namespace zvtool
 
 #define ZORVAN_RENDER_SUBCOMMAND(NAME, USAGE, FN)        \

@@ -24,19 +24,6 @@ const char* kUsage =
     "kline MARKET:CODE [--period 1..8|15|25|35] [--main MA] [--sub VOL,MACD,KDJ] [--bars N] "
     "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] [--chips 0|1|2 [--capital SHARES]] --size WxH (--out FILE.png | --labels)";
 
-// "SH:600000" -> code and kind; false for anything else.
-bool ParseStock(const std::string& s, std::string* code, int* kind) {
-  const size_t colon = s.find(':');
-  if (colon == std::string::npos) return false;
-  const std::string market = s.substr(0, colon);
-  *code = s.substr(colon + 1);
-  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
-  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
-  *kind = GetStockKind(m, *code);
-  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
-  return true;
-}
-
 bool ParseInt(const std::string& s, int* v) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -69,7 +56,7 @@ int RenderKline(const zvtool::Args& args) {
       args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out"});
   std::string code;
   int kind = 0;
-  if (o.words.size() != 1 || !ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+  if (o.words.size() != 1 || !zvtool::ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
   for (const auto& opt : o.options) {
     static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out", "labels"};
     bool ok = false;
@@ -97,7 +84,7 @@ int RenderKline(const zvtool::Args& args) {
   for (const std::string& s : o.GetAll("overlay")) {
     std::string c;
     int k;
-    if (!ParseStock(s, &c, &k)) return zvtool::Usage("render " + std::string(kUsage));
+    if (!zvtool::ParseStock(s, &c, &k)) return zvtool::Usage("render " + std::string(kUsage));
     if (overlays.size() < 6) overlays.emplace_back(c, k);
   }
 

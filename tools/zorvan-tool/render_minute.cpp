@@ -23,19 +23,7 @@
 
 namespace {
 
-const char* kUsage = "minute MARKET:CODE [--day YYYYMMDD] [--windows 1..5] --size WxH (--out FILE.png | --labels)";
-
-bool ParseStock(const std::string& s, std::string* code, int* kind) {
-  const size_t colon = s.find(':');
-  if (colon == std::string::npos) return false;
-  const std::string market = s.substr(0, colon);
-  *code = s.substr(colon + 1);
-  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
-  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
-  *kind = GetStockKind(m, *code);
-  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
-  return true;
-}
+const char* kUsage = "minute MARKET:CODE [--day YYYYMMDD] [--windows 1..5] [--panel 0..3] --size WxH (--out FILE.png | --labels)";
 
 // The store's table, with the shown stock's record rebuilt from a history day's ticks: that
 // day's prices and volumes, and the previous close from the day bars.
@@ -79,22 +67,23 @@ void BuildHistoryRecord(HistoryDayContext& ctx, const TickList& ticks, int32_t d
 }
 
 int RenderMinute(const zvtool::Args& args) {
-  zvtool::Options o = zvtool::ParseOptions(args, {"day", "windows", "size", "out"});
+  zvtool::Options o = zvtool::ParseOptions(args, {"day", "windows", "panel", "size", "out"});
   std::string code;
   int kind = 0, width = 0, height = 0;
-  if (o.words.size() != 1 || !ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+  if (o.words.size() != 1 || !zvtool::ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
   for (const auto& opt : o.options)
-    if (opt.first != "day" && opt.first != "windows" && opt.first != "size" && opt.first != "out" && opt.first != "labels")
+    if (opt.first != "day" && opt.first != "windows" && opt.first != "panel" && opt.first != "size" && opt.first != "out" && opt.first != "labels")
       return zvtool::Usage("render " + std::string(kUsage));
   const bool labels = o.Has("labels");
   const std::string day = o.Get("day");
   const int windows = std::atoi(o.Get("windows", "3").c_str());
+  const int panel = o.Has("panel") ? std::atoi(o.Get("panel").c_str()) : -1;
   if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 200 || height < 150 || width > 10000 ||
       height > 10000) {
     std::cerr << "zorvan-tool render minute: --size WxH (200x150 to 10000x10000)\n";
     return 2;
   }
-  if (windows < 1 || windows > 5 || (!labels && o.Get("out").empty()) ||
+  if (windows < 1 || windows > 5 || (o.Has("panel") && (panel < 0 || panel > 3)) || (!labels && o.Get("out").empty()) ||
       (!day.empty() && (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos)))
     return zvtool::Usage("render " + std::string(kUsage));
 
@@ -120,7 +109,16 @@ int RenderMinute(const zvtool::Args& args) {
   view.m_layout.minuteWindowCount = windows;
   const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
   std::copy(kinds, kinds + 5, view.m_minuteKinds);
-  view.SetClientSize(width, height);
+  if (panel >= 0) {
+    // The side panel's tab right of the chart, under its quote rows.
+    view.m_panelShown = 1;
+    view.m_panelTab = panel;
+    view.m_quoteRows = 4;
+    view.SetClientSize(width - view.m_panelWidth, height);
+    view.m_clientWidth = width;
+  } else {
+    view.SetClientSize(width, height);
+  }
   view.SetMinuteLayout();
   const bool shanghai = GetMarketOfKind(kind) == MARKET_SH;
   std::unique_ptr<CTickDataFile> ticks(OpenTickFile(day, shanghai, day.empty()));
@@ -153,6 +151,13 @@ int RenderMinute(const zvtool::Args& args) {
   chart.CalcMinuteData();
   const bool found = PeriodContext().FindStock(code, kind) != nullptr;
   chart.DrawMinuteChart(painter);
+  if (panel >= 0) {
+    const int right = view.PanelRight();
+    view.FillBackground(painter, QRect(QPoint(right - view.m_panelWidth + 1, 0), QPoint(right, height - 1)));
+    if (panel <= 1) chart.DrawTickPanel(painter, view.m_tickScroll, static_cast<uint8_t>(panel));
+    else if (panel == 2) chart.DrawPanelIndicator(painter, 0, 0);
+    else chart.DrawPanelTrend(painter);
+  }
   painter.end();
   view.m_pMin1 = nullptr;
   CloseKlineFiles();

@@ -22,18 +22,6 @@ namespace {
 
 const char* kUsage = "multi MARKET:CODE,... [--period 0..8] --size WxH (--out FILE.png | --labels)";
 
-bool ParseStock(const std::string& s, std::string* code, int* kind) {
-  const size_t colon = s.find(':');
-  if (colon == std::string::npos) return false;
-  const std::string market = s.substr(0, colon);
-  *code = s.substr(colon + 1);
-  if ((market != "SH" && market != "SZ") || NormalizeSymbol(*code).empty()) return false;
-  const uint16_t m = market == "SH" ? MARKET_SH : MARKET_SZ;
-  *kind = GetStockKind(m, *code);
-  if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
-  return true;
-}
-
 int RenderMulti(const zvtool::Args& args) {
   zvtool::Options o = zvtool::ParseOptions(args, {"period", "size", "out"});
   if (o.words.size() != 1) return zvtool::Usage("render " + std::string(kUsage));
@@ -45,7 +33,7 @@ int RenderMulti(const zvtool::Args& args) {
   for (std::string item; std::getline(list, item, ',');) {
     std::string code;
     int kind = 0;
-    if (!ParseStock(item, &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
+    if (!zvtool::ParseStock(item, &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
     if (stocks.size() < 9) stocks.emplace_back(code, kind);
   }
   const int period = std::atoi(o.Get("period", "0").c_str());
