@@ -8,6 +8,11 @@ using namespace fcode;
 void CFormularEngine::Compile() {
   m_statementStart = 0;
   if (m_barCount == 0) return;
+  CompileProgram();
+}
+
+void CFormularEngine::CompileProgram() {
+  m_statementStart = 0;
   m_programEnd = -1;
   m_errorPos = -1;
   m_statementIndex = -1;
@@ -65,6 +70,37 @@ void CFormularEngine::Compile() {
       m_errorPos = 0;
       m_errorText = fmsg::kPeriodName;
       break;
+    }
+  }
+  m_compiledLines = m_lineCount;
+  if (m_errorPos == -1) FuseStatements();
+}
+
+void CFormularEngine::FuseStatements() {
+  auto isConst = [this](int c) {
+    return (c >= FLOAT_BASE && c < FLOAT_BASE + m_floatCount) || (c >= INT_BASE && c < INT_BASE + m_intCount);
+  };
+  const int* p = m_program;
+  for (int pc = 0; pc <= m_programEnd; ++pc) {
+    const int code = p[pc];
+    // Two independent "ema": the second's arguments are plain operands.
+    if (code == F_EMA && pc + 3 <= m_programEnd && p[pc + 1] >= ZERO && p[pc + 2] >= ZERO &&
+        p[pc + 3] == F_EMA) {
+      m_program[pc] = F_FUSED_EMA_PAIR;
+      pc += 3;
+      continue;
+    }
+    // "x: sma(...); y: sma(x, n, m)" with constant periods: the program reads
+    // sma, x, assign, m, n, x, sma.
+    const bool assigned =
+        pc + 6 <= m_programEnd &&
+        ((p[pc + 2] == ASSIGN_LINE && p[pc + 1] >= LINE_BASE && p[pc + 1] < LINE_BASE + m_lineCount) ||
+         (p[pc + 2] == ASSIGN_VAR && p[pc + 1] >= VAR_BASE && p[pc + 1] < VAR_BASE + m_varCount));
+    if (code == F_SMA && assigned && isConst(p[pc + 3]) && isConst(p[pc + 4]) && p[pc + 5] == p[pc + 1] &&
+        p[pc + 6] == F_SMA) {
+      m_program[pc] = F_FUSED_SMA_CHAIN;
+      m_program[pc + 6] = F_FUSED_SMA_SECOND;
+      pc += 6;
     }
   }
 }

@@ -32,9 +32,8 @@ CFormularContent::CFormularContent() {
 
 CFormularContent::~CFormularContent() = default;
 
-CFormularContent::CFormularContent(const CFormularContent& other) : CFormularContent() {
-  Copy(other);
-  std::memcpy(m_trialValues, other.m_trialValues, sizeof m_trialValues);
+CFormularContent::CFormularContent(const CFormularContent& other) : FormularContentData(other) {
+  if (m_block.additionalFlag != 1) m_pAdditional.reset();
 }
 
 CFormularContent& CFormularContent::operator=(const CFormularContent& other) {
@@ -47,27 +46,13 @@ CFormularContent& CFormularContent::operator=(const CFormularContent& other) {
 
 void CFormularContent::Copy(const CFormularContent& other) {
   if (this == &other) return;
-  m_block = other.m_block;
-  if (other.m_block.additionalFlag == 1 && other.m_pAdditional) {
-    EnsureAdditional() = *other.m_pAdditional;
-  }
-  m_periodParams = other.m_periodParams;
-  m_name = other.m_name;
-  m_password = other.m_password;
-  m_description = other.m_description;
-  m_usage = other.m_usage;
-  for (int i = 0; i < FORMULAR_MAX_PARAMS; ++i) m_paramNames[i] = other.m_paramNames[i];
-  m_source = other.m_source;
-  m_notes = other.m_notes;
-  m_protect2 = other.m_protect2;
-  m_fullProtect = other.m_fullProtect;
-  m_reserved17 = other.m_reserved17;
-  m_reserved18 = other.m_reserved18;
-  m_group = other.m_group;
-  m_term = other.m_term;
-  m_reserved21 = other.m_reserved21;
-  m_passwordMemo = other.m_passwordMemo;
-  m_sourceMemo = other.m_sourceMemo;
+  FormularAdditionalPtr own = std::move(m_pAdditional);
+  float trial[FORMULAR_MAX_PARAMS];
+  std::memcpy(trial, m_trialValues, sizeof trial);
+  FormularContentData::operator=(other);
+  // A block the other does not flag is not taken: the next save would write it.
+  if (other.m_block.additionalFlag != 1 || !other.m_pAdditional) m_pAdditional = std::move(own);
+  std::memcpy(m_trialValues, trial, sizeof trial);
 }
 
 BuySellAdditional& CFormularContent::EnsureAdditional() {

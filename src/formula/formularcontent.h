@@ -95,18 +95,69 @@ static_assert(offsetof(FormularBlock, serverId) == 212);
 
 using FormularPeriodRow = std::array<float, FORMULAR_PERIOD_COUNT>;
 
-class CFormularContent {
+// The additional block of a formula, copied (deeply) with the formula.
+class FormularAdditionalPtr : public std::unique_ptr<BuySellAdditional> {
+ public:
+  using Base = std::unique_ptr<BuySellAdditional>;
+  using Base::Base;
+  using Base::operator=;
+  FormularAdditionalPtr() = default;
+  FormularAdditionalPtr(FormularAdditionalPtr&&) = default;
+  FormularAdditionalPtr& operator=(FormularAdditionalPtr&&) = default;
+  FormularAdditionalPtr(const FormularAdditionalPtr& o)
+      : Base(o ? std::make_unique<BuySellAdditional>(*o) : nullptr) {}
+  FormularAdditionalPtr& operator=(const FormularAdditionalPtr& o) {
+    if (this != &o) reset(o ? new BuySellAdditional(*o) : nullptr);
+    return *this;
+  }
+};
+
+// Everything a formula holds, copied member by member by the compiler's copy, so a new
+// member is never left behind.
+struct FormularContentData {
+  FormularBlock m_block;
+  FormularAdditionalPtr m_pAdditional;
+  std::vector<FormularPeriodRow> m_periodParams;  // one row per parameter
+
+  // The 21 texts, in the order of the extended layout.
+  std::string m_name;         // 1: key of the document's lists
+  std::string m_password;     // 2
+  std::string m_description;  // 3: short description
+  std::string m_usage;        // 4: "param#N" places replaced by parameter N's value
+  std::string m_paramNames[FORMULAR_MAX_PARAMS];  // 5..12
+  std::string m_source;       // 13
+  std::string m_notes;        // 14
+  std::string m_protect2;     // 15: second protection marker
+  std::string m_fullProtect;  // 16: full-protection marker
+  std::string m_reserved17;
+  std::string m_reserved18;
+  std::string m_group;        // 19: "\xC6\xE4\xCB\xFC" (其它) is the default group
+  std::string m_term;         // 20: short, medium or long term, or empty
+  std::string m_reserved21;
+
+  // Set by the parameter optimisation while it tries values; never serialised.
+  float m_trialValues[FORMULAR_MAX_PARAMS];
+
+  // A protected text as last read or written: reused while the clear text and the key are
+  // unchanged, so a load and save gives the same bytes despite the random padding.
+  struct CipherMemo {
+    std::string key, clear, cipher;
+  };
+  CipherMemo m_passwordMemo, m_sourceMemo;
+};
+
+class CFormularContent : public FormularContentData {
  public:
   static constexpr const char* kClassName = "CFormularContent";
   static constexpr uint16_t kSchema = 1;
 
   CFormularContent();
   ~CFormularContent();
+  // Every member; the additional block only when the other's flag says it has one.
   CFormularContent(const CFormularContent& other);
   CFormularContent& operator=(const CFormularContent& other);
 
-  // The block, the additional block (when the other has one), the period table and the 21
-  // texts; the trial values are not copied.
+  // As the assignment, but the trial values stay.
   void Copy(const CFormularContent& other);
 
   // The layout follows g_bFormularExtLayout. Reading throws zv::ArchiveError on a truncated
@@ -139,36 +190,6 @@ class CFormularContent {
 
   // Creates the additional block with the defaults when there is none.
   BuySellAdditional& EnsureAdditional();
-
-  FormularBlock m_block;
-  std::unique_ptr<BuySellAdditional> m_pAdditional;
-  std::vector<FormularPeriodRow> m_periodParams;  // one row per parameter
-
-  // The 21 texts, in the order of the extended layout.
-  std::string m_name;         // 1: key of the document's lists
-  std::string m_password;     // 2
-  std::string m_description;  // 3: short description
-  std::string m_usage;        // 4: "param#N" places replaced by parameter N's value
-  std::string m_paramNames[FORMULAR_MAX_PARAMS];  // 5..12
-  std::string m_source;       // 13
-  std::string m_notes;        // 14
-  std::string m_protect2;     // 15: second protection marker
-  std::string m_fullProtect;  // 16: full-protection marker
-  std::string m_reserved17;
-  std::string m_reserved18;
-  std::string m_group;        // 19: "\xC6\xE4\xCB\xFC" (其它) is the default group
-  std::string m_term;         // 20: short, medium or long term, or empty
-  std::string m_reserved21;
-
-  // Set by the parameter optimisation while it tries values; never serialised.
-  float m_trialValues[FORMULAR_MAX_PARAMS];
-
-  // A protected text as last read or written: reused while the clear text and the key are
-  // unchanged, so a load and save gives the same bytes despite the random padding.
-  struct CipherMemo {
-    std::string key, clear, cipher;
-  };
-  CipherMemo m_passwordMemo, m_sourceMemo;
 
  private:
   std::string ProtectForWrite(const std::string& clear, CipherMemo& memo) const;

@@ -106,6 +106,47 @@ CFormularEngine::~CFormularEngine() {
   for (auto& b : m_buffers) cache.Give(b.first, b.second);
 }
 
+void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
+  m_klines = klines;
+  m_barCount = lastBar + 1 > 0 ? lastBar + 1 : 0;
+  // Every buffer of the last run goes back; those too short for these bars to the thread's
+  // cache, the others to the free list.
+  const size_t need = m_barCount > 0 ? size_t(m_barCount) : 1;
+  m_freeBuffers.clear();
+  size_t kept = 0;
+  for (auto& b : m_buffers) {
+    if (b.second >= need) {
+      m_buffers[kept++] = b;
+      m_freeBuffers.push_back(b.first);
+    } else {
+      Cache().Give(b.first, b.second);
+    }
+  }
+  m_buffers.resize(kept);
+  m_seriesCache.clear();
+  m_constCache.clear();
+  for (auto& t : m_temps) t->m_values = nullptr;
+  m_tempCount = 0;
+  m_stack.Clear();
+  m_lineCount = m_compiledLines;
+  auto fresh = [this](CFormularLine& line) {
+    line.Reset();
+    line.m_values = AllocBuffer();
+    line.m_first = 0;
+    line.m_last = -1;
+  };
+  for (int i = 0; i < m_lineCount; ++i) fresh(*m_lines[size_t(i)]);
+  for (int i = 0; i < m_varCount; ++i) fresh(*m_varLines[size_t(i)]);
+  m_pendingPc = -1;
+  m_pendingValues = nullptr;
+  m_indexKlines.clear();
+  m_indexLoaded = false;
+  m_tickQueues.clear();
+  m_tickQueuesMade = false;
+  m_priceGridStartBar = 0;
+  m_errorText.assign(1, ' ');
+}
+
 int CFormularEngine::CallUserFunction(ExtendedFunctionArgs&, int) { return 0; }
 
 float* CFormularEngine::AllocBuffer() {

@@ -1,5 +1,6 @@
 #pragma once
-// The formula engine: compiles one formula and runs it once over one stock's bars; the
+// The formula engine: compiles one formula and runs it over one stock's bars (Calculate), or
+// compiles it once and runs it over many stocks' bars in turn (CompileOnce, RunOver); the
 // results are up to 64 output lines with drawing attributes.
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,16 @@ class CFormularEngine {
   // FORMULAR_OK, FORMULAR_ERR_COMPILE, or the first failing handler's code.
   int Calculate();
 
+  // Compiles for runs over many stocks, bars or none; false on a compile error (GetError
+  // says where and why). Parameters must be added before.
+  bool CompileOnce();
+  // Runs the program of CompileOnce over another stock's bars (a tick chart: klines null and
+  // one bar per tick). The lines, variables and caches of the previous run are dropped
+  // (series of AddSeries included). FORMULAR_OK, FORMULAR_ERR_COMPILE when nothing is
+  // compiled, or the first failing handler's code.
+  int RunOver(int lastBar, const KlineRecord* klines, std::string code, int stockKind,
+              TickList* ticks = nullptr);
+
   int GetLineCount() const { return m_lineCount; }
   std::string GetLineName(int i) const;
   int GetLine(int& i, CFormularLine& out, std::string& name) const;
@@ -165,10 +176,18 @@ class CFormularEngine {
   int CheckSyntax();
   void MarkAdvanceDecline();
   // Compiler.
+  void CompileProgram();
+  // Marks the statements the run computes together (two independent "ema", an "sma" of an
+  // "sma") with the fused opcodes.
+  void FuseStatements();
   void ToPostfix(int first, int last);
   int GetReferenceArgCount(int code);
 
   // Interpreter.
+  // Runs the compiled program over the bars set; exceptions end it as a compile error.
+  int Execute();
+  // Drops what a run left so that the program can run over other bars.
+  void ResetRun(int lastBar, const KlineRecord* klines);
   int RunCode(int code);
   int EvalReference(int code);
   int CallExtendedFunction(int opcode);
@@ -240,6 +259,8 @@ class CFormularEngine {
   std::unordered_map<int, int> m_argCounts;
   TickList* m_ticks = nullptr;
   int m_calculated = 0;
+  bool m_compiledOnce = false;
+  int m_compiledLines = 0;  // lines the program defines; more are added from the stack
   // The precomputed second "sma" of OpSmaChain: its program position, values and range, and
   // the range its argument must have.
   int m_pendingPc = -1;

@@ -17,20 +17,6 @@ struct RunAbort : std::runtime_error {
   RunAbort() : std::runtime_error("formula run aborted") {}
 };
 
-void SwapLine(CFormularLine& a, CFormularLine& b) {
-  std::swap(a.m_values, b.m_values);
-  std::swap(a.m_first, b.m_first);
-  std::swap(a.m_last, b.m_last);
-  std::swap(a.m_kind, b.m_kind);
-  std::swap(a.m_short1, b.m_short1);
-  std::swap(a.m_short2, b.m_short2);
-  a.m_name.swap(b.m_name);
-  a.m_extra.swap(b.m_extra);
-  a.m_items.swap(b.m_items);
-  std::swap(a.m_priceVector.m_buckets, b.m_priceVector.m_buckets);
-  std::swap(a.m_priceVector.m_count, b.m_priceVector.m_count);
-}
-
 bool ValidRange(int first, int last, int bars) { return first >= 0 && first <= last && last < bars; }
 }  // namespace
 
@@ -140,7 +126,7 @@ void CFormularEngine::TakeOperand(Operand& op) {
     if (EvalReference(code) == 0) code = m_stack.Pop();
   }
   if (code >= TEMP_BASE && code < TEMP_BASE + m_tempCount) {
-    SwapLine(op.own, *m_temps[size_t(code - TEMP_BASE)]);
+    op.own.Swap(*m_temps[size_t(code - TEMP_BASE)]);
     op.ownsBuffer = true;
     --m_tempCount;
     return;
@@ -493,8 +479,52 @@ int CFormularEngine::Calculate() {
   m_calculated = 1;
   try {
     Compile();
-    if (m_errorPos != -1) return FORMULAR_ERR_COMPILE;
+  } catch (...) {
+    m_stack.Clear();
+    return FORMULAR_ERR_COMPILE;
+  }
+  if (m_errorPos != -1) return FORMULAR_ERR_COMPILE;
+  return Execute();
+}
 
+bool CFormularEngine::CompileOnce() {
+  if (m_calculated == 1 || m_compiledOnce) {
+    m_errorText = fmsg::kSecondRun;
+    return false;
+  }
+  m_calculated = 1;
+  try {
+    CompileProgram();
+  } catch (...) {
+    m_stack.Clear();
+    if (m_errorPos == -1) m_errorPos = 0;
+    return false;
+  }
+  m_compiledOnce = m_errorPos == -1;
+  return m_compiledOnce;
+}
+
+int CFormularEngine::RunOver(int lastBar, const KlineRecord* klines, std::string code, int stockKind,
+                             TickList* ticks) {
+  if (!m_compiledOnce) {
+    m_errorText = fmsg::kSecondRun;
+    return FORMULAR_ERR_COMPILE;
+  }
+  // Without bars (a tick chart) there is one bar per tick.
+  if (!klines) lastBar = ticks ? int(ticks->size()) - 1 : -1;
+  ResetRun(lastBar, klines);
+  m_ticks = ticks;
+  m_stockKind = stockKind;
+  m_code = std::move(code);
+  m_stock = nullptr;
+  StockRecord* stock = nullptr;
+  if (g_pMainDoc && g_pMainDoc->m_stockData.FindStock(m_code.c_str(), stock, stockKind)) m_stock = stock;
+  if (m_barCount == 0) return FORMULAR_OK;
+  return Execute();
+}
+
+int CFormularEngine::Execute() {
+  try {
     const PriceBucketGrid& grid = GetPriceBucketGrid();
     if (grid.count > 0 && m_klines) {
       bool byDay = m_period >= 5 && m_period != 25 && m_period != 35;
@@ -515,27 +545,14 @@ int CFormularEngine::Calculate() {
         continue;
       }
       int r;
-      // "ema" right after "ema" whose two arguments are plain operands: the two are
-      // independent, run them together.
-      auto isConst = [this](int c) {
-        return (c >= FLOAT_BASE && c < FLOAT_BASE + m_floatCount) || (c >= INT_BASE && c < INT_BASE + m_intCount);
-      };
-      if (code == F_EMA && pc + 3 <= m_programEnd && m_program[pc + 1] >= ZERO &&
-          m_program[pc + 2] >= ZERO && m_program[pc + 3] == F_EMA) {
-        r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
-        pc += 3;
-      } else if (code == F_SMA && pc == m_pendingPc) {
-        r = OpSmaPending();
-      } else if (code == F_SMA && m_pendingPc < 0 && pc + 6 <= m_programEnd &&
-                 ((m_program[pc + 2] == ASSIGN_LINE && m_program[pc + 1] >= LINE_BASE &&
-                   m_program[pc + 1] < LINE_BASE + m_lineCount) ||
-                  (m_program[pc + 2] == ASSIGN_VAR && m_program[pc + 1] >= VAR_BASE &&
-                   m_program[pc + 1] < VAR_BASE + m_varCount)) &&
-                 isConst(m_program[pc + 3]) && isConst(m_program[pc + 4]) &&
-                 m_program[pc + 5] == m_program[pc + 1] && m_program[pc + 6] == F_SMA) {
-        r = OpSmaChain(pc);
-      } else {
-        r = RunCode(code);
+      switch (code) {
+        case F_FUSED_EMA_PAIR:
+          r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
+          pc += 3;
+          break;
+        case F_FUSED_SMA_CHAIN: r = m_pendingPc < 0 ? OpSmaChain(pc) : RunCode(F_SMA); break;
+        case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpSmaPending() : RunCode(F_SMA); break;
+        default: r = RunCode(code); break;
       }
       if (r == FORMULAR_OK) continue;
       m_errorText = fmsg::kRunError;
@@ -550,6 +567,7 @@ int CFormularEngine::Calculate() {
       if (int(m_lineNames.size()) <= n) m_lineNames.emplace_back();
       m_lineNames[size_t(n)].clear();
       CFormularLine& line = *m_lines[size_t(n)];
+      line.Reset();
       line.m_values = AllocBuffer();
       CFormularLine series;
       series.m_values = AllocBuffer();

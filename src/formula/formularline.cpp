@@ -4,24 +4,25 @@
 
 bool CFormularLine::Copy(const CFormularLine& src) {
   if (this == &src) return true;
-  m_first = src.m_first;
-  m_last = src.m_last;
-  m_kind = src.m_kind;
-  m_short1 = src.m_short1;
-  m_short2 = src.m_short2;
-  m_name = src.m_name;
+  float* own = m_values;
+  *this = src;
+  m_values = own;
   if (m_values && src.m_values && src.m_first >= 0 && src.m_last >= src.m_first)
     std::memcpy(m_values + src.m_first, src.m_values + src.m_first,
                 sizeof(float) * size_t(src.m_last - src.m_first + 1));
-  if (m_kind == LINE_KIND_PRICEVECTOR) m_priceVector = src.m_priceVector;
-  if (m_kind > 0) m_items = src.m_items;
-  if (m_kind == LINE_KIND_ITEMS3) {
-    m_extra.assign(src.m_last >= 0 ? size_t(src.m_last) + 1 : 0, 0);
-    size_t n = m_extra.size() < src.m_extra.size() ? m_extra.size() : src.m_extra.size();
-    for (size_t i = 0; i < n; ++i) m_extra[i] = src.m_extra[i];
-  }
+  if (m_kind == LINE_KIND_ITEMS3) m_extra.resize(m_last >= 0 ? size_t(m_last) + 1 : 0, 0);
   return true;
 }
+
+void CFormularLine::Swap(CFormularLine& other) {
+  if (this == &other) return;
+  CFormularLine t;
+  t = std::move(*this);
+  *this = std::move(other);
+  other = std::move(t);
+}
+
+void CFormularLine::Reset() { *this = CFormularLine(); }
 
 // which: 0 add, 1 subtract, 2 multiply, 3 divide (the price-vector operator to use).
 template <class Op>

@@ -24,16 +24,20 @@ enum FormularLineKind {
 class CFormularLine {
  public:
   CFormularLine() = default;
+  // A plain copy would share the value buffer: lines copy through Copy and swap through Swap.
   CFormularLine(const CFormularLine&) = delete;
-  CFormularLine& operator=(const CFormularLine&) = delete;
   ~CFormularLine() = default;
 
   // Valid when 0 <= first <= last < bars.
   bool IsValid(int bars) const { return m_first >= 0 && m_first <= m_last && m_last < bars; }
 
-  // Range, kind, the two short fields and the name; values first..last when both lines have
-  // a buffer; the price vector (kind 6), the items (kind > 0) and m_extra (kind 3).
+  // Every member but the buffer, by the compiler's copy; values first..last when both lines
+  // have a buffer; m_extra of kind 3 is cut or padded to m_last + 1 integers.
   bool Copy(const CFormularLine& src);
+  // Exchanges everything, buffers included.
+  void Swap(CFormularLine& other);
+  // Back to a default line: the buffer pointer is dropped (not freed).
+  void Reset();
 
   // r = a op b over the common range; see the engine's operator conventions.
   bool Add(const CFormularLine& a, const CFormularLine& b);
@@ -57,6 +61,9 @@ class CFormularLine {
   std::vector<FormularPointItem> m_items;
 
  private:
+  CFormularLine& operator=(const CFormularLine&) = default;
+  CFormularLine& operator=(CFormularLine&&) = default;
+
   template <class Op>
   bool Binary(const CFormularLine& a, const CFormularLine& b, Op op, int which);
   bool TakeScalarShape(const CFormularLine& x);

@@ -107,4 +107,9 @@ constexpr int F_FLOOR = 8461;
 constexpr int F_LONGCROSS = 8462;
 constexpr int F_RANGE = 8463;
 
+// Written by the compiler only, never by the lexer: statements the run computes together.
+constexpr int F_FUSED_EMA_PAIR = 8100;    // an "ema" whose next two operands and "ema" go with it
+constexpr int F_FUSED_SMA_CHAIN = 8101;   // an "sma" assigned, the next statement an "sma" of it
+constexpr int F_FUSED_SMA_SECOND = 8102;  // the second "sma" of such a chain
+
 }  // namespace fcode

@@ -133,7 +133,7 @@ int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8033 "d
 int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8034 "ema" (34)
 // ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----
 // Two independent "ema" in one pass, each with exactly FnEma's arithmetic: the running
-// values' chains interleave, so one's division overlaps the other's. Only when both have a
+// values' chains interleave, so one's latency hides the other's. Only when both have a
 // constant period and a valid result (then both return FORMULAR_OK); else false with nothing
 // written, and the caller runs FnEma twice.
 bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,

@@ -1,5 +1,6 @@
-// Kernels of the built-in functions. Widths matter: window sums are float, accumulated bar
-// by bar from the oldest bar of the window; the running values of ema and sma are double.
+// Kernels of the built-in functions. Widths matter: window sums of a fixed period run in
+// double and are rounded to a float per bar (a window whose period changes per bar is summed
+// in float from its oldest bar); the running values of ema and sma are double.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -53,23 +54,64 @@ bool ConstantOver(const SeriesView& n, int from, int to) {
   return SameBitsOver(n.v, from, to);
 }
 
-// Window sums of a fixed period N for bars from..to, eight bars at a time; each bar's sum
-// adds its window from the oldest bar on, exactly as the scalar loop does.
+constexpr double kEps = 0x1p-53;
+// A running value is summed afresh once its error bound passes this share of the value: well
+// under a float's last bit, so the float result is as good as a window summed afresh.
+constexpr double kDrift = 0x1p-30;
+
+// Window sums of a fixed period N for bars from..to: a running double sum, rounded to a float
+// per bar. Its error bound grows with each step; a sum whose bound nears a float's last bit
+// (a huge value left the window, or the terms cancel) or that is not finite is summed afresh.
 template <class Store>
 void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
-  constexpr int B = 8;
-  int i = from;
-  for (; i + B - 1 <= to; i += B) {
-    float s[B] = {};
-    const float* w = x + i - N + 1;
-    for (int k = 0; k < N; ++k)
-      for (int j = 0; j < B; ++j) s[j] += w[k + j];
-    for (int j = 0; j < B; ++j) store(i + j, s[j]);
-  }
-  for (; i <= to; ++i) {
-    float t = 0.0f;
+  auto fresh = [x, N](int i) {
+    double t = 0.0;
     for (int k = i - N + 1; k <= i; ++k) t += x[k];
-    store(i, t);
+    return t;
+  };
+  double s = fresh(from), e = 0.0;
+  store(from, float(s));
+  for (int i = from + 1; i <= to; ++i) {
+    const double d = double(x[i]) - double(x[i - N]);
+    s += d;
+    e += (std::fabs(d) + std::fabs(s)) * kEps;
+    if (!(e <= std::fabs(s) * kDrift)) {  // also when s is not finite
+      s = fresh(i);
+      e = 0.0;
+    }
+    store(i, float(s));
+  }
+}
+
+// N·S2 − S1² of the windows of a fixed period N for bars from..to, as doubles: a running mean
+// and sum of squared deviations, summed afresh (two passes) whenever the deviations' error
+// bound nears a float's last bit of the spread or it is not finite.
+template <class Store>
+void FixedWindowSpreads(const float* x, int N, int from, int to, Store store) {
+  const double inv = 1.0 / double(N);
+  double mean = 0.0, m2 = 0.0, e = 0.0, em = 0.0;  // em: the mean's error bound
+  auto fresh = [&](int i) {
+    double t = 0.0;
+    for (int k = i - N + 1; k <= i; ++k) t += x[k];
+    mean = t * inv;
+    double q = 0.0;
+    for (int k = i - N + 1; k <= i; ++k) q += (x[k] - mean) * (x[k] - mean);
+    m2 = q;
+    e = em = 0.0;
+  };
+  fresh(from);
+  store(from, double(N) * m2);
+  for (int i = from + 1; i <= to; ++i) {
+    const double in = x[i], out = x[i - N];
+    const double d = in - out;
+    const double was = mean;
+    mean += d * inv;
+    const double step = d * ((in - mean) + (out - was));
+    m2 += step;
+    em += (std::fabs(mean) + std::fabs(d) * inv) * (2.0 * kEps);
+    e += (std::fabs(step) + m2) * (4.0 * kEps) + std::fabs(d) * 2.0 * em;
+    if (!(e <= m2 * kDrift)) fresh(i);  // also when m2 is negative or not finite
+    store(i, double(N) * m2);
   }
 }
 
@@ -114,15 +156,19 @@ int Window(int bars, const SeriesView& x, const SeriesView& n, int minN, int cod
   return FORMULAR_OK;
 }
 
-// N·S2 − S1² of a window, in double and rounded to a float once: in float the cancellation
-// loses most digits where the price barely moves.
-inline float SpreadSum(const float* w, int N) {
-  double a = 0.0, b = 0.0;
-  for (int k = 0; k < N; ++k) {
-    a += w[k];
-    b += double(w[k]) * w[k];
-  }
-  return float(double(N) * b - a * a);
+// Window statistics on N·S2 − S1² of each window (see FixedWindowSpreads), rounded to a
+// float once: in float the cancellation loses most digits where the price barely moves.
+// `finish` turns the spread and N into the bar's value.
+template <class F>
+int SpreadWindow(int bars, const SeriesView& x, const SeriesView& n, int minN, int code, SeriesOut& out, F finish) {
+  const int N = FirstPeriod(bars, n);
+  if (N < minN) return code;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  float* o = out.v;
+  FixedWindowSpreads(x.v, N, out.first, out.last, [o, N, &finish](int i, double spread) {
+    o[i] = finish(float(spread), N);
+  });
+  return FORMULAR_OK;
 }
 
 inline float WindowSum(const float* x, int from, int to) {
@@ -423,6 +469,11 @@ int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   });
 }
 
+namespace {
+// The ema factor of period d: y += (x - y) * 2 / (d + 1), the factor computed once per period.
+inline double EmaFactor(int d) { return 2.0 / (double(std::max(1, d)) + 1.0); }
+}  // namespace
+
 int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
@@ -431,39 +482,36 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   double y = x.v[out.first];
   out.v[out.first] = x.v[out.first];
-  // y + (x - y) * 2 / (d + 1), with the doubling moved onto the divisor: (x - y) * 2 and
-  // (d + 1) / 2 are exact, so the one rounded quotient is the same and the running value's
-  // dependency chain is one multiply shorter.
   if (out.first < out.last && ConstantOver(n, out.first + 1, out.last)) {
-    const double h = (double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0) * 0.5;
+    const double k = EmaFactor(TruncToInt(n.v[out.first + 1]));
     for (int i = out.first + 1; i <= out.last; ++i) {
-      y = y + (double(x.v[i]) - y) / h;
+      y += (double(x.v[i]) - y) * k;
       out.v[i] = float(y);
     }
     return FORMULAR_OK;
   }
   for (int i = out.first + 1; i <= out.last; ++i) {
-    int d = (Covers(n, i) ? std::max(1, TruncToInt(n.v[i])) : N);
-    y = y + (double(x.v[i]) - y) / ((double(d) + 1.0) * 0.5);
+    const double k = EmaFactor(Covers(n, i) ? TruncToInt(n.v[i]) : N);
+    y += (double(x.v[i]) - y) * k;
     out.v[i] = float(y);
   }
   return FORMULAR_OK;
 }
 
 namespace {
-// The constant-period path of FnEma: range and half divisor, or false.
-bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double& h) {
+// The constant-period path of FnEma: range and factor, or false.
+bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double& k) {
   Clean(bars, x);
   Clean(bars, n);
   int N = FirstPeriod(bars, n);
   if (N < 1) return false;
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return false;
   if (out.first == out.last) {
-    h = 1.0;
+    k = 1.0;
     return true;
   }
   if (!ConstantOver(n, out.first + 1, out.last)) return false;
-  h = (double(std::max(1, TruncToInt(n.v[out.first + 1]))) + 1.0) * 0.5;
+  k = EmaFactor(TruncToInt(n.v[out.first + 1]));
   return true;
 }
 }  // namespace
@@ -471,8 +519,8 @@ bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double
 bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                SeriesOut& out2) {
   SeriesOut a{out1.v, 0, -1}, b{out2.v, 0, -1};
-  double h1, h2;
-  if (!EmaFixedPlan(bars, x1, n1, a, h1) || !EmaFixedPlan(bars, x2, n2, b, h2)) return false;
+  double k1, k2;
+  if (!EmaFixedPlan(bars, x1, n1, a, k1) || !EmaFixedPlan(bars, x2, n2, b, k2)) return false;
   out1 = a;
   out2 = b;
   const float* p = x1.v;
@@ -484,17 +532,17 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
   s[b.first] = q[b.first];
   int i = a.first + 1, j = b.first + 1;
   for (; i <= a.last && j <= b.last; ++i, ++j) {
-    y = y + (double(p[i]) - y) / h1;
-    z = z + (double(q[j]) - z) / h2;
+    y += (double(p[i]) - y) * k1;
+    z += (double(q[j]) - z) * k2;
     r[i] = float(y);
     s[j] = float(z);
   }
   for (; i <= a.last; ++i) {
-    y = y + (double(p[i]) - y) / h1;
+    y += (double(p[i]) - y) * k1;
     r[i] = float(y);
   }
   for (; j <= b.last; ++j) {
-    z = z + (double(q[j]) - z) / h2;
+    z += (double(q[j]) - z) * k2;
     s[j] = float(z);
   }
   return true;
@@ -549,18 +597,17 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 2, 41, out, [](const float* w, int N, float& r) {
-    float a = std::fabs(SpreadSum(w, N));
-    r = std::sqrt(a / float(N) / float(N - 1));
+  return SpreadWindow(bars, x, n, 2, 41, out, [](float spread, int N) {
+    return std::sqrt(std::fabs(spread) / float(N) / float(N - 1));
   });
 }
 
 int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 1, 42, out, [](const float* w, int N, float& r) {
-    float t = SpreadSum(w, N) / float(N) / float(N);
-    r = std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
+  return SpreadWindow(bars, x, n, 1, 42, out, [](float spread, int N) {
+    float t = spread / float(N) / float(N);
+    return std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
   });
 }
 
@@ -588,85 +635,47 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 1, 44, out, [](const float* w, int N, float& r) {
-    r = SpreadSum(w, N) / float(N) / float(N);
-  });
+  return SpreadWindow(bars, x, n, 1, 44, out, [](float spread, int N) { return spread / float(N) / float(N); });
 }
 
 int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 2, 45, out, [](const float* w, int N, float& r) {
-    r = SpreadSum(w, N) / float(N) / float(N - 1);
-  });
+  return SpreadWindow(bars, x, n, 2, 45, out, [](float spread, int N) { return spread / float(N) / float(N - 1); });
 }
+
+namespace {
+// The running value of "sma": y = (M·x + (N − M)·y) / N, as x · M/N + y · (N − M)/N with the
+// two factors computed once (the running value's chain is one multiply and one add).
+struct SmaRun {
+  int N = 0, M = 0;
+  double y = 0, a = 0, b = 0;
+  void Start(float start) {
+    y = start;
+    a = double(M) / double(N);
+    b = double(N - M) / double(N);
+  }
+  float Step(float x) {
+    y = double(x) * a + y * b;
+    return float(y);
+  }
+};
+}  // namespace
 
 int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
   Clean(bars, m);
-  int N = FirstPeriod(bars, n), M = FirstPeriod(bars, m);
-  if (N < 1 || M < 1 || M >= N) return 46;
-  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  float start = WindowSum(x.v, out.first - N + 1, out.first) / float(N);
+  SmaRun run;
+  run.N = FirstPeriod(bars, n), run.M = FirstPeriod(bars, m);
+  if (run.N < 1 || run.M < 1 || run.M >= run.N) return 46;
+  if (!SetRange(bars, int64_t(x.first) + run.N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  const float start = WindowSum(x.v, out.first - run.N + 1, out.first) / float(run.N);
   out.v[out.first] = start;
-  double y = start;
-  int i = out.first + 1;
-  const int w = N - M;
-  if ((w & (w - 1)) == 0) {
-    // N - M a power of two: carry z = (N - M) * y, which is then exact, and divide by
-    // N / (N - M) (exact too): the same rounded quotient scaled by N - M, one multiply
-    // shorter per bar. Scaling stays exact while the values are normal; near the
-    // subnormal range the plain loop below takes over.
-    const double scale = double(w), down = 1.0 / double(w), q = double(N) * down;
-    constexpr double kNormal = 0x1p-960;
-    double z = scale * y;
-    for (; i <= out.last; ++i) {
-      double zn = (double(M) * double(x.v[i]) + z) / q;
-      if (!(std::fabs(zn) >= kNormal) && zn != 0.0) break;
-      z = zn;
-      out.v[i] = float(z * down);
-    }
-    y = z * down;
-  }
-  for (; i <= out.last; ++i) {
-    y = (double(M) * double(x.v[i]) + double(N - M) * y) / double(N);
-    out.v[i] = float(y);
-  }
+  run.Start(start);
+  for (int i = out.first + 1; i <= out.last; ++i) out.v[i] = run.Step(x.v[i]);
   return FORMULAR_OK;
 }
-
-namespace {
-// FnSma's running value, one bar at a time (same two forms, same switch-over).
-struct SmaRun {
-  int N = 0, M = 0;
-  bool fast = false;
-  double y = 0, z = 0, down = 1, q = 1;
-  void Start(float start) {
-    y = start;
-    const int w = N - M;
-    fast = (w & (w - 1)) == 0;
-    if (fast) {
-      down = 1.0 / double(w);
-      q = double(N) * down;
-      z = double(w) * y;
-    }
-  }
-  float Step(float x) {
-    if (fast) {
-      double zn = (double(M) * double(x) + z) / q;
-      if (std::fabs(zn) >= 0x1p-960 || zn == 0.0) {
-        z = zn;
-        return float(z * down);
-      }
-      fast = false;
-      y = z * down;
-    }
-    y = (double(M) * double(x) + double(N - M) * y) / double(N);
-    return float(y);
-  }
-};
-}  // namespace
 
 bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,
                 SeriesOut& out1, SeriesOut& out2) {

@@ -363,27 +363,50 @@ int CConditionEngine::LoadConditionKline(const std::string& code, int kind, Klin
 float CConditionEngine::CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,
                                       KlineRecord** bars, TickList* ticks, bool asConditionText,
                                       CFormularLine* outLine) {
-  const float failed = outLine ? -1.0f : 0.0f;
-  CFormularContent* f = FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), g_pMainDoc);
-  if (!f && item.kind != COND_FUNDAMENTAL) return failed;
-  std::unique_ptr<CFormularContent> temp;
+  CCompiledCondition c;
+  c.Compile(item, asConditionText);
+  return c.Calc(code, kind, barCount, bars, ticks, outLine);
+}
+
+CCompiledCondition::CCompiledCondition() = default;
+CCompiledCondition::~CCompiledCondition() = default;
+CCompiledCondition::CCompiledCondition(CCompiledCondition&&) noexcept = default;
+CCompiledCondition& CCompiledCondition::operator=(CCompiledCondition&&) noexcept = default;
+
+bool CCompiledCondition::Compile(const ConditionItem& item, bool asConditionText) {
+  m_engine.reset();
+  m_temp.reset();
+  m_asConditionText = asConditionText;
+  m_line = item.line;
+  CFormularContent* f = CConditionEngine::FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), g_pMainDoc);
+  if (!f && item.kind != COND_FUNDAMENTAL) return false;
   if (item.kind == COND_INDICATOR || item.kind == COND_FUNDAMENTAL) {
-    if (!asConditionText && item.kind == COND_FUNDAMENTAL) return failed;
+    if (!asConditionText && item.kind == COND_FUNDAMENTAL) return false;
     if (asConditionText) {
-      temp = std::make_unique<CFormularContent>();
-      temp->m_name = "temp";
-      temp->m_source = ConditionToFormula(item, f);
-      f = temp.get();
+      m_temp = std::make_unique<CFormularContent>();
+      m_temp->m_name = "temp";
+      m_temp->m_source = CConditionEngine::ConditionToFormula(item, f);
+      f = m_temp.get();
     }
   }
-  if (barCount < 1 || !bars || !*bars) return failed;
   const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex
                                                                                     : CONDITION_DAY_INDEX;
-  CFormularEngineExt e(0, barCount - 1, *bars, f, code, kind, ticks, g_ConditionPeriods[pi].code, 1);
-  if (!temp) AddItemParams(e, *f, item);
-  if (e.Calculate() != FORMULAR_OK) return failed;
-  int idx = asConditionText ? 0 : item.line;
-  if (!asConditionText && idx > e.GetLineCount()) return failed;
+  auto e = std::make_unique<CFormularEngineExt>(0, -1, nullptr, f, std::string(), 0, nullptr,
+                                                g_ConditionPeriods[pi].code, 1);
+  if (!m_temp) AddItemParams(*e, *f, item);
+  if (!e->CompileOnce()) return false;
+  m_engine = std::move(e);
+  return true;
+}
+
+float CCompiledCondition::Calc(const std::string& code, int kind, int barCount, KlineRecord** bars, TickList* ticks,
+                               CFormularLine* outLine) {
+  const float failed = outLine ? -1.0f : 0.0f;
+  if (!m_engine || barCount < 1 || !bars || !*bars) return failed;
+  CFormularEngineExt& e = *m_engine;
+  if (e.RunOver(barCount - 1, *bars, code, kind, ticks) != FORMULAR_OK) return failed;
+  int idx = m_asConditionText ? 0 : m_line;
+  if (!m_asConditionText && idx > e.GetLineCount()) return failed;
   if (!outLine) {
     float value = 0.0f;
     return e.GetLineLastValue(idx, value) == 0 ? value : 0.0f;

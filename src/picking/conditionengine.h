@@ -4,6 +4,7 @@
 // stock. Stateless apart from the two built-in alert formulas; every dialog of picking, the
 // alert scan and the back-test share it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "datastore/klinetransfer.h"  // KlineArray
@@ -11,6 +12,7 @@
 #include "datastore/ticklist.h"
 
 class CFormularContent;
+class CFormularEngineExt;
 class CFormularLine;
 class CPlimoDoc;
 
@@ -93,4 +95,26 @@ class CConditionEngine {
   static float CalcCondition(const std::string& code, int kind, int barCount,
                              const ConditionItem& item, KlineRecord** bars, TickList* ticks,
                              bool asConditionText, CFormularLine* outLine);
+};
+
+// One condition compiled once and evaluated over many stocks, as CConditionEngine::CalcCondition
+// evaluates it on one.
+class CCompiledCondition {
+ public:
+  CCompiledCondition();
+  ~CCompiledCondition();
+  CCompiledCondition(CCompiledCondition&&) noexcept;
+  CCompiledCondition& operator=(CCompiledCondition&&) noexcept;
+
+  // False when the condition has no formula or its formula does not compile; Calc then fails.
+  bool Compile(const ConditionItem& item, bool asConditionText);
+  // CalcCondition's result for this stock's bars.
+  float Calc(const std::string& code, int kind, int barCount, KlineRecord** bars, TickList* ticks,
+             CFormularLine* outLine);
+
+ private:
+  std::unique_ptr<CFormularContent> m_temp;
+  std::unique_ptr<CFormularEngineExt> m_engine;
+  int m_line = 0;
+  bool m_asConditionText = true;
 };

@@ -173,17 +173,35 @@ float CConditionSet::FeePercent(const std::string& code, int kind) const {
 ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions, int andOr, int periodIndex,
                                        const std::string& code, int kind, int barCount, KlineRecord** bars,
                                        TickList* ticks) {
+  std::vector<CCompiledCondition> compiled = CompileConditions(conditions, periodIndex);
+  return BuildConditionSignals(conditions, compiled, andOr, code, kind, barCount, bars, ticks);
+}
+
+std::vector<CCompiledCondition> CompileConditions(const std::vector<ConditionItem>& conditions, int periodIndex) {
+  std::vector<CCompiledCondition> compiled(conditions.size());
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    ConditionItem item = conditions[i];
+    if (periodIndex >= 0) item.periodIndex = periodIndex;
+    compiled[i].Compile(item, true);
+  }
+  return compiled;
+}
+
+ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions,
+                                       std::vector<CCompiledCondition>& compiled, int andOr,
+                                       const std::string& code, int kind, int barCount, KlineRecord** bars,
+                                       TickList* ticks) {
   ConditionSignals s;
-  if (barCount < 1) return s;
+  if (barCount < 1 || compiled.size() != conditions.size()) return s;
   std::vector<int> buy(static_cast<size_t>(barCount), 0), sell(static_cast<size_t>(barCount), 0);
   std::vector<float> values(static_cast<size_t>(barCount));
   int first = 0;
   bool any = false;
-  for (ConditionItem item : conditions) {
-    if (periodIndex >= 0) item.periodIndex = periodIndex;
+  for (size_t c = 0; c < conditions.size(); ++c) {
+    const ConditionItem& item = conditions[c];
     CFormularLine line;
     line.m_values = values.data();
-    if (CConditionEngine::CalcCondition(code, kind, barCount, item, bars, ticks, true, &line) != 0.0f) continue;
+    if (compiled[c].Calc(code, kind, barCount, bars, ticks, &line) != 0.0f) continue;
     any = true;
     first = std::max(first, line.m_first);
     std::vector<int>& counter = item.side == 1 ? sell : buy;

@@ -123,3 +123,11 @@ struct ConditionSignals {
 ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions, int andOr,
                                        int periodIndex, const std::string& code, int kind,
                                        int barCount, KlineRecord** bars, TickList* ticks);
+// The conditions as condition texts (with period periodIndex when not negative), compiled once
+// for a run over many stocks.
+std::vector<CCompiledCondition> CompileConditions(const std::vector<ConditionItem>& conditions, int periodIndex);
+// BuildConditionSignals on conditions compiled by CompileConditions.
+ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions,
+                                       std::vector<CCompiledCondition>& compiled, int andOr,
+                                       const std::string& code, int kind, int barCount, KlineRecord** bars,
+                                       TickList* ticks);

@@ -14,11 +14,13 @@ int PeriodCode(const ConditionItem& c) {
 
 }  // namespace
 
-bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks) const {
+bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks,
+                              std::vector<CCompiledCondition>& compiled) const {
   int hits = 0;
   // The last load is reused while period and count stay the same.
   int loadedPeriod = -1, loadedCount = -3, n = 0;
-  for (const ConditionItem& c : m_conditions) {
+  for (size_t k = 0; k < m_conditions.size(); ++k) {
+    const ConditionItem& c = m_conditions[k];
     if (c.barsNeeded < -1) continue;  // cannot be computed: skipped
     const int period = PeriodCode(c);
     if (period != loadedPeriod || c.barsNeeded != loadedCount) {
@@ -29,7 +31,7 @@ bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bar
     bool hit = false;
     if (n >= c.barsNeeded && n > 0) {
       KlineRecord* p = bars.data();
-      hit = CConditionEngine::CalcCondition(code, kind, n, c, &p, &ticks, true, nullptr) == 1.0f;
+      hit = compiled[k].Calc(code, kind, n, &p, &ticks, nullptr) == 1.0f;
     }
     if (hit) {
       ++hits;
@@ -43,9 +45,16 @@ bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bar
 
 bool CStockPickRun::CalcSignalSeries(const std::string& code, int kind, int barCount, KlineRecord** bars,
                                      int32_t startDate, int32_t endDate, TickList* ticks) const {
+  if (m_conditions.empty()) return false;
+  std::vector<CCompiledCondition> compiled = CompileConditions(m_conditions, m_conditions.back().periodIndex);
+  return SignalInWindow(code, kind, barCount, bars, startDate, endDate, ticks, compiled);
+}
+
+bool CStockPickRun::SignalInWindow(const std::string& code, int kind, int barCount, KlineRecord** bars,
+                                   int32_t startDate, int32_t endDate, TickList* ticks,
+                                   std::vector<CCompiledCondition>& compiled) const {
   if (barCount < 1 || !bars || !*bars || m_conditions.empty()) return false;
-  const ConditionSignals s = BuildConditionSignals(m_conditions, m_andOr, m_conditions.back().periodIndex, code,
-                                                   kind, barCount, bars, ticks);
+  const ConditionSignals s = BuildConditionSignals(m_conditions, compiled, m_andOr, code, kind, barCount, bars, ticks);
   if (s.firstBar < 0) return false;
   const KlineRecord* b = *bars;
   const int32_t from = DayBoundary(startDate, false), to = DayBoundary(endDate, true);
@@ -78,6 +87,14 @@ int CStockPickRun::Run(zv::IProgress* progress) {
   const int total = static_cast<int>(m_stocks.size());
   if (progress) progress->Begin("", total);
   const int historyPeriod = PeriodCode(m_conditions.back());
+  // Each condition compiles once for the whole run.
+  std::vector<CCompiledCondition> compiled;
+  if (m_historyMode) {
+    compiled = CompileConditions(m_conditions, m_conditions.back().periodIndex);
+  } else {
+    compiled.resize(m_conditions.size());
+    for (size_t k = 0; k < m_conditions.size(); ++k) compiled[k].Compile(m_conditions[k], true);
+  }
   for (const StockListItem& s : m_stocks) {
     if (!m_running || (progress && progress->Cancelled())) {
       m_stopped = true;
@@ -88,9 +105,9 @@ int CStockPickRun::Run(zv::IProgress* progress) {
     if (m_historyMode) {
       const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, -1, historyPeriod, &ticks, true, nullptr);
       KlineRecord* p = bars.data();
-      picked = CalcSignalSeries(code, s.kind, n, &p, m_startDate, m_endDate, &ticks);
+      picked = SignalInWindow(code, s.kind, n, &p, m_startDate, m_endDate, &ticks, compiled);
     } else {
-      picked = TodayHits(code, s.kind, bars, ticks);
+      picked = TodayHits(code, s.kind, bars, ticks, compiled);
     }
     if (picked) m_results.push_back(s);
     ++m_doneCount;

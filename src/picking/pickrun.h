@@ -9,6 +9,7 @@
 #include "datastore/klinetransfer.h"
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
+#include "picking/conditionengine.h"
 
 namespace zv {
 class IProgress;
@@ -38,5 +39,9 @@ class CStockPickRun {
   bool m_stopped = false;  // the last run ended before its last stock
 
  private:
-  bool TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks) const;
+  // The conditions compiled once per run (one per condition).
+  bool TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks,
+                 std::vector<CCompiledCondition>& compiled) const;
+  bool SignalInWindow(const std::string& code, int kind, int barCount, KlineRecord** bars, int32_t startDate,
+                      int32_t endDate, TickList* ticks, std::vector<CCompiledCondition>& compiled) const;
 };

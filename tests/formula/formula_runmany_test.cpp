@@ -1,0 +1,232 @@
+// A formula compiled once and run over many stocks gives every stock what an engine of its
+// own gives; window sums kept running stay as exact as windows summed afresh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "formula/formularengine.h"
+#include "formula/funclib.h"
+
+namespace {
+
+std::vector<KlineRecord> Walk(int count, uint32_t seed) {
+  std::vector<KlineRecord> v(static_cast<size_t>(count));
+  uint32_t s = seed;
+  float price = 15.0f;
+  for (int i = 0; i < count; ++i) {
+    s = s * 1664525u + 1013904223u;
+    price *= 1.0f + (float(s >> 8) / float(1 << 24) - 0.5f) * 0.06f;
+    KlineRecord& k = v[size_t(i)];
+    k = {};
+    k.time = 946684800 + i * 86400;
+    k.open = price * (1.0f + float(s % 7) * 0.002f);
+    k.close = price;
+    k.high = price * 1.01f;
+    k.low = price * 0.99f;
+    k.volume = 1000.0f + float((s >> 4) % 977);
+  }
+  return v;
+}
+
+struct Lines {
+  int rc = -1;
+  std::vector<std::string> names;
+  std::vector<int> first, last;
+  std::vector<std::vector<float>> v;
+};
+
+Lines Collect(const CFormularEngine& e, int rc, size_t bars) {
+  Lines r;
+  r.rc = rc;
+  for (int i = 0; i < e.GetLineCount(); ++i) {
+    std::vector<float> v(bars, 0.0f);
+    CFormularLine out;
+    out.m_values = v.data();
+    std::string name;
+    int k = i;
+    if (e.GetLine(k, out, name) != 0) out.m_first = 0, out.m_last = -1;
+    r.names.push_back(name);
+    r.first.push_back(out.m_first);
+    r.last.push_back(out.m_last);
+    r.v.push_back(std::move(v));
+  }
+  return r;
+}
+
+void ExpectSame(const Lines& a, const Lines& b, const std::string& what) {
+  ASSERT_EQ(a.rc, b.rc) << what;
+  ASSERT_EQ(a.names, b.names) << what;
+  ASSERT_EQ(a.first, b.first) << what;
+  ASSERT_EQ(a.last, b.last) << what;
+  for (size_t l = 0; l < a.v.size(); ++l)
+    for (int i = a.first[l]; i <= a.last[l]; ++i)
+      ASSERT_EQ(std::memcmp(&a.v[l][size_t(i)], &b.v[l][size_t(i)], sizeof(float)), 0)
+          << what << " line " << l << " bar " << i;
+}
+
+TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
+  // Stocks longer and shorter than the one before (buffers grow and are reused), one shorter
+  // than most windows, one of a single bar.
+  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(900, 2), Walk(40, 3), Walk(1, 4),
+                                                        Walk(600, 5), Walk(300, 1)};
+  const char* formulas[] = {
+      "cross(ma(c,5),ma(c,20))",
+      "dif:ema(c,12)-ema(c,26);dea:ema(dif,9);macd:2*(dif-dea)",
+      "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:sma(rsv,3,1);d:sma(k,3,1);j:3*k-2*d",
+      "mid:ma(c,20);up:mid+2*std(c,20);dn:mid-2*std(c,20);var(c,10);varp(c,5);stdp(c,7)",
+      "a:=sum(v,0);b:sum(v,10)/a;count(c>o,10);ref(c,3);if(c>ref(c,1),1,-1)",
+      "x:=c;y:=x*2;y-x>0 and v>1200",
+      "avedev(c,14);devsq(c,5);sumbars(v,5000);sar(10,2,20)",
+      "m:ma(c,if(c>15,5,10))",  // a period that changes per bar
+      "ema(c,0)",               // the run stops on the argument
+  };
+  for (const char* text : formulas) {
+    CFormularEngine many(0, -1, nullptr, text);
+    ASSERT_TRUE(many.CompileOnce()) << text;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+      const auto& bars = stocks[s];
+      const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
+      CFormularEngine one(0, int(bars.size()) - 1, bars.data(), text);
+      const int rcOne = one.Calculate();
+      ExpectSame(Collect(many, rc, bars.size()), Collect(one, rcOne, bars.size()),
+                 std::string(text) + " stock " + std::to_string(s));
+    }
+  }
+}
+
+TEST(FormulaRunMany, CompileErrorsAndRunsWithoutAProgramAreRefused) {
+  const auto bars = Walk(50, 9);
+  CFormularEngine bad(0, -1, nullptr, "a:ma(c,5");
+  EXPECT_FALSE(bad.CompileOnce());
+  std::string text;
+  int pos = -1;
+  bad.GetError(text, pos);
+  EXPECT_GE(pos, 0);
+  EXPECT_EQ(bad.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0), FORMULAR_ERR_COMPILE);
+
+  CFormularEngine never(0, -1, nullptr, "ma(c,5)");
+  EXPECT_EQ(never.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0), FORMULAR_ERR_COMPILE);
+
+  // Compiled once: a second compile is refused, the program still runs.
+  CFormularEngine twice(0, -1, nullptr, "ma(c,5)");
+  ASSERT_TRUE(twice.CompileOnce());
+  EXPECT_FALSE(twice.CompileOnce());
+  EXPECT_EQ(twice.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0), FORMULAR_OK);
+  float last = 0;
+  int line = 0;
+  ASSERT_EQ(twice.GetLineLastValue(line, last), 0);
+  const float want = (bars[45].close + bars[46].close + bars[47].close + bars[48].close + bars[49].close) / 5.0f;
+  EXPECT_NEAR(last, want, 1e-5f * want);
+}
+
+TEST(FormulaRunMany, ParametersAddedBeforeTheCompileHoldForEveryRun) {
+  CFormularEngine e(0, -1, nullptr, "ma(c,n)");
+  ASSERT_EQ(e.AddParameter("n", 3.0f), 0);
+  ASSERT_TRUE(e.CompileOnce());
+  for (uint32_t seed : {11u, 12u}) {
+    const auto bars = Walk(10, seed);
+    ASSERT_EQ(e.RunOver(9, bars.data(), "000001", 0), FORMULAR_OK);
+    float last = 0;
+    int line = 0;
+    ASSERT_EQ(e.GetLineLastValue(line, last), 0);
+    EXPECT_NEAR(last, (bars[7].close + bars[8].close + bars[9].close) / 3.0f, 1e-5f);
+  }
+}
+
+// ---- running window sums against windows summed afresh in double ----
+
+std::vector<float> Prices(int n, uint32_t seed) {
+  std::vector<float> v;
+  for (const KlineRecord& k : Walk(n, seed)) v.push_back(k.close);
+  return v;
+}
+
+// Within one float step of the reference, relative to the window's magnitude (ma and sum) or
+// to the spread's own value; non-finite where the reference is.
+void ExpectClose(float got, double want, double scale, const std::string& what) {
+  if (!std::isfinite(want)) {
+    EXPECT_FALSE(std::isfinite(got)) << what;
+    return;
+  }
+  EXPECT_LE(std::fabs(double(got) - want), scale * 0x1p-22 + 1e-30) << what << ": " << got << " vs " << want;
+}
+
+TEST(FuncWindows, RunningSumsStayAsExactAsFreshWindows) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Input {
+    const char* name;
+    std::vector<float> x;
+  };
+  std::vector<Input> inputs;
+  inputs.push_back({"walk", Prices(3000, 21)});
+  {
+    // A huge value enters and leaves: a running sum that only subtracts it loses the rest.
+    std::vector<float> x = Prices(400, 22);
+    x[100] = 1e30f;
+    inputs.push_back({"spike", x});
+  }
+  {
+    std::vector<float> x = Prices(400, 23);
+    x[50] = inf;
+    x[200] = std::numeric_limits<float>::quiet_NaN();
+    x[300] = -inf;
+    inputs.push_back({"non-finite", x});
+  }
+  {
+    // Terms that cancel: price changes around zero.
+    std::vector<float> p = Prices(2001, 24), x;
+    for (size_t i = 1; i < p.size(); ++i) x.push_back(p[i] - p[i - 1]);
+    inputs.push_back({"changes", x});
+  }
+  {
+    std::vector<float> x(500, 12.34f);
+    for (size_t i = 250; i < 500; ++i) x[i] = 12.34f + float(i % 2) * 0.01f;  // nearly flat
+    inputs.push_back({"flat", x});
+  }
+  for (const Input& in : inputs) {
+    const int bars = int(in.x.size());
+    for (int N : {1, 2, 5, 20, 60}) {
+      const size_t count = in.x.size();
+      std::vector<float> nv(count, float(N));
+      const zv::SeriesView x{in.x.data(), 0, bars - 1}, n{nv.data(), 0, bars - 1};
+      std::vector<float> ma(count), sum(count), var(count), stdp(count);
+      zv::SeriesOut oMa{ma.data()}, oSum{sum.data()}, oVar{var.data()}, oStdp{stdp.data()};
+      ASSERT_EQ(zv::FnMa(bars, x, n, oMa), FORMULAR_OK);
+      ASSERT_EQ(zv::FnSum(bars, x, n, oSum), FORMULAR_OK);
+      ASSERT_EQ(zv::FnStdp(bars, x, n, oStdp), FORMULAR_OK);
+      const bool hasVar = N >= 2;
+      if (hasVar) {
+        ASSERT_EQ(zv::FnVar(bars, x, n, oVar), FORMULAR_OK);
+      }
+      ASSERT_EQ(oMa.first, N - 1);
+      ASSERT_EQ(oSum.first, N - 1);
+      for (int i = N - 1; i < bars; ++i) {
+        double s = 0, mag = 0;
+        for (int k = i - N + 1; k <= i; ++k) {
+          s += in.x[size_t(k)];
+          mag += std::fabs(double(in.x[size_t(k)]));
+        }
+        const double mean = s / N;
+        double m2 = 0;
+        for (int k = i - N + 1; k <= i; ++k) m2 += (in.x[size_t(k)] - mean) * (in.x[size_t(k)] - mean);
+        const std::string what = std::string(in.name) + " N=" + std::to_string(N) + " bar " + std::to_string(i);
+        // The window's own float rounding is the reference's too: float(s) / N.
+        ExpectClose(sum[size_t(i)], double(float(s)), mag, "sum " + what);
+        ExpectClose(ma[size_t(i)], double(float(s) / float(N)), mag / N, "ma " + what);
+        if (!std::isfinite(mag)) continue;
+        // N·S2 − S1² = N·m2, rounded to a float once, then the float steps of each function.
+        const float spread = float(N * m2);
+        const float wantStdp = std::sqrt(spread / float(N) / float(N));
+        ExpectClose(stdp[size_t(i)], wantStdp, wantStdp, "stdp " + what);
+        const float wantVar = hasVar ? spread / float(N) / float(N - 1) : 0.0f;
+        if (hasVar) ExpectClose(var[size_t(i)], wantVar, 4 * wantVar, "var " + what);
+      }
+    }
+  }
+}
+
+}  // namespace
