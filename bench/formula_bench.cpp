@@ -99,18 +99,25 @@ void BM_MacdKdjKernelsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_MacdKdjKernelsOnly)->Unit(benchmark::kMicrosecond);
 
-// Goal: at most 250 ms for 5,000 stocks of 1,000 bars each, one thread, one engine a stock
-// (compile + run + read the last value).
+// 5,000 stocks of 1,000 bars each, the condition cross(ma(c,5),ma(c,20)) on the last bar.
+const std::vector<std::vector<KlineRecord>>& Market() {
+  static const std::vector<std::vector<KlineRecord>> market = [] {
+    std::vector<std::vector<KlineRecord>> m;
+    m.reserve(5000);
+    for (int s = 0; s < 5000; ++s) m.push_back(Walk(1000, uint32_t(s + 1)));
+    return m;
+  }();
+  return market;
+}
+const char* kCross = "cross(ma(c,5),ma(c,20))";
+
+// One engine a stock: compile + run + read the last value.
 void BM_MarketCondition(benchmark::State& state) {
-  const int stocks = 5000, count = 1000;
-  std::vector<std::vector<KlineRecord>> market;
-  market.reserve(stocks);
-  for (int s = 0; s < stocks; ++s) market.push_back(Walk(count, uint32_t(s + 1)));
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (auto& bars : market) {
-      CFormularEngine e(0, count - 1, bars.data(), "cross(ma(c,5),ma(c,20))");
+    for (auto& bars : Market()) {
+      CFormularEngine e(0, int(bars.size()) - 1, bars.data(), kCross);
       if (e.Calculate() != FORMULAR_OK) {
         state.SkipWithError("run failed");
         break;
@@ -124,5 +131,74 @@ void BM_MarketCondition(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 BENCHMARK(BM_MarketCondition)->Unit(benchmark::kMillisecond);
+
+// Goal: at most 25 ms. Compiled once, run over every stock (the compile inside the timing).
+void BM_MarketConditionCompiledOnce(benchmark::State& state) {
+  int hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    CFormularEngine e(0, -1, nullptr, kCross);
+    if (!e.CompileOnce()) {
+      state.SkipWithError("compile failed");
+      break;
+    }
+    for (auto& bars : Market()) {
+      if (e.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0) != FORMULAR_OK) {
+        state.SkipWithError("run failed");
+        break;
+      }
+      float v = 0;
+      int line = 0;
+      if (e.GetLineLastValue(line, v) == 0 && v != 0.0f) ++hits;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_MarketConditionCompiledOnce)->Unit(benchmark::kMillisecond);
+
+// The compile share of that run: one compile.
+void BM_MarketConditionCompileAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    CFormularEngine e(0, -1, nullptr, kCross);
+    benchmark::DoNotOptimize(e.CompileOnce());
+  }
+}
+BENCHMARK(BM_MarketConditionCompileAlone)->Unit(benchmark::kMicrosecond);
+
+// The same condition as a plain C++ loop: both window sums over every bar in float, the
+// cross on the last bar.
+void BM_MarketConditionPlain(benchmark::State& state) {
+  std::vector<float> c, m5, m20, cross;
+  int hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (auto& bars : Market()) {
+      const int n = int(bars.size());
+      c.resize(size_t(n));
+      m5.resize(size_t(n));
+      m20.resize(size_t(n));
+      for (int i = 0; i < n; ++i) c[size_t(i)] = bars[size_t(i)].close;
+      auto ma = [&](int N, std::vector<float>& out) {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i) {
+          s += c[size_t(i)];
+          if (i >= N) s -= c[size_t(i - N)];
+          if (i >= N - 1) out[size_t(i)] = float(s) / float(N);
+        }
+      };
+      ma(5, m5);
+      ma(20, m20);
+      const size_t l = size_t(n - 1);
+      cross.resize(size_t(n));
+      for (int i = 20; i < n; ++i)
+        cross[size_t(i)] = m5[size_t(i - 1)] < m20[size_t(i - 1)] && m5[size_t(i)] > m20[size_t(i)] ? 1.0f : 0.0f;
+      if (cross[l] != 0.0f) ++hits;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_MarketConditionPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -124,29 +124,26 @@ void BM_PickMarketEngineOnly(benchmark::State& state) {
   }
   for (auto _ : state) {
     int picked = 0;
+    CCompiledCondition compiled;  // once per run, as the pick run does
+    compiled.Compile(c, true);
     for (size_t i = 0; i < m.stocks.size(); ++i)
-      picked += CConditionEngine::CalcCondition(m.stocks[i].code, m.stocks[i].kind, counts[i], c, &loaded[i],
-                                                nullptr, true, nullptr) == 1.0f;
+      picked += compiled.Calc(m.stocks[i].code, m.stocks[i].kind, counts[i], &loaded[i], nullptr, nullptr) == 1.0f;
     benchmark::DoNotOptimize(picked);
   }
   for (KlineRecord* p : loaded) FreeKlines(p);
 }
 BENCHMARK(BM_PickMarketEngineOnly)->Unit(benchmark::kMillisecond);
 
-// The compile share: building and compiling the condition's engine for every stock.
-void BM_PickMarketCompileOnly(benchmark::State& state) {
-  Market& m = Market::Get();
-  CFormularContent* f = CConditionEngine::FindFormula(COND_SCREEN, "XMA", &m.doc);
-  std::vector<KlineRecord> bars(30);
+// The compile share of a market run: the condition compiled once.
+void BM_PickMarketCompileOnce(benchmark::State& state) {
+  Market::Get();
+  const ConditionItem c = Condition("XMA");
   for (auto _ : state) {
-    for (const StockListItem& s : m.stocks) {
-      CFormularEngineExt e(0, 29, bars.data(), f, s.code, s.kind, nullptr, PERIOD_DAY, 1);
-      e.Compile();
-      benchmark::DoNotOptimize(e.m_errorPos);
-    }
+    CCompiledCondition compiled;
+    benchmark::DoNotOptimize(compiled.Compile(c, true));
   }
 }
-BENCHMARK(BM_PickMarketCompileOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickMarketCompileOnce)->Unit(benchmark::kMicrosecond);
 
 // Goal: at most 1 s for 1,000 stocks x 1,000 bars with one buy and one sell condition.
 void BM_Backtest1000(benchmark::State& state) {

@@ -42,9 +42,9 @@ TEST(FormulaTool, RunPrintsOneRowPerBar) {
   ASSERT_EQ(RunTool("formula run --bars " + csv + " --text 'M:MA(C,N);c/3' --param N=2", out), 0);
   EXPECT_EQ(out,
             "time,m,l1\n"
-            "2024-03-01,,0.333333343\n"
-            "2024-03-04,1.5,0.666666687\n"
-            "2024-03-05 10:30,3,1.33333337\n");
+            "2024-03-01,,0.33333334\n"
+            "2024-03-04,1.5,0.6666667\n"
+            "2024-03-05 10:30,3,1.3333334\n");
   EXPECT_EQ(RunTool("formula run --bars " + csv + " --text 'x:c+'", out), 1);
   EXPECT_EQ(out, "ERROR 3 缺少参数\n");
 }
@@ -128,8 +128,8 @@ TEST(FormulaTool, RunWithAStockOfTheDataRoot) {
   EXPECT_EQ(out,
             "time,p,w,d\n"
             // 9.99 as a float lies in cell 48: 49 cells of 10, then of 9.8 after 2 % turnover.
-            "2024-03-01,10.25,0.49000001,10\n"
-            "2024-03-04,10.25,0.480199695,10.5\n");
+            "2024-03-01,10.25,0.49,10\n"
+            "2024-03-04,10.25,0.4801997,10.5\n");
   EXPECT_EQ(RunToolAll(run + " --text 'p:dynainfo(7)' --stock SH:699999", out), 1);
   EXPECT_NE(out.find("not in the stock table"), std::string::npos) << out;
   EXPECT_EQ(RunToolAll(run + " --text 'w:winner(c)'", out), 1);  // no stock: no chips

@@ -1,6 +1,5 @@
 // zorvan-tool watch ... and sector ...: the watch lists and the sectors of the data root,
 // through the document's sector store as the terminal uses it. Names are UTF-8 here.
-#include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -145,12 +144,6 @@ const char* kSectorUsage =
 
 const char* const kWeightWords[] = {"total", "float", "equal"};
 
-std::string Num(float v) {
-  char buf[32];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, p) : std::string("0");
-}
-
 int Sector(const zvtool::Args& args) {
   zvtool::Options o = zvtool::ParseOptions(args, {"weight"});
   if (o.words.empty()) return zvtool::Usage(kSectorUsage);
@@ -197,10 +190,15 @@ int Sector(const zvtool::Args& args) {
       members.push_back(item);
     }
     std::string code;
-    if (!store.AddNewBlock(name, weighting, members, &code)) return 1;
+    if (!store.AddNewBlock(name, weighting, members, &code)) {
+      std::cerr << "zorvan-tool: the sector was not created (a bad or taken name, or no free slot)\n";
+      return 1;
+    }
     const int added = store.GetBlockStockCount(code.c_str());
     std::cout << code << "," << added << "\n";
-    return added == static_cast<int>(members.size()) ? 0 : 1;
+    if (added == static_cast<int>(members.size())) return 0;
+    std::cerr << "zorvan-tool: " << added << " of " << members.size() << " stocks joined the sector\n";
+    return 1;
   }
   BlockRecord* b = nullptr;
   if (!store.FindBlockByName(b, name.c_str())) return Refuse("板块不存在!");
@@ -219,7 +217,7 @@ int Sector(const zvtool::Args& args) {
     store.CalcBlockIndex();
     StockRecord* p = nullptr;
     if (!table.FindStock(code.c_str(), p, KIND_SECTOR) || !p) return Refuse("板块指数不存在!");
-    std::cout << code << "," << Num(p->price) << "," << Num(p->prevClose) << "," << Num(b->baseSum) << "\n";
+    std::cout << code << "," << zvtool::FloatText(p->price) << "," << zvtool::FloatText(p->prevClose) << "," << zvtool::FloatText(b->baseSum) << "\n";
     return 0;
   }
   store.RecalcBlockHistory(code.c_str());

@@ -36,6 +36,9 @@ int Usage(const std::string& usage);  // prints "usage: zorvan-tool ..." to stde
 // A CSV field: quoted (inner quotes doubled) when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& s);
 
+// The shortest text that reads back to the same float (22.95, not 22.9500008).
+std::string FloatText(float v);
+
 }  // namespace zvtool
 
 #define ZV_CAT2(a, b) a##b

@@ -224,15 +224,11 @@ int Run(const Args& args) {
     std::cout << "," << zv::GbkToUtf8(name);
   }
   std::cout << "\n";
-  char buf[64];
   for (int b = 0; b < count; ++b) {
     std::cout << zv::FormatKlineCsvTime(bars[size_t(b)].time, minuteForm[size_t(b)]);
     for (int i = 0; i < n; ++i) {
       std::cout << ",";
-      if (b >= first[size_t(i)] && b <= last[size_t(i)]) {
-        std::snprintf(buf, sizeof buf, "%.9g", double(values[size_t(i)][size_t(b)]));
-        std::cout << buf;
-      }
+      if (b >= first[size_t(i)] && b <= last[size_t(i)]) std::cout << zvtool::FloatText(values[size_t(i)][size_t(b)]);
     }
     std::cout << "\n";
   }

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string Num(float v) {
-  char buf[32];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, p) : std::string("0");
-}
-
 bool InKind(const StockRecord& r, const std::string& code, int kind) {
   switch (kind) {
     case -1: return true;
@@ -85,9 +79,9 @@ int Stocks(const zvtool::Args& args) {
     StockRecord r;
     std::memcpy(&r, data.data() + row.slot, sizeof r);
     std::cout << zvtool::CsvField(row.code) << ',' << row.kind << ','
-              << zvtool::CsvField(zv::GbkToUtf8(zv::FieldString(r.name, sizeof r.name))) << ',' << Num(r.prevClose) << ','
-              << Num(r.open) << ',' << Num(r.high) << ',' << Num(r.low) << ',' << Num(r.price) << ','
-              << Num(r.volume) << ',' << Num(r.amount) << '\n';
+              << zvtool::CsvField(zv::GbkToUtf8(zv::FieldString(r.name, sizeof r.name))) << ',' << zvtool::FloatText(r.prevClose) << ','
+              << zvtool::FloatText(r.open) << ',' << zvtool::FloatText(r.high) << ',' << zvtool::FloatText(r.low) << ',' << zvtool::FloatText(r.price) << ','
+              << zvtool::FloatText(r.volume) << ',' << zvtool::FloatText(r.amount) << '\n';
   }
   return 0;
 }
