@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "datastore/plimodoc.h"
 #include "formula/systemformulas.h"
 #include "platform/archive.h"
+#include "platform/damagedfile.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -49,12 +53,9 @@ std::string WriteLibrary(const List& list) {
   return std::move(ar.Data());
 }
 
-std::string Stamp() {
-  std::tm tm = zv::LocalTm(zv::Clock().Now());
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-  return buf;
-}
+// Damaged libraries that could not be kept aside: a save would destroy what was not read.
+std::mutex g_unkeptMutex;
+std::set<std::string> g_unkeptLibraries;
 
 }  // namespace
 
@@ -131,14 +132,16 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
   if (!zv::ReadWholeFile(path, bytes)) return FORMULAR_LOAD_MISSING;
   FormularLoadResult r = ReadFormularLibrary(bytes, list, groupKind);
   if (r == FORMULAR_LOAD_DAMAGED) {
-    // The next save writes only what could be read: keep the damaged original beside it.
-    std::string aside = path + ".bad." + Stamp();
-    bool kept = zv::WriteFileAtomic(aside, bytes.data(), bytes.size());
-    // 公式库文件损坏，已另存为：
-    zv::Notifier().Notify(zv::PI_WARNING,
-                          "\xB9\xAB\xCA\xBD\xBF\xE2\xCE\xC4\xBC\xFE\xCB\xF0\xBB\xB5\xA3\xAC"
-                          "\xD2\xD1\xC1\xED\xB4\xE6\xCE\xAA\xA3\xBA" +
-                              (kept ? aside : path));
+    // The next save writes only what could be read: the damaged original goes aside first, and
+    // while it cannot, no save may replace it.
+    const size_t slash = path.rfind('/');
+    const std::string what = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool kept = !zv::SetDamagedFileAside(path, what).empty();
+    std::lock_guard<std::mutex> lock(g_unkeptMutex);
+    if (kept)
+      g_unkeptLibraries.erase(path);
+    else
+      g_unkeptLibraries.insert(path);
   }
   return r;
 }
@@ -146,6 +149,15 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
 namespace {
 template <class List>
 bool SaveLibrary(const std::string& path, const List& list) {
+  {
+    std::lock_guard<std::mutex> lock(g_unkeptMutex);
+    if (g_unkeptLibraries.count(path)) {
+      const std::string text = path + ": damaged and not kept aside, so not replaced";
+      zv::Notifier().Notify(zv::PI_ERROR, text);
+      zv::WriteLog(text);
+      return false;
+    }
+  }
   bool ok = false;
   try {
     std::string bytes = WriteLibrary(list);

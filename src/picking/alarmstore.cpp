@@ -6,6 +6,7 @@
 
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "platform/damagedfile.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -163,12 +164,8 @@ bool CAlarmStore::LoadAlarmFile() {
   std::string bytes;
   if (!zv::ReadWholeFile(path, bytes)) return true;
   if (ParseAlarmFile(bytes)) return true;
-  // The next save would replace it: keep the damaged file for inspection.
-  const std::string kept = zv::KeepAside(path);
-  const std::string text =
-      "cfg/alarm.alm: " + (kept.empty() ? std::string("damaged, not read") : "damaged, kept as " + kept);
-  zv::Notifier().Notify(zv::PI_WARNING, text);
-  zv::WriteLog(text);
+  // The next save would replace it: the damaged file goes aside first.
+  zv::SetDamagedFileAside(path, "cfg/alarm.alm");
   return false;
 }
 

@@ -264,7 +264,7 @@ TEST(FormularLibrary, DamagedFileIsKeptAsideAndReported) {
   FormularList lists[4];
   EXPECT_FALSE(SerializeFormularLibrary(lists, 0, true));
   ASSERT_EQ(lists[0].size(), 2u);  // the two whole formulas before the damage
-  EXPECT_EQ(ReadFile(root.file("cfg/index.dat")), file);
+  EXPECT_FALSE(zv::FileExists(root.file("cfg/index.dat")));  // moved aside whole
   int aside = 0;
   for (auto& e : std::filesystem::directory_iterator(root.file("cfg")))
     if (e.path().filename().string().rfind("index.dat.bad.", 0) == 0) {
@@ -273,6 +273,11 @@ TEST(FormularLibrary, DamagedFileIsKeptAsideAndReported) {
     }
   EXPECT_EQ(aside, 1);
   EXPECT_EQ(notes.notes.size(), 1u);
+  // The next save starts afresh with what was read.
+  ASSERT_TRUE(SerializeFormularLibrary(lists, 0, false));
+  FormularList again[4];
+  EXPECT_TRUE(SerializeFormularLibrary(again, 0, true));
+  EXPECT_EQ(again[0].size(), 2u);
 }
 
 // Truncations and bit flips of many files: every load ends cleanly, keeps the formulas that
