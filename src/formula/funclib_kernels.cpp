@@ -62,6 +62,8 @@ constexpr double kDrift = 0x1p-30;
 // Window sums of a fixed period N for bars from..to: a running double sum, rounded to a float
 // per bar. Its error bound grows with each step; a sum whose bound nears a float's last bit
 // (a huge value left the window, or the terms cancel) or that is not finite is summed afresh.
+// Blocks of bars take a bound from the block's total change, so the per-bar loop only
+// carries the sum; a block that fails the bound is redone bar by bar.
 template <class Store>
 void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
   auto fresh = [x, N](int i) {
@@ -71,15 +73,46 @@ void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
   };
   double s = fresh(from), e = 0.0;
   store(from, float(s));
-  for (int i = from + 1; i <= to; ++i) {
-    const double d = double(x[i]) - double(x[i - N]);
-    s += d;
-    e += (std::fabs(d) + std::fabs(s)) * kEps;
-    if (!(e <= std::fabs(s) * kDrift)) {  // also when s is not finite
-      s = fresh(i);
-      e = 0.0;
+  constexpr int B = 64;
+  for (int i0 = from + 1; i0 <= to; i0 += B) {
+    const int n = std::min(B, to - i0 + 1);
+    const float* in = x + i0;
+    const float* out = x + i0 - N;
+    // Two bars per step of the running value (their changes added first): the block's sums
+    // need half the dependent adds, each still within the bound below. The values are stored
+    // as they come; a block that fails the bound stores them again.
+    double t = s, moved = 0.0;
+    int j = 0;
+    for (; j + 1 < n; j += 2) {
+      const double d0 = double(in[j]) - double(out[j]), d1 = double(in[j + 1]) - double(out[j + 1]);
+      moved += std::fabs(d0) + std::fabs(d1);
+      store(i0 + j, float(t + d0));
+      t += d0 + d1;
+      store(i0 + j + 1, float(t));
     }
-    store(i, float(s));
+    if (j < n) {
+      const double d0 = double(in[j]) - double(out[j]);
+      moved += std::fabs(d0);
+      store(i0 + j, float(t += d0));
+    }
+    // Every sum of the block lies within `moved` of s: so does the error each step adds.
+    const double top = std::fabs(s) + moved, low = std::fabs(s) - moved;
+    const double eb = e + (moved + double(n) * top) * (2.0 * kEps);
+    if (eb <= low * kDrift) {  // false for anything not finite
+      s = t;
+      e = eb;
+      continue;
+    }
+    for (int i = i0; i < i0 + n; ++i) {
+      const double d = double(x[i]) - double(x[i - N]);
+      s += d;
+      e += (std::fabs(d) + std::fabs(s)) * kEps;
+      if (!(e <= std::fabs(s) * kDrift)) {  // also when s is not finite
+        s = fresh(i);
+        e = 0.0;
+      }
+      store(i, float(s));
+    }
   }
 }
 
