@@ -18,6 +18,7 @@ function(zorvan_tests name label)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${Z_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${ZORVAN_TEST_FLAGS})
   target_compile_definitions(${name} PRIVATE
     ZORVAN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ZORVAN_BINARY_DIR="${PROJECT_BINARY_DIR}")
