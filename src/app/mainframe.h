@@ -86,6 +86,10 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void StartFrameTimers() override;
   void PlayAlertSound() override;
   void StartNoticeFlash(int32_t value) override;
+  bool BoardWidePage() override;
+  void BoardSendPageRequest(int wide) override;
+  void BoardInvalidate() override;
+  void BoardApplyServerOrder() override;
 
   // ---- timers, messages and typed keys (mainframe_msgs.cpp)
   // Timer 101: the keyboard-wizard index is rebuilt once.

@@ -14,6 +14,7 @@
 #include "app/mainframe.h"
 #include "app/pickedstocks.h"
 #include "controls/board/reportview.h"
+#include "controls/grid/gridctrl.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 
@@ -57,6 +58,31 @@ void CMainFrame::StartNoticeFlash(int32_t) {
 void CMainFrame::OnNoticeFlashTimer() { m_newsMark->SetFlash(!m_newsMark->Flash()); }
 
 void CMainFrame::PlayAlertSound() { m_alertSound->Play(); }
+
+bool CMainFrame::BoardWidePage() {
+  CPlimoReportView* board = Board();
+  return board && board->m_bWideRequest;
+}
+
+void CMainFrame::BoardSendPageRequest(int wide) {
+  CPlimoReportView* board = Board();
+  if (!board) return;
+  // After the initial package the table is complete: the page is filled at once rather than
+  // at the board's next refresh.
+  if (wide) board->ShowPage(board->CurrentTab());
+  board->SendPageRequest(wide);
+}
+
+void CMainFrame::BoardInvalidate() {
+  if (CPlimoReportView* board = Board()) board->Grid()->viewport()->update();
+}
+
+void CMainFrame::BoardApplyServerOrder() {
+  CPlimoReportView* board = Board();
+  if (!board || !m_session) return;
+  board->SetServerOrder(m_session->ServerOrder());
+  board->ApplyServerOrder();
+}
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() != QEvent::KeyPress || m_inTypedKey || !isVisible()) return QMainWindow::eventFilter(watched, e);

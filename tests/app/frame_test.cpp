@@ -230,7 +230,10 @@ TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
   ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
   CPlimoReportView* board = frame->Board();
   ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(zvtest::WaitFor([&] { return board->GetPageRowCount() > 100; }));
+  // The page fills as the initial package is applied, not at the board's next refresh.
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > 0; }, 20000));
+  EXPECT_EQ(board->GetPageRowCount(), frame->Stores().Doc().m_stockData.GetStockCount(KIND_SH_A));
+  EXPECT_GT(board->GetPageRowCount(), 100);
   // Timer 101 after the initial package builds the wizard's index from the stock table.
   CPlimoDoc& doc = frame->Stores().Doc();
   ASSERT_TRUE(zvtest::WaitFor([&] { return doc.m_keyCodes.size() > 100 && !frame->WizardIndexTimerRunning(); }));
