@@ -9,6 +9,7 @@
 
 #include "formula/formularengine.h"
 #include "formula/funclib.h"
+#include "formula_line_run.h"
 
 namespace {
 
@@ -30,38 +31,10 @@ std::vector<KlineRecord> Walk(int count) {
   return v;
 }
 
-struct Run {
-  int rc = -1;
-  std::vector<int> first, last;
-  std::vector<std::vector<float>> v;
-};
-
-Run RunText(const std::string& text, const std::vector<KlineRecord>& bars) {
+zvtest::AllLines RunText(const std::string& text, const std::vector<KlineRecord>& bars) {
   CFormularEngine e(0, int(bars.size()) - 1, bars.data(), text);
-  Run r;
-  r.rc = e.Calculate();
-  for (int i = 0; i < e.GetLineCount(); ++i) {
-    std::vector<float> v(bars.size(), 0.0f);
-    CFormularLine out;
-    out.m_values = v.data();
-    std::string name;
-    int k = i;
-    if (e.GetLine(k, out, name) != 0) out.m_first = 0, out.m_last = -1;
-    r.first.push_back(out.m_first);
-    r.last.push_back(out.m_last);
-    r.v.push_back(v);
-  }
-  return r;
-}
-
-void ExpectSame(const Run& a, const Run& b, const std::string& what) {
-  ASSERT_EQ(a.rc, b.rc) << what;
-  ASSERT_EQ(a.first, b.first) << what;
-  ASSERT_EQ(a.last, b.last) << what;
-  for (size_t l = 0; l < a.v.size(); ++l)
-    for (int i = a.first[l]; i <= a.last[l]; ++i)
-      ASSERT_EQ(std::memcmp(&a.v[l][size_t(i)], &b.v[l][size_t(i)], sizeof(float)), 0)
-          << what << " line " << l << " bar " << i;
+  const int rc = e.Calculate();
+  return zvtest::CollectLines(e, rc, bars.size());
 }
 
 TEST(FormulaEmaPair, SameAsOneStatementAtATime) {
@@ -82,7 +55,7 @@ TEST(FormulaEmaPair, SameAsOneStatementAtATime) {
       {"a:ema(c,if(c>15,3,7))+ema(c,4)", "x:=ema(c,if(c>15,3,7));y:=ema(c,4);a:x+y"},  // varying period
       {"a:ema(c,5);b:ema(c,6)", "a:ema(c,5);x:=1;b:ema(c,6)"},
   };
-  for (const Case& c : cases) ExpectSame(RunText(c.together, bars), RunText(c.apart, bars), c.together);
+  for (const Case& c : cases) zvtest::ExpectSameLines(RunText(c.together, bars), RunText(c.apart, bars), c.together);
 }
 
 TEST(FormulaEmaPair, KernelPairEqualsTwoSingleKernels) {
@@ -133,7 +106,7 @@ TEST(FormulaSmaChain, SameAsOneStatementAtATime) {
       {"k:sma(c,3,0);d:sma(k,3,1)", "k:sma(c,3,0);x:=1;d:sma(k,3,1)"},
       {"k:sma(c,3,1);d:sma(k,c,1)", "k:sma(c,3,1);x:=1;d:sma(k,c,1)"},
   };
-  for (const Case& c : cases) ExpectSame(RunText(c.together, bars), RunText(c.apart, bars), c.together);
+  for (const Case& c : cases) zvtest::ExpectSameLines(RunText(c.together, bars), RunText(c.apart, bars), c.together);
 }
 
 TEST(FormulaSmaChain, KernelChainEqualsTwoSingleKernels) {

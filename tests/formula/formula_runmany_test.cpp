@@ -10,6 +10,7 @@
 
 #include "formula/formularengine.h"
 #include "formula/funclib.h"
+#include "formula_line_run.h"
 
 namespace {
 
@@ -32,41 +33,8 @@ std::vector<KlineRecord> Walk(int count, uint32_t seed) {
   return v;
 }
 
-struct Lines {
-  int rc = -1;
-  std::vector<std::string> names;
-  std::vector<int> first, last;
-  std::vector<std::vector<float>> v;
-};
-
-Lines Collect(const CFormularEngine& e, int rc, size_t bars) {
-  Lines r;
-  r.rc = rc;
-  for (int i = 0; i < e.GetLineCount(); ++i) {
-    std::vector<float> v(bars, 0.0f);
-    CFormularLine out;
-    out.m_values = v.data();
-    std::string name;
-    int k = i;
-    if (e.GetLine(k, out, name) != 0) out.m_first = 0, out.m_last = -1;
-    r.names.push_back(name);
-    r.first.push_back(out.m_first);
-    r.last.push_back(out.m_last);
-    r.v.push_back(std::move(v));
-  }
-  return r;
-}
-
-void ExpectSame(const Lines& a, const Lines& b, const std::string& what) {
-  ASSERT_EQ(a.rc, b.rc) << what;
-  ASSERT_EQ(a.names, b.names) << what;
-  ASSERT_EQ(a.first, b.first) << what;
-  ASSERT_EQ(a.last, b.last) << what;
-  for (size_t l = 0; l < a.v.size(); ++l)
-    for (int i = a.first[l]; i <= a.last[l]; ++i)
-      ASSERT_EQ(std::memcmp(&a.v[l][size_t(i)], &b.v[l][size_t(i)], sizeof(float)), 0)
-          << what << " line " << l << " bar " << i;
-}
+using zvtest::CollectLines;
+using zvtest::ExpectSameLines;
 
 TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
   // Stocks longer and shorter than the one before (buffers grow and are reused), one shorter
@@ -92,7 +60,7 @@ TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
       const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
       CFormularEngine one(0, int(bars.size()) - 1, bars.data(), text);
       const int rcOne = one.Calculate();
-      ExpectSame(Collect(many, rc, bars.size()), Collect(one, rcOne, bars.size()),
+      ExpectSameLines(CollectLines(many, rc, bars.size()), CollectLines(one, rcOne, bars.size()),
                  std::string(text) + " stock " + std::to_string(s));
     }
   }
