@@ -6,13 +6,8 @@
 #include <QVBoxLayout>
 
 #include "datastore/plimodoc.h"
+#include "controls/uitext.h"
 #include "platform/gbk.h"
-
-namespace {
-
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
-
-}  // namespace
 
 bool OpensKeyboardWizard(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'z'); }
 
@@ -104,7 +99,7 @@ void CKeyboardWizardDlg::FillRows() {
   m_list->blockSignals(true);
   m_list->clear();
   for (int r = 0; r < m_search->RowCount(); ++r) {
-    auto* item = new QListWidgetItem(U(m_search->RowText(r)), m_list);
+    auto* item = new QListWidgetItem(zv::UiText(m_search->RowText(r)), m_list);
     const KeyWizardItem* entry = m_search->RowItem(r);
     item->setData(Qt::UserRole, entry ? entry->entryKind : 0);
   }

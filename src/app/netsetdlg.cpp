@@ -10,13 +10,11 @@
 #include <QRadioButton>
 #include <cstring>
 
+#include "controls/uitext.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
 namespace {
-
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
-std::string G(const QString& text) { return zv::Utf8ToGbk(text.toStdString()); }
 
 void CopyCut(char (&field)[64], const std::string& text) {
   std::memset(field, 0, sizeof field);
@@ -82,12 +80,12 @@ CNetSetDlg::CNetSetDlg(QWidget* parent) : QDialog(parent) {
   ProxyConfig record{};
   if (CProxyConfig().Load(record) == 1) {
     m_useCheck->setChecked(record.useProxy != 0);
-    m_hostEdit->setText(U(zv::FieldString(record.host, sizeof record.host)));
+    m_hostEdit->setText(zv::UiText(zv::FieldString(record.host, sizeof record.host)));
     m_portEdit->setText(QString::number(record.port));
     if (record.type >= 1 && record.type <= 4) m_types[record.type - 1]->setChecked(true);
     m_authCheck->setChecked(record.auth != 0);
-    m_userEdit->setText(U(zv::FieldString(record.user, sizeof record.user)));
-    m_passwordEdit->setText(U(LoadProxyPassword(record)));
+    m_userEdit->setText(zv::UiText(zv::FieldString(record.user, sizeof record.user)));
+    m_passwordEdit->setText(zv::UiText(LoadProxyPassword(record)));
   }
   UpdateControls();
 }
@@ -106,14 +104,14 @@ void CNetSetDlg::UpdateControls() {
 ProxyConfig CNetSetDlg::Record() const {
   ProxyConfig r{};
   r.useProxy = m_useCheck->isChecked() ? 1 : 0;
-  CopyCut(r.host, G(m_hostEdit->text().trimmed()));
+  CopyCut(r.host, zv::GbkText(m_hostEdit->text().trimmed()));
   r.port = static_cast<int32_t>(ParseProxyPort(m_portEdit->text().trimmed().toStdString()));
   r.type = 1;
   for (int i = 0; i < 4; ++i)
     if (m_types[i]->isChecked()) r.type = i + 1;
   r.auth = m_authCheck->isChecked() ? 1 : 0;
-  CopyCut(r.user, G(m_userEdit->text()));
-  CopyCut(r.password, G(m_passwordEdit->text()));
+  CopyCut(r.user, zv::GbkText(m_userEdit->text()));
+  CopyCut(r.password, zv::GbkText(m_passwordEdit->text()));
   return r;
 }
 

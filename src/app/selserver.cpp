@@ -9,14 +9,9 @@
 #include "app/logindlg.h"
 #include "net/protocol.h"
 #include "net/quotesocket.h"
+#include "controls/uitext.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
-
-namespace {
-
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
-
-}  // namespace
 
 SpeedLabels SpeedLabel(uint32_t total, bool ranked) {
   if (total < 500) return {"快(%d)", "空闲"};
@@ -198,7 +193,7 @@ void CSelServer::FillList(bool ranked) {
     auto* item = new QTreeWidgetItem(m_list);
     item->setText(0, QString::number(i + 1));
     item->setTextAlignment(0, Qt::AlignCenter);
-    item->setText(1, U(r.server.name) + "(" + U(r.server.address) + ")");
+    item->setText(1, zv::UiText(r.server.name) + "(" + zv::UiText(r.server.address) + ")");
     if (ranked) {
       item->setText(2, QString::fromStdString(FormatSpeed(r.total, true)));
       item->setText(3, QString::fromUtf8(SpeedLabel(r.total, true).load));
