@@ -85,6 +85,8 @@ QPen CVekKlineShowKline::LinePen(const SubWindowLine& line, int index) const {
   return QPen(ToQColor(LineColor(line, index)), width, line.m_penWidth >= 100 ? Qt::DotLine : Qt::SolidLine);
 }
 
+const char* CVekKlineShowKline::PriceFormat() const { return IsMainStockKindB() ? "%.3f" : "%.2f"; }
+
 bool CVekKlineShowKline::IsMainStockKindB() const {
   const StockRecord* s = m_pView->StockRecordOf();
   return GetMarketOfKind(m_pView->m_stockKind) == MARKET_SH && s && s->kind == KIND_SH_B;
@@ -359,7 +361,7 @@ void CVekKlineShowKline::DrawCandles(QPainter& dc) {
   auto label = [&](int bar, bool high) {
     if (bar < m_firstBar || bar > m_lastBar) return;
     const float value = high ? bars[bar].high : bars[bar].low;
-    const std::string s = zv::Format(value >= 10 ? "%.2f" : "%.3f", static_cast<double>(value));
+    const std::string s = zv::Format(PriceFormat(), static_cast<double>(value));
     const int tw = TextWidth(dc, s);
     const int x = r.left() + static_cast<int>((bar - m_firstBar + 0.5f) * slot);
     int right = x - 15;
@@ -402,7 +404,7 @@ void CVekKlineShowKline::DrawOhlcBars(QPainter& dc) {
     const float value = high ? bars[bar].high : bars[bar].low;
     const int x = r.left() + static_cast<int>((bar - m_firstBar + 0.5f) * slot);
     const int y = high ? ValueToY(value) : ValueToY(value) - th - 3;
-    Text(dc, x, y, zv::Format("%.2f", static_cast<double>(value)), x > centre ? Qt::AlignRight : Qt::AlignLeft,
+    Text(dc, x, y, zv::Format(PriceFormat(), static_cast<double>(value)), x > centre ? Qt::AlignRight : Qt::AlignLeft,
          QtColor(1), &r);
   };
   label(m_highBar, true);

@@ -3,6 +3,7 @@
 #include <QPolygon>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "chart/vekklineshowkline.h"
 #include "datastore/plimodoc.h"
@@ -129,7 +130,10 @@ void CVekKlineShowKline::DrawItemLine(QPainter& dc, int line) {
       for (const FormularPointItem& it : items) {
         const int b = it.bar;
         if (!visible(b) || b >= static_cast<int>(l.m_extra.size())) continue;
-        const int W = std::clamp(l.m_extra[static_cast<size_t>(b)] * 10, 10, 2000);
+        // The engine keeps each bar's width (tenths of a slot) as the bits of a float.
+        float width;
+        std::memcpy(&width, &l.m_extra[static_cast<size_t>(b)], sizeof width);
+        const int W = std::isfinite(width) ? static_cast<int>(std::clamp(width * 10.0f, 10.0f, 2000.0f)) : 10;
         int p = static_cast<int>(std::ceil(slot * W / 100));
         if (p > 2 && p % 2 == 0) ++p;
         double m = std::ceil((100 - W) * slot / 200);
