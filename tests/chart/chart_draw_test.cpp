@@ -68,8 +68,9 @@ TEST_F(ChartDraw, HighAndLowLabels) {
   Draw();
   EXPECT_EQ(chart->m_highBar, 1);
   EXPECT_EQ(chart->m_lowBar, 2);
-  EXPECT_TRUE(Drew("12.10"));  // 10 and more: two decimals
-  EXPECT_TRUE(Drew("9.400"));  // below 10: three
+  EXPECT_TRUE(Drew("12.10"));  // the stock's price decimals, whatever the price
+  EXPECT_TRUE(Drew("9.40"));
+  EXPECT_FALSE(Drew("9.400"));
 }
 
 TEST_F(ChartDraw, TowerLineBoxes) {
