@@ -23,6 +23,7 @@ namespace {
 constexpr int kBars = 6240;
 
 void EnsureApp() {
+  if (QCoreApplication::instance()) return;  // the view benchmarks made the program's one
   static QGuiApplication* app = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;

@@ -549,7 +549,40 @@ void CPlimoKlineShowView::RedrawChart() { update(); }
 
 void CPlimoKlineShowView::MoveMouse(int x, int y) {
   m_ptCursor = QPoint(x, y);
-  update();
+  UpdateOverlay();
+}
+
+QRegion CPlimoKlineShowView::OverlayRegion() const {
+  QRegion r;
+  const ChartLayout& l = CurrentLayout();
+  const int n = CurrentWindowCount(), T = m_nTitleHeight, A = m_nAxisWidth, W = l.nWidth;
+  for (int w = 0; w < n; ++w) r += QRect(0, w == 0 ? 0 : l.nBottom[w - 1], W + 1, T + 2);
+  if (!m_bCrossHair) return r;
+  const int x = m_ptCursor.x(), y = m_ptCursor.y();
+  r += QRect(0, y - 1, W + A + 2, 3);
+  r += QRect(x - 1, 0, 3, l.nBottom[n - 1] + 2);
+  r += QRect(x - 1, l.nBottom[n - 1], 2 * A + 4, height() - l.nBottom[n - 1]);
+  r += QRect(W, y - T - 1, A + 3, T + 4);
+  return r;
+}
+
+void CPlimoKlineShowView::UpdateOverlay() {
+  // Only what the last overlay covered and what the new one covers is painted again.
+  const QRegion now = OverlayRegion();
+  m_pendingRegion += now + m_overlayRegion;
+  m_overlayRegion = now;
+  update(m_pendingRegion);
+}
+
+void CPlimoKlineShowView::PaintOnto(QPainter& p, const QRegion& dirty) {
+  if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
+  p.save();
+  p.setClipRegion(dirty);
+  for (const QRect& r : dirty) p.drawImage(r.topLeft(), m_bitmap, r);
+  if (!m_bMultiStock) DrawOverlay(p);
+  p.restore();
+  m_overlayRegion = OverlayRegion();
+  m_pendingRegion = QRegion();
 }
 
 bool CPlimoKlineShowView::CtrlDown() const { return m_ctrl || (QApplication::keyboardModifiers() & Qt::ControlModifier); }
@@ -562,10 +595,8 @@ void CPlimoKlineShowView::paintEvent(QPaintEvent* e) {
     return;
   }
   if (width() <= 0 || height() <= 0) return;
-  if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
   QPainter p(this);
-  p.drawImage(0, 0, m_bitmap);
-  if (!m_bMultiStock) DrawOverlay(p);
+  PaintOnto(p, m_pictureStale ? QRegion(rect()) : e->region());
 }
 
 QImage CPlimoKlineShowView::RenderToImage() {
@@ -1207,7 +1238,7 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
     }
   }
   if (!byKey) m_bInUpdateCursor = 0;
-  update();
+  UpdateOverlay();
 }
 
 void CPlimoKlineShowView::EndBorderDrag(int border, int y) {

@@ -5,6 +5,7 @@
 // image and paints the cross-hair and the axis labels over it, so a cursor move never
 // recomputes the chart. Pixel-free rules live in klineviewlogic.h.
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -85,6 +86,12 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   bool PictureStale() const { return m_pictureStale; }
   // The picture as the screen shows it (bitmap plus cross-hair and labels).
   QImage RenderToImage();
+  // Paints the dirty part of the screen: the picture there, then the overlay (clipped).
+  void PaintOnto(QPainter& p, const QRegion& dirty);
+  // What the overlay covers now (title rows, cross-hair, axis labels) and what a cursor move
+  // asked to be painted again since the last paint.
+  QRegion OverlayRegion() const;
+  const QRegion& PendingRegion() const { return m_pendingRegion; }
   bool SavePicture(const std::string& path);  // the chart rectangle as a BMP file
   bool PrintTo(QPrinter& printer);
   void OnSavePicture();  // command 32956: asks for the file
@@ -189,6 +196,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
  private:
   void OnCreate();
   void DrawOverlay(QPainter& p);
+  void UpdateOverlay();
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
   void DrawSidePanel(QPainter& p);
@@ -212,6 +220,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   std::unique_ptr<CVekKlineShowKline> m_pKline;
   CZTitleTip* m_pTitleTip = nullptr;
   QImage m_bitmap;
+  QRegion m_overlayRegion, m_pendingRegion;
   bool m_pictureStale = true;
   CViewHistory m_history;
   std::array<QTimer*, 41> m_timers{};

@@ -1,0 +1,142 @@
+// Technical-analysis view at 1920x1080 with five windows over 6,240 stored day bars: a period
+// switch (reload, convert, recompute, draw), a cross-hair step (the cached picture and the
+// overlay, no recomputation) and the redraw after a pushed trade.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <memory>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+#include "taview/klineshowview.h"
+
+namespace {
+
+constexpr int kBars = 6240;
+
+// Widgets need the one QApplication of the program; it exists before any benchmark runs.
+const bool g_app = [] {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  zv::SetupTimeZone();
+  static int argc = 1;
+  static char name[] = "zorvan_bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  return true;
+}();
+
+KlineArray Walk() {
+  KlineArray v(kBars);
+  uint32_t s = 777;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return float(s >> 8) / float(1 << 24);
+  };
+  float price = 12;
+  int32_t t = static_cast<int32_t>(zv::MakeLocalTime(2000, 1, 3, 15, 0, 0));
+  for (int i = 0; i < kBars; ++i) {
+    KlineRecord& k = v[size_t(i)];
+    k = {};
+    k.time = t;
+    t += (i % 5 == 4) ? 3 * 86400 : 86400;
+    k.open = price;
+    price *= 1.0f + (next() - 0.5f) * 0.06f;
+    k.close = price;
+    k.high = std::max(k.open, k.close) * (1.0f + 0.02f * next());
+    k.low = std::min(k.open, k.close) * (1.0f - 0.02f * next());
+    k.volume = 1e5f + 1e6f * next();
+    k.amount = k.volume * price;
+  }
+  return v;
+}
+
+struct ViewBench {
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  std::unique_ptr<CPlimoKlineShowView> view;
+
+  ViewBench() {
+    (void)g_app;
+    g_pMainDoc = &doc;
+    OpenKlineFiles();
+    doc.m_stockData.Open("");
+    doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+    KlineArray bars = Walk();
+    WriteKline("600000", KIND_SH_A, bars.data(), kBars, true);
+    doc.m_curStockCode = "600000";
+    doc.m_curStockKind = KIND_SH_A;
+    KlineLayoutSettings& l = doc.m_sysCfg.klineLayout;
+    const char* names[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
+    l.klineWindowCount = 5;
+    for (int w = 0; w < 5; ++w) {
+      l.klineSlots[w].heightRatio = w == 0 ? 0.4f : 0.15f;
+      zv::CopyGbkField(l.klineSlots[w].indicator, 20, names[w]);
+    }
+    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr);
+    view->resize(1920, 1080);
+    view->show();
+    view->Kline()->m_visibleBars = 505;
+    view->ComposePicture();
+  }
+  ~ViewBench() {
+    view.reset();
+    SetPeriodContext(nullptr);
+    ClearFormularLists(&doc);
+    doc.m_stockData.Close();
+    CloseKlineFiles();
+    g_pMainDoc = nullptr;
+  }
+};
+
+void BM_ViewPeriodSwitch(benchmark::State& state) {
+  ViewBench b;
+  for (auto _ : state) {
+    b.view->SetPeriod(PERIOD_WEEK);
+    b.view->ComposePicture();
+    state.PauseTiming();
+    b.view->SetPeriod(PERIOD_DAY);
+    b.view->ComposePicture();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ViewPeriodSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_ViewCrossHairStep(benchmark::State& state) {
+  ViewBench b;
+  b.view->OnKeyDown(Qt::Key_Left, Qt::NoModifier, false);
+  b.view->ComposePicture();
+  const int pictures = b.view->m_pictures;
+  QImage screen = b.view->RenderToImage();
+  for (auto _ : state) {
+    b.view->OnKeyDown(Qt::Key_Left, Qt::NoModifier, false);
+    if (b.view->Kline()->m_cursorBar <= b.view->Kline()->m_firstBar) b.view->Kline()->m_cursorBar = b.view->Kline()->m_lastBar;
+    // What the widget's paint event does with the region the move asked for.
+    QPainter p(&screen);
+    b.view->PaintOnto(p, b.view->PendingRegion());
+    benchmark::DoNotOptimize(screen.bits());
+  }
+  state.counters["recompositions"] = b.view->m_pictures - pictures;
+}
+BENCHMARK(BM_ViewCrossHairStep)->Unit(benchmark::kMicrosecond);
+
+void BM_ViewNewTrade(benchmark::State& state) {
+  ViewBench b;
+  StockRecord* rec = nullptr;
+  b.doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  float volume = 1000;
+  for (auto _ : state) {
+    rec->volume = volume += 100;
+    b.view->OnTimer(0);
+    b.view->ComposePicture();
+  }
+}
+BENCHMARK(BM_ViewNewTrade)->Unit(benchmark::kMillisecond);
+
+}  // namespace
