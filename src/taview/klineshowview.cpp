@@ -112,6 +112,12 @@ void CPlimoKlineShowView::OnCreate() {
     m_nStockKind = m_pDoc->m_curStockKind;
     m_pDoc->m_klineViews.push_back(this);
     m_layout = m_pDoc->m_sysCfg.klineLayout;
+    // A shown sub-chart without an indicator (a fresh settings file leaves some empty) takes
+    // the view's own default for that window rather than staying blank.
+    const KlineLayoutSettings defaults = DefaultKlineLayout();
+    for (int w = 1; w < std::clamp(m_layout.klineWindowCount, 1, 5); ++w)
+      if (m_layout.klineSlots[w].indicator[0] == 0)
+        std::memcpy(m_layout.klineSlots[w].indicator, defaults.klineSlots[w].indicator, sizeof defaults.klineSlots[w].indicator);
     if (m_pDoc->m_klineViews.size() > 1) m_nShowPanel = 0;
   }
   m_bChuquan = ChuquanFromMarker(m_layout.chuquanMarker) ? 1 : 0;
@@ -120,8 +126,12 @@ void CPlimoKlineShowView::OnCreate() {
   m_pTitleTip = new CZTitleTip;
   m_pTitleTip->Create(this);
   StartTimer(1, 10000);
-  m_pKline = std::make_unique<CVekKlineShowKline>(this, m_pDoc);
   if (m_pDoc) EnsureChartServices(*m_pDoc);
+  m_pKline = std::make_unique<CVekKlineShowKline>(this, m_pDoc);
+  m_pMinute = std::make_unique<CVekKlineMin1>(this, m_pDoc);
+  m_pSelfLineObj = std::make_unique<CKlineSelfLines>(this, m_pDoc, m_pKline.get());
+  m_pMin1 = m_pMinute.get();
+  m_pSelfLines = m_pSelfLineObj.get();
   ShowStock(m_strCode, true, true);
   m_bCreated = 1;
 }
@@ -164,8 +174,16 @@ void CPlimoKlineShowView::RecalcLayout(int cx, int cy) {
   const ChartLayout& l = CurrentLayout();
   m_clientWidth = cx;
   m_clientHeight = cy;
-  m_plotWidth = std::max(0, l.nWidth);
-  for (int i = 0; i < 5; ++i) m_winBottom[i] = l.nBottom[i];
+  m_plotWidth = std::max(0, m_klineLayout.nWidth);
+  for (int i = 0; i < 5; ++i) {
+    m_winBottom[i] = m_klineLayout.nBottom[i];
+    m_minBottom[i] = m_minuteLayout.nBottom[i];
+  }
+  m_minLeft = m_minuteLayout.nLeft;
+  m_minRight = std::max(m_minLeft + 1, m_minuteLayout.nWidth);
+  m_panelShown = m_nShowPanel > 0 ? 1 : 0;
+  m_panelWidth = m_nPanelWidth;
+  (void)l;
 }
 
 void CPlimoKlineShowView::ApplyLayout(int cx, int cy) {
@@ -246,6 +264,7 @@ void CPlimoKlineShowView::ReloadKlines() {
   m_pKline->LoadChuquanList(m_strCode, m_nStockKind);
   for (int i = 0; i < m_pKline->m_overlayCount; ++i)
     m_pKline->LoadKline(m_pKline->m_overlayCode[i], m_pKline->m_overlayKind[i], m_pKline->m_overlayBars[i], i, -1);
+  m_pSelfLineObj->LoadLines();
 }
 
 int CPlimoKlineShowView::LoadKlineData(const std::string& code, int kind, KlineArray& bars) {
@@ -481,8 +500,8 @@ void CPlimoKlineShowView::ComposePicture() {
   QPainter p(&m_bitmap);
   FillBackground(p, QRect(0, 0, w, h));
   DrawFrameLines(p);
-  if (m_nPeriod != 0) m_pKline->DrawChart(p);
-  else DrawPeriodTitle(p);
+  m_pKline->DrawChart(p);
+  if (m_nPeriod == 0) DrawPeriodTitle(p);
   DrawSidePanel(p);
   m_pictureStale = false;
   ++m_pictures;
@@ -620,6 +639,15 @@ void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
     }
     m_pKline->m_curWindow = keep;
     m_pKline->SetSubWindowRect(keep);
+  } else if (m_nPeriod == 0 && m_pMinute->m_pStock) {
+    const int keep = m_pMinute->m_curWindow;
+    for (int w = 0; w < CurrentWindowCount(); ++w) {
+      m_pMinute->m_curWindow = w;
+      m_pMinute->SetSubWindowRect(w);
+      m_pMinute->DrawWindowTitle(p);
+    }
+    m_pMinute->m_curWindow = keep;
+    m_pMinute->SetSubWindowRect(keep);
   }
   if (!m_bCrossHair) {
     m_ptLastCross = QPoint(-1, -1);
@@ -630,6 +658,18 @@ void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
   const int right = width() - (m_nShowPanel > 0 ? m_nPanelWidth + m_nAxisWidth : 0);
   const int lower = height() - m_nTitleHeight;
   const int mx = m_ptCursor.x(), my = m_ptCursor.y();
+  if (m_nPeriod == 0) {
+    const ChartLayout& l = m_minuteLayout;
+    if (mx >= l.nLeft + 1 && mx < right && my < lower) {
+      p.save();
+      p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
+      if (my > m_nTitleHeight) p.drawLine(l.nLeft + 1, my, l.nWidth, my);
+      p.drawLine(mx, m_nTitleHeight, mx, l.nBottom[CurrentWindowCount() - 1]);
+      p.restore();
+      m_ptLastCross = QPoint(mx, my);
+    }
+    return;
+  }
   if (mx >= 1 && mx < right && my < lower) {
     m_crossX = mx;
     m_crossY = my;
@@ -644,8 +684,23 @@ void CPlimoKlineShowView::DrawCursorTimeLabel(QPainter& p) {
   const int x = m_ptCursor.x(), top = l.nBottom[n - 1] + 1;
   const int W = l.nWidth;
   const QRect r(QPoint(x, top), QPoint(x + 2 * m_nAxisWidth, height() + 1));
+  if (m_nPeriod == 0) {
+    const int L = l.nLeft;
+    const QRect box(QPoint(x, top), QPoint(x + m_nAxisWidth * 6 / 5, height() + 1));
+    if (x < W) p.fillRect(box, ToQColor(DocColor(m_pDoc, 16)));
+    if (x > W || x < L || W <= L) return;
+    const int slot = m_bInUpdateCursor ? m_pMinute->m_cursorBar - m_pMinute->m_firstBar
+                                       : (x - L) * m_pMinute->m_visibleBars / (W - L);
+    p.save();
+    p.setPen(ToQColor(DocColor(m_pDoc, 1)));
+    if (m_pDoc) p.setFont(zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[0]));
+    p.drawText(QRect(x + 4, top, m_nAxisWidth * 6 / 5, m_nTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               U8(zv::GbkToUtf8(m_pMinute->FormatMinuteTime(m_pMinute->m_firstBar + slot))));
+    p.restore();
+    return;
+  }
   if (x < W) p.fillRect(r, ToQColor(DocColor(m_pDoc, 16)));
-  if (x > W || x < 0 || W <= 0 || m_nPeriod == 0) return;
+  if (x > W || x < 0 || W <= 0) return;
   p.save();
   p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
   p.drawLine(r.left(), top - 1, r.right() + 1, top - 1);
@@ -1125,19 +1180,27 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
       if (m_nPeriod != 0) {
         if (key == Qt::Key_Left) m_pKline->MoveCursorLeft();
         else m_pKline->MoveCursorRight();
+      } else {
+        if (key == Qt::Key_Left) m_pMinute->MoveCursorLeft();
+        else m_pMinute->MoveCursorRight();
       }
       m_bKeyHeld = 1;
       cursorUpdate();
       break;
     case KlineKey::ZoomIn: StartTimer(17, 2); break;
     case KlineKey::ZoomOut: StartTimer(18, 2); break;
-    case KlineKey::DeleteLine: Repaint(); break;
+    case KlineKey::DeleteLine:
+      m_pSelfLineObj->DeleteSelectedLine();
+      Repaint();
+      break;
     case KlineKey::CursorLast:
       if (m_nPeriod != 0) m_pKline->MoveCursorToLast();
+      else m_pMinute->MoveCursorToLast();
       cursorUpdate();
       break;
     case KlineKey::CursorFirst:
       if (m_nPeriod != 0) m_pKline->MoveCursorToFirst();
+      else m_pMinute->MoveCursorToFirst();
       cursorUpdate();
       break;
     case KlineKey::NextIndicator: CycleCommonIndicator(true); break;
@@ -1235,6 +1298,21 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
       m_pKline->m_cursorClose = m_fCursorValue;
       if (mx != x || m_klineLayout.nWidth >= m_pKline->m_visibleBars)
         m_pKline->m_cursorBar = std::clamp(bar, m_pKline->m_firstBar, std::max(m_pKline->m_firstBar, m_pKline->m_lastBar));
+    }
+  }
+  if (m_bCrossHair && m_nPeriod == 0) {
+    CVekKlineMin1& m = *m_pMinute;
+    m.m_curWindow = 0;
+    m.SetSubWindowRect(0);
+    const int L = m_minuteLayout.nLeft, R = m_minuteLayout.nWidth;
+    if (R > L) {
+      const int bar = (mx - L) * m.m_visibleBars / (R - L) + m.m_firstBar;
+      if (bar > m.m_lastBar || bar < 0) {
+        m.m_cursorBar = bar < 0 ? 0 : m.m_lastBar;
+      } else if (!byKey) {
+        m.m_cursorClose = m_fCursorValue;
+        m.m_cursorBar = std::clamp(bar, m.m_firstBar, std::max(m.m_firstBar, m.m_lastBar));
+      }
     }
   }
   if (!byKey) m_bInUpdateCursor = 0;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "chart/klineselflines.h"
+#include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "taview/klineviewlogic.h"
 
@@ -54,6 +56,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
 
   CPlimoDoc* GetDocument() const { return m_pDoc; }
   CVekKlineShowKline* Kline() const { return m_pKline.get(); }
+  CVekKlineMin1* Minute() const { return m_pMinute.get(); }
+  CKlineSelfLines* SelfLines() const { return m_pSelfLineObj.get(); }
   IKlineViewHost* Host() const { return m_host; }
 
   // Layout (the chart windows of both modes for a client size).
@@ -218,6 +222,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   IKlineViewHost* m_host;
   IKlineViewHost m_nullHost;
   std::unique_ptr<CVekKlineShowKline> m_pKline;
+  std::unique_ptr<CVekKlineMin1> m_pMinute;
+  std::unique_ptr<CKlineSelfLines> m_pSelfLineObj;
   CZTitleTip* m_pTitleTip = nullptr;
   QImage m_bitmap;
   QRegion m_overlayRegion, m_pendingRegion;

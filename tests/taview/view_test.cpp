@@ -17,6 +17,7 @@ TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
   doc.m_sysCfg.klineLayout.sidePanelWidth = 700;
   doc.m_sysCfg.klineLayout.chuquanMarker = CHUQUAN_OFF_MARKER;
   doc.m_sysCfg.klineLayout.klineWindowCount = 3;
+  doc.m_sysCfg.klineLayout.klineSlots[1].indicator[0] = 0;
   CPlimoKlineShowView* v = Open();
   EXPECT_EQ(v->m_strCode, "600000");
   EXPECT_EQ(v->m_nStockKind, KIND_SH_A);
@@ -25,6 +26,7 @@ TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
   EXPECT_EQ(v->m_bChuquan, 0);
   EXPECT_EQ(v->m_nShowPanel, 1);
   EXPECT_GT(v->m_nBars, 40);  // 300 days as weeks
+  EXPECT_EQ(v->WindowName(1), "KDJ");  // an empty sub-chart slot takes the view's default
   ASSERT_EQ(doc.m_klineViews.size(), 1u);
 
   CPlimoKlineShowView* second = Open();
