@@ -49,7 +49,12 @@ std::vector<std::vector<float>> Inputs() {
   return in;
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The sign and payload of a NaN depend on operand order the compiler may choose; only NaN-ness
+// is a result.
+bool SameBits(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void ExpectSameBits(const std::vector<float>& got, const std::vector<float>& want, int first, int last,
                     const char* what, int n, int input) {
