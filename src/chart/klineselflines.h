@@ -65,6 +65,11 @@ class CKlineSelfLines {
   void Draw(QPainter& dc);
   void DrawSelectionMarks(QPainter& dc);
 
+  // The one-click tools at the press point: 3 turns into a copy of the reference segment
+  // centred there (kind 0 or 2), 6 and 17 get their second anchor ten slots away. False when
+  // kind 3 has no reference segment.
+  bool PlaceOneClick(QPoint at);
+
   // Hit testing and editing.
   int HitTest(QPoint* pt);
   int SelectLineAt(QPoint* pt);

@@ -173,9 +173,40 @@ int CKlineSelfLines::SelectLineAt(QPoint* pt) {
   return -1;
 }
 
+bool CKlineSelfLines::PlaceOneClick(QPoint at) {
+  UpdateDrawingArea();
+  if (m_toolKind == SLT_PARALLEL) {
+    if (m_refKind != SLT_SEGMENT && m_refKind != SLT_TREND) return false;
+    const QPoint d = m_refSegment[1] - m_refSegment[0];
+    QPoint a = at - d / 2, b = a + d;
+    if (b.x() < a.x()) std::swap(a, b);
+    m_anchor[0] = a;
+    m_anchor[1] = b;
+    m_toolKind = m_refKind == SLT_SEGMENT ? SLT_SEGMENT : SLT_TREND;
+    return true;
+  }
+  m_anchor[0] = at;
+  if (m_toolKind == SLT_GANN_UP || m_toolKind == SLT_GANN_DOWN) {
+    const int visible = m_pChart->m_visibleBars;
+    int w = visible > 0 ? m_pView->m_plotWidth / visible : 10;
+    if (w < 2) w = 10;
+    m_anchor[1] = QPoint(at.x() + 10 * w, at.y() + (m_toolKind == SLT_GANN_UP ? -10 : 10) * w);
+  }
+  return true;
+}
+
 void CKlineSelfLines::AddLine() {
   UpdateDrawingArea();
   if (m_toolKind < 0) return;
+  // The last segment or trend line placed is the reference of the parallel tool; another kind
+  // (notes aside) makes the parallel tool unavailable.
+  if (m_toolKind == SLT_SEGMENT || m_toolKind == SLT_TREND) {
+    m_refSegment[0] = m_anchor[0];
+    m_refSegment[1] = m_anchor[1];
+    m_refKind = m_toolKind;
+  } else if (m_toolKind != SLT_TEXT) {
+    m_refKind = m_toolKind;
+  }
   if (m_lines.size() >= SELFLINE_MAX_LINES) m_lines.pop_back();
   SelfLineRecord rec{};
   rec.tool = m_toolKind;

@@ -292,6 +292,31 @@ TEST_F(SelfLines, SelectingPicksTheNewestLineOfThePeriod) {
   EXPECT_LT(lines->SelectLineAt(&p), 0);
 }
 
+TEST_F(SelfLines, ParallelToolCopiesTheLastSegmentOrTrendLine) {
+  lines->m_toolKind = SLT_PARALLEL;
+  EXPECT_FALSE(lines->PlaceOneClick(QPoint(300, 100)));  // no reference yet
+  Place(SLT_TREND, QPoint(100, 150), QPoint(160, 120));
+  lines->AddLine();
+  lines->m_toolKind = SLT_PARALLEL;
+  ASSERT_TRUE(lines->PlaceOneClick(QPoint(300, 100)));
+  EXPECT_EQ(lines->m_toolKind, SLT_TREND);
+  EXPECT_EQ(lines->m_anchor[0], QPoint(270, 115));
+  EXPECT_EQ(lines->m_anchor[1], QPoint(330, 85));
+  // Another kind placed in between makes the tool unavailable; a note does not.
+  Place(SLT_TEXT, QPoint(50, 50), {});
+  lines->AddLine();
+  lines->m_toolKind = SLT_PARALLEL;
+  EXPECT_TRUE(lines->PlaceOneClick(QPoint(300, 100)));
+  Place(SLT_HORIZONTAL, QPoint(50, 60), {});
+  lines->AddLine();
+  lines->m_toolKind = SLT_PARALLEL;
+  EXPECT_FALSE(lines->PlaceOneClick(QPoint(300, 100)));
+  // The Gann fans take their second anchor ten slots away (6 pixels each here).
+  lines->m_toolKind = SLT_GANN_DOWN;
+  lines->PlaceOneClick(QPoint(100, 100));
+  EXPECT_EQ(lines->m_anchor[1], QPoint(160, 160));
+}
+
 TEST_F(SelfLines, AtMostFortyEightLinesTheOldestGoes) {
   for (int i = 0; i < 48; ++i) {
     Place(SLT_HORIZONTAL, At(i, 12), {});
