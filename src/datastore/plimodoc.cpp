@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "datastore/conditionblock.h"
 #include "platform/log.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -37,6 +38,8 @@ CPlimoDoc::~CPlimoDoc() {
   if (g_pMainDoc == this) g_pMainDoc = nullptr;
   std::free(m_hReportRows);
   m_hReportRows = nullptr;
+  for (CConditionBlock* block : m_conditionBlocks) delete block;
+  m_conditionBlocks.clear();
   for (auto* list : {&m_keyCommands, &m_keyCodes, &m_keyPinyin}) {
     // m_keyCommands holds its own entries; the sorted arrays never share one with it.
     for (KeyWizardItem* item : *list) delete item;

@@ -106,6 +106,8 @@ class CPlimoDoc {
   int32_t m_columnSets[4][30];    // -1 = empty
   // Watch-list, sector and condition-result pages: kind prefix + code -> code.
   std::unordered_map<std::string, std::string> m_pageStockMaps[3];
+  std::string m_szCurSector;     // code of the sector open on the board's sector page, "" none
+  std::string m_szCurCondition;  // GBK name of the condition-result list the board shows
 };
 
 extern CPlimoDoc* g_pMainDoc;

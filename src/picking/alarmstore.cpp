@@ -4,6 +4,7 @@
 #include <set>
 #include <strings.h>
 
+#include "datastore/conditionblock.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/damagedfile.h"
@@ -58,24 +59,6 @@ void PutArray(std::string& out, const std::vector<T>& v) {
   Put(out, static_cast<int32_t>(v.size()));
   if (!v.empty()) out.append(reinterpret_cast<const char*>(v.data()), sizeof(T) * v.size());
 }
-
-// The watch list and the sectors of the document's sector store; condition blocks and the
-// quote board's page come from the source their owners install.
-class CDocumentRangeSource : public IStockRangeSource {
- public:
-  void GetChooseMarkedStocks(std::vector<StockListItem>& out) override {
-    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetChooseMarkedStocks(out);
-  }
-  std::vector<std::string> GetBlockNameList() override {
-    std::vector<std::string> names;
-    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetBlockNameList(names);
-    return names;
-  }
-  void GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) override {
-    if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen())
-      g_pMainDoc->m_blockStore.GetStocksOfBlockByName(out, name.c_str());
-  }
-};
 
 CDocumentRangeSource g_defaultSource;
 IStockRangeSource* g_source = &g_defaultSource;
@@ -197,6 +180,33 @@ CAlarmStore& AlarmStore() {
 }
 bool LoadAlarmFile() { return AlarmStore().LoadAlarmFile(); }
 bool SaveAlarmFile() { return AlarmStore().SaveAlarmFile(); }
+
+void CDocumentRangeSource::GetChooseMarkedStocks(std::vector<StockListItem>& out) {
+  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetChooseMarkedStocks(out);
+}
+
+std::vector<std::string> CDocumentRangeSource::GetBlockNameList() {
+  std::vector<std::string> names;
+  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetBlockNameList(names);
+  return names;
+}
+
+void CDocumentRangeSource::GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) {
+  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetStocksOfBlockByName(out, name.c_str());
+}
+
+std::vector<IStockRangeSource::ConditionBlock> CDocumentRangeSource::GetConditionBlocks() {
+  std::vector<ConditionBlock> blocks;
+  if (!g_pMainDoc) return blocks;
+  for (const CConditionBlock* b : g_pMainDoc->m_conditionBlocks) {
+    ConditionBlock block;
+    block.name = b->m_strName;
+    for (const ConditionBlockItem& it : b->m_items)
+      block.members.push_back(MakeStockListItem(zv::FieldString(it.code, sizeof it.code), it.kind));
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
 
 IStockRangeSource& StockRangeSource() { return *g_source; }
 void SetStockRangeSource(IStockRangeSource* source) { g_source = source ? source : &g_defaultSource; }

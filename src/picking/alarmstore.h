@@ -122,6 +122,16 @@ class IStockRangeSource {
   // Keys (kind prefix + code) of the stocks on the quote board's current page.
   virtual std::vector<std::string> GetCurrentPageKeys() { return {}; }
 };
+// The watch list, the sectors and the condition blocks of the document: the default source, and the
+// base of the source that adds the quote board's page.
+class CDocumentRangeSource : public IStockRangeSource {
+ public:
+  void GetChooseMarkedStocks(std::vector<StockListItem>& out) override;
+  std::vector<std::string> GetBlockNameList() override;
+  void GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) override;
+  std::vector<ConditionBlock> GetConditionBlocks() override;
+};
+
 IStockRangeSource& StockRangeSource();
 void SetStockRangeSource(IStockRangeSource* source);  // nullptr: the default
 
