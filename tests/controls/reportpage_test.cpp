@@ -161,12 +161,12 @@ TEST(ReportPage, TimerKeepsSecondsPerJob) {
     sorts += st.resort;
     pages += st.turnPage;
     if (st.resort) {
-      EXPECT_EQ(s % 30, 0) << s;
+      EXPECT_EQ(s % 30, 1) << s;  // the first tick, then every 30 s
     }
   }
   EXPECT_EQ(work, 60);
   EXPECT_EQ(sorts, 10);  // past the old counter's wrap at 100 too
-  EXPECT_EQ(pages, 42);
+  EXPECT_EQ(pages, 43);
   EXPECT_FALSE(clock.Tick(30, 1, false).turnPage);
 }
 
@@ -247,6 +247,108 @@ TEST(ReportColumns, ChoicesAddReplaceDeleteRestoreAndPersist) {
 
   ApplyColumnChoiceToSet(set, 5, 5077);
   EXPECT_EQ(std::memcmp(set, kDefaultReportColumnIds, sizeof set), 0);
+}
+
+}  // namespace
+
+namespace {
+
+StockListItem Item(const char* code, int kind) {
+  StockListItem s{};
+  std::snprintf(s.code, sizeof s.code, "%s", code);
+  s.kind = kind;
+  return s;
+}
+
+TEST(ReportPage, ListPagesFillInListOrderAndCountMissingStocks) {
+  zvtest::BoardFixture f;
+  f.Add("600002", KIND_SH_A);
+  f.Add("000001", KIND_SZ_A);
+  const ListPageFill fill =
+      FillListRows(f.doc, {Item("000001", KIND_SZ_A), Item("999999", KIND_SH_A), Item("600002", KIND_SH_A)}, PAGE_MAP_WATCH);
+  EXPECT_EQ(fill.listed, 3);
+  ASSERT_EQ(fill.filled, 2);
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "000001");
+  EXPECT_STREQ(f.doc.m_hReportRows[1].code, "600002");
+  const auto& map = f.doc.m_pageStockMaps[PAGE_MAP_WATCH];
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.count(KindToPrefix(KIND_SZ_A) + "000001"), 1u);
+
+  // A refill from the map keeps one order whatever the map's own order is.
+  const std::vector<StockListItem> again = PageMapStocks(map);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].kind + again[1].kind, KIND_SZ_A + KIND_SH_A);
+  EXPECT_EQ(PageMapStocks(map)[0].kind, again[0].kind);
+
+  const std::vector<StockCodeEntry> subs = SelfStockEntries(f.doc.m_hReportRows, fill.filled);
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(std::string(subs[0].text, 10), std::string("SZ000001\0\0", 10));
+  EXPECT_EQ(std::string(subs[1].text, 10), std::string("SH600002\0\0", 10));
+}
+
+TEST(ReportPage, F8StepsThroughTabsAndSubMarkets) {
+  struct Case { int tab, sh, sz, nextTab, nextSh, nextSz; } cases[] = {
+      {0, 2, 1, 0, 3, 1}, {0, 4, 3, 1, 4, 0}, {1, 1, 4, 2, 1, 4}, {1, 0, 2, 1, 0, 3},
+      {5, 1, 1, 6, 1, 1}, {9, 1, 1, 10, 1, 1}, {10, 2, 2, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    const PageStep s = NextKindPage(c.tab, c.sh, c.sz);
+    EXPECT_EQ(s.tab, c.nextTab) << c.tab << "/" << c.sh << "/" << c.sz;
+    EXPECT_EQ(s.shMarket, c.nextSh) << c.tab;
+    EXPECT_EQ(s.szMarket, c.nextSz) << c.tab;
+  }
+  struct KindCase { int kind; bool ok; int tab, sh, sz; } kinds[] = {
+      {KIND_SH_INDEX, true, 0, 0, 9}, {KIND_SZ_B, true, 1, 9, 2},     {KIND_SH_BOND, true, 0, 3, 9},
+      {KIND_SZ_FUND, true, 1, 9, 4},  {KIND_ALL_FUNDS, true, 6, 9, 9}, {KIND_SZ_INDEX2, false, -1, 9, 9},
+  };
+  for (const KindCase& k : kinds) {
+    PageStep s{-1, 9, 9};
+    EXPECT_EQ(PageOfKind(k.kind, s), k.ok) << k.kind;
+    EXPECT_EQ(s.tab, k.tab) << k.kind;
+    EXPECT_EQ(s.shMarket, k.sh) << k.kind;
+    EXPECT_EQ(s.szMarket, k.sz) << k.kind;
+  }
+}
+
+TEST(ReportPage, ContextMenuEnablesFollowTabAndRow) {
+  const BoardMenuEnables all{true, true, true, true, false};
+  const BoardMenuEnables none{false, false, false, false, false};
+  struct Case { int tab, sh, sz; bool empty; BoardMenuEnables previous; bool watch, sector, base, del, cond; } cases[] = {
+      {0, 1, 1, false, none, true, true, true, false, false},   // Shanghai A, a stock row
+      {0, 0, 1, false, all, true, false, false, false, false},  // Shanghai indices
+      {1, 1, 0, false, all, true, false, false, false, false},  // Shenzhen indices
+      {1, 1, 1, true, all, false, false, false, false, false},  // an empty row
+      {9, 1, 1, false, none, false, true, true, true, false},   // watch list
+      {10, 1, 1, true, all, false, true, false, false, true},   // condition page, empty row
+      {3, 1, 1, false, none, false, false, false, false, false},  // tabs 2..7 keep the last use
+      {3, 1, 1, false, all, true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    const BoardMenuEnables e = BoardMenuEnablesFor(c.tab, c.sh, c.sz, c.empty, c.previous);
+    EXPECT_EQ(e.allWatch, c.watch) << c.tab << "/" << c.sh << "/" << c.sz;
+    EXPECT_EQ(e.addToSector, c.sector) << c.tab << "/" << c.sh;
+    EXPECT_EQ(e.baseInfo, c.base) << c.tab << "/" << c.sh;
+    EXPECT_EQ(e.deleteFromPage, c.del) << c.tab;
+    EXPECT_EQ(e.deleteCondition, c.cond) << c.tab;
+  }
+}
+
+TEST(ReportPage, RankingSortsByTheColumnLargestFirst) {
+  zvtest::BoardFixture f;
+  const int a = f.Add("600001", KIND_SH_A), b = f.Add("600002", KIND_SH_A), c = f.Add("600003", KIND_SH_A);
+  f.Stock(a)->volume = 10;
+  f.Stock(b)->volume = 30;
+  f.Stock(c)->volume = 20;
+  f.Stock(a)->amount = 5e6f;
+  f.Stock(b)->amount = 1e6f;
+  f.Stock(c)->amount = 3e6f;
+  f.SetRows({a, b, c});
+  RankRows(f.doc, f.doc.m_hReportRows, 3, 5008);
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600002");
+  EXPECT_STREQ(f.doc.m_hReportRows[2].code, "600001");
+  RankRows(f.doc, f.doc.m_hReportRows, 3, 5010);
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  EXPECT_FLOAT_EQ(f.doc.m_hReportRows[0].key, 500.0f);  // the amount in ten thousands
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ TEST(ReportView, OpensOnShanghaiASwitchesPagesAndAppliesTheServerOrder) {
   view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
   view.resize(600, 400);
   ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(sent.size(), 1u);  // the opening page asks too
+  sent.clear();
   EXPECT_EQ(view.CurrentTab(), REPORT_TAB_SH);
   EXPECT_EQ(view.GetPageRowCount(), 3);
   EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");

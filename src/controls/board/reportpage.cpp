@@ -1,10 +1,16 @@
 #include "controls/board/reportpage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "controls/grid/boardcells.h"
+#include "datastore/conditionblock.h"
+#include "datastore/stockkind.h"
 #include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 
 std::string ReportTabCaption(int tab) {
   static const char* const kCaptions[REPORT_TAB_COUNT] = {"上海A股", "深圳A股", "全部A股", "B股",  "中小板",  "创业板",
@@ -211,6 +217,11 @@ bool SortReportRowsByCode(ReportRowRecord* rows, bool ascending, int low, int hi
 
 BoardTimerSteps CBoardTimerClock::Tick(int sortSeconds, int pageSeconds, bool autoPage) {
   BoardTimerSteps s;
+  if (!m_started) {
+    // The first tick runs every job at once; each then waits its full interval.
+    m_started = true;
+    return {true, true, autoPage};
+  }
   if (++m_work >= 5) {
     m_work = 0;
     s.periodicWork = true;
@@ -311,4 +322,225 @@ ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn,
 
 void StoreColumnSet(SysSettings& settings, const int32_t (&set)[30]) {
   std::memcpy(settings.reportLayout.columnIds, set, sizeof set);
+}
+
+namespace {
+
+std::string KeyOf(int kind, const char* code) { return KindToPrefix(kind) + zv::FieldString(code, 8); }
+
+StockRecord* FindInTable(CPlimoDoc& doc, const char* code, int kind) {
+  StockRecord* s = nullptr;
+  if (!doc.m_stockData.IsOpen() || !doc.m_stockData.FindStock(code, s, kind)) return nullptr;
+  return s;
+}
+
+void SetRow(ReportRowRecord& row, StockRecord* stock, int state) {
+  row.stock = stock;
+  zv::CopyGbkField(row.code, sizeof row.code, zv::FieldString(stock->code, sizeof stock->code));
+  row.key = 0;
+  row.state = state;
+}
+
+}  // namespace
+
+bool HasBaseInfo(CPlimoDoc& doc, const StockRecord* stock) {
+  if (doc.m_stockData.LinkedBaseInfo(stock)) return true;
+  BaseInfoRecord* b = nullptr;
+  return doc.m_stockData.FindBaseInfo(zv::FieldString(stock->code, sizeof stock->code).c_str(), stock->kind, b) && b;
+}
+
+namespace {
+
+zv::ProfileFile WinProfile() { return zv::ProfileFile(zv::StorePath("cfg\\win.ini")); }
+
+}  // namespace
+
+ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap) {
+  ListPageFill fill;
+  fill.listed = static_cast<int>(list.size());
+  auto& map = doc.m_pageStockMaps[pageMap];
+  map.clear();
+  if (!EnsureRowBuffer(doc, fill.listed)) {
+    fill.filled = -1;
+    return fill;
+  }
+  for (const StockListItem& item : list) {
+    const std::string code = zv::FieldString(item.code, sizeof item.code);
+    StockRecord* s = FindInTable(doc, code.c_str(), item.kind);
+    if (!s) continue;
+    SetRow(doc.m_hReportRows[fill.filled++], s, REPORT_ROW_PLAIN);
+    map[KeyOf(item.kind, code.c_str())] = code;
+  }
+  return fill;
+}
+
+std::string WatchGroupName() {
+  return WinProfile().GetString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股"));
+}
+
+void SetWatchGroupName(const std::string& gbkName) {
+  zv::MakeDirs(zv::StorePath("cfg\\"));
+  zv::ProfileFile p = WinProfile();
+  p.WriteString("PLIMO", "ChooseId", gbkName);
+  p.Save();
+}
+
+std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup) {
+  std::vector<StockListItem> list;
+  if (!doc.m_blockStore.IsOpen()) return list;
+  if (gbkGroup == zv::Utf8ToGbk("自选股"))
+    doc.m_blockStore.GetChooseMarkedStocks(list);
+  else
+    doc.m_blockStore.GetStockArrayXML(gbkGroup, list);
+  return list;
+}
+
+std::vector<StockCodeEntry> SelfStockEntries(const ReportRowRecord* rows, int n) {
+  std::vector<StockCodeEntry> out;
+  for (int i = 0; i < n; ++i) {
+    if (!rows[i].stock) continue;
+    const int kind = rows[i].stock->kind;
+    StockCodeEntry e{};
+    const char* market = kind == KIND_SECTOR ? "BL" : GetMarketOfKind(kind) == MARKET_SH || kind == KIND_SH_FUND ? "SH" : "SZ";
+    std::memcpy(e.text, market, 2);
+    std::memcpy(e.text + 2, rows[i].code, strnlen(rows[i].code, 6));
+    out.push_back(e);
+  }
+  return out;
+}
+
+SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode) {
+  SectorPageFill fill;
+  fill.caption = zv::Utf8ToGbk("板块股票");
+  CBlockStore& store = doc.m_blockStore;
+  doc.m_pageStockMaps[PAGE_MAP_SECTOR].clear();
+  if (!store.IsOpen()) return fill;
+  std::vector<StockListItem> members;
+  BlockRecord* open = nullptr;
+  if (!sectorCode.empty() && store.FindBlockByCode(open, sectorCode.c_str()) && open) {
+    fill.sectorNumber = CodeToNumber(zv::FieldString(open->code, sizeof open->code));
+    if (!store.GetStocksOfBlock(members, open->code)) {
+      fill.membersListed = false;
+      doc.m_szCurSector.clear();
+      return fill;
+    }
+    doc.m_szCurSector = sectorCode;
+    fill.caption = zv::FieldString(open->name, sizeof open->name);
+  } else {
+    open = nullptr;
+    doc.m_szCurSector.clear();
+  }
+  const int blocks = store.GetBlockCount();
+  fill.listed = static_cast<int>(members.size()) + blocks;
+  if (!EnsureRowBuffer(doc, fill.listed)) {
+    fill.filled = -1;
+    return fill;
+  }
+  auto& map = doc.m_pageStockMaps[PAGE_MAP_SECTOR];
+  for (int j = 0; j < blocks && fill.filled < fill.listed; ++j) {
+    BlockRecord* b = store.GetBlockAt(j);
+    if (!b) break;
+    const std::string code = zv::FieldString(b->code, sizeof b->code);
+    StockRecord* s = FindInTable(doc, code.c_str(), KIND_SECTOR);
+    if (!s) continue;
+    const int at = fill.filled++;
+    SetRow(doc.m_hReportRows[at], s, REPORT_ROW_SECTOR);
+    const std::string name = zv::FieldString(b->name, sizeof b->name);
+    map[name] = name;
+    if (b != open) continue;
+    fill.openGridRow = at + 1;
+    for (const StockListItem& m : members) {
+      if (fill.filled >= fill.listed) break;
+      const std::string mcode = zv::FieldString(m.code, sizeof m.code);
+      StockRecord* ms = FindInTable(doc, mcode.c_str(), m.kind);
+      if (!ms || !HasBaseInfo(doc, ms)) continue;
+      SetRow(doc.m_hReportRows[fill.filled++], ms, REPORT_ROW_SECTOR_MEMBER);
+      map[KeyOf(m.kind, mcode.c_str())] = mcode;
+      ++fill.memberRows;
+    }
+    doc.m_hReportRows[at].state = REPORT_ROW_OPEN_SECTOR;
+  }
+  return fill;
+}
+
+std::vector<StockListItem> ConditionListStocks(CPlimoDoc& doc, const std::string& gbkName, bool& found) {
+  std::vector<StockListItem> list;
+  found = false;
+  for (const CConditionBlock* b : doc.m_conditionBlocks) {
+    if (b->m_strName != gbkName) continue;
+    found = true;
+    for (const ConditionBlockItem& it : b->m_items) {
+      StockListItem s{};
+      zv::CopyGbkField(s.code, sizeof s.code, zv::FieldString(it.code, sizeof it.code));
+      s.kind = it.kind;
+      list.push_back(s);
+    }
+    break;
+  }
+  return list;
+}
+
+std::vector<StockListItem> PageMapStocks(const std::unordered_map<std::string, std::string>& map) {
+  std::vector<std::string> keys;
+  keys.reserve(map.size());
+  for (const auto& [key, code] : map) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  std::vector<StockListItem> list;
+  for (const std::string& key : keys) {
+    StockListItem s{};
+    zv::CopyGbkField(s.code, sizeof s.code, map.at(key));
+    s.kind = PrefixToKind(std::string_view(key).substr(0, 2));
+    list.push_back(s);
+  }
+  return list;
+}
+
+PageStep NextKindPage(int tab, int shMarket, int szMarket) {
+  if (tab == REPORT_TAB_SH) return shMarket >= 4 ? PageStep{REPORT_TAB_SZ, shMarket, 0} : PageStep{tab, shMarket + 1, szMarket};
+  if (tab == REPORT_TAB_SZ) return szMarket >= 4 ? PageStep{2, shMarket, szMarket} : PageStep{tab, shMarket, szMarket + 1};
+  if (tab >= REPORT_TAB_CONDITION) return PageStep{REPORT_TAB_SH, 0, szMarket};
+  return PageStep{tab + 1, shMarket, szMarket};
+}
+
+bool PageOfKind(int kind, PageStep& step) {
+  switch (kind) {
+    case 0: case 1: case 2: step.tab = REPORT_TAB_SH; step.shMarket = kind; return true;
+    case 3: case 4: case 5: step.tab = REPORT_TAB_SZ; step.szMarket = kind - 3; return true;
+    case 6: step.tab = REPORT_TAB_SH; step.shMarket = 3; return true;
+    case 7: step.tab = REPORT_TAB_SZ; step.szMarket = 3; return true;
+    case 8: step.tab = REPORT_TAB_SH; step.shMarket = 4; return true;
+    case 9: step.tab = REPORT_TAB_SZ; step.szMarket = 4; return true;
+    default:
+      if (kind >= 13 && kind <= 18) {
+        step.tab = kind - 11;
+        return true;
+      }
+      return false;
+  }
+}
+
+BoardMenuEnables BoardMenuEnablesFor(int tab, int shMarket, int szMarket, bool emptyCode, const BoardMenuEnables& previous) {
+  BoardMenuEnables e = previous;
+  e.deleteCondition = tab == REPORT_TAB_CONDITION;
+  if (tab == REPORT_TAB_SH || tab == REPORT_TAB_SZ) {
+    const bool indexMarket = (tab == REPORT_TAB_SH ? shMarket : szMarket) == 0;
+    e.allWatch = !emptyCode;
+    e.addToSector = e.baseInfo = !emptyCode && !indexMarket;
+    e.deleteFromPage = false;
+  } else if (tab >= REPORT_TAB_SECTOR && tab <= REPORT_TAB_CONDITION) {
+    e.deleteFromPage = e.baseInfo = !emptyCode;
+    e.allWatch = false;
+    e.addToSector = true;
+  }
+  return e;
+}
+
+void RankRows(CPlimoDoc& doc, ReportRowRecord* rows, int n, int columnId) {
+  for (int i = 0; i < n; ++i) {
+    if (!rows[i].stock) continue;
+    float v = BoardSortValue(doc, *rows[i].stock, columnId);
+    if (columnId == 5010) v /= 10000.0f;
+    rows[i].key = v;
+  }
+  SortReportRowsByKey(rows, false, 0, n - 1);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/plimodoc.h"
@@ -86,6 +87,7 @@ class CBoardTimerClock {
   BoardTimerSteps Tick(int sortSeconds, int pageSeconds, bool autoPage);
 
  private:
+  bool m_started = false;
   int m_work = 0, m_sort = 0, m_page = 0;
 };
 
@@ -113,3 +115,70 @@ ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn,
 int ColumnCountOfSet(const int32_t (&set)[30]);
 // Copies set 0 into the settings' stored list, so that the next start shows it.
 void StoreColumnSet(SysSettings& settings, const int32_t (&set)[30]);
+
+// The document's page maps (m_pageStockMaps) of the three list pages.
+constexpr int PAGE_MAP_WATCH = 0;
+constexpr int PAGE_MAP_SECTOR = 1;
+constexpr int PAGE_MAP_CONDITION = 2;
+
+// A list page's fill: the size of the list it was built from (entries missing from the stock
+// table count too) and the rows filled, -1 when the row buffer cannot be had.
+struct ListPageFill {
+  int listed = 0;
+  int filled = 0;
+};
+// Rows of a stock list in list order; the page map is rebuilt with key -> code of every row.
+ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap);
+
+// The watch-list group the board shows: profile value "ChooseId" of section "PLIMO" ("自选股",
+// every watched stock, when unset); its stocks.
+std::string WatchGroupName();
+void SetWatchGroupName(const std::string& gbkName);
+std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup);
+// 10-byte subscription entries of the rows: "SH"/"SZ" ("BL" for sectors), code, two zeros.
+std::vector<StockCodeEntry> SelfStockEntries(const ReportRowRecord* rows, int n);
+
+// The stock has base information (its link, or a record of its code and kind).
+bool HasBaseInfo(CPlimoDoc& doc, const StockRecord* stock);
+
+// The sector page: every live sector whose pseudo-stock is in the table (state 2), the open one
+// (state 3) followed by its members with base information (state 1).
+struct SectorPageFill {
+  int listed = 0;          // sectors plus members listed
+  int filled = 0;          // -1: no row buffer
+  int openGridRow = -1;    // grid row of the open sector's entry
+  int memberRows = 0;
+  int sectorNumber = -1;   // CodeToNumber of the open sector
+  bool membersListed = true;  // false: the sector's members could not be listed (empty page)
+  std::string caption;     // GBK text of the sector tab
+};
+SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode);
+
+// The stocks of a condition-result list; found false for an unknown name.
+std::vector<StockListItem> ConditionListStocks(CPlimoDoc& doc, const std::string& gbkName, bool& found);
+// The stocks of a page map (kind from the key's prefix, code from the value), in key order so
+// that a refill keeps its order.
+std::vector<StockListItem> PageMapStocks(const std::unordered_map<std::string, std::string>& map);
+
+// F8: the next tab and sub-markets.
+struct PageStep {
+  int tab, shMarket, szMarket;
+};
+PageStep NextKindPage(int tab, int shMarket, int szMarket);
+
+// The sub-market and tab that show a stock kind; false for kinds without a market tab.
+bool PageOfKind(int kind, PageStep& step);
+
+// The row context menu's enabled items.
+struct BoardMenuEnables {
+  bool allWatch = true;      // "总自选股"
+  bool addToSector = true;   // "加入到板块"
+  bool baseInfo = true;      // "基本资料"
+  bool deleteFromPage = true;// "从该页中删除"
+  bool deleteCondition = false;  // "删除条件板块" present
+};
+// Tabs 2..7 keep the states of the previous use.
+BoardMenuEnables BoardMenuEnablesFor(int tab, int shMarket, int szMarket, bool emptyCode, const BoardMenuEnables& previous);
+
+// Rows of a ranking: key := the column's value (the amount in ten thousands), largest first.
+void RankRows(CPlimoDoc& doc, ReportRowRecord* rows, int n, int columnId);

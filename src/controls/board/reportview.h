@@ -3,6 +3,7 @@
 // reportpage.h; the shell puts it into an MDI child and wires the page requests to the session.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,52 @@
 #include "controls/grid/quoteboardlink.h"
 
 class CGridCtrl;
+class IStockRangeSource;
+class QMenu;
 class QTabBar;
 class QTimer;
+
+// Window messages the board sends or serves, carried as direct calls.
+enum ReportViewMessage {
+  MSG_KBWIZARD_SHORTCODE = 0x404,
+  MSG_REPORT_SCROLL_ROW = 0x405,
+  MSG_SETTINGS_CHANGED = 0x408,
+  MSG_REPORT_REFILL = 0x40A,
+  MSG_COLUMN_DELETE = 0x40B,
+  MSG_COLUMN_COMMAND = 0x40C,
+  MSG_RUN_SHORTCODE = 0x464,
+  MSG_NINE_SET_MARKET = 0x4C9,
+  MSG_NINESHOW_DATA = 0x4CA,
+};
+
+// What the board asks of the windows around it. Every default does nothing, so a board without
+// a shell (tests, the render tool) works.
+class IReportHost {
+ public:
+  virtual ~IReportHost() = default;
+  // MSG_SHOW_STOCK_CHART: lParam = kind * 10 + period key (0 keeps the chart's period).
+  virtual void ShowStockChart(const std::string& /*code*/, int /*lParam*/) {}
+  // Short codes 81..89: the nine-pane ranking opened with MSG_NINE_SET_MARKET (wParam the code).
+  virtual void OpenNineShow(int /*shortCode*/) {}
+  // Short codes 91..99, 991: a command for the active technical-analysis view.
+  virtual void ChartCommand(int /*command*/) {}
+  // Every fifth tick: the document's periodic work and MSG_NINESHOW_DATA to the nine panes.
+  virtual void PeriodicWork() {}
+  // The keyboard wizard started with a typed character; false when nothing was chosen.
+  virtual bool RunKeyboardWizard(char /*first*/, bool /*letter*/, std::string& /*chosen*/) { return false; }
+  // The main frame's option "键盘精灵返回报价牌".
+  virtual bool WizardReturnsToBoard() { return false; }
+  // F10: the base information of the document's current stock.
+  virtual void ShowBaseInfo() {}
+  // The 10-byte subscription entries of the watch-list page.
+  virtual void SendSelfStocks(const std::vector<StockCodeEntry>& /*entries*/) {}
+  // The name of a new condition-result list; false: cancelled.
+  virtual bool AskConditionName(std::string& /*gbkName*/) { return false; }
+  // The formula-column dialog over record (editing an existing definition or not); true on OK
+  // with the record filled.
+  virtual bool RunFormulaColumnDialog(CustomColumnRecord& /*record*/, bool /*existing*/) { return false; }
+  virtual void SendCloudStock(const std::string& /*code*/, int /*kind*/, int /*add*/) {}
+};
 
 class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   Q_OBJECT
@@ -22,22 +67,73 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
 
   // Set-up after the document has loaded its stores: columns of the current set, Shanghai A.
   int InitReport(CPlimoDoc* doc);
-  // Switches to a tab and fills its rows; list tabs show no rows yet.
-  void ShowPage(int tab);
+  void SetHost(IReportHost* host) { m_host = host ? host : &m_noHost; }
+  // Switches to a tab and fills its rows; on tab 10 pickResult shows the latest pick result.
+  void ShowPage(int tab, bool pickResult = false, bool scrollToSector = false);
   int CurrentTab() const { return m_nTab; }
-  int GetPageRowCount() const { return m_nRowCount; }
+  int GetPageRowCount() const;
+  int GetPageStockCount(int tab) const;
   bool ShowStock(const char* code, int kind);
   void RunShortCode(const std::string& text);
+  // A typed character for the keyboard wizard (the main frame's WM_CHAR, when the shell routes it
+  // here): 1 when the board took the character.
+  int OnTypedKey(char c);
+  // Keys the board takes before the grid (PreTranslateMessage); true when consumed.
+  bool OnBoardKey(int key, Qt::KeyboardModifiers mods);
+  // Menu and message commands (OnCmdMsg and the command handlers).
+  void OnCommand(int id);
+  // Messages of ReportViewMessage.
+  int OnMessage(int msg, intptr_t wParam, intptr_t lParam);
+
+  // List pages.
+  // The profile's watch-list group unless one is named.
+  void ShowWatchListPage(const std::string& gbkGroup = {});
+  bool ShowConditionPage(const std::string& gbkName);
+  void ShowPickResultPage();
+  void ShowConditionListPage();
+  void AddToWatchList(const char* code, int kind);
+  void AddToWatchListQuiet(const char* code, int kind);
+  void AddToWatchGroup(const char* code, int kind, int commandId);
+  bool IsInWatchList(const char* code, int kind) const;
+  void AddToSector(int sectorIndex);
+  void OnDeleteFromPage();
+  void OnNewConditionBlock();
+  void OnDeleteConditionBlock();
+
+  // Columns.
+  void ShowColumnSet(int set);
+  int CurrentColumnSet() const;
+  void OnColumnGroup(int command);
+  void OnSwitchQuoteFinance();
+  void ApplyColumnChoice(int id);
+  void OnColumnCommand(int wParam, const std::string& formulaName);
+  void OnUpdateColumns();
+  void SaveColumnWidths();
+  void ApplyColumnWidths();
+  int ColumnIndexOfId(int id) const;
+  // The popup menus as they would open for the clicked cell (row, column); nullptr when none.
+  QMenu* BuildColumnMenu(int column);
+  QMenu* BuildContextMenu(int row);
+  void SetClickedCell(int row, int column) { m_cellClicked = {row, column}; }
+  const BoardMenuEnables& MenuEnables() const { return m_menuEnables; }
 
   // The one-second refresh; the QTimer calls it, tests call it directly.
   void OnRefreshTimer();
+  void AutoPageTurn();
+  bool m_bAutoPageTurn = false;
   void SetPageRequestSender(std::function<void(const ReportPageRequest&)> send) { m_send = std::move(send); }
   void SetServerOrder(std::vector<std::string> codes) { m_serverOrder = std::move(codes); }
-  // Short codes 81..89 (the nine-pane ranking) and the five-second beat go to the shell.
+  // Short codes 81..89 (the nine-pane ranking) and the five-second beat go to the shell; either
+  // handler is called besides the host's method.
   void SetNineShowHandler(std::function<void(int)> handler) { m_nineShow = std::move(handler); }
   void SetFiveSecondWork(std::function<void()> work) { m_fiveSecondWork = std::move(work); }
   void ApplyServerOrder();
+  void SortByColumn();
   CGridCtrl* Grid() const { return m_pGrid; }
+  QTabBar* PageBar() const { return m_pPageBar; }
+  // Keys (kind prefix + code) of the page's rows: stock picking's range 3000, through the stock
+  // range source the board installs while it is open.
+  std::vector<std::string> CurrentPageKeys() const;
 
   // IQuoteBoardLink
   void SendPageRequest(int flag) override;
@@ -47,23 +143,44 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
 
   int m_nShMarket = 1, m_nSzMarket = 1;
   bool m_bWideRequest = false;
-  bool m_bAutoPageTurn = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildColumns();
-  void ApplyKindPage(int tab, int kind);
+  void SetColumnFromId(int column, int id);
+  void EndListFill(int listed, int filled, int extraRows, bool recomputeScroll);
+  void SetGridRows(int dataRows, int gridRows);
+  void SetTabText(int tab, const std::string& gbk);
+  void OpenRowChart(int row);
+  void ClearSortToCodeOrder();
+  void RankKind(int kind, int columnId);
+  void ShowMarketPage(int tab, int kind);
+  ReportRowRecord* ClickedRecord() const;
+  int32_t (&CurrentSet())[30];
 
   CPlimoDoc* m_doc = nullptr;
   CGridCtrl* m_pGrid = nullptr;
   QTabBar* m_pPageBar = nullptr;
   QTimer* m_pTimer = nullptr;
+  IReportHost m_noHost;
+  IReportHost* m_host = &m_noHost;
   CBoardTimerClock m_clock;
+  std::unique_ptr<IStockRangeSource> m_rangeSource;
   std::function<void(const ReportPageRequest&)> m_send;
   std::vector<std::string> m_serverOrder;
   std::function<void(int)> m_nineShow;
   std::function<void()> m_fiveSecondWork;
+  BoardMenuEnables m_menuEnables;
+  struct {
+    int row = -1, column = -1;
+  } m_cellClicked;
   int m_nTab = 0;
   int m_nRowCount = 0;
   int m_nCurrentRow = 0;
+  int m_nGridRows = 0;
+  int m_nQuoteFinanceStep = 0;
+  bool m_bShanghaiNext = true;  // short code 7 alternates the two main indices
   int32_t m_nPageType = -1, m_nPageKind = -1, m_nPageSector = -1;
 };

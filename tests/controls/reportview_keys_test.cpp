@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTabBar>
+#include <memory>
+
+#include "board_fixture.h"
+#include "controls/board/conditionlists.h"
+#include "controls/board/reportview.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/uitext.h"
+#include "datastore/block_fixture.h"
+#include "datastore/conditionblock.h"
+#include "datastore/prompt_recorder.h"
+#include "picking/alarmstore.h"
+
+namespace {
+
+struct RecordingHost : IReportHost {
+  void ShowStockChart(const std::string& code, int lParam) override { charts.push_back(code + "/" + std::to_string(lParam)); }
+  void OpenNineShow(int code) override { nine.push_back(code); }
+  void ChartCommand(int command) override { commands.push_back(command); }
+  void PeriodicWork() override { ++work; }
+  bool RunKeyboardWizard(char first, bool letter, std::string& chosen) override {
+    typed.push_back(std::string(1, first) + (letter ? "L" : "D"));
+    chosen = wizardAnswer;
+    return !chosen.empty();
+  }
+  void ShowBaseInfo() override { ++baseInfo; }
+  bool AskConditionName(std::string& name) override {
+    name = conditionName;
+    return !name.empty();
+  }
+  std::vector<std::string> charts, typed;
+  std::vector<int> nine, commands;
+  int work = 0, baseInfo = 0;
+  std::string wizardAnswer, conditionName;
+};
+
+std::vector<std::string> RowCodes(const CPlimoDoc& doc, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.emplace_back(doc.m_hReportRows[i].code);
+  return out;
+}
+
+class BoardView : public ::testing::Test {
+ protected:
+  void Open() {
+    view = std::make_unique<CPlimoReportView>();
+    view->SetHost(&host);
+    view->resize(800, 500);
+    ASSERT_EQ(view->InitReport(&f.doc), 0);
+  }
+  zvtest::BoardFixture f;
+  zvtest::PromptRecorder prompts;
+  RecordingHost host;
+  std::unique_ptr<CPlimoReportView> view;
+};
+
+TEST_F(BoardView, ShortCodesOpenChartsRankingsNinePanesAndChartPeriods) {
+  const int a = f.Add("600001", KIND_SH_A), b = f.Add("600002", KIND_SH_A);
+  f.Add("000001", KIND_SZ_A);
+  f.Add("000001", KIND_SH_INDEX);
+  f.Stock(a)->volume = 5;
+  f.Stock(b)->volume = 50;
+  Open();
+
+  view->RunShortCode("3");
+  view->RunShortCode("7");
+  view->RunShortCode("7");
+  ASSERT_EQ(host.charts.size(), 3u);
+  EXPECT_EQ(host.charts[0], GetIndexSymbol(0) + "/1");
+  EXPECT_EQ(host.charts[1], GetIndexSymbol(0) + "/1");  // the first 7 is Shanghai
+  EXPECT_EQ(host.charts[2], GetIndexSymbol(1) + "/31");
+
+  view->RunShortCode("89");
+  view->RunShortCode("91");
+  view->RunShortCode("991");
+  EXPECT_EQ(host.nine, std::vector<int>{89});
+  EXPECT_EQ(host.commands, (std::vector<int>{42903, 42912}));
+
+  view->RunShortCode("63");  // Shenzhen A
+  EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
+  view->RunShortCode("11");  // Shanghai A by volume, largest first
+  EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SH);
+  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600002", "600001"}));
+  EXPECT_EQ(view->Grid()->GetSortColumn(), view->ColumnIndexOfId(5008));
+  EXPECT_FALSE(view->Grid()->GetSortAscending());
+
+  // Escape restores code order and clears the sort; a second Escape is still consumed.
+  EXPECT_TRUE(view->OnBoardKey(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600001", "600002"}));
+  EXPECT_EQ(view->Grid()->GetSortColumn(), -1);
+  EXPECT_TRUE(view->OnBoardKey(Qt::Key_Escape, Qt::NoModifier));
+
+  // Enter opens the focus row's chart keeping the chart's period.
+  view->Grid()->SetFocusRow(2);
+  EXPECT_TRUE(view->OnBoardKey(Qt::Key_Return, Qt::NoModifier));
+  EXPECT_EQ(host.charts.back(), "600002/10");
+  EXPECT_EQ(f.doc.m_curStockCode, "600002");
+}
+
+TEST_F(BoardView, F8TheKeyboardWizardAndTheAutomaticPageTurn) {
+  f.Add("600001", KIND_SH_A);
+  f.Add("900901", KIND_SH_B);
+  Open();
+  EXPECT_TRUE(view->OnBoardKey(Qt::Key_F8, Qt::NoModifier));
+  EXPECT_EQ(view->m_nShMarket, 2);
+  EXPECT_EQ(view->GetPageRowCount(), 1);
+
+  // Typed characters reach the wizard upper-cased; a two-digit answer is a short code.
+  host.wizardAnswer = "61";
+  EXPECT_EQ(view->OnTypedKey('6'), 1);
+  EXPECT_EQ(view->m_nShMarket, 1);
+  host.wizardAnswer = "600001";
+  EXPECT_EQ(view->OnTypedKey('a'), 1);
+  EXPECT_EQ(host.typed, (std::vector<std::string>{"6D", "AL"}));
+  EXPECT_EQ(host.charts.back(), "600001/11");  // the intraday chart
+  host.wizardAnswer = "10";
+  EXPECT_EQ(view->OnTypedKey('1'), 1);
+  EXPECT_EQ(host.baseInfo, 1);
+  EXPECT_EQ(view->OnTypedKey('+'), 0);
+
+  // Ctrl+PgDn switches the page turn on; every page change switches it off.
+  EXPECT_TRUE(view->OnBoardKey(Qt::Key_PageDown, Qt::ControlModifier));
+  EXPECT_TRUE(view->m_bAutoPageTurn);
+  view->ShowPage(REPORT_TAB_SZ);
+  EXPECT_FALSE(view->m_bAutoPageTurn);
+
+  // The periodic work runs on the first tick and every fifth after it.
+  for (int i = 0; i < 11; ++i) view->OnRefreshTimer();
+  EXPECT_EQ(host.work, 3);
+}
+
+TEST_F(BoardView, ColumnSetsCtrlWChoicesAndWidthsSurviveARestart) {
+  f.Add("600001", KIND_SH_A);
+  Open();
+  EXPECT_EQ(view->Grid()->GetColumnCount(), 25);
+  std::vector<int> counts;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(view->OnBoardKey(Qt::Key_W, Qt::ControlModifier));
+    counts.push_back(view->Grid()->GetColumnCount());
+  }
+  EXPECT_EQ(counts, (std::vector<int>{13, 16, 13, 25}));
+  EXPECT_EQ(view->CurrentColumnSet(), 0);
+
+  // No picker outside set 0 or over the fixed columns.
+  view->ShowColumnSet(1);
+  EXPECT_EQ(view->BuildColumnMenu(5), nullptr);
+  view->ShowColumnSet(0);
+  EXPECT_EQ(view->BuildColumnMenu(1), nullptr);
+
+  // Right of the last column: add 5026; on a middle column: replace with 5030; last: delete.
+  std::unique_ptr<QMenu> menu(view->BuildColumnMenu(-1));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions().back()->data().toInt(), 181);
+  view->OnCommand(5026 - 4802);
+  EXPECT_EQ(view->Grid()->GetColumnCount(), 26);
+  EXPECT_EQ(view->Grid()->GetColumnId(25), 5026);
+  menu.reset(view->BuildColumnMenu(4));
+  view->OnCommand(5030 - 4802);
+  EXPECT_EQ(view->Grid()->GetColumnId(4), 5030);
+  menu.reset(view->BuildColumnMenu(25));
+  EXPECT_EQ(menu->actions().back()->data().toInt(), 180);
+  prompts.answerYes = false;
+  view->OnCommand(180);
+  EXPECT_EQ(view->Grid()->GetColumnCount(), 26);  // No keeps the column
+  menu.reset(view->BuildColumnMenu(25));
+  prompts.answerYes = true;
+  view->OnCommand(180);
+  EXPECT_EQ(view->Grid()->GetColumnCount(), 25);
+  view->Grid()->SetColumnWidth(6, 123);
+  menu.reset();
+  view.reset();  // closing saves the widths
+
+  ASSERT_TRUE(f.doc.WriteSettings());
+  CPlimoDoc again;
+  ASSERT_TRUE(again.ReadSettings());
+  CPlimoReportView next;
+  next.resize(800, 500);
+  ASSERT_EQ(next.InitReport(&again), 0);
+  ASSERT_EQ(next.Grid()->GetColumnCount(), 25);
+  EXPECT_EQ(next.Grid()->GetColumnId(4), 5030);
+  EXPECT_EQ(next.Grid()->GetColumnWidth(6), 123);
+  next.OnCommand(181);  // restore
+  EXPECT_EQ(next.Grid()->GetColumnId(4), kDefaultReportColumnIds[4]);
+  g_pMainDoc = &f.doc;
+}
+
+TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
+  f.Add("600001", KIND_SH_A);
+  f.Add("000002", KIND_SZ_A);
+  f.Add("600003", KIND_SH_A);
+  StockListItem picked[3] = {};
+  std::snprintf(picked[0].code, sizeof picked[0].code, "600003");
+  picked[0].kind = KIND_SH_A;
+  std::snprintf(picked[1].code, sizeof picked[1].code, "000002");
+  picked[1].kind = KIND_SZ_A;
+  std::snprintf(picked[2].code, sizeof picked[2].code, "000009");
+  picked[2].kind = KIND_SZ_A;
+  f.doc.m_pickedStocks.assign(picked, picked + 3);
+  Open();
+
+  view->ShowPage(REPORT_TAB_CONDITION, true);
+  EXPECT_EQ(view->GetPageRowCount(), 2);  // the missing stock gets no row
+  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600003", "000002"}));
+
+  host.conditionName = "mine";
+  view->OnCommand(32783);
+  ASSERT_NE(FindConditionBlock(f.doc, "mine"), nullptr);
+  EXPECT_EQ(view->PageBar()->tabText(REPORT_TAB_CONDITION), QStringLiteral("mine"));
+
+  view->ShowPage(REPORT_TAB_SH);
+  view->ShowPage(REPORT_TAB_CONDITION);
+  ASSERT_EQ(view->GetPageRowCount(), 2);
+  std::unique_ptr<QMenu> menu(view->BuildContextMenu(1));
+  EXPECT_TRUE(view->MenuEnables().deleteFromPage);
+  EXPECT_TRUE(view->MenuEnables().deleteCondition);
+  const std::string first = f.doc.m_hReportRows[0].code;
+  view->OnCommand(32781);  // delete the clicked row from the list
+  EXPECT_EQ(view->GetPageRowCount(), 1);
+  std::string bytes;
+  ASSERT_TRUE(zv::ReadWholeFile(ConditionListPath("mine"), bytes));
+  EXPECT_EQ(ParseConditionList(bytes).size(), 1u);
+  EXPECT_NE(std::string(ParseConditionList(bytes)[0].code), first);
+
+  // Stock picking's ranges: 3000 is the board's page, 2000 + i the i-th condition list.
+  std::vector<StockListItem> range;
+  StockRangeItem pageRange{};
+  pageRange.code = 3000;
+  ExpandStockRange({pageRange}, range);
+  ASSERT_EQ(range.size(), 1u);
+  EXPECT_EQ(std::string(range[0].code), std::string(f.doc.m_hReportRows[0].code));
+  StockRangeItem listRange{};
+  listRange.code = 2000;
+  ExpandStockRange({listRange}, range);
+  EXPECT_EQ(range.size(), 1u);
+
+  menu.reset();
+  view->OnCommand(126);
+  EXPECT_EQ(FindConditionBlock(f.doc, "mine"), nullptr);
+  EXPECT_EQ(view->GetPageRowCount(), 0);
+  EXPECT_EQ(f.doc.m_szCurCondition, ConditionIndexName());
+  EXPECT_TRUE(zv::FileExists(ConditionListPath("mine")));
+  view.reset();
+  EXPECT_TRUE(StockRangeSource().GetCurrentPageKeys().empty());  // the board's source left with it
+}
+
+class BoardLists : public zvtest::BlockFixture {};
+
+TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {
+  AddStock("600001", KIND_SH_A, 100, 50, {10, 11});
+  AddStock("600002", KIND_SH_A, 100, 50, {20, 21});
+  AddStock("000001", KIND_SZ_A, 100, 50, {5, 6});
+  std::string sector;
+  ASSERT_TRUE(Store().AddNewBlock("S1", 0, {Item("600002", KIND_SH_A), Item("000001", KIND_SZ_A)}, &sector));
+  ASSERT_TRUE(Store().AddNewBlock("S2", 0, {Item("600001", KIND_SH_A)}));
+  Store().SetChooseMark("600001", KIND_SH_A);
+  Store().SetChooseMark("000001", KIND_SZ_A);
+
+  RecordingHost host;
+  CPlimoReportView view;
+  view.SetHost(&host);
+  view.resize(800, 500);
+  ASSERT_EQ(view.InitReport(&doc), 0);
+  view.RunShortCode("06");
+  EXPECT_EQ(view.CurrentTab(), REPORT_TAB_WATCH);
+  EXPECT_EQ(view.GetPageRowCount(), 2);
+  EXPECT_TRUE(view.IsInWatchList("000001", KIND_SZ_A));
+  EXPECT_FALSE(view.IsInWatchList("600002", KIND_SH_A));
+
+  view.SetClickedCell(1, 2);
+  const std::string removed = doc.m_hReportRows[0].code;
+  view.OnCommand(32781);
+  EXPECT_EQ(view.GetPageRowCount(), 1);
+  EXPECT_NE(std::string(doc.m_hReportRows[0].code), removed);
+  EXPECT_EQ(Store().GetChooseMarkCount(), 1);
+
+  std::vector<ReportPageRequest> sent;
+  view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
+  ASSERT_TRUE(view.ShowSectorPage(&doc, sector, 1));
+  ASSERT_EQ(view.GetPageRowCount(), 4);  // two sectors, the open one followed by its two members
+  EXPECT_EQ(doc.m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
+  EXPECT_EQ(doc.m_hReportRows[1].state, REPORT_ROW_SECTOR_MEMBER);
+  EXPECT_EQ(doc.m_hReportRows[3].state, REPORT_ROW_SECTOR);
+  EXPECT_EQ(view.PageBar()->tabText(REPORT_TAB_SECTOR), QStringLiteral("S1"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].pageKind, PAGE_TYPE_SECTOR);
+  EXPECT_EQ(sent[0].pageId, CodeToNumber(sector));
+
+  ASSERT_TRUE(view.ShowSectorPage(&doc, "", 0));  // closed: the sectors only
+  EXPECT_EQ(view.GetPageRowCount(), 2);
+  EXPECT_EQ(view.PageBar()->tabText(REPORT_TAB_SECTOR), zv::UiText(zv::Utf8ToGbk("板块股票")));
+}
+
+}  // namespace
