@@ -144,9 +144,53 @@ class QuoteConnection {
           if (const Security* s = market.Find(m, t.substr(2))) Send(RT_TICK, market.Ticks(*s));
         }
         break;
+      case RT_REPORT_PAGE: {
+        ReportPageRequest r;
+        if (ReadBody(body.data(), body.size(), r)) Send(RT_REPORT_ORDER, ReportOrder(market, r));
+        break;
+      }
       default: break;
     }
     return true;
+  }
+
+  // The codes of a market page in the order asked for, up to the last row wanted: the board
+  // puts them over its first rows. Columns other than price, volume, amount and rise sort by code.
+  static std::string ReportOrder(const SyntheticMarket& market, const ReportPageRequest& r) {
+    if (r.pageKind != 0) return {};
+    static const int kAggregates[6][2] = {{1, 4}, {2, 5}, {4, -1}, {4, -1}, {8, 9}, {6, 7}};
+    std::vector<const Security*> page;
+    for (const Security& s : market.Securities()) {
+      const bool aggregate = r.pageId >= 13 && r.pageId <= 18;
+      const int* kinds = aggregate ? kAggregates[r.pageId - 13] : nullptr;
+      bool in = aggregate ? s.kind == kinds[0] || s.kind == kinds[1] : s.kind == r.pageId;
+      if (r.pageId == 15) in = in && s.code.compare(0, 3, "002") == 0;
+      if (r.pageId == 16) in = in && s.code.compare(0, 3, "300") == 0;
+      if (in) page.push_back(&s);
+    }
+    auto value = [&](const Security* s) -> float {
+      const QuoteRecord& q = s->quote;
+      switch (r.sortColumn) {
+        case 5007: return q.price;
+        case 5008: return q.volume;
+        case 5010: return q.amount;
+        case 5014: return q.prevClose > 0 && q.price > 0 ? (q.price - q.prevClose) / q.prevClose : 0.0f;
+        default: return 0.0f;
+      }
+    };
+    std::stable_sort(page.begin(), page.end(), [&](const Security* a, const Security* b) {
+      const float va = value(a), vb = value(b);
+      if (va != vb) return r.descending == 1 ? va > vb : va < vb;
+      return a->code < b->code;
+    });
+    const size_t end = std::min(page.size(), static_cast<size_t>(std::max(0, r.firstRow + r.rowCount)));
+    std::string out;
+    for (size_t i = 0; i < end; ++i) {
+      ReportOrderCode c{};
+      std::memcpy(c.code, page[i]->code.data(), std::min(sizeof c.code, page[i]->code.size()));
+      out.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+    return out;
   }
 
   bool Login(const std::string& body) {

@@ -16,6 +16,7 @@
 #include "datastore/syscfg.h"
 #include "platform/gbk.h"
 #include "render_cmd.h"
+#include "render_gridcells.h"
 
 namespace {
 
@@ -111,19 +112,7 @@ int RenderGrid(const zvtool::Args& args) {
 
   int rc = 0;
   if (cells) {
-    const CGridCellSpan vis = grid.GetVisibleCellRange();
-    std::cout << "row,column_id,text,colour\n";
-    for (int r = 0; r <= vis.maxRow; ++r) {
-      if (r > 0 && r < vis.minRow) continue;
-      for (int c = 0; c <= vis.maxCol; ++c) {
-        if (c >= grid.GetFixedColumnCount() && c < vis.minCol) continue;
-        const COLORREF colour = grid.GetItemTextColour(r, c);
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-        std::cout << r << "," << grid.GetColumnId(c) << "," << zvtool::CsvField(zv::GbkToUtf8(grid.GetItemText(r, c)))
-                  << "," << hex << "\n";
-      }
-    }
+    PrintGridCells(grid);
   } else {
     QImage image(width, height, QImage::Format_RGB32);
     grid.RenderToImage(image);
@@ -138,5 +127,21 @@ int RenderGrid(const zvtool::Args& args) {
 }
 
 }  // namespace
+
+void PrintGridCells(CGridCtrl& grid) {
+  const CGridCellSpan vis = grid.GetVisibleCellRange();
+  std::cout << "row,column_id,text,colour\n";
+  for (int r = 0; r <= vis.maxRow; ++r) {
+    if (r > 0 && r < vis.minRow) continue;
+    for (int c = 0; c <= vis.maxCol; ++c) {
+      if (c >= grid.GetFixedColumnCount() && c < vis.minCol) continue;
+      const COLORREF colour = grid.GetItemTextColour(r, c);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+      std::cout << r << "," << grid.GetColumnId(c) << "," << zvtool::CsvField(zv::GbkToUtf8(grid.GetItemText(r, c)))
+                << "," << hex << "\n";
+    }
+  }
+}
 
 ZORVAN_RENDER_SUBCOMMAND("grid", kUsage, RenderGrid);
