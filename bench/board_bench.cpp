@@ -1,13 +1,20 @@
-// The quote board's server order over a full market page.
+// The quote board: the server order over a full market page, a page fill, the one-second refresh.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QImage>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "controls/board/reportpage.h"
+#include "controls/board/reportview.h"
+#include "controls/board_fixture.h"
+#include "controls/grid/gridctrl.h"
 
 namespace {
 
@@ -29,5 +36,58 @@ void BM_ApplyServerOrder5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ApplyServerOrder5000)->Unit(benchmark::kMicrosecond);
+
+
+// A stock table with n Shanghai A shares that have quotes.
+void AddMarket(zvtest::BoardFixture& fx, int n) {
+  std::vector<int> stockSlots;
+  for (int i = 0; i < n; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "6%05d", i);
+    stockSlots.push_back(fx.Add(code, KIND_SH_A, "股票"));
+  }
+  for (int i = 0; i < n; ++i) {
+    StockRecord* s = fx.Stock(stockSlots[static_cast<size_t>(i)]);
+    s->prevClose = 10.0f;
+    s->price = 10.0f + static_cast<float>((i * 7919) % 2001 - 1000) * 0.001f;
+    s->volume = 1000.0f * static_cast<float>(i % 977 + 1);
+    s->amount = s->volume * 1000.0f;
+  }
+}
+
+void BM_FillMarketPage5000(benchmark::State& state) {
+  zvtest::BoardFixture fx;
+  AddMarket(fx, 5000);
+  for (auto _ : state) benchmark::DoNotOptimize(FillKindRows(fx.doc, KIND_SH_A));
+}
+BENCHMARK(BM_FillMarketPage5000)->Unit(benchmark::kMicrosecond);
+
+// The one-second refresh of a board showing 40 rows of 30 columns: the timer step and the
+// repaint of what is visible.
+void BM_BoardRefresh40x30(benchmark::State& state) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "zorvan_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  zvtest::BoardFixture fx;
+  AddMarket(fx, 5000);
+  static const int32_t ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,
+                                  5024, 5017, 5004, 5003, 5005, 5006, 5010, 5011, 5013, 5015,
+                                  5016, 5018, 5019, 5022, 5023, 5026, 5029, 5032, 5035, 5025};
+  std::memcpy(fx.doc.m_sysCfg.reportLayout.columnIds, ids, sizeof ids);
+  CPlimoReportView view;
+  view.InitReport(&fx.doc);
+  CGridCtrl& grid = *view.Grid();
+  const int height = grid.GetFixedRowHeight() + 40 * grid.GetDefaultRowHeight();
+  grid.SetClientSize(30 * 60, height);
+  QImage image(30 * 60, height, QImage::Format_RGB32);
+  for (auto _ : state) {
+    view.OnRefreshTimer();
+    grid.RenderToImage(image);
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+BENCHMARK(BM_BoardRefresh40x30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

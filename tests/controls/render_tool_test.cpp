@@ -112,3 +112,40 @@ TEST_F(RenderGridTool, BoardDrawsTheShanghaiPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderGridTool, BoardCellsFollowSortColumnsAndConditionPage) {
+  auto board = [&](const std::string& args, std::string& out) {
+    const std::string file = fx.root.file("board.txt");
+    const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") + fx.root.path() +
+                            "' render board " + args + " >'" + file + "' 2>/dev/null";
+    const int rc = std::system(cmd.c_str());
+    zv::ReadWholeFile(file, out);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  std::string out;
+  ASSERT_EQ(board("--sort 5014 --size 900x200 --cells", out), 0);
+  EXPECT_NE(out.find("1,5001,600000,"), std::string::npos) << out.substr(0, 300);
+  EXPECT_NE(out.find("3,5001,600001,"), std::string::npos);
+
+  // The share-capital set: its columns and no quote columns.
+  ASSERT_EQ(board("--columns 1 --size 900x200 --cells", out), 0);
+  EXPECT_NE(out.find("0,5038,"), std::string::npos);
+  EXPECT_EQ(out.find("0,5007,"), std::string::npos);
+
+  // A condition list written as the board writes it.
+  zv::MakeDirs(zv::StorePath("data\\block\\"));
+  const std::string index = std::string("AOX\x0E", 4) + std::string("\x01\0\0\0", 4) + "picked" + std::string(6, '\0') + "  ";
+  const std::string list = std::string("\x01\0\0\0", 4) + "600001" + std::string("\x01\0\0\0", 4) + "  ";
+  ASSERT_TRUE(zv::WriteFileAtomic(fx.root.file("data/block/") + "\xCC\xF5\xBC\xFE\xD1\xA1\xB9\xC9.DAT", index.data(), index.size()));
+  ASSERT_TRUE(zv::WriteFileAtomic(fx.root.file("data/block/picked"), list.data(), list.size()));
+  ASSERT_EQ(board("--page condition:picked --size 900x200 --cells", out), 0);
+  EXPECT_NE(out.find("1,5001,600001,"), std::string::npos) << out.substr(0, 300);
+  EXPECT_EQ(out.find(",600000,"), std::string::npos);
+  EXPECT_EQ(out.find(",600002,"), std::string::npos);
+  EXPECT_EQ(board("--page condition:nothing --size 900x200 --cells", out), 2);
+  EXPECT_EQ(board("--sort 5050 --size 900x200 --cells", out), 2);  // not on the board
+}
+
+}  // namespace
