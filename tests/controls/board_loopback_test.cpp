@@ -76,37 +76,37 @@ TEST_F(BoardLoopback, PageSwitchHeaderClickAndScrollEachSendOneRequestAndTheServ
   {
     CPlimoReportView view;
     view.resize(900, 400);
-    view.SetPageRequestSender([&](const ReportPageRequest& r) { session->SendReportPage(r); });
-    ASSERT_EQ(view.InitReport(&stores.Doc()), 0);
+    int sent = 0;
+    view.SetPageRequestSender([&](const ReportPageRequest& r) {
+      ++sent;
+      session->SendReportPage(r);
+    });
     ui.view = &view;
-    ASSERT_GT(view.GetPageRowCount(), 40);
-    std::vector<std::string> seen;
-    auto waitRequests = [&](size_t n) {
-      return WaitFor([&] {
-        for (auto& r : PageRequests(server)) seen.push_back(r);
-        return seen.size() >= n;
-      });
-    };
-    ASSERT_TRUE(waitRequests(1));  // the opening page
+    ASSERT_EQ(view.InitReport(&stores.Doc()), 0);
     // From here on only the steps below may ask: the grid's own paging timer is stopped.
     view.Grid()->PagingTimer().stop();
-    WaitFor([&] {
-      for (auto& r : PageRequests(server)) seen.push_back(r);
-      return false;
-    }, 300);
-    seen.clear();
+    ASSERT_GT(view.GetPageRowCount(), 40);
+    std::vector<std::string> seen;
+    // Every request the board sent has reached the server and its order has come back.
+    auto allAnswered = [&] {
+      return WaitFor([&] {
+        for (auto& r : PageRequests(server)) seen.push_back(r);
+        return static_cast<int>(seen.size()) == sent && ui.orders == sent;
+      });
+    };
+    ASSERT_TRUE(allAnswered());
+    const int opened = sent;
 
     view.RunShortCode("63");  // a page switch
-    ASSERT_TRUE(waitRequests(1));
+    EXPECT_EQ(sent, opened + 1);
 
     // A header click on the volume column: the server sorts, largest first.
     CGridCtrl& grid = *view.Grid();
     const int col = view.ColumnIndexOfId(5008);
     ASSERT_GT(col, 2);
-    const int ordersBefore = ui.orders;
     grid.OnColumnHeaderClick({0, col});
-    ASSERT_TRUE(waitRequests(2));
-    ASSERT_TRUE(WaitFor([&] { return ui.orders > ordersBefore && !session->ServerOrder().empty(); }));
+    EXPECT_EQ(sent, opened + 2);
+    ASSERT_TRUE(allAnswered()) << ::testing::PrintToString(seen);
     const CPlimoDoc& doc = stores.Doc();
     const int n = std::min<int>(view.GetPageRowCount(), static_cast<int>(session->ServerOrder().size()));
     ASSERT_GT(n, 10);
@@ -116,9 +116,9 @@ TEST_F(BoardLoopback, PageSwitchHeaderClickAndScrollEachSendOneRequestAndTheServ
     // A scroll: the grid's paging timer asks for the rows now visible.
     grid.OnVScroll(3 /*SB_PAGEDOWN*/);
     grid.OnPagingTimer();
-    ASSERT_TRUE(waitRequests(3)) << ::testing::PrintToString(seen);
-    EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], std::to_string(RT_REPORT_PAGE) + ":0");
+    EXPECT_EQ(sent, opened + 3);
+    ASSERT_TRUE(allAnswered()) << ::testing::PrintToString(seen);
+    for (const std::string& r : seen) EXPECT_EQ(r, std::to_string(RT_REPORT_PAGE) + ":0");
     ui.view = nullptr;
   }
 }
