@@ -10,7 +10,7 @@
 
 void* g_hSkinLibrary = nullptr;
 uint32_t g_nSkinBkColor = 0x333333;
-uint32_t g_nSkinBdColor = 0x333333;
+// g_nSkinBdColor lives with the gradient helpers (controls/draw/gradient.cpp), which draw with it.
 uint32_t g_nSkinTitleColor = 0;
 int32_t g_nSkinBgStyle = 0;
 

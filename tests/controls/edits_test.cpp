@@ -1,0 +1,151 @@
+// Numeric edits, the in-place list edit and the two progress windows.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "../datastore/prompt_recorder.h"
+#include "controls/edits/numericedit.h"
+#include "controls/edits/progressdlg.h"
+#include "controls/uitext.h"
+
+namespace {
+
+std::string Type(const std::string& keys) {
+  CNumericEdit e;
+  for (char k : keys) e.OnChar(k);
+  return e.text().toStdString();
+}
+
+TEST(NumericEdit, TypingRules) {
+  struct Case {
+    const char* keys;
+    const char* want;
+  } cases[] = {
+      {"1.5.", "1.5"},  // a second point is refused
+      {"-12", "-12"},
+      {"12-", "12"},    // a minus sign typed after the digits disappears again
+      {"1.5\b.", "1."},  // deleting the point admits a new one
+      {"1a2", "12"},
+      {"--1", "-1"},
+      {"1\x03" "2", "12"},  // Ctrl+C and other control characters are refused
+  };
+  for (const Case& c : cases) EXPECT_EQ(Type(c.keys), c.want) << c.keys;
+  // The beep: a refused key reports itself, an admitted one does not.
+  CNumericEdit e;
+  EXPECT_TRUE(e.OnChar('1'));
+  EXPECT_FALSE(e.OnChar('x'));
+  // Text set by the program is not filtered.
+  e.setText(QStringLiteral("a-b"));
+  EXPECT_EQ(e.text(), QStringLiteral("a-b"));
+}
+
+TEST(NumericEdit, MinusAfterTextReturnsCaretToStart) {
+  const zv::NumericKeyResult r = zv::NumericEditKey("12", 2, 2, '-');
+  EXPECT_EQ(r.text, "12");
+  EXPECT_EQ(r.caret, 0);
+  const zv::NumericKeyResult front = zv::NumericEditKey("12", 0, 0, '-');
+  EXPECT_EQ(front.text, "-12");
+  // Typing over a selection replaces it.
+  EXPECT_EQ(zv::NumericEditKey("123", 0, 3, '7').text, "7");
+  // Keys reach the edit through its key handler as well.
+  CNumericEdit e;
+  e.show();
+  QTest::keyClicks(&e, QStringLiteral("4.2.x"));
+  EXPECT_EQ(e.text(), QStringLiteral("4.2"));
+}
+
+TEST(ListItemEdit, EnterWritesEscapeAndEmptyLeave) {
+  struct Case {
+    const char* typed;
+    int key;  // Qt key ending the edit, 0 = focus moves away
+    const char* want;
+  } cases[] = {
+      {"77", Qt::Key_Return, "77"},
+      {"77", Qt::Key_Escape, "5"},
+      {"88", 0, "88"},
+      {"", Qt::Key_Return, "5"},
+  };
+  for (const Case& c : cases) {
+    QTreeWidget list;
+    list.setColumnCount(2);
+    auto* item = new QTreeWidgetItem(&list, QStringList{QStringLiteral("N"), QStringLiteral("5")});
+    (void)item;
+    list.show();
+    list.activateWindow();
+    auto* edit = new CListItemEdit(&list, 0);
+    EXPECT_EQ(edit->CellText(), QStringLiteral("5"));
+    QPointer<CListItemEdit> alive(edit);
+    edit->setText(QString());
+    edit->show();
+    edit->setFocus();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    if (c.key) QTest::keyClick(edit, static_cast<Qt::Key>(c.key));
+    else list.setFocus();
+    // Losing the focus (Enter gives it back to the list) ends the edit.
+    if (alive && alive->hasFocus()) list.setFocus();
+    if (alive) {
+      QFocusEvent out(QEvent::FocusOut);
+      if (c.key != Qt::Key_Escape) QApplication::sendEvent(alive, &out);
+    }
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.topLevelItem(0)->text(1).toStdString(), c.want) << c.typed << " " << c.key;
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+  }
+}
+
+TEST(DataRecvDlg, ProgressTextAndLockedClose) {
+  zvtest::PromptRecorder prompts;
+  auto* dlg = new CDataRecvDlg;
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CDataRecvDlg> alive(dlg);
+  dlg->show();
+  dlg->SetProgress(QStringLiteral("day close"), 45);
+  EXPECT_EQ(dlg->PercentText(), QStringLiteral("45%"));
+  EXPECT_EQ(dlg->BarValue(), 45);
+  dlg->SetCanClose(false);
+  dlg->close();  // the caption button
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(zv::UiText(prompts.asked[0]), QString::fromUtf8("不能关闭数据接收窗口!"));
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->SetCanClose(true);
+  EXPECT_TRUE(dlg->OnClose());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+}
+
+TEST(DataRecvDlg, ServesAsTheProgressInterface) {
+  zvtest::PromptRecorder prompts;
+  CDataRecvDlg dlg;
+  zv::IProgress& progress = dlg;
+  progress.Begin("", 200);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.CanClose(), 0);
+  progress.Step(50, "step");
+  EXPECT_EQ(dlg.BarValue(), 25);
+  EXPECT_EQ(dlg.StatusText(), QStringLiteral("step"));
+  EXPECT_FALSE(progress.Cancelled());
+  progress.End();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST(ProgressDlg, RangeAndPositionRules) {
+  CProgressDlg dlg;
+  dlg.SetRange(-5, -10, true);  // both at or below 0 and upper below lower: ignored
+  EXPECT_EQ(dlg.Lower(), 0);
+  EXPECT_EQ(dlg.Upper(), 100);
+  dlg.SetRange(10, 20, true);
+  EXPECT_EQ(dlg.Bar()->maximum(), 20);
+  dlg.SetPos(15);
+  dlg.SetPos(25);  // outside: nothing
+  dlg.SetPos(9);
+  EXPECT_EQ(dlg.Pos(), 15);
+  EXPECT_EQ(dlg.Bar()->value(), 15);
+  dlg.SetFull();
+  EXPECT_EQ(dlg.Pos(), 20);
+}
+
+}  // namespace
