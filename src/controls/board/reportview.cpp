@@ -81,7 +81,7 @@ int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_pGrid->SetBoard(this);
   m_pGrid->m_serverPaging = true;
   m_pGrid->SetListMode(true);
-  m_pGrid->SetEditable(false);
+  m_pGrid->SetEditable(false);  // board cells change through the quote feed, never by typing
   const uint32_t* colours = doc->m_sysCfg.colors.colors;
   m_pGrid->SetFixedTextColour(colours[CI_CHART_TEXT]);
   m_pGrid->SetOutsideColour(colours[CI_BOARD_BACKGROUND]);

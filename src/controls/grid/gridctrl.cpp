@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/grid/boardcells.h"
+#include "controls/grid/gridcelledit.h"
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
@@ -54,6 +55,8 @@ CGridCtrl::CGridCtrl(int rows, int columns, int fixedRows, int fixedColumns, QWi
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // The drop target is always there; it refuses every drag until drag and drop is enabled.
+  setAcceptDrops(true);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           [this](int action) { OnScrollBarAction(action); });
 
@@ -79,7 +82,10 @@ CGridCtrl::CGridCtrl(int rows, int columns, int fixedRows, int fixedColumns, QWi
   m_pagingTimer.start(1000);
 }
 
-CGridCtrl::~CGridCtrl() = default;
+CGridCtrl::~CGridCtrl() {
+  // An editor still open loses its focus while the window goes: its text is dropped.
+  for (CGridCellEdit* e : findChildren<CGridCellEdit*>()) e->DetachGrid();
+}
 
 void CGridCtrl::ReadSkin() {
   const std::string path = zv::StorePath("plugin\\Skin.ini");
@@ -448,6 +454,7 @@ bool CGridCtrl::FillCell(CGridCellData& cell, int row, int col) {
     return true;
   }
   cell.state = (col == m_sortColumn || row == m_focusCell.row) ? GVIS_SELECTED : 0;
+  if (m_dropHighlightCell.row == row && m_dropHighlightCell.column == col) cell.state |= GVIS_DROPHILITED;
   cell.format = info.format;
   if (row >= m_dataRowCount) {
     cell.text.clear();
@@ -1410,6 +1417,10 @@ void CGridCtrl::OnMouseMove(QPoint p, bool leftHeld) {
 
 void CGridCtrl::OnLButtonUp(QPoint p) {
   const int mode = m_mouseMode;
+  if (mode == MOUSE_PREPARE_EDIT) {
+    m_mouseMode = MOUSE_NOTHING;
+    OnEditCell(m_focusCell.row, m_focusCell.column, VK_LBUTTON);
+  }
   if (mode == MOUSE_PREPARE_DRAG) ClearFocusCell();
   if (mode == MOUSE_SIZING_COL || mode == MOUSE_SIZING_ROW) {
     if (p != m_buttonDownPoint) {
@@ -1443,6 +1454,15 @@ void CGridCtrl::OnLButtonDblClk(QPoint p) {
     if (!m_geom.GetCellOrigin(cell.row, 0, x0, y0)) return;
     AutoSizeRow(p.y() - y0 <= m_resizeCaptureRange ? cell.row - 1 : cell.row);
     viewport()->update();
+  } else if (m_mouseMode == MOUSE_NOTHING) {
+    if (IsValidCell(m_buttonDownCell.row, m_buttonDownCell.column) && m_buttonDownCell.row >= m_geom.fixedRows &&
+        m_buttonDownCell.column >= m_geom.fixedColumns) {
+      OnEditCell(m_focusCell.row, m_focusCell.column, VK_LBUTTON);
+    } else if (m_listMode) {
+      const CGridCellPos cell = HitTestCell(p, true);
+      if (IsValidCell(cell.row, cell.column) && cell.row >= m_geom.fixedRows && cell.column < m_geom.fixedColumns)
+        OnEditCell(cell.row, cell.column, VK_LBUTTON);
+    }
   }
 }
 
@@ -1508,6 +1528,12 @@ void CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers mods) {
   const int lastRow = GetRowCount() - 1, lastCol = GetColumnCount() - 1;
   const int lastDataRow = m_dataRowCount - 1;
   const bool shift = mods & Qt::ShiftModifier;
+  if (mods & Qt::ControlModifier) {
+    if (key == Qt::Key_A) SelectAllCells();
+    else if (key == Qt::Key_C) CopyToClipboard();
+    else if (key == Qt::Key_V) PasteFromClipboard();
+    else if (key == Qt::Key_X) CutToClipboard();
+  }
   bool rowChange = false;
   int extraV = -1, extraH = -1;  // the one more step a hidden target gets
   switch (key) {
@@ -1659,6 +1685,17 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
     return;
   }
   OnKeyDown(e->key(), e->modifiers());
+  // The character of the key follows its key press, as a typed character does.
+  const QString t = e->text();
+  // Delete is a key without a character.
+  if (!t.isEmpty() && e->key() != Qt::Key_Delete && IsValidCell(m_focusCell.row, m_focusCell.column)) {
+    const int key = e->key() == Qt::Key_Backspace ? VK_BACK
+                    : e->key() == Qt::Key_Tab     ? VK_TAB
+                    : (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ? VK_RETURN
+                    : e->key() == Qt::Key_Escape  ? VK_ESCAPE
+                                                  : static_cast<int>(t.at(0).unicode());
+    OnChar(key, e->modifiers());
+  }
 }
 
 void CGridCtrl::changeEvent(QEvent* e) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/grid/gridgeometry.h"
 #include "controls/grid/gridtypes.h"
@@ -20,8 +21,19 @@
 
 class CPlimoDoc;
 class CGridTitleTip;
+class CGridCellEdit;
 class QImage;
+class QMimeData;
 class QPainter;
+class QPrinter;
+
+// Page numbers and the drawing rectangle of one print run.
+struct CPrintInfo {
+  int minPage = 1;
+  int maxPage = 1;
+  int curPage = 1;
+  QRect drawRect;
+};
 struct ReportRowRecord;
 
 class CGridCtrl : public QAbstractScrollArea {
@@ -134,7 +146,7 @@ class CGridCtrl : public QAbstractScrollArea {
   intptr_t GetItemData(int row, int col);
   virtual bool FillCell(CGridCellData& cell, int row, int col);
   virtual float GetSortValue(int row, int col);
-  bool StoreCell(int row, int col, const CGridCellData& cell);
+  virtual bool StoreCell(int row, int col, const CGridCellData& cell);
   // The row's record of the bound document, nullptr past the rows the document holds.
   ReportRowRecord* RowRecord(int row) const;
 
@@ -216,6 +228,54 @@ class CGridCtrl : public QAbstractScrollArea {
   virtual void OnRowHeaderClick(CGridCellPos cell);
   bool IsSectorListClosed() const;
 
+  // ---- in-cell editing (only an editable grid opens an editor)
+  // A typed character: opens an editor on the focus cell when Ctrl is up and no mouse mode runs.
+  void OnChar(int key, Qt::KeyboardModifiers mods);
+  virtual void OnEditCell(int row, int col, int firstKey);
+  virtual CGridCellEdit* CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
+                                          const std::string& text, int firstKey);
+  // The editor has closed with text (GBK) after lastKey (a GridVirtualKey, 0 for a focus change).
+  void OnEndInPlaceEdit(int row, int col, const std::string& text, int lastKey);
+  virtual void OnEndEditCell(int row, int col, const std::string& text);
+
+  // ---- clipboard and drag and drop; text is tab-separated cells, newline-separated lines
+  virtual void ClearSelectedText();
+  // The selected span's clipboard text; nullptr when the span is not a valid span.
+  virtual QMimeData* BuildClipboardData();
+  // Pastes text from a cell onward, split at tabs, commas and newlines; each token goes
+  // through SetItemText, the cell's validated setter.
+  virtual bool PasteDataObject(int row, int col, const QMimeData* data);
+  bool PasteText(int row, int col, const std::string& gbk);
+  virtual bool CutToClipboard();
+  virtual void CopyToClipboard();
+  virtual void PasteFromClipboard();
+  virtual void SelectAllCells() { SelectAll(); }
+  // When the edit commands are enabled.
+  bool CanCopy() const;
+  bool CanCut() const;
+  bool CanPaste();
+  bool CanSelectAll() const { return m_selectionEnabled; }
+  void OnBeginDrag();
+  int OnDragEnter(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  int OnDragOver(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  void OnDragLeave();
+  bool OnDrop(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  CGridCellPos GetDropHighlightCell() const { return m_dropHighlightCell; }
+
+  // ---- printing: the data rows scaled to the paper width, header rows on every page
+  // Asks for a printer and prints every page; false when cancelled or failed.
+  bool Print();
+  // Prints every page to a printer set up by the caller (a PDF file in tests).
+  bool PrintTo(QPrinter& printer);
+  virtual void OnBeginPrinting(QPainter& dc, CPrintInfo& info);
+  virtual void OnPrint(QPainter& dc, CPrintInfo& info);
+  virtual void OnEndPrinting(QPainter& dc, CPrintInfo& info);
+  virtual void PrintHeaderRows(QPainter& dc, CPrintInfo& info);
+  virtual void PrintPageHeader(QPainter& dc, CPrintInfo& info);
+  virtual void PrintPageFooter(QPainter& dc, CPrintInfo& info);
+  // Collects the header and footer texts printed (tests).
+  void SetPrintTextLog(std::vector<QString>* log) { m_printTextLog = log; }
+
   // ---- members the owners write directly
   int m_openSectorRow = 0;
   int m_sectorRowShift = 0;
@@ -261,6 +321,10 @@ class CGridCtrl : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool focusNextPrevChild(bool next) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   void changeEvent(QEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -320,4 +384,15 @@ class CGridCtrl : public QAbstractScrollArea {
   std::unique_ptr<CGridTitleTip> m_titleTip;
   QTimer m_pagingTimer;
   bool m_syncingScrollBar = false;
+
+  CGridCellPos m_dropHighlightCell;
+  // Printing state, set by OnBeginPrinting.
+  QFont m_printerFont;
+  QSize m_printCharSize;
+  int m_printPageHeight = 0;
+  QSize m_printLogicalSize;
+  QSize m_printPaperSize;
+  std::vector<QString>* m_printTextLog = nullptr;
+  int PrintRowTop(int firstRow, int lastRow, int page) const;
+  void PrintCellLines(QPainter& dc, int row, int col, const QRect& cell, bool firstPrintedRow);
 };

@@ -42,6 +42,19 @@ constexpr int GVN_SELCHANGED = -103;   // a cell became the focus cell
 constexpr int GVN_SELCHANGING = -104;  // a cell lost the focus
 constexpr int GVN_BEGINLABELEDIT = -105;
 constexpr int GVN_ENDLABELEDIT = -106;
+constexpr int GVN_BEGINDRAG = -109;
+
+// Virtual-key codes: the first key of an in-cell edit and the key that ended one.
+enum GridVirtualKey {
+  VK_LBUTTON = 1, VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32,
+  VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36,
+  VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+};
+
+// Drop effects.
+constexpr int DROPEFFECT_NONE = 0;
+constexpr int DROPEFFECT_COPY = 1;
+constexpr int DROPEFFECT_MOVE = 2;
 
 // Scroll codes of the grid's own scroll handlers.
 enum GridScrollCode {
