@@ -93,6 +93,11 @@ class CPlimoDoc {
   int32_t m_bSectorDlgOpen = 0;
 
   std::vector<CConditionBlock*> m_conditionBlocks;
+  // The quote board's list choices: which Shanghai and Shenzhen list its first two tabs show
+  // (0 index, 1 A shares, 2 B shares, 3 bonds, 4 funds) and the condition list shown.
+  int32_t m_shListKind = 1;
+  int32_t m_szListKind = 1;
+  std::string m_conditionListName;
   std::vector<KeyWizardItem*> m_keyCommands;
   std::vector<KeyWizardItem*> m_keyCodes;
   std::vector<KeyWizardItem*> m_keyPinyin;
