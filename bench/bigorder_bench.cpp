@@ -97,7 +97,8 @@ struct ExtractionFixture {
     for (int t = 0; t < kTicks; ++t)
       for (int i = 0; i < kStocks; ++i) {
         StockRecord& r = stocks[static_cast<size_t>(i)];
-        r.volume += static_cast<float>(10 + (t * 7 + i) % 200);  // now and then a big trade
+        // Mostly small trades, a big one now and then (one tick in 97).
+        r.volume += static_cast<float>(10 + (t * 7 + i) % 80 + ((t + i) % 97 == 0 ? 300 : 0));
         r.price = (t + i) % 3 == 0 ? 10.01f : (t + i) % 3 == 1 ? 9.99f : 10.0f;
         r.quoteTime = 1717550000 + 3 * t;
         (i < kStocks / 2 ? sh : sz)->WriteTick(r, false);

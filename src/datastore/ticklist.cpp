@@ -49,9 +49,11 @@ bool UnpackTickQueues(const TickList& list, std::vector<float>& q) {
   const int n = static_cast<int>(list.size());
   q.assign(static_cast<size_t>(n) * TICK_QUEUE_FLOATS, 0.0f);
   const TickRecord* prev = nullptr;
+  // One record for all ticks: unpacking writes every field it reads back, and clearing a
+  // 3 KB record per tick cost more than the unpacking itself.
+  StockRecord r{};
   for (int i = 0; i < n; ++i) {
     TickRecord t = GetTickAt(list, i, n);
-    StockRecord r{};
     ConvertTickRecord(r, t, 0, prev);
     float* o = &q[static_cast<size_t>(i) * TICK_QUEUE_FLOATS];
     for (int l = 0; l < 3; ++l) {
