@@ -53,18 +53,6 @@ const DefaultPane kDefaultPanes[NINE_PANES] = {{2, 1, 0},  {11, 0, 5}, {3, 1, 0}
 
 bool ValidKind(int kind) { return kind >= 0 && kind < NINE_RANK_KINDS; }
 
-float CirculatingShares(const StockRecord& s, const BaseInfoRecord* b) {
-  if (!b) return 0.0f;
-  return IsBShareKind(s.kind) ? b->fin.bShares : b->fin.tradableAShares;
-}
-
-// The latest traded entry at or before m, looking back less than span minutes.
-int LatestEntry(const StockRecord& s, int m, int span) {
-  int k = m;
-  while (s.minutes[k].price == 0.0f && k > 0 && m - k < span) --k;
-  return k;
-}
-
 }  // namespace
 
 const NineMarket& NineDialogMarket(int index) {
@@ -218,31 +206,18 @@ float NineLocalValue(const StockRecord& s, const BaseInfoRecord* base, int kind,
       return std::fabs(std::trunc(last / base->fin.earningsPerShare));
     }
     case 8: {
-      const int t = LatestEntry(s, M, N);
+      const int t = LatestMinuteEntry(s, M, N);
       return N < M ? s.minutes[t].amount - s.minutes[M - N].amount : s.minutes[t].amount;
     }
-    case 9: {
-      if (pc == 0.0f) return 0.0f;
-      const int k = N < M ? N : M;
-      float hi = 0.0f, lo = 0.0f;
-      bool any = false;
-      for (int i = M; i > M - k; --i) {
-        const float p = s.minutes[i].price;
-        if (p == 0.0f) continue;
-        if (!any) hi = lo = p, any = true;
-        else if (p > hi) hi = p;
-        else if (p < lo) lo = p;
-      }
-      return (hi - lo) / pc;
-    }
+    case 9: return MinuteSpanAmplitude(s, M, N);
     case 10: {
       const float shares = CirculatingShares(s, base);
       if (shares == 0.0f) return 0.0f;
-      const int t = LatestEntry(s, M, N);
+      const int t = LatestMinuteEntry(s, M, N);
       return N < M ? (s.minutes[t].volume - s.minutes[M - N].volume) / shares : s.minutes[t].volume / shares;
     }
     case 11: {
-      const int t = LatestEntry(s, M, TRADE_MINUTES + 1);
+      const int t = LatestMinuteEntry(s, M, TRADE_MINUTES + 1);
       if (N < M) {
         const float p0 = s.minutes[M - N].price;
         return p0 == 0.0f ? 0.0f : (s.minutes[t].price - p0) * 100.0f / p0;

@@ -181,3 +181,33 @@ float GetCapital(const StockRecord* stock, const BaseInfoRecord* info) {
   float shares = IsBShareKind(stock->kind) ? info->fin.bShares : info->fin.tradableAShares;
   return shares * 100.0f;
 }
+
+float CirculatingShares(const StockRecord& s, const BaseInfoRecord* b) {
+  if (!b) return 0.0f;
+  return IsBShareKind(s.kind) ? b->fin.bShares : b->fin.tradableAShares;
+}
+
+int LatestMinuteEntry(const StockRecord& s, int m, int span) {
+  int k = m;
+  while (s.minutes[k].price == 0.0f && k > 0 && m - k < span) --k;
+  return k;
+}
+
+float MinuteSpanAmplitude(const StockRecord& s, int m, int n) {
+  float hi = 0.0f, lo = 0.0f;
+  bool any = false;
+  const int count = n < m ? n : m;
+  for (int i = 0; i < count; ++i) {
+    const float p = s.minutes[m - i].price;
+    if (p == 0.0f) continue;
+    if (!any) {
+      hi = lo = p;
+      any = true;
+    } else if (p > hi) {
+      hi = p;
+    } else if (p < lo) {
+      lo = p;
+    }
+  }
+  return s.prevClose == 0.0f ? 0.0f : (hi - lo) / s.prevClose;
+}

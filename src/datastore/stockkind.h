@@ -82,3 +82,11 @@ int PeriodToIndex(int period);
 // Tradable capital x 100 (B shares for kinds 2 and 5, else tradable A shares) from the
 // stock's base information; 0 when either is missing.
 float GetCapital(const StockRecord* stock, const BaseInfoRecord* info);
+// The shares turnover divides by: B shares for the B-share kinds, else tradable A shares;
+// 0 without base information.
+float CirculatingShares(const StockRecord& stock, const BaseInfoRecord* info);
+// The latest traded minute entry at or before m (0..239), looking back less than span minutes.
+int LatestMinuteEntry(const StockRecord& stock, int m, int span);
+// (highest - lowest) / previous close over the traded entries m, m - 1, ... (min(n, m) of them);
+// 0 when the previous close is 0.
+float MinuteSpanAmplitude(const StockRecord& stock, int m, int n);

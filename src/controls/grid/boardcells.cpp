@@ -60,37 +60,10 @@ const BaseInfoRecord* BaseOf(CPlimoDoc& doc, const StockRecord& s) {
   return doc.m_stockData.LinkedBaseInfo(&s);
 }
 
-// Tradable shares the turnover divides by: B shares for the B-share kinds.
-float Circulating(const BaseInfoRecord* b, const StockRecord& s) {
-  if (!b) return 0.0f;
-  return IsBShareKind(s.kind) ? b->fin.bShares : b->fin.tradableAShares;
-}
-
-// The latest traded minute entry at or before m, looking back less than span minutes.
-int LatestEntry(const StockRecord& s, int m, int span) {
-  int k = m;
-  while (s.minutes[k].price == 0.0f && k > 0 && m - k < span) --k;
-  return k;
-}
-
 // Volume over the span ending at the latest entry (cumulative volumes).
 float SpanVolume(const StockRecord& s, int m, int n) {
-  const int k = LatestEntry(s, m, n);
+  const int k = LatestMinuteEntry(s, m, n);
   return m > n ? s.minutes[k].volume - s.minutes[m - n].volume : s.minutes[k].volume;
-}
-
-float SpanAmplitude(const StockRecord& s, int m, int n) {
-  float hi = 0.0f, lo = 0.0f;
-  bool any = false;
-  const int count = n < m ? n : m;
-  for (int i = 0; i < count; ++i) {
-    const float p = s.minutes[m - i].price;
-    if (p == 0.0f) continue;
-    if (!any) { hi = lo = p; any = true; }
-    else if (p > hi) hi = p;
-    else if (p < lo) lo = p;
-  }
-  return s.prevClose == 0.0f ? 0.0f : (hi - lo) / s.prevClose;
 }
 
 float SpanRiseSpeed(const StockRecord& s, int m, int n) {
@@ -236,7 +209,7 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
     case COL_SPAN_AMOUNT: Format(t, "%6.2f", static_cast<double>(s.spanAmount / 10000.0f)); c = k.plain; return;
     case COL_SPAN_VOLUME_RATIO: Format(t, "%6.2f", static_cast<double>(s.volumeRatio * 100.0f)); c = k.plain; return;
     case COL_SPAN_AMPLITUDE:
-      Percent(t, SpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id)) * 100.0f);
+      Percent(t, MinuteSpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id)) * 100.0f);
       c = k.plain;
       return;
     case COL_SPAN_TURNOVER: Format(t, "%6.2f", static_cast<double>(s.spanTurnover)); c = k.plain; return;
@@ -287,7 +260,7 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
     case 5022: return s.innerVolume;
     case 5023: return s.outerVolume;
     case 5024: {
-      const float shares = Circulating(BaseOf(doc, s), s);
+      const float shares = CirculatingShares(s, BaseOf(doc, s));
       return shares == 0.0f ? 0.0f : s.volume / shares;
     }
     case 5025: {
@@ -300,7 +273,7 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
     case 5035: case 5036: case 5037: return s.ask[id - 5035].volume;
     case COL_SPAN_AMOUNT: {
       const int m = BoardCurrentMinute(doc, s), n = BoardMinuteSpan(doc, id);
-      const int k = LatestEntry(s, m, n);
+      const int k = LatestMinuteEntry(s, m, n);
       return m > n ? s.minutes[k].amount - s.minutes[m - n].amount : s.minutes[k].amount;
     }
     case COL_SPAN_VOLUME_RATIO: {
@@ -309,9 +282,9 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
       return SpanVolume(s, m, BoardMinuteSpan(doc, id)) / s.avgVolume5;
     }
     case COL_SPAN_AMPLITUDE:
-      return SpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id));
+      return MinuteSpanAmplitude(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id));
     case COL_SPAN_TURNOVER: {
-      const float shares = Circulating(BaseOf(doc, s), s);
+      const float shares = CirculatingShares(s, BaseOf(doc, s));
       if (shares == 0.0f) return 0.0f;
       return SpanVolume(s, BoardCurrentMinute(doc, s), BoardMinuteSpan(doc, id)) / shares;
     }

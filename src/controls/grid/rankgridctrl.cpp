@@ -73,7 +73,7 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
       cell.textColour = fall;
       break;
     case 5024: {
-      const float shares = !base ? 0.0f : IsBShareKind(s.kind) ? base->fin.bShares : base->fin.tradableAShares;
+      const float shares = CirculatingShares(s, base);
       t = Format("%6.2f", shares != 0 ? static_cast<double>(s.volume / shares) : 0.0);
       break;
     }
@@ -89,27 +89,13 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
         t = Format("%6.2f", 0.0);
         break;
       }
-      int c = m;
-      while (s.minutes[c].price == 0 && c > 0 && m - c < n) --c;
+      const int c = LatestMinuteEntry(s, m, n);
       const double perMinute = s.avgVolume5 / 240.0;
       const double v = m > n ? (s.minutes[c].volume - s.minutes[m - n].volume) : s.minutes[c].volume;
       t = Percent(v * 100.0 / n / perMinute);
       break;
     }
-    case 5073: {
-      const int k = span < minute ? span : minute;
-      float hi = 0, lo = 0;
-      bool any = false;
-      for (int i = minute; i > minute - k && i >= 0; --i) {
-        const float p = s.minutes[i].price;
-        if (p == 0) continue;
-        if (!any) hi = lo = p, any = true;
-        else if (p > hi) hi = p;
-        else if (p < lo) lo = p;
-      }
-      t = Percent(pc != 0 ? (hi - lo) * 100.0 / pc : 0.0);
-      break;
-    }
+    case 5073: t = Percent(MinuteSpanAmplitude(s, minute, span) * 100.0); break;
     case 5074: t = Format("%6.2f", static_cast<double>(s.spanTurnover)); break;
     case 5075:
       // The original's "%6.2f%" ends in a lone percent sign, which prints nothing.
