@@ -266,13 +266,19 @@ bool CRhsData::StandingLevels(const StockRecord& s, const float* newPrice, const
                               const float* oldPrice, const float* oldVolume, int oldCount, int type, float capital,
                               float ratio, int32_t time) {
   if (!m_header || m_header->classEnabled[type] == 0) return false;
+  // The level arrays lie inside packed stock records: read them without assuming alignment.
+  auto at = [](const float* a, int i) {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const char*>(a) + sizeof(float) * static_cast<size_t>(i), sizeof v);
+    return v;
+  };
   bool any = false;
   for (int i = 0; i < newCount; ++i) {
-    const float p = newPrice[i], w = newVolume[i];
+    const float p = at(newPrice, i), w = at(newVolume, i);
     float added = w;
     for (int j = 0; j < oldCount; ++j) {
-      if (oldPrice[j] == p) {
-        added = w - oldVolume[j];
+      if (at(oldPrice, j) == p) {
+        added = w - at(oldVolume, j);
         break;
       }
     }
