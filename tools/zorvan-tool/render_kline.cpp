@@ -17,6 +17,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "render_cmd.h"
+#include "render_output.h"
 
 namespace {
 
@@ -171,7 +172,9 @@ int RenderKline(const zvtool::Args& args) {
       }
     } panel(chart.get(), &view, &doc);
     panel.given = static_cast<float>(std::atof(o.Get("capital", "0").c_str()));
-    if (panel.given <= 0 && panel.Capital(view.StockRecordOf()) <= 0)
+    if (!PeriodContext().FindStock(view.m_stockCode, view.m_stockKind))
+      std::cerr << "zorvan-tool render kline: " << code << " is not in the stock table: no chip panel\n";
+    else if (panel.given <= 0 && panel.Capital(view.StockRecordOf()) <= 0)
       std::cerr << "zorvan-tool render kline: no base information for " << code << " (--capital SHARES)\n";
     panel.m_showMode = std::atoi(chips.c_str());
     if (panel.m_showMode != 0 && panel.m_flameLines1.empty() && panel.m_flameLines2.empty()) {
@@ -198,15 +201,7 @@ int RenderKline(const zvtool::Args& args) {
   g_pMainDoc = nullptr;
 
   if (view.m_barCount <= 0) std::cerr << "zorvan-tool render kline: no bars for " << code << "\n";
-  if (labels) {
-    for (const std::string& t : texts) std::cout << t << "\n";
-    return 0;
-  }
-  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
-    std::cerr << "zorvan-tool render kline: cannot write " << o.Get("out") << "\n";
-    return 1;
-  }
-  return 0;
+  return zvtool::FinishRender("kline", image, texts, labels, o.Get("out"));
 }
 
 ZORVAN_RENDER_SUBCOMMAND("kline", kUsage, RenderKline);

@@ -20,6 +20,7 @@
 #include "datastore/tickdatafile.h"
 #include "platform/paths.h"
 #include "render_cmd.h"
+#include "render_output.h"
 
 namespace {
 
@@ -165,15 +166,7 @@ int RenderMinute(const zvtool::Args& args) {
   doc.m_stockData.Close();
   g_pMainDoc = nullptr;
   if (!found) std::cerr << "zorvan-tool render minute: " << code << " is not in the stock table\n";
-  if (labels) {
-    for (const std::string& t : texts) std::cout << t << "\n";
-    return 0;
-  }
-  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
-    std::cerr << "zorvan-tool render minute: cannot write " << o.Get("out") << "\n";
-    return 1;
-  }
-  return 0;
+  return zvtool::FinishRender("minute", image, texts, labels, o.Get("out"));
 }
 
 ZORVAN_RENDER_SUBCOMMAND("minute", kUsage, RenderMinute);

@@ -17,6 +17,7 @@
 #include "formula/formulalib.h"
 #include "platform/paths.h"
 #include "render_cmd.h"
+#include "render_output.h"
 
 namespace {
 
@@ -96,15 +97,7 @@ int RenderMulti(const zvtool::Args& args) {
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
   g_pMainDoc = nullptr;
-  if (labels) {
-    for (const std::string& t : texts) std::cout << t << "\n";
-    return 0;
-  }
-  if (!image.save(QString::fromStdString(o.Get("out")), "PNG")) {
-    std::cerr << "zorvan-tool render multi: cannot write " << o.Get("out") << "\n";
-    return 1;
-  }
-  return 0;
+  return zvtool::FinishRender("multi", image, texts, labels, o.Get("out"));
 }
 
 ZORVAN_RENDER_SUBCOMMAND("multi", kUsage, RenderMulti);
