@@ -1,5 +1,5 @@
-// One QApplication for the whole test program, offscreen (the test environment sets the
-// platform; the default here covers a run by hand).
+// One QApplication for a whole GUI test program (linked into it by its CMakeLists), offscreen
+// (the test environment sets the platform; the default here covers a run by hand).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,7 @@ class GuiApp : public ::testing::Environment {
   void SetUp() override {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "controls_tests";
+    static char name[] = "zorvan_gui_tests";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
   }
