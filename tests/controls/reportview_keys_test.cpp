@@ -247,6 +247,59 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   EXPECT_TRUE(StockRangeSource().GetCurrentPageKeys().empty());  // the board's source left with it
 }
 
+// The chart view pages through the board's rows: rows count from 1, indexes from 0, and a
+// code shared by a Shanghai index and a Shenzhen share is told apart by kind.
+TEST_F(BoardView, RowLookupForTheChartsPaging) {
+  f.Add("000001", KIND_SH_INDEX);
+  f.Add("000001", KIND_SZ_A);
+  f.Add("600003", KIND_SH_A);
+  StockListItem picked[3] = {};
+  const std::pair<const char*, int> list[3] = {{"600003", KIND_SH_A}, {"000001", KIND_SZ_A}, {"000001", KIND_SH_INDEX}};
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(picked[i].code, sizeof picked[i].code, "%s", list[i].first);
+    picked[i].kind = list[i].second;
+  }
+  f.doc.m_pickedStocks.assign(picked, picked + 3);
+  Open();
+  view->ShowPage(REPORT_TAB_CONDITION, true);
+  ASSERT_EQ(view->GetPageRowCount(), 3);
+  std::vector<std::pair<std::string, int>> rows;
+  for (int r = 1; r <= view->GetPageRowCount(); ++r) {
+    std::string code;
+    int kind = -1;
+    ASSERT_TRUE(view->GetRowStock(r, &code, &kind)) << r;
+    rows.emplace_back(code, kind);
+  }
+  int32_t at = -1;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(view->FindRowByCode(rows[i].first.c_str(), &at, rows[i].second)) << i;
+    EXPECT_EQ(at, i);
+  }
+  ASSERT_TRUE(view->FindRowByCode("000001", &at));  // without a kind: the first row holding the code
+  EXPECT_LT(at, 3);
+  EXPECT_EQ(rows[static_cast<size_t>(at)].first, "000001");
+  EXPECT_FALSE(view->FindRowByCode("000001", &at, KIND_SZ_B));
+  EXPECT_FALSE(view->FindRowByCode("600004", &at));
+  EXPECT_FALSE(view->FindRowByCode("", &at));
+
+  StockRecord* rec = nullptr;
+  const int outside[] = {0, -1, 4, 1000};
+  for (int r : outside) {
+    EXPECT_FALSE(view->GetRowRecord(r, &rec)) << r;
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_FALSE(view->GetRowStock(r, nullptr, nullptr)) << r;
+  }
+  ASSERT_TRUE(view->GetRowRecord(3, &rec));
+  EXPECT_EQ(zv::FieldString(rec->code, sizeof rec->code), rows[2].first);
+
+  // A market page: the rows follow the page after a switch.
+  view->ShowPage(REPORT_TAB_SH);
+  EXPECT_EQ(view->GetPageRowCount(), 1);
+  ASSERT_TRUE(view->FindRowByCode("600003", &at));
+  EXPECT_EQ(at, 0);
+  EXPECT_FALSE(view->FindRowByCode("000001", &at));
+}
+
 class BoardLists : public zvtest::BlockFixture {};
 
 TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {

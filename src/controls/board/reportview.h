@@ -74,6 +74,16 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   int GetPageRowCount() const;
   int GetPageStockCount(int tab) const;
   bool ShowStock(const char* code, int kind);
+  // The page's rows for other views: the chart view's PgUp/PgDn walks them. Grid rows count
+  // from 1 (row r is index r - 1); GetPageRowCount() is the number of rows.
+  // The record of grid row r; false (and nullptr) outside 1..GetPageRowCount() or for an
+  // unused row.
+  bool GetRowRecord(int row, StockRecord** out) const;
+  // Code and kind of grid row r; false as for GetRowRecord, or for a row without a code.
+  bool GetRowStock(int row, std::string* code, int* kind) const;
+  // Index from 0 of the first of the page's rows holding code, and kind unless kind is -1 (a
+  // Shanghai index and a Shenzhen share may share a code); false when the page lacks it.
+  bool FindRowByCode(const char* code, int32_t* index, int kind = -1) const;
   void RunShortCode(const std::string& text);
   // A typed character for the keyboard wizard (the main frame's WM_CHAR, when the shell routes it
   // here): 1 when the board took the character.
