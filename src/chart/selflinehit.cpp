@@ -177,8 +177,9 @@ bool CKlineSelfLines::PlaceOneClick(QPoint at) {
   UpdateDrawingArea();
   if (m_toolKind == SLT_PARALLEL) {
     if (m_refKind != SLT_SEGMENT && m_refKind != SLT_TREND) return false;
+    // Centred on the click; halves truncate toward zero like the rest of the pixel maths.
     const QPoint d = m_refSegment[1] - m_refSegment[0];
-    QPoint a = at - d / 2, b = a + d;
+    QPoint a((2 * at.x() - d.x()) / 2, (2 * at.y() - d.y()) / 2), b((d.x() + 2 * at.x()) / 2, (d.y() + 2 * at.y()) / 2);
     if (b.x() < a.x()) std::swap(a, b);
     m_anchor[0] = a;
     m_anchor[1] = b;
@@ -188,9 +189,10 @@ bool CKlineSelfLines::PlaceOneClick(QPoint at) {
   m_anchor[0] = at;
   if (m_toolKind == SLT_GANN_UP || m_toolKind == SLT_GANN_DOWN) {
     const int visible = m_pChart->m_visibleBars;
-    int w = visible > 0 ? m_pView->m_plotWidth / visible : 10;
-    if (w < 2) w = 10;
-    m_anchor[1] = QPoint(at.x() + 10 * w, at.y() + (m_toolKind == SLT_GANN_UP ? -10 : 10) * w);
+    float f = visible > 0 ? static_cast<float>(m_pView->m_plotWidth) / static_cast<float>(visible) : 10;
+    if (f < 2) f = 10;  // bars too thin to see: ten pixels a bar
+    const int step = static_cast<int>(10 * f);
+    m_anchor[1] = QPoint(at.x() + step, at.y() + (m_toolKind == SLT_GANN_UP ? -step : step));
   }
   return true;
 }

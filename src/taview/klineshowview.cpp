@@ -1,6 +1,10 @@
 #include "taview/klineshowview.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -68,6 +72,41 @@ CFormularContent* FindIndicator(CPlimoDoc* doc, const std::string& name) {
   return nullptr;
 }
 
+// The note tool's text box: borderless, 90 x 20 at the clicked point; Enter takes the text, Esc
+// cancels. A note keeps 30 bytes, so longer input is cut there at a character boundary.
+bool AskNoteText(QWidget* owner, QPoint screen, std::string* utf8) {
+  QDialog box(owner, Qt::Popup | Qt::FramelessWindowHint);
+  auto* edit = new QLineEdit(&box);
+  box.setFixedSize(90, 20);
+  edit->setGeometry(0, 0, 90, 20);
+  box.move(screen);
+  QObject::connect(edit, &QLineEdit::textEdited, &box, [edit](const QString& text) {
+    const std::string gbk = zv::Utf8ToGbk(text.toStdString());
+    if (gbk.size() <= 30) return;
+    const std::string cut = gbk.substr(0, zv::GbkPrefixLength(gbk, 30));
+    edit->setText(QString::fromStdString(zv::GbkToUtf8(cut)));
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, 20)), QStringLiteral("超过最大字符容量"), edit);
+  });
+  QObject::connect(edit, &QLineEdit::returnPressed, &box, &QDialog::accept);
+  edit->setFocus();
+  if (box.exec() != QDialog::Accepted) return false;
+  *utf8 = edit->text().toStdString();
+  return true;
+}
+
+// The add and remove window buttons' cursors: a plus or a minus sign.
+QCursor SignCursor(bool plus) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.fillRect(2, 7, 12, 3, Qt::black);
+  if (plus) p.fillRect(7, 2, 3, 12, Qt::black);
+  p.setPen(Qt::white);
+  p.drawRect(1, 6, 13, 4);
+  p.end();
+  return QCursor(pm, 8, 8);
+}
+
 }  // namespace
 
 int& MaCycleCounter() {
@@ -132,6 +171,7 @@ void CPlimoKlineShowView::OnCreate() {
   m_pSelfLineObj = std::make_unique<CKlineSelfLines>(this, m_pDoc, m_pKline.get());
   m_pMin1 = m_pMinute.get();
   m_pSelfLines = m_pSelfLineObj.get();
+  m_pSelfLineObj->m_drawingOn = 0;  // no tool is armed yet
   ShowStock(m_strCode, true, true);
   m_bCreated = 1;
 }
@@ -609,8 +649,10 @@ bool CPlimoKlineShowView::ShiftDown() const { return m_shift || (QApplication::k
 
 void CPlimoKlineShowView::paintEvent(QPaintEvent* e) {
   if (m_bHoldDraw && m_nPeriod != 0 && !m_bitmap.isNull()) {
+    // A chart gesture is under way: the held picture with what the gesture drags over it.
     QPainter p(this);
     p.drawImage(e->rect(), m_bitmap, e->rect());
+    DrawGesture(p);
     return;
   }
   if (width() <= 0 || height() <= 0) return;
@@ -1009,7 +1051,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
     }
     case 17:
       KillTimer(17);
-      m_nDrawTool = -1;
+      DisarmDrawTool();
       m_pKline->m_savedVisibleBars = m_pKline->m_visibleBars;
       m_pKline->m_savedFirstBar = m_pKline->m_firstBar;
       m_pKline->m_savedLastBar = m_pKline->m_lastBar;
@@ -1018,7 +1060,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
       break;
     case 18:
       KillTimer(18);
-      m_nDrawTool = -1;
+      DisarmDrawTool();
       m_pKline->ZoomOut();
       break;
     case 19: {
@@ -1279,7 +1321,17 @@ void CPlimoKlineShowView::HitTest(QPoint p) {
   g.panelShown = m_nShowPanel > 0;
   g.clientRight = width();
   g.clientBottom = height();
-  m_nHitRegion = HitRegion(g, p.x(), p.y(), m_nHitRegion, -1);
+  int linePart = -1;
+  const ChartLayout& l = m_klineLayout;
+  const CKlineSelfLines& sl = *m_pSelfLineObj;
+  // A pending three-anchor line keeps the pointer for its third press.
+  if (m_nPeriod != 0 && m_nDrawTool == -1 && !(m_bHoldDraw && sl.m_placementDone == 0) && p.x() < l.nWidth &&
+      p.y() >= m_nTitleHeight && p.y() < l.nBottom[0] - 2) {
+    QPoint at = p;
+    linePart = m_pSelfLineObj->SelectLineAt(&at);
+  }
+  m_nHitRegion = HitRegion(g, p.x(), p.y(), m_nHitRegion, linePart);
+  SetCursorForRegion();
   const int oldX = m_ptCursor.x(), oldY = m_ptCursor.y();
   m_ptCursor = p;
   UpdateCursor(false, oldX, oldY);
@@ -1382,10 +1434,10 @@ void CPlimoKlineShowView::OnLeftDown(QPoint p) {
   if (r >= 1 && r <= 4) {
     m_dragValue = 0;
     m_leftCaptured = true;
-  } else if (r >= 5 && r <= 9) {
-    if (r > 5) m_pKline->m_activeSubWindow = r - 6;
-    OnChartButtonDown(p);
+  } else if ((r >= 5 && r <= 9) || (r >= 58 && r <= 61)) {
+    if (r > 5 && r <= 9) m_pKline->m_activeSubWindow = r - 6;
     m_leftCaptured = true;
+    OnChartLButtonDown(p);
   } else if (r == 11 && m_nPeriod != 0) {
     m_dragValue = W > 0 ? (W - p.x()) * m_pKline->m_visibleBars / W : 0;
     m_leftCaptured = true;
@@ -1430,13 +1482,8 @@ void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
     StartTimer(16, 2);
   } else if (m_rightCaptured && r == 11) {
     m_ptCursor = QPoint(std::clamp(p.x(), 0, std::max(0, l.nWidth)), p.y());
-  } else if (r >= 5 && r <= 9) {
-    if (m_pKline->m_panMode && m_nPeriod != 0) {
-      StartTimer(19, 2);
-    } else {
-      m_dragPoint = p;
-      update();
-    }
+  } else if ((r >= 5 && r <= 9) || (r >= 58 && r <= 61)) {
+    TrackMouseDrawing(p);
   }
 }
 
@@ -1445,12 +1492,12 @@ void CPlimoKlineShowView::OnLeftUp(QPoint p) {
   m_leftCaptured = false;
   const int r = m_captureRegion;
   if (r >= 1 && r <= 4) {
-    m_nDrawTool = -1;
+    DisarmDrawTool();
     if (m_dragValue > 0) EndBorderDrag(r - 1, m_dragValue);
-  } else if (r >= 5 && r <= 9) {
-    OnChartButtonUp(p.x(), p.y(), false);
+  } else if ((r >= 5 && r <= 9) || (r >= 58 && r <= 61)) {
+    OnChartLButtonUp(p.x(), p.y(), false);
   } else if (r == 70 && m_nShowPanel > 0) {
-    m_nDrawTool = -1;
+    DisarmDrawTool();
     if (m_dragValue > 0 && p.x() > 0 && width() - p.x() > 0) m_nPanelWidth = width() - p.x();
     ApplyLayout(width(), height());
   }
@@ -1465,8 +1512,8 @@ void CPlimoKlineShowView::OnRightDown(QPoint p) {
   const int r = m_nHitRegion;
   m_captureRegion = r;
   if (r >= 5 && r <= 9) {
-    OnChartButtonDown(p);
     m_rightCaptured = true;
+    OnChartLButtonDown(p);
   } else if (r == 11 && m_nPeriod != 0) {
     m_dragValue = p.x();
     m_rightCaptured = true;
@@ -1490,7 +1537,7 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
         }
         if (hw == -1 && hl >= 0) m_nOverlayAtMouse = hl;
       }
-      OnChartButtonUp(p.x(), p.y(), true);
+      OnChartLButtonUp(p.x(), p.y(), true);
     } else if (r == 11 && m_nPeriod != 0) {
       KillTimer(2);
     }
@@ -1502,6 +1549,7 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
     case 12: ShowContextMenu(155, 0); break;
     case 14: ShowContextMenu(155, 6); break;
     case 24: ShowContextMenu(155, 3); break;
+    case 58: case 59: case 60: case 61: ShowContextMenu(155, 5); break;
     default: break;
   }
 }
@@ -1540,19 +1588,274 @@ void CPlimoKlineShowView::OnDoubleClick(QPoint p) {
   ApplyLayout(width(), height());
 }
 
-void CPlimoKlineShowView::OnChartButtonDown(QPoint p) {
-  m_bHoldDraw = 1;
-  m_downPoint = p;
-  m_dragPoint = p;
-  if (m_nHitRegion == 5 && m_nPeriod != 0 && m_nDrawTool >= 0) KillTimer(3);
+// ---------------------------------------------------------------------------------------
+// Chart gestures and drawn lines
+
+namespace {
+bool MovedWhole(int kind) { return kind == SLT_TEXT || kind == SLT_BUY_ARROW || kind == SLT_SELL_ARROW; }
+bool ThreeAnchor(int kind) { return kind == SLT_PITCHFORK || kind == SLT_STOCK_BOX; }
+}  // namespace
+
+QRect CPlimoKlineShowView::ChartWindowBody(int w) const {
+  const ChartLayout& l = CurrentLayout();
+  const int n = CurrentWindowCount();
+  w = std::clamp(w, 0, n - 1);
+  const int left = m_nPeriod == 0 ? l.nLeft : 0;
+  const int top = w == 0 ? m_nTitleHeight : l.nBottom[w - 1] + m_nTitleHeight;
+  return QRect(QPoint(left, top), QPoint(std::max(left, l.nWidth), std::max(top, l.nBottom[w] - 2)));
 }
 
-void CPlimoKlineShowView::OnChartButtonUp(int x, int y, bool byRight) {
+void CPlimoKlineShowView::ArmDrawTool(int tool) {
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  if (tool < 0 || tool >= SLT_COUNT) {
+    DisarmDrawTool();
+    return;
+  }
+  sl.m_drawingOn = 1;
+  // A three-anchor tool chosen again starts its placement afresh.
+  if (ThreeAnchor(tool)) sl.m_awaitThird = 0;
+  m_nDrawTool = tool;
+  SetCursorForRegion();
+}
+
+void CPlimoKlineShowView::DisarmDrawTool() {
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  sl.m_drawingOn = 0;
+  sl.m_refKind = -1;
+  m_nDrawTool = -1;
+  m_trackingLine = false;
+}
+
+bool CPlimoKlineShowView::WorkingLineFits() {
+  // The drawing object decides whether its working line lies inside the chart while drawing
+  // it; a tiny scratch image lets it decide without touching the screen.
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter p(&scratch);
+  m_pSelfLineObj->DrawLine(p, 0);
+  return m_pSelfLineObj->m_drawable != 0;
+}
+
+void CPlimoKlineShowView::OnChartLButtonDown(QPoint p) {
+  const int r = m_nHitRegion;
+  if (!((r >= 5 && r <= 9) || (r >= 58 && r <= 61))) return;
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  m_bHoldDraw = 1;
+  m_trackingLine = false;
+  m_anchorRefused = false;
+  m_movingKind = -1;
+  sl.m_hasSelection = 0;
+  if (r >= 58) {
+    KillTimer(3);
+    if (m_nPeriod == 0) return;
+    sl.m_drawingOn = 1;
+    std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
+    m_movingKind = sl.m_toolKind = sl.m_hitKind;
+    sl.m_selected = sl.m_current;
+    if (MovedWhole(m_movingKind)) {
+      // The line leaves the stored set while it moves and comes back at the release.
+      const std::string text = sl.m_text;
+      const QPoint anchor = sl.m_anchor[0];
+      sl.m_hasSelection = 1;
+      sl.DeleteSelectedLine();
+      ComposePicture();
+      sl.m_toolKind = m_movingKind;
+      sl.m_text = text;
+      sl.m_anchor[0] = anchor;
+    } else {
+      sl.m_hasSelection = 1;
+      if (r == 61) {
+        m_downPoint = p;
+        for (int k = 0; k < SelfLineAnchorCount(m_movingKind); ++k) sl.m_baseAnchor[k] = sl.m_anchor[k];
+      } else {
+        sl.m_anchorIndex = r - 58;
+      }
+      std::copy(std::begin(sl.m_anchor), std::end(sl.m_anchor), sl.m_prevAnchor);
+    }
+    update();
+    return;
+  }
+  m_downPoint = m_dragPoint = p;
+  if (r != 5 || m_nPeriod == 0 || !sl.m_drawingOn) return;
+  KillTimer(3);
+  sl.m_toolKind = m_nDrawTool;
+  if (m_nDrawTool < 0) return;
+  const int kind = m_nDrawTool;
+  auto place = [&](int k) {
+    QPoint at = p;
+    sl.m_anchorIndex = k;
+    if (sl.SetAnchorPoint(&at) < 0) m_anchorRefused = true;
+  };
+  if (ThreeAnchor(kind)) {
+    sl.m_fullThreeAnchor = sl.m_awaitThird;
+    if (!sl.m_awaitThird) {
+      for (int k = 0; k < 2; ++k) {
+        place(k);
+        sl.m_prevAnchor[k] = sl.m_anchor[k];
+      }
+      sl.m_anchorIndex = 1;
+    } else {
+      place(2);
+      sl.m_prevAnchor[2] = sl.m_anchor[2];
+    }
+    return;
+  }
+  for (int k = 0; k < SelfLineAnchorCount(kind); ++k) place(k);
+  std::copy(std::begin(sl.m_anchor), std::end(sl.m_anchor), sl.m_prevAnchor);
+  if (kind != SLT_TEXT || m_anchorRefused) return;
+  m_ptMouseDown = sl.m_anchor[0];
+  sl.m_prevAnchor[0] = sl.m_anchor[0];
+  sl.m_toolKind = -1;
+  std::string text;
+  const QPoint screen = mapToGlobal(m_ptMouseDown);
+  const bool ok = m_askNoteText ? m_askNoteText(screen, &text) : AskNoteText(this, screen, &text);
+  sl.m_toolKind = kind;  // cancelled or not, the release disarms the note tool
+  if (ok) {
+    sl.m_text = zv::Utf8ToGbk(text);
+    sl.m_anchor[0] = sl.m_prevAnchor[0];
+    sl.AddLine();
+    Repaint();
+  }
+  // The modal box took the button's release: the gesture ends here.
+  if (m_leftCaptured) {
+    m_leftCaptured = false;
+    OnChartLButtonUp(p.x(), p.y(), false);
+  }
+}
+
+void CPlimoKlineShowView::TrackMouseDrawing(QPoint p) {
+  const int r = m_captureRegion;
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  // The pointer stays inside the window the press began in.
+  const QRect body = ChartWindowBody(r >= 5 && r <= 9 ? r - 5 : 0);
+  p = QPoint(std::clamp(p.x(), body.left(), body.right()), std::clamp(p.y(), body.top(), body.bottom()));
+  if (r >= 5 && r <= 9) {
+    if (m_nDrawTool == -1) sl.m_drawingOn = 0;
+    if (sl.m_drawingOn) {
+      if (r != 5 || m_nPeriod == 0) return;
+      const int kind = sl.m_toolKind = m_nDrawTool;
+      if (MovedWhole(kind) || kind < 0 || kind == SLT_PARALLEL || kind == SLT_GANN_UP || kind == SLT_GANN_DOWN) return;
+      if (ThreeAnchor(kind) && sl.m_awaitThird) return;
+      if (m_anchorRefused) return;
+      sl.m_anchor[0] = sl.m_prevAnchor[0];
+      sl.m_anchor[1] = sl.m_prevAnchor[1];
+      sl.m_anchorIndex = 1;
+      QPoint at = p;
+      sl.SetAnchorPoint(&at);
+      sl.m_prevAnchor[0] = sl.m_anchor[0];
+      sl.m_prevAnchor[1] = sl.m_anchor[1];
+      m_trackingLine = true;
+      update();
+    } else if (!m_pKline->m_panMode || m_nPeriod == 0) {
+      m_dragPoint = p;
+      update();
+    } else {
+      StartTimer(19, 2);
+    }
+    return;
+  }
+  if (m_nPeriod == 0 || m_movingKind < 0) return;
+  std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
+  sl.m_toolKind = m_movingKind;
+  QPoint at = p;
+  if (MovedWhole(m_movingKind)) {
+    sl.m_anchorIndex = 0;
+    sl.SetAnchorPoint(&at);
+  } else {
+    if (ThreeAnchor(m_movingKind)) sl.m_fullThreeAnchor = 1;
+    if (r < 61) {
+      sl.m_anchorIndex = r - 58;
+      sl.SetAnchorPoint(&at);
+    } else {
+      sl.MoveLine(p.x() - m_downPoint.x(), p.y() - m_downPoint.y());
+    }
+  }
+  std::copy(std::begin(sl.m_anchor), std::end(sl.m_anchor), sl.m_prevAnchor);
+  update();
+}
+
+void CPlimoKlineShowView::OnChartLButtonUp(int x, int y, bool byRight) {
   const int limit = std::max(0, width() - (m_nShowPanel > 0 ? m_nPanelWidth : 0) - m_nAxisWidth);
   m_dragPoint = QPoint(std::clamp(x, 0, limit), y);
   m_downPoint.setX(std::clamp(m_downPoint.x(), 0, limit));
   m_bHoldDraw = 0;
+  m_trackingLine = false;
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  const int r = m_captureRegion;
   const int W = CurrentLayout().nWidth;
+  if (!byRight && r >= 58 && r <= 61) {
+    const int kind = m_movingKind;
+    m_movingKind = -1;
+    if (m_nPeriod == 0 || kind < 0) {
+      RedrawChart();
+      return;
+    }
+    std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
+    sl.m_toolKind = kind;
+    if (MovedWhole(kind)) {
+      sl.AddLine();
+      sl.m_hasSelection = 1;
+    } else if (sl.m_selected >= 0 && sl.m_selected < static_cast<int>(sl.m_lines.size())) {
+      sl.ConvertLine(sl.m_selected, 1, 0);
+      sl.SetLineAlert(sl.m_selected, 0);
+      sl.SaveLines();
+    }
+    sl.m_fullThreeAnchor = 0;
+    Repaint();
+    return;
+  }
+  if (!byRight && sl.m_drawingOn) {
+    if (m_nPeriod == 0 || r != 5 || sl.m_toolKind < 0) {
+      RedrawChart();
+      return;
+    }
+    const int kind = m_nDrawTool;
+    sl.m_hasSelection = 0;
+    sl.m_toolKind = kind;
+    std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
+    if (kind == SLT_TEXT) {
+      m_nDrawTool = -1;
+      Repaint();
+      return;
+    }
+    if (ThreeAnchor(kind)) {
+      const bool third = sl.m_awaitThird != 0;
+      sl.m_fullThreeAnchor = sl.m_awaitThird;
+      if (!third) {
+        if (m_anchorRefused) {
+          Repaint();
+          return;
+        }
+        // The line waits for its third anchor; the view keeps holding the chart.
+        m_bHoldDraw = 1;
+        sl.m_awaitThird = 1;
+        sl.m_fullThreeAnchor = 1;
+        sl.m_placementDone = 0;
+        update();
+        return;
+      }
+      if (!m_anchorRefused && WorkingLineFits()) {
+        std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
+        sl.AddLine();
+        sl.m_placementDone = 1;
+        sl.m_awaitThird = 0;
+        sl.m_fullThreeAnchor = 0;
+        m_nDrawTool = -1;
+      }
+      Repaint();
+      return;
+    }
+    bool fits = !m_anchorRefused;
+    if (fits && (kind == SLT_PARALLEL || kind == SLT_GANN_UP || kind == SLT_GANN_DOWN))
+      fits = sl.PlaceOneClick(sl.m_anchor[0]) && (kind != SLT_PARALLEL || WorkingLineFits());
+    else if (fits)
+      fits = WorkingLineFits();
+    if (fits) {
+      sl.AddLine();
+      m_nDrawTool = -1;
+    }
+    Repaint();
+    return;
+  }
   if (!byRight) {
     if (m_nPeriod != 0 && !m_pKline->m_panMode) ZoomToSelection(true);
     Repaint();
@@ -1566,6 +1869,58 @@ void CPlimoKlineShowView::OnChartButtonUp(int x, int y, bool byRight) {
   if (span > 1) ShowContextMenu(155, m_nPeriod != 0 ? 1 : 8);
   else if (m_nPeriod == 0 ? m_captureRegion == 5 || m_captureRegion == 6 : m_captureRegion >= 5 && m_captureRegion <= 9)
     ShowContextMenu(155, m_nPeriod == 0 && m_captureRegion == 6 ? 4 : 2);
+}
+
+void CPlimoKlineShowView::DrawGesture(QPainter& p) {
+  CKlineSelfLines& sl = *m_pSelfLineObj;
+  if (m_nPeriod == 0) return;
+  const bool pending = ThreeAnchor(m_nDrawTool) && sl.m_awaitThird && sl.m_placementDone == 0;
+  if (m_trackingLine || m_movingKind >= 0 || pending) {
+    const int keep = sl.m_toolKind;
+    const uint8_t keepFits = sl.m_drawable;
+    sl.m_toolKind = m_movingKind >= 0 ? m_movingKind : m_nDrawTool;
+    // A pending three-anchor line shows its first two anchors only.
+    const int32_t keepFull = sl.m_fullThreeAnchor;
+    if (pending || (m_trackingLine && ThreeAnchor(sl.m_toolKind))) sl.m_fullThreeAnchor = 0;
+    sl.DrawLine(p, 0);
+    if (m_movingKind >= 0 && !MovedWhole(m_movingKind)) {
+      p.save();
+      p.setCompositionMode(QPainter::RasterOp_NotDestination);
+      for (int k = 0; k < SelfLineAnchorCount(m_movingKind); ++k)
+        p.fillRect(QRect(sl.m_anchor[k].x() - 3, sl.m_anchor[k].y() - 3, 6, 6), Qt::white);
+      p.restore();
+    }
+    sl.m_fullThreeAnchor = keepFull;
+    sl.m_toolKind = keep;
+    sl.m_drawable = keepFits;
+    return;
+  }
+  if (!sl.m_drawingOn && !m_pKline->m_panMode && m_downPoint != m_dragPoint && (m_leftCaptured || m_rightCaptured)) {
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(m_downPoint, m_dragPoint).normalized());
+    p.restore();
+  }
+}
+
+void CPlimoKlineShowView::SetCursorForRegion() {
+  switch (CursorForRegion(m_nHitRegion, m_bMultiStock != 0, m_nPeriod != 0, m_pKline && m_pKline->m_panMode,
+                          m_nDrawTool != -1)) {
+    case ViewCursor::Arrow: setCursor(Qt::ArrowCursor); break;
+    case ViewCursor::BorderResize: setCursor(Qt::SplitVCursor); break;
+    case ViewCursor::Pan: setCursor(Qt::OpenHandCursor); break;
+    case ViewCursor::Pencil: setCursor(Qt::CrossCursor); break;
+    case ViewCursor::TimeAxis: setCursor(Qt::SplitHCursor); break;
+    case ViewCursor::AxisCorner: setCursor(Qt::SizeVerCursor); break;
+    case ViewCursor::PanelButton:
+    case ViewCursor::PanelToggle: setCursor(Qt::PointingHandCursor); break;
+    case ViewCursor::RemoveWindow: setCursor(SignCursor(false)); break;
+    case ViewCursor::AddWindow: setCursor(SignCursor(true)); break;
+    case ViewCursor::LineAnchor: setCursor(Qt::SizeAllCursor); break;
+    case ViewCursor::LineBody: setCursor(Qt::DragMoveCursor); break;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1690,6 +2045,18 @@ int CPlimoKlineShowView::DoCommand(int id) {
         break;
       }
     }
+    return 1;
+  }
+  if (id >= 699 && id <= 726) {
+    if (m_nPeriod == 0) return 1;  // lines are drawn on K-line charts only
+    CKlineSelfLines& sl = *m_pSelfLineObj;
+    sl.m_drawingOn = 1;
+    if (id == 699) DisarmDrawTool();
+    else if (id == 722) {
+      sl.DeleteAllLines();
+      sl.m_toolKind = -1;
+      Repaint();
+    } else if (id <= 724) ArmDrawTool(id - 700);
     return 1;
   }
   switch (id) {

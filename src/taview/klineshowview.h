@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,15 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   void UpdateCursor(bool byKey, int x, int y);
   void EndBorderDrag(int border, int y);
   void ZoomToSelection(bool apply);
+  // Chart-window gestures (selection, pan, drawing a line with the armed tool, moving a drawn
+  // line, placing a note), decided at the press and finished at the release.
+  void OnChartLButtonDown(QPoint p);
+  void TrackMouseDrawing(QPoint p);
+  void OnChartLButtonUp(int x, int y, bool byRight);
+  // Arms tool 0..24 (-1 disarms and leaves the drawing mode).
+  void ArmDrawTool(int tool);
+  void DisarmDrawTool();
+  void SetCursorForRegion();
   void OnKeyDown(int key, Qt::KeyboardModifiers mods, bool keypad);
   bool PreTranslateKey(int key, const QString& text);
   void CyclePanelTab(int direction);
@@ -179,6 +189,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   int m_pictures = 0;        // full compositions, for tests and benchmarks
   float m_lastDayVolume = 0;  // the stock's day volume at the last redraw for new trades
   VisibleRange m_savedRange;
+  QPoint m_ptMouseDown;  // the note tool's anchor
+  // Asks for a note's text at a screen point (UTF-8); false when cancelled. Tests replace it.
+  std::function<bool(QPoint, std::string*)> m_askNoteText;
 
  signals:
   // The frame's title should change (the view's text: "name(code)").
@@ -204,8 +217,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
   void DrawSidePanel(QPainter& p);
-  void OnChartButtonDown(QPoint p);
-  void OnChartButtonUp(int x, int y, bool byRight);
+  void DrawGesture(QPainter& p);
+  bool WorkingLineFits();
+  QRect ChartWindowBody(int w) const;
   void OnLeftDown(QPoint p);
   void OnLeftUp(QPoint p);
   void OnRightDown(QPoint p);
@@ -233,6 +247,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   bool m_ctrl = false, m_shift = false;
   bool m_leftCaptured = false, m_rightCaptured = false;
   int m_captureRegion = 0;
+  int m_movingKind = -1;         // kind of the drawn line a press lifted
+  bool m_anchorRefused = false;  // the press lay beyond the last bar: the new line has no anchor
+  bool m_trackingLine = false;   // a new line follows the pointer
   std::vector<std::string> m_commonIndicators;  // names of the last chart menu's 常用指标
 };
 

@@ -138,6 +138,26 @@ int HitRegion(const HitGeometry& g, int x, int y, int previous, int linePart) {
   return 70;
 }
 
+ViewCursor CursorForRegion(int region, bool multiStock, bool kline, bool panMode, bool toolArmed) {
+  if (multiStock) return ViewCursor::Arrow;
+  if (region >= 1 && region <= 4) return ViewCursor::BorderResize;
+  if (region >= 5 && region <= 9) {
+    if (kline && panMode) return ViewCursor::Pan;
+    return toolArmed ? ViewCursor::Pencil : ViewCursor::Arrow;
+  }
+  switch (region) {
+    case 11: case 70: return ViewCursor::TimeAxis;
+    case 12: case 24: return ViewCursor::AxisCorner;
+    case 36: return ViewCursor::PanelButton;
+    case 46: return ViewCursor::RemoveWindow;
+    case 47: return ViewCursor::AddWindow;
+    case 48: return ViewCursor::PanelToggle;
+    case 58: case 59: case 60: return ViewCursor::LineAnchor;
+    case 61: return ViewCursor::LineBody;
+    default: return ViewCursor::Arrow;
+  }
+}
+
 bool EndBorderDrag(KlineLayoutSettings& s, bool minute, const ChartLayout& layout, int T, int b, int y) {
   if (b < 0 || b > 3) return false;
   ChartWindowSlot* win = minute ? s.minuteSlots : s.klineSlots;

@@ -50,6 +50,11 @@ struct HitGeometry {
 // 3 the body, -1 none), consulted in the main window of K-line layouts only.
 int HitRegion(const HitGeometry& g, int x, int y, int previous, int linePart = -1);
 
+// The pointer's shape over a region (the widget maps it to a QCursor).
+enum class ViewCursor { Arrow, BorderResize, Pan, Pencil, TimeAxis, AxisCorner, PanelButton, RemoveWindow,
+                        AddWindow, PanelToggle, LineAnchor, LineBody };
+ViewCursor CursorForRegion(int region, bool multiStock, bool kline, bool panMode, bool toolArmed);
+
 // New height ratios after dragging the border below window b to y; false when the two
 // windows have no height (nothing changes).
 bool EndBorderDrag(KlineLayoutSettings& s, bool minute, const ChartLayout& layout, int T, int b, int y);

@@ -13,6 +13,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
+#include "datastore/selflinestore.h"
 #include "formula/formulalib.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
@@ -49,6 +50,7 @@ class ViewTest : public ::testing::Test {
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
     g_pMainDoc = &doc;
     KlineSubscriptions().Clear();
+    CSelfLineStore::Instance().Close();  // reopened under this test's data root on first use
     ASSERT_TRUE(OpenKlineFiles());
     doc.m_stockData.Open("");
     ASSERT_TRUE(doc.m_stockData.IsOpen());
@@ -67,6 +69,7 @@ class ViewTest : public ::testing::Test {
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();
+    CSelfLineStore::Instance().Close();
     KlineSubscriptions().Clear();
     g_pMainDoc = nullptr;
     zv::SetClock(nullptr);

@@ -415,3 +415,28 @@ TEST(KeyTables, MinuteLayoutGridAndEscPrecedence) {
 }
 
 }  // namespace
+
+TEST(CursorShape, ByRegionModeAndTool) {
+  const struct {
+    int region;
+    bool multi, kline, pan, tool;
+    ViewCursor cursor;
+  } cases[] = {
+      {5, true, true, false, true, ViewCursor::Arrow},       // the grid has only the arrow
+      {2, false, true, false, false, ViewCursor::BorderResize},
+      {5, false, true, true, true, ViewCursor::Pan},         // pan mode wins over a tool
+      {7, false, false, true, false, ViewCursor::Arrow},     // no panning in the minute chart
+      {9, false, true, false, true, ViewCursor::Pencil},
+      {6, false, true, false, false, ViewCursor::Arrow},
+      {11, false, true, false, false, ViewCursor::TimeAxis}, {70, false, true, false, false, ViewCursor::TimeAxis},
+      {12, false, true, false, false, ViewCursor::AxisCorner}, {24, false, true, false, false, ViewCursor::AxisCorner},
+      {36, false, true, false, false, ViewCursor::PanelButton},
+      {46, false, true, false, false, ViewCursor::RemoveWindow}, {47, false, true, false, false, ViewCursor::AddWindow},
+      {48, false, true, false, false, ViewCursor::PanelToggle},
+      {58, false, true, false, false, ViewCursor::LineAnchor}, {60, false, true, false, false, ViewCursor::LineAnchor},
+      {61, false, true, false, false, ViewCursor::LineBody},
+      {14, false, true, false, true, ViewCursor::Arrow},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CursorForRegion(c.region, c.multi, c.kline, c.pan, c.tool), c.cursor) << c.region;
+}

@@ -1,0 +1,287 @@
+// Chart gestures: every drawing tool's press, drag and release stores the expected line;
+// three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor.
+#include <QTest>
+#include <cmath>
+
+#include "platform/gbk.h"
+#include "view_fixture.h"
+
+namespace {
+
+using taviewtest::ViewTest;
+
+class GestureTest : public ViewTest {
+ protected:
+  CPlimoKlineShowView* OpenDrawing() {
+    CPlimoKlineShowView* v = Open();
+    v->SelfLines()->m_lines.clear();
+    v->SelfLines()->UpdateDrawingArea();
+    return v;
+  }
+  // A point at bar offset `slot` of the visible bars, `frac` down the main window's body.
+  static QPoint At(CPlimoKlineShowView* v, int slot, double frac) {
+    const float bw = v->SelfLines()->m_barWidth;
+    const int top = v->m_nTitleHeight, bottom = v->m_klineLayout.nBottom[0] - 3;
+    return QPoint(static_cast<int>((slot + 0.5) * bw), top + static_cast<int>(frac * (bottom - top)));
+  }
+  static void Press(CPlimoKlineShowView* v, QPoint p) { QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, p); }
+  static void Release(CPlimoKlineShowView* v, QPoint p) { QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, p); }
+  // The pointer comes to rest at p (the offscreen cursor ignores a move to where it already is).
+  static void Hover(CPlimoKlineShowView* v, QPoint p) {
+    QTest::mouseMove(v, p + QPoint(0, 1));
+    QTest::mouseMove(v, p);
+  }
+  static void Drag(CPlimoKlineShowView* v, QPoint from, QPoint to) {
+    Press(v, from);
+    QTest::mouseMove(v, QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
+    QTest::mouseMove(v, to);
+    Release(v, to);
+  }
+  int32_t BarTime(CPlimoKlineShowView* v, int slot) const {
+    return v->m_pBars[static_cast<size_t>(v->Kline()->m_firstBar + slot)].time;
+  }
+  // The price at a pixel row, and how much three rows are worth (anchors snap to prices
+  // within two rows).
+  static float ValueAt(CPlimoKlineShowView* v, int y) {
+    v->Kline()->m_curWindow = 0;
+    v->Kline()->SetSubWindowRect(0);
+    return v->Kline()->YToValue(y);
+  }
+  static float ThreeRows(CPlimoKlineShowView* v, int y) { return std::abs(ValueAt(v, y) - ValueAt(v, y + 3)); }
+};
+
+TEST_F(GestureTest, EveryDrawingToolStoresItsLine) {
+  enum Gesture { DRAG, CLICK, THREE, NOTE };
+  struct Case {
+    int command;
+    Gesture gesture;
+    int storedTool;
+    int anchors;     // anchors whose values are checked (regression lines fit their own)
+    int offset2;     // bars from anchor 1 to anchor 2 (-1: not checked)
+  } cases[] = {
+      {700, DRAG, SLT_SEGMENT, 2, 12},          {701, CLICK, SLT_HORIZONTAL, 1, -1},
+      {702, DRAG, SLT_TREND, 2, 12},            {704, DRAG, SLT_SPEED, 2, 12},
+      {705, DRAG, SLT_FIB_FAN, 2, 12},          {706, CLICK, SLT_GANN_UP, 1, 10},
+      {707, DRAG, SLT_GOLDEN, 2, 12},           {708, DRAG, SLT_BAND, 2, 12},
+      {709, DRAG, SLT_PERCENT, 2, 12},          {710, DRAG, SLT_REGRESSION, 0, 12},
+      {711, DRAG, SLT_REGRESSION_BAND1, 0, 12}, {712, DRAG, SLT_REGRESSION_BAND2, 0, 12},
+      {713, DRAG, SLT_CYCLE, 2, 12},            {714, DRAG, SLT_FIB_TIME, 2, 12},
+      {715, THREE, SLT_PITCHFORK, 3, 12},       {716, DRAG, SLT_FIB_ARC, 2, 12},
+      {717, CLICK, SLT_GANN_DOWN, 1, 10},       {718, CLICK, SLT_BUY_ARROW, 1, -1},
+      {719, CLICK, SLT_SELL_ARROW, 1, -1},      {720, DRAG, SLT_RECTANGLE, 2, 12},
+      {721, NOTE, SLT_TEXT, 1, -1},             {723, THREE, SLT_STOCK_BOX, 3, 12},
+      {724, DRAG, SLT_SPIRAL, 2, 12},
+  };
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  std::string asked;
+  v->m_askNoteText = [&](QPoint, std::string* text) {
+    asked = "asked";
+    *text = "支撑位";
+    return true;
+  };
+  const QPoint a = At(v, 20, 0.7), b = At(v, 32, 0.3), c = At(v, 26, 0.8);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(SelfLineToolName(k.storedTool));
+    sl->m_lines.clear();
+    v->DoCommand(k.command);
+    ASSERT_EQ(v->m_nDrawTool, k.command - 700);
+    switch (k.gesture) {
+      case DRAG: Drag(v, a, b); break;
+      case CLICK: Press(v, a); Release(v, a); break;
+      case NOTE: Press(v, a); Release(v, a); break;
+      case THREE:
+        Drag(v, a, b);
+        EXPECT_TRUE(sl->m_lines.empty()) << "stored before its third anchor";
+        EXPECT_EQ(v->m_bHoldDraw, 1);
+        Press(v, c);
+        Release(v, c);
+        break;
+    }
+    ASSERT_EQ(sl->m_lines.size(), 1u);
+    const SelfLineRecord& r = sl->m_lines[0];
+    EXPECT_EQ(r.tool, k.storedTool);
+    EXPECT_EQ(r.period, 5);
+    EXPECT_EQ(r.time1, BarTime(v, 20));
+    EXPECT_EQ(v->m_nDrawTool, -1) << "the tool disarms once its line is stored";
+    EXPECT_EQ(v->m_bHoldDraw, 0);
+    if (k.anchors >= 1) { EXPECT_NEAR(r.value1, ValueAt(v, a.y()), ThreeRows(v, a.y())); }
+    if (k.offset2 >= 0) { EXPECT_EQ(r.offset2, k.offset2); }
+    if (k.anchors >= 2) { EXPECT_NEAR(r.value2, ValueAt(v, b.y()), ThreeRows(v, b.y())); }
+    if (k.anchors == 3) {
+      EXPECT_EQ(r.offset3, 6);
+      EXPECT_NEAR(r.value3, ValueAt(v, c.y()), ThreeRows(v, c.y()));
+    }
+    if (k.storedTool == SLT_GANN_UP) { EXPECT_GT(r.value2, r.value1); }
+    if (k.storedTool == SLT_GANN_DOWN) { EXPECT_LT(r.value2, r.value1); }
+    if (k.storedTool == SLT_TEXT) {
+      EXPECT_EQ(asked, "asked");
+      EXPECT_EQ(r.Text(), zv::Utf8ToGbk("支撑位"));
+    }
+  }
+  // What was stored is in the stock's file, not only in the view.
+  std::vector<SelfLineRecord> saved;
+  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].tool, SLT_SPIRAL);
+}
+
+TEST_F(GestureTest, ParallelLineCopiesTheLastTrendLineOrSegmentAtTheClick) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  for (int reference : {SLT_TREND, SLT_SEGMENT}) {
+    v->DoCommand(700 + reference);
+    Drag(v, At(v, 10, 0.6), At(v, 18, 0.4));
+    ASSERT_EQ(sl->m_lines[0].tool, reference);
+    const SelfLineRecord ref = sl->m_lines[0];
+    v->DoCommand(703);
+    // The click is the middle of the copy: 4 bars after its first anchor.
+    const QPoint click = At(v, 40, 0.5);
+    Press(v, click);
+    Release(v, click);
+    const SelfLineRecord& copy = sl->m_lines[0];
+    EXPECT_EQ(copy.tool, reference) << "stored as the line it copies";
+    EXPECT_EQ(copy.offset2, ref.offset2);
+    EXPECT_EQ(copy.time1, BarTime(v, 36));
+    EXPECT_NEAR(copy.value2 - copy.value1, ref.value2 - ref.value1, 2 * ThreeRows(v, click.y()));
+    EXPECT_NEAR((copy.value1 + copy.value2) / 2, ValueAt(v, click.y()), ThreeRows(v, click.y()));
+  }
+}
+
+TEST_F(GestureTest, GannLineAtOnePixelBarsUsesTenPixelsABar) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->resize(380, 600);  // 300 bars on a narrow chart: well under 2 pixels each
+  v->Kline()->ShowLastBars(v->m_nBars);
+  v->ComposePicture();
+  sl->UpdateDrawingArea();
+  ASSERT_LT(sl->m_barWidth, 2.0f);
+  v->DoCommand(706);
+  sl->m_toolKind = SLT_GANN_UP;
+  const QPoint p = At(v, 100, 0.8);
+  Press(v, p);
+  const QPoint first = sl->m_anchor[0];
+  Release(v, p);
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  // The working anchors after the release are the stored line's.
+  EXPECT_EQ(sl->m_anchor[1], QPoint(first.x() + 100, first.y() - 100));
+}
+
+TEST_F(GestureTest, ClickWithATwoAnchorToolStoresNothingAndKeepsTheTool) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->DoCommand(700);
+  const QPoint p = At(v, 30, 0.5);
+  Press(v, p);
+  Release(v, p);
+  EXPECT_TRUE(v->SelfLines()->m_lines.empty());
+  EXPECT_EQ(v->m_nDrawTool, 0);
+  // A press right of the last bar has no bar to anchor to.
+  CVekKlineShowKline* k = v->Kline();
+  k->m_visibleBars = 100;
+  k->m_lastBar = v->m_nBars - 1;
+  k->m_firstBar = v->m_nBars - 50;
+  v->SelfLines()->UpdateDrawingArea();
+  const int W = v->m_klineLayout.nWidth;
+  Drag(v, QPoint(W - 2, 100), QPoint(W / 2, 140));
+  EXPECT_TRUE(v->SelfLines()->m_lines.empty());
+  EXPECT_EQ(v->m_nDrawTool, 0);
+  // The minute chart draws no lines: the tools are not armed there.
+  v->DoCommand(699);
+  v->SwitchToMinuteChart();
+  v->DoCommand(702);
+  EXPECT_EQ(v->m_nDrawTool, -1);
+}
+
+TEST_F(GestureTest, PendingThreeAnchorLineHidesDrawnLinesFromTheHitTest) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(701);
+  const QPoint level = At(v, 50, 0.5);
+  Press(v, level);
+  Release(v, level);
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  const QPoint onLine(At(v, 60, 0.5).x(), sl->m_anchor[0].y());
+  Hover(v, onLine);
+  EXPECT_EQ(v->m_nHitRegion, 61) << "the horizontal line's body";
+  v->DoCommand(715);
+  Drag(v, At(v, 10, 0.7), At(v, 20, 0.3));
+  EXPECT_EQ(sl->m_placementDone, 0);
+  Hover(v, onLine);
+  EXPECT_EQ(v->m_nHitRegion, 5) << "a pending line keeps the pointer for its third anchor";
+  Press(v, At(v, 15, 0.9));
+  Release(v, At(v, 15, 0.9));
+  EXPECT_EQ(sl->m_lines.size(), 2u);
+  EXPECT_EQ(sl->m_placementDone, 1);
+  Hover(v, onLine);
+  EXPECT_EQ(v->m_nHitRegion, 61);
+}
+
+TEST_F(GestureTest, DraggingALineMovesItByBodyOrAnchorAndSavesIt) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(700);
+  Drag(v, At(v, 20, 0.7), At(v, 40, 0.3));
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  const SelfLineRecord before = sl->m_lines[0];
+  // The body: everything moves by whole bars of the pointer's offset, five here.
+  const QPoint mid = (sl->m_anchor[0] + sl->m_anchor[1]) / 2;
+  Hover(v, mid);
+  ASSERT_EQ(v->m_nHitRegion, 61);
+  const int dx = static_cast<int>(5.5 * sl->m_barWidth);
+  Drag(v, mid, mid + QPoint(dx, 0));
+  EXPECT_EQ(v->m_nHitRegion, 61);
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  EXPECT_EQ(sl->m_lines[0].time1, BarTime(v, 25));
+  EXPECT_EQ(sl->m_lines[0].offset2, before.offset2);
+  EXPECT_FLOAT_EQ(sl->m_lines[0].value1, before.value1);
+  std::vector<SelfLineRecord> saved;
+  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].time1, BarTime(v, 25));
+  // The second anchor alone: the first stays where it is.
+  sl->ConvertLine(0, 0, 0);
+  const QPoint second = sl->m_anchor[1];
+  Hover(v, second);
+  ASSERT_EQ(v->m_nHitRegion, 59);
+  Drag(v, second, At(v, 50, 0.2));
+  EXPECT_EQ(sl->m_lines[0].time1, BarTime(v, 25));
+  EXPECT_EQ(sl->m_lines[0].offset2, 25);
+}
+
+TEST_F(GestureTest, ArrowMovesWholeAndStaysOneLine) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(718);
+  const QPoint p = At(v, 30, 0.4);
+  Press(v, p);
+  Release(v, p);
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  const QPoint inside = sl->m_anchor[0] + QPoint(3, 5);
+  Hover(v, inside);
+  ASSERT_EQ(v->m_nHitRegion, 61);
+  Press(v, inside);
+  EXPECT_TRUE(sl->m_lines.empty()) << "lifted out of the stored lines while it moves";
+  QTest::mouseMove(v, At(v, 45, 0.6));
+  Release(v, At(v, 45, 0.6));
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  EXPECT_EQ(sl->m_lines[0].tool, SLT_BUY_ARROW);
+  EXPECT_EQ(sl->m_lines[0].time1, BarTime(v, 45));
+}
+
+TEST_F(GestureTest, CancelledNoteStoresNothingAndDisarms) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  QPoint shownAt;
+  v->m_askNoteText = [&](QPoint at, std::string*) {
+    shownAt = at;
+    return false;
+  };
+  v->DoCommand(721);
+  const QPoint p = At(v, 30, 0.4);
+  Press(v, p);
+  Release(v, p);
+  EXPECT_TRUE(v->SelfLines()->m_lines.empty());
+  EXPECT_EQ(v->m_nDrawTool, -1);
+  EXPECT_EQ(shownAt, v->mapToGlobal(v->SelfLines()->m_anchor[0]));
+}
+
+}  // namespace
