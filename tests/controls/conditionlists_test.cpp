@@ -1,8 +1,10 @@
 #include "controls/board/conditionlists.h"
+#include "controls/board/newcondblockdlg.h"
 #include "controls/board/reportpage.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <filesystem>
 
 #include "datastore/conditionblock.h"
@@ -166,6 +168,36 @@ TEST_F(ConditionLists, DeletingRewritesTheIndexAndLeavesTheListFile) {
   EXPECT_TRUE(zv::FileExists(ConditionListPath("a")));
   ASSERT_EQ(doc.m_conditionBlocks.size(), 1u);
   EXPECT_FALSE(DeleteConditionList(doc, "a"));
+}
+
+}  // namespace
+
+namespace {
+
+// The name dialog offers the first free "条件股N" and keeps a typed name without its blanks.
+TEST_F(ConditionLists, NameDialogOffersTheFirstFreeNameAndRefusesBlanks) {
+  EXPECT_EQ(DefaultConditionListName(doc), zv::Utf8ToGbk("条件股1"));
+  for (const char* taken : {"条件股1", "条件股3", "条件股"}) doc.m_conditionBlocks.push_back(new CConditionBlock(zv::Utf8ToGbk(taken)));
+  EXPECT_EQ(DefaultConditionListName(doc), zv::Utf8ToGbk("条件股2"));
+
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {{"a b c", "abc"}, {"   ", ""}, {"", ""}, {" 强势 股 ", "强势股"}, {"一二三四五六七八九十十一", "一二三四五六七八九十"}};
+  for (const auto& c : cases) EXPECT_EQ(CleanConditionListName(c.typed), zv::Utf8ToGbk(c.kept)) << c.typed;
+
+  CNewCondBlockDlg dlg(&doc);
+  EXPECT_EQ(dlg.Edit()->text(), QStringLiteral("条件股2"));
+  dlg.Edit()->setText(QStringLiteral("  "));
+  dlg.accept();
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(prompts.asked, std::vector<std::string>{zv::Utf8ToGbk("板块名不能为空")});
+  dlg.Edit()->setText(QStringLiteral("我的 表"));
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_strName, zv::Utf8ToGbk("我的表"));
+  for (CConditionBlock* b : doc.m_conditionBlocks) delete b;
+  doc.m_conditionBlocks.clear();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QMenu>
 #include <QTabBar>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "controls/uitext.h"
 #include "datastore/block_fixture.h"
 #include "datastore/conditionblock.h"
+#include "datastore/customcolumn.h"
 #include "datastore/prompt_recorder.h"
 #include "picking/alarmstore.h"
 
@@ -32,6 +36,13 @@ struct RecordingHost : IReportHost {
     name = conditionName;
     return !name.empty();
   }
+  bool RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) override {
+    formulaDialogs.push_back(zv::FieldString(record.formulaName, sizeof record.formulaName) + (existing ? "/old" : "/new"));
+    record.params[0] = formulaParam;
+    return formulaParam != 0;
+  }
+  std::vector<std::string> formulaDialogs;
+  float formulaParam = 0;
   std::vector<std::string> charts, typed;
   std::vector<int> nine, commands;
   int work = 0, baseInfo = 0;
@@ -298,6 +309,114 @@ TEST_F(BoardView, RowLookupForTheChartsPaging) {
   ASSERT_TRUE(view->FindRowByCode("600003", &at));
   EXPECT_EQ(at, 0);
   EXPECT_FALSE(view->FindRowByCode("000001", &at));
+}
+
+TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
+  f.Add("600001", KIND_SH_A);
+  f.Add("000002", KIND_SZ_A);
+  f.Add("000003", KIND_SZ_A);
+  Open();
+
+  // 32787: the chosen font becomes the grid's and the rows grow to it; Cancel changes nothing.
+  const int rowHeight = view->Grid()->GetRowHeight(1);
+  const QFont before = view->Grid()->GetGridFont();
+  QFont offered;
+  view->runFontDialog = [&](QFont& font) {
+    offered = font;
+    font.setPixelSize(40);
+    return true;
+  };
+  view->OnCommand(32787);
+  EXPECT_EQ(offered, before);  // the dialog starts from the grid's font
+  EXPECT_EQ(view->Grid()->GetGridFont().pixelSize(), 40);
+  EXPECT_GT(view->Grid()->GetRowHeight(1), rowHeight);
+  view->runFontDialog = [](QFont& font) {
+    font.setPixelSize(8);
+    return false;
+  };
+  view->OnCommand(32787);
+  EXPECT_EQ(view->Grid()->GetGridFont().pixelSize(), 40);
+
+  // 32847: the chosen stock is shown on its market page and focused; Cancel stays.
+  view->runStockChooser = [](std::string& code, int& kind) {
+    code = "000003";
+    kind = KIND_SZ_A;
+    return true;
+  };
+  view->OnCommand(32847);
+  EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
+  ASSERT_GE(view->Grid()->GetFocusRow(), 1);
+  EXPECT_STREQ(f.doc.m_hReportRows[view->Grid()->GetFocusRow() - 1].code, "000003");
+  view->runStockChooser = [](std::string&, int&) { return false; };
+  view->OnCommand(32847);
+  EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
+
+  // 32777: timer 899 posts one Enter, which opens the focus row's chart.
+  EXPECT_FALSE(view->EnterTimerRunning());
+  view->OnCommand(32777);
+  EXPECT_TRUE(view->EnterTimerRunning());
+  EXPECT_TRUE(host.charts.empty());
+  view->OnEnterTimer();
+  EXPECT_FALSE(view->EnterTimerRunning());
+  EXPECT_EQ(host.charts, std::vector<std::string>{"000003/40"});
+
+  // Printing: 57607 asks for the printer, 57608 does not; both print the page's rows.
+  std::vector<bool> asked;
+  std::vector<QString> texts;
+  view->Grid()->SetPrintTextLog(&texts);
+  const QString pdf = QString::fromStdString(f.root.file("board.pdf"));
+  view->preparePrinter = [&](QPrinter& printer, bool ask) {
+    asked.push_back(ask);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return asked.size() < 3;
+  };
+  view->OnCommand(57607);
+  EXPECT_GT(QFileInfo(pdf).size(), 0);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), view->windowTitle()), texts.end());
+  QFile::remove(pdf);
+  view->OnCommand(57608);
+  EXPECT_TRUE(QFileInfo::exists(pdf));
+  QFile::remove(pdf);
+  view->OnCommand(57607);  // the printer dialog cancelled
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_EQ(asked, (std::vector<bool>{true, false, true}));
+}
+
+// Ctrl+F6: the parameters of set 0's formula column, only while set 0 shows and the column's
+// record is in use.
+TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
+  f.Add("600001", KIND_SH_A);
+  f.doc.m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(&f.doc);
+  std::memcpy(f.doc.m_sysCfg.reportLayout.columnIds, kDefaultReportColumnIds, sizeof kDefaultReportColumnIds);
+  f.doc.m_sysCfg.reportLayout.columnIds[6] = 9003;
+  CustomColumnRecord& rec = f.doc.m_sysCfg.reportLayout.customColumns[3];
+  rec.id = 9003;
+  rec.inUse = 1;
+  std::snprintf(rec.formulaName, sizeof rec.formulaName, "MACD");
+  Open();
+  ASSERT_EQ(view->Grid()->GetColumnId(6), 9003);
+
+  host.formulaParam = 26;
+  view->EditFormulaColumn();
+  EXPECT_EQ(host.formulaDialogs, std::vector<std::string>{"MACD/old"});
+  EXPECT_EQ(rec.params[0], 26);
+  EXPECT_EQ(view->Grid()->GetColumnId(6), 9003);  // the column stays where it is
+  EXPECT_EQ(view->Grid()->GetColumnCount(), 25);
+
+  host.formulaParam = 0;  // Cancel keeps the record
+  view->EditFormulaColumn();
+  EXPECT_EQ(rec.params[0], 26);
+  EXPECT_EQ(host.formulaDialogs.size(), 2u);
+
+  view->ShowColumnSet(1);
+  view->EditFormulaColumn();
+  EXPECT_EQ(host.formulaDialogs.size(), 2u);
+  view->ShowColumnSet(0);
+  rec.inUse = 0;  // damaged settings: no record behind the column, so nothing opens
+  view->EditFormulaColumn();
+  EXPECT_EQ(host.formulaDialogs.size(), 2u);
 }
 
 class BoardLists : public zvtest::BlockFixture {};

@@ -87,6 +87,7 @@ int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_pGrid->SetOutsideColour(colours[CI_BOARD_BACKGROUND]);
   m_pGrid->SetBkColor(colours[CI_BOARD_BACKGROUND]);
   m_pGrid->SetFixedBkColor(colours[CI_BOARD_BACKGROUND]);
+  ApplySelectionColours();
   BuildColumns();
   ShowPage(m_doc->m_nReportPage >= 0 && m_doc->m_nReportPage < REPORT_TAB_COUNT ? m_doc->m_nReportPage : 0);
   m_pTimer->start();
@@ -279,6 +280,7 @@ void CPlimoReportView::OnUpdateColumns() {
   m_pGrid->SetBkColor(colours[CI_BOARD_BACKGROUND]);
   m_pGrid->SetFixedBkColor(colours[CI_BOARD_BACKGROUND]);
   m_pGrid->SetOutsideColour(colours[CI_BOARD_BACKGROUND]);
+  ApplySelectionColours();
   for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
     const int id = m_pGrid->GetColumnId(c);
     if (id >= COL_SPAN_AMOUNT && id <= COL_SPAN_RISE_SPEED) SetColumnFromId(c, id);
@@ -823,6 +825,7 @@ void CPlimoReportView::RunShortCode(const std::string& text) {
 
 void CPlimoReportView::OnCommand(int id) {
   if (!m_doc) return;
+  if (OnToolCommand(id)) return;
   if (id == CMD_DELETE_CONDITION) return OnDeleteConditionBlock();
   if (id >= CMD_SECTOR && id <= CMD_SECTOR + 99) return AddToSector(id - CMD_SECTOR);
   if (id >= 5002 && id <= 5069) return ApplyColumnChoice(id);

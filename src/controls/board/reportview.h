@@ -12,7 +12,9 @@
 
 class CGridCtrl;
 class IStockRangeSource;
+class QFont;
 class QMenu;
+class QPrinter;
 class QTabBar;
 class QTimer;
 
@@ -92,6 +94,22 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   bool OnBoardKey(int key, Qt::KeyboardModifiers mods);
   // Menu and message commands (OnCmdMsg and the command handlers).
   void OnCommand(int id);
+  // Ctrl+F6 through the main frame: the parameters of set 0's first formula column.
+  void EditFormulaColumn();
+  // Tool commands: 32787 the grid's font, 32847 the stock chooser, 32777 one Enter 100 ms later
+  // (timer 899), 57607/57608 print with or without the printer dialog, 57609 print preview.
+  // False for any other id.
+  bool OnToolCommand(int id);
+  // Timer 899: the posted Enter opens the focus row's chart.
+  void OnEnterTimer();
+  bool EnterTimerRunning() const;
+  // Prints the page's rows (header and footer from the grid); false when the printer failed.
+  bool PrintBoard(QPrinter& printer);
+  // The modal runs of the tool commands; tests answer through them. Defaults: the font dialog,
+  // the stock chooser in single-choice mode, the printer dialog (ask) or the default printer.
+  std::function<bool(QFont&)> runFontDialog;
+  std::function<bool(std::string& code, int& kind)> runStockChooser;
+  std::function<bool(QPrinter&, bool ask)> preparePrinter;
   // Messages of ReportViewMessage.
   int OnMessage(int msg, intptr_t wParam, intptr_t lParam);
 
@@ -159,6 +177,7 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
 
  private:
   void BuildColumns();
+  void ApplySelectionColours();
   void SetColumnFromId(int column, int id);
   void EndListFill(int listed, int filled, int extraRows, bool recomputeScroll);
   void SetGridRows(int dataRows, int gridRows);
@@ -174,6 +193,7 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   CGridCtrl* m_pGrid = nullptr;
   QTabBar* m_pPageBar = nullptr;
   QTimer* m_pTimer = nullptr;
+  QTimer* m_pEnterTimer = nullptr;  // 899
   IReportHost m_noHost;
   IReportHost* m_host = &m_noHost;
   CBoardTimerClock m_clock;

@@ -1,0 +1,143 @@
+// The board's tool commands: grid font, stock chooser, the delayed Enter, printing, and the
+// formula-column shortcut of the main frame.
+#include <QFontDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+
+#include "controls/board/reportview.h"
+#include "controls/grid/boardcells.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/stockselect/stockselectdlg.h"
+#include "datastore/customcolumn.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr int CMD_GRID_FONT = 32787, CMD_CHOOSE_STOCK = 32847, CMD_DELAYED_ENTER = 32777;
+constexpr int CMD_PRINT = 57607, CMD_PRINT_DIRECT = 57608, CMD_PRINT_PREVIEW = 57609;
+constexpr int kEnterDelayMs = 100;
+constexpr int CI_BOARD_HIGHLIGHT = 16, CI_BOARD_LINE = 17;
+
+bool DefaultPrinter(QPrinter& printer, bool ask, QWidget* parent) {
+  if (ask) return QPrintDialog(&printer, parent).exec() == QDialog::Accepted;
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    zv::Prompt().Ask(zv::Utf8ToGbk("没有可用的打印机。"), zv::Utf8ToGbk("操作提示"), zv::PB_OK, zv::PI_WARNING);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CPlimoReportView::OnToolCommand(int id) {
+  switch (id) {
+    case CMD_GRID_FONT: {
+      QFont font = m_pGrid->GetGridFont();
+      const bool ok = runFontDialog ? runFontDialog(font) : [&] {
+        bool accepted = false;
+        font = QFontDialog::getFont(&accepted, font, this);
+        return accepted;
+      }();
+      if (!ok) return true;
+      m_pGrid->SetGridFont(font);
+      m_pGrid->SizeToContents();
+      m_pGrid->viewport()->update();
+      return true;
+    }
+    case CMD_CHOOSE_STOCK: {
+      std::string code;
+      int kind = 0;
+      const bool ok = runStockChooser ? runStockChooser(code, kind) : [&] {
+        CStockSelectDlg dlg(m_doc, this, 1, 0, 1);
+        if (dlg.exec() != QDialog::Accepted) return false;
+        code = dlg.m_strResultCode;
+        kind = dlg.m_nResultKind;
+        return true;
+      }();
+      if (ok && !code.empty()) ShowStock(code.c_str(), kind);
+      return true;
+    }
+    case CMD_DELAYED_ENTER:
+      if (!m_pEnterTimer) {
+        m_pEnterTimer = new QTimer(this);
+        m_pEnterTimer->setSingleShot(true);
+        connect(m_pEnterTimer, &QTimer::timeout, this, &CPlimoReportView::OnEnterTimer);
+      }
+      m_pEnterTimer->start(kEnterDelayMs);
+      return true;
+    case CMD_PRINT:
+    case CMD_PRINT_DIRECT: {
+      QPrinter printer(QPrinter::HighResolution);
+      const bool ask = id == CMD_PRINT;
+      if (preparePrinter ? preparePrinter(printer, ask) : DefaultPrinter(printer, ask, this)) PrintBoard(printer);
+      return true;
+    }
+    case CMD_PRINT_PREVIEW: {
+      QPrinter printer(QPrinter::HighResolution);
+      if (preparePrinter) {
+        if (preparePrinter(printer, false)) PrintBoard(printer);
+        return true;
+      }
+      QPrintPreviewDialog preview(&printer, this);
+      connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintBoard(*p); });
+      preview.exec();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void CPlimoReportView::OnEnterTimer() {
+  if (m_pEnterTimer) m_pEnterTimer->stop();
+  OnBoardKey(Qt::Key_Return, Qt::NoModifier);
+}
+
+bool CPlimoReportView::EnterTimerRunning() const { return m_pEnterTimer && m_pEnterTimer->isActive(); }
+
+bool CPlimoReportView::PrintBoard(QPrinter& printer) {
+  if (!m_doc) return false;
+  const bool ok = m_pGrid->PrintTo(printer);
+  if (!ok) zv::Prompt().Ask(zv::Utf8ToGbk("打印失败。"), zv::Utf8ToGbk("操作提示"), zv::PB_OK, zv::PI_WARNING);
+  return ok;
+}
+
+void CPlimoReportView::EditFormulaColumn() {
+  if (!m_doc) return;
+  for (QWidget* w = this; w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+      if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
+      break;
+    }
+  const int32_t(&set0)[30] = m_doc->m_columnSets[0];
+  const int first = m_pGrid->GetFixedColumnCount(), count = std::min(m_pGrid->GetColumnCount(), 30);
+  int col = -1;
+  for (int c = first; c < count && col < 0; ++c)
+    if (set0[c] >= COL_FORMULA_FIRST && set0[c] <= COL_FORMULA_LAST) col = c;
+  const bool formula = col >= 0;
+  if (!formula) col = first < count ? first : -1;
+  if (col < 0 || CurrentColumnSet() != 0) return;
+  if (formula) {
+    CustomColumnRecord* rec = nullptr;
+    if (!m_doc->m_pCustomColumnTable || !m_doc->m_pCustomColumnTable->FindById(set0[col], rec) || !rec->inUse) return;
+  }
+  // The column is selected rather than clicked: a header click would sort the board by it.
+  m_pGrid->SelectColumn(col);
+  m_pGrid->ScrollCellIntoView(0, col);
+  m_cellClicked.column = col;
+  if (formula) OnColumnCommand(98888, {});
+}
+
+void CPlimoReportView::ApplySelectionColours() {
+  // The grid's own pale fill leaves the plain light text of the focus row unreadable on the
+  // dark board: the board marks its focus row and sort column in the settings' highlight colour,
+  // as the ranking panes do.
+  const uint32_t* c = m_doc->m_sysCfg.colors.colors;
+  m_pGrid->SetColours(c[CI_BOARD_BACKGROUND], c[CI_BOARD_LINE], c[CI_BOARD_HIGHLIGHT]);
+}
