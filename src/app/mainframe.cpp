@@ -9,6 +9,7 @@
 
 #include "app/alertsound.h"
 #include "app/messages.h"
+#include "app/reporthost.h"
 #include "app/skin.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/board/reportview.h"
@@ -85,6 +86,7 @@ bool CMainFrame::Create() {
       if (Connected()) m_session->SendReportPage(request);
     });
     view->InitReport(&doc);
+    AttachReportHost(view);
     if (m_ranking) m_ranking->AttachBoard(view);
     return view;
   };
@@ -117,6 +119,7 @@ bool CMainFrame::Create() {
   m_summaryTimer.start(1000);
   m_login = std::make_unique<CLoginDlg>(*this);
   CreateFrameExtras();
+  CreateReportActions();
   return true;
 }
 

@@ -27,6 +27,8 @@ class QuoteSessionTimer;
 class CPlimoKlineShowView;
 class CPlimoReportView;
 class CAlertSound;
+class CCompanyInfoDlg;
+class CFrameReportHost;
 class CCaptionNewsMark;
 struct StockListItem;
 
@@ -119,6 +121,12 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void KlineAnswered(const std::string& code) override;
   void NineShowArrived() override;
 
+  // The quote board's side (mainframe_report.cpp): F10 shows the base information of the
+  // document's current stock; Ctrl+F6 (FormulaColumnAction) edits the board's formula column.
+  void OnCompanyInfo();
+  CCompanyInfoDlg* CompanyInfoWindow() const { return m_companyInfo; }
+  QAction* FormulaColumnAction() { return m_formulaColumnAction; }
+
   // The nine-pane ranking and the big-order monitor (command 32852, action BigBillAction).
   CRankingHost* Ranking() { return m_ranking.get(); }
   QAction* BigBillAction() { return m_bigBillAction; }
@@ -133,6 +141,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   CChildFrame* OpenView(CMultiDocTemplate& t);
   QWidget* MakeKlineView(CPlimoDoc& doc);
   bool ShowInChartView(const std::string& code, int kind, int period);
+  void AttachReportHost(CPlimoReportView* view);
+  void CreateReportActions();
 
   CCipherLibrary m_cipher;
   FrameConfig m_config;
@@ -154,6 +164,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   bool m_inTypedKey = false;
   int m_chartPeriod = 5;
   std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
+  std::unique_ptr<CFrameReportHost> m_reportHost;
+  CCompanyInfoDlg* m_companyInfo = nullptr;
+  QAction* m_formulaColumnAction = nullptr;
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "app/mainframe.h"
+#include "app/companyinfo.h"
 #include "app/alertsound.h"
 #include "app/idleloader.h"
 #include "app/updatehandoff.h"
@@ -130,6 +132,43 @@ TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
   frame.OnShowStockChart("600000", 10);
   ASSERT_NE(frame.FirstChartView(), nullptr);
   EXPECT_EQ(frame.FirstChartView()->m_nPeriod, 7);
+}
+
+// The board's calls reach the frame's windows: Enter opens the chart, a period short code
+// goes to the active chart view, F10 shows the stock's base-information text.
+TEST_F(FrameTest, BoardOpensChartsBaseInformationAndChartPeriods) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  doc.m_stockData.AddOrRenameStock("600001", "B", "", KIND_SH_A);
+  frame.ProcessCommandLine();
+  CPlimoReportView* board = frame.Board();
+  ASSERT_NE(board, nullptr);
+  board->ShowPage(REPORT_TAB_SH);
+  ASSERT_EQ(board->GetPageRowCount(), 2);
+  EXPECT_EQ(frame.FormulaColumnAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
+
+  board->Grid()->SetFocusRow(2);
+  EXPECT_TRUE(board->OnBoardKey(Qt::Key_Return, Qt::NoModifier));
+  CPlimoKlineShowView* chart = frame.FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->m_strCode, "600001");
+  ASSERT_EQ(frame.MdiArea()->activeSubWindow()->widget(), chart);
+  board->RunShortCode("95");  // the 60-minute chart
+  EXPECT_EQ(chart->m_nPeriod, 4);
+
+  board->Grid()->SetFocusRow(1);
+  board->OnCommand(32816);
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"});
+  EXPECT_EQ(frame.CompanyInfoWindow(), nullptr);
+  std::filesystem::create_directories(root.file("data/sh/f10"));
+  std::ofstream(root.file("data/sh/f10/600000.TXT"), std::ios::binary) << zv::Utf8ToGbk("公司概况：主营业务");
+  board->OnCommand(32816);
+  ASSERT_NE(frame.CompanyInfoWindow(), nullptr);
+  EXPECT_EQ(frame.CompanyInfoWindow()->Text()->toPlainText(), QStringLiteral("公司概况：主营业务"));
+  EXPECT_EQ(doc.m_curStockCode, "600000");
 }
 
 class LoginTest : public FrameTest {

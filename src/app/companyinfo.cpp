@@ -1,0 +1,43 @@
+#include "app/companyinfo.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "controls/uitext.h"
+#include "platform/paths.h"
+
+namespace {
+constexpr long long kMaxF10Bytes = 8ll << 20;  // F10 texts are a few tens of kilobytes
+}
+
+bool ReadCompanyInfoText(const std::string& code, int kind, std::string& gbk) {
+  const char* folder = nullptr;
+  switch (kind) {
+    case 0: case 1: case 2: case 6: folder = "Data\\sh\\f10\\"; break;
+    case 3: case 4: case 5: case 7: folder = "Data\\sz\\f10\\"; break;
+    default: return false;
+  }
+  const std::string name = code + ".TXT";
+  if (code.empty() || !zv::IsSafeFileName(name)) return false;
+  const std::string path = zv::StorePath(std::string(folder) + name);
+  const long long size = zv::FileSize(path);
+  return size >= 0 && size <= kMaxF10Bytes && zv::ReadWholeFile(path, gbk);
+}
+
+CCompanyInfoDlg::CCompanyInfoDlg(QWidget* parent) : QDialog(parent) {
+  m_text = new QPlainTextEdit;
+  m_text->setReadOnly(true);
+  m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_text);
+  resize(760, 560);
+}
+
+void CCompanyInfoDlg::ShowText(const std::string& gbkTitle, const std::string& gbkText) {
+  setWindowTitle(zv::UiText(gbkTitle));
+  m_text->setPlainText(zv::UiText(gbkText));
+  show();
+  raise();
+  activateWindow();
+}

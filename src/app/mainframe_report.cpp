@@ -1,0 +1,38 @@
+// The main frame's side of the quote board: its host, base information (F10) and the
+// formula-column shortcut (Ctrl+F6, command 32955).
+#include <QAction>
+
+#include "app/companyinfo.h"
+#include "app/mainframe.h"
+#include "app/reporthost.h"
+#include "controls/board/reportview.h"
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+void CMainFrame::AttachReportHost(CPlimoReportView* view) {
+  if (!m_reportHost) m_reportHost = std::make_unique<CFrameReportHost>(*this);
+  view->SetHost(m_reportHost.get());
+}
+
+void CMainFrame::CreateReportActions() {
+  m_formulaColumnAction = new QAction(this);
+  m_formulaColumnAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  m_formulaColumnAction->setShortcutContext(Qt::ApplicationShortcut);
+  connect(m_formulaColumnAction, &QAction::triggered, this, [this] {
+    if (CPlimoReportView* board = Board()) board->EditFormulaColumn();
+  });
+  addAction(m_formulaColumnAction);
+}
+
+void CMainFrame::OnCompanyInfo() {
+  CPlimoDoc& doc = m_stores.Doc();
+  const std::string& code = doc.m_curStockCode;
+  std::string text;
+  if (code.empty() || !ReadCompanyInfoText(code, doc.m_curStockKind, text)) {
+    zv::Prompt().Ask(zv::Utf8ToGbk("没有该股票的基本资料。"), zv::Utf8ToGbk("操作提示"), zv::PB_OK, zv::PI_INFO);
+    return;
+  }
+  if (!m_companyInfo) m_companyInfo = new CCompanyInfoDlg(this);
+  m_companyInfo->ShowText(zv::Utf8ToGbk("基本资料") + " " + code, text);
+}

@@ -1,0 +1,31 @@
+#include "app/reporthost.h"
+
+#include <QMdiSubWindow>
+
+#include "app/mainframe.h"
+#include "controls/board/newcondblockdlg.h"
+#include "taview/klineshowview.h"
+
+void CFrameReportHost::ShowStockChart(const std::string& code, int lParam) { m_frame.OnShowStockChart(code, lParam); }
+
+void CFrameReportHost::ChartCommand(int command) {
+  QMdiSubWindow* active = m_frame.MdiArea() ? m_frame.MdiArea()->activeSubWindow() : nullptr;
+  if (auto* view = active ? qobject_cast<CPlimoKlineShowView*>(active->widget()) : nullptr) view->DoCommand(command);
+}
+
+void CFrameReportHost::ShowBaseInfo() { m_frame.OnCompanyInfo(); }
+
+void CFrameReportHost::SendSelfStocks(const std::vector<StockCodeEntry>& entries) {
+  if (m_frame.Connected()) m_frame.Session()->SendSelfStocks(entries);
+}
+
+void CFrameReportHost::SendCloudStock(const std::string& code, int kind, int add) {
+  if (m_frame.Connected()) m_frame.Session()->SendCloudStock(code, kind, add);
+}
+
+bool CFrameReportHost::AskConditionName(std::string& gbkName) {
+  CNewCondBlockDlg dlg(&m_frame.Stores().Doc(), &m_frame);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  gbkName = dlg.m_strName;
+  return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The main frame as the quote board sees it: charts, base information, the quote session's
+// subscriptions and the condition-list name dialog.
+#include "controls/board/reportview.h"
+
+class CMainFrame;
+
+class CFrameReportHost : public IReportHost {
+ public:
+  explicit CFrameReportHost(CMainFrame& frame) : m_frame(frame) {}
+  void ShowStockChart(const std::string& code, int lParam) override;
+  // Short codes 91..99 and 991 reach the active view only when it is a technical-analysis view.
+  void ChartCommand(int command) override;
+  void ShowBaseInfo() override;
+  void SendSelfStocks(const std::vector<StockCodeEntry>& entries) override;
+  void SendCloudStock(const std::string& code, int kind, int add) override;
+  bool AskConditionName(std::string& gbkName) override;
+
+ private:
+  CMainFrame& m_frame;
+};
