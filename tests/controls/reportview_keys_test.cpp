@@ -384,6 +384,19 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
   EXPECT_EQ(asked, (std::vector<bool>{true, false, true}));
 }
 
+// The focus row and the sort column take the settings' highlight colour (the grid's own pale
+// fill left the light code and name text unreadable), and follow a change of the settings.
+TEST_F(BoardView, SelectionFillFollowsTheSettingsHighlight) {
+  f.Add("600001", KIND_SH_A);
+  uint32_t* c = f.doc.m_sysCfg.colors.colors;
+  c[16] = 0x800000;
+  Open();
+  EXPECT_EQ(view->Grid()->m_selectedFillColour, 0x800000u);
+  c[16] = 0x404000;
+  view->OnMessage(MSG_SETTINGS_CHANGED, 0, 0);
+  EXPECT_EQ(view->Grid()->m_selectedFillColour, 0x404000u);
+}
+
 // Ctrl+F6: the parameters of set 0's formula column, only while set 0 shows and the column's
 // record is in use.
 TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
