@@ -42,8 +42,17 @@ class MapGrid : public CGridCtrl {
     cells[{row, col}] = cell.text;
     return true;
   }
+  // Column listColumn edits through a drop list of listItems.
+  QWidget* CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col, const std::string& text,
+                            int firstKey) override {
+    if (col != listColumn) return CGridCtrl::CreateCellEditor(rect, style, id, row, col, text, firstKey);
+    return new CGridDropList(this, rect, style | listStyle, id, row, col, listItems, text, firstKey);
+  }
   std::string At(int r, int c) { return cells[{r, c}]; }
   std::map<std::pair<int, int>, std::string> cells;
+  int listColumn = -1;
+  uint32_t listStyle = CBS_DROPDOWN;
+  std::vector<std::string> listItems = {"Apple", "Banana", "cherry"};
 };
 
 class GridEdit : public ::testing::Test {
@@ -59,6 +68,12 @@ class GridEdit : public ::testing::Test {
   CGridCellEdit* Editor() {
     QCoreApplication::processEvents();
     for (CGridCellEdit* e : g.findChildren<CGridCellEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  CGridDropList* DropList() {
+    QCoreApplication::processEvents();
+    for (CGridDropList* e : g.findChildren<CGridDropList*>())
       if (e->isVisible()) return e;
     return nullptr;
   }
@@ -239,6 +254,158 @@ TEST_F(GridEdit, DropsOnlyWhenEnabledAndEditable) {
   EXPECT_FALSE(g.GetItemState(3, 2) & GVIS_DROPHILITED);
   QMimeData none;
   EXPECT_EQ(g.OnDragEnter(&none, Qt::NoModifier, at), DROPEFFECT_NONE);
+}
+
+TEST_F(GridEdit, FirstKeyOfTheEditAndOfTheDropList) {
+  // Space selects the text in the edit but replaces it in the drop list's field; the list
+  // picks its first item that begins with the cell's text, whatever the case.
+  g.listColumn = 2;
+  struct Case {
+    int column;
+    const char* cell;
+    int key;
+    const char* text;
+    const char* selected;
+  } cases[] = {
+      {1, "abc", VK_SPACE, "abc", "abc"},     {2, "abc", VK_SPACE, " ", ""},
+      {1, "abc", 'x', "x", ""},               {2, "abc", 'x', "x", ""},
+      {2, "bAN", VK_LBUTTON, "Banana", ""},   {2, "CH", VK_DOWN, "cherry", "cherry"},
+      {2, "zz", VK_BACK, "z", ""},            {1, "zz", VK_RETURN, "zz", ""},
+  };
+  for (const Case& c : cases) {
+    g.cells[{2, c.column}] = c.cell;
+    g.OnEditCell(2, c.column, c.key);
+    QLineEdit* field = nullptr;
+    if (c.column == 2) {
+      CGridDropList* list = DropList();
+      ASSERT_NE(list, nullptr) << c.cell;
+      field = list->Edit();
+    } else {
+      field = Editor();
+    }
+    ASSERT_NE(field, nullptr) << c.cell;
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.text)) << c.column << " " << c.cell << " " << c.key;
+    EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.selected)) << c.column << " " << c.cell << " " << c.key;
+    Send(field, Qt::Key_Escape);
+    EXPECT_EQ(g.At(2, c.column), c.cell);  // Escape gives the cell its text back
+    EXPECT_EQ(DropList(), nullptr);
+    EXPECT_EQ(Editor(), nullptr);
+  }
+  EXPECT_FALSE(g.GetModified());
+}
+
+TEST_F(GridEdit, DropListWalksItsItemsAndChainsWithCtrlArrows) {
+  g.listColumn = 2;
+  g.SetFocusCell(2, 2);
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(2, 2));
+  QTest::mouseDClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(2, 2));
+  CGridDropList* list = DropList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->LineCount(), 4);
+  EXPECT_EQ(list->maxVisibleItems(), 4);
+  // The cell's text matches no item, so the field keeps it; Down walks the list and stays open.
+  EXPECT_EQ(list->currentText(), QStringLiteral("22"));
+  Send(list, Qt::Key_Down);
+  EXPECT_EQ(DropList(), list);
+  const QString walked = list->currentText();
+  EXPECT_TRUE(walked == QStringLiteral("Apple") || walked == QStringLiteral("Banana")) << walked.toStdString();
+  // Ctrl+Down stores, moves down and opens the list on the next cell.
+  Send(list, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(g.At(2, 2), walked.toStdString());
+  EXPECT_TRUE(g.GetModified());
+  EXPECT_EQ(g.GetFocusCell(), CGridCellPos(3, 2));
+  CGridDropList* next = DropList();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, list);
+  EXPECT_EQ(next->Row(), 3);
+  // Losing the focus ends it with its text.
+  next->setEditText(QStringLiteral("cherry"));
+  g.setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DropList(), nullptr);
+  EXPECT_EQ(g.At(3, 2), "cherry");
+}
+
+TEST_F(GridEdit, ChoiceOnlyDropListIsWideEnoughForItsItems) {
+  g.listColumn = 2;
+  g.listStyle = CBS_DROPDOWNLIST;
+  g.listItems = {"a", "a rather long item text that is wider than the cell"};
+  g.SetColumnWidth(2, 30);
+  g.cells[{2, 2}] = "A";
+  g.SetFocusCell(2, 2);
+  g.OnEditCell(2, 2, VK_RETURN);
+  CGridDropList* list = DropList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Edit(), nullptr);
+  EXPECT_FALSE(list->isEditable());
+  const int widest = QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(g.listItems[1]));
+  EXPECT_GT(list->ListWidth(), widest);
+  EXPECT_EQ(list->width(), list->ListWidth());  // the 30-pixel cell was too narrow
+  EXPECT_EQ(list->currentText(), QStringLiteral("a"));
+  Send(list, Qt::Key_Down);
+  Send(list, Qt::Key_Return);
+  EXPECT_EQ(g.At(2, 2), g.listItems[1]);
+  EXPECT_EQ(DropList(), nullptr);
+}
+
+TEST_F(GridEdit, DragImageIsTheFocusCellWithTheBackgroundClear) {
+  g.SetFocusCell(-1, -1);
+  EXPECT_TRUE(g.CreateCellDragImage().isNull());
+  g.SetFocusCell(2, 3);
+  GridRect r;
+  ASSERT_TRUE(g.GetCellRect(2, 3, r));
+  // The focus row is drawn in the selection fill: only where that fill is the grid's
+  // background colour does the image turn clear; the text ("23") always stays.
+  struct Case {
+    COLORREF background;
+    bool fillClear;
+  } cases[] = {{g.m_selectedFillColour, true}, {0x00FFFF, false}};
+  for (const Case& c : cases) {
+    g.SetBkColor(c.background);
+    const QPixmap image = g.CreateCellDragImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(r.Width(), r.Height()));
+    const QImage px = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    int clear = 0, opaque = 0;
+    for (int x = 0; x < px.width(); ++x)
+      for (int y = 0; y < px.height(); ++y) (qAlpha(px.pixel(x, y)) == 0 ? clear : opaque) += 1;
+    EXPECT_EQ(qAlpha(px.pixel(0, 0)) == 0, c.fillClear) << std::hex << c.background;
+    EXPECT_GT(opaque, 0);
+    if (c.fillClear) EXPECT_GT(clear, opaque);
+    else EXPECT_EQ(clear, 0);
+  }
+}
+
+TEST_F(GridEdit, DropTargetServesOnlyItsOwnGrid) {
+  CGridDropTarget& target = g.DropTarget();
+  EXPECT_TRUE(target.m_registered);
+  EXPECT_EQ(target.m_grid, &g);
+  EXPECT_TRUE(g.acceptDrops());
+  EXPECT_FALSE(target.Register(&g));  // once only
+  QWidget plain;
+  CGridDropTarget other;
+  EXPECT_FALSE(other.Register(nullptr));
+  EXPECT_FALSE(other.Register(&plain));
+  EXPECT_FALSE(other.m_registered);
+
+  g.m_dragDropEnabled = true;
+  QMimeData text;
+  text.setText(QStringLiteral("77"));
+  const QPoint at = Centre(2, 2);
+  EXPECT_EQ(target.OnDragEnter(&plain, &text, Qt::NoModifier, at), DROPEFFECT_NONE);
+  EXPECT_EQ(target.OnDragOver(&plain, &text, Qt::NoModifier, at), DROPEFFECT_NONE);
+  EXPECT_EQ(target.OnDragScroll(&plain, Qt::ControlModifier, at), DROPEFFECT_NONE);
+  EXPECT_EQ(target.OnDragScroll(&g, Qt::ControlModifier, at), DROPEFFECT_COPY);
+  EXPECT_EQ(target.OnDragScroll(&g, Qt::NoModifier, at), DROPEFFECT_MOVE);
+  EXPECT_EQ(target.OnDragEnter(&g, &text, Qt::NoModifier, at), DROPEFFECT_MOVE);
+  EXPECT_FALSE(target.OnDrop(&plain, &text, Qt::NoModifier, at));
+  EXPECT_EQ(g.At(2, 2), "22");
+  EXPECT_TRUE(target.OnDrop(&g, &text, Qt::NoModifier, at));
+  EXPECT_EQ(g.At(2, 2), "77");
+
+  target.Revoke();
+  EXPECT_FALSE(target.m_registered);
+  EXPECT_FALSE(g.acceptDrops());
 }
 
 TEST_F(GridEdit, PrintsPagesWithFooter) {

@@ -2,11 +2,14 @@
 // in from a cell onward; every pasted or dropped token goes through SetItemText, so the bound
 // data's own checks decide what a cell takes.
 #include <QApplication>
+#include <QBitmap>
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 
+#include "controls/draw/syscolor.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 
@@ -170,6 +173,58 @@ bool CGridCtrl::OnDrop(const QMimeData* data, Qt::KeyboardModifiers, QPoint) {
   return PasteDataObject(at.row, at.column, data);
 }
 
+QPixmap CGridCtrl::CreateCellDragImage() {
+  GridRect rect;
+  if (!IsValidCell(m_focusCell.row, m_focusCell.column) || !GetCellRect(m_focusCell.row, m_focusCell.column, rect))
+    return {};
+  QImage image(rect.Width(), rect.Height(), QImage::Format_RGB32);
+  image.fill(zv::ToQColor(m_bkColour));
+  {
+    QPainter p(&image);
+    DrawCell(p, m_focusCell.row, m_focusCell.column, GridRect{0, 0, rect.Width() - 1, rect.Height() - 1}, true);
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setMask(pixmap.createMaskFromColor(zv::ToQColor(m_bkColour), Qt::MaskInColor));
+  return pixmap;
+}
+
+// ---- the drop target ---------------------------------------------------------------------
+
+bool CGridDropTarget::Register(QWidget* window) {
+  auto* grid = qobject_cast<CGridCtrl*>(window);
+  if (m_registered || !grid) return false;
+  m_grid = grid;
+  m_grid->setAcceptDrops(true);
+  m_registered = true;
+  return true;
+}
+
+void CGridDropTarget::Revoke() {
+  m_registered = false;
+  if (m_grid) m_grid->setAcceptDrops(false);
+}
+
+int CGridDropTarget::OnDragEnter(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p) {
+  return m_grid && window == m_grid ? m_grid->OnDragEnter(data, keys, p) : DROPEFFECT_NONE;
+}
+
+int CGridDropTarget::OnDragOver(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p) {
+  return m_grid && window == m_grid ? m_grid->OnDragOver(data, keys, p) : DROPEFFECT_NONE;
+}
+
+void CGridDropTarget::OnDragLeave(QWidget* window) {
+  if (m_grid && window == m_grid) m_grid->OnDragLeave();
+}
+
+bool CGridDropTarget::OnDrop(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p) {
+  return m_grid && window == m_grid && m_grid->OnDrop(data, keys, p);
+}
+
+int CGridDropTarget::OnDragScroll(QWidget* window, Qt::KeyboardModifiers keys, QPoint) const {
+  if (!m_grid || window != m_grid) return DROPEFFECT_NONE;
+  return (keys & Qt::ControlModifier) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
 namespace {
 Qt::DropAction ActionOf(int effect) {
   return effect == DROPEFFECT_COPY ? Qt::CopyAction : effect == DROPEFFECT_MOVE ? Qt::MoveAction : Qt::IgnoreAction;
@@ -177,7 +232,7 @@ Qt::DropAction ActionOf(int effect) {
 }  // namespace
 
 void CGridCtrl::dragEnterEvent(QDragEnterEvent* e) {
-  const int effect = OnDragEnter(e->mimeData(), e->modifiers(), e->position().toPoint());
+  const int effect = m_dropTarget.OnDragEnter(this, e->mimeData(), e->modifiers(), e->position().toPoint());
   // Enter is accepted for every text, so moves over an editable cell keep coming.
   if (effect == DROPEFFECT_NONE && !(m_dragDropEnabled && e->mimeData()->hasText())) {
     e->ignore();
@@ -188,7 +243,7 @@ void CGridCtrl::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void CGridCtrl::dragMoveEvent(QDragMoveEvent* e) {
-  const int effect = OnDragOver(e->mimeData(), e->modifiers(), e->position().toPoint());
+  const int effect = m_dropTarget.OnDragOver(this, e->mimeData(), e->modifiers(), e->position().toPoint());
   if (effect == DROPEFFECT_NONE) {
     e->ignore();
     return;
@@ -197,9 +252,9 @@ void CGridCtrl::dragMoveEvent(QDragMoveEvent* e) {
   e->accept();
 }
 
-void CGridCtrl::dragLeaveEvent(QDragLeaveEvent*) { OnDragLeave(); }
+void CGridCtrl::dragLeaveEvent(QDragLeaveEvent*) { m_dropTarget.OnDragLeave(this); }
 
 void CGridCtrl::dropEvent(QDropEvent* e) {
-  if (OnDrop(e->mimeData(), e->modifiers(), e->position().toPoint())) e->acceptProposedAction();
+  if (m_dropTarget.OnDrop(this, e->mimeData(), e->modifiers(), e->position().toPoint())) e->acceptProposedAction();
   else e->ignore();
 }

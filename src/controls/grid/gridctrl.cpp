@@ -56,7 +56,7 @@ CGridCtrl::CGridCtrl(int rows, int columns, int fixedRows, int fixedColumns, QWi
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   // The drop target is always there; it refuses every drag until drag and drop is enabled.
-  setAcceptDrops(true);
+  m_dropTarget.Register(this);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           [this](int action) { OnScrollBarAction(action); });
 
@@ -85,6 +85,8 @@ CGridCtrl::CGridCtrl(int rows, int columns, int fixedRows, int fixedColumns, QWi
 CGridCtrl::~CGridCtrl() {
   // An editor still open loses its focus while the window goes: its text is dropped.
   for (CGridCellEdit* e : findChildren<CGridCellEdit*>()) e->DetachGrid();
+  for (CGridDropList* e : findChildren<CGridDropList*>()) e->DetachGrid();
+  m_dropTarget.Revoke();
 }
 
 void CGridCtrl::ReadSkin() {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPixmap>
 #include <QStaticText>
 #include <QPoint>
 #include <QTimer>
@@ -35,6 +36,25 @@ struct CPrintInfo {
   QRect drawRect;
 };
 struct ReportRowRecord;
+class CGridCtrl;
+
+// What connects a grid to drag and drop: the grid's Qt drag events come here with the window
+// that received them, and only the grid's own window reaches the grid's handlers.
+class CGridDropTarget {
+ public:
+  // False when already registered or when window is not a grid; the grid then takes drops.
+  bool Register(QWidget* window);
+  void Revoke();
+  int OnDragEnter(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  int OnDragOver(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  void OnDragLeave(QWidget* window);
+  bool OnDrop(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
+  // The effect a drag that scrolls the grid shows: copy with Ctrl, else move.
+  int OnDragScroll(QWidget* window, Qt::KeyboardModifiers keys, QPoint p) const;
+
+  CGridCtrl* m_grid = nullptr;
+  bool m_registered = false;
+};
 
 class CGridCtrl : public QAbstractScrollArea {
   Q_OBJECT
@@ -232,8 +252,9 @@ class CGridCtrl : public QAbstractScrollArea {
   // A typed character: opens an editor on the focus cell when Ctrl is up and no mouse mode runs.
   void OnChar(int key, Qt::KeyboardModifiers mods);
   virtual void OnEditCell(int row, int col, int firstKey);
-  virtual CGridCellEdit* CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
-                                          const std::string& text, int firstKey);
+  // The editor over the cell: a CGridCellEdit here; a subclass may open a CGridDropList.
+  virtual QWidget* CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
+                                    const std::string& text, int firstKey);
   // The editor has closed with text (GBK) after lastKey (a GridVirtualKey, 0 for a focus change).
   void OnEndInPlaceEdit(int row, int col, const std::string& text, int lastKey);
   virtual void OnEndEditCell(int row, int col, const std::string& text);
@@ -261,6 +282,10 @@ class CGridCtrl : public QAbstractScrollArea {
   void OnDragLeave();
   bool OnDrop(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint p);
   CGridCellPos GetDropHighlightCell() const { return m_dropHighlightCell; }
+  CGridDropTarget& DropTarget() { return m_dropTarget; }
+  // The focus cell drawn as on the screen, the background colour transparent; null when there
+  // is no focus cell on the screen.
+  QPixmap CreateCellDragImage();
 
   // ---- printing: the data rows scaled to the paper width, header rows on every page
   // Asks for a printer and prints every page; false when cancelled or failed.
@@ -386,6 +411,7 @@ class CGridCtrl : public QAbstractScrollArea {
   bool m_syncingScrollBar = false;
 
   CGridCellPos m_dropHighlightCell;
+  CGridDropTarget m_dropTarget;
   // Printing state, set by OnBeginPrinting.
   QFont m_printerFont;
   QSize m_printCharSize;

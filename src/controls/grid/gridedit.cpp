@@ -7,9 +7,7 @@
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 
-namespace {
-
-int VirtualKeyOf(int qtKey) {
+int GridVirtualKeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_PageUp: return VK_PRIOR;
     case Qt::Key_PageDown: return VK_NEXT;
@@ -26,6 +24,29 @@ int VirtualKeyOf(int qtKey) {
   }
 }
 
+bool IsGridPageOrArrowKey(int qtKey) {
+  const int vk = GridVirtualKeyOf(qtKey);
+  return vk == VK_PRIOR || vk == VK_NEXT || (vk >= VK_LEFT && vk <= VK_DOWN);
+}
+
+bool StartCellEditText(QLineEdit& edit, int firstKey, bool spaceIsTyped) {
+  if (firstKey == VK_LBUTTON || firstKey == VK_RETURN) {
+    edit.end(false);
+    return false;
+  }
+  if (firstKey == VK_BACK) {
+    edit.end(false);
+    edit.backspace();
+    return true;
+  }
+  edit.selectAll();
+  if (firstKey >= VK_SPACE + (spaceIsTyped ? 1 : 0) && firstKey <= VK_DOWN) return false;
+  if (firstKey >= 32 && firstKey != 127) edit.insert(QString(QChar(firstKey)));
+  return true;
+}
+
+namespace {
+
 int QtKeyOf(int vk) {
   switch (vk) {
     case VK_PRIOR: return Qt::Key_PageUp;
@@ -38,11 +59,6 @@ int QtKeyOf(int vk) {
     case VK_DOWN: return Qt::Key_Down;
     default: return 0;
   }
-}
-
-bool IsPageOrArrow(int qtKey) {
-  const int vk = VirtualKeyOf(qtKey);
-  return vk == VK_PRIOR || vk == VK_NEXT || (vk >= VK_LEFT && vk <= VK_DOWN);
 }
 
 }  // namespace
@@ -64,26 +80,10 @@ CGridCellEdit::CGridCellEdit(CGridCtrl* grid, const QRect& rect, uint32_t style,
   setText(m_initialText);
   show();
   setFocus();
-  if (firstKey == VK_LBUTTON || firstKey == VK_RETURN) {
-    end(false);
-  } else if (firstKey == VK_BACK) {
-    end(false);
-    SendChar(VK_BACK);
-  } else if (firstKey >= VK_SPACE && firstKey <= VK_DOWN) {
-    selectAll();
-  } else {
-    selectAll();
-    SendChar(firstKey);
-  }
+  if (StartCellEditText(*this, firstKey, false)) GrowToText();
 }
 
 CGridCellEdit::~CGridCellEdit() = default;
-
-void CGridCellEdit::SendChar(int key) {
-  if (key == VK_BACK) backspace();
-  else if (key >= 32 && key != 127) insert(QString(QChar(key)));
-  GrowToText();
-}
 
 void CGridCellEdit::GrowToText() {
   const int want = fontMetrics().horizontalAdvance(text()) + 5 + 2 * 2;  // the frame's width
@@ -117,8 +117,8 @@ bool CGridCellEdit::event(QEvent* e) {
 
 void CGridCellEdit::keyPressEvent(QKeyEvent* e) {
   const int key = e->key();
-  if (IsPageOrArrow(key) && (m_exitOnArrows || (e->modifiers() & Qt::ControlModifier))) {
-    LeaveTo(VirtualKeyOf(key));
+  if (IsGridPageOrArrowKey(key) && (m_exitOnArrows || (e->modifiers() & Qt::ControlModifier))) {
+    LeaveTo(GridVirtualKeyOf(key));
     return;
   }
   if (key == Qt::Key_Escape) {
@@ -175,7 +175,7 @@ void CGridCtrl::OnEditCell(int row, int col, int firstKey) {
                    firstKey);
 }
 
-CGridCellEdit* CGridCtrl::CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
+QWidget* CGridCtrl::CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
                                            const std::string& text, int firstKey) {
   return new CGridCellEdit(this, rect, style, id, row, col, text, firstKey);
 }
@@ -194,3 +194,6 @@ void CGridCtrl::OnEndInPlaceEdit(int row, int col, const std::string& text, int 
 }
 
 void CGridCtrl::OnEndEditCell(int row, int col, const std::string& text) { SetItemText(row, col, text); }
+
+// The editors are declared in gridcelledit.h, which has no source file of its own name.
+#include "moc_gridcelledit.cpp"
