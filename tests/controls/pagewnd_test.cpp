@@ -221,6 +221,8 @@ TEST_F(PageWnd, SelectedTabIsDrawnInItsColours) {
   bool slant = false;  // the selected tab's left edge leans from (33 - 4, 0) to (33 + 4, 16)
   for (int x = 28; x < 39; ++x) slant |= px(x, 8) == zvtest::kFlat;
   EXPECT_TRUE(slant);
+  EXPECT_EQ(px(33 + 35, 15), zvtest::kFlat);  // its bottom edge on the last row
+  EXPECT_EQ(px(33 + 200, 15), zvtest::kBoardBg);
   // The selected caption in the rise colour (red), the others in the plain grey.
   auto reddish = [&](int x0, int x1) {
     bool found = false;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QMenu>
-#include <QTabBar>
 #include <memory>
 
 #include "board_fixture.h"
@@ -220,7 +219,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   host.conditionName = "mine";
   view->OnCommand(32783);
   ASSERT_NE(FindConditionBlock(f.doc, "mine"), nullptr);
-  EXPECT_EQ(view->PageBar()->tabText(REPORT_TAB_CONDITION), QStringLiteral("mine"));
+  EXPECT_EQ(view->PageBar()->PageText(REPORT_TAB_CONDITION), "mine");
 
   view->ShowPage(REPORT_TAB_SH);
   view->ShowPage(REPORT_TAB_CONDITION);
@@ -469,14 +468,14 @@ TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {
   EXPECT_EQ(doc.m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
   EXPECT_EQ(doc.m_hReportRows[1].state, REPORT_ROW_SECTOR_MEMBER);
   EXPECT_EQ(doc.m_hReportRows[3].state, REPORT_ROW_SECTOR);
-  EXPECT_EQ(view.PageBar()->tabText(REPORT_TAB_SECTOR), QStringLiteral("S1"));
+  EXPECT_EQ(view.PageBar()->PageText(REPORT_TAB_SECTOR), "S1");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].pageKind, PAGE_TYPE_SECTOR);
   EXPECT_EQ(sent[0].pageId, CodeToNumber(sector));
 
   ASSERT_TRUE(view.ShowSectorPage(&doc, "", 0));  // closed: the sectors only
   EXPECT_EQ(view.GetPageRowCount(), 2);
-  EXPECT_EQ(view.PageBar()->tabText(REPORT_TAB_SECTOR), zv::UiText(zv::Utf8ToGbk("板块股票")));
+  EXPECT_EQ(view.PageBar()->PageText(REPORT_TAB_SECTOR), zv::Utf8ToGbk("板块股票"));
 }
 
 }  // namespace

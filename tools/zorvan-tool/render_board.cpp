@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTabBar>
 #include <algorithm>
 #include <charconv>
 #include <iostream>
@@ -115,7 +114,7 @@ int RenderBoard(const zvtool::Args& args) {
       }
     }
     if (rc == 0 && cells) {
-      grid.SetClientSize(width, height - view.PageBar()->sizeHint().height());
+      grid.SetClientSize(width, height - CPageWnd::kHeight);
       PrintGridCells(grid);
     } else if (rc == 0) {
       QImage image(width, height, QImage::Format_RGB32);

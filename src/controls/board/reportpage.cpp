@@ -11,6 +11,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/userprofile.h"
 
 std::string ReportTabCaption(int tab) {
   static const char* const kCaptions[REPORT_TAB_COUNT] = {"上海A股", "深圳A股", "全部A股", "B股",  "中小板",  "创业板",
@@ -349,12 +350,6 @@ bool HasBaseInfo(CPlimoDoc& doc, const StockRecord* stock) {
   return doc.m_stockData.FindBaseInfo(zv::FieldString(stock->code, sizeof stock->code).c_str(), stock->kind, b) && b;
 }
 
-namespace {
-
-zv::ProfileFile WinProfile() { return zv::ProfileFile(zv::StorePath("cfg\\win.ini")); }
-
-}  // namespace
-
 ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap) {
   ListPageFill fill;
   fill.listed = static_cast<int>(list.size());
@@ -374,16 +369,11 @@ ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list
   return fill;
 }
 
-std::string WatchGroupName() {
-  return WinProfile().GetString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股"));
-}
+// The same user profile value the page-tab bar reads and writes, so a list chosen from the bar's
+// menu is the list the board shows.
+std::string WatchGroupName() { return zv::GetProfileString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股")); }
 
-void SetWatchGroupName(const std::string& gbkName) {
-  zv::MakeDirs(zv::StorePath("cfg\\"));
-  zv::ProfileFile p = WinProfile();
-  p.WriteString("PLIMO", "ChooseId", gbkName);
-  p.Save();
-}
+void SetWatchGroupName(const std::string& gbkName) { zv::WriteProfileString("PLIMO", "ChooseId", gbkName); }
 
 std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup) {
   std::vector<StockListItem> list;

@@ -5,13 +5,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTabBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
 #include "controls/board/conditionlists.h"
+#include "controls/board/reportscrollbar.h"
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
@@ -53,14 +52,7 @@ class CBoardRangeSource : public CDocumentRangeSource {
 CPlimoReportView::CPlimoReportView(QWidget* parent) : QWidget(parent) {
   setWindowTitle(zv::UiText(Gbk("动态显示牌")));
   m_pGrid = new CGridCtrl(0, 0, 0, 0, this);
-  m_pPageBar = new QTabBar(this);
-  for (int t = 0; t < REPORT_TAB_COUNT; ++t) m_pPageBar->addTab(zv::UiText(ReportTabCaption(t)));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(m_pGrid, 1);
-  layout->addWidget(m_pPageBar);
-  connect(m_pPageBar, &QTabBar::tabBarClicked, this, [this](int tab) { ShowPage(tab); });
+  CreatePageBar();
   m_pGrid->installEventFilter(this);
   m_pGrid->viewport()->installEventFilter(this);
   m_pTimer = new QTimer(this);
@@ -88,6 +80,8 @@ int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_pGrid->SetBkColor(colours[CI_BOARD_BACKGROUND]);
   m_pGrid->SetFixedBkColor(colours[CI_BOARD_BACKGROUND]);
   ApplySelectionColours();
+  m_pPageWnd->SetDocument(doc);
+  LayoutChildren();
   BuildColumns();
   ShowPage(m_doc->m_nReportPage >= 0 && m_doc->m_nReportPage < REPORT_TAB_COUNT ? m_doc->m_nReportPage : 0);
   m_pTimer->start();
@@ -157,6 +151,7 @@ void CPlimoReportView::ShowColumnSet(int set) {
   m_pGrid->SetSortColumn(-1, true);
   if (m_pGrid->GetRowCount() > 1) m_pGrid->SetFocusRow(1);
   m_pGrid->SetMouseMode(kMouseModeList);
+  ResetColumnScroll();
   m_pGrid->viewport()->update();
 }
 
@@ -286,7 +281,7 @@ void CPlimoReportView::OnUpdateColumns() {
     if (id >= COL_SPAN_AMOUNT && id <= COL_SPAN_RISE_SPEED) SetColumnFromId(c, id);
   }
   m_pGrid->viewport()->update();
-  m_pPageBar->update();
+  m_pPageWnd->DrawBar();
 }
 
 QMenu* CPlimoReportView::BuildColumnMenu(int column) {
@@ -355,14 +350,14 @@ void CPlimoReportView::EndListFill(int listed, int filled, int extraRows, bool /
   SetGridRows(filled < 0 ? 0 : filled, listed + extraRows);
 }
 
-void CPlimoReportView::SetTabText(int tab, const std::string& gbk) { m_pPageBar->setTabText(tab, zv::UiText(gbk)); }
+void CPlimoReportView::SetTabText(int tab, const std::string& gbk) { m_pPageWnd->SetPageText(tab, gbk); }
 
 void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
   if (!m_doc || tab < 0 || tab >= REPORT_TAB_COUNT) return;
   m_bAutoPageTurn = false;
   m_nTab = tab;
   m_doc->m_nReportPage = tab;
-  m_pPageBar->setCurrentIndex(tab);
+  SelectTab(tab);
   m_pGrid->SetMouseMode(kMouseModeList);
   m_pGrid->m_highlightedRow = 0;
   m_nPageType = m_nPageKind = m_nPageSector = -1;
@@ -411,7 +406,7 @@ int CPlimoReportView::ShowSectorPage(CPlimoDoc* doc, const std::string& sectorCo
   if (!doc) return 0;
   m_nTab = REPORT_TAB_SECTOR;
   m_nPageType = PAGE_TYPE_SECTOR;
-  m_pPageBar->setCurrentIndex(REPORT_TAB_SECTOR);
+  SelectTab(REPORT_TAB_SECTOR);
   doc->m_nReportPage = REPORT_PAGE_SECTOR;  // the grid draws the sector list by this value
   const SectorPageFill fill = FillSectorRows(*doc, sectorCode);
   m_nPageSector = fill.sectorNumber;
@@ -431,7 +426,7 @@ int CPlimoReportView::ShowSectorPage(CPlimoDoc* doc, const std::string& sectorCo
 bool CPlimoReportView::ShowConditionPage(const std::string& gbkName) {
   m_nTab = REPORT_TAB_CONDITION;
   m_doc->m_nReportPage = REPORT_TAB_CONDITION;
-  m_pPageBar->setCurrentIndex(REPORT_TAB_CONDITION);
+  SelectTab(REPORT_TAB_CONDITION);
   bool found = false;
   const std::vector<StockListItem> list = ConditionListStocks(*m_doc, gbkName, found);
   if (!found) {
@@ -449,7 +444,7 @@ bool CPlimoReportView::ShowConditionPage(const std::string& gbkName) {
 }
 
 void CPlimoReportView::ShowPickResultPage() {
-  m_pPageBar->setCurrentIndex(REPORT_TAB_CONDITION);
+  SelectTab(REPORT_TAB_CONDITION);
   const ListPageFill fill = FillListRows(*m_doc, m_doc->m_pickedStocks, PAGE_MAP_CONDITION);
   EndListFill(fill.listed, fill.filled, 5, true);
   SetTabText(REPORT_TAB_CONDITION, ConditionIndexName());
@@ -457,7 +452,7 @@ void CPlimoReportView::ShowPickResultPage() {
 }
 
 void CPlimoReportView::ShowConditionListPage() {
-  m_pPageBar->setCurrentIndex(REPORT_TAB_CONDITION);
+  SelectTab(REPORT_TAB_CONDITION);
   const std::vector<StockListItem> list = PageMapStocks(m_doc->m_pageStockMaps[PAGE_MAP_CONDITION]);
   const ListPageFill fill = FillListRows(*m_doc, list, PAGE_MAP_CONDITION);
   EndListFill(fill.listed, fill.filled, 5, true);
@@ -496,7 +491,7 @@ bool CPlimoReportView::ShowStock(const char* code, int kind) {
     m_nShMarket = step.shMarket;
     m_nSzMarket = step.szMarket;
     m_nTab = step.tab;
-    m_pPageBar->setCurrentIndex(step.tab);
+    SelectTab(step.tab);
     m_pGrid->SetSortColumn(-1, true);
     ShowMarketPage(step.tab, kind);
     found = scrollTo(m_nRowCount);
@@ -684,6 +679,10 @@ bool CPlimoReportView::OnBoardKey(int key, Qt::KeyboardModifiers mods) {
       }
       m_pGrid->setFocus();
       return false;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      OnHScroll(key == Qt::Key_Right ? SB_LINERIGHT : SB_LINELEFT);
+      return true;
     case Qt::Key_F3:
     case Qt::Key_F4:
       RunShortCode(key == Qt::Key_F3 ? "3" : "4");
@@ -766,7 +765,7 @@ void CPlimoReportView::RankKind(int kind, int columnId) {
     m_nShMarket = step.shMarket;
     m_nSzMarket = step.szMarket;
     m_nTab = step.tab;
-    m_pPageBar->setCurrentIndex(step.tab);
+    SelectTab(step.tab);
     ShowMarketPage(step.tab, kind);
   }
   RankRows(*m_doc, m_doc->m_hReportRows, m_nRowCount, columnId);

@@ -9,13 +9,14 @@
 
 #include "controls/board/reportpage.h"
 #include "controls/grid/quoteboardlink.h"
+#include "controls/pagewnd/pagewnd.h"
 
 class CGridCtrl;
 class IStockRangeSource;
+class CReportScrollBar;
 class QFont;
 class QMenu;
 class QPrinter;
-class QTabBar;
 class QTimer;
 
 // Window messages the board sends or serves, carried as direct calls.
@@ -158,7 +159,11 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void ApplyServerOrder();
   void SortByColumn();
   CGridCtrl* Grid() const { return m_pGrid; }
-  QTabBar* PageBar() const { return m_pPageBar; }
+  CPageWnd* PageBar() const { return m_pPageWnd; }
+  CReportScrollBar* ColumnScrollBar() const { return m_pScrollBar; }
+  // The column scroll bar's actions (SB_LINELEFT .. SB_THUMBTRACK; thumb for SB_THUMBTRACK):
+  // steps of the grid's scrollable columns, then the bar's position and the focus column.
+  void OnHScroll(int code, int thumb = 0);
   // Keys (kind prefix + code) of the page's rows: stock picking's range 3000, through the stock
   // range source the board installs while it is open.
   std::vector<std::string> CurrentPageKeys() const;
@@ -167,15 +172,23 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void SendPageRequest(int flag) override;
   int ShowSectorPage(CPlimoDoc* doc, const std::string& sectorCode, int setOpenRow) override;
   void SetCurrentRow(int row) override { m_nCurrentRow = row; }
-  void StepHorizontal(int /*right*/) override {}
+  void StepHorizontal(int right) override;
 
   int m_nShMarket = 1, m_nSzMarket = 1;
   bool m_bWideRequest = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Page bar and column scroll bar.
+  class PageHost;
+  void CreatePageBar();
+  void LayoutChildren();
+  void ResetColumnScroll();
+  void SelectTab(int tab);
+  void RefocusFirstVisibleColumn();
   void BuildColumns();
   void ApplySelectionColours();
   void SetColumnFromId(int column, int id);
@@ -191,7 +204,10 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
 
   CPlimoDoc* m_doc = nullptr;
   CGridCtrl* m_pGrid = nullptr;
-  QTabBar* m_pPageBar = nullptr;
+  CPageWnd* m_pPageWnd = nullptr;
+  CReportScrollBar* m_pScrollBar = nullptr;
+  std::unique_ptr<IPageWndHost> m_pageHost;
+  QSize m_laidOutSize;
   QTimer* m_pTimer = nullptr;
   QTimer* m_pEnterTimer = nullptr;  // 899
   IReportHost m_noHost;

@@ -159,8 +159,10 @@ void CPageWnd::PaintInto(QImage& bmp) {
     if (x > right) break;
   }
   if (selMet) {
-    const QPoint pts[4] = {QPoint(static_cast<int>(selX - kSlant), 0), QPoint(static_cast<int>(selX + kSlant), kHeight),
-                           QPoint(static_cast<int>(selX + selW - kSlant), kHeight),
+    // The lower corners sit on the bar's last pixel row, so the frame's bottom edge shows.
+    const int bottom = kHeight - 1;
+    const QPoint pts[4] = {QPoint(static_cast<int>(selX - kSlant), 0), QPoint(static_cast<int>(selX + kSlant), bottom),
+                           QPoint(static_cast<int>(selX + selW - kSlant), bottom),
                            QPoint(static_cast<int>(selX + selW + kSlant), 0)};
     p.setPen(Qt::NoPen);
     p.setBrush(zv::ToQColor(Colour(CI_BOARD_BACKGROUND)));
