@@ -191,6 +191,21 @@ TEST_F(PageWnd, ArrowsDisableThemselvesAtTheEnds) {
   EXPECT_TRUE(bar.LeftArrowEnabled());
 }
 
+TEST_F(PageWnd, TheBoardsChoiceOfTabIsScrolledIntoSight) {
+  bar.LayoutInBoard(700, 400);  // 450 pixels: not every tab fits
+  QImage img;
+  for (int tab : {10, 2, 8, 0}) {
+    bar.m_nCurPage = tab;
+    bar.m_bAutoScroll = 1;
+    bar.RenderTo(img);
+    EXPECT_LE(bar.m_nFirstPage, tab);
+    int right = 32;
+    for (int t = bar.m_nFirstPage; t <= tab; ++t) right += bar.PageWidth(t);
+    EXPECT_LE(right, bar.m_nWidth) << tab;
+    EXPECT_EQ(bar.HitTestTab(TabX(tab)), tab);
+  }
+}
+
 TEST_F(PageWnd, SplitterStopsAtItsLimits) {
   QWidget partner;
   bar.m_pPartner = &partner;

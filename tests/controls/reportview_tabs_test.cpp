@@ -228,6 +228,15 @@ TEST_F(ColumnScroll, BarStepsTheScrollableColumnsAndStaysWithTheGrid) {
   EXPECT_GT(Position(), 0);
   EXPECT_EQ(FirstColumn(), fixed + Position());
 
+  // The grid's message before a step of its own moves the bar only.
+  view.OnHScroll(SB_THUMBTRACK, 0);
+  view.OnMessage(MSG_REPORT_SCROLL_ROW, 1, 0);
+  EXPECT_EQ(Position(), 1);
+  view.OnMessage(MSG_REPORT_SCROLL_ROW, 0, 0);
+  view.OnMessage(MSG_REPORT_SCROLL_ROW, 0, 0);
+  EXPECT_EQ(Position(), 0);
+  EXPECT_EQ(FirstColumn(), fixed);
+
   // The bar's own arrow reaches the board.
   view.OnHScroll(SB_THUMBTRACK, 0);
   view.ColumnScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);

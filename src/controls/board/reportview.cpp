@@ -905,8 +905,13 @@ void CPlimoReportView::OnCommand(int id) {
 
 int CPlimoReportView::OnMessage(int msg, intptr_t wParam, intptr_t lParam) {
   switch (msg) {
-    case MSG_KBWIZARD_SHORTCODE:
-    case MSG_RUN_SHORTCODE: RunShortCode(std::to_string(lParam)); break;
+    case MSG_RUN_SHORTCODE:
+      // Posted with 0 by the page-tab bar: no short code, the focus cell is set again.
+      if (lParam == 0) RefocusFirstVisibleColumn();
+      else RunShortCode(std::to_string(lParam));
+      break;
+    case MSG_KBWIZARD_SHORTCODE: RunShortCode(std::to_string(lParam)); break;
+    case MSG_REPORT_SCROLL_ROW: StepHorizontal(wParam != 0 ? 1 : 0); break;
     case MSG_REPORT_REFILL: ShowPage(m_nTab); break;
     case MSG_COLUMN_DELETE: ApplyColumnChoice(static_cast<int>(wParam)); break;
     case MSG_SETTINGS_CHANGED: OnUpdateColumns(); break;

@@ -126,18 +126,26 @@ void CPageWnd::PaintInto(QImage& bmp) {
   p.setPen(QPen(zv::ToQColor(Colour(CI_BOARD_FLAT)), 0));
   p.drawLine(1, 0, right, 0);
   m_nFirstX = 32;
-  // At most one tab scrolls per drawing; the flag stays until a scroll happens.
-  if (m_nFirstPage + 1 < 20) {
+  // The tabs scroll one at a time until the selected one (and the start of the next) fits; one
+  // step per drawing could leave the selected tab out of sight after a jump from far away.
+  bool scrolled = false;
+  if (m_bAutoScroll && m_nCurPage < m_nFirstPage) {  // a tab left of the first shown
+    m_nFirstPage = std::max(0, m_nCurPage);
+    scrolled = true;
+  }
+  for (bool again = m_bAutoScroll != 0; again && m_nFirstPage + 1 < 20;) {
+    again = false;
     int sum = m_pageWidths[m_nFirstPage] + m_pageWidths[m_nFirstPage + 1];
-    for (int i = m_nFirstPage; i < m_nCurPage && m_bAutoScroll; ++i) {
+    for (int i = m_nFirstPage; i < m_nCurPage; ++i) {
       if (i + 2 < 20) sum += m_pageWidths[i + 2];
       if (sum >= m_nWidth) {
         ++m_nFirstPage;
-        m_bAutoScroll = 0;
+        scrolled = again = true;
         break;
       }
     }
   }
+  if (scrolled) m_bAutoScroll = 0;
   if (m_nCurPage == 0 && m_bAutoScroll) m_nFirstPage = 0;
   p.setFont(m_font);
   p.setBackgroundMode(Qt::TransparentMode);
