@@ -176,7 +176,7 @@ void CGridCtrl::OnEditCell(int row, int col, int firstKey) {
 }
 
 QWidget* CGridCtrl::CreateCellEditor(const QRect& rect, uint32_t style, int id, int row, int col,
-                                           const std::string& text, int firstKey) {
+                                     const std::string& text, int firstKey) {
   return new CGridCellEdit(this, rect, style, id, row, col, text, firstKey);
 }
 
