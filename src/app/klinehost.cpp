@@ -44,3 +44,17 @@ void CFrameKlineHost::ActivateBoard() {
 int CFrameKlineHost::AppPeriod() { return m_frame.ChartPeriod(); }
 
 void CFrameKlineHost::SetAppPeriod(int period) { m_frame.SetChartPeriod(period); }
+
+bool CFrameKlineHost::FindBoardRow(const std::string& code, int kind, int* row, int* count) {
+  CPlimoReportView* board = m_frame.Board();
+  int32_t index = -1;
+  if (!board || !board->FindRowByCode(code.c_str(), &index, kind)) return false;
+  *row = index;
+  *count = board->GetPageRowCount();
+  return *count > 0 && index < *count;
+}
+
+bool CFrameKlineHost::BoardRowStock(int row, std::string* code, int* kind) {
+  CPlimoReportView* board = m_frame.Board();
+  return board && board->GetRowStock(row + 1, code, kind);
+}

@@ -15,6 +15,8 @@ class CFrameKlineHost : public IKlineViewHost {
   void ShowStockChart(const std::string& code, int lParam) override;
   void RunShortCode(int code) override;
   void ActivateBoard() override;
+  bool FindBoardRow(const std::string& code, int kind, int* row, int* count) override;
+  bool BoardRowStock(int row, std::string* code, int* kind) override;
   int AppPeriod() override;
   void SetAppPeriod(int period) override;
 

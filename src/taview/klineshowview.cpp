@@ -328,6 +328,13 @@ int CPlimoKlineShowView::LoadKlineData(const std::string& code, int kind, KlineA
 }
 
 void CPlimoKlineShowView::SyncListPosition() {
+  int row = 0, count = 0;
+  if (m_host->FindBoardRow(m_strCode, m_nStockKind, &row, &count)) {
+    m_nListSource = -1;
+    m_nListCount = count;
+    m_nListPos = row;
+    return;
+  }
   m_nListSource = m_nStockKind;
   m_nListCount = 0;
   m_nListPos = 0;
@@ -341,13 +348,22 @@ int CPlimoKlineShowView::PageStock(bool next, int step) {
   m_pKline->m_recalcRange = 1;
   m_bZoomed = 0;
   const int p = PageListPosition(m_nListPos, m_nListCount, step, next);
-  if (p < 0 || !m_pDoc || !m_pDoc->m_stockData.IsOpen()) return p;
+  if (p < 0) return p;
+  std::string code;
+  int kind = 0;
+  if (m_nListSource == -1) {
+    if (!m_host->BoardRowStock(p, &code, &kind) || code.empty()) return p;
+  } else {
+    StockRecord* rec = nullptr;
+    if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() || m_pDoc->m_stockData.GetStockByIndex(m_nListSource, p, rec) <= 0 ||
+        !rec)
+      return p;
+    code = zv::FieldString(rec->code, sizeof rec->code);
+    kind = rec->kind;
+  }
   m_nListPos = p;
-  StockRecord* rec = nullptr;
-  const int kind = m_nListSource < 0 ? m_nStockKind : m_nListSource;
-  if (m_pDoc->m_stockData.GetStockByIndex(kind, p, rec) <= 0 || !rec) return p;
-  m_strCode = zv::FieldString(rec->code, sizeof rec->code);
-  m_nStockKind = rec->kind;
+  m_strCode = code;
+  m_nStockKind = kind;
   if (m_nBars > 82 && m_pKline->m_visibleBars < 82) m_pKline->m_visibleBars = 82;
   ShowStock(m_strCode, false, true);
   return 0;

@@ -207,6 +207,11 @@ class IKlineViewHost {
   // The quote board's short code (MSG_RUN_SHORTCODE) and bringing the board to the front.
   virtual void RunShortCode(int /*code*/) {}
   virtual void ActivateBoard() {}
+  // Paging through the quote board's current page: the row (from 0) holding the stock and the
+  // page's row count; false without a board or when its page lacks the stock.
+  virtual bool FindBoardRow(const std::string& /*code*/, int /*kind*/, int* /*row*/, int* /*count*/) { return false; }
+  // Code and kind of board row `row` (from 0); false when the row has no stock.
+  virtual bool BoardRowStock(int /*row*/, std::string* /*code*/, int* /*kind*/) { return false; }
   virtual int AppPeriod() { return 5; }
   virtual void SetAppPeriod(int /*period*/) {}
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen

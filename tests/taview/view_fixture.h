@@ -39,6 +39,23 @@ struct RecordingHost : IKlineViewHost {
     calls.push_back("chart " + code + " " + std::to_string(lParam));
   }
   void ActivateBoard() override { ++boardActivations; }
+  // The quote board's page (empty: no board).
+  std::vector<std::pair<std::string, int>> boardRows;
+  bool FindBoardRow(const std::string& code, int kind, int* row, int* count) override {
+    for (size_t i = 0; i < boardRows.size(); ++i)
+      if (boardRows[i].first == code && boardRows[i].second == kind) {
+        *row = static_cast<int>(i);
+        *count = static_cast<int>(boardRows.size());
+        return true;
+      }
+    return false;
+  }
+  bool BoardRowStock(int row, std::string* code, int* kind) override {
+    if (row < 0 || row >= static_cast<int>(boardRows.size())) return false;
+    *code = boardRows[static_cast<size_t>(row)].first;
+    *kind = boardRows[static_cast<size_t>(row)].second;
+    return true;
+  }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
 };

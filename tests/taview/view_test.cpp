@@ -183,6 +183,31 @@ TEST_F(ViewTest, KeysSwitchChartsMoveTheCursorAndCloseInOrder) {
   EXPECT_TRUE(frame->isHidden());
 }
 
+TEST_F(ViewTest, PageKeysWalkTheBoardsRowsWhenTheBoardShowsTheStock) {
+  // The board's order (sorted by some column) differs from the stock table's.
+  host.boardRows = {{"600006", KIND_SH_A}, {"600000", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}, {"600004", KIND_SH_A}};
+  CPlimoKlineShowView* v = Open();
+  v->setFocus();
+  EXPECT_EQ(v->m_nListSource, -1);
+  EXPECT_EQ(v->m_nListPos, 1);
+  const struct {
+    int key;
+    const char* code;
+  } steps[] = {{Qt::Key_PageDown, "1A0001"}, {Qt::Key_PageDown, "600004"}, {Qt::Key_PageDown, "600006"},
+               {Qt::Key_PageUp, "600004"}};
+  for (const auto& s : steps) {
+    QTest::keyClick(v, static_cast<Qt::Key>(s.key));
+    EXPECT_EQ(v->m_strCode, s.code);
+  }
+  EXPECT_EQ(v->m_nStockKind, KIND_SH_A);
+  // A stock the board does not show pages through its kind's list instead.
+  host.boardRows.clear();
+  v->ShowStock("600000", true, true);
+  EXPECT_EQ(v->m_nListSource, KIND_SH_A);
+  QTest::keyClick(v, Qt::Key_PageDown);
+  EXPECT_EQ(v->m_strCode, "600004");
+}
+
 TEST_F(ViewTest, UpAndDownZoomThroughTheirOneShotTimers) {
   CPlimoKlineShowView* v = Open();
   ASSERT_EQ(v->Kline()->m_visibleBars, 82);
