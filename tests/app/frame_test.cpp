@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/mainframe.h"
 #include "app/companyinfo.h"
@@ -259,6 +260,65 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The chart's requests as the server saw them: subscriptions (24, 25), minute data (5) and
+// bars (4 day, 8 five-minute), in order.
+// Other windows ask for the indices' minutes too: only items naming one of `codes` count.
+std::vector<std::string> ChartRequests(zvtest::TestServer& server, const std::vector<std::string>& codes) {
+  std::vector<std::string> out;
+  std::istringstream in(server.Command("requests"));
+  std::string item;
+  in >> item;  // "ok"
+  while (in >> item)
+    for (const char* type : {"4:", "5:", "8:", "24:", "25:"})
+      for (const std::string& code : codes)
+        if (item.rfind(type, 0) == 0 && item.find(code) != std::string::npos) out.push_back(item);
+  return out;
+}
+
+TEST_F(LoginTest, ChartViewAsksForItsStockAndTheAnswersFillIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > 0; }, 20000));
+  CPlimoDoc& doc = frame->Stores().Doc();
+  StockRecord* rec = nullptr;
+  ASSERT_GT(doc.m_stockData.GetStockByIndex(KIND_SH_A, 1, rec), 0);
+  const std::string other = zv::FieldString(rec->code, sizeof rec->code);
+  ASSERT_NE(other, "600000");
+  const std::vector<std::string> codes = {"600000", other};
+  ASSERT_TRUE(zvtest::WaitFor([&] { return ChartRequests(server, codes).empty(); }));
+  frame->OnShowStockChart("600000", 10);
+  CPlimoKlineShowView* view = frame->FirstChartView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->m_nPeriod, 5);
+  std::vector<std::string> seen;
+  auto collect = [&] {
+    for (const std::string& r : ChartRequests(server, codes)) seen.push_back(r);
+  };
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    collect();
+    return view->m_nBars > 100;
+  }, 20000)) << view->m_nBars;
+  // The answer shows the stock again, which asks for no bars a second time.
+  QTest::qWait(300);
+  collect();
+  EXPECT_EQ(seen, (std::vector<std::string>{"24:SH600000", "5:600000", "4:600000"}));
+  const int32_t last = view->m_pBars[static_cast<size_t>(view->m_nBars - 1)].time;
+  EXPECT_GT(last, static_cast<int32_t>(zv::Clock().Now()) - 10 * 86400) << "the server's recent bars are shown";
+
+  // Another stock in the same view: the old one is dropped once the new one is subscribed.
+  view->ShowStock(other, true, true);
+  seen.clear();
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    collect();
+    return view->m_strCode == other && view->m_nBars > 100 && seen.size() >= 4;
+  }, 20000)) << view->m_strCode << " " << view->m_nBars;
+  QTest::qWait(300);
+  collect();
+  EXPECT_EQ(seen, (std::vector<std::string>{"25:SH600000", "24:SH" + other, "5:" + other, "4:" + other}));
 }
 
 TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
