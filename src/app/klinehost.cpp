@@ -58,3 +58,8 @@ bool CFrameKlineHost::BoardRowStock(int row, std::string* code, int* kind) {
   CPlimoReportView* board = m_frame.Board();
   return board && board->GetRowStock(row + 1, code, kind);
 }
+
+CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
+  if (!m_hisMinute) m_hisMinute = std::make_unique<CHisMinuteDlg>(&m_frame);
+  return m_hisMinute.get();
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The main frame as the technical-analysis views see it: requests go out on the quote
 // session, the application's chart period lives in the frame, the board is the frame's.
+#include <memory>
+
+#include "taview/hisminutedlg.h"
 #include "taview/klineviewlogic.h"
 
 class CMainFrame;
@@ -12,6 +15,8 @@ class CFrameKlineHost : public IKlineViewHost {
   void RequestMinuteData(const std::string& code, int kind) override;
   void RequestKline(const std::string& code, int kind, int32_t start, int32_t end, int period) override;
   void RequestHistMinute(const std::string& code, int kind, int32_t time) override;
+  CHisMinuteDlg* HisMinuteDialog() override;
+  CHisMinuteDlg* ExistingHisMinuteDialog() const { return m_hisMinute.get(); }
   void ShowStockChart(const std::string& code, int lParam) override;
   void RunShortCode(int code) override;
   void ActivateBoard() override;
@@ -22,4 +27,5 @@ class CFrameKlineHost : public IKlineViewHost {
 
  private:
   CMainFrame& m_frame;
+  std::unique_ptr<CHisMinuteDlg> m_hisMinute;
 };

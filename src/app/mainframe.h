@@ -119,6 +119,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void KlineShowStock(const std::string& code) override;
   void KlineRedraw() override;
   void KlineAnswered(const std::string& code) override;
+  bool HasHisMinuteDialog() override;
+  void SetHisMinuteData(HisMinuteData data) override;
   void NineShowArrived() override;
 
   // The quote board's side (mainframe_report.cpp): F10 shows the base information of the

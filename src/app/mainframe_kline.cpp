@@ -62,3 +62,10 @@ void CMainFrame::KlineRedraw() {
 }
 
 void CMainFrame::KlineAnswered(const std::string& code) { HistorySlot().OnAnswer(code); }
+
+bool CMainFrame::HasHisMinuteDialog() { return m_klineHost->ExistingHisMinuteDialog() != nullptr; }
+
+void CMainFrame::SetHisMinuteData(HisMinuteData data) {
+  if (CHisMinuteDlg* dlg = m_klineHost->ExistingHisMinuteDialog())
+    dlg->SetData(std::make_unique<HisMinuteData>(std::move(data)));
+}

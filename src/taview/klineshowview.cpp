@@ -31,6 +31,7 @@
 #include "formula/formulalib.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "taview/hisminutedlg.h"
 #include "taview/klinesplitwnd.h"
 
 namespace {
@@ -1223,10 +1224,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
       m_pKline->m_resetRange = 1;
       SwitchToKline();
       break;
-    case KlineKey::HisMinute:
-      if (m_pKline->m_cursorBar >= 0 && m_pKline->m_cursorBar < m_nBars)
-        m_host->RequestHistMinute(m_strCode, m_nStockKind, m_pBars[static_cast<size_t>(m_pKline->m_cursorBar)].time);
-      break;
+    case KlineKey::HisMinute: ShowHisMinute(); break;
     case KlineKey::PagePrev: PageStock(false, m_bKeyHeld ? 4 : 1); m_bKeyHeld = 1; break;
     case KlineKey::PageNext: PageStock(true, m_bKeyHeld ? 4 : 1); m_bKeyHeld = 1; break;
     case KlineKey::PagePrevGrid: PageStock(false, grid); break;
@@ -1289,6 +1287,24 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
       break;
   }
   m_ctrl = m_shift = false;
+}
+
+void CPlimoKlineShowView::ShowHisMinute() {
+  const int bar = m_pKline->m_cursorBar;
+  if (bar < 0 || bar >= m_nBars) return;
+  const KlineRecord& day = m_pBars[static_cast<size_t>(bar)];
+  if (CHisMinuteDlg* dlg = m_host->HisMinuteDialog()) {
+    dlg->SetDayBar(&day);
+    dlg->SetPrevClose(bar > m_pKline->m_firstBar ? m_pBars[static_cast<size_t>(bar - 1)].close : 0.0f);
+    StockRecord* rec = nullptr;
+    const bool found = m_pDoc && m_pDoc->m_stockData.IsOpen() &&
+                       m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) > 0;
+    dlg->SetCapital(found ? GetCapital(rec) : 0.0f);
+    dlg->show();
+    dlg->raise();
+    dlg->FreeData();
+  }
+  m_host->RequestHistMinute(m_strCode, m_nStockKind, day.time);
 }
 
 void CPlimoKlineShowView::CycleCommonIndicator(bool forward) {

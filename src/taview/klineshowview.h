@@ -228,6 +228,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
   void StartTimer(int id, int ms);
   void KillTimer(int id);
   void CycleCommonIndicator(bool forward);
+  void ShowHisMinute();
   void ApplyChosenMenuItem(QMenu* menu, const std::vector<ViewMenuItem>& items);
   void UpdateTitle();
   KlineViewState Snapshot() const;

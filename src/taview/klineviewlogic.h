@@ -191,6 +191,8 @@ KlineKey ClassifyKey(int key, const KeyState& s);
 // Names of the '.' moving-average cycle.
 const char* MaCycleName(int counter);
 
+class CHisMinuteDlg;
+
 // What the chart view asks of the quote connection and the frame. Defaults do nothing: a
 // view without a host shows the stored bars.
 class IKlineViewHost {
@@ -202,6 +204,8 @@ class IKlineViewHost {
   virtual void RequestKline(const std::string& /*code*/, int /*kind*/, int32_t /*start*/, int32_t /*end*/,
                             int /*period*/) {}
   virtual void RequestHistMinute(const std::string& /*code*/, int /*kind*/, int32_t /*time*/) {}
+  // The frame's one history-minute window, made on first use; null where there is none.
+  virtual CHisMinuteDlg* HisMinuteDialog() { return nullptr; }
   // MSG_SHOW_STOCK_CHART to the main frame (a pane rebuilt in a window of its own).
   virtual void ShowStockChart(const std::string& /*code*/, int /*lParam*/) {}
   // The quote board's short code (MSG_RUN_SHORTCODE) and bringing the board to the front.

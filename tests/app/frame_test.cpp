@@ -39,6 +39,7 @@
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
+#include "taview/hisminutedlg.h"
 #include "taview/klineshowview.h"
 #include "support/testserver.h"
 
@@ -308,6 +309,22 @@ TEST_F(LoginTest, ChartViewAsksForItsStockAndTheAnswersFillIt) {
   EXPECT_EQ(seen, (std::vector<std::string>{"24:SH600000", "5:600000", "4:600000"}));
   const int32_t last = view->m_pBars[static_cast<size_t>(view->m_nBars - 1)].time;
   EXPECT_GT(last, static_cast<int32_t>(zv::Clock().Now()) - 10 * 86400) << "the server's recent bars are shown";
+
+  // Enter on a day bar under the cross-hair: that day's minutes come into the frame's window.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Left);
+  QTest::keyClick(view, Qt::Key_Left);
+  const int32_t day = view->m_pBars[static_cast<size_t>(view->Kline()->m_cursorBar)].time;
+  QTest::keyClick(view, Qt::Key_Return);
+  CHisMinuteDlg* minutes = nullptr;
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    minutes = frame->HasHisMinuteDialog() ? view->Host()->HisMinuteDialog() : nullptr;
+    return minutes && minutes->Data();
+  }, 10000));
+  EXPECT_EQ(minutes->Data()->code, "600000");
+  ASSERT_FALSE(minutes->Data()->points.empty());
+  EXPECT_EQ(zv::LocalTm(minutes->Data()->date).tm_yday, zv::LocalTm(day).tm_yday);
+  EXPECT_EQ(minutes->DayBar().time, day);
 
   // Another stock in the same view: the old one is dropped once the new one is subscribed.
   view->ShowStock(other, true, true);

@@ -17,6 +17,7 @@
 #include "formula/formulalib.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "taview/hisminutedlg.h"
 #include "taview/klineshowview.h"
 
 namespace taviewtest {
@@ -39,6 +40,14 @@ struct RecordingHost : IKlineViewHost {
     calls.push_back("chart " + code + " " + std::to_string(lParam));
   }
   void ActivateBoard() override { ++boardActivations; }
+  void RequestHistMinute(const std::string& code, int kind, int32_t time) override {
+    calls.push_back("hisminute " + code + " " + std::to_string(kind) + " " + std::to_string(time));
+  }
+  std::unique_ptr<CHisMinuteDlg> hisMinute;
+  CHisMinuteDlg* HisMinuteDialog() override {
+    if (!hisMinute) hisMinute = std::make_unique<CHisMinuteDlg>();
+    return hisMinute.get();
+  }
   // The quote board's page (empty: no board).
   std::vector<std::pair<std::string, int>> boardRows;
   bool FindBoardRow(const std::string& code, int kind, int* row, int* count) override {
