@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "chart/vekklineshowkline.h"
+#include "daybars.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
@@ -33,32 +34,6 @@ void EnsureApp() {
     return new QGuiApplication(argc, argv);
   }();
   (void)app;
-}
-
-// A deterministic random walk of day bars, one per weekday from 2000-01-03.
-KlineArray Walk() {
-  KlineArray v(kBars);
-  uint32_t s = 12345;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return float(s >> 8) / float(1 << 24);
-  };
-  float price = 12;
-  int32_t t = static_cast<int32_t>(zv::MakeLocalTime(2000, 1, 3, 15, 0, 0));
-  for (int i = 0; i < kBars; ++i) {
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = t;
-    t += (i % 5 == 4) ? 3 * 86400 : 86400;
-    k.open = price;
-    price *= 1.0f + (next() - 0.5f) * 0.06f;
-    k.close = price;
-    k.high = std::max(k.open, k.close) * (1.0f + 0.02f * next());
-    k.low = std::min(k.open, k.close) * (1.0f - 0.02f * next());
-    k.volume = 1e5f + 1e6f * next();
-    k.amount = k.volume * price;
-  }
-  return v;
 }
 
 struct Bench {
@@ -101,7 +76,7 @@ struct Bench {
 
 void BM_DrawChart(benchmark::State& state) {
   Bench b;
-  b.SetBars(Walk());
+  b.SetBars(zvbench::WeekdayWalk(kBars, 12345u));
   b.Draw();  // indicators computed once; the draws below only paint
   for (auto _ : state) {
     b.chart->m_recalcRange = 1;
@@ -115,7 +90,7 @@ BENCHMARK(BM_DrawChart)->Unit(benchmark::kMillisecond);
 // cross-hair layer over it.
 void BM_CursorStep(benchmark::State& state) {
   Bench b;
-  b.SetBars(Walk());
+  b.SetBars(zvbench::WeekdayWalk(kBars, 12345u));
   b.Draw();
   const QImage cached = b.image.copy();
   QImage screen(1920, 1080, QImage::Format_RGB32);
@@ -132,7 +107,7 @@ BENCHMARK(BM_CursorStep)->Unit(benchmark::kMicrosecond);
 
 void BM_CalcIndicator4(benchmark::State& state) {
   Bench b;
-  b.SetBars(Walk());
+  b.SetBars(zvbench::WeekdayWalk(kBars, 12345u));
   const char* names[] = {"VOL", "MACD", "KDJ", "RSI"};
   for (auto _ : state) {
     for (int w = 1; w <= 4; ++w) {
@@ -148,7 +123,7 @@ BENCHMARK(BM_CalcIndicator4)->Unit(benchmark::kMillisecond);
 void BM_PeriodSwitchDayToWeek(benchmark::State& state) {
   zvtest::TempRoot root;
   OpenKlineFiles();
-  KlineArray bars = Walk();
+  KlineArray bars = zvbench::WeekdayWalk(kBars, 12345u);
   WriteKline("600000", 1, bars.data(), static_cast<int>(bars.size()), true);
   Bench b;
   b.chart->LoadKline("600000", 1, b.view->m_pBars, -1, -1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "daybars.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/periodcontext.h"
@@ -32,31 +33,6 @@ const bool g_app = [] {
   return true;
 }();
 
-KlineArray Walk() {
-  KlineArray v(kBars);
-  uint32_t s = 777;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return float(s >> 8) / float(1 << 24);
-  };
-  float price = 12;
-  int32_t t = static_cast<int32_t>(zv::MakeLocalTime(2000, 1, 3, 15, 0, 0));
-  for (int i = 0; i < kBars; ++i) {
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = t;
-    t += (i % 5 == 4) ? 3 * 86400 : 86400;
-    k.open = price;
-    price *= 1.0f + (next() - 0.5f) * 0.06f;
-    k.close = price;
-    k.high = std::max(k.open, k.close) * (1.0f + 0.02f * next());
-    k.low = std::min(k.open, k.close) * (1.0f - 0.02f * next());
-    k.volume = 1e5f + 1e6f * next();
-    k.amount = k.volume * price;
-  }
-  return v;
-}
-
 struct ViewBench {
   zvtest::TempRoot root;
   CPlimoDoc doc;
@@ -68,7 +44,7 @@ struct ViewBench {
     OpenKlineFiles();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
-    KlineArray bars = Walk();
+    KlineArray bars = zvbench::WeekdayWalk(kBars, 777u);
     WriteKline("600000", KIND_SH_A, bars.data(), kBars, true);
     doc.m_curStockCode = "600000";
     doc.m_curStockKind = KIND_SH_A;
