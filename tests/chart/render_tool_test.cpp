@@ -7,23 +7,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/format.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 namespace {
 
-std::string Tool() { return ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool"; }
-
 int RunTool(const std::string& args, std::string& out) {
-  out.clear();
-  FILE* p = ::popen((Tool() + " " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  zvtest::ToolRun r = zvtest::RunTool(args);
+  out = std::move(r.out);
+  return r.rc;
 }
 
 std::vector<std::string> Lines(const std::string& s) {

@@ -1,45 +1,24 @@
 // zorvan-tool watch and sector over a fixture data root.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "block_fixture.h"
 #include "datastore/stockkind.h"
+#include "support/runcommand.h"
 
 namespace {
 
 using zvtest::BlockFixture;
 
-struct ToolResult {
-  std::string out, err;
-  int rc = -1;
-};
-
 class BlockTool : public BlockFixture {
  protected:
-  ToolResult Run(const std::string& args) {
-    const std::string errFile = root.file("tool.err");
-    std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root ") + root.path() + " " +
-                      args + " 2>" + errFile;
-    ToolResult r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-      r.rc = WEXITSTATUS(pclose(p));
-    }
-    zv::ReadWholeFile(errFile, r.err);
-    return r;
-  }
+  zvtest::ToolRun Run(const std::string& args) { return zvtest::RunTool("--root " + root.path() + " " + args); }
 };
 
 TEST_F(BlockTool, WatchListsAreListedChangedAndRefused) {
   CloseAll();
   EXPECT_EQ(Run("watch lists").out, "自选股1,0\n自选股2,0\n自选股3,0\n自选股4,0\n自选股5,0\n");
   EXPECT_EQ(Run("watch create 长线").rc, 0);
-  ToolResult r = Run("watch create 长线");
+  zvtest::ToolRun r = Run("watch create 长线");
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err, "自选股分类名称已经存在!\n");
   EXPECT_EQ(Run("watch add 长线 SH 600000").rc, 0);
@@ -65,7 +44,7 @@ TEST_F(BlockTool, SectorsAreCreatedListedComputedAndDeleted) {
   AddStock("399001", KIND_SZ_INDEX);
   CloseAll();
 
-  ToolResult r = Run("sector create 科技 --weight equal SH:600000 SH:600001");
+  zvtest::ToolRun r = Run("sector create 科技 --weight equal SH:600000 SH:600001");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "8K0000,2\n");
   EXPECT_EQ(Run("sector list").out, "8K0000,科技,2,equal\n");

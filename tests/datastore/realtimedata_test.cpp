@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "prompt_recorder.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -510,16 +511,9 @@ TEST_F(StockTableTest, FinancialDataIsCopiedByKey) {
 namespace {
 
 std::string RunStocksTool(const std::string& args, int* rc = nullptr) {
-  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool ") + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    if (rc) *rc = WEXITSTATUS(status);
-  }
-  return out;
+  const zvtest::ToolRun r = zvtest::RunTool(args);
+  if (rc) *rc = r.rc;
+  return r.out;
 }
 
 TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "datastore/syscfg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -369,16 +369,9 @@ TEST(SysCfgDefaults, ReportLayoutWithMarkerKeepsColumnsButResetsIds) {
 
 // The command-line tool, run as a separate program.
 std::string RunTool(const std::string& args, int* rc = nullptr) {
-  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool ") + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    if (rc) *rc = WEXITSTATUS(status);
-  }
-  return out;
+  const zvtest::ToolRun r = zvtest::RunTool(args);
+  if (rc) *rc = r.rc;
+  return r.out;
 }
 
 TEST(SysCfgTool, HelpFlagsPrintTheCommandsAndSucceed) {

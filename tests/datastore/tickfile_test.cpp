@@ -13,6 +13,7 @@
 #include "datastore/prompt_recorder.h"
 #include "periods_fixture.h"
 #include "platform/paths.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 using zvtest::Bj;
@@ -481,15 +482,9 @@ TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
 namespace {
 
 std::string RunTicksTool(const std::string& args, int* rc) {
-  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool ") + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    *rc = WEXITSTATUS(pclose(p));
-  }
-  return out;
+  const zvtest::ToolRun r = zvtest::RunTool(args);
+  *rc = r.rc;
+  return r.out;
 }
 
 TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {

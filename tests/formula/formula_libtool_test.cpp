@@ -1,27 +1,19 @@
 // zorvan-tool formula list / export / import, through the real executable.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "formula/formulalib.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 namespace {
 
 int Tool(const std::string& root, const std::string& args, std::string& out) {
-  out.clear();
-  std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool") + " --root '" + root +
-                    "' " + args + " 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  zvtest::ToolRun r = zvtest::RunTool("--root '" + root + "' " + args);
+  out = std::move(r.out);
+  return r.rc;
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -63,16 +55,8 @@ TEST(FormulaLibTool, ExportOntoAnExistingFileSaysWhy) {
   const std::string ts = a.file("one.ts");
   std::string out;
   ASSERT_EQ(Tool(a.path(), "formula export '" + ts + "' MACD", out), 0);
-  const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool") + " --root '" + a.path() +
-                          "' formula export '" + ts + "' MACD 2>&1 >/dev/null";
-  std::string err;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) err.append(buf, n);
-  const int st = ::pclose(p);
-  EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1);
-  EXPECT_NE(err.find("exists"), std::string::npos) << err;
+  const zvtest::ToolRun r = zvtest::RunTool("--root '" + a.path() + "' formula export '" + ts + "' MACD");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
   EXPECT_EQ(Tool(a.path(), "formula export '" + ts + "' MACD --overwrite", out), 0);
 }

@@ -1,26 +1,20 @@
 // zorvan-tool formula check / run, through the real executable.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "datastore/plimodoc.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 
 namespace {
 
-std::string Tool() { return ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool"; }
-
 int RunTool(const std::string& args, std::string& out) {
-  out.clear();
-  FILE* p = ::popen((Tool() + " " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  zvtest::ToolRun r = zvtest::RunTool(args);
+  out = std::move(r.out);
+  return r.rc;
 }
 
 TEST(FormulaTool, Check) {
@@ -51,14 +45,9 @@ TEST(FormulaTool, RunPrintsOneRowPerBar) {
 
 // Stderr as well, for the messages of a refused file.
 int RunToolAll(const std::string& args, std::string& out) {
-  out.clear();
-  FILE* p = ::popen((Tool() + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  const zvtest::ToolRun r = zvtest::RunTool(args);
+  out = r.out + r.err;
+  return r.rc;
 }
 
 TEST(FormulaTool, RunRefusesAMalformedBarFileNamingTheLine) {

@@ -1,29 +1,22 @@
 // zorvan-tool pick, backtest and alarm through the real executable.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "formula/formulalib.h"
 #include "picking/conditionset.h"
 #include "picking_fixture.h"
+#include "support/runcommand.h"
 
 namespace {
 
-std::string Tool() { return ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool"; }
-
 // Exit code; stdout into out, stderr into err.
-int RunTool(const std::string& args, std::string& out, std::string& err, const std::string& errFile) {
-  out.clear();
-  FILE* p = ::popen((Tool() + " " + args + " 2>" + errFile).c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  err.clear();
-  zv::ReadWholeFile(errFile, err);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+int RunTool(const std::string& args, std::string& out, std::string& err) {
+  zvtest::ToolRun r = zvtest::RunTool(args);
+  out = std::move(r.out);
+  err = std::move(r.err);
+  return r.rc;
 }
 
 std::vector<float> Crossing(bool crosses) {
@@ -53,11 +46,10 @@ class PickTool : public ::testing::Test {
       bars.push_back(zvtest::CloseBar(zvtest::PickDay(static_cast<int>(i)), closes[i]));
     ASSERT_TRUE(WriteKline(code, kind, bars.data(), static_cast<int>(bars.size()), true));
   }
-  int Run(const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err, errFile); }
+  int Run(const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err); }
 
   zvtest::TempRoot root;
   zvtest::TempDir scratch;
-  std::string errFile = scratch.file("err.txt");
   std::string out, err;
 };
 
@@ -130,10 +122,8 @@ TEST_F(AlarmTool, AddListScanRemove) {
   AddStock("600001", 1, 20.0f, 10);
   AddStock("600002", 1, 15.0f, 10);
   doc->m_stockData.Close();
-  zvtest::TempDir scratch;
-  const std::string errFile = scratch.file("err.txt");
   std::string out, err;
-  auto run = [&](const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err, errFile); };
+  auto run = [&](const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err); };
   ASSERT_EQ(run("alarm add P --price 10,20 --codes SH:600000,SH:600001,SH:600002 --popup"), 0);
   EXPECT_EQ(out, "added P watching 3 stocks\n");
   EXPECT_EQ(run("alarm add Q --price 20,10 --codes SH:600000"), 1);
