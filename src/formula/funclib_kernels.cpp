@@ -59,25 +59,37 @@ constexpr double kEps = 0x1p-53;
 // under a float's last bit, so the float result is as good as a window summed afresh.
 constexpr double kDrift = 0x1p-30;
 
-// Window sums of a fixed period N for bars from..to: a running double sum, rounded to a float
-// per bar. Its error bound grows with each step; a sum whose bound nears a float's last bit
-// (a huge value left the window, or the terms cancel) or that is not finite is summed afresh.
-// Blocks of bars take a bound from the block's total change, so the per-bar loop only
-// carries the sum; a block that fails the bound is redone bar by bar.
-template <class Store>
-void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
+// Divides a block of sums in place; a separate pass so that the divisions vectorise (a
+// division per bar in the running loop costs more than the whole running sum).
+inline void DivideBlock(float* o, int n, float d) {
+  if (d == 1.0f) return;
+  if (n == 64) {
+    for (int k = 0; k < 64; ++k) o[k] /= d;
+    return;
+  }
+  for (int k = 0; k < n; ++k) o[k] /= d;
+}
+
+// Window sums of a fixed period N for bars from..to, each divided by `div`, into o: a running
+// double sum, rounded to a float per bar. Its error bound grows with each step; a sum whose
+// bound nears a float's last bit (a huge value left the window, or the terms cancel) or that
+// is not finite is summed afresh. Blocks of bars take a bound from the block's total change,
+// so the per-bar loop only carries the sum; a block that fails the bound is redone bar by bar.
+void FixedWindowSums(const float* x, int N, int from, int to, float* o, float div) {
   auto fresh = [x, N](int i) {
     double t = 0.0;
     for (int k = i - N + 1; k <= i; ++k) t += x[k];
     return t;
   };
   double s = fresh(from), e = 0.0;
-  store(from, float(s));
+  o[from] = float(s);
+  DivideBlock(o + from, 1, div);
   constexpr int B = 64;
   for (int i0 = from + 1; i0 <= to; i0 += B) {
     const int n = std::min(B, to - i0 + 1);
     const float* in = x + i0;
     const float* out = x + i0 - N;
+    float* put = o + i0;
     // Two bars per step of the running value (their changes added first): the block's sums
     // need half the dependent adds, each still within the bound below. The values are stored
     // as they come; a block that fails the bound stores them again.
@@ -86,14 +98,14 @@ void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
     for (; j + 1 < n; j += 2) {
       const double d0 = double(in[j]) - double(out[j]), d1 = double(in[j + 1]) - double(out[j + 1]);
       moved += std::fabs(d0) + std::fabs(d1);
-      store(i0 + j, float(t + d0));
+      put[j] = float(t + d0);
       t += d0 + d1;
-      store(i0 + j + 1, float(t));
+      put[j + 1] = float(t);
     }
     if (j < n) {
       const double d0 = double(in[j]) - double(out[j]);
       moved += std::fabs(d0);
-      store(i0 + j, float(t += d0));
+      put[j] = float(t += d0);
     }
     // Every sum of the block lies within `moved` of s: so does the error each step adds.
     const double top = std::fabs(s) + moved, low = std::fabs(s) - moved;
@@ -101,18 +113,19 @@ void FixedWindowSums(const float* x, int N, int from, int to, Store store) {
     if (eb <= low * kDrift) {  // false for anything not finite
       s = t;
       e = eb;
-      continue;
-    }
-    for (int i = i0; i < i0 + n; ++i) {
-      const double d = double(x[i]) - double(x[i - N]);
-      s += d;
-      e += (std::fabs(d) + std::fabs(s)) * kEps;
-      if (!(e <= std::fabs(s) * kDrift)) {  // also when s is not finite
-        s = fresh(i);
-        e = 0.0;
+    } else {
+      for (int i = i0; i < i0 + n; ++i) {
+        const double d = double(x[i]) - double(x[i - N]);
+        s += d;
+        e += (std::fabs(d) + std::fabs(s)) * kEps;
+        if (!(e <= std::fabs(s) * kDrift)) {  // also when s is not finite
+          s = fresh(i);
+          e = 0.0;
+        }
+        o[i] = float(s);
       }
-      store(i, float(s));
     }
+    DivideBlock(put, n, div);
   }
 }
 
@@ -616,8 +629,7 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   if (ConstantOver(n, out.first, out.last)) {
     const int N = BarPeriod(n, out.first, M);
-    float* o = out.v;
-    FixedWindowSums(x.v, N, out.first, out.last, [o, N](int i, float sum) { o[i] = sum / float(N); });
+    FixedWindowSums(x.v, N, out.first, out.last, out.v, float(N));
     return FORMULAR_OK;
   }
   for (int i = out.first; i <= out.last; ++i) {
@@ -657,8 +669,7 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   }
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
   if (ConstantOver(n, out.first, out.last)) {
-    float* o = out.v;
-    FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, [o](int i, float sum) { o[i] = sum; });
+    FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, out.v, 1.0f);
     return FORMULAR_OK;
   }
   for (int i = out.first; i <= out.last; ++i) out.v[i] = WindowSum(x.v, i - BarPeriod(n, i, M) + 1, i);
