@@ -30,10 +30,14 @@ static bool Valid(int bars, const SeriesView& s) {
   return s.v && s.first >= 0 && s.first <= s.last && s.last < bars;
 }
 
-int MaxPeriod(int bars, SeriesView n) {
+int MaxPeriod(int bars, SeriesView n, bool* constant) {
+  if (constant) *constant = false;
   if (!Valid(bars, n)) return -1;
   int firstValue = TruncToInt(n.v[n.first]);
-  if (SameBitsOver(n.v, n.first, n.last)) return firstValue;
+  if (SameBitsOver(n.v, n.first, n.last)) {
+    if (constant) *constant = true;
+    return firstValue;
+  }
   int largest = firstValue;
   for (int i = n.first + 1; i <= n.last; ++i) {
     if (n.v[i] == n.v[i - 1]) continue;  // periods are mostly one value repeated

@@ -73,8 +73,9 @@ inline bool SameBitsOver(const float* v, int from, int to) {
 
 // Largest period of a period series: -1 for an empty series; else the largest truncated
 // value over the valid range, except 1 when that is not positive and differs from the
-// value at the first valid bar. A constant N gives N itself.
-int MaxPeriod(int bars, SeriesView n);
+// value at the first valid bar. A constant N gives N itself, and sets *constant when given
+// (callers then skip a second scan of the series).
+int MaxPeriod(int bars, SeriesView n, bool* constant = nullptr);
 
 // Inputs needed by the market-data functions 8048..8053, filled by the engine (see
 // FillMarketTables).

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formula/funclib.h"
 
@@ -49,9 +52,9 @@ inline int BarPeriod(const SeriesView& n, int i, int largest) {
 
 // True when n covers bars from..to with the same bits throughout: the kernels then run a
 // fixed-period loop (same arithmetic, no per-bar period).
-bool ConstantOver(const SeriesView& n, int from, int to) {
+bool ConstantOver(const SeriesView& n, int from, int to, bool constantThroughout = false) {
   if (!Covers(n, from) || !Covers(n, to)) return false;
-  return SameBitsOver(n.v, from, to);
+  return constantThroughout || SameBitsOver(n.v, from, to);
 }
 
 constexpr double kEps = 0x1p-53;
@@ -95,6 +98,25 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
     // as they come; a block that fails the bound stores them again.
     double t = s, moved = 0.0;
     int j = 0;
+#if defined(__SSE2__)
+    // The same sums two lanes at a time: [t + d0, t + (d0 + d1)], then t + (d0 + d1) carried.
+    {
+      const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+      auto pair = [](const float* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+      };
+      __m128d tt = _mm_set1_pd(t), mv = _mm_setzero_pd();
+      for (; j + 1 < n; j += 2) {
+        const __m128d d = _mm_sub_pd(pair(in + j), pair(out + j));
+        mv = _mm_add_pd(mv, _mm_and_pd(d, absMask));
+        const __m128d run = _mm_add_pd(d, _mm_unpacklo_pd(_mm_setzero_pd(), d));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(put + j), _mm_castps_si128(_mm_cvtpd_ps(_mm_add_pd(tt, run))));
+        tt = _mm_add_pd(tt, _mm_unpackhi_pd(run, run));
+      }
+      t = _mm_cvtsd_f64(tt);
+      moved = _mm_cvtsd_f64(mv) + _mm_cvtsd_f64(_mm_unpackhi_pd(mv, mv));
+    }
+#else
     for (; j + 1 < n; j += 2) {
       const double d0 = double(in[j]) - double(out[j]), d1 = double(in[j + 1]) - double(out[j + 1]);
       moved += std::fabs(d0) + std::fabs(d1);
@@ -102,6 +124,7 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
       t += d0 + d1;
       put[j + 1] = float(t);
     }
+#endif
     if (j < n) {
       const double d0 = double(in[j]) - double(out[j]);
       moved += std::fabs(d0);
@@ -227,7 +250,8 @@ template <bool High>
 int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  int M = MaxPeriod(bars, n);
+  bool constant = false;
+  int M = MaxPeriod(bars, n, &constant);
   if (M < 0) return code;
   if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   const float* v = x.v;
@@ -241,7 +265,7 @@ int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
     return FORMULAR_OK;
   }
   int i = out.first;
-  if (ConstantOver(n, out.first, out.last)) {
+  if (ConstantOver(n, out.first, out.last, constant)) {
     const int N = BarPeriod(n, out.first, M);
     // Shortened windows at the start, then full windows eight bars at a time.
     int full = int(std::min<int64_t>(int64_t(x.first) + N - 1, int64_t(out.last) + 1));
@@ -624,10 +648,11 @@ int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  int M = MaxPeriod(bars, n);
+  bool constant = false;
+  int M = MaxPeriod(bars, n, &constant);
   if (M < 1) return 40;
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  if (ConstantOver(n, out.first, out.last)) {
+  if (ConstantOver(n, out.first, out.last, constant)) {
     const int N = BarPeriod(n, out.first, M);
     FixedWindowSums(x.v, N, out.first, out.last, out.v, float(N));
     return FORMULAR_OK;
@@ -659,7 +684,8 @@ int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  int M = MaxPeriod(bars, n);
+  bool constant = false;
+  int M = MaxPeriod(bars, n, &constant);
   if (M < 0) return 43;
   if (M == 0) {
     if (!SetRange(bars, x.first, x.last, out) || !x.v) return FORMULAR_OK;
@@ -668,7 +694,7 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
     return FORMULAR_OK;
   }
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
-  if (ConstantOver(n, out.first, out.last)) {
+  if (ConstantOver(n, out.first, out.last, constant)) {
     FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, out.v, 1.0f);
     return FORMULAR_OK;
   }
