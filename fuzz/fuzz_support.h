@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/paths.h"
@@ -23,10 +24,12 @@ inline const std::string& DataRoot() {
   return root;
 }
 
+// A plain write: an fsync per input would make the run disk-bound (about 100 inputs a second).
 inline void WriteFile(const std::string& rel, const uint8_t* data, size_t size) {
   std::string path = zv::StorePath(rel);
   zv::MakeDirs(path.substr(0, path.rfind('/')));
-  zv::WriteFileAtomic(path, data, size);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                 static_cast<std::streamsize>(size));
 }
 
 // Removes every file a run left under the root (kept-aside copies included).
