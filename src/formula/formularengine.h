@@ -203,6 +203,10 @@ class CFormularEngine {
   float* AllocBuffer();
   void FreeBuffer(float* p);
   const float* CachedSeries(int code);
+  bool IsLiteral(int code) const {
+    return (code >= fcode::FLOAT_BASE && code < fcode::FLOAT_BASE + m_floatCount) ||
+           (code >= fcode::INT_BASE && code < fcode::INT_BASE + m_intCount);
+  }
   void TakeOperand(Operand& op);
   void ReleaseOperand(Operand& op);
   CFormularLine& NewTemp();

@@ -24,6 +24,7 @@ struct CFormularEngine::Operand {
   CFormularLine own;
   const CFormularLine* src = &own;
   bool ownsBuffer = false;
+  bool literal = false;  // a number of the program: one value on every bar
 };
 
 const float* CFormularEngine::CachedSeries(int code) {
@@ -120,6 +121,7 @@ void CFormularEngine::TakeOperand(Operand& op) {
   int code = m_stack.Pop();
   op.src = &op.own;
   op.ownsBuffer = false;
+  op.literal = false;
   op.own.m_first = m_startBar;
   op.own.m_last = m_barCount - 1;
   if (code >= REF_BASE && code <= 8899) {
@@ -140,6 +142,7 @@ void CFormularEngine::TakeOperand(Operand& op) {
     return;
   }
   op.own.m_values = const_cast<float*>(CachedSeries(code));
+  op.literal = IsLiteral(code);
   if (code >= STRING_BASE && code < STRING_BASE + int(m_strings.size())) {
     op.own.m_kind = LINE_KIND_STRING;
     op.own.m_name = m_strings[size_t(code - STRING_BASE)];
@@ -315,7 +318,8 @@ int CFormularEngine::OpFunction(int code) {
     rc = ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
   } else {
     zv::SeriesView views[3];
-    for (int i = 0; i < n; ++i) views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
+    for (int i = 0; i < n; ++i)
+      views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last, ops[i].literal};
     zv::SeriesOut out{r.m_values, 0, -1};
     zv::FnMarketTables tables;
     if (code >= F_BIDPRICE && code <= F_DYNAINFO) FillMarketTables(tables);
@@ -345,7 +349,7 @@ int CFormularEngine::OpEmaPair(int c1, int c2) {
   TakeOperand(b[1]);
   CFormularLine& r2 = NewTemp();
   auto view = [](const Operand& o) {
-    return zv::SeriesView{o.src->m_values, o.src->m_first, o.src->m_last};
+    return zv::SeriesView{o.src->m_values, o.src->m_first, o.src->m_last, o.literal};
   };
   const zv::SeriesView va[2] = {view(a[0]), view(a[1])}, vb[2] = {view(b[0]), view(b[1])};
   zv::SeriesOut o1{r1.m_values, 0, -1}, o2{r2.m_values, 0, -1};

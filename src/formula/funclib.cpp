@@ -34,7 +34,7 @@ int MaxPeriod(int bars, SeriesView n, bool* constant) {
   if (constant) *constant = false;
   if (!Valid(bars, n)) return -1;
   int firstValue = TruncToInt(n.v[n.first]);
-  if (SameBitsOver(n.v, n.first, n.last)) {
+  if (n.constant || SameBitsOver(n.v, n.first, n.last)) {
     if (constant) *constant = true;
     return firstValue;
   }

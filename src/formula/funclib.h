@@ -28,6 +28,9 @@ struct SeriesView {
   const float* v = nullptr;
   int first = 0;
   int last = -1;
+  // Set by the caller when every bar of the range holds the same value (a literal): the
+  // kernels then skip scanning it for a fixed period.
+  bool constant = false;
 };
 
 struct SeriesOut {

@@ -54,7 +54,7 @@ inline int BarPeriod(const SeriesView& n, int i, int largest) {
 // fixed-period loop (same arithmetic, no per-bar period).
 bool ConstantOver(const SeriesView& n, int from, int to, bool constantThroughout = false) {
   if (!Covers(n, from) || !Covers(n, to)) return false;
-  return constantThroughout || SameBitsOver(n.v, from, to);
+  return constantThroughout || n.constant || SameBitsOver(n.v, from, to);
 }
 
 constexpr double kEps = 0x1p-53;
@@ -106,6 +106,18 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
       };
       __m128d tt = _mm_set1_pd(t), mv = _mm_setzero_pd();
+      const __m128d zero = _mm_setzero_pd();
+      for (; j + 3 < n; j += 4) {  // two pairs a step: fewer instructions, the same sums
+        const __m128 a = _mm_loadu_ps(in + j), b = _mm_loadu_ps(out + j);
+        const __m128d d01 = _mm_sub_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+        const __m128d d23 = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+        mv = _mm_add_pd(mv, _mm_add_pd(_mm_and_pd(d01, absMask), _mm_and_pd(d23, absMask)));
+        const __m128d s01 = _mm_add_pd(tt, _mm_add_pd(d01, _mm_unpacklo_pd(zero, d01)));
+        tt = _mm_unpackhi_pd(s01, s01);
+        const __m128d s23 = _mm_add_pd(tt, _mm_add_pd(d23, _mm_unpacklo_pd(zero, d23)));
+        tt = _mm_unpackhi_pd(s23, s23);
+        _mm_storeu_ps(put + j, _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23)));
+      }
       for (; j + 1 < n; j += 2) {
         const __m128d d = _mm_sub_pd(pair(in + j), pair(out + j));
         mv = _mm_add_pd(mv, _mm_and_pd(d, absMask));
