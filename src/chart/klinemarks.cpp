@@ -14,6 +14,25 @@ namespace {
 
 QColor FromRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// A vertical shaft with its head at tipY and the wing ends at wingY.
+void DrawArrow(QPainter& dc, int x, int y, const QColor& colour, int tipY, int wingY) {
+  dc.setPen(QPen(colour, 2));
+  dc.drawLine(x + 7, y + 1, x + 7, y + 13);
+  dc.drawLine(x + 7, y + tipY, x + 2, y + wingY);
+  dc.drawLine(x + 7, y + tipY, x + 12, y + wingY);
+}
+
+// A round face with two eyes; the mouth is a 140-degree arc of the 6 x 5 ellipse at mouthTop.
+void DrawFace(QPainter& dc, int x, int y, const QColor& outline, const QColor& fill, int mouthTop, int mouthStart) {
+  dc.setPen(QPen(outline, 1));
+  dc.setBrush(fill);
+  dc.drawEllipse(QRect(x + 1, y + 1, 12, 12));
+  dc.setPen(Qt::black);
+  dc.drawPoint(x + 5, y + 5);
+  dc.drawPoint(x + 9, y + 5);
+  dc.drawArc(QRect(x + 4, y + mouthTop, 6, 5), mouthStart * 16, 140 * 16);
+}
+
 // The five drawing icons and the ex-rights mark, 15 x 15, drawn on white (the transparent
 // colour) so they keep to the pictures' rules.
 void DrawIcon(QPainter& dc, int icon, int x, int y) {
@@ -21,34 +40,16 @@ void DrawIcon(QPainter& dc, int icon, int x, int y) {
   dc.setRenderHint(QPainter::Antialiasing, false);
   switch (icon) {
     case 1:  // up arrow
-      dc.setPen(QPen(QColor(255, 0, 0), 2));
-      dc.drawLine(x + 7, y + 1, x + 7, y + 13);
-      dc.drawLine(x + 7, y + 1, x + 2, y + 6);
-      dc.drawLine(x + 7, y + 1, x + 12, y + 6);
+      DrawArrow(dc, x, y, QColor(255, 0, 0), 1, 6);
       break;
     case 2:  // down arrow
-      dc.setPen(QPen(QColor(0, 160, 0), 2));
-      dc.drawLine(x + 7, y + 1, x + 7, y + 13);
-      dc.drawLine(x + 7, y + 13, x + 2, y + 8);
-      dc.drawLine(x + 7, y + 13, x + 12, y + 8);
+      DrawArrow(dc, x, y, QColor(0, 160, 0), 13, 8);
       break;
-    case 3:  // smiling face
-      dc.setPen(QPen(QColor(255, 200, 0), 1));
-      dc.setBrush(QColor(255, 220, 0));
-      dc.drawEllipse(QRect(x + 1, y + 1, 12, 12));
-      dc.setPen(Qt::black);
-      dc.drawPoint(x + 5, y + 5);
-      dc.drawPoint(x + 9, y + 5);
-      dc.drawArc(QRect(x + 4, y + 5, 6, 5), 200 * 16, 140 * 16);
+    case 3:  // smiling face: the mouth is the lower arc of a small ellipse
+      DrawFace(dc, x, y, QColor(255, 200, 0), QColor(255, 220, 0), 5, 200);
       break;
-    case 4:  // crying face
-      dc.setPen(QPen(QColor(80, 160, 255), 1));
-      dc.setBrush(QColor(120, 190, 255));
-      dc.drawEllipse(QRect(x + 1, y + 1, 12, 12));
-      dc.setPen(Qt::black);
-      dc.drawPoint(x + 5, y + 5);
-      dc.drawPoint(x + 9, y + 5);
-      dc.drawArc(QRect(x + 4, y + 8, 6, 5), 20 * 16, 140 * 16);
+    case 4:  // crying face: the upper arc, lower down
+      DrawFace(dc, x, y, QColor(80, 160, 255), QColor(120, 190, 255), 8, 20);
       break;
     case 5:  // flag
       dc.setPen(QPen(QColor(200, 200, 200), 1));
