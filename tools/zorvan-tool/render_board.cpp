@@ -15,6 +15,7 @@
 #include "platform/gbk.h"
 #include "render_cmd.h"
 #include "render_gridcells.h"
+#include "render_output.h"
 
 namespace {
 
@@ -120,10 +121,7 @@ int RenderBoard(const zvtool::Args& args) {
       QImage image(width, height, QImage::Format_RGB32);
       image.fill(Qt::black);
       view.render(&image);
-      if (!image.save(QString::fromStdString(opts.Get("out")), "PNG")) {
-        std::cerr << "render board: cannot write " << opts.Get("out") << "\n";
-        rc = 1;
-      }
+      rc = zvtool::FinishRender("board", image, {}, false, opts.Get("out"));
     }
   }
   doc.m_blockStore.Close();

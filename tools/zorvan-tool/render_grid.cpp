@@ -17,6 +17,7 @@
 #include "platform/gbk.h"
 #include "render_cmd.h"
 #include "render_gridcells.h"
+#include "render_output.h"
 
 namespace {
 
@@ -116,10 +117,7 @@ int RenderGrid(const zvtool::Args& args) {
   } else {
     QImage image(width, height, QImage::Format_RGB32);
     grid.RenderToImage(image);
-    if (!image.save(QString::fromStdString(opts.Get("out")), "PNG")) {
-      std::cerr << "render grid: cannot write " << opts.Get("out") << "\n";
-      rc = 1;
-    }
+    rc = zvtool::FinishRender("grid", image, {}, false, opts.Get("out"));
   }
   doc.m_stockData.Close();
   g_pMainDoc = nullptr;
