@@ -5,31 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "daybars.h"
 #include "formula/formularengine.h"
 
 namespace {
 
-// A deterministic random walk of bars.
+// A deterministic random walk of bars, one a calendar day from 2000-01-01 (UTC).
 std::vector<KlineRecord> Walk(int count, uint32_t seed) {
   std::vector<KlineRecord> v(static_cast<size_t>(count));
-  uint32_t s = seed * 2654435761u + 1;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return float(s >> 8) / float(1 << 24);  // 0..1
-  };
-  float price = 10.0f + 10.0f * next();
-  for (int i = 0; i < count; ++i) {
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = 946684800 + i * 86400;
-    k.open = price;
-    price *= 1.0f + (next() - 0.5f) * 0.06f;
-    k.close = price;
-    k.high = std::max(k.open, k.close) * (1.0f + 0.02f * next());
-    k.low = std::min(k.open, k.close) * (1.0f - 0.02f * next());
-    k.volume = 1e5f + 1e6f * next();
-    k.amount = k.volume * price;
-  }
+  zvbench::BarWalk walk(seed * 2654435761u + 1);
+  float price = 10.0f + 10.0f * walk.Next();
+  for (int i = 0; i < count; ++i) v[size_t(i)] = walk.Bar(946684800 + i * 86400, price);
   return v;
 }
 
