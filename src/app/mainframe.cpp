@@ -40,6 +40,7 @@ CMainFrame::~CMainFrame() {
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
   HistorySlot().send = nullptr;
+  ReleaseReportHooks();
   qApp->removeEventFilter(this);
   m_ranking.reset();
   m_login.reset();

@@ -145,6 +145,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   bool ShowInChartView(const std::string& code, int kind, int period);
   void AttachReportHost(CPlimoReportView* view);
   void CreateReportActions();
+  void ReleaseReportHooks();
 
   CCipherLibrary m_cipher;
   FrameConfig m_config;

@@ -1,11 +1,14 @@
 // The main frame's side of the quote board: its host, base information (F10) and the
 // formula-column shortcut (Ctrl+F6, command 32955).
 #include <QAction>
+#include <QApplication>
 
 #include "app/companyinfo.h"
+#include "app/keyboardwizarddlg.h"
 #include "app/mainframe.h"
 #include "app/reporthost.h"
 #include "controls/board/reportview.h"
+#include "controls/stockselect/stockselectdlg.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -23,7 +26,24 @@ void CMainFrame::CreateReportActions() {
     if (CPlimoReportView* board = Board()) board->EditFormulaColumn();
   });
   addAction(m_formulaColumnAction);
+  // The stock chooser's typed characters open the same wizard as the frame's.
+  SetStockChooserWizard([this](char first, bool, std::string& text, int& kind) {
+    WizardChoice choice;
+    if (runKeyboardWizard) {
+      choice = runKeyboardWizard(first);
+    } else {
+      CKeyboardWizardDlg dlg(m_stores.Doc(), QApplication::activeModalWidget());
+      dlg.SetFirstChar(first);
+      if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
+    }
+    if (!choice.chosen || !choice.isStock) return false;
+    text = choice.text;
+    kind = choice.stockKind;
+    return true;
+  });
 }
+
+void CMainFrame::ReleaseReportHooks() { SetStockChooserWizard(nullptr); }
 
 void CMainFrame::OnCompanyInfo() {
   CPlimoDoc& doc = m_stores.Doc();

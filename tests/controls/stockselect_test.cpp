@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QTabBar>
+#include <QTest>
 #include <cstring>
 
 #include "controls/stockselect/stockselect.h"
@@ -111,6 +112,60 @@ TEST_F(Chooser, SingleChoiceNeedsAStockAndReturnsItsCodeAndKind) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.m_strResultCode, "000001");
   EXPECT_EQ(dlg.m_nResultKind, KIND_SZ_A);
+}
+
+// A typed character runs the wizard; its stock is selected when the shown list holds it, and
+// the character is taken even when nothing is selected. Other tabs leave typing alone.
+TEST_F(Chooser, TypedCodeSelectsTheStockInTheShownList) {
+  std::vector<std::string> asked;
+  std::string answer;
+  int answerKind = KIND_SH_A;
+  SetStockChooserWizard([&](char first, bool letter, std::string& text, int& kind) {
+    asked.push_back(std::string(1, first) + (letter ? "L" : "D"));
+    text = answer;
+    kind = answerKind;
+    return !answer.empty();
+  });
+  CStockSelectDlg dlg(&doc, nullptr, 0, 0, 1);
+  ASSERT_EQ(dlg.StockList()->count(), 2);  // Shanghai A
+  const struct {
+    char typed;
+    std::string answer;
+    int kind;
+    bool taken;
+    int selectedRow;
+  } cases[] = {
+      {'6', "600002", KIND_SH_A, true, 1},
+      {'a', "600009", KIND_SH_A, true, -1},  // no such stock
+      {'0', "000001", KIND_SZ_A, true, -1},  // not in the list shown
+      {'0', "", KIND_SH_A, true, -1},        // wizard cancelled
+      {'+', "600002", KIND_SH_A, false, -1},
+  };
+  for (const auto& c : cases) {
+    dlg.StockList()->clearSelection();
+    answer = c.answer;
+    answerKind = c.kind;
+    EXPECT_EQ(dlg.OnTypedChar(c.typed), c.taken) << c.typed << c.answer;
+    const QList<QListWidgetItem*> sel = dlg.StockList()->selectedItems();
+    if (c.selectedRow < 0) {
+      EXPECT_TRUE(sel.isEmpty()) << c.answer;
+    } else {
+      ASSERT_EQ(sel.size(), 1) << c.answer;
+      EXPECT_EQ(dlg.StockList()->row(sel.front()), c.selectedRow);
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"6D", "AL", "0D", "0D"}));
+  // A key pressed in either list reaches the wizard rather than the list's own search.
+  answer = "600001";
+  dlg.StockList()->clearSelection();
+  QTest::keyClick(dlg.StockList(), Qt::Key_6, Qt::NoModifier);
+  ASSERT_EQ(asked.size(), 5u);
+  ASSERT_EQ(dlg.StockList()->selectedItems().size(), 1);
+  EXPECT_EQ(dlg.StockList()->row(dlg.StockList()->selectedItems().front()), 0);
+  dlg.SelectTab(1);
+  EXPECT_FALSE(dlg.OnTypedChar('6'));
+  EXPECT_EQ(asked.size(), 5u);
+  SetStockChooserWizard(nullptr);
 }
 
 TEST_F(Chooser, AddHandsOverStocksElseTheChosenSources) {

@@ -1,6 +1,7 @@
 #include "controls/stockselect/stockselectdlg.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "controls/uitext.h"
 #include "platform/gbk.h"
+#include "datastore/plimodoc.h"
 #include "platform/services.h"
 
 namespace {
@@ -17,7 +19,14 @@ constexpr int kCodeRole = Qt::UserRole + 1, kDataRole = Qt::UserRole;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+StockChooserWizard& Wizard() {
+  static StockChooserWizard wizard;
+  return wizard;
+}
+
 }  // namespace
+
+void SetStockChooserWizard(StockChooserWizard wizard) { Wizard() = std::move(wizard); }
 
 CStockSelectDlg::CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults,
                                  int singleChoice)
@@ -66,6 +75,8 @@ CStockSelectDlg::CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTa
   connect(m_stockList, &QListWidget::itemDoubleClicked, this, [this] {
     if (m_bSingleChoice) accept();
   });
+  m_sourceList->installEventFilter(this);
+  m_stockList->installEventFilter(this);
   connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
 
@@ -144,4 +155,37 @@ void CStockSelectDlg::accept() {
   m_strResultCode = first->data(kCodeRole).toString().toStdString().substr(0, 9);
   m_nResultKind = first->data(kDataRole).toInt();
   QDialog::accept();
+}
+
+bool CStockSelectDlg::OnTypedChar(char c) {
+  const bool digit = c >= '0' && c <= '9';
+  if (TabPosition() != 0 || !(digit || (c >= 'A' && c <= 'z'))) return false;
+  const char first = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  std::string text;
+  int kind = 0;
+  StockRecord* rec = nullptr;
+  if (!Wizard() || !Wizard()(first, !digit, text, kind) || (text.size() != 6 && text.size() != 4) || !m_pDoc ||
+      m_pDoc->m_stockData.FindStock(text.c_str(), rec, kind) <= 0 || !rec)
+    return true;
+  // The list shows names; the code column decides between two stocks of one name.
+  const QString name = zv::UiText(zv::FieldString(rec->name, sizeof rec->name));
+  const QString code = QString::fromStdString(text);
+  for (int r = 0; r < m_stockList->count(); ++r) {
+    QListWidgetItem* item = m_stockList->item(r);
+    if (item->text() != name || item->data(kCodeRole).toString() != code) continue;
+    m_stockList->setFocus();
+    m_stockList->scrollToItem(item);
+    item->setSelected(true);
+    m_stockList->setCurrentItem(item, QItemSelectionModel::Select);
+    break;
+  }
+  return true;
+}
+
+bool CStockSelectDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() == 1 && text[0].unicode() < 128 && OnTypedChar(static_cast<char>(text[0].unicode()))) return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }

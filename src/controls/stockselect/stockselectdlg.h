@@ -13,6 +13,11 @@ class QListWidget;
 class QPushButton;
 class QTabBar;
 
+// The keyboard wizard the chooser runs for a character typed on tab 0: true with a chosen text
+// and, for a stock, its kind. The terminal installs its wizard; without one typing does nothing.
+using StockChooserWizard = std::function<bool(char first, bool letter, std::string& text, int& kind)>;
+void SetStockChooserWizard(StockChooserWizard wizard);
+
 class CStockSelectDlg : public QDialog {
  public:
   CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults, int singleChoice);
@@ -25,6 +30,9 @@ class CStockSelectDlg : public QDialog {
   // "添加" and "确定".
   void OnAdd();
   void accept() override;
+  // A typed character (tab 0 only): the wizard's stock, when the stock list shows it, is
+  // selected and scrolled to. True when the chooser took the character.
+  bool OnTypedChar(char c);
 
   QListWidget* SourceList() const { return m_sourceList; }
   QListWidget* StockList() const { return m_stockList; }
@@ -33,6 +41,9 @@ class CStockSelectDlg : public QDialog {
   int32_t m_nResultKind = 0;
   std::string m_strResultCode;
   std::function<void(const std::vector<ChosenStockEntry>&)> onAddStocks;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillTabList(int position);
