@@ -3,7 +3,9 @@
 #include <QMdiSubWindow>
 
 #include "app/mainframe.h"
+#include "controls/board/indicatorcolumndlg.h"
 #include "controls/board/newcondblockdlg.h"
+#include "datastore/customcolumn.h"
 #include "taview/klineshowview.h"
 
 void CFrameReportHost::ShowStockChart(const std::string& code, int lParam) { m_frame.OnShowStockChart(code, lParam); }
@@ -27,5 +29,13 @@ bool CFrameReportHost::AskConditionName(std::string& gbkName) {
   CNewCondBlockDlg dlg(&m_frame.Stores().Doc(), &m_frame);
   if (dlg.exec() != QDialog::Accepted) return false;
   gbkName = dlg.m_strName;
+  return true;
+}
+
+bool CFrameReportHost::RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) {
+  CIndicatorColumnDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, existing, &m_frame);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  SetColumnCondition(record, dlg.m_item);
+  SetColumnLineName(record, dlg.m_strLineName);
   return true;
 }

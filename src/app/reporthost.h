@@ -15,6 +15,9 @@ class CFrameReportHost : public IReportHost {
   void SendSelfStocks(const std::vector<StockCodeEntry>& entries) override;
   void SendCloudStock(const std::string& code, int kind, int add) override;
   bool AskConditionName(std::string& gbkName) override;
+  // Dialog 231 over the record; on OK its definition and line name are in the record and the
+  // column is computed into the stocks' slot of record.id.
+  bool RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) override;
 
  private:
   CMainFrame& m_frame;

@@ -260,6 +260,7 @@ void CPlimoReportView::OnColumnCommand(int wParam, const std::string& formulaNam
     edited.formulaKind = -1;
     zv::CopyGbkField(edited.formulaName, sizeof edited.formulaName, formulaName);
   }
+  edited.id = id;  // the dialog computes into this column's slot
   if (m_host->RunFormulaColumnDialog(edited, existing)) {
     edited.id = id;
     edited.inUse = 1;
