@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <cstdio>
 
-#include "datastore/plimodoc.h"
+#include "controls/dragdrop/draglistctrl.h"
 #include "controls/uitext.h"
+#include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 
 bool OpensKeyboardWizard(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'z'); }
@@ -22,8 +24,17 @@ CKeyboardWizardDlg::CKeyboardWizardDlg(CPlimoDoc& doc, QWidget* owner)
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   m_edit = new QLineEdit;
-  m_list = new QListWidget;
+  m_list = new CDragListCtrl;
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(m_list, &CDragListCtrl::kbWizardCommit, this, [this](int started) {
+    if (started == 0) {
+      FillDragData();
+    } else {
+      // Dropped on the chart: the wizard closes after the drop has been delivered.
+      m_choice = {};
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  });
   layout->addWidget(m_edit);
   layout->addWidget(m_list);
   const int row = QFontMetrics(font).height() + 2;
@@ -41,6 +52,29 @@ CKeyboardWizardDlg::CKeyboardWizardDlg(CPlimoDoc& doc, QWidget* owner)
 }
 
 CKeyboardWizardDlg::~CKeyboardWizardDlg() = default;
+
+QListWidget* CKeyboardWizardDlg::List() const { return m_list; }
+
+void CKeyboardWizardDlg::SetDropTarget(QWidget* target) { m_list->m_dropTarget = target; }
+
+void CKeyboardWizardDlg::FillDragData() {
+  TakeSelection();
+  const KeyWizardItem* entry = m_search->RowItem(m_search->SelectedRow());
+  m_list->m_dropCode = KBWIZARD_DROP_NOTHING;
+  m_list->m_dragText.clear();
+  if (!m_choice.chosen || !entry) return;
+  if (m_choice.isStock) {
+    char kind[8];
+    std::snprintf(kind, sizeof kind, "%2d", m_choice.stockKind);
+    m_list->m_dropCode = KBWIZARD_DROP_STOCK;
+    m_list->m_dragText = kind + m_choice.text;
+  } else if (entry->entryKind == 3) {
+    m_list->m_dropCode = KBWIZARD_DROP_INDICATOR;
+    m_list->m_dragText = m_choice.text;
+  } else {
+    m_list->m_dragText = m_choice.text;  // a short command: nothing a chart takes
+  }
+}
 
 void CKeyboardWizardDlg::SetFirstChar(char c) { m_firstChar = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 

@@ -7,6 +7,7 @@
 
 #include "app/keywizard.h"
 
+class CDragListCtrl;
 class CPlimoDoc;
 class QLineEdit;
 class QListWidget;
@@ -27,7 +28,10 @@ class CKeyboardWizardDlg : public QDialog {
   const WizardChoice& Choice() const { return m_choice; }
   const CKeyWizardSearch& Search() const { return *m_search; }
   QLineEdit* Edit() const { return m_edit; }
-  QListWidget* List() const { return m_list; }
+  QListWidget* List() const;
+  CDragListCtrl* DragList() const { return m_list; }
+  // The chart view a result may be dragged onto; drops elsewhere are refused.
+  void SetDropTarget(QWidget* target);
 
   // Enter and a double click.
   void TakeSelection();
@@ -41,6 +45,8 @@ class CKeyboardWizardDlg : public QDialog {
 
  private:
   void OnTextChanged(const QString& text);
+  // A drag of the selected row starts: its drop code and text go into the list.
+  void FillDragData();
   void FillRows();
   void Place();
 
@@ -50,7 +56,7 @@ class CKeyboardWizardDlg : public QDialog {
   bool m_opened = false;
   WizardChoice m_choice;
   QLineEdit* m_edit;
-  QListWidget* m_list;
+  CDragListCtrl* m_list;
 };
 
 // Whether a typed character opens the wizard: '0'..'9' and 'A'..'z'.

@@ -17,6 +17,7 @@
 #include "controls/grid/gridctrl.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "taview/klineshowview.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ int CMainFrame::OnTypedKey(char c) {
   } else {
     CKeyboardWizardDlg dlg(doc, this);
     dlg.SetFirstChar(c);
+    dlg.SetDropTarget(FirstChartView());  // a result dragged onto the chart shows there
     if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
   }
   m_inTypedKey = false;

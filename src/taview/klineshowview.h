@@ -14,6 +14,7 @@
 #include <string>
 
 #include "chart/klineselflines.h"
+#include "controls/dragdrop/klinedroptarget.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "taview/klineviewlogic.h"
@@ -35,7 +36,8 @@ struct ViewMenuItem {
   std::vector<ViewMenuItem> children;
 };
 
-class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
+// A drop target of the keyboard wizard's list and the formula tree (MSG_KLINE_SHOWCODE).
+class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKlineDropTarget {
   Q_OBJECT
 
  public:
@@ -82,7 +84,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase {
 
   // Messages.
   int OnKlineRefresh(int lParam);                               // MSG_KLINE_REFRESH
-  int OnKlineShowCode(int wParam, const std::string& text);     // MSG_KLINE_SHOWCODE
+  int OnKlineShowCode(int wParam, const std::string& text) override;  // MSG_KLINE_SHOWCODE
 
   // Drawing.
   void ComposePicture();  // the whole chart into m_bitmap

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "app/updatehandoff.h"
 #include "app/captionnewsmark.h"
 #include "app/keyboardwizarddlg.h"
+#include "controls/dragdrop/draglistctrl.h"
 #include "app/messages.h"
 #include "app/pickedstocks.h"
 #include "controls/board/nineshowdlg.h"
@@ -683,6 +686,84 @@ TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
   EXPECT_TRUE(nine->isVisible());
   EXPECT_EQ(nine->windowTitle().toStdString(), "综合排名-板块指数");
   EXPECT_TRUE(requested("26:12"));
+}
+
+// A window the wizard's results are dropped on, as the chart view takes them.
+class DropRecorder : public QWidget, public IKlineDropTarget {
+ public:
+  int OnKlineShowCode(int code, const std::string& text) override {
+    drops.emplace_back(code, text);
+    return 0;
+  }
+  std::vector<std::pair<int, std::string>> drops;
+};
+
+TEST(KeyboardWizard, DraggedResultsCarryTheirCodeToTheChart) {
+  App();
+  // A stock by code and by pinyin, an indicator, a short command.
+  KeyWizardItem items[4] = {};
+  auto set = [](KeyWizardItem& it, const std::string& key, const std::string& name, int entryKind, int kind) {
+    std::strncpy(it.key, key.c_str(), sizeof it.key - 1);
+    std::strncpy(it.name, name.c_str(), sizeof it.name - 1);
+    it.entryKind = static_cast<uint8_t>(entryKind);
+    it.stockKind = static_cast<uint8_t>(kind);
+  };
+  set(items[0], "600000", "600000", 0, 1);
+  set(items[1], "61", zv::Utf8ToGbk("沪A涨幅"), 1, 0);
+  set(items[2], "PFYH", "600000", 2, 1);
+  set(items[3], "QSX", zv::Utf8ToGbk("趋势线"), 3, 0);
+  const std::vector<KeyWizardItem*> digits = {&items[0], &items[1]}, letters = {&items[2], &items[3]};
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  doc.m_stockData.Open("");
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindOrAddStock("600000", rec, 1);
+  doc.m_keyCodes = digits;
+  doc.m_keyPinyin = letters;
+  struct Unlist {  // the items live here, not in the document
+    CPlimoDoc& doc;
+    ~Unlist() {
+      doc.m_keyCodes.clear();
+      doc.m_keyPinyin.clear();
+      doc.m_stockData.Close();
+    }
+  } unlist{doc};
+  DropRecorder chart;
+  chart.setGeometry(600, 0, 300, 300);
+  chart.show();
+  struct Case {
+    char first;
+    const char* typed;
+    int code;
+    std::string text;
+  } cases[] = {
+      {'6', "00000", KBWIZARD_DROP_STOCK, " 1600000"},                // a stock: its kind as %2d, then the code
+      {'P', "FYH", KBWIZARD_DROP_STOCK, " 1600000"},                  // the same stock by its pinyin
+      {'Q', "SX", KBWIZARD_DROP_INDICATOR, zv::Utf8ToGbk("趋势线")},  // an indicator: its name
+      {'6', "1", KBWIZARD_DROP_NOTHING, "61"},                         // a short command: nothing for a chart
+  };
+  for (const Case& c : cases) {
+    CKeyboardWizardDlg wizard(doc);
+    wizard.SetDropTarget(&chart);
+    wizard.SetFirstChar(c.first);
+    wizard.setGeometry(0, 0, 200, 200);
+    wizard.show();
+    QTest::keyClicks(wizard.Edit(), c.typed);
+    ASSERT_GE(wizard.Search().SelectedRow(), 0) << c.typed;
+    CDragListCtrl& list = *wizard.DragList();
+    list.OnBeginDrag(wizard.Search().SelectedRow(), QPoint(5, 5));
+    EXPECT_EQ(list.m_dropCode, c.code) << c.typed;
+    EXPECT_EQ(list.m_dragText, c.text) << c.typed;
+    const QPoint onChart = chart.mapToGlobal(QPoint(150, 150));
+    list.OnMouseMove(onChart, false);
+    list.EndDrag(onChart);
+    ASSERT_FALSE(chart.drops.empty()) << c.typed;
+    EXPECT_EQ(chart.drops.back(), std::make_pair(c.code, list.m_dragText));
+    // The drop closes the wizard without a choice of its own.
+    ASSERT_TRUE(zvtest::WaitFor([&] { return !wizard.isVisible(); }));
+    EXPECT_FALSE(wizard.Chosen());
+  }
+  EXPECT_EQ(chart.drops.size(), 4u);
 }
 
 }  // namespace

@@ -278,7 +278,10 @@ TEST(ColorRichEdit, ColourOnlyChangeAndCommands) {
 class RecordingView : public QWidget, public IKlineDropTarget {
  public:
   std::vector<std::pair<int, std::string>> drops;
-  void OnKlineShowCode(int code, const std::string& text) override { drops.emplace_back(code, text); }
+  int OnKlineShowCode(int code, const std::string& text) override {
+    drops.emplace_back(code, text);
+    return 0;
+  }
 };
 
 TEST(DragList, DeliversToTheViewOnly) {

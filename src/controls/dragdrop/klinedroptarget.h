@@ -17,8 +17,9 @@ constexpr int KBWIZARD_DROP_NOTHING = 100;
 class IKlineDropTarget {
  public:
   virtual ~IKlineDropTarget() = default;
-  // MSG_KLINE_SHOWCODE: open or overlay a stock, or add an indicator. text is GBK.
-  virtual void OnKlineShowCode(int code, const std::string& text) = 0;
+  // MSG_KLINE_SHOWCODE: open or overlay a stock, or add an indicator. text is GBK; the result is
+  // the message's (the drag list ignores it).
+  virtual int OnKlineShowCode(int code, const std::string& text) = 0;
 };
 
 // The drop target a widget is, or the nearest one among its parents; nullptr for none.
