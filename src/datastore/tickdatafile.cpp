@@ -194,10 +194,11 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
   const int64_t len = GetLength();
   bool valid = false;
   DataFileHeader h{};
-  if (len > TICK_DATA_OFFSET && ReadAt(0, &h, sizeof h) == sizeof h)
+  // A file without ticks ends where the data area starts: that is a valid, empty file.
+  if (len >= TICK_DATA_OFFSET && ReadAt(0, &h, sizeof h) == sizeof h)
     valid = h.magic == MARKET_FILE_MAGIC && h.entryCount >= 0 && h.entryCount <= TICK_INDEX_ENTRIES &&
             h.blockCount >= 0 && h.blockCount <= 131072;
-  if (!valid && len > 0 && (len > TICK_DATA_OFFSET || h.magic != MARKET_FILE_MAGIC)) {
+  if (!valid && len > 0 && (len >= TICK_DATA_OFFSET || h.magic != MARKET_FILE_MAGIC)) {
     // Bytes that are not a tick file are kept aside before the file starts afresh.
     CMarketDataFile::Close();
     if (zv::SetDamagedFileAside(path, path).empty()) return false;
@@ -469,11 +470,13 @@ bool OpenTickFiles() {
   return g_shTicks && g_szTicks;
 }
 
-void CloseTickFiles() {
-  if (g_shTicks) g_shTicks->Close();
-  if (g_szTicks) g_szTicks->Close();
+bool CloseTickFiles() {
+  bool ok = true;
+  if (g_shTicks) ok &= g_shTicks->Close();
+  if (g_szTicks) ok &= g_szTicks->Close();
   g_shTicks.reset();
   g_szTicks.reset();
+  return ok;
 }
 
 CTickDataFile* GetTickFile(const std::string& /*code*/, int kind) {

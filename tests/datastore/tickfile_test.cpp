@@ -226,6 +226,18 @@ TEST_F(TickFile, NewFileHasTheHeadAndAnEmptyIndex) {
   EXPECT_EQ(static_cast<uint8_t>(s[327695]), 0xFF);
 }
 
+// A file that never got a tick is a whole file: a reopen keeps it and tells nobody.
+TEST_F(TickFile, EmptyFileReopensAsItIs) {
+  OpenNew().reset();
+  zvtest::PromptRecorder ui;
+  auto f = OpenNew();
+  f->Close();
+  EXPECT_TRUE(ui.notified.empty());
+  for (auto& e : std::filesystem::directory_iterator(root.path()))
+    EXPECT_EQ(e.path().filename().string().find(".bad."), std::string::npos);
+  EXPECT_EQ(Bytes().size(), 327696u);
+}
+
 TEST_F(TickFile, TicksLieWhereTheLayoutSaysAndTheSecondBlockComesAtTick241) {
   auto f = OpenNew();
   Write(*f, "600000", 240);
