@@ -83,4 +83,4 @@ CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc);
 
 // The index from the stock table: a code entry and a pinyin entry per stock, and the short
 // commands, both lists sorted. The terminal's stand-in until the document rebuilds its own.
-void BuildKeyWizardIndexFromTable(CPlimoDoc& doc);
+

@@ -117,6 +117,9 @@ bool CMainFrame::Create() {
   SkinShowRightBar(1);
 
   connect(&m_summaryTimer, &QTimer::timeout, this, &CMainFrame::RefreshIndexSummary);
+  connect(&m_docTimer, &QTimer::timeout, this, [this] {
+    if (m_storesOpen) m_stores.Doc().DoTimerWork();
+  });
   m_summaryTimer.start(1000);
   m_login = std::make_unique<CLoginDlg>(*this);
   CreateFrameExtras();
@@ -170,6 +173,7 @@ void CMainFrame::CloseNow() {
   m_summaryTimer.stop();
   m_wizardIndexTimer.stop();
   m_noticeTimer.stop();
+  m_docTimer.stop();
   if (m_sessionTimer) m_sessionTimer->Stop();
   if (m_session) m_session->CloseConnection();
   if (m_login) m_login->hide();
@@ -293,6 +297,7 @@ void CMainFrame::ProcessCommandLine() {
   if (m_documentOpen) return;
   m_documentOpen = true;
   OpenView(m_reportTemplate);
+  m_docTimer.start(5000);  // the document's periodic work
 }
 
 void CMainFrame::ShowMainFrame() {

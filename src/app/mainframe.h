@@ -159,6 +159,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   QTimer m_summaryTimer;
   std::unique_ptr<CRankingHost> m_ranking;
   QAction* m_bigBillAction = nullptr;
+  QTimer m_docTimer;  // the document's five-second work
   CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
   QTimer m_wizardIndexTimer;  // 101
   QTimer m_noticeTimer;       // 6123

@@ -49,7 +49,7 @@ void CMainFrame::StartFrameTimers() { m_wizardIndexTimer.start(100); }
 
 void CMainFrame::OnWizardIndexTimer() {
   m_wizardIndexTimer.stop();
-  if (m_storesOpen) BuildKeyWizardIndexFromTable(m_stores.Doc());
+  if (m_storesOpen) m_stores.Doc().RebuildKeyWizardIndex(1);
 }
 
 void CMainFrame::StartNoticeFlash(int32_t) {

@@ -1,5 +1,7 @@
 #include "datastore/conditionblock.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -92,8 +94,11 @@ bool ReadConditionBlocks(std::vector<CConditionBlock*>& out) {
   for (const std::string& name : ParseConditionIndex(index)) {
     auto* block = new CConditionBlock(name);
     std::string bytes;
-    // A name the index holds is still checked before it becomes a path.
-    if (zv::IsSafeFileName(name) && zv::ReadWholeFile(ConditionListPath(name), bytes)) block->m_items = ParseConditionList(bytes);
+    // A name the index holds is still checked before it becomes a path; a GBK trail byte may be
+    // a backslash, and the index itself is no list.
+    const bool usable = zv::IsSafeFileName(name) && name.find('\\') == std::string::npos &&
+                        strcasecmp(name.c_str(), (ConditionIndexName() + ".DAT").c_str()) != 0;
+    if (usable && zv::ReadWholeFile(ConditionListPath(name), bytes)) block->m_items = ParseConditionList(bytes);
     out.push_back(block);
   }
   return true;

@@ -886,12 +886,17 @@ bool OpenKlineFiles() {
   return all;
 }
 
-void CloseKlineFiles() {
+bool CloseKlineFiles() {
+  bool ok = true;
   for (CKlineDataFile** g : {&g_pShDayKline, &g_pSzDayKline, &g_pShMin5Kline, &g_pSzMin5Kline}) {
-    if (*g && !(*g)->Close()) zv::WriteLog("closing a kline file failed");
+    if (*g && !(*g)->Close()) {
+      zv::WriteLog("closing a kline file failed");
+      ok = false;
+    }
     delete *g;
     *g = nullptr;
   }
+  return ok;
 }
 
 CKlineDataFile* GetKlineFile(const std::string&, int kind, bool dayFile) {

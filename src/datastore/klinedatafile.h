@@ -124,7 +124,8 @@ extern CKlineDataFile* g_pShMin5Kline;
 extern CKlineDataFile* g_pSzMin5Kline;
 
 bool OpenKlineFiles();
-void CloseKlineFiles();
+// False when a file could not be closed cleanly.
+bool CloseKlineFiles();
 // The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
 // every other kind. Null when that file is not open.
 CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);

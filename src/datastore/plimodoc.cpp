@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "datastore/conditionblock.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/tickdatafile.h"
 #include "platform/log.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -11,6 +13,18 @@
 CPlimoDoc* g_pMainDoc = nullptr;
 
 namespace {
+IDocumentShell g_headlessShell;
+IDocumentFormulas* g_formulas = nullptr;
+
+void Log(const char* utf8) { zv::WriteLog(zv::Utf8ToGbk(utf8)); }
+
+// A save at close that failed: the user learns of it, the log keeps it, the close goes on.
+void ReportCloseFailure(const char* what) {
+  const std::string text = zv::Utf8ToGbk(what);
+  zv::WriteLog(text);
+  zv::Notifier().Notify(zv::PI_WARNING, text);
+}
+
 // The lowest code of a kind's index in the document's table, for the index symbols.
 std::string FirstCodeOfKind(int kind) {
   StockRecord* rec = nullptr;
@@ -24,8 +38,18 @@ float GetCapital(const StockRecord* stock) {
   return GetCapital(stock, g_pMainDoc->m_stockData.LinkedBaseInfo(stock));
 }
 
-CPlimoDoc::CPlimoDoc() {
+void SetDocumentFormulas(IDocumentFormulas* formulas) { g_formulas = formulas; }
+IDocumentFormulas* DocumentFormulas() { return g_formulas; }
+
+CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
   m_blockStore.SetDocument(this);
+  m_blockStore.SetKeyWizard(this);
+  m_stockCompute.Bind(&m_stockData, &m_tradeTime);
+  QuoteHooks hooks;
+  hooks.wizard = this;
+  hooks.ticks = &m_liveTicks;
+  hooks.sectors = &m_blockStore;
+  m_stockCompute.SetHooks(hooks);
   m_stockData.SetSectorList(&m_blockStore);
   SetIndexSymbolLookup(&FirstCodeOfKind);
   for (auto& set : m_columnSets)
@@ -35,16 +59,195 @@ CPlimoDoc::CPlimoDoc() {
 }
 
 CPlimoDoc::~CPlimoDoc() {
+  if (m_bOpen) OnCloseDocument();
   if (g_pMainDoc == this) g_pMainDoc = nullptr;
   std::free(m_hReportRows);
   m_hReportRows = nullptr;
-  for (CConditionBlock* block : m_conditionBlocks) delete block;
-  m_conditionBlocks.clear();
-  for (auto* list : {&m_keyCommands, &m_keyCodes, &m_keyPinyin}) {
-    // m_keyCommands holds its own entries; the sorted arrays never share one with it.
-    for (KeyWizardItem* item : *list) delete item;
-    list->clear();
+  // m_keyCommands holds its own entries; the sorted arrays never share one with it.
+  ClearKeyWizardIndex();
+  ClearConditionBlocks();
+}
+
+void CPlimoDoc::SetShell(IDocumentShell* shell) { m_shell = shell ? shell : &g_headlessShell; }
+
+bool CPlimoDoc::OnNewDocument() {
+  if (m_bOpen) return true;
+  Log("开始读取配置...");
+  CreateFolders();
+  if (!ReadSettings()) return false;
+  if (!m_shell->CreatePickEvalReport(*this))
+    zv::Prompt().Ask("initial Ping Ce failed!", "", zv::PB_OK, zv::PI_ERROR);
+  g_pMainDoc = this;
+  const SysParameter& p = m_sysCfg.params;
+  // 0 in the settings means keep everything, as the options sheet stores it.
+  SetKlineRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,
+                    p.min5KeepDays > 0 ? p.min5KeepDays : KLINE_RETENTION_UNLIMITED);
+  SetKlineStockSource([this](int kind) {
+    std::vector<std::string> codes;
+    const int n = m_stockData.GetStockCount(kind);
+    for (int i = 0; i < n; ++i) {
+      StockRecord* rec = nullptr;
+      if (m_stockData.GetStockByIndex(kind, i, rec) && rec) codes.push_back(zv::FieldString(rec->code, sizeof rec->code));
+    }
+    return codes;
+  });
+  OpenKlineFiles();
+  OpenTickFiles();
+  SetToday();
+  LoadTradeTimes();
+  m_periodContext = std::make_unique<CStorePeriodContext>(*this);
+  SetPeriodContext(m_periodContext.get());
+  Log("初始化股票。。。");
+  InitStockData();
+  Log("初始化股票完毕...");
+  if (!m_stockData.IsOpen()) {
+    // Nothing works without the stock table: undo what was opened.
+    zv::WriteLog("stock table did not open; document not created");
+    SetPeriodContext(nullptr);
+    m_periodContext.reset();
+    SetKlineStockSource(nullptr);
+    CloseTickFiles();
+    CloseKlineFiles();
+    m_blockStore.Close();
+    m_shell->DeletePickEvalReport(*this);
+    g_pMainDoc = nullptr;
+    return false;
   }
+  m_strWorkDir = zv::DataRoot();
+  m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(this);
+  ApplySettingsDefaults();
+  if (IDocumentFormulas* f = DocumentFormulas())
+    for (int kind = 0; kind < 3; ++kind) f->LoadLibrary(*this, kind);
+  m_bOpen = true;
+  m_shell->InitReport(*this);
+  m_shell->StartAlarmTimer(1);
+  return true;
+}
+
+int CPlimoDoc::StartupStep(int /*idleCount*/) {
+  switch (m_startupStep) {
+    case 0:
+      m_startupStep = 1;
+      return 1;
+    case 1:
+      m_stockData.LinkBaseInfo();
+      m_startupStep = 2;
+      return 1;
+    case 2:
+      LoadConditionBlocks();
+      m_startupStep = 3;
+      return 1;
+    case 3:
+      m_startupStep = 4;
+      return 1;
+    default:
+      ++m_startupStep;
+      return 0;
+  }
+}
+
+void CPlimoDoc::InitStockData() {
+  zv::WriteLog("Clear Read Data");
+  ClearReadData();
+  zv::WriteLog("checkkind");
+  CheckKind();
+  m_stockData.EnsureStockList();
+}
+
+void CPlimoDoc::ClearReadData() {
+  LoadStockData(0);
+  if (BlockFileHeader* h = m_blockStore.GetHeader()) h->sectorMinute = 0;
+}
+
+void CPlimoDoc::LoadStockData(int mode) {
+  Log("加载股票数据");
+  OpenStoresForMode(mode);
+  for (int m = 0; m < 3; ++m) {
+    const int minute = GetTradeMinute(m + 1);
+    m_tradeTime.curMinute[m] = static_cast<int16_t>(minute < 0 ? 0 : minute);
+  }
+  const StockDatHeader* h = m_stockData.GetHeader();
+  m_bTradingDay = m_bKeepDayAtOpen && h && h->tradeDate != m_today ? 0 : 1;
+}
+
+void CPlimoDoc::OpenStoresForMode(int mode) {
+  if (mode == 0) {
+    Log("初始化类型数据");
+    // The sector store first: the stock table's sector pseudo-stocks follow its sectors.
+    m_blockStore.Open("");
+    Log("初始化实时数据");
+    m_stockData.Open("");
+    if (m_stockData.IsOpen()) {
+      m_blockStore.LinkStocksToQuotes();
+      m_blockStore.SyncBlocksToQuotes();
+    }
+  }
+  StockDatHeader* h = m_stockData.GetHeader();
+  if (m_bKeepDayAtOpen && h) {
+    m_bCloseDone = h->closeDone;
+    return;
+  }
+  Log("创建文件数据");
+  WriteNewDayState();
+  Log("清除分钟数据");
+  m_stockData.ResetMinuteTables();
+  Log("清空上海数据");
+  if (CTickDataFile* f = GetTickFile("", KIND_SH_A)) f->ClearAll();
+  Log("清空深圳数据");
+  if (CTickDataFile* f = GetTickFile("", KIND_SZ_A)) f->ClearAll();
+}
+
+void CPlimoDoc::WriteNewDayState() {
+  m_bCloseDone = 0;
+  StockDatHeader* h = m_stockData.GetHeader();
+  if (!h) return;
+  h->tradeDate = m_today;
+  for (int m = 0; m < 3; ++m) h->lastMinute[m] = m_tradeTime.curMinute[m];
+  h->closeDone = 0;
+}
+
+void CPlimoDoc::WriteCloseState() {
+  StockDatHeader* h = m_stockData.GetHeader();
+  if (!h) return;
+  SetToday();
+  h->tradeDate = m_today;
+  h->lastMinute[0] = m_tradeTime.lastMinute[0];
+  h->lastMinute[1] = m_tradeTime.lastMinute[1];
+  h->closeDone = m_bCloseDone;
+  h->closeWord = STORE_CLOSED_WORD;
+}
+
+void CPlimoDoc::OnCloseDocument() {
+  if (!m_bOpen) return;
+  m_shell->StopReportTimer();
+  m_shell->CloseBigOrderDialog(*this);
+  if (m_bTradingDay == 1) WriteCloseState();
+  ClearConditionBlocks();
+  ClearKeyWizardIndex();
+  m_shell->DeletePickEvalReport(*this);
+  if (!WriteSettings()) ReportCloseFailure("系统配置文件 cfg/sysCfg.dat 保存失败");
+  if (IDocumentFormulas* f = DocumentFormulas()) f->ClearLists(*this);
+  if (!CloseKlineFiles()) ReportCloseFailure("K线数据文件保存失败");
+  if (!CloseTickFiles()) ReportCloseFailure("分笔数据文件保存失败");
+  SetKlineStockSource(nullptr);
+  if (m_periodContext) {
+    SetPeriodContext(nullptr);
+    m_periodContext.reset();
+  }
+  // The stores of the document itself: the sector store first (it may relink stocks).
+  m_blockStore.Close();
+  if (!m_stockData.Close()) ReportCloseFailure("行情数据文件 cfg/stockdat.dat 保存失败");
+  m_pCustomColumnTable.reset();
+  m_bOpen = false;
+  if (g_pMainDoc == this) g_pMainDoc = nullptr;
+}
+
+CFormularContent* CPlimoDoc::FindFormula(const std::vector<CFormularContent*>& list, const std::string& name) const {
+  IDocumentFormulas* f = DocumentFormulas();
+  if (!f) return nullptr;
+  for (CFormularContent* c : list)
+    if (c && f->NameOf(c) == name) return c;
+  return nullptr;
 }
 
 bool CPlimoDoc::CreateFolders() {

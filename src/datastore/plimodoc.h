@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "datastore/blockstore.h"
+#include "datastore/conditionblock.h"
 #include "datastore/customcolumn.h"
+#include "datastore/dochooks.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
 #include "datastore/reportrow.h"
+#include "datastore/stockcompute.h"
 #include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
 #include "datastore/syscfg.h"
 #include "datastore/tradetime.h"
 
@@ -22,14 +26,96 @@ class CPlimoKlineShowView;
 class CPlimoReportView;
 class CBigBillDlg;
 class CRhsData;
-class CConditionBlock;
 
-class CPlimoDoc {
+// Where a typed text finds its entries: the digits list for a leading digit, else the
+// letters list. Prefix matches first (list order), then the other entries whose key holds
+// the text anywhere (list order). At most maxMatches entries (0: no limit).
+struct KeyWizardMatch {
+  const KeyWizardItem* item;
+  bool prefix;  // the key begins with the text
+};
+
+// What one close-of-day job wrote.
+struct CloseJobCounts {
+  int stocks = 0;      // stocks visited
+  int dayBars = 0;     // day bars written
+  int min5Stocks = 0;  // stocks whose 48 five-minute bars were written
+  int min5Bars = 0;
+  bool stockIds = false;  // cfg/stockID.dat written
+};
+
+class CPlimoDoc : public IKeyWizardHooks {
+ public:
+
  public:
   CPlimoDoc();
-  virtual ~CPlimoDoc();
+  ~CPlimoDoc() override;
   CPlimoDoc(const CPlimoDoc&) = delete;
   CPlimoDoc& operator=(const CPlimoDoc&) = delete;
+
+  // ---- life cycle
+  // Opens every store in order; false (the user told) when the settings file is not one.
+  bool OnNewDocument();
+  // Saves and closes in order; a save that fails is reported and the close goes on.
+  void OnCloseDocument();
+  bool IsDocumentOpen() const { return m_bOpen; }
+  // One staged loading step per idle pass; nonzero while more steps remain.
+  int StartupStep(int idleCount = 0);
+  void InitStockData();
+  void ClearReadData();
+  // 0: (re)open the sector store and the stock table, then reset for a trading day;
+  // 3: the new-day reset alone.
+  void LoadStockData(int mode);
+  void OpenStoresForMode(int mode);
+  void WriteNewDayState();
+  void WriteCloseState();
+  // The shell's windows; null: the headless default.
+  void SetShell(IDocumentShell* shell);
+  IDocumentShell& Shell() { return *m_shell; }
+  // A maintenance open (tools): the day the stock table holds is kept instead of being reset;
+  // unless it is today, the document is then not in a trading day and the close leaves the
+  // table's date alone.
+  bool m_bKeepDayAtOpen = false;
+
+  // First formula of the list named exactly name; null when none.
+  CFormularContent* FindFormula(const std::vector<CFormularContent*>& list, const std::string& name) const;
+
+  // ---- periodic work (every five seconds)
+  void DoTimerWork();
+  float GetRiseRatio(int market);
+
+  // ---- keyboard wizard
+  // Initials of a GBK text (polyphones corrected), cut to outSize - 1 bytes.
+  static void GetPinyinInitials(const char* text, char* out, size_t outSize);
+  static std::string PinyinInitials(const std::string& text, size_t maxLen = 11);
+  static void FixPolyphones(const std::string& name, std::string& abbreviation);
+  void RebuildKeyWizardIndex(int withStocks);
+  void BuildKeyWizardIndex(int withStocks);
+  void ClearKeyWizardIndex();
+  void AddKeyWizardItem(const std::string& code, int kind, const std::string& name,
+                        const std::string& pinyin) override;
+  bool RemoveKeyWizardItem(const std::string& code, int kind, const std::string& name, const std::string& pinyin);
+  bool ModifyKeyWizardItem(const std::string& code, int kind, const std::string& name, const std::string& pinyin);
+  void AddKeyWizardFormula(const std::string& name);
+  bool RemoveKeyWizardFormula(const std::string& name);
+  std::vector<KeyWizardMatch> LookupKeyWizard(const std::string& text, size_t maxMatches = 0) const;
+  // The shown text of an entry: a stock's name from the table (empty when the stock is gone),
+  // else the entry's own text.
+  std::string KeyWizardShownName(const KeyWizardItem& item);
+  // IKeyWizardHooks
+  std::string GetPinyinInitials(const std::string& name) override { return PinyinInitials(name); }
+  void RemoveKeyWizardItem(const std::string& code, int kind) override;
+
+  // ---- condition blocks ("data\block")
+  void LoadConditionBlocks();
+  void ClearConditionBlocks();
+  CConditionBlock* FindConditionBlock(const std::string& name);
+
+  // ---- close of day, stock identifiers, volume averages
+  void DoCloseJob(CloseJobCounts* counts = nullptr);
+  int SaveStockIDs();
+  void CalcAverageVolumes();
+  void CalcAverageVolume(StockRecord* rec);
 
   // Start-up pieces (the ordered start-up calls them).
   // Creates "CFG", "DATA", "DATA\block" and "DATA\indicator"; existing folders stay.
@@ -62,6 +148,8 @@ class CPlimoDoc {
 
   std::string m_strWorkDir;
   CRealTimeData m_stockData;
+  CStockDataCompute m_stockCompute;
+  CLiveTickRecorder m_liveTicks;
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
@@ -113,6 +201,13 @@ class CPlimoDoc {
   std::unordered_map<std::string, std::string> m_pageStockMaps[3];
   std::string m_szCurSector;     // code of the sector open on the board's sector page, "" none
   std::string m_szCurCondition;  // GBK name of the condition-result list the board shows
+
+ private:
+  void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);
+
+  IDocumentShell* m_shell;
+  std::unique_ptr<CStorePeriodContext> m_periodContext;
+  bool m_bOpen = false;
 };
 
 extern CPlimoDoc* g_pMainDoc;

@@ -317,20 +317,22 @@ void CRealTimeData::ResetDay() {
   std::fill(m_baseLink.begin(), m_baseLink.end(), 0u);
 }
 
-void CRealTimeData::Close() {
+bool CRealTimeData::Close() {
+  bool ok = true;
   if (m_file.IsOpen()) {
     RenumberAll();
     CompactStocks();
-    bool ok = m_file.Flush();
+    ok = m_file.Flush();
     if (ok) {
       GetHeader()->closeWord = STORE_CLOSED_WORD;
-      m_file.FlushRange(0, 96);
+      ok = m_file.FlushRange(0, 96);
     }
-    m_file.Close();
+    ok &= m_file.Close();
   }
   for (auto& idx : m_index) idx.clear();
   m_baseLink.clear();
   m_baseInfo.Close();
+  return ok;
 }
 
 void CRealTimeData::SetKindCount(int kind) {

@@ -44,7 +44,8 @@ class CRealTimeData {
   int Open(const std::string& folder);
   int OpenStockFile();
   int CreateStockFile();
-  void Close();
+  // False when the table could not be written back whole (it is then not marked clean).
+  bool Close();
   bool IsOpen() const { return m_file.IsOpen(); }
 
   int FindStock(const char* code, StockRecord*& out, int kind);
@@ -57,6 +58,8 @@ class CRealTimeData {
   int ResetMinuteTables();
 
   StockDatHeader* GetHeader();
+  // Writes the trading-day words of the header (its first 44 bytes) to the file.
+  bool FlushHeader() { return m_file.IsOpen() && m_file.FlushRange(0, 44); }
   int GetHeaderPtr(StockDatHeader*& out);
   void GetMarketMinuteCounts(MarketMinuteCount* (&out)[3]);
   void GetMarketMinuteStats(MarketMinuteStat* (&out)[3]);

@@ -84,7 +84,8 @@ void ConvertTickRecord(StockRecord& record, TickRecord& tick, int direction, con
 float CalcTickDeal(const TickRecord& tick, const TickRecord* previous, int& side);
 
 bool OpenTickFiles();
-void CloseTickFiles();
+// False when a file could not be closed cleanly.
+bool CloseTickFiles();
 CTickDataFile* GetTickFile(const std::string& code, int kind);
 int GetLiveTickCount(const std::string& code, int kind);
 // A new open file on the history file of the market and date ("%Y%m%d"), or on the live file

@@ -219,3 +219,17 @@ CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string&
     if (f && f->m_name == name) return f;
   return nullptr;
 }
+
+namespace {
+class CDocumentFormulas : public IDocumentFormulas {
+ public:
+  bool LoadLibrary(CPlimoDoc& doc, int kind) override { return SerializeFormularLibrary(&doc, kind, true); }
+  void ClearLists(CPlimoDoc& doc) override { ClearFormularLists(&doc); }
+  std::string NameOf(const CFormularContent* formula) override { return formula ? formula->m_name : std::string(); }
+};
+}  // namespace
+
+void InstallDocumentFormulas() {
+  static CDocumentFormulas formulas;
+  SetDocumentFormulas(&formulas);
+}

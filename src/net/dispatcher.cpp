@@ -210,8 +210,9 @@ void CQuoteSession::OnLogin(const uint8_t* body, int32_t length) {
 }
 
 void CQuoteSession::ClearDayData() {
-  // The day's part of every record goes; codes, names and the indexes stay.
-  if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.OpenStockFile();
+  // The day's part of every record goes (codes, names and the indexes stay), with the day's
+  // minute tables and live ticks.
+  if (m_doc.m_stockData.IsOpen()) m_doc.ClearReadData();
 }
 
 void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {

@@ -1,11 +1,8 @@
 #pragma once
-// The stores a session writes into when no terminal window owns them: the document with its
-// stock table and trading times, the quote application bound to them with the live tick
-// recorder, and the K-line and tick files, all under the current data root. Closing leaves
-// every file cleanly closed.
+// The document of a session that no terminal window owns (tools, tests): it opens and closes
+// every store through CPlimoDoc's ordered start-up and close, with the formula library bound.
 #include "datastore/plimodoc.h"
 #include "datastore/stockcompute.h"
-#include "datastore/storeperiodcontext.h"
 
 class CSessionStores {
  public:
@@ -14,16 +11,14 @@ class CSessionStores {
   CSessionStores(const CSessionStores&) = delete;
   CSessionStores& operator=(const CSessionStores&) = delete;
 
-  // False when the stock table does not open.
-  bool Open();
+  // OnNewDocument, then the staged steps run at once (there is no idle loop here) unless
+  // stagedSteps is false. False when the document is not created.
+  bool Open(bool stagedSteps = true);
   void Close();
 
   CPlimoDoc& Doc() { return m_doc; }
-  CStockDataCompute& Compute() { return m_compute; }
+  CStockDataCompute& Compute() { return m_doc.m_stockCompute; }
 
  private:
   CPlimoDoc m_doc;
-  CStockDataCompute m_compute;
-  CLiveTickRecorder m_ticks;
-  bool m_open = false;
 };

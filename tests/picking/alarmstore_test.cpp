@@ -362,3 +362,37 @@ TEST_F(SectorRanges, WatchListAndSectorsComeFromTheSectorStore) {
 }
 
 }  // namespace
+
+namespace {
+
+class ConditionBlockRanges : public zvtest::PickingTest {};
+
+// Range codes 2000 + position reach the document's condition blocks through the default
+// source; stocks the table does not hold are left out.
+TEST_F(ConditionBlockRanges, DocumentBlocksFeedTheStockRange) {
+  AddStock("600000", 1);
+  AddStock("000001", 4);
+  auto block = [](const char* name, std::vector<std::pair<const char*, int>> items) {
+    auto* b = new CConditionBlock(name);
+    for (auto [code, kind] : items) {
+      ConditionBlockItem it{};
+      std::snprintf(it.code, sizeof it.code, "%s", code);
+      it.kind = kind;
+      b->m_items.push_back(it);
+    }
+    return b;
+  };
+  doc->m_conditionBlocks.push_back(block("first", {{"000001", 4}}));
+  doc->m_conditionBlocks.push_back(block("second", {{"600000", 1}, {"999999", 1}}));
+  std::vector<StockListItem> out;
+  ExpandStockRange({Range("second", 2001)}, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].code, "600000");
+  ExpandStockRange({Range("FIRST", 2999)}, out);  // by name, any letter case
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].code, "000001");
+  ExpandStockRange({Range("gone", 2005)}, out);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 // zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--web BASE]
 // [--proxy URL]: a headless quote session for S seconds into the root's stores, then one summary
 // line per event class. With --web, data files the server announces are fetched from BASE's
-// origin and applied; with --proxy the session connects through that proxy.
+// origin and applied; with --proxy the session connects through that proxy. --market-time
+// runs the session's clock from that local time (the test server's --market-time), so the
+// document's periodic work sees the server's day; the stores close through the document.
 #include <QCoreApplication>
 #include <QTimer>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "command.h"
+#include "marketclock.h"
 #include "net/datanotice.h"
 #include "net/qt/qtwebget.h"
 #include "net/qt/quotesessiontimer.h"
@@ -35,12 +38,17 @@ bool ParseInt(const std::string& s, int& out) {
 int Session(const zvtool::Args& args) {
   const char* usage =
       "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
-      "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT]";
-  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web", "proxy"});
+      "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT] [--market-time \"YYYY-MM-DD HH:MM:SS\"]";
+  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web", "proxy", "market-time"});
   for (auto& [name, value] : opts.options)
     if (name != "server" && name != "user" && name != "password" && name != "seconds" && name != "web" &&
-        name != "proxy")
+        name != "proxy" && name != "market-time")
       return zvtool::Usage(usage);
+  zvtool::MarketClock clock;
+  if (opts.Has("market-time") && !clock.Start(opts.Get("market-time"))) {
+    std::cerr << "session: --market-time wants \"YYYY-MM-DD HH:MM:SS\"\n";
+    return 2;
+  }
   ProxyConfig proxy{};
   std::string why;
   if (opts.Has("proxy") && !zvtool::ParseProxyOption(opts.Get("proxy"), proxy, why)) {
@@ -57,6 +65,7 @@ int Session(const zvtool::Args& args) {
 
   zvtool::NetCommandLoop loop(opts.Has("proxy") ? &proxy : nullptr);
 
+  if (opts.Has("market-time")) zv::SetClock(&clock);
   int rc = 0;
   {
     CSessionStores stores;
@@ -80,6 +89,10 @@ int Session(const zvtool::Args& args) {
       rc = 1;
     } else {
       QTimer::singleShot(seconds * 1000, &loop.App(), [] { QCoreApplication::quit(); });
+      // The document's periodic work, every five seconds as the quote board drives it.
+      QTimer periodic;
+      QObject::connect(&periodic, &QTimer::timeout, [&stores] { stores.Doc().DoTimerWork(); });
+      periodic.start(5000);
       loop.App().exec();
     }
     timer.Stop();
@@ -96,12 +109,14 @@ int Session(const zvtool::Args& args) {
     if (c.dropped) std::cout << "replies dropped: " << c.dropped << "\n";
     if (!c.logins) rc = 1;
   }  // the session closes before the stores
+  zv::SetClock(nullptr);
   return rc;
 }
 
 ZORVAN_TOOL_COMMAND("session",
                     "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
-                    "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT]",
+                    "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT] "
+                    "[--market-time \"YYYY-MM-DD HH:MM:SS\"]",
                     Session);
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The document's condition blocks: loaded in the staged start-up, the index created when
+// missing (the file formats are in conditionblock.h).
+#include "datastore/conditionblock.h"
+#include "datastore/plimodoc.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+void CPlimoDoc::ClearConditionBlocks() {
+  for (CConditionBlock* b : m_conditionBlocks) delete b;
+  m_conditionBlocks.clear();
+}
+
+void CPlimoDoc::LoadConditionBlocks() {
+  ClearConditionBlocks();
+  if (!zv::FileExists(ConditionIndexPath())) {
+    zv::MakeDirs(zv::StorePath("data\\block\\"));
+    const std::string empty = ConditionIndexBytes({});
+    if (!zv::WriteFileAtomic(ConditionIndexPath(), empty.data(), empty.size()))
+      zv::WriteLog("cannot create the condition block index");
+    return;
+  }
+  ReadConditionBlocks(m_conditionBlocks);
+}
+
+CConditionBlock* CPlimoDoc::FindConditionBlock(const std::string& name) {
+  for (CConditionBlock* b : m_conditionBlocks)
+    if (b->m_strName == name) return b;
+  return nullptr;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the document's start-up, periodic work and close ask of the layers above the data
+// store: the formula library (which links against the store, not the other way round) and
+// the shell's windows (quote board, status bar, chart windows, alert timer, big-order dialog,
+// picking evaluator). Every hook has a headless default that does nothing and never blocks.
+#include <string>
+
+class CPlimoDoc;
+class CFormularContent;
+
+class IDocumentFormulas {
+ public:
+  virtual ~IDocumentFormulas() = default;
+  // Loads the library of a kind into doc.m_formulaLists.
+  virtual bool LoadLibrary(CPlimoDoc& doc, int kind) = 0;
+  // Frees every formula of the document's lists.
+  virtual void ClearLists(CPlimoDoc& doc) = 0;
+  virtual std::string NameOf(const CFormularContent* formula) = 0;
+};
+// Process-wide; nullptr: no formula library (the lists stay empty).
+void SetDocumentFormulas(IDocumentFormulas* formulas);
+IDocumentFormulas* DocumentFormulas();
+
+class IDocumentShell {
+ public:
+  virtual ~IDocumentShell() = default;
+  // The quote board's set-up once the stores are loaded (it starts its one-second timer).
+  virtual int InitReport(CPlimoDoc& /*doc*/) { return 0; }
+  virtual void StopReportTimer() {}
+  // Closes the big-order dialog and deletes the event store when they exist.
+  virtual void CloseBigOrderDialog(CPlimoDoc& /*doc*/) {}
+  // False when the picking evaluator cannot be made (the document goes on without one).
+  virtual bool CreatePickEvalReport(CPlimoDoc& /*doc*/) { return true; }
+  virtual void DeletePickEvalReport(CPlimoDoc& /*doc*/) {}
+  virtual int StartAlarmTimer(int /*flag*/) { return 0; }
+  // The status bar's index strip: price, change, volume, amount of three indexes, then the
+  // rise ratios of the three markets as fractions.
+  virtual void InvalidateStatusBar(const float (&/*values*/)[15]) {}
+  // Every open K-line view reloads (lParam 200 after the close-of-day job).
+  virtual int NotifyChartWindows(int /*lParam*/) { return 0; }
+};

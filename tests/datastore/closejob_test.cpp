@@ -1,0 +1,170 @@
+// The close-of-day job, the stock identifier file and the five-day volume averages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "document_fixture.h"
+#include "platform/paths.h"
+
+namespace {
+
+class CloseJobTest : public zvtest::DocumentFixture {
+ protected:
+  StockRecord* Stock(const std::string& code, int kind, float tradable = 0) {
+    StockRecord* r = AddStock(code, kind);
+    if (tradable > 0) {
+      BaseInfoRecord* info = nullptr;
+      EXPECT_TRUE(doc->m_stockData.BaseInfo().FindOrCreate(code.c_str(), kind, info));
+      info->fin.tradableAShares = info->fin.bShares = tradable;
+      doc->m_stockData.SetBaseInfoLink(r, info);
+    }
+    return r;
+  }
+  static void Quote(StockRecord* r, float open, float price, float volume, float amount, float prevClose = 0) {
+    r->open = r->high = r->low = open;
+    r->price = price;
+    r->volume = volume;
+    r->amount = amount;
+    r->prevClose = prevClose;
+  }
+  static void StoredDay(const std::string& code, int kind, int day, float close) {
+    KlineRecord b{};
+    b.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, day, 15, 0));
+    b.open = b.high = b.low = b.close = close;
+    b.volume = 100;
+    b.amount = 100 * close;
+    ASSERT_TRUE(WriteKline(code, kind, &b, 1, true));
+  }
+  float FloatShares(int kind, int pos) {
+    StockRecord* r = nullptr;
+    if (!doc->m_stockData.GetStockByIndex(kind, pos, r) || !r) return -1;
+    BaseInfoRecord* info = doc->m_stockData.LinkedBaseInfo(r);
+    return info ? info->fin.tradableAShares : -1;
+  }
+};
+
+TEST_F(CloseJobTest, DayBarsFloatSharesAndExRightsCandidates) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
+  CPlimoDoc& d = Open();
+  Quote(Stock("600000", KIND_SH_A, 10), 10, 10.5f, 100, 1050, 9.5f);
+  Quote(Stock("600001", KIND_SH_A, 20), 5, 5, 0, 0);  // a price but no volume
+  Quote(Stock("600002", KIND_SH_A), 10, 10.1f, 10, 101, 10.004f);
+  Stock("900901", KIND_SH_B, 5);
+  Quote(Stock("1A0001", KIND_SH_INDEX), 3000, 3010, 0, 0);  // an index needs no volume
+  Stock("1A0002", KIND_SH_INDEX);
+  Stock("1A0003", KIND_SH_INDEX);
+  StoredDay("600000", KIND_SH_A, 4, 10.0f);
+  StoredDay("600002", KIND_SH_A, 4, 10.0f);
+  zv::MakeDirs(zv::StorePath("DATA\\"));
+  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("data\\DoPowerToday.txt"), "x", 1));
+
+  CloseJobCounts counts;
+  d.DoCloseJob(&counts);
+  EXPECT_EQ(counts.stocks, 7);
+  EXPECT_EQ(counts.dayBars, 3);
+  EXPECT_FALSE(counts.stockIds);  // seven stocks: no identifier file
+  EXPECT_EQ(d.m_bCloseDone, 1);
+  EXPECT_EQ(d.m_stockData.GetHeader()->closeDone, 1);
+  EXPECT_EQ(shell.chartNotices, std::vector<int>{200});
+  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 2);
+  EXPECT_EQ(GetKlineCount("600001", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount("1A0001", KIND_SH_INDEX, true), 1);
+  float close = 0;
+  ReadKlineAt("600000", KIND_SH_A, true, 1, &close);
+  EXPECT_FLOAT_EQ(close, 10.5f);
+
+  EXPECT_FLOAT_EQ(FloatShares(KIND_SH_INDEX, 0), 3500);
+  EXPECT_FLOAT_EQ(FloatShares(KIND_SH_INDEX, 1), 3000);
+  EXPECT_FLOAT_EQ(FloatShares(KIND_SH_INDEX, 2), 500);
+
+  // 9.50 against a stored 10.00 is listed; 10.004 truncates to the stored 1000.
+  std::string list;
+  ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("data\\DoPowerToday.txt"), list));
+  EXPECT_EQ(list, "600000\r\n");
+}
+
+TEST_F(CloseJobTest, NothingOnAWeekend) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 8, 15, 30));  // Saturday
+  CPlimoDoc& d = Open();
+  Quote(Stock("600000", KIND_SH_A), 10, 10.5f, 100, 1050);
+  d.DoCloseJob();
+  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 0);
+  EXPECT_EQ(d.m_bCloseDone, 0);
+  EXPECT_TRUE(shell.chartNotices.empty());
+}
+
+TEST_F(CloseJobTest, IdentifierFileOnlyAboveAHundredStocks) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
+  for (int n : {100, 101}) {
+    CPlimoDoc& d = Open();
+    while (d.m_stockData.GetTotalStockCount() < n) {
+      char code[8];
+      std::snprintf(code, sizeof code, "6%05d", d.m_stockData.GetTotalStockCount());
+      Stock(code, KIND_SH_A);
+    }
+    std::remove(zv::StorePath("cfg\\stockID.dat").c_str());
+    CloseJobCounts counts;
+    d.DoCloseJob(&counts);
+    EXPECT_EQ(counts.stockIds, n == 101) << n;
+    EXPECT_EQ(zv::FileExists(zv::StorePath("cfg\\stockID.dat")), n == 101) << n;
+    Close();
+  }
+}
+
+TEST_F(CloseJobTest, IdentifierFileReadsBackIntoANewTable) {
+  CPlimoDoc& d = Open();
+  AddStock("600036", KIND_SH_A, "招商银行");
+  d.m_stockData.RenameStock("600036", zv::Utf8ToGbk("招商银行").c_str(), "ZSYX", KIND_SH_A);
+  AddStock("000001", KIND_SZ_A, "平安银行");
+  AddStock("1A0001", KIND_SH_INDEX, "上证指数");
+  ASSERT_EQ(d.SaveStockIDs(), 1);
+  EXPECT_EQ(zv::FileSize(zv::StorePath("cfg\\stockID.dat")), 52 + 24 * 3);
+  std::string bytes;
+  ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("cfg\\stockID.dat"), bytes));
+  StockIdRecord first{};
+  std::memcpy(&first, bytes.data() + 52, sizeof first);
+  EXPECT_EQ(first.kind, KIND_SH_INDEX);
+  EXPECT_EQ(std::string(first.code, 6), "1A0001");
+  EXPECT_EQ(first.blank, ' ');
+  Close();
+
+  // A new table with no Shanghai index takes the file at start-up.
+  std::remove(zv::StorePath("cfg\\stockdat.dat").c_str());
+  CPlimoDoc& again = Open();
+  StockRecord* r = nullptr;
+  ASSERT_TRUE(again.m_stockData.FindStock("600036", r, KIND_SH_A));
+  EXPECT_EQ(zv::FieldString(r->name, sizeof r->name), zv::Utf8ToGbk("招商银行").substr(0, 8));
+  EXPECT_EQ(zv::FieldString(r->pinyin, sizeof r->pinyin), "ZSYH");  // corrected on the way out
+  EXPECT_TRUE(again.m_stockData.FindStock("000001", r, KIND_SZ_A));
+}
+
+TEST_F(CloseJobTest, FiveDayAverageVolumes) {
+  CPlimoDoc& d = Open();
+  StockRecord* a = Stock("600000", KIND_SH_A);
+  StockRecord* fund = Stock("500001", KIND_SH_FUND);
+  StockRecord* none = Stock("600001", KIND_SH_A);
+  StockRecord* index = Stock("1A0001", KIND_SH_INDEX);
+  const float vols[3] = {100, 200, 300};
+  for (int i = 0; i < 3; ++i)
+    for (auto [code, kind] : {std::pair<const char*, int>{"600000", KIND_SH_A}, {"500001", KIND_SH_FUND}, {"1A0001", KIND_SH_INDEX}}) {
+      KlineRecord b{};
+      b.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, 3 + i, 15, 0));
+      b.open = b.close = b.high = b.low = 1;
+      b.volume = vols[i];
+      b.amount = 1;
+      ASSERT_TRUE(WriteKline(code, kind, &b, 1, true));
+    }
+  fund->avgVolume5 = 7;
+  index->avgVolume5 = 8;
+  none->avgVolume5 = 9;
+  d.CalcAverageVolumes();
+  EXPECT_FLOAT_EQ(a->avgVolume5, 200);
+  EXPECT_FLOAT_EQ(none->avgVolume5, 0);
+  EXPECT_FLOAT_EQ(fund->avgVolume5, 7);
+  EXPECT_FLOAT_EQ(index->avgVolume5, 8);
+}
+
+}  // namespace

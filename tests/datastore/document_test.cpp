@@ -1,0 +1,170 @@
+// The document's ordered start-up and close, the staged steps, the day reset at every start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "datastore/klinedatafile.h"
+#include "datastore/syscfg.h"
+#include "datastore/tickdatafile.h"
+#include "document_fixture.h"
+#include "platform/paths.h"
+
+namespace {
+
+using zvtest::DocumentFixture;
+
+int32_t WordAt(const std::string& path, size_t offset) {
+  std::string bytes;
+  if (!zv::ReadWholeFile(path, bytes) || bytes.size() < offset + 4) return -1;
+  int32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+bool AnyFileKeptAside(const std::string& root) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".bad.") != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
+  CPlimoDoc& d = Open();
+  EXPECT_EQ(g_pMainDoc, &d);
+  EXPECT_TRUE(d.m_stockData.IsOpen());
+  EXPECT_TRUE(d.m_blockStore.IsOpen());
+  EXPECT_NE(g_pShDayKline, nullptr);
+  EXPECT_NE(GetTickFile("", KIND_SZ_A), nullptr);
+  ASSERT_NE(d.m_pCustomColumnTable, nullptr);
+  EXPECT_EQ(d.m_today, 20240605);
+  EXPECT_EQ(d.m_bTradingDay, 1);
+  EXPECT_EQ(d.m_stockData.GetHeader()->tradeDate, 20240605);
+  EXPECT_EQ(shell.initReports, 1);
+  EXPECT_EQ(shell.alarmFlags, std::vector<int>{1});
+  // The staged steps ran: the condition-block index exists.
+  EXPECT_EQ(zv::FileSize(zv::StorePath("data\\block\\") + zv::Utf8ToGbk("条件选股.DAT")), 8);
+
+  d.m_sysCfg.params.alertInterval = 77;
+  Close();
+  EXPECT_EQ(g_pMainDoc, nullptr);
+  EXPECT_EQ(shell.timerStops, 1);
+  EXPECT_EQ(zv::FileSize(zv::StorePath("cfg\\sysCfg.dat")), static_cast<long long>(SYSCFG_FILE_SIZE));
+  const std::string stockdat = zv::StorePath("cfg\\stockdat.dat");
+  EXPECT_EQ(WordAt(stockdat, offsetof(StockDatHeader, closeWord)), STORE_CLOSED_WORD);
+  EXPECT_EQ(WordAt(stockdat, offsetof(StockDatHeader, tradeDate)), 20240605);
+  EXPECT_EQ(WordAt(zv::StorePath("cfg\\block.dat"), 4), STORE_CLOSED_WORD);
+  EXPECT_EQ(WordAt(zv::StorePath("cfg\\company.dat"), 4), STORE_CLOSED_WORD);
+
+  prompts.asked.clear();
+  prompts.notified.clear();
+  CPlimoDoc& again = Open();
+  EXPECT_EQ(again.m_sysCfg.params.alertInterval, 77);
+  EXPECT_TRUE(prompts.asked.empty());
+  EXPECT_TRUE(prompts.notified.empty()) << (prompts.notified.empty() ? "" : zv::GbkToUtf8(prompts.notified[0]));
+  EXPECT_FALSE(AnyFileKeptAside(root.path()));
+}
+
+TEST_F(DocumentFixture, StagedStepsReturnOneFourTimesThenCountOn) {
+  doc = std::make_unique<CPlimoDoc>();
+  ASSERT_TRUE(doc->OnNewDocument());
+  std::vector<int> got;
+  for (int i = 0; i < 6; ++i) got.push_back(doc->StartupStep(i));
+  EXPECT_EQ(got, (std::vector<int>{1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(doc->m_startupStep, 6);
+}
+
+TEST_F(DocumentFixture, SettingsFileOfAnotherKindStopsTheDocument) {
+  zv::MakeDirs(zv::StorePath("CFG\\"));
+  const char junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\sysCfg.dat"), junk, sizeof junk));
+  doc = std::make_unique<CPlimoDoc>();
+  EXPECT_FALSE(doc->OnNewDocument());
+  EXPECT_FALSE(doc->IsDocumentOpen());
+  EXPECT_EQ(g_pMainDoc, nullptr);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0], zv::Utf8ToGbk("打开系统配置文件错误，请联系程序供应商！"));
+  EXPECT_FALSE(zv::FileExists(zv::StorePath("cfg\\stockdat.dat")));
+}
+
+// Every start clears the day's minute tables and live ticks; a maintenance open keeps the day
+// the table holds, and is in a trading day only when that day is today.
+TEST_F(DocumentFixture, StartResetsTheDayUnlessKept) {
+  auto fill = [&] {
+    CPlimoDoc& d = Open();
+    StockRecord* s = AddStock("600000", KIND_SH_A);
+    s->price = 10;
+    s->volume = 100;
+    s->quoteTime = static_cast<int32_t>(clock.Now());
+    ASSERT_TRUE(GetTickFile("600000", KIND_SH_A)->WriteTick(*s, true));
+    d.m_stockData.GetHeader()->minuteCounts[0][5].rising = 7;
+    Close();
+  };
+  struct Case {
+    bool keep;
+    int dayShift;
+    int ticks;
+    int rising;
+    int32_t date;
+    int tradingDay;
+  } cases[] = {
+      {false, 0, 0, 0, 20240605, 1}, {true, 0, 1, 7, 20240605, 1}, {true, 1, 1, 7, 20240605, 0},
+      {false, 1, 0, 0, 20240606, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " shift " << c.dayShift);
+    clock.Set(zv::MakeLocalTime(2024, 6, 5, 10, 0));
+    fill();
+    clock.Advance(c.dayShift * 86400);
+    CPlimoDoc& d = Open(c.keep);
+    EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), c.ticks);
+    EXPECT_EQ(d.m_stockData.GetHeader()->minuteCounts[0][5].rising, c.rising);
+    EXPECT_EQ(d.m_stockData.GetHeader()->tradeDate, c.date);
+    EXPECT_EQ(d.m_bTradingDay, c.tradingDay);
+    Close();
+    EXPECT_EQ(WordAt(zv::StorePath("cfg\\stockdat.dat"), offsetof(StockDatHeader, tradeDate)), c.date);
+  }
+}
+
+TEST_F(DocumentFixture, NewDayStateAndCloseState) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 5, 10, 0));
+  CPlimoDoc& d = Open();
+  StockDatHeader* h = d.m_stockData.GetHeader();
+  EXPECT_EQ(d.m_tradeTime.curMinute[0], 30);
+  d.m_bCloseDone = 1;
+  h->closeDone = 1;
+  d.m_tradeTime.curMinute[1] = 12;
+  d.WriteNewDayState();
+  EXPECT_EQ(d.m_bCloseDone, 0);
+  EXPECT_EQ(h->closeDone, 0);
+  EXPECT_EQ(h->lastMinute[1], 12);
+
+  d.m_tradeTime.lastMinute[0] = 40;
+  d.m_tradeTime.lastMinute[1] = 41;
+  d.m_tradeTime.lastMinute[2] = 42;
+  h->lastMinute[2] = 5;
+  d.m_bCloseDone = 1;
+  clock.Advance(86400);
+  d.WriteCloseState();
+  EXPECT_EQ(h->tradeDate, 20240606);
+  EXPECT_EQ(h->lastMinute[0], 40);
+  EXPECT_EQ(h->lastMinute[1], 41);
+  EXPECT_EQ(h->lastMinute[2], 5);  // the third market's word is not the close's
+  EXPECT_EQ(h->closeDone, 1);
+  EXPECT_EQ(h->closeWord, STORE_CLOSED_WORD);
+}
+
+// A save that fails at close is told and logged, and the rest of the close still happens.
+TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
+  Open();
+  const std::string cfg = zv::StorePath("cfg\\sysCfg.dat");
+  std::filesystem::remove(cfg);
+  std::filesystem::create_directory(cfg);  // a folder where the file should go
+  Close();
+  ASSERT_FALSE(prompts.notified.empty());
+  EXPECT_NE(prompts.notified.back().find("sysCfg.dat"), std::string::npos) << zv::GbkToUtf8(prompts.notified.back());
+  EXPECT_EQ(WordAt(zv::StorePath("cfg\\stockdat.dat"), offsetof(StockDatHeader, closeWord)), STORE_CLOSED_WORD);
+  EXPECT_EQ(WordAt(zv::StorePath("cfg\\block.dat"), 4), STORE_CLOSED_WORD);
+  EXPECT_EQ(g_pShDayKline, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// A trading day headless: the document opens before the open on a Monday, the test server's
+// market runs the day fast, the session applies its quotes, the periodic work runs every five
+// seconds of market time, the close-of-day job writes the bars; a reopen finds them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+
+#include "datastore/klineaccess.h"
+#include "net/qt/qtsockettransport.h"
+#include "net/qt/quotesessiontimer.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "support/qtwait.h"
+#include "support/tempdir.h"
+#include "support/testserver.h"
+
+namespace {
+
+using namespace zv::net;
+
+constexpr double kSpeed = 2000;  // market seconds per real second
+
+int64_t RealMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Set by hand at first, then following the server's market clock; intervals run on real time.
+class MarketDayClock : public zv::IClock {
+ public:
+  std::time_t Now() override {
+    return m_follow ? m_start + static_cast<std::time_t>((RealMs() - m_real0) * kSpeed / 1000) : m_start;
+  }
+  int64_t SteadyMs() override { return RealMs(); }
+  void Set(std::time_t t) {
+    m_follow = false;
+    m_start = t;
+  }
+  void Follow(std::time_t start, int64_t real0) {
+    m_follow = true;
+    m_start = start;
+    m_real0 = real0;
+  }
+
+ private:
+  bool m_follow = false;
+  std::time_t m_start = 0;
+  int64_t m_real0 = 0;
+};
+
+struct QuietPrompt : zv::IPrompt {
+  int Ask(const std::string&, const std::string&, int, int) override { return zv::PA_OK; }
+};
+
+int CountInLog(const std::string& utf8) {
+  std::string log;
+  zv::ReadWholeFile(zv::StorePath("log.txt"), log);
+  const std::string needle = zv::Utf8ToGbk(utf8);
+  int n = 0;
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Friday night to Monday's close: one new-day reset (at 9:26), the day's quotes, the close job.
+TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
+  static int argc = 1;
+  static char name[] = "net_tests";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  zv::SetupTimeZone();
+  InstallQtSocketTransport();
+  zvtest::TempRoot root;
+  QuietPrompt prompt;
+  zv::SetPrompt(&prompt);
+
+  MarketDayClock clock;
+  zv::SetClock(&clock);
+  clock.Set(zv::MakeLocalTime(2026, 12, 11, 23, 50));  // Friday night
+
+  std::string sector;
+  {
+    CSessionStores stores;
+    ASSERT_TRUE(stores.Open());
+    CPlimoDoc& doc = stores.Doc();
+    EXPECT_EQ(doc.m_today, 20261211);
+    const struct {
+      int day, hour, minute;
+      int tradingDay;
+      int32_t today;
+    } night[] = {{12, 10, 0, 1, 20261211}, {13, 23, 0, 1, 20261211}, {14, 0, 5, 0, 20261211}, {14, 9, 20, 0, 20261211}};
+    for (const auto& n : night) {
+      clock.Set(zv::MakeLocalTime(2026, 12, n.day, n.hour, n.minute));
+      doc.DoTimerWork();
+      EXPECT_EQ(doc.m_bTradingDay, n.tradingDay);
+      EXPECT_EQ(doc.m_today, n.today);
+    }
+
+    zvtest::TestServer server({"--tick-ms", "40", "--market-time", "2026-12-14 09:20:00", "--speed", "2000"});
+    ASSERT_TRUE(server.Running());
+    clock.Follow(zv::MakeLocalTime(2026, 12, 14, 9, 20), RealMs());
+    ISessionUi ui;
+    CQuoteSession session(doc, stores.Compute(), &ui);
+    QuoteSessionTimer timer(session, 10);
+    ASSERT_TRUE(session.ConnectServer("127.0.0.1", server.Port(), "demo", "demo"));
+    ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().initPackages == 1; }));
+
+    // A sector of the first two Shanghai A shares, whose index the periodic work keeps.
+    std::vector<StockListItem> members;
+    for (int i = 0; i < 2; ++i) {
+      StockRecord* r = nullptr;
+      ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_A, i, r) && r);
+      BaseInfoRecord* info = nullptr;
+      doc.m_stockData.BaseInfo().FindOrCreate(r->code, KIND_SH_A, info);
+      info->fin.tradableAShares = 1000;
+      doc.m_stockData.SetBaseInfoLink(r, info);
+      StockListItem it{};
+      std::snprintf(it.code, sizeof it.code, "%s", r->code);
+      it.kind = KIND_SH_A;
+      members.push_back(it);
+    }
+    ASSERT_TRUE(doc.m_blockStore.AddNewBlock("DayTest", 2, members, &sector));
+
+    // The day, with the periodic work every five seconds of market time.
+    const std::time_t close = zv::MakeLocalTime(2026, 12, 14, 15, 5);
+    std::time_t lastWork = 0;
+    int works = 0;
+    zvtest::WaitFor(
+        [&] {
+          if (clock.Now() - lastWork >= 5) {
+            doc.DoTimerWork();
+            lastWork = clock.Now();
+            ++works;
+          }
+          return clock.Now() >= close;
+        },
+        120000);
+    ASSERT_GE(clock.Now(), close);
+    EXPECT_GT(works, 100);
+    EXPECT_GT(session.Counters().quotesApplied, 1000);
+    EXPECT_EQ(doc.m_bTradingDay, 1);
+    EXPECT_EQ(doc.m_today, 20261214);
+    EXPECT_EQ(CountInLog("new trading day"), 1);
+    timer.Stop();
+    session.CloseConnection();
+
+    CloseJobCounts counts;
+    doc.DoCloseJob(&counts);
+    EXPECT_GT(counts.dayBars, 100);
+    EXPECT_GT(counts.min5Stocks, 0);
+    EXPECT_TRUE(counts.stockIds);
+  }
+
+  CSessionStores again;
+  again.Doc().m_bKeepDayAtOpen = true;
+  ASSERT_TRUE(again.Open());
+  CPlimoDoc& doc = again.Doc();
+  EXPECT_EQ(doc.m_bCloseDone, 1);
+  StockRecord* first = nullptr;
+  ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_A, 0, first) && first);
+  EXPECT_EQ(GetKlineCount(first->code, KIND_SH_A, true), 1);
+  StockRecord* index = nullptr;
+  ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_INDEX, 0, index) && index);
+  EXPECT_EQ(GetKlineCount(index->code, KIND_SH_INDEX, false), 48);
+  EXPECT_GE(GetKlineCount(sector, KIND_SECTOR, true), 1);
+  EXPECT_GT(zv::FileSize(zv::StorePath("cfg\\stockID.dat")), 52);
+  again.Close();
+  zv::SetClock(nullptr);
+  zv::SetPrompt(nullptr);
+  SetDefaultTransportFactory(nullptr);
+}
+
+}  // namespace
