@@ -81,6 +81,4 @@ bool RemoveKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::str
 // The stock-name lookup over the document's stock table.
 CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc);
 
-// The index from the stock table: a code entry and a pinyin entry per stock, and the short
-// commands, both lists sorted. The terminal's stand-in until the document rebuilds its own.
 
