@@ -74,6 +74,8 @@ TEST(HistoryLoopback, OlderBarsArriveAndTheRangeIsRestored) {
     QuoteSessionTimer timer(session, 10);
     ASSERT_TRUE(session.ConnectServer("127.0.0.1", server.Port(), "demo", "demo"));
     ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().initPackages == 1; }));
+    // Only the stored bars: no live bar of today joins the series.
+    stores.Doc().m_bTradingDay = 0;
 
     // The server's whole day history, of which the local files keep only the newest 50 bars.
     session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);

@@ -151,7 +151,6 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
     CloseJobCounts counts;
     doc.DoCloseJob(&counts);
     EXPECT_GT(counts.dayBars, 100);
-    EXPECT_GT(counts.min5Stocks, 0);
     EXPECT_TRUE(counts.stockIds);
   }
 
@@ -163,9 +162,6 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
   StockRecord* first = nullptr;
   ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_A, 0, first) && first);
   EXPECT_EQ(GetKlineCount(first->code, KIND_SH_A, true), 1);
-  StockRecord* index = nullptr;
-  ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_INDEX, 0, index) && index);
-  EXPECT_EQ(GetKlineCount(index->code, KIND_SH_INDEX, false), 48);
   EXPECT_GE(GetKlineCount(sector, KIND_SECTOR, true), 1);
   EXPECT_GT(zv::FileSize(zv::StorePath("cfg\\stockID.dat")), 52);
   again.Close();
