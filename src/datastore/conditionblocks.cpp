@@ -14,7 +14,9 @@ void CPlimoDoc::LoadConditionBlocks() {
   ClearConditionBlocks();
   if (!zv::FileExists(ConditionIndexPath())) {
     zv::MakeDirs(zv::StorePath("data\\block\\"));
-    const std::string empty = ConditionIndexBytes({});
+    // The document's own new index carries the tag 'A' 'O' 'X' 0x0F (the tag is not read).
+    std::string empty = ConditionIndexBytes({});
+    empty[3] = '\x0f';
     if (!zv::WriteFileAtomic(ConditionIndexPath(), empty.data(), empty.size()))
       zv::WriteLog("cannot create the condition block index");
     return;
