@@ -6,6 +6,7 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
+#include "datastore/tickdatafile.h"
 #include "document_fixture.h"
 #include "platform/paths.h"
 
@@ -84,6 +85,59 @@ TEST_F(CloseJobTest, DayBarsFloatSharesAndExRightsCandidates) {
   std::string list;
   ASSERT_TRUE(zv::ReadWholeFile(zv::StorePath("data\\DoPowerToday.txt"), list));
   EXPECT_EQ(list, "600000\r\n");
+}
+
+// One tick a minute through the day becomes the day's 48 five-minute bars; a stock whose ticks
+// leave one five-minute span empty gets none (only whole days are kept).
+TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
+  CPlimoDoc& d = Open();
+  d.m_tradeTime.curMinute[0] = 239;
+  StockRecord* whole = Stock("600000", KIND_SH_A);
+  StockRecord* gap = Stock("600001", KIND_SH_A);
+  StockRecord* index = Stock("1A0001", KIND_SH_INDEX);
+  CTickDataFile* ticks = GetTickFile("600000", KIND_SH_A);
+  ASSERT_NE(ticks, nullptr);
+  const std::time_t morning = zv::MakeLocalTime(2024, 6, 5, 9, 30), afternoon = zv::MakeLocalTime(2024, 6, 5, 13, 0);
+  auto tickAt = [&](StockRecord* r, int minute, float price, float volume) {
+    r->quoteTime = static_cast<int32_t>((minute < 120 ? morning + minute * 60 : afternoon + (minute - 120) * 60) + 10);
+    r->price = price;
+    r->volume = volume;
+    r->amount = volume * price * 100;
+    ASSERT_TRUE(ticks->WriteTick(*r, false));
+  };
+  for (int m = 0; m < 240; ++m) {
+    tickAt(whole, m, 10 + 0.01f * static_cast<float>(m), 100.0f * static_cast<float>(m + 1));
+    if (m / 5 != 10) tickAt(gap, m, 5, 100.0f * static_cast<float>(m + 1));
+    tickAt(index, m, 3000 + static_cast<float>(m), 1e6f * static_cast<float>(m + 1));
+  }
+  for (StockRecord* r : {whole, gap, index}) Quote(r, r == index ? 3000 : 10, r->price, r->volume, r->amount);
+
+  CloseJobCounts counts;
+  d.DoCloseJob(&counts);
+  EXPECT_EQ(counts.min5Stocks, 2);
+  EXPECT_EQ(counts.min5Bars, 96);
+  EXPECT_EQ(GetKlineCount("600001", KIND_SH_A, false), 0);
+
+  KlineRecord* bars = nullptr;
+  ASSERT_EQ(ReadKline("600000", KIND_SH_A, &bars, 48, 0, false), 48);
+  for (int k = 0; k < 48; ++k) {
+    SCOPED_TRACE(k);
+    const std::time_t end = (k < 24 ? morning : afternoon - 24 * 300) + (k + 1) * 300;
+    EXPECT_EQ(bars[k].time, end);
+    EXPECT_FLOAT_EQ(bars[k].open, 10 + 0.01f * static_cast<float>(5 * k));
+    EXPECT_FLOAT_EQ(bars[k].low, bars[k].open);
+    EXPECT_FLOAT_EQ(bars[k].close, 10 + 0.01f * static_cast<float>(5 * k + 4));
+    EXPECT_FLOAT_EQ(bars[k].high, bars[k].close);
+    EXPECT_FLOAT_EQ(bars[k].volume, 500);
+  }
+  FreeKlines(bars);
+  bars = nullptr;
+  ASSERT_EQ(ReadKline("1A0001", KIND_SH_INDEX, &bars, 48, 0, false), 48);
+  EXPECT_FLOAT_EQ(bars[0].close, 3004);
+  EXPECT_FLOAT_EQ(bars[47].close, 3239);
+  EXPECT_EQ(bars[47].time, zv::MakeLocalTime(2024, 6, 5, 15, 0));
+  FreeKlines(bars);
 }
 
 TEST_F(CloseJobTest, NothingOnAWeekend) {

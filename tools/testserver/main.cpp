@@ -8,6 +8,7 @@
 //   --seed N              the synthetic market (1)
 //   --tick-ms N           period of the pushed quotes (3000; 0 = none)
 //   --market-time "YYYY-MM-DD HH:MM:SS"  the market clock's start (now); --speed F its rate
+//   --always-move CODE[,CODE...]  securities that move on every tick instead of now and then
 //   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length,
 //                         drop-after-init
 //   --slow-welcome MS     delay of the welcome frame
@@ -17,11 +18,13 @@
 // download role's "download-..." lines to it (downloadserver.h).
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "downloadserver.h"
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1";
   std::time_t start = std::time(nullptr);
   double speed = 1.0;
+  std::vector<std::string> alwaysMoving;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -85,6 +89,13 @@ int main(int argc, char** argv) {
       if (std::sscanf(value().c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6)
         return Usage("--market-time needs \"YYYY-MM-DD HH:MM:SS\"");
       start = zv::MakeLocalTime(y, mo, d, h, mi, s);
+    } else if (a == "--always-move") {
+      std::string list = value();
+      for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) alwaysMoving.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
     } else if (a == "--speed") {
       speed = std::atof(value().c_str());
     } else if (a == "--fault") {
@@ -104,6 +115,7 @@ int main(int argc, char** argv) {
   MarketClock clock(start, speed);
   SyntheticMarket market(seed, clock);
   if (stocks) market.GrowTo(stocks);
+  market.SetAlwaysMoving(std::move(alwaysMoving));
   QuoteServer server(market, opt);
   if (!server.Listen(QString::fromStdString(listen), static_cast<quint16>(port))) {
     std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), port);

@@ -129,7 +129,10 @@ std::string SyntheticMarket::Step() {
   std::uniform_int_distribution<int> lots(1, 500);
   Bytes out;
   for (Security& s : m_secs) {
-    if (m_rng() % 10) continue;  // about a tenth of the market moves per step
+    // About a tenth of the market moves per step; the draw is made for every security so
+    // that always-moving codes leave the rest of the market as the seed makes it.
+    const bool drawn = m_rng() % 10 == 0;
+    if (!drawn && std::find(m_alwaysMoving.begin(), m_alwaysMoving.end(), s.code) == m_alwaysMoving.end()) continue;
     QuoteRecord& q = s.quote;
     double p = q.price * (1.0 + move(m_rng));
     double lo = s.prevClose * 0.9, hi = s.prevClose * 1.1;  // price limits

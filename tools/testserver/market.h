@@ -4,6 +4,7 @@
 // demand from the seed and the code (the same seed gives the same market).
 #include <cstdint>
 #include <ctime>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class SyntheticMarket {
   std::string AllQuotes();
   // Moves a part of the market one step; returns the quotes that changed.
   std::string Step();
+  // These codes move on every step (a day whose every five minutes hold their ticks).
+  void SetAlwaysMoving(std::vector<std::string> codes) { m_alwaysMoving = std::move(codes); }
   // The body of a ranking answer for a stock kind: the id, then for each ranked kind the five
   // largest and the five smallest codes of the kind's securities.
   std::string NineShowAnswer(int32_t kind) const;
@@ -78,6 +81,7 @@ class SyntheticMarket {
   const MarketClock& m_clock;
   std::mt19937_64 m_rng;
   std::vector<Security> m_secs;
+  std::vector<std::string> m_alwaysMoving;
 };
 
 }  // namespace zvserver

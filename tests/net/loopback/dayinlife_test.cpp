@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
@@ -100,7 +101,10 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
       EXPECT_EQ(doc.m_today, n.today);
     }
 
-    zvtest::TestServer server({"--tick-ms", "40", "--market-time", "2026-12-14 09:20:00", "--speed", "2000"});
+    // A step is 80 market seconds and moves a tenth of the market, so most securities leave
+    // some five minutes without a tick and keep no five-minute bars; two move on every step.
+    zvtest::TestServer server({"--tick-ms", "40", "--market-time", "2026-12-14 09:20:00", "--speed", "2000",
+                               "--always-move", "1A0001,600000"});
     ASSERT_TRUE(server.Running());
     clock.Follow(zv::MakeLocalTime(2026, 12, 14, 9, 20), RealMs());
     ISessionUi ui;
@@ -151,6 +155,8 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
     CloseJobCounts counts;
     doc.DoCloseJob(&counts);
     EXPECT_GT(counts.dayBars, 100);
+    EXPECT_GE(counts.min5Stocks, 2);
+    EXPECT_EQ(counts.min5Bars, counts.min5Stocks * 48);
     EXPECT_TRUE(counts.stockIds);
   }
 
@@ -163,6 +169,18 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
   ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_A, 0, first) && first);
   EXPECT_EQ(GetKlineCount(first->code, KIND_SH_A, true), 1);
   EXPECT_GE(GetKlineCount(sector, KIND_SECTOR, true), 1);
+  // The day's five-minute bars end at 9:35 .. 11:30 and 13:05 .. 15:00.
+  for (auto [code, kind] : {std::pair<const char*, int>{"1A0001", KIND_SH_INDEX}, {"600000", KIND_SH_A}}) {
+    SCOPED_TRACE(code);
+    KlineRecord* bars = nullptr;
+    ASSERT_EQ(ReadKline(code, kind, &bars, 48, 0, false), 48);
+    EXPECT_EQ(bars[0].time, zv::MakeLocalTime(2026, 12, 14, 9, 35));
+    EXPECT_EQ(bars[23].time, zv::MakeLocalTime(2026, 12, 14, 11, 30));
+    EXPECT_EQ(bars[24].time, zv::MakeLocalTime(2026, 12, 14, 13, 5));
+    EXPECT_EQ(bars[47].time, zv::MakeLocalTime(2026, 12, 14, 15, 0));
+    for (int k = 0; k < 48; ++k) EXPECT_GT(bars[k].close, 0) << k;
+    FreeKlines(bars);
+  }
   EXPECT_GT(zv::FileSize(zv::StorePath("cfg\\stockID.dat")), 52);
   again.Close();
   zv::SetClock(nullptr);
