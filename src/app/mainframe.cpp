@@ -116,7 +116,7 @@ bool CMainFrame::Create() {
   SkinShowLeftBar(1);
   SkinShowRightBar(1);
 
-  connect(&m_summaryTimer, &QTimer::timeout, this, &CMainFrame::RefreshIndexSummary);
+  connect(&m_summaryTimer, &QTimer::timeout, this, &CMainFrame::RefreshConnectionState);
   connect(&m_docTimer, &QTimer::timeout, this, [this] {
     if (m_storesOpen) m_stores.Doc().DoTimerWork();
   });
@@ -129,10 +129,15 @@ bool CMainFrame::Create() {
 
 bool CMainFrame::OpenStores() {
   if (m_storesOpen) return true;
-  m_storesOpen = m_stores.Open();
-  if (!m_storesOpen)
+  m_stores.Doc().SetShell(&m_docShell);
+  m_storesOpen = m_stores.Open(false);
+  if (!m_storesOpen) {
     zv::Prompt().Ask(zv::Utf8ToGbk("行情数据文件无法打开。"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_ERROR);
-  return m_storesOpen;
+    return false;
+  }
+  // Base-information links and condition blocks load while the user logs in.
+  m_idleLoader.Start([this](int count) { return m_storesOpen && m_stores.Doc().StartupStep(count) != 0; });
+  return true;
 }
 
 void CMainFrame::ShowLoginDlg() {
@@ -171,6 +176,7 @@ void CMainFrame::CloseNow() {
   if (m_closing) return;
   m_closing = true;
   m_summaryTimer.stop();
+  m_idleLoader.Stop();
   m_wizardIndexTimer.stop();
   m_noticeTimer.stop();
   m_docTimer.stop();
@@ -226,46 +232,19 @@ CChildFrame* CMainFrame::OpenView(CMultiDocTemplate& t) {
   return frame;
 }
 
-void CMainFrame::InvalidateStatusBar(const float v[15]) {
+void CMainFrame::InvalidateStatusBar(const float (&v)[15]) {
+  // Volumes and the third index are not drawn; the ratio bars repaint the strip.
   m_statusBar->SetShIndex(v[0]);
-  m_statusBar->SetSzIndex(v[1]);
-  m_statusBar->SetShChange(v[3]);
-  m_statusBar->SetSzChange(v[4]);
-  m_statusBar->SetShAmount(v[9]);
-  m_statusBar->SetSzAmount(v[10]);
+  m_statusBar->SetShChange(v[1]);
+  m_statusBar->SetShAmount(v[3]);
+  m_statusBar->SetSzIndex(v[4]);
+  m_statusBar->SetSzChange(v[5]);
+  m_statusBar->SetSzAmount(v[7]);
   m_statusBar->SetShRiseRatio(v[12], true);
   m_statusBar->SetSzRiseRatio(v[13], true);
 }
 
-void CMainFrame::RefreshIndexSummary() {
-  if (!m_storesOpen) return;
-  CRealTimeData& table = m_stores.Doc().m_stockData;
-  float v[15] = {};
-  const struct {
-    const char* code;
-    int kind, shares;
-  } markets[2] = {{"1A0001", KIND_SH_INDEX, KIND_SH_A}, {"399001", KIND_SZ_INDEX, KIND_SZ_A}};
-  for (int m = 0; m < 2; ++m) {
-    StockRecord* rec = nullptr;
-    if (table.FindStock(markets[m].code, rec, markets[m].kind) > 0 && rec && rec->price > 0) {
-      v[m] = rec->price;
-      v[3 + m] = rec->prevClose > 0 ? rec->price - rec->prevClose : 0;
-      v[6 + m] = rec->volume;
-      v[9 + m] = rec->amount / 1e8f;
-    }
-    int rising = 0, moved = 0;
-    const int n = table.GetStockCount(markets[m].shares);
-    for (int i = 0; i < n; ++i) {
-      StockRecord* s = nullptr;
-      if (table.GetStockByIndex(markets[m].shares, i, s) <= 0 || !s || s->price <= 0 || s->prevClose <= 0) continue;
-      if (s->price != s->prevClose) ++moved, rising += s->price > s->prevClose;
-    }
-    v[12 + m] = moved ? static_cast<float>(rising) / moved : 0.5f;
-  }
-  v[14] = 0.5f;
-  InvalidateStatusBar(v);
-  m_statusBar->SetConnected(Connected());
-}
+void CMainFrame::RefreshConnectionState() { m_statusBar->SetConnected(Connected()); }
 
 // ---- the session's requests
 

@@ -12,6 +12,8 @@
 
 #include "app/childframe.h"
 #include "app/frameconfig.h"
+#include "app/frameshell.h"
+#include "app/idleloader.h"
 #include "app/klinehost.h"
 #include "app/keywizard.h"
 #include "app/logindlg.h"
@@ -58,11 +60,13 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
 
   // MSG_SHOW_STOCK_CHART: code, lParam = kind * 10 + period key. Returns 0.
   int OnShowStockChart(const std::string& code, int lParam);
-  // Fifteen index-summary values (Shanghai, Shenzhen, third: index, change, volume, amount in
-  // 亿, rise ratio) from the document's periodic work.
-  void InvalidateStatusBar(const float values[15]);
-  // The summary of the two indices and the A-share rise ratios read from the stock table.
-  void RefreshIndexSummary();
+  // The document's index strip: price, change, volume and amount (亿) of the first, second and
+  // third index, then the three rise ratios as fractions.
+  void InvalidateStatusBar(const float (&values)[15]);
+  // The server name's colour follows the connection.
+  void RefreshConnectionState();
+  // The document's staged loading, one step per idle turn once the stores are open.
+  CIdleLoader& StartupLoader() { return m_idleLoader; }
 
   // ILoginHost
   bool FrameShown() const override { return m_bShownOnce; }
@@ -152,6 +156,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;
   std::unique_ptr<CLoginDlg> m_login;
+  CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
+  CIdleLoader m_idleLoader;
   CSessionStores m_stores;
   bool m_storesOpen = false;
   std::unique_ptr<CQuoteSession> m_session;

@@ -23,6 +23,11 @@ class CMainStatusBar : public QWidget {
   void SetSzAmount(float v, bool repaint = false) { Set(m_amount[1], v, repaint); }
   void SetShRiseRatio(float v, bool repaint = false) { Set(m_ratio[0], v, repaint); }
   void SetSzRiseRatio(float v, bool repaint = false) { Set(m_ratio[1], v, repaint); }
+  // What the market summaries show, market 0 Shanghai, 1 Shenzhen.
+  float Index(int m) const { return m_index[m & 1]; }
+  float Change(int m) const { return m_change[m & 1]; }
+  float Amount(int m) const { return m_amount[m & 1]; }
+  float RiseRatio(int m) const { return m_ratio[m & 1]; }
   void SetServerName(const std::string& gbk);
   void SetConnected(bool on);
   void SetBigBillTicker(const std::string& code, const std::string& name, int volume, float price, bool repaint);

@@ -32,6 +32,8 @@
 #include "app/netsetdlg.h"
 #include "app/selserver.h"
 #include "datastore/ninerank.h"
+#include "datastore/conditionblock.h"
+#include "datastore/klineaccess.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
@@ -174,6 +176,60 @@ TEST_F(FrameTest, BoardOpensChartsBaseInformationAndChartPeriods) {
   ASSERT_NE(frame.CompanyInfoWindow(), nullptr);
   EXPECT_EQ(frame.CompanyInfoWindow()->Text()->toPlainText(), QStringLiteral("公司概况：主营业务"));
   EXPECT_EQ(doc.m_curStockCode, "600000");
+}
+
+// The stores open without their staged steps; the frame's idle loader runs them one per turn
+// of the event loop. The document's periodic work then feeds the status bar's strip, and the
+// close-of-day job makes an open chart reload.
+TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  EXPECT_EQ(doc.m_startupStep, 0);
+  EXPECT_FALSE(zv::FileExists(ConditionIndexPath()));
+  EXPECT_TRUE(frame.StartupLoader().Running());
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !frame.StartupLoader().Running(); }));
+  EXPECT_EQ(frame.StartupLoader().Count(), 5);
+  EXPECT_EQ(doc.m_startupStep, 5);
+  EXPECT_TRUE(zv::FileExists(ConditionIndexPath()));
+
+  const struct {
+    const char* code;
+    int kind;
+    float price, prevClose, amount;
+  } indexes[] = {{"1A0001", KIND_SH_INDEX, 3010, 3000, 2.5e10f}, {"399001", KIND_SZ_INDEX, 10400, 10500, 1.5e10f}};
+  for (const auto& x : indexes) {
+    doc.m_stockData.AddOrRenameStock(x.code, "I", "", x.kind);
+    StockRecord* r = nullptr;
+    ASSERT_TRUE(doc.m_stockData.FindStock(x.code, r, x.kind) && r);
+    r->price = x.price;
+    r->prevClose = x.prevClose;
+    r->amount = x.amount;
+  }
+  doc.DoTimerWork();
+  CMainStatusBar* bar = frame.StatusBar();
+  EXPECT_FLOAT_EQ(bar->Index(0), 3010);
+  EXPECT_FLOAT_EQ(bar->Change(0), 10);
+  EXPECT_FLOAT_EQ(bar->Amount(0), 250);
+  EXPECT_FLOAT_EQ(bar->Index(1), 10400);
+  EXPECT_FLOAT_EQ(bar->Change(1), -100);
+  EXPECT_FLOAT_EQ(bar->Amount(1), 150);
+
+  // A day bar written after the chart loaded appears once the job tells the charts.
+  doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  frame.OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* view = frame.FirstChartView();
+  ASSERT_NE(view, nullptr);
+  const int before = view->m_barCount;
+  KlineRecord bar1{};
+  bar1.time = static_cast<int32_t>(zv::MakeLocalTime(2020, 3, 2, 15, 0));
+  bar1.open = bar1.high = bar1.low = bar1.close = 10;
+  bar1.volume = bar1.amount = 100;
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, &bar1, 1, true));
+  EXPECT_EQ(view->m_barCount, before);
+  doc.Shell().NotifyChartWindows(200);
+  EXPECT_EQ(view->m_barCount, before + 1);
 }
 
 class LoginTest : public FrameTest {

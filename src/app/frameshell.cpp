@@ -1,0 +1,17 @@
+#include "app/frameshell.h"
+
+#include "app/mainframe.h"
+#include "taview/klineshowview.h"
+
+void CFrameDocumentShell::InvalidateStatusBar(const float (&values)[15]) { m_frame.InvalidateStatusBar(values); }
+
+int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
+  // A copy: the list belongs to the document and views add and remove themselves.
+  const auto views = m_frame.Stores().Doc().m_klineViews;
+  for (CPlimoKlineShowView* view : views)
+    if (view) {
+      view->ReloadKlines();
+      view->Repaint();
+    }
+  return 0;
+}

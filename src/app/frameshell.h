@@ -1,0 +1,18 @@
+#pragma once
+// What the document's start-up, periodic work and close ask of the terminal's windows: the
+// status bar's index strip and the chart windows' reload. The quote board, the big-order
+// dialog and the alert timer are the frame's own business (it opens and closes them in its
+// start-up and close order), so their hooks keep the headless defaults.
+#include "datastore/dochooks.h"
+
+class CMainFrame;
+
+class CFrameDocumentShell : public IDocumentShell {
+ public:
+  explicit CFrameDocumentShell(CMainFrame& frame) : m_frame(frame) {}
+  void InvalidateStatusBar(const float (&values)[15]) override;
+  int NotifyChartWindows(int lParam) override;
+
+ private:
+  CMainFrame& m_frame;
+};
