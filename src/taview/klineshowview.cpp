@@ -510,7 +510,7 @@ void CPlimoKlineShowView::DrawFrameLines(QPainter& p) {
   const int n = CurrentWindowCount();
   const int W = l.nWidth, A = m_nAxisWidth, T = m_nTitleHeight;
   const int bottom = l.nBottom[n - 1];
-  FillBackground(p, QRect(QPoint(0, 0), QPoint(W + A - 1, bottom + T + 1)));
+  if (p.device() != &m_bitmap) FillBackground(p, QRect(QPoint(0, 0), QPoint(W + A - 1, bottom + T + 1)));
   p.save();
   p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
   const int left = m_nPeriod == 0 ? l.nLeft : 0;
@@ -554,8 +554,9 @@ void CPlimoKlineShowView::ComposePicture() {
   const int w = std::max(1, width()), h = std::max(1, height());
   if (m_bitmap.size() != QSize(w, h)) m_bitmap = QImage(w, h, QImage::Format_RGB32);
   if (m_clientWidth != width() || m_clientHeight != height()) RecalcLayout(width(), height());
+  // A plain fill of the image: through a painter a full-screen fill goes to the thread pool.
+  m_bitmap.fill(ToQColor(DocColor(m_pDoc, 0)));
   QPainter p(&m_bitmap);
-  FillBackground(p, QRect(0, 0, w, h));
   DrawFrameLines(p);
   m_pKline->DrawChart(p);
   if (m_nPeriod == 0) DrawPeriodTitle(p);
@@ -653,8 +654,10 @@ void CPlimoKlineShowView::UpdateOverlay() {
 void CPlimoKlineShowView::PaintOnto(QPainter& p, const QRegion& dirty) {
   if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
   p.save();
-  p.setClipRegion(dirty);
+  // Each rectangle is copied unclipped: under a many-rectangle clip the raster engine blends
+  // span by span and hands a tall strip (the cross-hair's column) to its thread pool.
   for (const QRect& r : dirty) p.drawImage(r.topLeft(), m_bitmap, r);
+  p.setClipRegion(dirty);
   if (!m_bMultiStock) DrawOverlay(p);
   p.restore();
   m_overlayRegion = OverlayRegion();
@@ -1182,7 +1185,9 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
   if (isStock) {
     m_bZoomed = 0;
     if (CtrlDown()) {
-      OnKlineShowCode(16, (kind < 10 ? "0" : "") + std::to_string(kind) + t);
+      std::string text = std::to_string(kind);
+      if (kind < 10) text.insert(text.begin(), '0');
+      OnKlineShowCode(16, text + t);
       return true;
     }
     m_strCode = t;
