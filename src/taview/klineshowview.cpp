@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QToolTip>
@@ -1123,7 +1125,8 @@ bool CPlimoKlineShowView::event(QEvent* e) {
 void CPlimoKlineShowView::keyPressEvent(QKeyEvent* e) {
   m_ctrl = e->modifiers() & Qt::ControlModifier;
   m_shift = e->modifiers() & Qt::ShiftModifier;
-  if (!PreTranslateKey(e->key(), e->text()))
+  if (e->key() == Qt::Key_X && m_ctrl) DoCommand(42786);  // the drawing bar's accelerator
+  else if (!PreTranslateKey(e->key(), e->text()))
     OnKeyDown(e->key(), e->modifiers(), e->modifiers() & Qt::KeypadModifier);
   m_ctrl = m_shift = false;
   e->accept();
@@ -1283,7 +1286,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
       m_bCrossHair = 0;
       Repaint();
       break;
-    case KlineKey::EscDrawToolBar: m_bDrawToolBar = 0; break;
+    case KlineKey::EscDrawToolBar: ShowDrawToolBar(false); break;
     case KlineKey::EscClose: CloseFrame(); break;
     case KlineKey::EscLeaveGrid:
       m_pKline->m_resetRange = 1;
@@ -1653,6 +1656,39 @@ void CPlimoKlineShowView::ArmDrawTool(int tool) {
   if (ThreeAnchor(tool)) sl.m_awaitThird = 0;
   m_nDrawTool = tool;
   SetCursorForRegion();
+}
+
+void CPlimoKlineShowView::ShowDrawToolBar(bool show) {
+  m_bDrawToolBar = show ? 1 : 0;
+  if (!show) {
+    if (m_pDrawToolBar) m_pDrawToolBar->hide();
+    DisarmDrawTool();
+    return;
+  }
+  if (!m_pDrawToolBar) {
+    m_pDrawToolBar = new QWidget(this);
+    auto* grid = new QGridLayout(m_pDrawToolBar);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(1);
+    QFont small = font();
+    small.setPixelSize(11);
+    for (int id = 699; id <= 724; ++id) {
+      auto* b = new QToolButton(m_pDrawToolBar);
+      b->setText(QString::fromUtf8(SelfLineToolName(id - 700)));
+      b->setFont(small);
+      b->setFixedSize(84, 18);
+      b->setFocusPolicy(Qt::NoFocus);
+      connect(b, &QToolButton::clicked, this, [this, id] {
+        DoCommand(id);
+        setFocus();
+      });
+      grid->addWidget(b, (id - 699) / 2, (id - 699) % 2);
+    }
+    m_pDrawToolBar->adjustSize();
+  }
+  m_pDrawToolBar->move(2, m_nTitleHeight + 2);
+  m_pDrawToolBar->show();
+  m_pDrawToolBar->raise();
 }
 
 void CPlimoKlineShowView::DisarmDrawTool() {
@@ -2097,6 +2133,9 @@ int CPlimoKlineShowView::DoCommand(int id) {
     return 1;
   }
   switch (id) {
+    case 42786:
+      if (m_nPeriod != 0 && !m_bMultiStock) ShowDrawToolBar(!m_bDrawToolBar);
+      return 1;
     case 33030:
       if (m_nPeriod == 0) SwitchToKline();
       else SwitchToMinuteChart();

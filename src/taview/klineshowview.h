@@ -127,6 +127,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // Arms tool 0..24 (-1 disarms and leaves the drawing mode).
   void ArmDrawTool(int tool);
   void DisarmDrawTool();
+  // The drawing-tool bar (Ctrl+X): one button per tool over the main window's left edge.
+  void ShowDrawToolBar(bool show);
+  QWidget* DrawToolBar() const { return m_pDrawToolBar; }
   void SetCursorForRegion();
   void OnKeyDown(int key, Qt::KeyboardModifiers mods, bool keypad);
   bool PreTranslateKey(int key, const QString& text);
@@ -253,6 +256,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int m_movingKind = -1;         // kind of the drawn line a press lifted
   bool m_anchorRefused = false;  // the press lay beyond the last bar: the new line has no anchor
   bool m_trackingLine = false;   // a new line follows the pointer
+  QWidget* m_pDrawToolBar = nullptr;
   std::vector<std::string> m_commonIndicators;  // names of the last chart menu's 常用指标
 };
 

@@ -1,6 +1,7 @@
 // Chart gestures: every drawing tool's press, drag and release stores the expected line;
 // three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor.
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 #include "platform/gbk.h"
@@ -282,6 +283,27 @@ TEST_F(GestureTest, CancelledNoteStoresNothingAndDisarms) {
   EXPECT_TRUE(v->SelfLines()->m_lines.empty());
   EXPECT_EQ(v->m_nDrawTool, -1);
   EXPECT_EQ(shownAt, v->mapToGlobal(v->SelfLines()->m_anchor[0]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GestureTest, DrawingBarArmsToolsAndEscHidesIt) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->setFocus();
+  QTest::keyClick(v, Qt::Key_X, Qt::ControlModifier);
+  ASSERT_NE(v->DrawToolBar(), nullptr);
+  ASSERT_TRUE(v->DrawToolBar()->isVisible());
+  QToolButton* trend = nullptr;
+  for (QToolButton* b : v->DrawToolBar()->findChildren<QToolButton*>())
+    if (b->text() == QString::fromUtf8("趋势线")) trend = b;
+  ASSERT_NE(trend, nullptr);
+  QTest::mouseClick(trend, Qt::LeftButton);
+  EXPECT_EQ(v->m_nDrawTool, SLT_TREND);
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_FALSE(v->DrawToolBar()->isVisible());
+  EXPECT_EQ(v->m_nDrawTool, -1);
 }
 
 }  // namespace
