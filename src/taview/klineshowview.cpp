@@ -1,6 +1,7 @@
 #include "taview/klineshowview.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QGridLayout>
 #include <QToolButton>
@@ -1589,7 +1590,12 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
     case 12: ShowContextMenu(155, 0); break;
     case 14: ShowContextMenu(155, 6); break;
     case 24: ShowContextMenu(155, 3); break;
-    case 58: case 59: case 60: case 61: ShowContextMenu(155, 5); break;
+    case 58: case 59: case 60: case 61:
+      // The line under the pointer is the one the menu edits.
+      m_pSelfLineObj->m_selected = m_pSelfLineObj->m_current;
+      m_pSelfLineObj->m_hasSelection = 1;
+      ShowContextMenu(155, 5);
+      break;
     default: break;
   }
 }
@@ -2066,6 +2072,16 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
       for (auto& it : items) it.checked = it.id - 42795 == m_layout.minuteSlotValues[1];
       break;
     case 6: items = {{32944, "加入到自选股\tCTRL+Z"}}; break;
+    case 5: {
+      int colour = 0, style = 0, width = 0;
+      uint8_t alert = 0;
+      if (!kline || !m_pSelfLineObj->GetLineStyle(&colour, &style, &width, &alert)) break;
+      const bool trend = m_nPeriod >= 1 && m_nPeriod <= 8 && m_pSelfLineObj->IsTrendLineSelected();
+      items = {{32912, "趋势线预警", alert == 1, trend}, sep(), {32903, "实线", style == 0}, {32904, "虚线", style == 1},
+               sep(), {32906, "宽1", width == 0}, {32907, "宽2", width == 1}, {32908, "宽3", width == 2}, sep(),
+               {32902, "设置颜色..."}, {722, "删除画线"}};
+      break;
+    }
     case 8: items = {{32840, "时段统计"}}; break;
     case 9: items = {{34060, "删除指标"}, {34061, "修改指标"}, {34062, "查看说明"}}; break;
     case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
@@ -2130,6 +2146,23 @@ int CPlimoKlineShowView::DoCommand(int id) {
       sl.m_toolKind = -1;
       Repaint();
     } else if (id <= 724) ArmDrawTool(id - 700);
+    return 1;
+  }
+  if ((id >= 32902 && id <= 32908) || id == 32912) {
+    CKlineSelfLines& sl = *m_pSelfLineObj;
+    int colour = 0, style = 0, width = 0;
+    uint8_t alert = 0;
+    if (!sl.GetLineStyle(&colour, &style, &width, &alert)) return 1;
+    if (id == 32912) sl.SetLineStyle(0, 0, 0, alert ? 0 : 1, 3);
+    else if (id >= 32906) sl.SetLineStyle(0, 0, static_cast<uint8_t>(id - 32906), 0, 2);
+    else if (id >= 32903) sl.SetLineStyle(0, static_cast<uint8_t>(id - 32903), 0, 0, 1);
+    else {
+      const QColor now = ToQColor(static_cast<uint32_t>(colour));
+      const QColor chosen = QColorDialog::getColor(now, this);
+      if (!chosen.isValid()) return 1;
+      sl.SetLineStyle(static_cast<uint32_t>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16), 0, 0, 0, 0);
+    }
+    Repaint();
     return 1;
   }
   switch (id) {

@@ -307,3 +307,40 @@ TEST_F(GestureTest, DrawingBarArmsToolsAndEscHidesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GestureTest, DrawnLineMenuRestylesTheLineUnderThePointer) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(702);
+  Drag(v, At(v, 10, 0.7), At(v, 30, 0.3));
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  EXPECT_TRUE(v->BuildContextMenu(5).empty()) << "no line selected: no menu";
+  sl->m_selected = 0;
+  sl->m_hasSelection = 1;
+  auto checked = [&](int id) {
+    for (const ViewMenuItem& m : v->BuildContextMenu(5))
+      if (m.id == id) return m.checked;
+    ADD_FAILURE() << id << " missing";
+    return false;
+  };
+  EXPECT_TRUE(checked(32903));
+  EXPECT_TRUE(checked(32906));
+  v->DoCommand(32904);
+  v->DoCommand(32908);
+  EXPECT_EQ(sl->m_lines[0].penStyle, 1);
+  EXPECT_EQ(sl->m_lines[0].widthIndex, 2);
+  EXPECT_TRUE(checked(32904));
+  EXPECT_TRUE(checked(32908));
+  EXPECT_FALSE(checked(32903));
+  v->DoCommand(32912);
+  EXPECT_EQ(sl->m_lines[0].alert, 1);
+  EXPECT_TRUE(checked(32912));
+  std::vector<SelfLineRecord> saved;
+  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].widthIndex, 2);
+}
+
+}  // namespace
