@@ -273,8 +273,10 @@ std::string CursorValueText(float v, bool shanghaiB) {
 }
 
 bool ParseShowCodeText(const std::string& text, int* kind, std::string* code) {
-  if (text.size() < 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return false;
-  const int k = (text[0] - '0') * 10 + (text[1] - '0');
+  // The kind is written "%2d": a one-digit kind comes with a leading blank.
+  const bool tens = text.size() >= 2 && (text[0] == ' ' || (text[0] >= '0' && text[0] <= '9'));
+  if (!tens || text[1] < '0' || text[1] > '9') return false;
+  const int k = (text[0] == ' ' ? 0 : (text[0] - '0') * 10) + (text[1] - '0');
   if (k > 18) return false;
   std::string c = text.substr(2);
   while (!c.empty() && c.back() == ' ') c.pop_back();

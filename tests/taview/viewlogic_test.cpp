@@ -263,7 +263,11 @@ TEST(ShowCodeMessage, KindDigitsAndCodeOfFourOrSix) {
   ASSERT_TRUE(ParseShowCodeText("03000001   ", &kind, &code));
   EXPECT_EQ(code, "000001");
   EXPECT_TRUE(ParseShowCodeText("040001", &kind, &code));
-  for (const char* bad : {"0160000", "1", "x1600000", "19600000", "01600000x0", "01600 00"})
+  // The keyboard wizard writes the kind with "%2d".
+  ASSERT_TRUE(ParseShowCodeText(" 4000002", &kind, &code));
+  EXPECT_EQ(kind, 4);
+  EXPECT_EQ(code, "000002");
+  for (const char* bad : {"0160000", "1", "x1600000", "19600000", "01600000x0", "01600 00", "  600000", " x600000"})
     EXPECT_FALSE(ParseShowCodeText(bad, &kind, &code)) << bad;
 }
 
