@@ -63,3 +63,7 @@ CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
   if (!m_hisMinute) m_hisMinute = std::make_unique<CHisMinuteDlg>(&m_frame);
   return m_hisMinute.get();
 }
+
+bool CFrameKlineHost::RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
+  return m_frame.RunChartWizard(first, text, isStock, kind, codeMode);
+}

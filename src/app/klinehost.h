@@ -24,6 +24,7 @@ class CFrameKlineHost : public IKlineViewHost {
   bool BoardRowStock(int row, std::string* code, int* kind) override;
   int AppPeriod() override;
   void SetAppPeriod(int period) override;
+  bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
 
  private:
   CMainFrame& m_frame;

@@ -32,7 +32,13 @@ class CAlertSound;
 class CCompanyInfoDlg;
 class CFrameReportHost;
 class CCaptionNewsMark;
+class CNineShowView;
+class CRiskTipDlg;
+class QMenu;
+class QMenuBar;
+class QTemporaryDir;
 struct StockListItem;
+struct WebPageRequest;
 
 class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   Q_OBJECT
@@ -110,6 +116,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   int OnTypedKey(char c);
   // The wizard's run; tests replace it to answer without a modal window.
   std::function<WizardChoice(char first)> runKeyboardWizard;
+  // The wizard of a technical-analysis view (its host asks): the view with the focus owns it and
+  // takes entries dragged onto it. False when nothing was chosen.
+  bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode);
   // MSG_SET_PICKED_STOCKS: the document's picked stocks, the boards on the condition page, the
   // page sent. Returns 0.
   int OnSetPickedStocks(const std::vector<StockListItem>& list);
@@ -137,6 +146,31 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   CRankingHost* Ranking() { return m_ranking.get(); }
   QAction* BigBillAction() { return m_bigBillAction; }
 
+  // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
+  QMenuBar* MainMenu() { return m_menuBar; }
+  // A command of the menu, an accelerator or a bar button; false when nothing handles it.
+  bool OnCommand(int id);
+  // Whether the command can run now, and its check mark.
+  bool CommandEnabled(int id, bool* checked = nullptr);
+  // The view of the active MDI child, or nullptr.
+  QWidget* ActiveView();
+  CNineShowView* FirstNineShowView();
+  bool IsFullScreen() const { return m_bFullScreen; }
+  // Timer 102: once after the initial data, the risk tip when it is due today.
+  void OnRiskTipTimer();
+  bool RiskTipTimerRunning() const { return m_riskTipTimer.isActive(); }
+  // The risk tip dialog as command 33028 shows it; tests replace the modal run.
+  std::function<void(CRiskTipDlg&)> runRiskTip;
+  CRiskTipDlg* RiskTipDlg() { return m_riskTip.get(); }
+  // An information page (title UTF-8, page word "zx_%03d") of the current stock.
+  void OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord);
+  // A page of the web server.
+  void OpenWebView(const std::string& titleUtf8, const std::string& page);
+  // Where a page goes; by default a small local page posts it from the desktop browser.
+  std::function<void(const WebPageRequest&)> openWebPage;
+  // A click on the caption's news mark (0 the notice area, 1 the site area).
+  void OnNewsMarkClicked(int area);
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -145,6 +179,15 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   bool OpenStores();
   void CreateFrameExtras();
   CChildFrame* OpenView(CMultiDocTemplate& t);
+  void CreateMainMenu(QWidget* strip);
+  void UpdateMenu(QMenu* menu);
+  void ToggleFullScreen();
+  void ChartEntry(int key);
+  bool CurrentStockForPage(std::string& code);
+  void ShowRiskTip();
+  CRiskTipDlg& RiskTip();
+  void PresentRiskTip();
+  void ShowWebPage(const WebPageRequest& request);
   QWidget* MakeKlineView(CPlimoDoc& doc);
   bool ShowInChartView(const std::string& code, int kind, int period);
   void AttachReportHost(CPlimoReportView* view);
@@ -169,6 +212,14 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
   QTimer m_wizardIndexTimer;  // 101
   QTimer m_noticeTimer;       // 6123
+  QTimer m_riskTipTimer;      // 102
+  QMenuBar* m_menuBar = nullptr;
+  CMultiDocTemplate m_nineTemplate{364, {}};
+  std::shared_ptr<CRiskTipDlg> m_riskTip;
+  std::shared_ptr<QTemporaryDir> m_pageDir;
+  bool m_bFullScreen = false;
+  QRect m_savedGeometry;
+  Qt::WindowStates m_savedState;
   CCaptionNewsMark* m_newsMark = nullptr;
   std::unique_ptr<CAlertSound> m_alertSound;
   bool m_inTypedKey = false;

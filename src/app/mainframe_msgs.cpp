@@ -26,6 +26,13 @@ bool TakesText(QWidget* w) {
          qobject_cast<QAbstractSpinBox*>(w) || (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
 }
 
+// A chart runs the wizard itself (it owns the wizard, so entries can be dragged onto it).
+bool InChartView(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (qobject_cast<CPlimoKlineShowView*>(w)) return true;
+  return false;
+}
+
 }  // namespace
 
 void CMainFrame::CreateFrameExtras() {
@@ -43,9 +50,13 @@ void CMainFrame::CreateFrameExtras() {
   setMenuWidget(strip);
   m_alertSound = std::make_unique<CAlertSound>();
   qApp->installEventFilter(this);
+  CreateMainMenu(strip);
 }
 
-void CMainFrame::StartFrameTimers() { m_wizardIndexTimer.start(100); }
+void CMainFrame::StartFrameTimers() {
+  m_wizardIndexTimer.start(100);
+  m_riskTipTimer.start(1000);
+}
 
 void CMainFrame::OnWizardIndexTimer() {
   m_wizardIndexTimer.stop();
@@ -90,7 +101,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   // A key travels from the focus widget up its parents: take it once, where it starts.
   QWidget* focus = QApplication::focusWidget();
   QWidget* target = focus ? focus : QApplication::activeWindow();
-  if (watched != target || !target || target->window() != this || TakesText(target))
+  if (watched != target || !target || target->window() != this || TakesText(target) || InChartView(target))
     return QMainWindow::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -157,6 +168,30 @@ int CMainFrame::OnSetPickedStocks(const std::vector<StockListItem>& list) {
       }
   if (m_session) m_session->SendPickedStocks(PickedStocksEntries(PickedStocksText(list)));
   return 0;
+}
+
+bool CMainFrame::RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
+  if (!m_storesOpen || m_inTypedKey) return false;
+  QWidget* owner = nullptr;
+  for (QWidget* w = QApplication::focusWidget(); w && !owner; w = w->parentWidget())
+    if (qobject_cast<CPlimoKlineShowView*>(w)) owner = w;
+  if (!owner) owner = FirstChartView();
+  WizardChoice choice;
+  m_inTypedKey = true;
+  if (runKeyboardWizard) {
+    choice = runKeyboardWizard(first);
+  } else {
+    CKeyboardWizardDlg dlg(m_stores.Doc(), owner);
+    dlg.SetFirstChar(first);
+    if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
+  }
+  m_inTypedKey = false;
+  if (!choice.chosen) return false;
+  *text = choice.text;
+  *isStock = choice.isStock;
+  *kind = choice.stockKind;
+  *codeMode = first >= '0' && first <= '9';
+  return true;
 }
 
 void CMainFrame::SetPickedStocks(const std::vector<StockListItem>& list) {

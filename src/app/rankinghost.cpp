@@ -3,6 +3,7 @@
 #include "app/mainstatusbar.h"
 #include "controls/board/bigbilldlg.h"
 #include "controls/board/nineshowdlg.h"
+#include "controls/board/nineshowview.h"
 #include "controls/board/reportview.h"
 #include "datastore/ninerank.h"
 #include "datastore/plimodoc.h"
@@ -59,6 +60,8 @@ void CRankingHost::OnNineShowCode(int shortCode) {
 
 void CRankingHost::OnNineShowData() {
   if (m_nine && m_nine->isVisible()) m_nine->OnNineShowData();
+  if (m_views)
+    for (const auto& [view, active] : m_views()) view->OnRerank(active);
 }
 
 CBigBillDlg* CRankingHost::BigBillDlg() const { return m_s.doc ? m_s.doc->m_pBigOrderDlg : nullptr; }

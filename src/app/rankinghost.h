@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datastore/hooks.h"
 
 class CBigBillDlg;
 class CMainStatusBar;
 class CNineShowDlg;
+class CNineShowView;
 class CPlimoDoc;
 class CPlimoReportView;
 class CQuoteSession;
@@ -46,6 +49,10 @@ class CRankingHost : public QObject, public IStatusBarHooks {
   // Command 32852: restores the open big-order dialog, else opens one.
   void OnBigBillCommand();
   CNineShowDlg* NineShowDlg() const { return m_nine.get(); }
+  // The open nine-pane ranking windows and whether each is the active view: they re-rank with
+  // the dialog's beat, the active one only.
+  using NineShowViews = std::function<std::vector<std::pair<CNineShowView*, bool>>()>;
+  void SetNineShowViews(NineShowViews views) { m_views = std::move(views); }
   CBigBillDlg* BigBillDlg() const;
 
   // IStatusBarHooks
@@ -58,4 +65,5 @@ class CRankingHost : public QObject, public IStatusBarHooks {
 
   Services m_s;
   std::unique_ptr<CNineShowDlg> m_nine;
+  NineShowViews m_views;
 };

@@ -1,5 +1,6 @@
 // The real terminal under a virtual X server: login through the dialog with typed keys, the
-// board fills, a typed code opens the keyboard wizard and Esc closes it, SIGTERM closes the
+// board fills, the risk tip shows and closes, a typed code opens the keyboard wizard and Esc
+// closes it, SIGTERM closes the
 // terminal with exit code 0 and leaves the stores marked clean.
 #include <gtest/gtest.h>
 
@@ -40,6 +41,12 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
          "echo shown && break; sleep 0.1; done\n"
       << "sleep 2\n"  // the initial package and the first pages
+      // The day's risk tip comes a second after the initial package; "确定" closes it.
+      << "for i in $(seq 100); do t=$(xdotool search --onlyvisible --name '风险提示' | head -1); "
+         "[ -n \"$t\" ] && echo tip && break; sleep 0.1; done\n"
+      << "xdotool windowfocus $t; sleep 0.3; xdotool key Return\n"
+      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '风险提示' | wc -l) -eq 0 ] && "
+         "echo tipclosed && break; sleep 0.1; done\n"
       << "f=$(xdotool search --onlyvisible --name '^Zorvan$' | head -1); xdotool windowfocus $f; sleep 0.3\n"
       << "xdotool type --delay 50 600000\n"
       << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -gt 0 ] && "
@@ -52,6 +59,8 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
   const std::string out =
       zvtest::RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh " + script + " 2>/dev/null");
   EXPECT_NE(out.find("shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("tip\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("tipclosed"), std::string::npos) << out;
   EXPECT_NE(out.find("wizard"), std::string::npos) << out;
   EXPECT_NE(out.find("closed"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;

@@ -18,6 +18,8 @@
 
 #include "app/mainframe.h"
 #include "app/companyinfo.h"
+#include "app/infopages.h"
+#include "app/risktipdlg.h"
 #include "app/alertsound.h"
 #include "app/idleloader.h"
 #include "app/updatehandoff.h"
@@ -57,6 +59,7 @@ QApplication& App() {
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     auto* a = new QApplication(argc, argv);
     zv::net::InstallQtSocketTransport();
     return a;
@@ -245,6 +248,7 @@ class LoginTest : public FrameTest {
   void Start() {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create()) << (prompt.asked.empty() ? "" : prompt.asked[0]);
+    frame->runRiskTip = [this](CRiskTipDlg& tip) { riskTips.push_back(tip.Text()->toPlainText().toStdString()); };
     frame->ShowLoginDlg();
     dlg = frame->LoginDlg();
     ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
@@ -252,6 +256,7 @@ class LoginTest : public FrameTest {
   zvtest::TestServer server{{"--web-port", "0", "--account", "demo:demo"}};
   std::unique_ptr<CMainFrame> frame;  // made once the plug-in is in place
   CLoginDlg* dlg = nullptr;
+  std::vector<std::string> riskTips;  // texts of the risk tips shown
 };
 
 TEST_F(LoginTest, ListFromTheWebThenFromTheCacheAndLogin) {
@@ -820,6 +825,45 @@ TEST(KeyboardWizard, DraggedResultsCarryTheirCodeToTheChart) {
     EXPECT_FALSE(wizard.Chosen());
   }
   EXPECT_EQ(chart.drops.size(), 4u);
+}
+
+TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
+  server.Command("web servers B#127.0.0.1#" + std::to_string(server.Port()) + ";");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<WebPageRequest> pages;
+  frame->openWebPage = [&](const WebPageRequest& r) { pages.push_back(r); };
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+  // Timer 102 after the initial package: the service's tip, shown once.
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !riskTips.empty(); }));
+  EXPECT_EQ(riskTips, std::vector<std::string>{"Risk notice.\nInvest with care.\n"});
+  EXPECT_FALSE(frame->RiskTipTimerRunning());
+
+  CPlimoReportView* board = frame->Board();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return board->GetPageRowCount() > 2; }));
+  board->Grid()->SetFocusCell(2, 1);
+  const std::string focused = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
+  ASSERT_TRUE(frame->OnCommand(33042));  // 大势研判
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].title, "大势研判");
+  EXPECT_EQ(pages[0].url, g_strInfoBase + "/status.php");
+  ASSERT_EQ(pages[0].form.size(), 3u);
+  EXPECT_EQ(pages[0].form[0], (std::pair<std::string, std::string>{"a", "zx_012"}));
+  EXPECT_EQ(pages[0].form[1].first, "k");
+  EXPECT_FALSE(pages[0].form[1].second.empty());  // the token, enciphered by the plug-in
+  EXPECT_EQ(pages[0].form[1].second.find("|"), std::string::npos);
+  EXPECT_EQ(pages[0].form[2], (std::pair<std::string, std::string>{"stockid", focused}));
+
+  // The caption's news mark: the notice area opens the day's news, the site area the home page.
+  frame->NewsMark()->areaClicked(0);
+  frame->NewsMark()->areaClicked(1);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[1].url.rfind(g_strWebBase + "/newscenter.aspx?count=", 0), 0u) << pages[1].url;
+  EXPECT_TRUE(pages[1].form.empty());
+  EXPECT_EQ(pages[2].url.rfind(g_strWebBase + "/?count=", 0), 0u) << pages[2].url;
+  EXPECT_TRUE(prompt.asked.empty()) << prompt.asked[0];
 }
 
 }  // namespace

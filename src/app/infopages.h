@@ -1,0 +1,37 @@
+#pragma once
+// The service's information pages: which page a command or a caption area opens, the access
+// token posted with a page, the request (address and form fields) and the small local page that
+// hands such a request to the desktop browser. No window here.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Title (UTF-8) and page number of the information commands 33041..33080 and of the
+// navigation buttons 20010..20014 and 40001..40006; false for ids that open nothing.
+bool InfoPageOfCommand(int id, std::string* titleUtf8, int* page);
+// "zx_%03d".
+std::string InfoPageWord(int page);
+// "%d|%d|%d|%s|%04x%04x": edition, web session, seconds since 1970, local address of the quote
+// connection, then the processor feature word and signature word of GetMachineId's 8 bytes.
+std::string InfoAccessToken(int edition, int32_t webSession, int64_t now, const std::string& localAddress,
+                            const uint8_t machineId[8]);
+
+struct WebPageRequest {
+  std::string title;  // UTF-8
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> form;  // posted when not empty
+  // The form as an application/x-www-form-urlencoded body.
+  std::string FormBody() const;
+};
+
+// "%s/status.php" on the information server with a=<page word>, k=<enciphered token> and, for
+// the mail page (page 31), id=<mail page id>, else stockid=<code>. Values are cut to 519 bytes.
+WebPageRequest BuildInfoPageRequest(const std::string& titleUtf8, const std::string& infoBase,
+                                    const std::string& pageWord, const std::string& token,
+                                    const std::string& stockCode, const std::string& mailId);
+// A web-server page with a count that keeps any cache from answering.
+std::string WebPageUrl(const std::string& webBase, const std::string& page, int64_t count);
+// A page that posts the request's form to its address as soon as a browser loads it (a plain
+// link when there is no form). Values are HTML-escaped.
+std::string AutoPostPage(const WebPageRequest& request);

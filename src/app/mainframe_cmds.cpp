@@ -1,0 +1,453 @@
+// The main frame's menu bar and command map, the risk tip (timer 102), the nine-pane ranking
+// window and the information pages.
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <ctime>
+#include <filesystem>
+
+#include "app/captionnewsmark.h"
+#include "app/infopages.h"
+#include "app/mainframe.h"
+#include "app/mainmenu.h"
+#include "app/risktipdlg.h"
+#include "app/skin.h"
+#include "controls/board/nineshowview.h"
+#include "controls/board/reportview.h"
+#include "controls/grid/gridctrl.h"
+#include "datastore/plimodoc.h"
+#include "net/cipherlib.h"
+#include "net/webrequest.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "taview/klineshowview.h"
+
+namespace {
+
+std::string Gbk(const char* utf8) { return zv::Utf8ToGbk(utf8); }
+
+void Tell(const char* textUtf8, const char* titleUtf8, int icon) {
+  zv::Prompt().Ask(Gbk(textUtf8), Gbk(titleUtf8), zv::PB_OK, icon);
+}
+
+// The board's focus-row stock.
+bool BoardFocusStock(CPlimoReportView* board, CPlimoDoc& doc, std::string& code, int& kind) {
+  if (!board) return false;
+  const int row = board->Grid()->GetFocusRow();
+  if (row < 1 || row > board->GetPageRowCount()) return false;
+  const ReportRowRecord& r = doc.m_hReportRows[static_cast<size_t>(row - 1)];
+  if (!r.stock || r.code[0] == 0) return false;
+  code = zv::FieldString(r.code, sizeof r.code);
+  kind = r.stock->kind;
+  return true;
+}
+
+// The kind of a code the stock table holds, searched over the real kinds.
+int KindOfListedCode(CPlimoDoc& doc, const std::string& code) {
+  for (int kind = KIND_SH_INDEX; kind <= KIND_SECTOR; ++kind) {
+    StockRecord* rec = nullptr;
+    if (doc.m_stockData.IsOpen() && doc.m_stockData.FindStock(code.c_str(), rec, kind) > 0 && rec) return kind;
+  }
+  return KIND_UNKNOWN;
+}
+
+bool IsBoardCommand(int id) {
+  return id == 52797 || id == 32895 || (id >= 32931 && id <= 32935) || id == 32973 || id == ID_NINE_SHOW;
+}
+
+// The desktop's calculator: the first one installed.
+QString CalculatorProgram() {
+  for (const char* name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void CMainFrame::CreateMainMenu(QWidget* strip) {
+  m_menuBar = new QMenuBar(strip);
+  m_menuBar->setNativeMenuBar(false);
+  BuildMainMenu(
+      m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
+  if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
+  // Accelerators of the frame's own commands that no view takes first.
+  const struct {
+    QKeySequence key;
+    int id;
+  } keys[] = {{QKeySequence(Qt::ALT | Qt::Key_Return), ID_TOGGLE_FULLSCREEN},
+              {QKeySequence(Qt::CTRL | Qt::Key_J), ID_CALCULATOR}};
+  for (const auto& k : keys) {
+    auto* a = new QAction(this);
+    a->setShortcut(k.key);
+    connect(a, &QAction::triggered, this, [this, id = k.id] {
+      if (CommandEnabled(id)) OnCommand(id);
+    });
+    addAction(a);
+  }
+  if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);
+  m_riskTipTimer.setSingleShot(true);
+  connect(&m_riskTipTimer, &QTimer::timeout, this, &CMainFrame::OnRiskTipTimer);
+
+  m_nineTemplate.makeView = [this](CPlimoDoc& doc) -> QWidget* {
+    auto* view = new CNineShowView(&doc);
+    CNinePaneWindow::Hooks hooks;
+    hooks.showChart = [this](const std::string& code, int lParam) { OnShowStockChart(code, lParam); };
+    hooks.runShortCode = [this](int n) {
+      if (CPlimoReportView* board = Board()) board->RunShortCode(std::to_string(n));
+    };
+    view->SetHooks(std::move(hooks));
+    view->OnSetMarket(81);
+    view->OnRerank(true);
+    return view;
+  };
+  if (m_ranking)
+    m_ranking->SetNineShowViews([this] {
+      std::vector<std::pair<CNineShowView*, bool>> views;
+      if (m_mdi)
+        for (QMdiSubWindow* w : m_mdi->subWindowList())
+          if (auto* v = qobject_cast<CNineShowView*>(w->widget())) views.emplace_back(v, w == m_mdi->activeSubWindow());
+      return views;
+    });
+}
+
+QWidget* CMainFrame::ActiveView() {
+  QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+  return w ? w->widget() : nullptr;
+}
+
+CNineShowView* CMainFrame::FirstNineShowView() {
+  if (m_mdi)
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+      if (auto* v = qobject_cast<CNineShowView*>(w->widget())) return v;
+  return nullptr;
+}
+
+void CMainFrame::UpdateMenu(QMenu* menu) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu() || !a->data().isValid()) continue;
+    bool checked = false;
+    const int id = a->data().toInt();
+    a->setEnabled(CommandEnabled(id, &checked));
+    const bool checkable = id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == 32895;
+    a->setCheckable(checkable);
+    if (checkable) a->setChecked(checked);
+  }
+}
+
+bool CMainFrame::CommandEnabled(int id, bool* checked) {
+  bool mark = false;
+  bool enabled = false;
+  QWidget* active = ActiveView();
+  CPlimoReportView* board = Board();
+  if (IsBoardCommand(id) || id == ID_WATCH_PAGE || id == ID_WATCH_PAGE_F6) {
+    enabled = board != nullptr;
+    if (id == 32895 && board) mark = board->m_bAutoPageTurn;
+  } else if (InfoPageOfCommand(id, nullptr, nullptr)) {
+    enabled = true;
+  } else {
+    switch (id) {
+      case ID_VIEW_STATUS_BAR: enabled = statusBar() != nullptr, mark = statusBar() && statusBar()->isVisible(); break;
+      case ID_TOGGLE_FULLSCREEN: enabled = true, mark = m_bFullScreen; break;
+      case ID_ADD_WATCH_ALL:
+        enabled = qobject_cast<CPlimoKlineShowView*>(active) || qobject_cast<CPlimoReportView*>(active);
+        break;
+      case ID_SHOW_BOARD: enabled = board && !qobject_cast<CPlimoReportView*>(active); break;
+      case ID_NEW_CHART_WINDOW:
+        enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_stores.Doc().m_klineViews.size() <= 5;
+        break;
+      case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
+      case ID_CLEAR_TODAY: enabled = m_storesOpen; break;
+      case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
+      case ID_APP_EXIT:
+      case ID_APP_ABOUT:
+      case ID_RELOGIN:
+      case ID_RISK_TIP:
+      case ID_BIG_BILL_CMD:
+      case ID_CHART_DAY:
+      case ID_CHART_MINUTE:
+      case ID_COMPANY_INFO:
+      case ID_PAGE_EVERYDAY:
+      case 32987:
+      case 32989:
+      case 32994:
+      case 32829: enabled = true; break;
+      default: enabled = false;
+    }
+  }
+  if (checked) *checked = mark;
+  return enabled;
+}
+
+bool CMainFrame::OnCommand(int id) {
+  QWidget* active = ActiveView();
+  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
+  CPlimoReportView* board = Board();
+  if (IsBoardCommand(id)) {
+    if (!board) return false;
+    board->OnCommand(id);
+    return true;
+  }
+  std::string title;
+  int page = 0;
+  if (InfoPageOfCommand(id, &title, &page)) {
+    OpenInfoPage(title, InfoPageWord(page));
+    return true;
+  }
+  switch (id) {
+    case ID_APP_EXIT: close(); return true;
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+    case ID_APP_ABOUT: {
+      std::string text = m_config.nameAll.empty() ? m_config.title : m_config.nameAll;
+      if (text.empty()) text = "Zorvan";
+      zv::Prompt().Ask(text, Gbk("关于"), zv::PB_OK, zv::PI_INFO);
+      return true;
+    }
+    case ID_TOGGLE_FULLSCREEN: ToggleFullScreen(); return true;
+    case ID_CHART_DAY: ChartEntry(2); return true;
+    case ID_CHART_MINUTE: ChartEntry(1); return true;
+    case ID_RELOGIN:
+      ShowLoginDlg();
+      if (m_login) {
+        m_login->raise();
+        m_login->activateWindow();
+      }
+      return true;
+    case ID_ADD_WATCH_ALL:
+      if (chart) chart->DoCommand(ID_ADD_WATCH_ALL);
+      else if (board && active == board) board->OnCommand(32779);
+      return true;
+    case ID_WATCH_PAGE:
+    case ID_WATCH_PAGE_F6:
+      if (!board) return false;
+      board->RunShortCode("6");
+      return true;
+    case ID_COMPANY_INFO:
+      SkinShowLeftDefaultBar(3, 0);
+      OpenInfoPage("基本资料", InfoPageWord(30));
+      return true;
+    case ID_BIG_BILL_CMD:
+      if (m_ranking) m_ranking->OnBigBillCommand();
+      return true;
+    case ID_SHOW_BOARD:
+      for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (w->widget() == board) {
+          w->showMaximized();
+          m_mdi->setActiveSubWindow(w);
+        }
+      return true;
+    case ID_NEW_CHART_WINDOW:
+      if (!CommandEnabled(id)) return false;
+      if (CChildFrame* frame = OpenView(m_klineTemplate)) m_mdi->setActiveSubWindow(frame);
+      return true;
+    case ID_NINE_SHOW_VIEW: {
+      for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (qobject_cast<CNineShowView*>(w->widget())) {
+          m_mdi->setActiveSubWindow(w);
+          return true;
+        }
+      if (CChildFrame* frame = OpenView(m_nineTemplate)) m_mdi->setActiveSubWindow(frame);
+      return true;
+    }
+    case ID_CLEAR_TODAY:
+      // The day's part of every record goes (the stock file opened afresh); codes and names stay.
+      if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();
+      if (board) board->ShowPage(board->CurrentTab());
+      return true;
+    case ID_CALCULATOR: {
+      const QString program = CalculatorProgram();
+      if (!program.isEmpty()) QProcess::startDetached(program, {});
+      return true;
+    }
+    case 32829: {
+      const ReportLayoutSettings& layout = m_stores.Doc().m_sysCfg.reportLayout;
+      std::string path = zv::FieldString(layout.tradeProgram, sizeof layout.tradeProgram);
+      while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+      while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.erase(path.begin());
+      if (path.empty()) {
+        Tell("没有设置委托路径，请先在系统选项中设置委托程序路径。", "提示", zv::PI_WARNING);
+        return true;
+      }
+      const QString file = QString::fromStdString(zv::GbkToUtf8(path));
+      QFile probe(file);
+      if (!probe.open(QIODevice::ReadOnly)) {
+        Tell("无法启动委托程序，请重新检查委托程序路径。", "错误", zv::PI_ERROR);
+        return true;
+      }
+      QProcess::startDetached(file, {}, QFileInfo(file).absolutePath());
+      return true;
+    }
+    case ID_RISK_TIP: ShowRiskTip(); return true;
+    case ID_PAGE_EVERYDAY: OpenWebView("每日必读", "newscenter.aspx"); return true;
+    case 32987: OpenWebView("个股全景", "StockSummary.aspx"); return true;
+    case 32989: OpenWebView("股民学校", "TopicCenter.aspx"); return true;
+    case 32994: OpenWebView("Hexlor资讯", "VsatNews/VsatNews.aspx"); return true;
+    case 32823:
+    case 42786:
+      if (chart) chart->DoCommand(id);
+      return chart != nullptr;
+    default: return false;
+  }
+}
+
+void CMainFrame::ToggleFullScreen() {
+  m_bFullScreen = !m_bFullScreen;
+  if (m_bFullScreen) {
+    m_savedGeometry = geometry();
+    m_savedState = windowState();
+    // Only the views and the status bar fill the screen; Alt+Enter brings the menu back.
+    if (menuWidget()) menuWidget()->hide();
+    showFullScreen();
+    return;
+  }
+  if (menuWidget()) menuWidget()->show();
+  if (QWidget* grabber = mouseGrabber()) grabber->releaseMouse();
+  setWindowState(m_savedState & ~Qt::WindowFullScreen);
+  if (!(m_savedState & (Qt::WindowMaximized | Qt::WindowFullScreen))) setGeometry(m_savedGeometry);
+}
+
+void CMainFrame::ChartEntry(int key) {
+  QWidget* active = ActiveView();
+  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
+  const int period = key == 1 ? 0 : 5;
+  if (chart) {
+    if (chart->m_bMultiStock) {
+      chart->m_nPeriod = period;
+      chart->DoCommand(32842);
+    }
+    if (chart->m_nPeriod != period) {
+      chart->m_nPeriod = period;
+      chart->ApplyLayout(chart->width(), chart->height());
+    }
+    if (!chart->m_strCode.empty()) chart->ShowStock(chart->m_strCode, true, true);
+    return;
+  }
+  CPlimoDoc& doc = m_stores.Doc();
+  std::string code;
+  int kind = KIND_UNKNOWN;
+  if (auto* nine = qobject_cast<CNineShowView*>(active)) {
+    code = nine->GetCurrentStock();
+    kind = code.empty() ? KIND_UNKNOWN : KindOfListedCode(doc, code);
+  } else if (!BoardFocusStock(Board(), doc, code, kind)) {
+    code.clear();
+  }
+  if (code.empty() || kind == KIND_UNKNOWN) {
+    Tell(key == 1 ? "请选择某一股票进入" : "请选择某一股票进入K线", "操作提示", zv::PI_INFO);
+    SkinShowLeftDefaultBar(0, 0);
+    return;
+  }
+  doc.m_curStockCode = code;
+  doc.m_curStockKind = static_cast<StockKind>(kind);
+  OnShowStockChart(code, kind * 10 + key);
+}
+
+// ---- risk tip
+
+void CMainFrame::OnRiskTipTimer() {
+  m_riskTipTimer.stop();
+  if (!CRiskTipDlg::ShouldShowToday()) return;
+  // Shown on its own only when the service has a tip to show: an empty notice tells nothing.
+  RiskTip().Init([this](bool gotText) {
+    if (gotText) PresentRiskTip();
+  });
+}
+
+CRiskTipDlg& CMainFrame::RiskTip() {
+  if (!m_riskTip) m_riskTip = std::make_shared<CRiskTipDlg>(this);
+  return *m_riskTip;
+}
+
+void CMainFrame::PresentRiskTip() {
+  // Modal to the frame without a nested loop: the session keeps running meanwhile.
+  if (runRiskTip) runRiskTip(*m_riskTip);
+  else m_riskTip->open();
+}
+
+void CMainFrame::ShowRiskTip() {
+  RiskTip().Init();
+  PresentRiskTip();
+}
+
+// ---- information pages
+
+bool CMainFrame::CurrentStockForPage(std::string& code) {
+  QWidget* active = ActiveView();
+  if (auto* chart = qobject_cast<CPlimoKlineShowView*>(active)) {
+    code = chart->m_strCode;
+    return !code.empty();
+  }
+  if (auto* nine = qobject_cast<CNineShowView*>(active)) {
+    code = nine->GetCurrentStock();
+    return !code.empty();
+  }
+  int kind = 0;
+  return m_storesOpen && BoardFocusStock(Board(), m_stores.Doc(), code, kind);
+}
+
+void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord) {
+  if (titleUtf8 == "龙虎榜" &&
+      zv::Prompt().Ask(Gbk("      本页面加载分析数据量较大，需要稍多时间，\r\n请在加载数据期间耐心等待！"), Gbk("提示"),
+                       zv::PB_OKCANCEL, zv::PI_QUESTION) != zv::PA_OK)
+    return;
+  if (!Connected()) {
+    Tell("当前未连接到服务器，无法查看！", "提示", zv::PI_INFO);
+    return;
+  }
+  std::string code;
+  CurrentStockForPage(code);
+  std::string address;
+  unsigned port = 0;
+  m_session->Socket().GetSockName(address, port);
+  uint8_t machine[8];
+  GetMachineId(machine);
+  const std::string token = InfoAccessToken(g_nEdition, m_session->WebSessionId(),
+                                            static_cast<int64_t>(zv::Clock().Now()), address, machine);
+  std::string sealed;
+  // Without the cipher plug-in the page is asked for all the same; the server refuses it.
+  EncryptByPlugin(token, sealed);
+  ShowWebPage(BuildInfoPageRequest(titleUtf8, g_strInfoBase, pageWord, sealed, code, m_config.mailPage));
+}
+
+void CMainFrame::OpenWebView(const std::string& titleUtf8, const std::string& page) {
+  SkinShowLeftDefaultBar(4, 0);
+  if (!Connected()) {
+    Tell("当前未连接到服务器，无法查看！", "提示", zv::PI_INFO);
+    return;
+  }
+  WebPageRequest request;
+  request.title = titleUtf8;
+  request.url = WebPageUrl(g_strWebBase, page, QDateTime::currentMSecsSinceEpoch());
+  ShowWebPage(request);
+}
+
+void CMainFrame::ShowWebPage(const WebPageRequest& request) {
+  if (openWebPage) return openWebPage(request);
+  // No browser engine is linked in: the desktop browser loads a private page that posts the
+  // form (the token never appears in an address or a log).
+  if (!m_pageDir) m_pageDir = std::make_shared<QTemporaryDir>();
+  if (!m_pageDir->isValid()) return;
+  const QString path = m_pageDir->filePath(QStringLiteral("page.html"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write(QByteArray::fromStdString(AutoPostPage(request)));
+  file.close();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CMainFrame::OnNewsMarkClicked(int area) {
+  // The notice area opens the day's news, the site area the service's home page.
+  if (area == 0) OpenWebView("每日必读", "newscenter.aspx");
+  else if (area == 1) OpenWebView("Hexlor财富网", "");
+}

@@ -1,0 +1,401 @@
+// The main frame's menu bar and commands offscreen, the risk tip, the information pages' requests
+// and entries of the keyboard wizard dragged onto a chart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/infopages.h"
+#include "app/keyboardwizarddlg.h"
+#include "app/mainframe.h"
+#include "app/mainmenu.h"
+#include "app/risktipdlg.h"
+#include "controls/board/bigbilldlg.h"
+#include "controls/board/nineshowdlg.h"
+#include "controls/board/nineshowview.h"
+#include "controls/board/reportview.h"
+#include "controls/dragdrop/draglistctrl.h"
+#include "controls/grid/gridctrl.h"
+#include "datastore/plimodoc.h"
+#include "net/qt/qtsockettransport.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "platform/userprofile.h"
+#include "support/qtwait.h"
+#include "support/runcommand.h"
+#include "support/tempdir.h"
+#include "taview/klineshowview.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "menu_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
+    auto* a = new QApplication(argc, argv);
+    zv::net::InstallQtSocketTransport();
+    return a;
+  }();
+  return *app;
+}
+
+class Answers : public zv::IPrompt {
+ public:
+  Answers() { zv::SetPrompt(this); }
+  ~Answers() override { zv::SetPrompt(nullptr); }
+  int Ask(const std::string& text, const std::string&, int buttons, int) override {
+    asked.push_back(zv::GbkToUtf8(text));
+    return buttons == zv::PB_YESNO ? zv::PA_NO : zv::PA_OK;
+  }
+  std::vector<std::string> asked;
+};
+
+// A frame built from a configuration, its board open over a few stocks, offline.
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    std::filesystem::create_directories(root.file("plugin"));
+    std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root.file("plugin/libEncrypt.so"));
+    ASSERT_EQ(zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
+                                 " config write version=2 2>&1"),
+              "");
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    CPlimoDoc& doc = frame->Stores().Doc();
+    for (const char* code : {"600000", "600004", "600009"}) doc.m_stockData.AddOrRenameStock(code, code, "", KIND_SH_A);
+    doc.m_stockData.AddOrRenameStock("000001", "SZ1", "", KIND_SZ_A);
+    frame->runRiskTip = [this](CRiskTipDlg&) { ++riskTipRuns; };
+    frame->StartOffline();
+    board = frame->Board();
+    ASSERT_NE(board, nullptr);
+    board->ShowPage(REPORT_TAB_SH);
+  }
+  void TearDown() override { frame.reset(); }
+
+  QAction* Item(int id) { return FindMenuAction(frame->MainMenu(), id); }
+  // The item as the user meets it: its pop-up opened (states updated), then chosen.
+  bool Choose(int id) {
+    QAction* a = Item(id);
+    if (!a) return false;
+    if (auto* menu = qobject_cast<QMenu*>(a->parent())) emit menu->aboutToShow();
+    if (!a->isEnabled()) return false;
+    a->trigger();
+    return true;
+  }
+  int Views(const char* className) {
+    int n = 0;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) n += w->widget()->inherits(className);
+    return n;
+  }
+
+  zvtest::TempRoot root;
+  Answers prompt;
+  std::unique_ptr<CMainFrame> frame;
+  CPlimoReportView* board = nullptr;
+  int riskTipRuns = 0;
+};
+
+TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
+  QStringList titles;
+  for (QAction* a : frame->MainMenu()->actions()) titles << a->text();
+  EXPECT_EQ(titles.join(' ').toStdString(), "系统 查看 工具 资讯 选股 数据 全球 测评 帮助");
+  // Every item of the table is on the bar, sub-menu items included.
+  for (const MainMenuRow& r : MainMenuRows())
+    if (r.level > 0 && r.id) {
+      EXPECT_NE(Item(r.id), nullptr) << r.id;
+    }
+
+  struct Case {
+    int id;
+    bool enabled;
+  } cases[] = {
+      {ID_BIG_BILL_CMD, true}, {ID_NINE_SHOW, true},   {ID_NINE_SHOW_VIEW, true}, {ID_CHART_DAY, true},
+      {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
+      {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
+      {32888, false},          {42818, false},         {32827, false},            {32924, false},
+      {32817, false},          {32923, false},
+  };
+  for (const Case& c : cases) {
+    QAction* a = Item(c.id);
+    ASSERT_NE(a, nullptr) << c.id;
+    emit qobject_cast<QMenu*>(a->parent())->aboutToShow();
+    EXPECT_EQ(a->isEnabled(), c.enabled) << c.id << " " << a->text().toStdString();
+  }
+}
+
+TEST_F(MenuTest, RankingCommandsOpenOneWindowEach) {
+  // 综合排名 runs short code 81 on the board: the ranking dialog of Shanghai A shares.
+  ASSERT_TRUE(Choose(ID_NINE_SHOW));
+  CNineShowDlg* dlg = frame->Ranking()->NineShowDlg();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "综合排名-上证A股");
+  dlg->hide();
+
+  // 大单提取: one big-order dialog, restored rather than made twice.
+  ASSERT_TRUE(Choose(ID_BIG_BILL_CMD));
+  CBigBillDlg* bills = frame->Ranking()->BigBillDlg();
+  ASSERT_NE(bills, nullptr);
+  EXPECT_TRUE(bills->isVisible());
+  bills->showMinimized();
+  ASSERT_TRUE(Choose(ID_BIG_BILL_CMD));
+  EXPECT_EQ(frame->Ranking()->BigBillDlg(), bills);
+  EXPECT_FALSE(bills->isMinimized());
+
+  // The nine panes as a window of the terminal, ranked locally over the whole market.
+  ASSERT_TRUE(Choose(ID_NINE_SHOW_VIEW));
+  ASSERT_EQ(Views("CNineShowView"), 1);
+  CNineShowView* view = frame->FirstNineShowView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame->ActiveView(), view);
+  EXPECT_EQ(view->Panes()->PaneCodes(0, 3).size(), 3u);
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+  ASSERT_TRUE(Choose(ID_NINE_SHOW_VIEW));
+  EXPECT_EQ(Views("CNineShowView"), 1);
+  EXPECT_EQ(frame->ActiveView(), view);
+}
+
+TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
+  // The board's focus row names the stock; 技术分析 opens its day chart.
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+  board->Grid()->SetFocusCell(2, 1);
+  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  const std::string second = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
+  EXPECT_EQ(chart->m_strCode, second);
+  EXPECT_EQ(chart->m_nPeriod, 5);
+  EXPECT_EQ(frame->ActiveView(), chart);
+  // With the chart active the minute entry switches that chart to the minute chart.
+  EXPECT_TRUE(frame->OnCommand(ID_CHART_MINUTE));
+  EXPECT_EQ(chart->m_nPeriod, 0);
+  EXPECT_EQ(Views("CPlimoKlineShowView"), 1);
+
+  // No stock anywhere: the user is told.
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+  board->ShowPage(REPORT_TAB_CONDITION);
+  prompt.asked.clear();
+  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"请选择某一股票进入K线"});
+
+  // 行情报价 brings the board back; it is greyed while the board is the active view.
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().back());
+  EXPECT_TRUE(frame->CommandEnabled(ID_SHOW_BOARD));
+  EXPECT_TRUE(frame->OnCommand(ID_SHOW_BOARD));
+  EXPECT_EQ(frame->ActiveView(), board);
+  EXPECT_FALSE(frame->CommandEnabled(ID_SHOW_BOARD));
+}
+
+TEST_F(MenuTest, NewChartWindowStopsAtSix) {
+  frame->OnShowStockChart("600000", 12);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW)) << i;
+  EXPECT_EQ(frame->Stores().Doc().m_klineViews.size(), 6u);
+  EXPECT_FALSE(frame->CommandEnabled(ID_NEW_CHART_WINDOW));
+  EXPECT_FALSE(frame->OnCommand(ID_NEW_CHART_WINDOW));
+  EXPECT_EQ(frame->Stores().Doc().m_klineViews.size(), 6u);
+}
+
+TEST_F(MenuTest, ViewTogglesAndBoardCommands) {
+  frame->resize(800, 600);
+  frame->move(10, 20);
+  frame->showNormal();
+  const QRect before = frame->geometry();
+  ASSERT_TRUE(Choose(ID_TOGGLE_FULLSCREEN));
+  EXPECT_TRUE(frame->IsFullScreen());
+  emit qobject_cast<QMenu*>(Item(ID_TOGGLE_FULLSCREEN)->parent())->aboutToShow();
+  EXPECT_TRUE(Item(ID_TOGGLE_FULLSCREEN)->isChecked());
+  EXPECT_FALSE(frame->menuWidget()->isVisible());
+  ASSERT_TRUE(frame->OnCommand(ID_TOGGLE_FULLSCREEN));
+  EXPECT_FALSE(frame->IsFullScreen());
+  EXPECT_TRUE(frame->menuWidget()->isVisible());
+  EXPECT_EQ(frame->geometry(), before);
+
+  const bool shown = frame->statusBar()->isVisible();
+  ASSERT_TRUE(Choose(ID_VIEW_STATUS_BAR));
+  EXPECT_NE(frame->statusBar()->isVisible(), shown);
+
+  // Board commands go to the board: 类型转换 moves to the next kind, 自动翻页 is checked
+  // while on, 自选股 shows the watch-list page.
+  ASSERT_EQ(board->GetPageRowCount(), 3);  // Shanghai A
+  ASSERT_TRUE(Choose(52797));
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_SH);
+  EXPECT_EQ(board->GetPageRowCount(), 0);  // Shanghai B: none in this table
+  ASSERT_TRUE(Choose(32895));
+  EXPECT_TRUE(board->m_bAutoPageTurn);
+  emit qobject_cast<QMenu*>(Item(32895)->parent())->aboutToShow();
+  EXPECT_TRUE(Item(32895)->isChecked());
+  ASSERT_TRUE(Choose(ID_WATCH_PAGE));
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_WATCH);
+
+  // 退出 asks first; "No" keeps the terminal running.
+  prompt.asked.clear();
+  ASSERT_TRUE(Choose(ID_APP_EXIT));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"提示：是否要退出系统？"});
+}
+
+TEST_F(MenuTest, InformationPagesNeedTheConnection) {
+  std::vector<WebPageRequest> pages;
+  frame->openWebPage = [&](const WebPageRequest& r) { pages.push_back(r); };
+  ASSERT_TRUE(Choose(33041));
+  frame->OnNewsMarkClicked(0);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(prompt.asked, (std::vector<std::string>{"当前未连接到服务器，无法查看！", "当前未连接到服务器，无法查看！"}));
+}
+
+TEST(InfoPages, CommandsTokensAndRequests) {
+  struct Case {
+    int id;
+    bool opens;
+    const char* title;
+    int page;
+  } cases[] = {
+      {33041, true, "题材挖掘", 11}, {33049, false, "", 0},     {33060, true, "机构评测", 1},
+      {33069, true, "机构评测", 10}, {33070, false, "", 0},     {33071, true, "机构评测", 30},
+      {33080, true, "价值", 39},     {32995, true, "资金流向", 19}, {20013, true, "龙虎榜", 9},
+      {40006, true, "最新底牌", 10}, {33081, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string title;
+    int page = 0;
+    ASSERT_EQ(InfoPageOfCommand(c.id, &title, &page), c.opens) << c.id;
+    if (!c.opens) continue;
+    EXPECT_EQ(title, c.title) << c.id;
+    EXPECT_EQ(page, c.page) << c.id;
+  }
+  EXPECT_EQ(InfoPageWord(7), "zx_007");
+
+  const uint8_t machine[8] = {0xff, 0xfb, 0x8b, 0x07, 0x21, 0x06, 0x09, 0x00};
+  EXPECT_EQ(InfoAccessToken(2, 41, 1700000000, "10.0.0.5", machine), "2|41|1700000000|10.0.0.5|78bfbff90621");
+  const uint8_t small[8] = {0x12, 0, 0, 0, 0x5, 0, 0, 0};
+  EXPECT_EQ(InfoAccessToken(2, 0, 5, "", small), "2|0|5||00120005");
+
+  WebPageRequest r = BuildInfoPageRequest("题材挖掘", "http://i.example/base", InfoPageWord(11), "k+/=", "600000", "77");
+  EXPECT_EQ(r.url, "http://i.example/base/status.php");
+  EXPECT_EQ(r.FormBody(), "a=zx_011&k=k%2B%2F%3D&stockid=600000");
+  // The mail page posts the configured id instead of the stock.
+  r = BuildInfoPageRequest("邮件", "http://i.example/", InfoPageWord(31), "t", "600000", "77");
+  EXPECT_EQ(r.FormBody(), "a=zx_031&k=t&id=77");
+  EXPECT_EQ(BuildInfoPageRequest("x", "http://i", "w", std::string(600, 'k'), "", "").form[1].second.size(), 519u);
+
+  EXPECT_EQ(WebPageUrl("http://w.example/site", "newscenter.aspx", 1234), "http://w.example/site/newscenter.aspx?count=1234");
+  // The local page that hands the form to the browser keeps values as data, never as markup.
+  r.form = {{"a", "zx_011"}, {"k", "\"><script>x</script>&"}};
+  const std::string html = AutoPostPage(r);
+  EXPECT_NE(html.find("action=\"http://i.example/status.php\""), std::string::npos);
+  EXPECT_NE(html.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;&amp;\""), std::string::npos);
+  EXPECT_EQ(html.find("<script>x"), std::string::npos);
+}
+
+TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
+  App();
+  zvtest::TempRoot root;
+  struct Case {
+    const char* raw;
+    const char* shown;
+  } cases[] = {
+      {"a\\r\\nb", "a\r\nb"}, {"say \\\"no\\\"", "say \"no\""}, {"c:\\temp\\x", "c:\\temp\\x"}, {"end\\", "end\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CRiskTipDlg::UnescapeTipText(c.raw), c.shown) << c.raw;
+
+  zv::ManualClock clock(1765700000);  // 2025-12-14 16:13 in Beijing
+  zv::SetClock(&clock);
+  EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
+  {
+    CRiskTipDlg dlg;
+    dlg.Init();
+    EXPECT_FALSE(dlg.HideToday()->isChecked());
+    dlg.SetTipText("line\\nnext");
+    EXPECT_EQ(dlg.Text()->toPlainText().toStdString(), "line\nnext");
+    dlg.HideToday()->setChecked(true);
+    dlg.accept();
+  }
+  EXPECT_EQ(zv::GetProfileString("PLIMO", "showtips", ""), "2025-12-14");
+  EXPECT_FALSE(CRiskTipDlg::ShouldShowToday());
+  clock.Advance(8 * 3600);  // past midnight in Beijing: a new day shows it again
+  EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
+  clock.Advance(-8 * 3600);
+  {
+    // Opened by command on a hidden day: checked; unchecking and closing clears the choice.
+    CRiskTipDlg dlg;
+    dlg.Init();
+    EXPECT_TRUE(dlg.HideToday()->isChecked());
+    dlg.HideToday()->setChecked(false);
+    dlg.reject();
+  }
+  EXPECT_EQ(zv::GetProfileString("PLIMO", "showtips", "?"), "");
+  EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
+  zv::SetClock(nullptr);
+}
+
+TEST_F(MenuTest, RiskTipCommandShowsTheDialogEveryTime) {
+  ASSERT_TRUE(Choose(ID_RISK_TIP));
+  ASSERT_TRUE(Choose(ID_RISK_TIP));
+  EXPECT_EQ(riskTipRuns, 2);
+  ASSERT_NE(frame->RiskTipDlg(), nullptr);
+  // Timer 102 without a web service to ask: nothing to show, nothing shown.
+  frame->OnRiskTipTimer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(riskTipRuns, 2);
+}
+
+// Entries dragged out of the wizard of a chart land on that chart.
+TEST_F(MenuTest, WizardEntryDraggedOntoTheChart) {
+  frame->OnShowStockChart("000001", 42);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  frame->showNormal();
+  frame->resize(900, 700);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return chart->isVisible() && chart->width() > 100; }));
+  frame->OnWizardIndexTimer();
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_FALSE(doc.m_keyCodes.empty());
+
+  const QPoint onChart = chart->mapToGlobal(QPoint(chart->width() / 3, chart->height() / 3));
+  struct Case {
+    const char* typed;
+    int code;
+    const char* text;
+    const char* shownAfter;
+  } cases[] = {
+      {"600004", KBWIZARD_DROP_STOCK, " 1600004", "600004"},
+      {"61", KBWIZARD_DROP_NOTHING, "61", "600004"},  // a short command does not drop
+  };
+  for (const Case& c : cases) {
+    CKeyboardWizardDlg wizard(doc, chart);
+    wizard.SetFirstChar(c.typed[0]);
+    wizard.show();
+    wizard.move(onChart + QPoint(2000, 2000));  // well away from the drop point
+    QTest::keyClicks(wizard.Edit(), c.typed + 1);
+    ASSERT_EQ(wizard.Edit()->text().toStdString(), c.typed);
+    ASSERT_GE(wizard.List()->count(), 1) << c.typed;
+    CDragListCtrl* list = wizard.DragList();
+    EXPECT_EQ(list->m_dropTarget, chart);
+    list->OnBeginDrag(0, QPoint(2, 2));
+    EXPECT_EQ(list->m_dropCode, c.code) << c.typed;
+    EXPECT_EQ(list->m_dragText, c.text) << c.typed;
+    list->EndDrag(onChart);
+    EXPECT_EQ(chart->m_strCode, c.shownAfter) << c.typed;
+    if (c.code == KBWIZARD_DROP_STOCK) {
+      // Delivered: the wizard closes without a choice for its owner.
+      ASSERT_TRUE(zvtest::WaitFor([&] { return !wizard.isVisible(); }));
+      EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    }
+  }
+
+  // A wizard opened over the board has no chart to drop on.
+  CKeyboardWizardDlg boardWizard(doc, board);
+  EXPECT_EQ(boardWizard.DragList()->m_dropTarget, nullptr);
+}
+
+}  // namespace
