@@ -32,6 +32,7 @@
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
+#include "net/webrequest.h"
 #include "taview/klineshowview.h"
 
 namespace {
@@ -65,6 +66,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    g_strWebBase.clear();  // no web service: nothing is fetched
     std::filesystem::create_directories(root.file("plugin"));
     std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root.file("plugin/libEncrypt.so"));
     ASSERT_EQ(zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
@@ -81,7 +83,10 @@ class MenuTest : public ::testing::Test {
     ASSERT_NE(board, nullptr);
     board->ShowPage(REPORT_TAB_SH);
   }
-  void TearDown() override { frame.reset(); }
+  void TearDown() override {
+    frame.reset();
+    g_strWebBase = savedWebBase;
+  }
 
   QAction* Item(int id) { return FindMenuAction(frame->MainMenu(), id); }
   // The item as the user meets it: its pop-up opened (states updated), then chosen.
@@ -99,6 +104,7 @@ class MenuTest : public ::testing::Test {
     return n;
   }
 
+  const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
   Answers prompt;
   std::unique_ptr<CMainFrame> frame;
@@ -300,6 +306,8 @@ TEST(InfoPages, CommandsTokensAndRequests) {
 TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   App();
   zvtest::TempRoot root;
+  const std::string savedWebBase = g_strWebBase;
+  g_strWebBase.clear();  // the dialogs fetch nothing
   struct Case {
     const char* raw;
     const char* shown;
@@ -336,6 +344,7 @@ TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   EXPECT_EQ(zv::GetProfileString("PLIMO", "showtips", "?"), "");
   EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
   zv::SetClock(nullptr);
+  g_strWebBase = savedWebBase;
 }
 
 TEST_F(MenuTest, RiskTipCommandShowsTheDialogEveryTime) {
@@ -345,7 +354,6 @@ TEST_F(MenuTest, RiskTipCommandShowsTheDialogEveryTime) {
   ASSERT_NE(frame->RiskTipDlg(), nullptr);
   // Timer 102 without a web service to ask: nothing to show, nothing shown.
   frame->OnRiskTipTimer();
-  QCoreApplication::processEvents();
   EXPECT_EQ(riskTipRuns, 2);
 }
 
