@@ -234,8 +234,11 @@ bool CMainFrame::OnCommand(int id) {
       board->RunShortCode("6");
       return true;
     case ID_COMPANY_INFO:
+      // The base information the terminal has (F10): of the board's focus row on the board,
+      // else of the document's current stock.
       SkinShowLeftDefaultBar(3, 0);
-      OpenInfoPage("基本资料", InfoPageWord(30));
+      if (board && active == board) board->OnCommand(ID_COMPANY_INFO);
+      else OnCompanyInfo();
       return true;
     case ID_BIG_BILL_CMD:
       if (m_ranking) m_ranking->OnBigBillCommand();

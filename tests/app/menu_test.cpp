@@ -183,6 +183,10 @@ TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
   EXPECT_EQ(chart->m_strCode, second);
   EXPECT_EQ(chart->m_nPeriod, 5);
   EXPECT_EQ(frame->ActiveView(), chart);
+  // 基本资料 from the chart: the base information of its stock (none stored here).
+  prompt.asked.clear();
+  ASSERT_TRUE(Choose(ID_COMPANY_INFO));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"});
   // With the chart active the minute entry switches that chart to the minute chart.
   EXPECT_TRUE(frame->OnCommand(ID_CHART_MINUTE));
   EXPECT_EQ(chart->m_nPeriod, 0);
