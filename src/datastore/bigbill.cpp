@@ -1,5 +1,6 @@
 #include "datastore/bigbill.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -135,18 +136,21 @@ std::string BuildBigOrderStatistics(const RhsFileHeader& h) {
 std::vector<TickDetailRecord> ReadTickDetails(CTickDataFile* file, const std::string& code) {
   std::vector<TickDetailRecord> out;
   TickList list;
-  std::vector<float> queues;
-  if (!file || !ReadTickQueues(file, code, list, queues)) return out;
+  if (!file) return out;
+  file->ReadNewTicks(code, list, true);
   const int n = static_cast<int>(list.size());
-  if (queues.size() < static_cast<size_t>(n) * TICK_QUEUE_FLOATS) return out;
   out.resize(static_cast<size_t>(n));
+  // The levels go straight into the record (same order of twelve floats as the tick queues).
+  static_assert(offsetof(TickDetailRecord, askVolume) - offsetof(TickDetailRecord, bidPrice) == 9 * sizeof(float));
   for (int i = 0; i < n; ++i) {
     const TickRecord& t = GetTickAt(list, i, n);
     TickDetailRecord& d = out[static_cast<size_t>(i)];
     d.volume = t.volume;
     d.price = t.price;
     d.time = t.time;
-    std::memcpy(d.bidPrice, &queues[static_cast<size_t>(i) * TICK_QUEUE_FLOATS], TICK_QUEUE_FLOATS * sizeof(float));
+    float levels[TICK_QUEUE_FLOATS];
+    UnpackTickLevels(t, levels);
+    std::memcpy(d.bidPrice, levels, sizeof levels);
   }
   return out;
 }

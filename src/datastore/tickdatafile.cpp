@@ -91,15 +91,25 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
   int side = 0;
   r.curVolume = CalcTickDeal(t, previous, side);
   r.tradeDirection = side == 1 ? 0 : side == -1 ? 1 : 2;
-  PriceLevel* levels[6] = {&r.bid[0], &r.bid[1], &r.bid[2], &r.ask[0], &r.ask[1], &r.ask[2]};
+  float q[12];
+  UnpackTickLevels(t, q);
+  for (int i = 0; i < 3; ++i) {
+    r.bid[i] = {q[i], q[3 + i]};
+    r.ask[i] = {q[6 + i], q[9 + i]};
+  }
+}
+
+void UnpackTickLevels(const TickRecord& t, float out[12]) {
   for (int i = 0; i < 6; ++i) {
-    if (t.maxPriceDistance > 0)
-      levels[i]->price = t.priceCodes[i] == TICK_NO_PRICE
-                             ? 0.0f
-                             : t.price - t.priceCodes[i] * t.maxPriceDistance / 125;
-    else
-      levels[i]->price = 0;
-    levels[i]->volume = t.maxQueueVolume > 0 ? WholeVolume(t.volumeCodes[i] * t.maxQueueVolume / 255 + 0.5f) : 0.0f;
+    const float price = t.maxPriceDistance > 0 && t.priceCodes[i] != TICK_NO_PRICE
+                            ? t.price - t.priceCodes[i] * t.maxPriceDistance / 125
+                            : 0.0f;
+    const float volume =
+        t.maxQueueVolume > 0 ? WholeVolume(t.volumeCodes[i] * t.maxQueueVolume / 255 + 0.5f) : 0.0f;
+    // Codes 0..2 are the bid levels, 3..5 the ask levels.
+    const int at = i < 3 ? i : 3 + i;
+    out[at] = price;
+    out[at + 3] = volume;
   }
 }
 

@@ -80,6 +80,9 @@ class CTickDataFile : public CMarketDataFile {
 
 // Direction 1 packs the record into the tick; any other unpacks the tick into the record.
 void ConvertTickRecord(StockRecord& record, TickRecord& tick, int direction, const TickRecord* previous);
+// The queue levels of a stored tick as ConvertTickRecord unpacks them, into twelve floats: bid
+// 1..3 prices, bid 1..3 volumes, ask 1..3 prices, ask 1..3 volumes.
+void UnpackTickLevels(const TickRecord& tick, float out[12]);
 // Deal volume of the tick against the previous one; side +1 buy, -1 sell, 0 neither.
 float CalcTickDeal(const TickRecord& tick, const TickRecord* previous, int& side);
 

@@ -47,23 +47,8 @@ int TicksToMinutes(const TickList& list, TickRecord* slots, int s) {
 
 bool UnpackTickQueues(const TickList& list, std::vector<float>& q) {
   const int n = static_cast<int>(list.size());
-  q.assign(static_cast<size_t>(n) * TICK_QUEUE_FLOATS, 0.0f);
-  const TickRecord* prev = nullptr;
-  // One record for all ticks: unpacking writes every field it reads back, and clearing a
-  // 3 KB record per tick cost more than the unpacking itself.
-  StockRecord r{};
-  for (int i = 0; i < n; ++i) {
-    TickRecord t = GetTickAt(list, i, n);
-    ConvertTickRecord(r, t, 0, prev);
-    float* o = &q[static_cast<size_t>(i) * TICK_QUEUE_FLOATS];
-    for (int l = 0; l < 3; ++l) {
-      o[l] = r.bid[l].price;
-      o[3 + l] = r.bid[l].volume;
-      o[6 + l] = r.ask[l].price;
-      o[9 + l] = r.ask[l].volume;
-    }
-    prev = &GetTickAt(list, i, n);
-  }
+  q.resize(static_cast<size_t>(n) * TICK_QUEUE_FLOATS);
+  for (int i = 0; i < n; ++i) UnpackTickLevels(GetTickAt(list, i, n), &q[static_cast<size_t>(i) * TICK_QUEUE_FLOATS]);
   return true;
 }
 
