@@ -133,18 +133,16 @@ std::string BuildBigOrderStatistics(const RhsFileHeader& h) {
   return zv::Utf8ToGbk(out);
 }
 
-std::vector<TickDetailRecord> ReadTickDetails(CTickDataFile* file, const std::string& code) {
-  std::vector<TickDetailRecord> out;
-  TickList list;
-  if (!file) return out;
-  file->ReadNewTicks(code, list, true);
-  const int n = static_cast<int>(list.size());
-  out.resize(static_cast<size_t>(n));
+int ReadTickDetails(CTickDataFile* file, const std::string& code, TickDetailScratch& scratch) {
+  scratch.details.clear();
+  if (!file) return 0;
+  const int n = file->ReadTicksOldestFirst(code, scratch.ticks);
+  scratch.details.resize(static_cast<size_t>(n));
   // The levels go straight into the record (same order of twelve floats as the tick queues).
   static_assert(offsetof(TickDetailRecord, askVolume) - offsetof(TickDetailRecord, bidPrice) == 9 * sizeof(float));
   for (int i = 0; i < n; ++i) {
-    const TickRecord& t = GetTickAt(list, i, n);
-    TickDetailRecord& d = out[static_cast<size_t>(i)];
+    const TickRecord& t = scratch.ticks[static_cast<size_t>(i)];
+    TickDetailRecord& d = scratch.details[static_cast<size_t>(i)];
     d.volume = t.volume;
     d.price = t.price;
     d.time = t.time;
@@ -152,7 +150,7 @@ std::vector<TickDetailRecord> ReadTickDetails(CTickDataFile* file, const std::st
     UnpackTickLevels(t, levels);
     std::memcpy(d.bidPrice, levels, sizeof levels);
   }
-  return out;
+  return n;
 }
 
 int ExtractBigOrders(CRhsData& store, CPlimoDoc& doc, CTickDataFile* shanghai, CTickDataFile* shenzhen,
@@ -160,15 +158,16 @@ int ExtractBigOrders(CRhsData& store, CPlimoDoc& doc, CTickDataFile* shanghai, C
   static constexpr int kKinds[] = {1, 2, 4, 5, 6, 7, 9};
   CRealTimeData& table = doc.m_stockData;
   int done = 0;
+  TickDetailScratch scratch;
   for (int kind : kKinds) {
     const int n = table.GetStockCount(kind);
     for (int i = 0; i < n && store.IsOpen(); ++i) {
       StockRecord* r = nullptr;
       if (!table.GetStockByIndex(kind, i, r) || !r || !r->monitorFlag) continue;
       CTickDataFile* file = kind == 9 ? nullptr : (kind == 4 || kind == 5 || kind == 7) ? shenzhen : shanghai;
-      const std::vector<TickDetailRecord> details = ReadTickDetails(file, zv::FieldString(r->code, sizeof r->code));
+      const int n = ReadTickDetails(file, zv::FieldString(r->code, sizeof r->code), scratch);
       const StockRecord copy = *r;  // the table may not move under the rules, but the copy costs little
-      store.DetectInDetails(copy, details.data(), static_cast<int>(details.size()), GetCapital(&copy));
+      store.DetectInDetails(copy, scratch.details.data(), n, GetCapital(&copy));
       ++done;
       if (step) step(done);
     }

@@ -41,8 +41,14 @@ void MarkRangeEntry(CPlimoDoc& doc, const BigBillEntry& entry);
 // The statistics text (GBK, "\r\n" lines); empty when the total volume is 0.
 std::string BuildBigOrderStatistics(const RhsFileHeader& h);
 
-// The ticks of a stock with their book, oldest first.
-std::vector<TickDetailRecord> ReadTickDetails(CTickDataFile* file, const std::string& code);
+// Room kept from one stock to the next: a fresh quarter megabyte per stock is mapped, faulted
+// in and unmapped again by the allocator.
+struct TickDetailScratch {
+  std::vector<TickRecord> ticks;
+  std::vector<TickDetailRecord> details;
+};
+// The ticks of a stock with their book, oldest first, into scratch.details; their count.
+int ReadTickDetails(CTickDataFile* file, const std::string& code, TickDetailScratch& scratch);
 
 // Runs the extraction rules over the monitored stocks of kinds 1, 2, 4, 5, 6, 7 and 9 with
 // the tick files of the two markets (kind 9 has none). step(i) follows each stock.

@@ -403,6 +403,34 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
   return static_cast<int>(list.size());
 }
 
+int CTickDataFile::ReadTicksOldestFirst(const std::string& code, std::vector<TickRecord>& out) {
+  out.clear();
+  TickIndexEntry e{};
+  if (!SymbolLengthOk(code.size()) || FindIndexEntry(code, e) < 0) return 0;
+  const int count = e.count < TICK_MAX_PER_SYMBOL ? e.count : TICK_MAX_PER_SYMBOL;
+  if (count <= 0) return 0;
+  out.resize(static_cast<size_t>(count));
+  int i = 0;
+  while (i < count) {
+    const int slot = i / TICKS_PER_BLOCK;
+    if (e.blocks[slot] == 0xFFFF) break;
+    const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
+    int got = run;
+    if (ReadAt(TickOffset(e, i), &out[static_cast<size_t>(i)], static_cast<uint32_t>(run * sizeof(TickRecord))) !=
+        run * sizeof(TickRecord)) {
+      got = 0;
+      while (got < run &&
+             ReadAt(TickOffset(e, i + got), &out[static_cast<size_t>(i + got)], sizeof(TickRecord)) == sizeof(TickRecord))
+        ++got;
+    }
+    i += got;
+    if (got < run) break;
+  }
+  out.resize(static_cast<size_t>(i));
+  out.erase(std::remove_if(out.begin(), out.end(), [](const TickRecord& t) { return t.price == 0; }), out.end());
+  return static_cast<int>(out.size());
+}
+
 int CTickDataFile::GetSymbolTickCount(const std::string& code) {
   TickIndexEntry e{};
   if (FindIndexEntry(code, e) < 0) return 0;

@@ -48,6 +48,9 @@ class CTickDataFile : public CMarketDataFile {
   int ReadTicks(const std::string& code, TickList& list, bool emptyFirst) {
     return ReadNewTicks(code, list, emptyFirst);
   }
+  // The symbol's ticks oldest first into out (its room is kept for the next call), those
+  // without a price passed over as ReadNewTicks does; the count (0 for a bad or unknown code).
+  int ReadTicksOldestFirst(const std::string& code, std::vector<TickRecord>& out);
   int GetSymbolTickCount(const std::string& code);
   void ClearAll();
 
