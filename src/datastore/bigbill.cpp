@@ -134,10 +134,8 @@ std::string BuildBigOrderStatistics(const RhsFileHeader& h) {
 }
 
 int ReadTickDetails(CTickDataFile* file, const std::string& code, TickDetailScratch& scratch) {
-  scratch.details.clear();
-  if (!file) return 0;
-  const int n = file->ReadTicksOldestFirst(code, scratch.ticks);
-  scratch.details.resize(static_cast<size_t>(n));
+  const int n = file ? file->ReadTicksOldestFirst(code, scratch.ticks) : 0;
+  scratch.details.resize(static_cast<size_t>(n));  // every field of the n records is written below
   // The levels go straight into the record (same order of twelve floats as the tick queues).
   static_assert(offsetof(TickDetailRecord, askVolume) - offsetof(TickDetailRecord, bidPrice) == 9 * sizeof(float));
   for (int i = 0; i < n; ++i) {

@@ -404,12 +404,13 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
 }
 
 int CTickDataFile::ReadTicksOldestFirst(const std::string& code, std::vector<TickRecord>& out) {
-  out.clear();
   TickIndexEntry e{};
-  if (!SymbolLengthOk(code.size()) || FindIndexEntry(code, e) < 0) return 0;
-  const int count = e.count < TICK_MAX_PER_SYMBOL ? e.count : TICK_MAX_PER_SYMBOL;
+  const int count = !SymbolLengthOk(code.size()) || FindIndexEntry(code, e) < 0 ? 0
+                    : e.count < TICK_MAX_PER_SYMBOL                              ? e.count
+                                                                                 : TICK_MAX_PER_SYMBOL;
+  // Resized, not cleared first: records left from the last call are overwritten, not zeroed.
+  out.resize(static_cast<size_t>(std::max(count, 0)));
   if (count <= 0) return 0;
-  out.resize(static_cast<size_t>(count));
   int i = 0;
   while (i < count) {
     const int slot = i / TICKS_PER_BLOCK;
