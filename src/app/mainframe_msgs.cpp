@@ -183,6 +183,7 @@ bool CMainFrame::RunChartWizard(char first, std::string* text, bool* isStock, in
   } else {
     CKeyboardWizardDlg dlg(m_stores.Doc(), owner);
     dlg.SetFirstChar(first);
+    dlg.SetDropTarget(owner);
     if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
   }
   m_inTypedKey = false;
