@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "app/mainframe.h"
+#include "app_support.h"
 #include "app/companyinfo.h"
 #include "app/infopages.h"
 #include "app/risktipdlg.h"
@@ -54,29 +55,8 @@ namespace {
 
 const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
-    auto* a = new QApplication(argc, argv);
-    zv::net::InstallQtSocketTransport();
-    return a;
-  }();
-  return *app;
-}
-
-class Recorder : public zv::IPrompt {
- public:
-  Recorder() { zv::SetPrompt(this); }
-  ~Recorder() override { zv::SetPrompt(nullptr); }
-  int Ask(const std::string& text, const std::string&, int buttons, int) override {
-    asked.push_back(zv::GbkToUtf8(text));
-    return buttons == zv::PB_YESNO ? zv::PA_NO : zv::PA_OK;
-  }
-  std::vector<std::string> asked;
-};
+using apptest::App;
+using apptest::Recorder;
 
 class FrameTest : public ::testing::Test {
  protected:

@@ -1,0 +1,38 @@
+#pragma once
+// What the terminal's test files share: the one QApplication of the program (with the Qt
+// socket transport installed) and a prompt that records what the user was asked, answering
+// "No" to yes/no questions and OK to the rest.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "net/qt/qtsockettransport.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+namespace apptest {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    zv::net::InstallQtSocketTransport();
+    return a;
+  }();
+  return *app;
+}
+
+class Recorder : public zv::IPrompt {
+ public:
+  Recorder() { zv::SetPrompt(this); }
+  ~Recorder() override { zv::SetPrompt(nullptr); }
+  int Ask(const std::string& text, const std::string&, int buttons, int) override {
+    asked.push_back(zv::GbkToUtf8(text));
+    return buttons == zv::PB_YESNO ? zv::PA_NO : zv::PA_OK;
+  }
+  std::vector<std::string> asked;
+};
+
+}  // namespace apptest
