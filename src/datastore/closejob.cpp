@@ -61,14 +61,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     if (kind != KIND_SH_INDEX && kind != KIND_SZ_INDEX)
       if (const BaseInfoRecord* info = m_stockData.LinkedBaseInfo(rec))
         sum[kind] += static_cast<double>(IsBShareKind(kind) ? info->fin.bShares : info->fin.tradableAShares) * 100;
-    KlineRecord bar{};
-    bar.time = now;
-    bar.open = rec->open;
-    bar.high = rec->high;
-    bar.low = rec->low;
-    bar.close = rec->price;
-    bar.volume = rec->volume;
-    bar.amount = rec->amount;
+    KlineRecord bar = DayBarFromQuote(*rec, now);
     bar.buyVolume = rec->outerVolume;
     const std::string code = zv::FieldString(rec->code, sizeof rec->code);
     const int market = code == sh0 && rec->kind == KIND_SH_INDEX ? 0 : code == sz0 && rec->kind == KIND_SZ_INDEX ? 1 : -1;

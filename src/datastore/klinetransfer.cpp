@@ -159,19 +159,24 @@ bool CVekKlineTransferKline::BuildTodayKlines(const std::string& code, int kind,
   }
 }
 
+KlineRecord DayBarFromQuote(const StockRecord& s, int32_t time) {
+  KlineRecord bar{};
+  bar.time = time;
+  bar.open = s.open;
+  bar.high = s.high;
+  bar.low = s.low;
+  bar.close = s.price;
+  bar.volume = s.volume;
+  bar.amount = s.amount;
+  return bar;
+}
+
 int CVekKlineTransferKline::BuildDayBar(bool newBar, const std::string& code, int kind, KlineArray& bars) {
   StockRecord* s = LookupStock(code, kind);
   if (!s) return 0;
   if (!(s->open > 0 && s->high > 0 && s->low > 0 && s->price > 0)) return 0;
   LocalCal cal;
-  KlineRecord bar{};
-  bar.time = static_cast<int32_t>(cal.Midnight(s->quoteTime));
-  bar.open = s->open;
-  bar.high = s->high;
-  bar.low = s->low;
-  bar.close = s->price;
-  bar.volume = s->volume;
-  bar.amount = s->amount;
+  KlineRecord bar = DayBarFromQuote(*s, static_cast<int32_t>(cal.Midnight(s->quoteTime)));
   const bool index = IsIndexCode(code);
   if (index)
     MarketBreadth(kind, bar);

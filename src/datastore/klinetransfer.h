@@ -87,3 +87,6 @@ int GroupKlines(KlineRecord* bars, int count, int period, int multiDay, bool mai
                 KlineRecord* lastGroup);
 // Groups bars built from ticks into bars of `minutes` minutes (>= 1), in place.
 int GroupTickBars(KlineRecord* bars, int count, int minutes, bool mainIndex);
+// The day's bar as the quote record holds it (prices, volume, amount), stamped with time; the
+// last field is left for the caller (outer volume or market breadth).
+KlineRecord DayBarFromQuote(const StockRecord& s, int32_t time);
