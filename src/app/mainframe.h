@@ -141,6 +141,10 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void OnCompanyInfo();
   CCompanyInfoDlg* CompanyInfoWindow() const { return m_companyInfo; }
   QAction* FormulaColumnAction() { return m_formulaColumnAction; }
+  // Command 1022 "键盘精灵返回报价牌" (checkable WizardReturnAction): a stock chosen in the
+  // keyboard wizard is shown on the board instead of in a chart. Off at start, kept for the run.
+  QAction* WizardReturnAction() { return m_wizardReturnAction; }
+  bool WizardReturnsToBoard() const;
 
   // The nine-pane ranking and the big-order monitor (command 32852, action BigBillAction).
   CRankingHost* Ranking() { return m_ranking.get(); }
@@ -192,6 +196,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   bool ShowInChartView(const std::string& code, int kind, int period);
   void AttachReportHost(CPlimoReportView* view);
   void CreateReportActions();
+  void CreateWizardReturnAction();
   void ReleaseReportHooks();
 
   CCipherLibrary m_cipher;
@@ -228,6 +233,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   std::unique_ptr<CFrameReportHost> m_reportHost;
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
+  QAction* m_wizardReturnAction = nullptr;
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;

@@ -136,12 +136,12 @@ int CMainFrame::OnTypedKey(char c) {
     if (choice.stockKind == KIND_SECTOR) {
       board->ShowSectorPage(&doc, choice.text, 1);
       board->SendPageRequest(1);
-    } else if (m_klineTemplate.CanOpen()) {
+    } else if (m_klineTemplate.CanOpen() && !WizardReturnsToBoard()) {
       doc.m_curStockCode = choice.text;
       doc.m_curStockKind = static_cast<StockKind>(choice.stockKind);
       OnShowStockChart(choice.text, choice.stockKind * 10 + 1);
     } else {
-      // No chart view to open: the board shows the stock instead.
+      // Asked for by the option, or no chart view to open: the board shows the stock.
       board->ShowStock(choice.text.c_str(), choice.stockKind);
     }
   } else {

@@ -26,6 +26,7 @@ void CMainFrame::CreateReportActions() {
     if (CPlimoReportView* board = Board()) board->EditFormulaColumn();
   });
   addAction(m_formulaColumnAction);
+  CreateWizardReturnAction();
   // The stock chooser's typed characters open the same wizard as the frame's.
   SetStockChooserWizard([this](char first, bool, std::string& text, int& kind) {
     WizardChoice choice;
@@ -42,6 +43,14 @@ void CMainFrame::CreateReportActions() {
     return true;
   });
 }
+
+void CMainFrame::CreateWizardReturnAction() {
+  m_wizardReturnAction = new QAction(QStringLiteral("键盘精灵返回报价牌"), this);
+  m_wizardReturnAction->setCheckable(true);
+  addAction(m_wizardReturnAction);
+}
+
+bool CMainFrame::WizardReturnsToBoard() const { return m_wizardReturnAction && m_wizardReturnAction->isChecked(); }
 
 void CMainFrame::ReleaseReportHooks() { SetStockChooserWizard(nullptr); }
 

@@ -39,3 +39,10 @@ bool CFrameReportHost::RunFormulaColumnDialog(CustomColumnRecord& record, bool e
   SetColumnLineName(record, dlg.m_strLineName);
   return true;
 }
+
+void CFrameReportHost::RecalcFormulaColumn(const CustomColumnRecord& record) {
+  CIndicatorCalcDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, &m_frame);
+  dlg.exec();
+}
+
+bool CFrameReportHost::WizardReturnsToBoard() { return m_frame.WizardReturnsToBoard(); }

@@ -18,6 +18,8 @@ class CFrameReportHost : public IReportHost {
   // Dialog 231 over the record; on OK its definition and line name are in the record and the
   // column is computed into the stocks' slot of record.id.
   bool RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) override;
+  void RecalcFormulaColumn(const CustomColumnRecord& record) override;
+  bool WizardReturnsToBoard() override;
 
  private:
   CMainFrame& m_frame;

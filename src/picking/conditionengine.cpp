@@ -326,9 +326,10 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, 
 }
 
 int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineArray& bars, int count, int period,
-                                         TickList* ticks, bool includeToday, const int32_t* date) {
+                                         TickList* ticks, bool includeToday, const int32_t* date,
+                                         const int32_t* start) {
   if (!date || !IsTickPeriod(period))
-    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, 0, includeToday, date, nullptr);
+    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, 0, includeToday, date, start);
   // A past day of a tick period: that day's snapshot; none gives no bar.
   std::tm tm = zv::LocalTm(*date);
   char day[16];

@@ -87,9 +87,11 @@ class CConditionEngine {
   static int LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
                                 int period, TickList* ticks, int extra, bool includeToday,
                                 const int32_t* date, const int32_t* start);
-  // The same into a growable array the caller keeps between stocks (no copy of its own).
+  // The same into a growable array the caller keeps between stocks (no copy of its own); start
+  // (with date) bounds the bars of the non-tick periods from below.
   static int LoadConditionKline(const std::string& code, int kind, KlineArray& bars, int count, int period,
-                                TickList* ticks, bool includeToday, const int32_t* date);
+                                TickList* ticks, bool includeToday, const int32_t* date,
+                                const int32_t* start = nullptr);
   // The condition's value at the last bar, or (outLine given, its m_values holding barCount
   // floats) the whole line and 0.0 / -1.0 when it cannot be read.
   static float CalcCondition(const std::string& code, int kind, int barCount,

@@ -1,14 +1,47 @@
 #include "picking/indicatorcolumn.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "datastore/plimodoc.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 
+namespace {
+
+IndicatorColumnPeriod& ColumnPeriod() {
+  static IndicatorColumnPeriod period = [] {
+    std::tm first{};
+    first.tm_year = 2002 - 1900;
+    first.tm_mon = 11;
+    first.tm_mday = 20;
+    first.tm_hour = 8;
+    first.tm_min = 8;
+    first.tm_isdst = -1;
+    return IndicatorColumnPeriod{0, static_cast<int32_t>(std::mktime(&first)), static_cast<int32_t>(std::time(nullptr))};
+  }();
+  return period;
+}
+
+}  // namespace
+
+void SetIndicatorColumnPeriod(int mode, const int32_t* start, const int32_t* end) {
+  IndicatorColumnPeriod& p = ColumnPeriod();
+  p.mode = mode;
+  if (mode == 0) return;
+  if (start) p.start = *start;
+  if (end) p.end = *end;
+}
+
+IndicatorColumnPeriod GetIndicatorColumnPeriod() { return ColumnPeriod(); }
+
 int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId, int lastKind,
-                        const std::function<void(int, int)>& progress) {
+                        const std::function<void(int, int)>& progress, const IndicatorColumnPeriod* range) {
   if (columnId < 9000 || columnId > 9009 || !doc.m_stockData.IsOpen()) return -1;
+  const int mode = range ? range->mode : 0;
+  if (mode == 1 && range->start > range->end) return -2;
+  const int32_t* start = mode == 1 ? &range->start : nullptr;
+  const int32_t* end = mode == 1 || mode == 2 ? &range->end : nullptr;
   const int slot = columnId - 9000;
   const int needed = CConditionEngine::CalcBarsNeeded(item, &doc, 10);
   CCompiledCondition compiled;
@@ -27,7 +60,7 @@ int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId,
       float value = 0;
       if (computable) {
         const std::string code = zv::FieldString(rec->code, sizeof rec->code);
-        const int got = CConditionEngine::LoadConditionKline(code, rec->kind, bars, needed, period, &ticks, true, nullptr);
+        const int got = CConditionEngine::LoadConditionKline(code, rec->kind, bars, needed, period, &ticks, true, end, start);
         if (got > 0) {
           KlineRecord* p = bars.data();
           value = compiled.Calc(code, rec->kind, got, &p, &ticks, nullptr);

@@ -215,6 +215,43 @@ TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
   EXPECT_EQ(view->m_barCount, before + 1);
 }
 
+// "键盘精灵返回报价牌": with the option on, a stock chosen in the wizard is shown on the board;
+// off, it opens in a chart.
+TEST_F(FrameTest, WizardOptionShowsTheChosenStockOnTheBoard) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_stockData.AddOrRenameStock("600001", "B", "", KIND_SH_A);
+  doc.m_stockData.AddOrRenameStock("000001", "C", "", KIND_SZ_A);
+  frame.ProcessCommandLine();
+  CPlimoReportView* board = frame.Board();
+  ASSERT_NE(board, nullptr);
+  frame.runKeyboardWizard = [](char) {
+    WizardChoice w;
+    w.chosen = w.isStock = true;
+    w.text = "600001";
+    w.stockKind = KIND_SH_A;
+    return w;
+  };
+  ASSERT_NE(frame.WizardReturnAction(), nullptr);
+  EXPECT_FALSE(frame.WizardReturnsToBoard());
+  frame.WizardReturnAction()->trigger();
+  EXPECT_TRUE(frame.WizardReturnsToBoard());
+  board->ShowPage(REPORT_TAB_SZ);
+  EXPECT_EQ(frame.OnTypedKey('6'), 1);
+  EXPECT_EQ(frame.FirstChartView(), nullptr);
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_SH);
+  int index = -1;
+  ASSERT_TRUE(board->FindRowByCode("600001", &index, KIND_SH_A));
+  EXPECT_EQ(board->Grid()->GetFocusCell().row, index + 1);
+
+  frame.WizardReturnAction()->trigger();
+  EXPECT_EQ(frame.OnTypedKey('6'), 1);
+  ASSERT_NE(frame.FirstChartView(), nullptr);
+  EXPECT_EQ(frame.FirstChartView()->m_strCode, "600001");
+}
+
 class LoginTest : public FrameTest {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 #include "board_fixture.h"
@@ -9,6 +10,7 @@
 #include "datastore/prompt_recorder.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"
+#include "platform/gbk.h"
 
 namespace {
 
@@ -86,6 +88,44 @@ TEST_F(ColumnDialog, ExistingColumnKeepsItsChoicesAndComputeHandsThemBack) {
   EXPECT_STREQ(other.m_item.name, "VOLX");
   EXPECT_EQ(other.m_item.line, 1);
   EXPECT_EQ(other.m_strLineName, "V2");
+}
+
+// Recomputing starts by itself when shown, covers the sector indices too (unlike defining), and
+// closes with OK.
+TEST_F(ColumnDialog, RecomputeStartsWhenShownAndCoversEveryKind) {
+  const int share = f_.Add("600001", KIND_SH_A), sector = f_.Add("8K0001", KIND_SECTOR);
+  const ConditionItem item = MakeConditionItem(-1, "MACD", 0);
+  f_.Stock(share)->customValues[5] = f_.Stock(sector)->customValues[5] = 9;
+  CIndicatorColumnDlg define(&f_.doc, item, 9005, true);
+  define.accept();
+  EXPECT_EQ(f_.Stock(share)->customValues[5], 0);
+  EXPECT_EQ(f_.Stock(sector)->customValues[5], 9);
+
+  f_.Stock(share)->customValues[5] = 9;
+  CIndicatorCalcDlg recalc(&f_.doc, item, 9005);
+  EXPECT_EQ(recalc.windowTitle(), QStringLiteral("MACD 技术指标"));
+  EXPECT_EQ(recalc.exec(), QDialog::Accepted);
+  EXPECT_EQ(f_.Stock(share)->customValues[5], 0);
+  EXPECT_EQ(f_.Stock(sector)->customValues[5], 0);
+  EXPECT_EQ(recalc.Progress()->value(), 100);
+}
+
+// A dialog made after a reversed range was set refuses to compute, says so, and still hands the
+// definition back; the range set before it was made is the one it uses.
+TEST_F(ColumnDialog, ReversedRangeIsRefusedWithAMessage) {
+  const int share = f_.Add("600001", KIND_SH_A);
+  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
+  const int32_t from = 2000000, to = 1000000;
+  SetIndicatorColumnPeriod(1, &from, &to);
+  CIndicatorColumnDlg dlg(&f_.doc, MakeConditionItem(-1, "MACD", 0), 9001, true);
+  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
+  EXPECT_EQ(dlg.m_period.mode, 1);
+  f_.Stock(share)->customValues[1] = 9;
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(f_.Stock(share)->customValues[1], 9);
+  EXPECT_EQ(prompts.asked, std::vector<std::string>{zv::Utf8ToGbk("请重新设置时间段！")});
+  EXPECT_STREQ(dlg.m_item.name, "MACD");
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ struct RecordingHost : IReportHost {
     record.params[0] = formulaParam;
     return formulaParam != 0;
   }
-  std::vector<std::string> formulaDialogs;
+  void RecalcFormulaColumn(const CustomColumnRecord& record) override {
+    recalculated.push_back(zv::FieldString(record.formulaName, sizeof record.formulaName) + "/" + std::to_string(record.id));
+  }
+  std::vector<std::string> formulaDialogs, recalculated;
   float formulaParam = 0;
   std::vector<std::string> charts, typed;
   std::vector<int> nine, commands;
@@ -429,6 +432,42 @@ TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
   rec.inUse = 0;  // damaged settings: no record behind the column, so nothing opens
   view->EditFormulaColumn();
   EXPECT_EQ(host.formulaDialogs.size(), 2u);
+}
+
+// Recomputing runs the host's recompute dialog once per formula column of set 0 that has a
+// record in use; the formula column's header menu offers it.
+TEST_F(BoardView, RecomputeRunsEveryFormulaColumnOfSetZero) {
+  f.Add("600001", KIND_SH_A);
+  f.doc.m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(&f.doc);
+  std::memcpy(f.doc.m_sysCfg.reportLayout.columnIds, kDefaultReportColumnIds, sizeof kDefaultReportColumnIds);
+  int32_t* ids = f.doc.m_sysCfg.reportLayout.columnIds;
+  ids[5] = 9001, ids[6] = 9003, ids[7] = 9004;
+  const struct {
+    int slot;
+    const char* name;
+    uint8_t inUse;
+  } records[] = {{1, "KDJ", 1}, {3, "MACD", 1}, {4, "GONE", 0}, {6, "ELSE", 1}};  // 9006 is in no column
+  for (const auto& r : records) {
+    CustomColumnRecord& rec = f.doc.m_sysCfg.reportLayout.customColumns[r.slot];
+    rec.id = 9000 + r.slot;
+    rec.inUse = r.inUse;
+    std::snprintf(rec.formulaName, sizeof rec.formulaName, "%s", r.name);
+  }
+  Open();
+  EXPECT_EQ(view->RecalcFormulaColumns(), 2);
+  EXPECT_EQ(host.recalculated, (std::vector<std::string>{"KDJ/9001", "MACD/9003"}));
+
+  std::unique_ptr<QMenu> plain(view->BuildColumnMenu(8));
+  ASSERT_TRUE(plain);
+  for (QAction* a : plain->actions()) EXPECT_NE(a->text(), QStringLiteral("重新计算指标列"));
+  std::unique_ptr<QMenu> menu(view->BuildColumnMenu(6));
+  ASSERT_TRUE(menu);
+  QAction* recalc = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("重新计算指标列")) recalc = a;
+  ASSERT_TRUE(recalc);
+  recalc->trigger();
+  EXPECT_EQ(host.recalculated.size(), 4u);
 }
 
 class BoardLists : public zvtest::BlockFixture {};

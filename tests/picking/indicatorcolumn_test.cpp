@@ -58,3 +58,58 @@ TEST_F(IndicatorColumn, LastValueOfTheLineInEveryStocksSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A range reads only the bars inside it: the column holds the line's value at the range's last
+// bar. A range starting after its end changes nothing.
+TEST_F(IndicatorColumn, RangeBoundsTheBarsRead) {
+  AddFormula(FORMULAR_INDICATOR, "AVG2", "a:ma(c,2);");
+  AddStock("600001", KIND_SH_A);
+  WriteCloses("600001", KIND_SH_A, {1, 2, 3, 4, 5, 6});
+  StockRecord* r = nullptr;
+  ASSERT_GT(doc->m_stockData.FindStock("600001", r, KIND_SH_A), 0);
+  using zvtest::PickDay;
+  const ConditionItem item = MakeConditionItem(-1, "AVG2", 0);
+  const struct {
+    IndicatorColumnPeriod range;
+    float value;
+  } cases[] = {
+      {{0, PickDay(1), PickDay(2)}, 5.5f},  // mode 0 ignores the bounds
+      {{2, PickDay(5), PickDay(3)}, 3.5f},  // up to the end only
+      {{1, PickDay(1), PickDay(2)}, 2.5f},
+      {{1, PickDay(3), PickDay(5)}, 5.5f},
+  };
+  for (const auto& c : cases) {
+    r->customValues[0] = -1;
+    EXPECT_EQ(CalcIndicatorColumn(*doc, item, 9000, 10, {}, &c.range), 1);
+    EXPECT_FLOAT_EQ(r->customValues[0], c.value) << c.range.mode << " " << c.range.start;
+  }
+  r->customValues[0] = -1;
+  const IndicatorColumnPeriod reversed{1, PickDay(4), PickDay(2)};
+  EXPECT_EQ(CalcIndicatorColumn(*doc, item, 9000, 10, {}, &reversed), -2);
+  EXPECT_EQ(r->customValues[0], -1);
+}
+
+// The run's range: mode 0 keeps the last bounds for a later range, the others take theirs.
+TEST(IndicatorColumnPeriodSetting, ModeZeroKeepsTheBounds) {
+  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
+  const int32_t a = 1000, b = 2000, c = 3000;
+  SetIndicatorColumnPeriod(1, &a, &b);
+  IndicatorColumnPeriod p = GetIndicatorColumnPeriod();
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_EQ(p.start, a);
+  EXPECT_EQ(p.end, b);
+  SetIndicatorColumnPeriod(0, &c, &c);
+  p = GetIndicatorColumnPeriod();
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_EQ(p.start, a);
+  EXPECT_EQ(p.end, b);
+  SetIndicatorColumnPeriod(2, nullptr, &c);
+  p = GetIndicatorColumnPeriod();
+  EXPECT_EQ(p.start, a);
+  EXPECT_EQ(p.end, c);
+  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,12 +27,24 @@ namespace {
 const char* const kPeriodNames[CONDITION_PERIOD_COUNT] = {"明细", "1分钟", "5分钟", "15分钟", "30分钟", "60分钟",
                                                            "日线", "周线", "月线", "年线", "多日线"};
 constexpr int kLastColumnKind = 10;  // defining covers kinds 0..10
+constexpr int kLastRecalcKind = 12;  // recomputing also fills the sector indices
+
+void RefuseCloseWhileCalculating() {
+  zv::Prompt().Ask(zv::Utf8ToGbk("程序正在运算不能进行退出操作!"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
+}
+
+QString ColumnTitle(const std::string& gbkName) { return zv::UiText(gbkName) + QStringLiteral(" 技术指标"); }
 
 }  // namespace
 
 CIndicatorColumnDlg::CIndicatorColumnDlg(CPlimoDoc* doc, const ConditionItem& item, int columnId, bool existing,
                                          QWidget* parent)
-    : QDialog(parent), m_item(item), m_columnId(columnId), m_bExisting(existing), m_pDoc(doc) {
+    : QDialog(parent),
+      m_item(item),
+      m_columnId(columnId),
+      m_bExisting(existing),
+      m_period(GetIndicatorColumnPeriod()),
+      m_pDoc(doc) {
   m_list = new QTreeWidget;
   m_list->setColumnCount(2);
   m_list->setHeaderLabels({QStringLiteral("技术指标"), QStringLiteral("指标简要说明")});
@@ -84,7 +97,7 @@ CIndicatorColumnDlg::CIndicatorColumnDlg(CPlimoDoc* doc, const ConditionItem& it
 
 void CIndicatorColumnDlg::ShowFormular(const std::string& name, bool keep) {
   CFormularContent* f = m_pDoc ? CConditionEngine::FindFormula(-1, name, m_pDoc) : nullptr;
-  setWindowTitle(zv::UiText(name) + QStringLiteral(" 技术指标"));
+  setWindowTitle(ColumnTitle(name));
   m_lineBox->clear();
   m_note->clear();
   for (auto* p : m_params) p->setVisible(false);
@@ -124,20 +137,62 @@ void CIndicatorColumnDlg::accept() {
   if (QTreeWidgetItem* row = m_list->currentItem(); row && row->isSelected())
     zv::CopyGbkField(m_item.name, sizeof m_item.name, zv::GbkText(row->text(0)).substr(0, 49));
   for (int i = 0; i < m_paramCount; ++i) m_item.params[i] = static_cast<float>(m_params[i]->value());
-  if (m_pDoc)
-    CalcIndicatorColumn(*m_pDoc, m_item, m_columnId, kLastColumnKind, [this](int done, int total) {
-      m_progress->setValue(total > 0 ? done * 100 / total : 0);
-      // One waiting event per stock keeps the window and the board's timer alive.
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+  const int done = m_pDoc ? CalcIndicatorColumn(*m_pDoc, m_item, m_columnId, kLastColumnKind,
+                                                 [this](int d, int total) {
+                                                   m_progress->setValue(total > 0 ? d * 100 / total : 0);
+                                                   // One waiting event per stock keeps the window and the
+                                                   // board's timer alive.
+                                                   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                                 },
+                                                 &m_period)
+                          : 0;
+  // The definition is kept even when the range is refused: the dialog still closes with OK.
+  if (done == -2)
+    zv::Prompt().Ask(zv::Utf8ToGbk("请重新设置时间段！"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_WARNING);
   m_bCalculating = false;
   QDialog::accept();
 }
 
 void CIndicatorColumnDlg::reject() {
-  if (m_bCalculating) {
-    zv::Prompt().Ask(zv::Utf8ToGbk("程序正在运算不能进行退出操作!"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
-    return;
+  if (m_bCalculating) return RefuseCloseWhileCalculating();
+  QDialog::reject();
+}
+
+CIndicatorCalcDlg::CIndicatorCalcDlg(CPlimoDoc* doc, const ConditionItem& column, int columnId, QWidget* parent)
+    : QDialog(parent), m_column(column), m_columnId(columnId), m_pDoc(doc) {
+  m_progress = new QProgressBar;
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_progress);
+  setWindowTitle(ColumnTitle(zv::FieldString(m_column.name, sizeof m_column.name)));
+  resize(320, 60);
+}
+
+void CIndicatorCalcDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Queued: the window paints before the computation holds the thread.
+  if (!m_started) {
+    m_started = true;
+    QTimer::singleShot(0, this, [this] {
+      OnStartColumnCalc();
+      QDialog::accept();
+    });
   }
+}
+
+int CIndicatorCalcDlg::OnStartColumnCalc() {
+  m_bCalculating = true;
+  const int done = m_pDoc ? CalcIndicatorColumn(*m_pDoc, m_column, m_columnId, kLastRecalcKind, [this](int d, int total) {
+    m_progress->setValue(total > 0 ? d * 100 / total : 0);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  })
+                          : 0;
+  m_bCalculating = false;
+  return done;
+}
+
+void CIndicatorCalcDlg::reject() {
+  if (m_bCalculating) return RefuseCloseWhileCalculating();
   QDialog::reject();
 }

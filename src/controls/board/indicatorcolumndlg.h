@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datastore/records.h"
+#include "picking/indicatorcolumn.h"
 
 class CPlimoDoc;
 class QComboBox;
@@ -35,6 +36,7 @@ class CIndicatorColumnDlg : public QDialog {
   bool m_bExisting;
   std::string m_strLineName;  // GBK
   bool m_bCalculating = false;
+  IndicatorColumnPeriod m_period;  // the run's column range when the dialog was made
 
  private:
   CPlimoDoc* m_pDoc;
@@ -45,4 +47,28 @@ class CIndicatorColumnDlg : public QDialog {
   QDoubleSpinBox* m_params[8] = {};
   int m_paramCount = 0;
   QProgressBar* m_progress = nullptr;
+};
+
+// Dialog 240: recomputes an existing column over every stock kind, up to now, without asking:
+// it starts when shown and closes with OK when done.
+class CIndicatorCalcDlg : public QDialog {
+ public:
+  CIndicatorCalcDlg(CPlimoDoc* doc, const ConditionItem& column, int columnId, QWidget* parent = nullptr);
+
+  // The computation itself; the stocks computed (as CalcIndicatorColumn).
+  int OnStartColumnCalc();
+  void reject() override;
+  QProgressBar* Progress() const { return m_progress; }
+
+  ConditionItem m_column;
+  int m_columnId;
+  bool m_bCalculating = false;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  CPlimoDoc* m_pDoc;
+  QProgressBar* m_progress = nullptr;
+  bool m_started = false;
 };

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kMouseModeList = 7005;
 constexpr int CMD_ADD_WATCH = 32779, CMD_DELETE_FROM_PAGE = 32781, CMD_NEW_CONDITION = 32783, CMD_BASE_INFO = 32816;
+constexpr int CMD_RECALC_COLUMNS = 240;  // outside the column picker's own commands
 constexpr int CMD_DELETE_CONDITION = 126, CMD_SWITCH_KIND = 52797, CMD_AUTO_PAGE = 32895, CMD_NINE_SHOW = 32929;
 constexpr int CMD_COLUMN_GROUP = 32931, CMD_QUOTE_FINANCE = 32973, CMD_SHOW_SET = 32869, CMD_MINUTE_CHART = 32838;
 constexpr int CMD_WATCH_GROUP = 19000, CMD_SECTOR = 9900;
@@ -318,6 +319,7 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
     const std::string name = FormulaColumnName(list[i]);
     if (!name.empty()) add(formulas, name, 600 + static_cast<int>(i), name == formulaName);
   }
+  if (!formulaName.empty()) menu->addAction(zv::UiText(Gbk("重新计算指标列")))->setData(CMD_RECALC_COLUMNS);
   const bool last = count == column + 1;
   QAction* tail = menu->addAction(zv::UiText(Gbk(last ? "删除一列" : "恢复所有列")));
   tail->setData(last ? 180 : 181);
@@ -827,6 +829,10 @@ void CPlimoReportView::OnCommand(int id) {
   if (!m_doc) return;
   if (OnToolCommand(id)) return;
   if (id == CMD_DELETE_CONDITION) return OnDeleteConditionBlock();
+  if (id == CMD_RECALC_COLUMNS) {
+    RecalcFormulaColumns();
+    return;
+  }
   if (id >= CMD_SECTOR && id <= CMD_SECTOR + 99) return AddToSector(id - CMD_SECTOR);
   if (id >= 5002 && id <= 5069) return ApplyColumnChoice(id);
   if (id >= 180 && id <= 999) {

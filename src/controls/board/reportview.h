@@ -58,6 +58,8 @@ class IReportHost {
   // The formula-column dialog over record (editing an existing definition or not); true on OK
   // with the record filled.
   virtual bool RunFormulaColumnDialog(CustomColumnRecord& /*record*/, bool /*existing*/) { return false; }
+  // The recompute dialog over an existing formula column (every stock kind, up to now).
+  virtual void RecalcFormulaColumn(const CustomColumnRecord& /*record*/) {}
   virtual void SendCloudStock(const std::string& /*code*/, int /*kind*/, int /*add*/) {}
 };
 
@@ -97,6 +99,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void OnCommand(int id);
   // Ctrl+F6 through the main frame: the parameters of set 0's first formula column.
   void EditFormulaColumn();
+  // Recomputes every formula column of column set 0 through the host; the columns recomputed.
+  int RecalcFormulaColumns();
   // Tool commands: 32787 the grid's font, 32847 the stock chooser, 32777 one Enter 100 ms later
   // (timer 899), 57607/57608 print with or without the printer dialog, 57609 print preview.
   // False for any other id.

@@ -134,6 +134,21 @@ void CPlimoReportView::EditFormulaColumn() {
   if (formula) OnColumnCommand(98888, {});
 }
 
+int CPlimoReportView::RecalcFormulaColumns() {
+  if (!m_doc || !m_doc->m_pCustomColumnTable) return 0;
+  int done = 0;
+  for (const int32_t id : m_doc->m_columnSets[0]) {
+    if (id < 0) break;
+    CustomColumnRecord* rec = nullptr;
+    if (id < COL_FORMULA_FIRST || id > COL_FORMULA_LAST || !m_doc->m_pCustomColumnTable->FindById(id, rec) || !rec->inUse)
+      continue;
+    m_host->RecalcFormulaColumn(*rec);
+    ++done;
+  }
+  if (done) m_pGrid->viewport()->update();
+  return done;
+}
+
 void CPlimoReportView::ApplySelectionColours() {
   // The grid's own pale fill leaves the plain light text of the focus row unreadable on the
   // dark board: the board marks its focus row and sort column in the settings' highlight colour,
