@@ -1,5 +1,6 @@
 #include "app/klinehost.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
 #include <cstring>
 
@@ -44,6 +45,12 @@ void CFrameKlineHost::ActivateBoard() {
 int CFrameKlineHost::AppPeriod() { return m_frame.ChartPeriod(); }
 
 void CFrameKlineHost::SetAppPeriod(int period) { m_frame.SetChartPeriod(period); }
+
+void CFrameKlineHost::EditBoardFormulaColumn() {
+  // Posted: the chart's menu closes before the board's modal dialog opens.
+  QMetaObject::invokeMethod(
+      &m_frame, [f = &m_frame] { if (QAction* a = f->FormulaColumnAction()) a->trigger(); }, Qt::QueuedConnection);
+}
 
 bool CFrameKlineHost::FindBoardRow(const std::string& code, int kind, int* row, int* count) {
   CPlimoReportView* board = m_frame.Board();

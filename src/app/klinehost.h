@@ -25,6 +25,7 @@ class CFrameKlineHost : public IKlineViewHost {
   int AppPeriod() override;
   void SetAppPeriod(int period) override;
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
+  void EditBoardFormulaColumn() override;
 
  private:
   CMainFrame& m_frame;

@@ -1,3 +1,4 @@
+#include "picking/indicatorcolumn.h"
 #include "taview/klineshowview.h"
 
 #include <QApplication>
@@ -2021,7 +2022,7 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
       }
       break;
     }
-    case 1: items = {{42806, "放大"}, {32840, "时段统计"}}; break;
+    case 1: items = {{42806, "放大"}, {32840, "时段统计"}, {32977, "区间计算指标列"}}; break;
     case 2: {
       items = {{32944, "加入到自选股\tCTRL+Z"}, sep(), {33030, kline ? "切换到分时走势" : "切换到K线"},
                {33031, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {33032, "集合竞价"},
@@ -2119,6 +2120,14 @@ void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
   if (chosen && chosen->data().isValid()) DoCommand(chosen->data().toInt());
 }
 
+void CPlimoKlineShowView::ColumnPeriodFromSelection() {
+  int from = 0, to = 0;
+  if (m_nPeriod == 0 || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
+  const int32_t start = m_pBars[static_cast<size_t>(from)].time, end = m_pBars[static_cast<size_t>(to)].time;
+  SetIndicatorColumnPeriod(1, &start, &end);
+  m_host->EditBoardFormulaColumn();
+}
+
 int CPlimoKlineShowView::DoCommand(int id) {
   if (id >= 42901 && id <= 42912) {
     m_bAutoPage = 0;
@@ -2184,6 +2193,7 @@ int CPlimoKlineShowView::DoCommand(int id) {
       Repaint();
       return 1;
     case 42806: ZoomToSelection(true); return 1;
+    case 32977: ColumnPeriodFromSelection(); return 1;
     case 42808: ZoomToSelection(false); m_bZoomed = 0; return 1;
     case 301: m_pKline->RemoveAllOverlays(); Repaint(); return 1;
     case 303: case 32954: m_pKline->m_panMode = m_pKline->m_panMode ? 0 : 1; return 1;

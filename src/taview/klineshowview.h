@@ -143,6 +143,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   std::vector<ViewMenuItem> BuildContextMenu(int sub) const;
   void ShowContextMenu(int menu, int sub);
   int DoCommand(int id);
+  // 32977: the selected span becomes the range of later formula-column computations and the
+  // board's first formula column is edited over it.
+  void ColumnPeriodFromSelection();
 
   // CKlineViewBase services.
   int LoadKlineData(const std::string& code, int kind, KlineArray& bars) override;

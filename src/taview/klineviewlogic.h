@@ -218,6 +218,8 @@ class IKlineViewHost {
   virtual bool BoardRowStock(int /*row*/, std::string* /*code*/, int* /*kind*/) { return false; }
   virtual int AppPeriod() { return 5; }
   virtual void SetAppPeriod(int /*period*/) {}
+  // The quote board edits its first formula column (the frame's Ctrl+F6), after this event.
+  virtual void EditBoardFormulaColumn() {}
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

@@ -29,6 +29,7 @@ struct RecordingHost : IKlineViewHost {
   void SubscribeStock(const std::string& key, int remove) override {
     calls.push_back((remove ? "unsubscribe " : "subscribe ") + key);
   }
+  void EditBoardFormulaColumn() override { calls.push_back("board formula column"); }
   void RequestMinuteData(const std::string& code, int kind) override {
     calls.push_back("minute " + code + " " + std::to_string(kind));
   }

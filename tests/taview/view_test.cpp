@@ -1,11 +1,13 @@
 // The technical-analysis view offscreen: opening and closing, showing a stock, keys, mouse
 // drags, picture and print output, history and split panes.
 #include <QFile>
+#include <algorithm>
 #include <QImage>
 #include <QPrinter>
 #include <QTest>
 #include <cstring>
 
+#include "picking/indicatorcolumn.h"
 #include "taview/klinesplitwnd.h"
 #include "view_fixture.h"
 
@@ -253,6 +255,33 @@ TEST_F(ViewTest, BorderPanelBorderAndSelectionDrags) {
   QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(2 * W / 3, 120));
   EXPECT_LT(v->Kline()->m_visibleBars, visible / 2 + 2);
   EXPECT_EQ(v->m_bZoomed, 1);
+}
+
+// 32977: the selected span's first and last bar times become the formula-column range and the
+// board is asked to edit its formula column; without a span nothing changes.
+TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
+  CPlimoKlineShowView* v = Open();
+  v->ComposePicture();
+  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
+  const int32_t zero = 0;
+  SetIndicatorColumnPeriod(2, &zero, &zero);
+  v->m_downPoint = v->m_dragPoint = QPoint(v->m_plotWidth / 4, 100);
+  v->DoCommand(32977);
+  EXPECT_EQ(GetIndicatorColumnPeriod().mode, 2);
+  EXPECT_TRUE(std::find(host.calls.begin(), host.calls.end(), "board formula column") == host.calls.end());
+
+  v->m_dragPoint = QPoint(v->m_plotWidth / 2, 100);
+  int from = 0, to = 0;
+  ASSERT_TRUE(v->Kline()->PixelSpanToBars(&from, &to));
+  ASSERT_LT(from, to);
+  v->DoCommand(32977);
+  const IndicatorColumnPeriod p = GetIndicatorColumnPeriod();
+  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_EQ(p.start, v->m_pBars[static_cast<size_t>(from)].time);
+  EXPECT_EQ(p.end, v->m_pBars[static_cast<size_t>(to)].time);
+  EXPECT_LT(p.start, p.end);
+  EXPECT_EQ(host.calls.back(), "board formula column");
 }
 
 TEST_F(ViewTest, SavesTheChartAsBitmapAndPrintsOnePage) {
