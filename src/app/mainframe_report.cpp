@@ -2,9 +2,11 @@
 // formula-column shortcut (Ctrl+F6, command 32955).
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 
 #include "app/companyinfo.h"
 #include "app/keyboardwizarddlg.h"
+#include "app/mainmenu.h"
 #include "app/mainframe.h"
 #include "app/reporthost.h"
 #include "controls/board/reportview.h"
@@ -47,7 +49,15 @@ void CMainFrame::CreateReportActions() {
 void CMainFrame::CreateWizardReturnAction() {
   m_wizardReturnAction = new QAction(QStringLiteral("键盘精灵返回报价牌"), this);
   m_wizardReturnAction->setCheckable(true);
+  m_wizardReturnAction->setData(1022);
   addAction(m_wizardReturnAction);
+  // The skin bar that offers it is not built: the 查看 menu (beside 全屏显示) does meanwhile.
+  if (QAction* fullScreen = FindMenuAction(m_menuBar, ID_TOGGLE_FULLSCREEN)) {
+    if (auto* view = qobject_cast<QMenu*>(fullScreen->parent())) {
+      view->addSeparator();
+      view->addAction(m_wizardReturnAction);
+    }
+  }
 }
 
 bool CMainFrame::WizardReturnsToBoard() const { return m_wizardReturnAction && m_wizardReturnAction->isChecked(); }
