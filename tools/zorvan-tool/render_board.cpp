@@ -72,11 +72,7 @@ int RenderBoard(const zvtool::Args& args) {
       (opts.Has("columns") && (!ParseInt(opts.Get("columns"), set) || set < 0 || set > 3)))
     return zvtool::Usage("render " + std::string(kUsage));
 
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QApplication>();
 
   CPlimoDoc doc;
   g_pMainDoc = &doc;

@@ -24,7 +24,8 @@ bool RegisterRenderSubcommand(RenderSubcommand c) {
 const std::vector<RenderSubcommand>& RenderSubcommands() { return RenderRegistry(); }
 
 void UseOffscreenPlatform() {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (!chosen || !*chosen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {

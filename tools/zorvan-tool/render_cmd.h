@@ -1,8 +1,9 @@
 #pragma once
 // Subcommands of "zorvan-tool render": each drawing registers its own with
 // ZORVAN_RENDER_SUBCOMMAND in its own file (render_grid.cpp "grid", ...); render_cmd.cpp
-// dispatches on the first word. Subcommands draw headless: call UseOffscreenPlatform before
-// making the Qt application object.
+// dispatches on the first word. Subcommands draw headless: MakeOffscreenApp makes their Qt
+// application object.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ const std::vector<RenderSubcommand>& RenderSubcommands();
 
 // QT_QPA_PLATFORM=offscreen unless the caller chose a platform.
 void UseOffscreenPlatform();
+
+// The subcommand's Qt application (QGuiApplication or QApplication) on the offscreen platform;
+// keep it for as long as anything is drawn.
+template <class App>
+std::unique_ptr<App> MakeOffscreenApp() {
+  UseOffscreenPlatform();
+  static int argc = 1;
+  static char name[] = "zorvan-tool";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<App>(argc, argv);
+}
 
 // "WxH" with both parts 1..16384.
 bool ParseSize(const std::string& text, int& width, int& height);

@@ -42,11 +42,7 @@ int RenderGrid(const zvtool::Args& args) {
       (opts.Has("rows") && (!ParseInt(opts.Get("rows"), rowLimit) || rowLimit < 0)))
     return zvtool::Usage("render " + std::string(kUsage));
 
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QApplication>();
 
   CPlimoDoc doc;
   g_pMainDoc = &doc;

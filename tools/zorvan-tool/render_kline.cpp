@@ -89,11 +89,7 @@ int RenderKline(const zvtool::Args& args) {
     if (overlays.size() < 6) overlays.emplace_back(c, k);
   }
 
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
   g_pMainDoc = &doc;

@@ -88,11 +88,7 @@ int RenderMinute(const zvtool::Args& args) {
       (!day.empty() && (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos)))
     return zvtool::Usage("render " + std::string(kUsage));
 
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
   g_pMainDoc = &doc;

@@ -48,11 +48,7 @@ int RenderMulti(const zvtool::Args& args) {
     return 2;
   }
 
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
   g_pMainDoc = &doc;

@@ -28,11 +28,7 @@ int RenderWidgets(const zvtool::Args& args) {
   if (opts.Has("tab")) tab = std::atoi(opts.Get("tab").c_str());
   if (!opts.words.empty() || opts.Get("out").empty() || tab < 0 || tab > 10)
     return zvtool::Usage("render " + std::string(kUsage));
-  zvtool::UseOffscreenPlatform();
-  static int argc = 1;
-  static char name[] = "zorvan-tool";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  const auto app = zvtool::MakeOffscreenApp<QApplication>();
 
   CPlimoDoc doc;
   doc.ReadSettings();
