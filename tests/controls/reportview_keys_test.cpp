@@ -399,6 +399,25 @@ TEST_F(BoardView, SelectionFillFollowsTheSettingsHighlight) {
   EXPECT_EQ(view->Grid()->m_selectedFillColour, 0x404000u);
 }
 
+// The focus row is marked only while it shows a stock: an empty page draws no highlight bar.
+TEST_F(BoardView, FocusRowIsMarkedOnlyOverAStock) {
+  Open();
+  view->ShowPage(REPORT_TAB_SH);
+  ASSERT_EQ(view->GetPageRowCount(), 0);
+  const int row = view->Grid()->GetFocusCell().row;
+  ASSERT_EQ(row, 1);
+  CGridCellData cell;
+  view->Grid()->FillCell(cell, row, 2);
+  EXPECT_FALSE(cell.state & GVIS_SELECTED);
+
+  f.Add("600001", KIND_SH_A);
+  view->ShowPage(REPORT_TAB_SZ);
+  view->ShowPage(REPORT_TAB_SH);
+  ASSERT_EQ(view->GetPageRowCount(), 1);
+  ASSERT_TRUE(view->Grid()->FillCell(cell, view->Grid()->GetFocusCell().row, 2));
+  EXPECT_TRUE(cell.state & GVIS_SELECTED);
+}
+
 // Ctrl+F6: the parameters of set 0's formula column, only while set 0 shows and the column's
 // record is in use.
 TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
