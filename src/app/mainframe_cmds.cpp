@@ -140,7 +140,8 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
     bool checked = false;
     const int id = a->data().toInt();
     a->setEnabled(CommandEnabled(id, &checked));
-    const bool checkable = id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == 32895;
+    const bool checkable =
+        id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == ID_WIZARD_RETURN_BOARD || id == 32895;
     a->setCheckable(checkable);
     if (checkable) a->setChecked(checked);
   }
@@ -160,6 +161,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
     switch (id) {
       case ID_VIEW_STATUS_BAR: enabled = statusBar() != nullptr, mark = statusBar() && statusBar()->isVisible(); break;
       case ID_TOGGLE_FULLSCREEN: enabled = true, mark = m_bFullScreen; break;
+      case ID_WIZARD_RETURN_BOARD: enabled = true, mark = WizardReturnsToBoard(); break;
       case ID_ADD_WATCH_ALL:
         enabled = qobject_cast<CPlimoKlineShowView*>(active) || qobject_cast<CPlimoReportView*>(active);
         break;

@@ -49,7 +49,7 @@ void CMainFrame::CreateReportActions() {
 void CMainFrame::CreateWizardReturnAction() {
   m_wizardReturnAction = new QAction(QStringLiteral("键盘精灵返回报价牌"), this);
   m_wizardReturnAction->setCheckable(true);
-  m_wizardReturnAction->setData(1022);
+  m_wizardReturnAction->setData(ID_WIZARD_RETURN_BOARD);
   addAction(m_wizardReturnAction);
   // The skin bar that offers it is not built: the 查看 menu (beside 全屏显示) does meanwhile.
   if (QAction* fullScreen = FindMenuAction(m_menuBar, ID_TOGGLE_FULLSCREEN)) {

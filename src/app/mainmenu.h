@@ -12,6 +12,7 @@ class QMenuBar;
 // Commands of the frame's menu and command map.
 enum MainFrameCommand {
   ID_TOGGLE_FULLSCREEN = 32805,
+  ID_WIZARD_RETURN_BOARD = 1022,  // "键盘精灵返回报价牌"
   ID_COMPANY_INFO = 32816,
   ID_SETTINGS_SHEET = 32817,
   ID_CHART_DAY = 32839,

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -241,6 +242,11 @@ TEST_F(FrameTest, WizardOptionShowsTheChosenStockOnTheBoard) {
   EXPECT_FALSE(frame.WizardReturnsToBoard());
   frame.WizardReturnAction()->trigger();
   EXPECT_TRUE(frame.WizardReturnsToBoard());
+  // Opening the menu keeps the option usable and shows it ticked.
+  emit qobject_cast<QMenu*>(FindMenuAction(frame.MainMenu(), ID_TOGGLE_FULLSCREEN)->parent())->aboutToShow();
+  EXPECT_TRUE(frame.WizardReturnAction()->isEnabled());
+  EXPECT_TRUE(frame.WizardReturnAction()->isCheckable());
+  EXPECT_TRUE(frame.WizardReturnAction()->isChecked());
   board->ShowPage(REPORT_TAB_SZ);
   EXPECT_EQ(frame.OnTypedKey('6'), 1);
   EXPECT_EQ(frame.FirstChartView(), nullptr);
