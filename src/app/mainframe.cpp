@@ -8,8 +8,10 @@
 #include <cstdio>
 
 #include "app/alertsound.h"
+#include "app/downloaddlg.h"
 #include "app/messages.h"
 #include "app/reporthost.h"
+#include "app/selserver.h"
 #include "app/skin.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/board/reportview.h"
@@ -43,6 +45,7 @@ CMainFrame::~CMainFrame() {
   ReleaseReportHooks();
   qApp->removeEventFilter(this);
   m_ranking.reset();
+  ReleaseDownloadDialog();  // it writes K-line files: gone before the stores close
   m_login.reset();
   m_sessionTimer.reset();
   if (m_session) m_session->CloseConnection();
@@ -183,6 +186,7 @@ void CMainFrame::CloseNow() {
   if (m_sessionTimer) m_sessionTimer->Stop();
   if (m_session) m_session->CloseConnection();
   if (m_login) m_login->hide();
+  ReleaseDownloadDialog();
   m_ranking.reset();  // the big-order store closes before the stores it is bound to
   m_stores.Close();
   m_storesOpen = false;
@@ -199,6 +203,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   const std::string title = m_config.simName.empty() ? zv::Utf8ToGbk("Zorvan") : m_config.simName;
   if (zv::Prompt().Ask(zv::Utf8ToGbk("提示：是否要退出系统？"), title, zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
     return;
+  if (!CompleteDataAtExit()) return;
   SkinUninstall();
   CloseNow();
 }

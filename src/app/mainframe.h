@@ -20,6 +20,7 @@
 #include "app/mainstatusbar.h"
 #include "app/rankinghost.h"
 #include "net/cipherlib.h"
+#include "net/klinedownload.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 
@@ -32,6 +33,8 @@ class CAlertSound;
 class CCompanyInfoDlg;
 class CFrameReportHost;
 class CCaptionNewsMark;
+class CDownloadDlg;
+class CSelServer;
 class CNineShowView;
 class CRiskTipDlg;
 class QMenu;
@@ -40,7 +43,7 @@ class QTemporaryDir;
 struct StockListItem;
 struct WebPageRequest;
 
-class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
+class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, public IDownloadHost {
   Q_OBJECT
  public:
   CMainFrame();
@@ -175,6 +178,21 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   // A click on the caption's news mark (0 the notice area, 1 the site area).
   void OnNewsMarkClicked(int area);
 
+  // ---- history download (mainframe_download.cpp)
+  // Command 32924: a new modeless download dialog; a running one is cancelled only if the user
+  // agrees. The time-out (timer 100) is the download's own deadline, polled by the dialog.
+  void OnDataDownload();
+  CDownloadDlg* DownloadDialog() const { return m_downloadDlg.get(); }
+  bool DownloadTimeoutRunning() const;
+  // Before a condition-picking run: the offer to complete the K-lines first; false when the
+  // picking is abandoned.
+  bool CompleteDataBeforePicking();
+  // The modal runs of the download dialog; tests replace them.
+  std::function<int(CDownloadDlg&)> runDownloadModal;
+  // IDownloadHost
+  void RequestServerList(CKlineDownload& download, int request) override;
+  void ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -198,6 +216,14 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   void CreateReportActions();
   void CreateWizardReturnAction();
   void ReleaseReportHooks();
+  // Removes the download dialog; false when the user keeps its running download.
+  bool DropDownloadDialog();
+  // Removes it at once, cancelling what runs (the close, a finished modal run).
+  void ReleaseDownloadDialog();
+  CDownloadDlg& NewDownloadDialog();
+  int RunDownloadModal(CDownloadDlg& dlg);
+  // The exit's offer to complete the K-lines; false when the user keeps a running download.
+  bool CompleteDataAtExit();
 
   CCipherLibrary m_cipher;
   FrameConfig m_config;
@@ -237,6 +263,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost {
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;
+  std::unique_ptr<CDownloadDlg> m_downloadDlg;
+  std::unique_ptr<CSelServer> m_downloadSel;
 };
 
 extern CMainFrame* g_pMainFrame;

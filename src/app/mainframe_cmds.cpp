@@ -170,7 +170,8 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
         enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_stores.Doc().m_klineViews.size() <= 5;
         break;
       case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
-      case ID_CLEAR_TODAY: enabled = m_storesOpen; break;
+      case ID_CLEAR_TODAY:
+      case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
       case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
       case ID_APP_EXIT:
       case ID_APP_ABOUT:
@@ -265,6 +266,7 @@ bool CMainFrame::OnCommand(int id) {
       if (CChildFrame* frame = OpenView(m_nineTemplate)) m_mdi->setActiveSubWindow(frame);
       return true;
     }
+    case ID_DATA_DOWNLOAD: OnDataDownload(); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

@@ -72,6 +72,12 @@ std::time_t MidnightOf(std::time_t t, int yearsBack = 0) {
 
 // ---------------------------------------------------------------- server choice
 
+void IDownloadHost::RequestServerList(CKlineDownload& download, int request) {
+  std::string text;
+  const bool ok = FetchServerList(text);
+  download.OnServerList(request, ok, text);
+}
+
 void IDownloadHost::ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) {
   if (!servers.empty()) download.ConnectDownloadServer(servers.front().name);
 }
@@ -261,12 +267,20 @@ int CKlineDownload::OnDownloadCommand(int command, const DownloadRange* range) {
   // start fetches the list again.
   DropSocket();
   m_socket = std::make_unique<CDownloadSocket>(*this);
-  std::string text;
-  if (!m_host.FetchServerList(text)) return 0;
+  m_listFailed = false;
+  m_host.RequestServerList(*this, ++m_listRequest);
+  return m_listFailed ? 0 : 1;
+}
+
+void CKlineDownload::OnServerList(int request, bool ok, const std::string& text) {
+  if (request != m_listRequest || !m_socket || m_socketConnected) return;
+  if (!ok) {
+    m_listFailed = true;
+    return;
+  }
   Log(kListLog + text);
   m_servers = ParseServerList(text);
   m_host.ChooseServer(*this, m_servers);
-  return 1;
 }
 
 void CKlineDownload::ConnectDownloadServer(const std::string& name) {

@@ -56,7 +56,11 @@ class IDownloadHost {
  public:
   virtual ~IDownloadHost() = default;
   // The download-server list text; false when it cannot be fetched.
-  virtual bool FetchServerList(std::string& text) = 0;
+  virtual bool FetchServerList(std::string& /*text*/) { return false; }
+  // Asks for the list of the start numbered request; the answer goes to
+  // CKlineDownload::OnServerList, now or later (a GUI must not wait on the web). This default
+  // answers at once from FetchServerList.
+  virtual void RequestServerList(class CKlineDownload& download, int request);
   // Probes the servers and calls CKlineDownload::ConnectDownloadServer with the chosen name
   // (now or later). This default takes the first entry at once.
   virtual void ChooseServer(class CKlineDownload& download, const std::vector<ServerEntry>& servers);
@@ -118,6 +122,9 @@ class CKlineDownload {
   // ---- the frame's side
   // 1 start with range, 2 cancel. 1 when done, 0 when the server list cannot be fetched.
   int OnDownloadCommand(int command, const DownloadRange* range);
+  // The list asked for by start number request; an answer to an earlier start or one that
+  // arrives after a cancel is dropped.
+  void OnServerList(int request, bool ok, const std::string& text);
   void ConnectDownloadServer(const std::string& name);
   void StartKlineDownload(int index);
   void FinishKlineDownload();
@@ -174,6 +181,8 @@ class CKlineDownload {
   // frame
   DownloadJob m_job;
   std::vector<ServerEntry> m_servers;
+  int m_listRequest = 0;
+  bool m_listFailed = false;
   std::unique_ptr<CDownloadSocket> m_socket;
   std::vector<std::unique_ptr<CDownloadSocket>> m_dropped;
   bool m_socketConnected = false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the terminal's test files share: the one QApplication of the program (with the Qt
 // socket transport installed) and a prompt that records what the user was asked, answering
-// "No" to yes/no questions and OK to the rest.
+// "No" to yes/no questions and OK to the rest, unless answers holds the next answers.
 #include <QApplication>
 #include <string>
 #include <vector>
@@ -30,9 +30,15 @@ class Recorder : public zv::IPrompt {
   ~Recorder() override { zv::SetPrompt(nullptr); }
   int Ask(const std::string& text, const std::string&, int buttons, int) override {
     asked.push_back(zv::GbkToUtf8(text));
+    if (!answers.empty()) {
+      const int answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    }
     return buttons == zv::PB_YESNO ? zv::PA_NO : zv::PA_OK;
   }
   std::vector<std::string> asked;
+  std::vector<int> answers;
 };
 
 }  // namespace apptest

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,7 @@
 
 #include "app/mainframe.h"
 #include "app_support.h"
+#include "app/downloaddlg.h"
 #include "app/companyinfo.h"
 #include "app/infopages.h"
 #include "app/risktipdlg.h"
@@ -893,6 +896,211 @@ TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
   EXPECT_TRUE(pages[1].form.empty());
   EXPECT_EQ(pages[2].url.rfind(g_strWebBase + "/?count=", 0), 0u) << pages[2].url;
   EXPECT_TRUE(prompt.asked.empty()) << prompt.asked[0];
+}
+
+// ---- the history download
+
+int32_t Day(int y, int m, int d, int h = 0, int min = 0) {
+  return static_cast<int32_t>(zv::MakeLocalTime(y, m, d, h, min, 0));
+}
+
+// A host whose list never comes: the dialog stays in its running state.
+struct PendingListHost : IDownloadHost {
+  int requests = 0;
+  void RequestServerList(CKlineDownload&, int) override { ++requests; }
+};
+
+TEST_F(FrameTest, DownloadDialogSendsTheCheckedPeriodsAndAsksBeforeCancelling) {
+  zv::ManualClock clock(Day(2026, 12, 14, 10, 30));
+  zv::SetClock(&clock);
+  PendingListHost host;
+  {
+    CDownloadDlg dlg(host);
+    dlg.show();
+    EXPECT_EQ(dlg.StatusText().toStdString(), "请选择下载范围和类型后点击开始下载");
+    EXPECT_EQ(dlg.m_startEdit->date(), QDate(2026, 11, 14));
+    EXPECT_EQ(dlg.m_endEdit->date(), QDate(2026, 12, 14));
+    for (QCheckBox* box : {dlg.m_dayBox, dlg.m_min5Box, dlg.m_shBox, dlg.m_szBox}) EXPECT_TRUE(box->isChecked());
+
+    dlg.m_dayBox->setChecked(false);
+    dlg.m_min5Box->setChecked(false);
+    dlg.OnStart();
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"必须选择至少一种K线类型"});
+    EXPECT_EQ(host.requests, 0);
+    EXPECT_FALSE(dlg.IsRunning());
+
+    // Only five-minute bars, from a day picked (the time of day stays); the markets do not count.
+    dlg.m_min5Box->setChecked(true);
+    dlg.m_shBox->setChecked(false);
+    dlg.m_startEdit->setDate(QDate(2026, 12, 1));
+    dlg.OnStart();
+    EXPECT_EQ(host.requests, 1);
+    const DownloadJob& job = dlg.Download().Job();
+    EXPECT_EQ(job.day, 0);
+    EXPECT_EQ(job.min5, 1);
+    EXPECT_EQ(job.start, Day(2026, 12, 1, 10, 30));
+    EXPECT_EQ(job.end, Day(2026, 12, 14, 10, 30));
+    EXPECT_EQ(dlg.m_startButton->text().toStdString(), "取消下载");
+    EXPECT_EQ(dlg.StatusText().toStdString(), "开始下载数据...");
+
+    // Closing a running download asks: Cancel keeps it, OK cancels it.
+    prompt.asked.clear();
+    prompt.answers = {zv::PA_CANCEL};
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.IsRunning());
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.IsRunning());
+    EXPECT_EQ(prompt.asked, std::vector<std::string>(2, "数据正在下载中，确定要取消下载吗？"));
+    EXPECT_EQ(dlg.StatusText().toStdString(), "下载取消!");
+    EXPECT_EQ(dlg.m_startButton->text().toStdString(), "开始下载");
+    dlg.show();
+    dlg.close();  // idle: nothing asked
+    EXPECT_EQ(prompt.asked.size(), 2u);
+  }
+  {
+    // Close when done: the range is fixed and the download starts as the dialog shows; a cancel
+    // ends it with IDOK.
+    CDownloadDlg dlg(host);
+    dlg.SetCloseWhenDone();
+    dlg.show();
+    EXPECT_EQ(host.requests, 2);
+    EXPECT_TRUE(dlg.IsRunning());
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.m_startEdit, dlg.m_endEdit, dlg.m_dayBox, dlg.m_min5Box,
+                                                      dlg.m_shBox, dlg.m_szBox})
+      EXPECT_FALSE(w->isEnabled());
+    dlg.OnStart();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), CKlineDownload::kEndCancelled);
+  }
+  zv::SetClock(nullptr);
+}
+
+// Command 32924 against the test server: the download-server list from the web role, the
+// fastest server chosen, day bars written, "cfg/user.cfg" rewritten; then a server that stops
+// sending runs into the time-out, which reports and cancels nothing.
+TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
+  zvtest::TestServer server{
+      {"--web-port", "0", "--download-port", "0", "--tick-ms", "0", "--market-time", "2026-12-14 10:30:00"}};
+  ASSERT_TRUE(server.Running());
+  server.Command("web download-servers none#127.0.0.1#0;test#127.0.0.1#" + std::to_string(server.Port("download")) + ";");
+  WriteConfig("version=2");
+  zv::ManualClock clock(Day(2026, 12, 14, 10, 30));
+  zv::SetClock(&clock);
+  const std::string oldBase = g_strWebBase;
+  g_strWebBase = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(frame.CommandEnabled(ID_DATA_DOWNLOAD));
+    ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
+    CDownloadDlg* dlg = frame.DownloadDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(g_pDownloadDlg, dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    const int32_t end = Day(2026, 12, 11) + 86399;
+    dlg->SetStartDate(Day(2026, 12, 11));
+    dlg->SetEndDate(end);
+    dlg->SetPeriods(true, false);
+    dlg->OnStart();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return !prompt.asked.empty(); }, 30000));
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"下载完成"});
+    EXPECT_EQ(dlg->StatusText().toStdString(), "下载完成");
+    EXPECT_EQ(dlg->ServerText().toStdString(), "当前正从test服务器开始下载！");
+    EXPECT_GT(dlg->Download().BarsWritten(0), 1000);
+    EXPECT_EQ(dlg->Download().BarsWritten(1), 0);
+    int32_t day = -1, min5 = -1;
+    ReadUserCfg(day, min5);
+    EXPECT_EQ(day, end);
+    EXPECT_EQ(min5, 0);
+
+    // A year of day bars from a server that sends one batch, then waits.
+    server.Command("download-pace 600000");
+    dlg->SetStartDate(Day(2025, 12, 1));
+    dlg->OnStart();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->StatusText().toStdString() == "正在下载日K线..."; }, 30000));
+    EXPECT_TRUE(frame.DownloadTimeoutRunning());
+    clock.Advance(CKlineDownload::kTimeoutSeconds - 1);
+    dlg->Download().OnTimer();
+    EXPECT_EQ(dlg->StatusText().toStdString(), "正在下载日K线...");
+    clock.Advance(1);
+    dlg->Download().OnTimer();
+    EXPECT_EQ(dlg->StatusText().toStdString(), "日K线下载超时");
+    EXPECT_FALSE(frame.DownloadTimeoutRunning());
+    EXPECT_TRUE(dlg->IsRunning());
+
+    // 32924 again asks before it cancels and replaces the running dialog.
+    prompt.asked.clear();
+    ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"数据正在下载中，确定要取消下载吗？"});
+    ASSERT_NE(frame.DownloadDialog(), nullptr);
+    EXPECT_FALSE(frame.DownloadDialog()->IsRunning());
+    ReadUserCfg(day, min5);
+    EXPECT_EQ(day, end);  // a cancel leaves the completed dates alone
+  }
+  g_strWebBase = oldBase;
+  zv::SetClock(nullptr);
+}
+
+// The offers to complete the K-lines: before picking (Cancel abandons it) and at exit, where
+// a running download is cancelled only with the user's consent and the close then goes on.
+TEST_F(FrameTest, CompletionOffersRunTheDownloadDialogModally) {
+  WriteConfig("version=2");
+  zv::ManualClock clock(Day(2026, 12, 14, 16, 0));
+  zv::SetClock(&clock);
+  const std::string oldBase = g_strWebBase;
+  g_strWebBase.clear();
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(WriteUserCfg(Day(2026, 12, 14, 15), Day(2026, 12, 1, 15)));
+    std::vector<std::string> runs;
+    int answer = QDialog::Rejected;
+    frame.runDownloadModal = [&](CDownloadDlg& dlg) {
+      EXPECT_EQ(g_pDownloadDlg, &dlg);
+      const CKlineDownload& d = dlg.Download();
+      runs.push_back(std::to_string(d.StartDate()) + " " + std::to_string(d.EndDate()) + " " +
+                     std::to_string(d.DayChecked()) + std::to_string(d.Min5Checked()) +
+                     std::to_string(dlg.IsCloseWhenDone()));
+      return answer;
+    };
+    prompt.answers = {zv::PA_YES};
+    EXPECT_FALSE(frame.CompleteDataBeforePicking());
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"您的数据不完整，将会影响选股结果，是否要先补全数据?"});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], std::to_string(Day(2026, 12, 2, 15)) + " " + std::to_string(Day(2026, 12, 14) - 1) + " 110");
+    EXPECT_EQ(frame.DownloadDialog(), nullptr);
+
+    CPlimoDoc& doc = frame.Stores().Doc();
+    doc.m_stockData.AddOrRenameStock("1A0001", "SH", "", KIND_SH_INDEX);
+    StockRecord* index = nullptr;
+    ASSERT_GT(doc.m_stockData.FindStock("1A0001", index, KIND_SH_INDEX), 0);
+    index->quoteTime = Day(2026, 12, 14, 15, 0);
+
+    ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
+    CDownloadDlg* open = frame.DownloadDialog();
+    open->OnStart();  // no web base: the list never comes and the download stays running
+    ASSERT_TRUE(open->IsRunning());
+    prompt.asked.clear();
+    prompt.answers = {zv::PA_YES, zv::PA_YES, zv::PA_CANCEL};
+    frame.close();
+    EXPECT_EQ(prompt.asked, (std::vector<std::string>{"提示：是否要退出系统？", "是否要补全K线数据?",
+                                                      "数据正在下载中，确定要取消下载吗？"}));
+    EXPECT_EQ(frame.DownloadDialog(), open);
+    EXPECT_TRUE(open->IsRunning());
+    EXPECT_EQ(runs.size(), 1u);
+
+    prompt.answers = {zv::PA_YES, zv::PA_YES, zv::PA_OK};
+    answer = CKlineDownload::kEndDone;
+    frame.close();
+    ASSERT_EQ(runs.size(), 2u);
+    // Only the five-minute bars lag behind the index's last quote; the dialog closes when done.
+    EXPECT_EQ(runs[1], std::to_string(Day(2026, 12, 1, 15)) + " " + std::to_string(Day(2026, 12, 14, 15)) + " 011");
+    EXPECT_EQ(frame.DownloadDialog(), nullptr);
+  }
+  g_strWebBase = oldBase;
+  zv::SetClock(nullptr);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_BIG_BILL_CMD, true}, {ID_NINE_SHOW, true},   {ID_NINE_SHOW_VIEW, true}, {ID_CHART_DAY, true},
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
       {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
-      {32888, false},          {42818, false},         {32827, false},            {32924, false},
+      {32888, false},          {42818, false},         {32827, false},            {ID_DATA_DOWNLOAD, true},
       {32817, false},          {32923, false},
   };
   for (const Case& c : cases) {

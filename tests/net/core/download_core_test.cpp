@@ -313,3 +313,31 @@ TEST(DownloadOffers, CompletionBeforePickingAndAtExit) {
   EXPECT_FALSE(OfferCompletionAtExit(now, 0, "Zv", r));  // no composite index in the table
   zv::SetPrompt(nullptr);
 }
+
+// A list that comes later (a GUI host asks the web without waiting): an answer to an earlier
+// start or one after a cancel connects nothing.
+TEST_F(DownloadCore, ALateServerListCountsOnlyForTheStartThatAskedIt) {
+  struct LaterHost : IDownloadHost {
+    std::vector<int> requests;
+    void RequestServerList(CKlineDownload&, int request) override { requests.push_back(request); }
+  } later;
+  const std::string list = "near#127.0.0.1#7710";
+  download = std::make_unique<CKlineDownload>(later, &ui);
+  download->SetStartDate(Day(2026, 12, 10));
+  download->OnStart();
+  download->OnStart();  // cancel
+  download->OnStart();
+  ASSERT_EQ(later.requests.size(), 2u);
+  download->OnServerList(later.requests[0], true, list);
+  EXPECT_EQ(wire.connects, 0);
+  download->OnServerList(later.requests[1], false, {});
+  EXPECT_EQ(wire.connects, 0);
+  EXPECT_TRUE(download->IsRunning());  // a failed list leaves the start to the user's cancel
+  download->OnServerList(later.requests[1], true, list);
+  Accept();
+  EXPECT_EQ(Requests(), (std::vector<int>{0}));
+
+  download->OnStart();  // cancel
+  download->OnServerList(later.requests[1], true, list);
+  EXPECT_EQ(wire.connects, 1);
+}

@@ -1,0 +1,123 @@
+// The frame's side of the history download: the dialog (command 32924), the download-server
+// list from the web service, the choice of the fastest server, and the offers to complete the
+// K-lines before a picking run and at exit.
+#include <QPointer>
+
+#include "app/downloaddlg.h"
+#include "app/mainframe.h"
+#include "app/selserver.h"
+#include "datastore/plimodoc.h"
+#include "net/qt/qtwebget.h"
+#include "net/webrequest.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr size_t kServerListRoom = 5120;
+
+}  // namespace
+
+bool CMainFrame::DownloadTimeoutRunning() const {
+  return m_downloadDlg && m_downloadDlg->Download().TimeoutRunning();
+}
+
+bool CMainFrame::DropDownloadDialog() {
+  if (m_downloadDlg && m_downloadDlg->IsRunning() &&
+      zv::Prompt().Ask(zv::Utf8ToGbk("数据正在下载中，确定要取消下载吗？"), zv::Utf8ToGbk("确认"), zv::PB_OKCANCEL,
+                       zv::PI_QUESTION) != zv::PA_OK)
+    return false;
+  ReleaseDownloadDialog();
+  return true;
+}
+
+void CMainFrame::ReleaseDownloadDialog() {
+  if (!m_downloadDlg) return;
+  if (m_downloadDlg->IsRunning())
+    m_downloadDlg->Download().OnDownloadCommand(CKlineDownload::kCommandCancel, nullptr);
+  if (m_session) m_session->SetDownload(nullptr);
+  m_downloadSel.reset();
+  g_pDownloadDlg = nullptr;
+  m_downloadDlg.reset();
+}
+
+CDownloadDlg& CMainFrame::NewDownloadDialog() {
+  m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this);
+  g_pDownloadDlg = m_downloadDlg.get();
+  // Download data the quote connection carries reach the same download.
+  if (m_session) m_session->SetDownload(&m_downloadDlg->Download());
+  return *m_downloadDlg;
+}
+
+int CMainFrame::RunDownloadModal(CDownloadDlg& dlg) {
+  dlg.setWindowModality(Qt::ApplicationModal);
+  return runDownloadModal ? runDownloadModal(dlg) : dlg.exec();
+}
+
+void CMainFrame::OnDataDownload() {
+  if (!DropDownloadDialog()) return;
+  CDownloadDlg& dlg = NewDownloadDialog();
+  dlg.show();
+  dlg.raise();
+  dlg.activateWindow();
+}
+
+void CMainFrame::RequestServerList(CKlineDownload& download, int request) {
+  // The answer is dropped with the dialog that asked: the dialog is the reply's context.
+  QObject* context = m_downloadDlg && &m_downloadDlg->Download() == &download ? m_downloadDlg.get() : nullptr;
+  if (!context) {
+    download.OnServerList(request, false, {});
+    return;
+  }
+  const std::string url =
+      JoinUrl(g_strWebBase, "ClientServerList.asp?type=download&id=" + std::to_string(g_nEdition));
+  CQtWebGet::HttpGetAsync(context, url, kServerListRoom, {}, [&download, request](int result, std::string body) {
+    if (result < 0) CPlimoDoc::WriteLog("download server list: the request failed");
+    download.OnServerList(request, result >= 0, body);
+  });
+}
+
+void CMainFrame::ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) {
+  m_downloadSel.reset();
+  if (servers.empty() || !m_downloadDlg || &m_downloadDlg->Download() != &download) return;
+  QPointer<CDownloadDlg> dlg(m_downloadDlg.get());
+  m_downloadSel = std::make_unique<CSelServer>();
+  m_downloadSel->SetServerList(servers, {}, {}, [dlg, &download](const std::string& name) {
+    if (dlg && &dlg->Download() == &download) download.ConnectDownloadServer(name);
+  });
+  m_downloadSel->Open(false);
+}
+
+bool CMainFrame::CompleteDataBeforePicking() {
+  DownloadRange range;
+  if (!OfferCompletionBeforePicking(zv::Clock().Now(), range)) return true;
+  if (!DropDownloadDialog()) return false;
+  CDownloadDlg& dlg = NewDownloadDialog();
+  dlg.SetStartDate(range.start);
+  dlg.SetEndDate(range.end);
+  dlg.SetPeriods(range.day != 0, range.min5 != 0);
+  const int result = RunDownloadModal(dlg);
+  ReleaseDownloadDialog();
+  return result != QDialog::Rejected;
+}
+
+bool CMainFrame::CompleteDataAtExit() {
+  int32_t dataDate = 0;
+  CPlimoDoc& doc = m_stores.Doc();
+  StockRecord* index = nullptr;
+  if (m_storesOpen && doc.m_stockData.IsOpen() && doc.m_stockData.FindStock("1A0001", index, KIND_SH_INDEX) > 0 && index)
+    dataDate = index->quoteTime;
+  const std::string title = m_config.simName.empty() ? zv::Utf8ToGbk("Zorvan") : m_config.simName;
+  DownloadRange range;
+  if (!OfferCompletionAtExit(zv::Clock().Now(), dataDate, title, range)) return true;
+  if (!DropDownloadDialog()) return false;
+  CDownloadDlg& dlg = NewDownloadDialog();
+  dlg.SetCloseWhenDone();
+  dlg.SetStartDate(range.start);
+  dlg.SetEndDate(range.end);
+  dlg.SetPeriods(range.day != 0, range.min5 != 0);
+  RunDownloadModal(dlg);
+  // Whatever the download's end, what it wrote is in the files; the close goes on.
+  ReleaseDownloadDialog();
+  return true;
+}
