@@ -535,3 +535,36 @@ TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
 }
 
 }  // namespace
+
+// Oldest first across blocks another symbol interleaves, a tick without price passed over, and a
+// reused vector that held more before cut to this call's ticks.
+TEST_F(TickFile, TicksOldestFirstFollowTheBlocksInOrder) {
+  auto f = OpenNew();
+  Write(*f, "600000", 240);             // block 0
+  Write(*f, "600001", 5, 5000000);      // block 1
+  Write(*f, "600000", 10, 2000000);     // block 2
+  StockRecord gap = Quote("600000", 0, 1, {}, {}, 3000000);
+  gap.tickSlot = -1;
+  ASSERT_TRUE(f->WriteTick(gap, false));
+  Write(*f, "600000", 1, 4000000);
+
+  struct Case {
+    const char* code;
+    int count;
+    int32_t first, last;
+  } cases[] = {{"600000", 251, 1000000, 4000000}, {"600001", 5, 5000000, 5000004}, {"000999", 0, 0, 0},
+               {"60000012345", 0, 0, 0}};
+  std::vector<TickRecord> out(400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(f->ReadTicksOldestFirst(c.code, out), c.count);
+    ASSERT_EQ(out.size(), static_cast<size_t>(c.count));
+    if (c.count == 0) continue;
+    EXPECT_EQ(out.front().time, c.first);
+    EXPECT_EQ(out.back().time, c.last);
+    for (size_t i = 1; i < out.size(); ++i) ASSERT_LT(out[i - 1].time, out[i].time) << i;
+  }
+  f->ReadTicksOldestFirst("600000", out);
+  EXPECT_EQ(out[239].time, 1000000 + 239);  // end of block 0
+  EXPECT_EQ(out[240].time, 2000000);        // start of block 2, past 600001's block
+}
