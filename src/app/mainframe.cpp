@@ -127,6 +127,7 @@ bool CMainFrame::Create() {
   m_login = std::make_unique<CLoginDlg>(*this);
   CreateFrameExtras();
   CreateReportActions();
+  CreateAccelerators();
   return true;
 }
 

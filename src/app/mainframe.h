@@ -193,6 +193,15 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void RequestServerList(CKlineDownload& download, int request) override;
   void ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) override;
 
+  // ---- accelerators, bar buttons, skin commands and the test quote (mainframe_ranges.cpp)
+  // The pop-up of tool button 101 and the K-line template's menu with its "显示周期(&T)" pop-up
+  // (command 61461 opens it where the skin style puts it).
+  QMenu* ToolMenu();
+  QMenu* KlineTemplateMenu();
+  QMenu* PeriodMenu();
+  // Command 32991: "ReportData.txt" of the data root handed to the session as a quote.
+  void OnTestQuote();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -224,6 +233,14 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   int RunDownloadModal(CDownloadDlg& dlg);
   // The exit's offer to complete the K-lines; false when the user keeps a running download.
   bool CompleteDataAtExit();
+  void CreateAccelerators();
+  bool RangeCommandState(int id, bool* enabled, bool* checked);
+  bool OnRangeCommand(int id, bool* handled);
+  bool OnBarButton(int id);
+  bool OnSkinCommand(int id);
+  void BringBoardForward();
+  void ShowToolMenu();
+  void ShowPeriodMenu();
 
   CCipherLibrary m_cipher;
   FrameConfig m_config;
@@ -260,6 +277,10 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;
+  std::vector<QAction*> m_accelerators;
+  QMenu* m_toolMenu = nullptr;
+  QAction* m_gridLineAction = nullptr;
+  QMenu* m_klineMenu = nullptr;
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;

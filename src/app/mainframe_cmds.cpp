@@ -82,20 +82,6 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
   BuildMainMenu(
       m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
-  // Accelerators of the frame's own commands that no view takes first.
-  const struct {
-    QKeySequence key;
-    int id;
-  } keys[] = {{QKeySequence(Qt::ALT | Qt::Key_Return), ID_TOGGLE_FULLSCREEN},
-              {QKeySequence(Qt::CTRL | Qt::Key_J), ID_CALCULATOR}};
-  for (const auto& k : keys) {
-    auto* a = new QAction(this);
-    a->setShortcut(k.key);
-    connect(a, &QAction::triggered, this, [this, id = k.id] {
-      if (CommandEnabled(id)) OnCommand(id);
-    });
-    addAction(a);
-  }
   if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);
   m_riskTipTimer.setSingleShot(true);
   connect(&m_riskTipTimer, &QTimer::timeout, this, &CMainFrame::OnRiskTipTimer);
@@ -141,7 +127,7 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
     const int id = a->data().toInt();
     a->setEnabled(CommandEnabled(id, &checked));
     const bool checkable =
-        id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == ID_WIZARD_RETURN_BOARD || id == 32895;
+        id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == ID_WIZARD_RETURN_BOARD || id == 32895 || checked;
     a->setCheckable(checkable);
     if (checkable) a->setChecked(checked);
   }
@@ -150,6 +136,10 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
 bool CMainFrame::CommandEnabled(int id, bool* checked) {
   bool mark = false;
   bool enabled = false;
+  if (RangeCommandState(id, &enabled, &mark)) {
+    if (checked) *checked = mark;
+    return enabled;
+  }
   QWidget* active = ActiveView();
   CPlimoReportView* board = Board();
   if (IsBoardCommand(id) || id == ID_WATCH_PAGE || id == ID_WATCH_PAGE_F6) {
@@ -194,6 +184,8 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
 }
 
 bool CMainFrame::OnCommand(int id) {
+  bool handled = false;
+  if (OnRangeCommand(id, &handled)) return handled;
   QWidget* active = ActiveView();
   auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
   CPlimoReportView* board = Board();

@@ -1114,9 +1114,11 @@ bool CPlimoKlineShowView::focusNextPrevChild(bool) { return false; }  // Tab bel
 
 bool CPlimoKlineShowView::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
-    // F-keys and Esc reach the view before any frame shortcut.
+    // The keys the view acts on itself reach it before any frame accelerator; other F-keys
+    // (F10, F12, ...) are the frame's.
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Escape || (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F12)) {
+    const int key = k->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_F3 || key == Qt::Key_F4 || key == Qt::Key_F5 || key == Qt::Key_F8) {
       e->accept();
       return true;
     }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,12 +15,14 @@
 
 #include <filesystem>
 
+#include "app/framecommands.h"
 #include "app/infopages.h"
 #include "app_support.h"
 #include "app/keyboardwizarddlg.h"
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
+#include "app/skin.h"
 #include "controls/board/bigbilldlg.h"
 #include "controls/board/nineshowdlg.h"
 #include "controls/board/nineshowview.h"
@@ -27,6 +31,8 @@
 #include "controls/grid/gridctrl.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/services.h"
 #include "platform/userprofile.h"
 #include "support/qtwait.h"
@@ -386,3 +392,253 @@ TEST_F(MenuTest, WizardEntryDraggedOntoTheChart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The accelerators that fired, by command id.
+std::vector<int>* WatchAccelerators(CMainFrame& frame, std::vector<int>& fired) {
+  for (QAction* a : frame.actions())
+    if (!a->shortcut().isEmpty() && a->data().isValid())
+      QObject::connect(a, &QAction::triggered, &frame, [&fired, a] { fired.push_back(a->data().toInt()); });
+  return &fired;
+}
+
+}  // namespace
+
+// A key goes once: to the view that acts on it itself, else to the frame's command (which hands
+// the view its own commands first); edits keep their own keys.
+TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  std::vector<int> fired;
+  WatchAccelerators(*frame, fired);
+  auto press = [&](QWidget* w, int key, Qt::KeyboardModifiers mods) {
+    fired.clear();
+    prompt.asked.clear();
+    w->setFocus();
+    QTest::keyClick(w, static_cast<Qt::Key>(key), mods);
+  };
+  using Mods = Qt::KeyboardModifiers;
+  const Mods none = Qt::NoModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+  struct Case {
+    int key;
+    Mods mods;
+    std::vector<int> fired;
+  };
+
+  QWidget* grid = board->Grid();
+  grid->setFocus();
+  board->Grid()->SetFocusRow(1);
+  const Case onBoard[] = {
+      {Qt::Key_Z, ctrl, {}},                           // the board asks to add the stock itself
+      {Qt::Key_F8, none, {}},                          // the board switches the kind itself
+      {Qt::Key_5, alt | Qt::KeypadModifier, {32931}},  // Alt+keypad 5 as Alt+5
+      {Qt::Key_A, ctrl, {32888}},                      // no alert system yet: taken, nothing runs
+      {Qt::Key_C, ctrl, {57634}},                      // copy, carried out by the grid
+      {Qt::Key_Return, alt, {32805}},
+  };
+  for (const Case& c : onBoard) {
+    press(grid, c.key, c.mods);
+    EXPECT_EQ(fired, c.fired) << "board key " << c.key;
+    if (c.key == Qt::Key_F8) {
+      EXPECT_EQ(board->GetPageRowCount(), 0);  // one step: Shanghai B
+    }
+    if (c.key == Qt::Key_Z) {
+      EXPECT_EQ(prompt.asked.size(), 1u);
+    }
+  }
+  EXPECT_TRUE(frame->IsFullScreen());
+  frame->OnCommand(ID_TOGGLE_FULLSCREEN);
+
+  // An edit keeps its keys: Ctrl+Z undoes in it (no watch-list question from the board) and
+  // Ctrl+C copies its text.
+  auto* edit = new QLineEdit;
+  frame->statusBar()->addWidget(edit);
+  edit->show();
+  edit->setText("abc");
+  edit->insert("d");
+  press(edit, Qt::Key_Z, ctrl);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_TRUE(prompt.asked.empty());
+  EXPECT_EQ(edit->text(), "abc");
+  edit->selectAll();
+  press(edit, Qt::Key_C, ctrl);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+
+  frame->OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(frame->ActiveView(), chart);
+  const Case onChart[] = {
+      {Qt::Key_Y, ctrl, {32853}},  // the year chart, through the view's own command
+      {Qt::Key_X, ctrl, {42786}},  // the drawing bar, shown once
+      {Qt::Key_F8, none, {}},      // the view's period cycle
+      {Qt::Key_F10, none, {32816}},
+      {Qt::Key_1, alt, {32799}},  // one-window layout: the view has none yet, nor a wizard for it
+  };
+  for (const Case& c : onChart) {
+    press(chart, c.key, c.mods);
+    EXPECT_EQ(fired, c.fired) << "chart key " << c.key;
+    if (c.key == Qt::Key_Y) {
+      EXPECT_EQ(chart->m_nPeriod, 8);
+    }
+    if (c.key == Qt::Key_X) {
+      EXPECT_EQ(chart->m_bDrawToolBar, 1);
+    }
+    if (c.key == Qt::Key_F8) {
+      EXPECT_EQ(chart->m_nPeriod, 15);  // the year chart's next
+    }
+    if (c.key == Qt::Key_F10) {
+      EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"});
+    }
+  }
+}
+
+TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
+  const uint32_t bk = g_nSkinBkColor, bd = g_nSkinBdColor, title = g_nSkinTitleColor;
+  const int32_t style = g_nSkinBgStyle;
+  {
+    zv::ProfileFile ini(SkinIniPath());
+    ini.WriteString("Skin", "titleColor", "0x123456");
+    ini.WriteString("Skin", "bgStyle", "2");
+    ini.WriteString("Theme_4", "bgColor", "0x224466");
+    ini.Save();
+  }
+  SkinInstall();  // what the start reads
+  struct Case {
+    int id;
+    int bk, bd, title, style;
+  } cases[] = {
+      {1003, 0xA03333, 128, 0x123456, 2},  // the title colour read at the start stays
+      {1001, 0x333333, 128, 0x858585, 2}, {1002, 0x333333, 128, 0xBCBCBC, 2}, {1004, 0x333333, 128, 0x0000FF, 2},
+      {1011, 0x333333, 128, 0x0000FF, 1},  // a style keeps the colours
+      {1014, 0x333333, 128, 0x858585, 4},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(frame->OnCommand(c.id)) << c.id;
+    zv::ProfileFile ini(SkinIniPath());
+    EXPECT_EQ(ini.GetInt("Skin", "bkColor"), c.bk) << c.id;
+    EXPECT_EQ(ini.GetInt("Skin", "bdColor"), c.bd) << c.id;
+    EXPECT_EQ(ini.GetInt("Skin", "titleColor"), c.title) << c.id;
+    EXPECT_EQ(ini.GetInt("Skin", "bgStyle"), c.style) << c.id;
+    EXPECT_EQ(g_nSkinBgStyle, c.style) << c.id;
+    EXPECT_EQ(g_nSkinTitleColor, static_cast<uint32_t>(c.title)) << c.id;
+  }
+  // A theme is remembered and brings its background colour.
+  ASSERT_TRUE(frame->OnCommand(1006));
+  EXPECT_EQ(zv::ProfileFile(SkinIniPath()).GetString("Skin", "theme"), "Theme_4");
+  EXPECT_EQ(g_nSkinBkColor, 0x224466u);
+  // Grid lines and the wizard option toggle.
+  const bool lines = board->Grid()->m_drawGridLine;
+  ASSERT_TRUE(frame->OnCommand(1021));
+  EXPECT_NE(board->Grid()->m_drawGridLine, lines);
+  const bool toBoard = frame->WizardReturnsToBoard();
+  ASSERT_TRUE(frame->OnCommand(ID_WIZARD_RETURN_BOARD));
+  EXPECT_NE(frame->WizardReturnsToBoard(), toBoard);
+  EXPECT_FALSE(frame->OnCommand(1050));
+  g_nSkinBkColor = bk, g_nSkinBdColor = bd, g_nSkinTitleColor = title, g_nSkinBgStyle = style;
+}
+
+TEST_F(MenuTest, PeriodAndToolPopups) {
+  const int32_t style = g_nSkinBgStyle;
+  frame->OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  QMenu* periods = frame->PeriodMenu();
+  ASSERT_NE(periods, nullptr);
+  g_nSkinBgStyle = 5;
+  ASSERT_TRUE(frame->OnCommand(61461));
+  EXPECT_TRUE(periods->isVisible());
+  EXPECT_EQ(periods->pos(), frame->frameGeometry().topLeft() + QPoint(225, 70));
+  QAction* day = nullptr;
+  QAction* week = nullptr;
+  for (QAction* a : periods->actions()) {
+    if (a->data().toInt() == 32796) day = a;
+    if (a->data().toInt() == 32797) week = a;
+  }
+  ASSERT_TRUE(day && week);
+  EXPECT_TRUE(day->isChecked());
+  week->trigger();
+  EXPECT_EQ(chart->m_nPeriod, 6);
+  periods->hide();
+  g_nSkinBgStyle = 6;
+  ASSERT_TRUE(frame->OnCommand(61461));
+  EXPECT_FALSE(periods->isVisible());
+  g_nSkinBgStyle = style;
+
+  // Button 101: grid lines (checked as the grid draws them) and the wizard option.
+  board->Grid()->m_drawGridLine = true;
+  ASSERT_TRUE(frame->OnCommand(101));
+  QMenu* tools = frame->ToolMenu();
+  EXPECT_TRUE(tools->isVisible());
+  ASSERT_EQ(tools->actions().size(), 2);
+  EXPECT_TRUE(tools->actions()[0]->isChecked());
+  EXPECT_EQ(tools->actions()[1], frame->WizardReturnAction());
+  tools->actions()[0]->trigger();
+  EXPECT_FALSE(board->Grid()->m_drawGridLine);
+  tools->hide();
+}
+
+// Bar buttons in the order a user might press them: each reaches its view, page or command.
+TEST_F(MenuTest, BarButtonsReachTheirTargets) {
+  frame->OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  board->Grid()->SetFocusRow(1);
+  const std::string offline = "当前未连接到服务器，无法查看！";
+  struct Case {
+    int id;
+    bool handled;
+    std::function<void()> check;
+  } cases[] = {
+      {2005, true, [&] { EXPECT_EQ(chart->m_nPeriod, 8); }},
+      {2002, true, [&] { EXPECT_EQ(chart->m_nPeriod, 5); }},
+      {30004, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"}); }},
+      {61459, true,
+       [&] {
+         EXPECT_EQ(frame->ActiveView(), board);
+         EXPECT_EQ(board->CurrentTab(), REPORT_TAB_WATCH);
+         board->ShowPage(REPORT_TAB_SH);  // back to a page with stocks for the next buttons
+         board->Grid()->SetFocusRow(1);
+       }},
+      {2003, false, [&] { EXPECT_EQ(chart->m_nPeriod, 5); }},  // no chart active
+      {20001, true, [&] { EXPECT_EQ(prompt.asked.size(), 1u); }},  // the board's add-to-watch question
+      {40003, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
+      {108, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
+      {105, false, [&] { EXPECT_TRUE(prompt.asked.empty()); }},  // no home page configured
+      {20030, false, [] {}},
+      {30003, true, [&] { EXPECT_EQ(frame->ActiveView(), chart); }},
+      {61460, true, [&] { EXPECT_EQ(frame->FirstChartView(), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    prompt.asked.clear();
+    EXPECT_EQ(frame->OnCommand(c.id), c.handled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    c.check();
+  }
+}
+
+TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
+  const std::string missing = "测试行情文件“ReportData.txt”无法使用：文件不存在或无法读取";
+  ASSERT_TRUE(frame->OnCommand(32991));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{missing});
+  std::string text = "2026-12-15 10:00:00\n18515\n600000\nPF\n\n";
+  for (int i = 0; i < 27; ++i) text += "f" + std::to_string(i) + "=" + std::to_string(10 + i) + "\n";
+  const std::string path = zv::StorePath("ReportData.txt");
+  zv::WriteFileAtomic(path, text.data(), text.size());
+  StockRecord* rec = nullptr;
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_GT(doc.m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
+  prompt.asked.clear();
+  ASSERT_TRUE(frame->OnCommand(32991));
+  EXPECT_TRUE(prompt.asked.empty());
+  EXPECT_FLOAT_EQ(rec->price, 14);  // the fifth value
+  EXPECT_FLOAT_EQ(rec->prevClose, 10);
+
+  zv::WriteFileAtomic(path, "2026-12-15 10:00:00\nSH\n", 22);
+  ASSERT_TRUE(frame->OnCommand(32991));
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_NE(prompt.asked[0].find("只有2行"), std::string::npos) << prompt.asked[0];
+  EXPECT_FLOAT_EQ(rec->price, 14);
+}

@@ -1,7 +1,10 @@
 // The Qt-free parts of the shell: configuration rows, skin settings, news slots, helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/alertsound.h"
+#include "app/framecommands.h"
 #include "app/frameconfig.h"
 #include "app/keywizard.h"
 #include "app/logindlg.h"
@@ -429,3 +432,88 @@ TEST(AlertSound, ChimeIsAPlayableWave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quote file as a developer writes it: date, market, code, name, a line that is skipped,
+// then 27 "key=value" lines (value i is i + 0.5; the last is negative).
+std::string QuoteFile(const std::string& code = "600000", const std::string& name = "浦发银行") {
+  std::string text = "2026-12-15 09:30:05\r\n18515\r\n" + code + "\r\n" + zv::Utf8ToGbk(name) + "\r\nskipped\r\n";
+  for (int i = 0; i < 27; ++i) text += "k" + std::to_string(i) + "=" + (i == 26 ? "-3.25" : std::to_string(i) + ".5") + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(TestQuote, BodyBytesFollowTheFile) {
+  std::string body, why;
+  ASSERT_TRUE(BuildTestQuoteBody(QuoteFile(), &body, &why)) << why;
+  ASSERT_EQ(body.size(), 158u);
+  auto i16 = [&](size_t at) { int16_t v; std::memcpy(&v, body.data() + at, 2); return v; };
+  auto i32 = [&](size_t at) { int32_t v; std::memcpy(&v, body.data() + at, 4); return v; };
+  auto f32 = [&](size_t at) { float v; std::memcpy(&v, body.data() + at, 4); return v; };
+  EXPECT_EQ(i16(0), 158);
+  EXPECT_EQ(i32(2), 1797298205);  // 2026-12-15 09:30:05 Beijing time
+  EXPECT_EQ(i16(6), 18515);
+  EXPECT_EQ(std::string(body.data() + 8, 10), std::string("600000\0\0\0\0", 10));
+  EXPECT_EQ(std::string(body.data() + 18), zv::Utf8ToGbk("浦发银行"));
+  EXPECT_EQ(body[18 + 8], '\0');
+  EXPECT_FLOAT_EQ(f32(50), 0.5f);
+  EXPECT_FLOAT_EQ(f32(50 + 4 * 25), 25.5f);
+  EXPECT_FLOAT_EQ(f32(154), -3.25f);
+
+  // Fields are cut to their width less one, never inside a double-byte character.
+  ASSERT_TRUE(BuildTestQuoteBody(QuoteFile("60000012345", "一二三四五六七八九十一二三四五六"), &body, &why));
+  EXPECT_EQ(std::string(body.data() + 8), "600000123");
+  EXPECT_EQ(std::string(body.data() + 18), zv::Utf8ToGbk("一二三四五六七八九十一二三四五"));
+}
+
+TEST(TestQuote, MalformedFilesAreRefusedWithTheLine) {
+  const std::string good = QuoteFile();
+  auto replaceLine = [&](int line, const std::string& with) {
+    std::string t = good;
+    size_t at = 0;
+    for (int i = 1; i < line; ++i) at = t.find('\n', at) + 1;
+    return t.replace(at, t.find('\r', at) - at, with);
+  };
+  struct Case {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "只有0行"},
+      {good.substr(0, good.find("k26")), "只有31行"},
+      {replaceLine(1, "2026/12/15 09:30:05"), "第1行"},
+      {replaceLine(1, "2026-13-15 09:30:05"), "第1行"},
+      {replaceLine(2, "SH"), "第2行"},
+      {replaceLine(8, "k2 2.5"), "第8行缺少"},
+      {replaceLine(32, "k26=abc"), "第32行的值"},
+      {replaceLine(20, "k14="), "第20行的值"},
+  };
+  for (const Case& c : cases) {
+    std::string body = "untouched", why;
+    EXPECT_FALSE(BuildTestQuoteBody(c.text, &body, &why)) << c.reason;
+    EXPECT_EQ(body, "untouched");
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+}
+
+TEST(FrameCommands, PeriodMenuPlacesAndKeys) {
+  struct Case {
+    int style, x, y;
+    bool shown;
+  } cases[] = {{-1, 285, 60, true}, {0, 285, 60, true}, {2, 285, 60, true}, {3, 835, 35, true},
+               {4, 885, 70, true},  {5, 225, 70, true}, {6, 0, 0, false}};
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    EXPECT_EQ(PeriodMenuOffset(c.style, &x, &y), c.shown) << c.style;
+    if (c.shown) {
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.style;
+    }
+  }
+  // Every key of the table is there once; keypad digits find the Alt+digit entries.
+  for (const AcceleratorKey& k : MainAccelerators()) EXPECT_EQ(FindAccelerator(k.key, k.mods), &k) << k.id;
+  ASSERT_NE(FindAccelerator(Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier), nullptr);
+  EXPECT_EQ(FindAccelerator(Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier)->id, 32844);
+  EXPECT_EQ(FindAccelerator(Qt::Key_Plus, Qt::ControlModifier), nullptr);  // the keypad's plus only
+  EXPECT_EQ(FindAccelerator(Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier)->id, 32805);
+}

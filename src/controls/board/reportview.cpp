@@ -666,6 +666,24 @@ void CPlimoReportView::ClearSortToCodeOrder() {
   m_pGrid->viewport()->update();
 }
 
+bool CPlimoReportView::TakesOwnKey(int key, Qt::KeyboardModifiers mods) {
+  const Qt::KeyboardModifiers m = mods & ~Qt::KeypadModifier;
+  switch (key) {
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+    case Qt::Key_F6:
+    case Qt::Key_F8:
+    case Qt::Key_F10:
+    case Qt::Key_Escape: return m == Qt::NoModifier;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return !(m & (Qt::ControlModifier | Qt::AltModifier));
+    case Qt::Key_PageDown:
+    case Qt::Key_W:
+    case Qt::Key_Z: return m == Qt::ControlModifier;
+    default: return false;
+  }
+}
+
 bool CPlimoReportView::OnBoardKey(int key, Qt::KeyboardModifiers mods) {
   if (!m_doc) return false;
   const bool ctrl = mods & Qt::ControlModifier;
@@ -966,7 +984,13 @@ QMenu* CPlimoReportView::BuildContextMenu(int row) {
 
 bool CPlimoReportView::eventFilter(QObject* watched, QEvent* event) {
   if (!m_doc) return QWidget::eventFilter(watched, event);
-  if (event->type() == QEvent::KeyPress && watched == m_pGrid) {
+  if (event->type() == QEvent::ShortcutOverride && watched == m_pGrid) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (TakesOwnKey(k->key(), k->modifiers())) {
+      event->accept();  // handled below as a key press, not as the frame's accelerator
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress && watched == m_pGrid) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (OnBoardKey(k->key(), k->modifiers())) return true;
   } else if (watched == m_pGrid->viewport()) {

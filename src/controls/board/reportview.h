@@ -95,6 +95,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   int OnTypedKey(char c);
   // Keys the board takes before the grid (PreTranslateMessage); true when consumed.
   bool OnBoardKey(int key, Qt::KeyboardModifiers mods);
+  // The keys OnBoardKey acts on that the frame's accelerators also name: the board keeps them.
+  static bool TakesOwnKey(int key, Qt::KeyboardModifiers mods);
   // Menu and message commands (OnCmdMsg and the command handlers).
   void OnCommand(int id);
   // Ctrl+F6 through the main frame: the parameters of set 0's first formula column.

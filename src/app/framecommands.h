@@ -1,0 +1,67 @@
+#pragma once
+// The main frame's command tables that need no window: the accelerator keys, the commands the
+// technical-analysis view answers when the frame routes them to it, the skin-bar and tool-bar
+// button ranges, the skin colour commands, the period menu's place and the test quote read
+// from "ReportData.txt".
+#include <QtCore/qnamespace.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One key of accelerator table 128. mods holds Qt::KeypadModifier only where the key must come
+// from the numeric keypad; keypad digits reach the plain-digit entries through Qt's own fallback.
+struct AcceleratorKey {
+  int key;
+  Qt::KeyboardModifiers mods;
+  int id;
+};
+const std::vector<AcceleratorKey>& MainAccelerators();
+// The table's entry a key press matches, or nullptr.
+const AcceleratorKey* FindAccelerator(int key, Qt::KeyboardModifiers mods);
+
+// The view's own commands among those the frame routes (menu, accelerators, chart buttons).
+// True when the technical-analysis view owns id; *viewCommand is then the command its
+// dispatcher carries out, 0 while the view offers nothing for it.
+bool ChartOwnsCommand(int id, int* viewCommand);
+
+// What a bar button (ids 101..120, 2001..2100, 20001..20030, 30001..30010, 40001..40015 and
+// 61454..61459) does.
+struct ButtonAction {
+  enum Kind {
+    None,
+    Command,       // the frame runs `target` as a command of its own
+    ChartCommand,  // `target` goes to the technical-analysis view when one is active
+    InfoPage,      // the information page `text` (UTF-8) numbered `target`
+    HomePage,      // deployment home page number `target` (1 or 2) in the desktop browser
+    ShortCode,     // the quote board runs `text`, then comes forward
+    ToolMenu,      // the pop-up of button 101
+    CompanyInfo,   // base information from the board's current stock
+  };
+  Kind kind = None;
+  int target = 0;
+  const char* text = nullptr;
+};
+// Kind None for ids outside the ranges and for unused ids inside them.
+ButtonAction BarButtonAction(int id);
+bool IsBarButton(int id);
+
+// Colour commands 1001..1004: background, border and title (-1: keep the current title).
+bool SkinColorCommand(int id, int64_t* background, int64_t* border, int64_t* title);
+// Where the period menu opens relative to the frame's top-left corner for a skin style; false
+// for styles that show no menu.
+bool PeriodMenuOffset(int style, int* x, int* y);
+
+// The period items of the K-line template's "显示周期(&T)" menu: command and UTF-8 text.
+struct PeriodMenuItem {
+  int id;  // 0: a separator
+  const char* text;
+};
+const std::vector<PeriodMenuItem>& PeriodMenuItems();
+
+// The 158-byte quote body built from the text of "ReportData.txt": int16 158, int32 time of
+// line 1 ("Y-M-D h:m:s", local time), int16 of line 2, code of line 3 (at most 9 bytes, 10-byte
+// field), name of line 4 (at most 31 bytes, 32-byte field), line 5 skipped, then 27 float32
+// values of "key=value" lines. False with a UTF-8 reason when the text does not hold them.
+constexpr int kTestQuoteBytes = 158;
+bool BuildTestQuoteBody(const std::string& text, std::string* body, std::string* errorUtf8);
