@@ -102,16 +102,33 @@ void BM_ViewCrossHairStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewCrossHairStep)->Unit(benchmark::kMicrosecond);
 
+// A trading day after the stored bars: every trade rebuilds today's bar from the quote (a new
+// price and volume), the indicators are recomputed and the picture is brought up to date.
 void BM_ViewNewTrade(benchmark::State& state) {
   ViewBench b;
+  const KlineArray stored = zvbench::WeekdayWalk(kBars, 777u);
+  const KlineRecord& last = stored.back();
+  b.doc.m_bTradingDay = 1;
+  b.doc.m_bCloseDone = 0;
   StockRecord* rec = nullptr;
   b.doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
-  float volume = 1000;
+  rec->quoteTime = last.time + 3 * 86400 - 4 * 3600;  // the next Monday (a Friday's close) at 11:00
+  rec->prevClose = rec->open = last.close;
+  rec->high = last.close * 1.01f;
+  rec->low = last.close * 0.99f;
+  rec->price = last.close;
+  rec->volume = 1e5f;
+  b.view->OnTimer(0);
+  b.view->ComposePicture();
+  float volume = rec->volume;
+  int n = 0;
   for (auto _ : state) {
-    rec->volume = volume += 100;
+    rec->price = last.close * (1.0f + 0.002f * static_cast<float>(n++ % 9 - 4));
+    rec->volume = volume += 10;
     b.view->OnTimer(0);
     b.view->ComposePicture();
   }
+  state.counters["limited"] = benchmark::Counter(b.view->m_limitedPictures, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ViewNewTrade)->Unit(benchmark::kMillisecond);
 

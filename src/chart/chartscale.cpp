@@ -182,9 +182,11 @@ std::vector<TimeAxisMark> BuildTimeAxisMarks(const KlineRecord* bars, int first,
 
   const std::tm firstTm = zv::LocalTm(static_cast<std::time_t>(when(first)));
   int prevBoundary = first;
+  // Each bar's local time is needed twice (as b, then as the next a): convert it once.
+  std::tm b = firstTm;
   for (int i = first + 1; i <= last; ++i) {
-    const std::tm a = zv::LocalTm(static_cast<std::time_t>(when(i - 1)));
-    const std::tm b = zv::LocalTm(static_cast<std::time_t>(when(i)));
+    const std::tm a = b;
+    b = zv::LocalTm(static_cast<std::time_t>(when(i)));
     bool boundary = false;
     std::string text;
     const bool yearDiff = a.tm_year != b.tm_year;

@@ -166,9 +166,31 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
   dc.save();
   dc.setFont(ChartFont(1));
   auto width = [&](const std::string& s) { return TextWidth(dc, s); };
-  const std::vector<TimeAxisMark> marks =
-      BuildTimeAxisMarks(v.m_pBars.data(), m_firstBar, m_lastBar, m_visibleBars, v.m_plotWidth, v.m_timeLabelWidth,
-                         v.m_period, PeriodContext().MultiDayCount(), width);
+  // Building the marks converts every visible bar's time to local time; a trade changes no
+  // time of a day bar, so the marks of the last draw mostly still hold.
+  TimeAxisCache& c = m_timeAxis;
+  const KlineRecord* bars = v.m_pBars.data();
+  const int multiDay = PeriodContext().MultiDayCount();
+  const QString font = dc.font().key();
+  bool same = c.first == m_firstBar && c.last == m_lastBar && c.visible == m_visibleBars &&
+              c.plotWidth == v.m_plotWidth && c.labelWidth == v.m_timeLabelWidth && c.period == v.m_period &&
+              c.multiDay == multiDay && c.font == font;
+  for (int i = m_firstBar; same && i <= m_lastBar; ++i) same = c.times[static_cast<size_t>(i - m_firstBar)] == bars[i].time;
+  if (!same) {
+    c.marks = BuildTimeAxisMarks(bars, m_firstBar, m_lastBar, m_visibleBars, v.m_plotWidth, v.m_timeLabelWidth,
+                                 v.m_period, multiDay, width);
+    c.first = m_firstBar;
+    c.last = m_lastBar;
+    c.visible = m_visibleBars;
+    c.plotWidth = v.m_plotWidth;
+    c.labelWidth = v.m_timeLabelWidth;
+    c.period = v.m_period;
+    c.multiDay = multiDay;
+    c.font = font;
+    c.times.clear();
+    for (int i = m_firstBar; i <= m_lastBar; ++i) c.times.push_back(bars[i].time);
+  }
+  const std::vector<TimeAxisMark>& marks = c.marks;
   const int top = Bottom(v.WindowCount() - 1);
   const int h = v.m_titleHeight;
   const QRect strip(QPoint(0, top), QPoint(v.m_plotWidth - 1, top + h - 1));

@@ -1,7 +1,9 @@
 // The drawing driver and the main window's bars.
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "chart/klineselflines.h"
 #include "chart/simkline.h"
@@ -98,7 +100,8 @@ bool CVekKlineShowKline::IsMainStockKindB() const {
 void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
   CKlineViewBase& v = *m_pView;
   m_printing = printing;
-  m_recomputedThisDraw = false;
+  // A limited redraw prepared the data (and may have recomputed) before drawing.
+  m_recomputedThisDraw = std::exchange(m_recomputedAhead, false);
   // The minute series stay current whatever period is shown: the side panel reads them.
   if (v.m_pMin1 && v.m_pMin1 != this) v.m_pMin1->CalcMinuteData();
   if (v.m_period == PERIOD_MINUTE_CHART) {
@@ -112,77 +115,7 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
   v.DrawFrameLines(dc);
   v.DrawSelectedWindowFrame(m_activeSubWindow, dc);
   v.DrawPeriodTitle(dc);
-  LoadTickKline(v.m_pBars, v.m_stockCode, v.m_stockKind, -1);
-
-  auto sim = SimulatedKlines().find(v.m_stockCode);
-  if (sim != SimulatedKlines().end() && (m_overlayCount == 0 || v.m_period == PERIOD_TICK)) {
-    const int count = static_cast<int>(sim->second.size());
-    if (v.m_realBarCount + count > v.m_barCount) {
-      v.m_barCount = v.m_realBarCount + count;
-      v.m_pBars.resize(static_cast<size_t>(v.m_realBarCount));
-      v.m_pBars.insert(v.m_pBars.end(), sim->second.begin(), sim->second.end());
-    }
-  }
-
-  if (m_lastBarCount != v.m_barCount || m_lastCode != v.m_stockCode || m_lastKind != v.m_stockKind ||
-      m_lastPeriod != v.m_period) {
-    m_lastBarCount = v.m_barCount;
-    m_lastCode = v.m_stockCode;
-    m_lastKind = v.m_stockKind;
-    m_lastPeriod = v.m_period;
-    m_dataChanged = 1;
-  }
-  const int windows = v.WindowCount();
-  if (m_dataChanged && v.m_barCount > 0) {
-    for (int i = 0; i < v.m_barCount; ++i)
-      if (v.m_pBars[static_cast<size_t>(i)].time < 0) v.m_pBars[static_cast<size_t>(i)].time = 5400;
-    m_curWindow = 0;
-    const std::string main = v.WindowName(0);
-    if (!IsPriceAdjustName(main) && !main.empty()) {
-      m_mainFormula = main;
-      CalcIndicator(main);
-    } else {
-      m_lines[0].m_count = 0;
-    }
-    for (int w = 1; w < windows; ++w) {
-      m_curWindow = w;
-      CalcIndicator(v.WindowName(w));
-    }
-    m_dataChanged = 0;
-    m_recomputedThisDraw = true;
-    if (m_resetRange) ResetRange();
-  } else if (m_dataChanged) {
-    m_dataChanged = 0;
-    if (m_resetRange) ResetRange();
-  }
-  if (m_lastBar >= v.m_barCount) ResetRange();
-
-  // Restore the range once after older bars arrived for the pending request.
-  KlineHistorySlot& hist = HistorySlot();
-  if (!v.m_stockCode.empty() && v.m_stockCode == hist.m_histCode && hist.m_histBarCount < v.m_barCount) {
-    m_visibleBars = hist.m_histVisible;
-    m_lastBar = v.m_barCount - 1 - (hist.m_histBarCount - hist.m_histLast - 1);
-    if (hist.m_histMode == 1) {
-      if (v.m_barCount <= m_visibleBars - 5) {
-        hist.m_histShown = v.m_barCount;
-      } else {
-        m_visibleBars = v.m_barCount + 5;
-        hist.m_histShown = m_visibleBars - 5;
-      }
-      hist.m_histMode = -1;
-    } else if (v.m_barCount < m_visibleBars) {
-      ++hist.m_histShown;
-    } else {
-      --m_lastBar;
-    }
-    m_firstBar = m_lastBar - hist.m_histShown + 1;
-    if (m_visibleBars - (m_lastBar - m_firstBar + 1) < 0) {
-      // More bars than slots: keep the first bar and fit the range into the slots.
-      zv::WriteLog("chart: restored range wider than the visible slots, clamped");
-      m_lastBar = m_firstBar + std::min(hist.m_histShown, m_visibleBars) - 1;
-    }
-    hist.m_histCode.clear();
-  }
+  PrepareChartData();
 
   if (v.m_barCount <= 0) {
     for (int w = 0; w < 4; ++w) m_minValue[w] = m_maxValue[w] = 0;
@@ -194,6 +127,7 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
     return;
   }
   if (!ValidateRange(false)) return;
+  const int windows = v.WindowCount();
   DrawTimeAxis(dc);
 
   m_curWindow = 0;
@@ -272,6 +206,82 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
   }
 }
 
+void CVekKlineShowKline::PrepareChartData() {
+  CKlineViewBase& v = *m_pView;
+  const int windows = v.WindowCount();
+  LoadTickKline(v.m_pBars, v.m_stockCode, v.m_stockKind, -1);
+
+  auto sim = SimulatedKlines().find(v.m_stockCode);
+  if (sim != SimulatedKlines().end() && (m_overlayCount == 0 || v.m_period == PERIOD_TICK)) {
+    const int count = static_cast<int>(sim->second.size());
+    if (v.m_realBarCount + count > v.m_barCount) {
+      v.m_barCount = v.m_realBarCount + count;
+      v.m_pBars.resize(static_cast<size_t>(v.m_realBarCount));
+      v.m_pBars.insert(v.m_pBars.end(), sim->second.begin(), sim->second.end());
+    }
+  }
+
+  if (m_lastBarCount != v.m_barCount || m_lastCode != v.m_stockCode || m_lastKind != v.m_stockKind ||
+      m_lastPeriod != v.m_period) {
+    m_lastBarCount = v.m_barCount;
+    m_lastCode = v.m_stockCode;
+    m_lastKind = v.m_stockKind;
+    m_lastPeriod = v.m_period;
+    m_dataChanged = 1;
+  }
+  if (m_dataChanged && v.m_barCount > 0) {
+    for (int i = 0; i < v.m_barCount; ++i)
+      if (v.m_pBars[static_cast<size_t>(i)].time < 0) v.m_pBars[static_cast<size_t>(i)].time = 5400;
+    m_curWindow = 0;
+    const std::string main = v.WindowName(0);
+    if (!IsPriceAdjustName(main) && !main.empty()) {
+      m_mainFormula = main;
+      CalcIndicator(main);
+    } else {
+      m_lines[0].m_count = 0;
+    }
+    for (int w = 1; w < windows; ++w) {
+      m_curWindow = w;
+      CalcIndicator(v.WindowName(w));
+    }
+    m_dataChanged = 0;
+    m_recomputedThisDraw = true;
+    if (m_resetRange) ResetRange();
+  } else if (m_dataChanged) {
+    m_dataChanged = 0;
+    if (m_resetRange) ResetRange();
+  }
+  if (m_lastBar >= v.m_barCount) ResetRange();
+
+  // Restore the range once after older bars arrived for the pending request.
+  KlineHistorySlot& hist = HistorySlot();
+  if (!v.m_stockCode.empty() && v.m_stockCode == hist.m_histCode && hist.m_histBarCount < v.m_barCount) {
+    m_visibleBars = hist.m_histVisible;
+    m_lastBar = v.m_barCount - 1 - (hist.m_histBarCount - hist.m_histLast - 1);
+    if (hist.m_histMode == 1) {
+      if (v.m_barCount <= m_visibleBars - 5) {
+        hist.m_histShown = v.m_barCount;
+      } else {
+        m_visibleBars = v.m_barCount + 5;
+        hist.m_histShown = m_visibleBars - 5;
+      }
+      hist.m_histMode = -1;
+    } else if (v.m_barCount < m_visibleBars) {
+      ++hist.m_histShown;
+    } else {
+      --m_lastBar;
+    }
+    m_firstBar = m_lastBar - hist.m_histShown + 1;
+    if (m_visibleBars - (m_lastBar - m_firstBar + 1) < 0) {
+      // More bars than slots: keep the first bar and fit the range into the slots.
+      zv::WriteLog("chart: restored range wider than the visible slots, clamped");
+      m_lastBar = m_firstBar + std::min(hist.m_histShown, m_visibleBars) - 1;
+    }
+    hist.m_histCode.clear();
+  }
+
+}
+
 void CVekKlineShowKline::DrawMainWindow(QPainter& dc) {
   m_curWindow = 0;
   SetSubWindowRect(0);
@@ -294,7 +304,7 @@ void CVekKlineShowKline::DrawCandles(QPainter& dc) {
   const QRect& r = m_rcWindow;
   if (r.bottom() - r.top() <= 1 || !ValidateRange(false)) return;
   dc.save();
-  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)));
+  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   const float slot = static_cast<float>(r.right() - r.left()) / m_visibleBars;
   if (v.m_realBarCount > m_firstBar && v.m_realBarCount <= m_lastBar) {
     const int x = static_cast<int>((v.m_realBarCount - m_firstBar) * slot);
@@ -327,6 +337,7 @@ void CVekKlineShowKline::DrawCandles(QPainter& dc) {
     }
     const int x = r.left() + static_cast<int>((i - m_firstBar + 0.5f) * slot);
     const int yo = ValueToY(k.open), yc = ValueToY(k.close), yh = ValueToY(k.high), yl = ValueToY(k.low);
+    if (!InRedraw(x - half - 3, std::min({yh, yo, yc}) - 3, x + half + 3, std::max({yl, yo, yc}) + 3)) continue;
     const bool levelRise = i == 0 || k.close >= bars[i - 1].close;
     if (half > 0) {
       if (k.open > k.close) {
@@ -355,7 +366,7 @@ void CVekKlineShowKline::DrawCandles(QPainter& dc) {
 
   // Highest and lowest labels, left of their bars.
   dc.save();
-  if (!m_printing) dc.setClipRect(r);
+  if (!m_printing) dc.setClipRect(r, Qt::IntersectClip);
   dc.setFont(ChartFont(1));
   const int th = TextHeight(dc);
   auto label = [&](int bar, bool high) {
@@ -381,7 +392,7 @@ void CVekKlineShowKline::DrawOhlcBars(QPainter& dc) {
   const float slot = static_cast<float>(r.right() - r.left()) / m_visibleBars;
   const int tick = static_cast<int>(slot * 3 / 10);
   dc.save();
-  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)));
+  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   dc.setPen(QPen(QtColor(5), 1));
   for (int i = m_firstBar; i <= m_lastBar; ++i) {
     const KlineRecord& k = bars[i];
@@ -420,7 +431,7 @@ char CVekKlineShowKline::DrawTowerLine(QPainter& dc) {
   const QPen risePen(QtColor(3), 1), fallPen(QtColor(4), 1);
   const QColor fall = QtColor(4), back = QtColor(0);
   dc.save();
-  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)));
+  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   int start = m_firstBar;
   float a, b;
   if (m_firstBar == 0) {
@@ -502,7 +513,7 @@ void CVekKlineShowKline::DrawTickDots(QPainter& dc) {
   const float slot = static_cast<float>(r.right() - r.left()) / m_visibleBars;
   const QPen risePen(QtColor(3), 1), fallPen(QtColor(4), 1);
   dc.save();
-  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)));
+  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   for (int i = m_firstBar; i <= m_lastBar; ++i) {
     const KlineRecord& k = bars[i];
     if (!(k.close > 0)) {

@@ -49,7 +49,7 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
   if (!ValidateRange(false)) return;
   if (r.bottom() - r.top() < 2 || m_lastBar < m_firstBar || w > 4) return;
   dc.save();
-  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top() - 1), QPoint(r.right(), r.bottom() + 2)));
+  if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top() - 1), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   const float savedMax = m_maxValue[w], savedMin = m_minValue[w];
   SubWindowLines& ls = m_lines[w];
   if (m_periodAllowed[w] == 0 && period != 0 && r.left() == 0) {
@@ -71,6 +71,8 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
           if (ls.m_line[j].m_first != -1) UpdateRange(ls.m_line[j].m_values, start, j);
         if (m_maxValue[w] == -1e20f) m_maxValue[w] = 1;
         if (m_minValue[w] == 1e20f) m_minValue[w] = 1;
+        m_secondMax[w] = m_maxValue[w];
+        m_secondMin[w] = m_minValue[w];
       }
       if (l.m_first == -1 && period != 0) continue;
       if (l.m_kind != 0) {
@@ -90,12 +92,41 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
         case DRAW_LINESTICK: {
           if (type == DRAW_LINESTICK) {
             dc.setPen(QPen(pen.color(), 1));
-            for (int b = start; b <= last; ++b) dc.drawLine(xOf(b), y0, xOf(b), ValueToY(v[b]));
+            for (int b = start; b <= last; ++b) {
+              const int y = ValueToY(v[b]);
+              if (InRedraw(xOf(b) - 1, std::min(y, y0) - 1, xOf(b) + 1, std::max(y, y0) + 1))
+                dc.drawLine(xOf(b), y0, xOf(b), y);
+            }
           }
-          pts.clear();
-          for (int b = start; b <= last; ++b) pts.emplace_back(xOf(b), ValueToY(v[b]));
           dc.setPen(pen);
-          if (pts.size() > 1) dc.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+          if (m_redrawRects.empty()) {
+            pts.clear();
+            for (int b = start; b <= last; ++b) pts.emplace_back(xOf(b), ValueToY(v[b]));
+            if (pts.size() > 1) dc.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+          } else if (start < last) {
+            // Runs of the segments that reach the redrawn area; a run's ends (and their caps)
+            // lie outside it by more than the pen's width.
+            const int m = pen.width() + 2;
+            pts.clear();
+            QPoint prev(xOf(start), ValueToY(v[start]));
+            for (int b = start + 1; b <= last + 1; ++b) {
+              bool need = false;
+              QPoint p;
+              if (b <= last) {
+                p = QPoint(xOf(b), ValueToY(v[b]));
+                need = InRedraw(std::min(prev.x(), p.x()) - m, std::min(prev.y(), p.y()) - m,
+                                std::max(prev.x(), p.x()) + m, std::max(prev.y(), p.y()) + m);
+              }
+              if (need) {
+                if (pts.empty()) pts.push_back(prev);
+                pts.push_back(p);
+              } else if (!pts.empty()) {
+                dc.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+                pts.clear();
+              }
+              prev = p;
+            }
+          }
           if (m_selWindow == w && m_selLine == i) {
             const int every = std::max(1, (m_lastBar - start) / 30);
             for (int b = start; b <= last; ++b)
@@ -111,11 +142,12 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
           for (int b = start; b <= last; ++b) {
             if (v[b] == 0) continue;
             const int y = std::max(ValueToY(v[b]), r.top());
+            const int left = r.left() + inset + static_cast<int>((b - m_firstBar) * slot);
+            if (!InRedraw(left - 2, std::min(y, y0) - 1, left + bw + 2, std::max(y, y0) + 1)) continue;
             const KlineRecord& k = bars[b];
             const bool level = k.open == k.close;
             const bool falling = k.open > k.close || (level && !(b == 0 || k.close >= bars[b - 1].close));
             if (slot >= 5) {
-              const int left = r.left() + inset + static_cast<int>((b - m_firstBar) * slot);
               const QRect box(QPoint(left, y), QPoint(left + bw - 1, y0 - 1));
               if (falling) {
                 dc.fillRect(box, fall);
@@ -136,9 +168,11 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
         case DRAW_COLORSTICK: {
           const QPen stickPen(QtColor(8), 1);
           for (int b = start; b <= last; ++b) {
+            const int y = ValueToY(v[b]);
+            if (!InRedraw(xOf(b) - 1, std::min(y, y0) - 1, xOf(b) + 1, std::max(y, y0) + 1)) continue;
             if (type == DRAW_STICK) dc.setPen(stickPen);
             else dc.setPen(v[b] >= 0 ? risePen : fallPen);
-            dc.drawLine(xOf(b), y0, xOf(b), ValueToY(v[b]));
+            dc.drawLine(xOf(b), y0, xOf(b), y);
           }
           break;
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chartscale.h"
 #include "chart/klineviewbase.h"
 #include "datastore/klinetransfer.h"
 #include "formula/formularline.h"
@@ -164,6 +165,18 @@ class CVekKlineShowKline {
   virtual void DrawMultiStockCell(QPainter& dc, int part);
   void DrawCellAxis(QPainter& dc, int type);
 
+  // Redrawing after a trade. RememberDrawn notes what the picture now shows (scales, marks,
+  // the visible bars and line values); PrepareChangedDraw brings the data up to date and
+  // gives the picture area its changes touch, false when everything must be drawn again. A
+  // DrawChart limited to that area (painter clipped to it, m_redrawRects set to its
+  // rectangles) skips bars whose pixels lie outside; DrawnAsRemembered then tells whether the
+  // scales and marks came out as remembered, else the limited picture is not valid.
+  void RememberDrawn();
+  void ForgetDrawn() { m_drawn.valid = false; }
+  bool PrepareChangedDraw(QRegion* dirty);
+  bool DrawnAsRemembered() const;
+  std::vector<QRect> m_redrawRects;  // empty: draw every visible bar
+
   // Texts drawn by the next draws (labels and titles, UTF-8), when a list is given.
   void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
 
@@ -253,4 +266,47 @@ class CVekKlineShowKline {
 
   bool m_printing = false;
   std::vector<std::string>* m_textLog = nullptr;
+
+ private:
+  // Loads today's bars into the view and recomputes the indicators when the data changed.
+  void PrepareChartData();
+  // True when a box of pixels meets the area of a limited redraw (always when unlimited).
+  bool InRedraw(int left, int top, int right, int bottom) const;
+  // What the window scales and marks depend on, compared whole between two pictures.
+  struct DrawnKey {
+    std::string code, names[5], second[5];
+    int32_t kind = 0, period = 0, barCount = 0, realBarCount = 0, firstBar = 0, lastBar = 0, visible = 0;
+    int32_t plotWidth = 0, titleHeight = 0, axisWidth = 0, windows = 0, bottoms[5] = {};
+    int32_t axisType = 0, panMode = 0, highBar = 0, lowBar = 0, cursorBar = 0, selWindow = 0, selLine = 0;
+    int32_t activeWindow = 0, firstFormula[5] = {}, periodAllowed[5] = {}, indexOnly[4] = {};
+    int32_t axisDivisor[5] = {};
+    bool crossHair = false, chuquan = false, showSignals = false;
+    float minValue[5] = {}, maxValue[5] = {}, secondMin[5] = {}, secondMax[5] = {};
+    bool operator==(const DrawnKey&) const = default;
+  };
+  struct DrawnLine {
+    int32_t first, firstDrawn, kind, drawType, penWidth, color;
+    bool hasValues;
+    bool operator==(const DrawnLine&) const = default;
+  };
+  struct DrawnChart {
+    bool valid = false;
+    DrawnKey key;
+    std::vector<DrawnLine> lines[5];
+    std::vector<float> values;      // every line's values over the visible bars, window by window
+    std::vector<KlineRecord> bars;  // the visible bars and the one before
+  };
+  DrawnKey CurrentKey() const;
+  static DrawnLine LineKey(const SubWindowLine& l);
+  bool LinesAsRemembered() const;
+  DrawnChart m_drawn;
+  float m_secondMin[5] = {}, m_secondMax[5] = {};  // scales of the windows' second formulas
+  bool m_recomputedAhead = false;
+  // The time axis's marks stay while the visible bars' times and the geometry stay.
+  struct TimeAxisCache {
+    std::vector<int32_t> times;
+    int32_t first = -1, last = -1, visible = 0, plotWidth = 0, labelWidth = 0, period = -1, multiDay = 0;
+    QString font;
+    std::vector<TimeAxisMark> marks;
+  } m_timeAxis;
 };

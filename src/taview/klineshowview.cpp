@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -555,18 +556,45 @@ void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
 }
 
 void CPlimoKlineShowView::ComposePicture() {
-  const int w = std::max(1, width()), h = std::max(1, height());
-  if (m_bitmap.size() != QSize(w, h)) m_bitmap = QImage(w, h, QImage::Format_RGB32);
-  if (m_clientWidth != width() || m_clientHeight != height()) RecalcLayout(width(), height());
-  // A plain fill of the image: through a painter a full-screen fill goes to the thread pool.
-  m_bitmap.fill(ToQColor(DocColor(m_pDoc, 0)));
-  QPainter p(&m_bitmap);
-  DrawFrameLines(p);
-  m_pKline->DrawChart(p);
-  if (m_nPeriod == 0) DrawPeriodTitle(p);
-  DrawSidePanel(p);
+  const bool limited = std::exchange(m_tradeOnly, false) && ComposeChanges();
+  if (!limited) {
+    const int w = std::max(1, width()), h = std::max(1, height());
+    if (m_bitmap.size() != QSize(w, h)) m_bitmap = QImage(w, h, QImage::Format_RGB32);
+    if (m_clientWidth != width() || m_clientHeight != height()) RecalcLayout(width(), height());
+    // A plain fill of the image: through a painter a full-screen fill goes to the thread pool.
+    m_bitmap.fill(ToQColor(DocColor(m_pDoc, 0)));
+    QPainter p(&m_bitmap);
+    DrawFrameLines(p);
+    m_pKline->DrawChart(p);
+    if (m_nPeriod == 0) DrawPeriodTitle(p);
+    DrawSidePanel(p);
+  }
+  m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
+}
+
+bool CPlimoKlineShowView::ComposeChanges() {
+  if (m_nPeriod == 0 || m_bMultiStock || m_bitmap.size() != size() || m_clientWidth != width() ||
+      m_clientHeight != height())
+    return false;
+  QRegion dirty;
+  if (!m_pKline->PrepareChangedDraw(&dirty)) return false;
+  // The side panel shows the quote.
+  if (m_nShowPanel > 0) dirty += QRect(QPoint(CurrentLayout().nWidth + m_nAxisWidth, 0), QPoint(width() - 1, height() - 1));
+  {
+    QPainter p(&m_bitmap);
+    p.setClipRegion(dirty);
+    for (const QRect& r : dirty) p.fillRect(r, ToQColor(DocColor(m_pDoc, 0)));
+    DrawFrameLines(p);
+    m_pKline->DrawChart(p);
+    DrawSidePanel(p);
+  }
+  m_pKline->m_redrawRects.clear();
+  // A scale or mark moved: the whole picture changes after all.
+  if (!m_pKline->DrawnAsRemembered()) return false;
+  ++m_limitedPictures;
+  return true;
 }
 
 void CPlimoKlineShowView::DrawSidePanel(QPainter& p) {
@@ -622,6 +650,14 @@ void CPlimoKlineShowView::DrawSidePanel(QPainter& p) {
 }
 
 void CPlimoKlineShowView::Repaint() {
+  m_tradeOnly = false;
+  m_pictureStale = true;
+  update();
+}
+
+void CPlimoKlineShowView::RepaintForTrade() {
+  // Only a picture that shows everything else as it is may be mended column by column.
+  if (!m_pictureStale) m_tradeOnly = true;
   m_pictureStale = true;
   update();
 }
@@ -1035,7 +1071,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
       if (rec->volume > m_lastDayVolume) {
         m_lastDayVolume = rec->volume;
         m_pKline->m_dataChanged = 1;
-        Repaint();
+        RepaintForTrade();
       }
       break;
     }

@@ -87,7 +87,10 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int OnKlineShowCode(int wParam, const std::string& text) override;  // MSG_KLINE_SHOWCODE
 
   // Drawing.
-  void ComposePicture();  // the whole chart into m_bitmap
+  void ComposePicture();  // the chart into m_bitmap (after a trade only what it changed)
+  // Asks for the picture again after a pushed trade: when nothing else changed since the
+  // last one, the next composition paints only the changed bars' columns and the titles.
+  void RepaintForTrade();
   const QImage& Picture() const { return m_bitmap; }
   // The chart changed since the last composition (the next paint recomposes it).
   bool PictureStale() const { return m_pictureStale; }
@@ -194,7 +197,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int32_t m_bTickListAtEnd = 0;
   int32_t m_nOverlayAtMouse = -1;
   int32_t m_dragValue = -1;  // border y, panel x, time-axis bars, right-drag x (-1 idle)
-  int m_pictures = 0;        // full compositions, for tests and benchmarks
+  int m_pictures = 0;        // compositions, for tests and benchmarks
+  int m_limitedPictures = 0;  // of them, those that painted only what a trade changed
   float m_lastDayVolume = 0;  // the stock's day volume at the last redraw for new trades
   VisibleRange m_savedRange;
   QPoint m_ptMouseDown;  // the note tool's anchor
@@ -225,6 +229,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
   void DrawSidePanel(QPainter& p);
+  // Paints what a trade changed over the last picture; false when it must be composed whole.
+  bool ComposeChanges();
   void DrawGesture(QPainter& p);
   bool WorkingLineFits();
   QRect ChartWindowBody(int w) const;
@@ -251,6 +257,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QImage m_bitmap;
   QRegion m_overlayRegion, m_pendingRegion;
   bool m_pictureStale = true;
+  bool m_tradeOnly = false;  // the stale picture differs from the chart by trades only
   CViewHistory m_history;
   std::array<QTimer*, 41> m_timers{};
   bool m_ctrl = false, m_shift = false;

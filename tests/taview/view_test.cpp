@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "picking/indicatorcolumn.h"
+#include "platform/gbk.h"
 #include "taview/klinesplitwnd.h"
 #include "view_fixture.h"
 
@@ -460,6 +461,79 @@ TEST_F(ViewTest, ChartMenuFollowsLayoutAndWindow) {
   auto periods = v->BuildContextMenu(0);
   EXPECT_TRUE(has(periods, 42908)->checked);
   EXPECT_FALSE(has(periods, 42909)->checked);
+}
+
+// A trade repaints only the changed bars' columns and the titles over the last picture; the
+// result must equal a whole composition, tick after tick, and fall back to it when a scale
+// moves or a bar is added.
+TEST_F(ViewTest, TradeRedrawEqualsWholePicture) {
+  const int32_t today = Day(299);
+  clock.Set(today + 10 * 3600);
+  doc.m_bTradingDay = 1;
+  doc.m_bCloseDone = 0;
+  KlineLayoutSettings& l = doc.m_sysCfg.klineLayout;
+  const char* names[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
+  l.klineWindowCount = 5;
+  for (int w = 0; w < 5; ++w) {
+    l.klineSlots[w].heightRatio = w == 0 ? 0.4f : 0.15f;
+    zv::CopyGbkField(l.klineSlots[w].indicator, 20, names[w]);
+  }
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  ASSERT_NE(rec, nullptr);
+  struct Tick {
+    float price, high, volume;
+    int32_t quoteTime;
+    bool limited;  // painted column by column
+  };
+  const Tick ticks[] = {
+      {11.15f, 11.3f, 1010, today + 10 * 3600, true},
+      {11.05f, 11.3f, 1020, today + 10 * 3600, true},
+      {11.25f, 11.3f, 1030, today + 10 * 3600, true},
+      {11.25f, 11.3f, 1030, today + 10 * 3600, false},  // no volume added: no trade
+      {11.20f, 11.3f, 1040, today + 10 * 3600, true},
+      {13.90f, 14.5f, 1050, today + 10 * 3600, false},  // a new high moves the price scale
+      {13.80f, 14.5f, 1060, today + 10 * 3600, true},
+      {12.00f, 12.1f, 1100, today + 86400 + 10 * 3600, false},  // the next day: one more bar
+      {12.05f, 12.1f, 1110, today + 86400 + 10 * 3600, true},
+      {12.10f, 12.1f, 9e6f, today + 86400 + 10 * 3600, false},  // the volume scale
+  };
+  for (int visible : {60, 280}) {
+    SCOPED_TRACE(visible);
+    rec->quoteTime = today + 10 * 3600;
+    rec->prevClose = rec->open = 11.0f;
+    rec->high = 11.3f;
+    rec->low = 10.8f;
+    rec->price = 11.1f;
+    rec->volume = 1000;
+    CPlimoKlineShowView* a = Open();  // mended after each trade
+    CPlimoKlineShowView* b = Open();  // composed whole
+    for (CPlimoKlineShowView* v : {a, b}) {
+      v->m_nShowPanel = 1;  // a second view starts without the side panel
+      v->RecalcLayout(v->width(), v->height());
+      v->Kline()->m_visibleBars = visible;
+      v->Kline()->ResetRange();
+      v->Repaint();
+      v->ComposePicture();
+    }
+    for (const Tick& t : ticks) {
+      SCOPED_TRACE(t.price);
+      rec->price = t.price;
+      rec->high = t.high;
+      rec->volume = t.volume;
+      rec->quoteTime = t.quoteTime;
+      const int limitedBefore = a->m_limitedPictures;
+      for (CPlimoKlineShowView* v : {a, b}) v->OnTimer(0);
+      a->ComposePicture();
+      b->Repaint();
+      b->ComposePicture();
+      EXPECT_EQ(a->m_limitedPictures - limitedBefore, t.limited ? 1 : 0);
+      ASSERT_EQ(a->Picture().size(), b->Picture().size());
+      EXPECT_TRUE(a->Picture() == b->Picture());
+    }
+    EXPECT_EQ(b->m_limitedPictures, 0);
+    views.clear();
+  }
 }
 
 }  // namespace
