@@ -606,6 +606,7 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
       {40003, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
       {108, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
       {105, false, [&] { EXPECT_TRUE(prompt.asked.empty()); }},  // no home page configured
+      {20007, true, [&] { EXPECT_NE(frame->DownloadDialog(), nullptr); }},
       {20030, false, [] {}},
       {30003, true, [&] { EXPECT_EQ(frame->ActiveView(), chart); }},
       {61460, true, [&] { EXPECT_EQ(frame->FirstChartView(), nullptr); }},
@@ -641,4 +642,19 @@ TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_NE(prompt.asked[0].find("只有2行"), std::string::npos) << prompt.asked[0];
   EXPECT_FLOAT_EQ(rec->price, 14);
+}
+
+// The two home-page buttons open only web addresses the deployment configured.
+TEST_F(MenuTest, HomePageButtonsOpenConfiguredWebAddressesOnly) {
+  std::vector<std::string> opened;
+  frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r.url); };
+  {
+    zv::ProfileFile ini(zv::StorePath("cfg\\system.ini"));
+    ini.WriteString("Deploy", "HomePage", "http://127.0.0.1:8090/home");
+    ini.WriteString("Deploy", "HomePage2", "file:///etc/passwd");
+    ini.Save();
+  }
+  EXPECT_TRUE(frame->OnCommand(105));
+  EXPECT_FALSE(frame->OnCommand(107));
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8090/home"});
 }
