@@ -67,13 +67,6 @@ const std::vector<AcceleratorKey>& MainAccelerators() {
   return keys;
 }
 
-const AcceleratorKey* FindAccelerator(int key, Qt::KeyboardModifiers mods) {
-  const Qt::KeyboardModifiers plain = mods & ~Qt::KeypadModifier;
-  for (const AcceleratorKey& a : MainAccelerators())
-    if (a.key == key && (a.mods == mods || a.mods == plain)) return &a;
-  return nullptr;
-}
-
 bool ChartOwnsCommand(int id, int* viewCommand) {
   // Menu and accelerator ids of the view and the dispatcher command that does the same;
   // 0 where the view has no such function yet (window counts, multi-stock, panels).
@@ -97,12 +90,9 @@ bool ChartOwnsCommand(int id, int* viewCommand) {
 
 ButtonAction BarButtonAction(int id) {
   using K = ButtonAction;
-  std::string title;
-  int page = 0;
-  if (((id >= 20010 && id <= 20014) || (id >= 40001 && id <= 40015)) && InfoPageOfCommand(id, &title, &page)) {
-    // The information table holds these titles; the text is looked up again by the caller.
+  // The information table holds the titles and pages of these; the caller looks them up.
+  if (((id >= 20010 && id <= 20014) || (id >= 40001 && id <= 40015)) && InfoPageOfCommand(id, nullptr, nullptr))
     return {K::InfoPage, id, nullptr};
-  }
   static const struct {
     int id;
     ButtonAction action;

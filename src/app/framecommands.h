@@ -17,8 +17,6 @@ struct AcceleratorKey {
   int id;
 };
 const std::vector<AcceleratorKey>& MainAccelerators();
-// The table's entry a key press matches, or nullptr.
-const AcceleratorKey* FindAccelerator(int key, Qt::KeyboardModifiers mods);
 
 // The view's own commands among those the frame routes (menu, accelerators, chart buttons).
 // True when the technical-analysis view owns id; *viewCommand is then the command its

@@ -497,7 +497,7 @@ TEST(TestQuote, MalformedFilesAreRefusedWithTheLine) {
   }
 }
 
-TEST(FrameCommands, PeriodMenuPlacesAndKeys) {
+TEST(FrameCommands, PeriodMenuPlacesAndDistinctKeys) {
   struct Case {
     int style, x, y;
     bool shown;
@@ -510,10 +510,9 @@ TEST(FrameCommands, PeriodMenuPlacesAndKeys) {
       EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.style;
     }
   }
-  // Every key of the table is there once; keypad digits find the Alt+digit entries.
-  for (const AcceleratorKey& k : MainAccelerators()) EXPECT_EQ(FindAccelerator(k.key, k.mods), &k) << k.id;
-  ASSERT_NE(FindAccelerator(Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier), nullptr);
-  EXPECT_EQ(FindAccelerator(Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier)->id, 32844);
-  EXPECT_EQ(FindAccelerator(Qt::Key_Plus, Qt::ControlModifier), nullptr);  // the keypad's plus only
-  EXPECT_EQ(FindAccelerator(Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier)->id, 32805);
+  // Two entries on one key would make the key ambiguous: neither command would run.
+  const auto& keys = MainAccelerators();
+  for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t j = i + 1; j < keys.size(); ++j)
+      EXPECT_FALSE(keys[i].key == keys[j].key && keys[i].mods == keys[j].mods) << keys[i].id << " " << keys[j].id;
 }
