@@ -66,6 +66,8 @@ int CVekKlineShowKline::Text(QPainter& dc, int x, int y, const std::string& gbk,
   const QFontMetrics fm = dc.fontMetrics();
   const int w = fm.horizontalAdvance(s);
   if (align & Qt::AlignRight) x -= w;
+  // A limited redraw skips a text wholly outside its area (the margin holds glyph overhangs).
+  if (!InRedraw(x - 4, y - 2, x + w + 4, y + fm.height() + 2)) return w;
   if (clip && !m_printing) {
     dc.save();
     dc.setClipRect(*clip, Qt::IntersectClip);

@@ -586,7 +586,7 @@ bool CPlimoKlineShowView::ComposeChanges() {
     QPainter p(&m_bitmap);
     p.setClipRegion(dirty);
     for (const QRect& r : dirty) p.fillRect(r, ToQColor(DocColor(m_pDoc, 0)));
-    DrawFrameLines(p);
+    // The chart draws the frame lines first itself: drawing them here too changes no pixel.
     m_pKline->DrawChart(p);
     DrawSidePanel(p);
   }
