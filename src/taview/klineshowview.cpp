@@ -473,7 +473,7 @@ int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
   m_lastDayVolume = rec->volume;
   m_pKline->m_dataChanged = 1;
   if (m_nPeriod != 0) m_pKline->m_resetRange = (m_nPeriod >= 1 && m_nPeriod <= 4) || m_nPeriod > 8 ? 1 : 0;
-  Repaint();
+  RepaintForTrade();
   return 0;
 }
 

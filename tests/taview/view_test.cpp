@@ -516,6 +516,7 @@ TEST_F(ViewTest, TradeRedrawEqualsWholePicture) {
       v->Repaint();
       v->ComposePicture();
     }
+    bool byMessage = false;  // trades come by the refresh message and by the timer
     for (const Tick& t : ticks) {
       SCOPED_TRACE(t.price);
       rec->price = t.price;
@@ -523,7 +524,8 @@ TEST_F(ViewTest, TradeRedrawEqualsWholePicture) {
       rec->volume = t.volume;
       rec->quoteTime = t.quoteTime;
       const int limitedBefore = a->m_limitedPictures;
-      for (CPlimoKlineShowView* v : {a, b}) v->OnTimer(0);
+      for (CPlimoKlineShowView* v : {a, b}) byMessage ? (void)v->OnKlineRefresh(0) : v->OnTimer(0);
+      byMessage = !byMessage;
       a->ComposePicture();
       b->Repaint();
       b->ComposePicture();
