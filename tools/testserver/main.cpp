@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("download-port=%u\n", download->Port());
+    // The web role's download list names this role, so a terminal can download from it.
+    if (web) web->Command("web download-servers test#127.0.0.1#" + std::to_string(download->Port()) + ";");
   }
   std::fflush(stdout);
 
