@@ -10,6 +10,7 @@
 #include "app/changepassworddlg.h"
 #include "app/netsetdlg.h"
 #include "app/selserver.h"
+#include "controls/uitext.h"
 #include "net/qt/qtwebget.h"
 #include "net/serverlist.h"
 #include "net/webrequest.h"
@@ -20,7 +21,6 @@ CLoginDlg* g_pLoginDlg = nullptr;
 
 namespace {
 
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
 std::string G(const QString& text) { return zv::Utf8ToGbk(text.toStdString()); }
 
 void Warn(const char* textUtf8, const char* captionUtf8, int icon) {
@@ -98,9 +98,9 @@ CLoginDlg::~CLoginDlg() {
 void CLoginDlg::Init() {
   ConnConfig record;
   if (ReadConnConfig(record)) {
-    m_user->setText(U(zv::FieldString(record.user, sizeof record.user)));
+    m_user->setText(zv::UiText(zv::FieldString(record.user, sizeof record.user)));
     const std::string saved = LoadSavedPassword(record);
-    m_password->setText(U(saved));
+    m_password->setText(zv::UiText(saved));
     m_savePassword->setChecked(record.savePassword != 0 && !saved.empty());
   }
   StartLoad();
@@ -131,7 +131,7 @@ void CLoginDlg::StartLoad() {
 void CLoginDlg::SetServers(const std::vector<ServerEntry>& servers) {
   m_servers = servers;
   m_serverBox->clear();
-  for (const ServerEntry& s : servers) m_serverBox->addItem(U(s.name));
+  for (const ServerEntry& s : servers) m_serverBox->addItem(zv::UiText(s.name));
   ConnConfig record;
   ReadConnConfig(record);
   const int pick = SelectSavedServer(servers, zv::FieldString(record.server, sizeof record.server), record.port);
@@ -178,7 +178,7 @@ int CLoginDlg::CurrentServer() const {
   return i >= 0 && i < static_cast<int>(m_servers.size()) ? i : -1;
 }
 
-void CLoginDlg::SetStatusText(const std::string& gbk) { m_status->setText(U(gbk)); }
+void CLoginDlg::SetStatusText(const std::string& gbk) { m_status->setText(zv::UiText(gbk)); }
 
 void CLoginDlg::SavePasswordByCheck() {
   bool remembered = false;
@@ -207,7 +207,7 @@ void CLoginDlg::StepProgress() { m_progress->setValue(std::min(m_progress->value
 void CLoginDlg::ShowAgain(const std::string& welcomeGbk) {
   m_busy = false;
   m_progress->setValue(0);
-  m_status->setText(welcomeGbk.empty() ? QString::fromUtf8("欢迎使用Zorvan证券版本系列软件") : U(welcomeGbk));
+  m_status->setText(welcomeGbk.empty() ? QString::fromUtf8("欢迎使用Zorvan证券版本系列软件") : zv::UiText(welcomeGbk));
   m_login->setEnabled(true);
   m_exit->setText(QString::fromUtf8(m_host.FrameShown() && m_host.Connected() ? "取消" : "退出"));
   show();

@@ -15,6 +15,7 @@
 #include "app/skin.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/board/reportview.h"
+#include "controls/uitext.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/webrequest.h"
@@ -27,8 +28,6 @@
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
-
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
 
 }  // namespace
 
@@ -69,7 +68,7 @@ bool CMainFrame::Create() {
   char style[16];
   std::snprintf(style, sizeof style, "0x%06x", static_cast<unsigned>(g_nSkinBgStyle));
   zv::WritePrivateProfileString("Skin", "bgStyle", style, SkinIniPath());
-  setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : U(m_config.title));
+  setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
 
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
@@ -108,7 +107,7 @@ bool CMainFrame::Create() {
   ranking.showChart = [this](const std::string& code, int lParam) { OnShowStockChart(code, lParam); };
   ranking.connected = [this] { return Connected(); };
   m_ranking = std::make_unique<CRankingHost>(std::move(ranking));
-  m_bigBillAction = new QAction(U(zv::Utf8ToGbk("大单提取(&F)")), this);
+  m_bigBillAction = new QAction(zv::UiText(zv::Utf8ToGbk("大单提取(&F)")), this);
   connect(m_bigBillAction, &QAction::triggered, this, [this] { m_ranking->OnBigBillCommand(); });
   addAction(m_bigBillAction);
 

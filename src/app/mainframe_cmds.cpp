@@ -34,10 +34,8 @@
 
 namespace {
 
-std::string Gbk(const char* utf8) { return zv::Utf8ToGbk(utf8); }
-
 void Tell(const char* textUtf8, const char* titleUtf8, int icon) {
-  zv::Prompt().Ask(Gbk(textUtf8), Gbk(titleUtf8), zv::PB_OK, icon);
+  zv::Prompt().Ask(zv::Utf8ToGbk(textUtf8), zv::Utf8ToGbk(titleUtf8), zv::PB_OK, icon);
 }
 
 // The board's focus-row stock.
@@ -206,7 +204,7 @@ bool CMainFrame::OnCommand(int id) {
     case ID_APP_ABOUT: {
       std::string text = m_config.nameAll.empty() ? m_config.title : m_config.nameAll;
       if (text.empty()) text = "Zorvan";
-      zv::Prompt().Ask(text, Gbk("关于"), zv::PB_OK, zv::PI_INFO);
+      zv::Prompt().Ask(text, zv::Utf8ToGbk("关于"), zv::PB_OK, zv::PI_INFO);
       return true;
     }
     case ID_TOGGLE_FULLSCREEN: ToggleFullScreen(); return true;
@@ -396,7 +394,7 @@ bool CMainFrame::CurrentStockForPage(std::string& code) {
 
 void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord) {
   if (titleUtf8 == "龙虎榜" &&
-      zv::Prompt().Ask(Gbk("      本页面加载分析数据量较大，需要稍多时间，\r\n请在加载数据期间耐心等待！"), Gbk("提示"),
+      zv::Prompt().Ask(zv::Utf8ToGbk("      本页面加载分析数据量较大，需要稍多时间，\r\n请在加载数据期间耐心等待！"), zv::Utf8ToGbk("提示"),
                        zv::PB_OKCANCEL, zv::PI_QUESTION) != zv::PA_OK)
     return;
   if (!Connected()) {

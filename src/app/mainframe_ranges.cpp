@@ -72,8 +72,6 @@ bool RunEditCommand(QWidget* focus, int id, bool run) {
   return false;
 }
 
-std::string Gbk(const char* utf8) { return zv::Utf8ToGbk(utf8); }
-
 }  // namespace
 
 void CMainFrame::CreateAccelerators() {
@@ -342,6 +340,6 @@ void CMainFrame::OnTestQuote() {
                                     static_cast<int32_t>(record.size()));
     return;
   }
-  zv::Prompt().Ask(Gbk(("测试行情文件“ReportData.txt”无法使用：" + why).c_str()), Gbk("提示"), zv::PB_OK,
+  zv::Prompt().Ask(zv::Utf8ToGbk("测试行情文件“ReportData.txt”无法使用：" + why), zv::Utf8ToGbk("提示"), zv::PB_OK,
                    zv::PI_WARNING);
 }

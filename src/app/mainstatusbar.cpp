@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controls/uitext.h"
 #include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
@@ -14,8 +15,6 @@
 #include "platform/profile.h"
 
 namespace {
-
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
 
 QFont BarFont(int pixels) {
   QFont f(QStringLiteral("WenQuanYi Micro Hei"));
@@ -38,7 +37,7 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QWidget(parent) {
 }
 
 void CMainStatusBar::SetServerName(const std::string& gbk) {
-  m_serverName = U(gbk);
+  m_serverName = zv::UiText(gbk);
   update();
 }
 
@@ -86,7 +85,7 @@ void CMainStatusBar::ApplyNewsReply(const std::string& text) {
   }
   m_scrollOffset = 0;
   m_firstNews = m_lastNews = 0;
-  m_scrollText = m_news.Items().empty() ? QString() : U(m_news.Items()[0].title);
+  m_scrollText = m_news.Items().empty() ? QString() : zv::UiText(m_news.Items()[0].title);
   update();
 }
 
@@ -97,7 +96,7 @@ void CMainStatusBar::ScrollStep() {
     return;
   }
   QFontMetrics fm(BarFont(14));
-  const QString first = U(items[m_firstNews].title);
+  const QString first = zv::UiText(items[m_firstNews].title);
   const int firstEnd = m_scrollText.indexOf(first) + static_cast<int>(first.size());
   const int firstWidth = fm.horizontalAdvance(m_scrollText.left(firstEnd));
   ++m_scrollOffset;
@@ -109,7 +108,7 @@ void CMainStatusBar::ScrollStep() {
   const int w = width();
   while (fm.horizontalAdvance(m_scrollText) - m_scrollOffset < w - 100) {
     const size_t n = (m_lastNews + 1) % items.size();
-    const QString title = U(items[n].title);
+    const QString title = zv::UiText(items[n].title);
     if (m_scrollText.contains(title)) break;
     m_lastNews = n;
     for (int i = 0; i < 20 && fm.horizontalAdvance(m_scrollText) - m_scrollOffset < w; ++i) m_scrollText += ' ';
@@ -170,7 +169,7 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
   p.setPen(plain);
   if (!m_tickerCode.empty())
     p.drawText(QRect(x0 + 6 * pw, -1, 130, s + 1), Qt::AlignLeft | Qt::AlignVCenter,
-               U(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
+               zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
                    QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
   p.setFont(BarFont(12));
   p.setPen(m_connected ? QColor(200, 0, 0) : QColor(0, 255, 0));

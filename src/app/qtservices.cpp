@@ -4,11 +4,11 @@
 #include <QMessageBox>
 #include <qt6keychain/keychain.h>
 
+#include "controls/uitext.h"
 #include "platform/gbk.h"
 
 namespace {
 
-QString U(const std::string& gbk) { return QString::fromStdString(zv::GbkToUtf8(gbk)); }
 const QString kService = QStringLiteral("Zorvan");
 
 // Runs a keychain job to its end; false when the keyring did not answer or refused.
@@ -25,8 +25,8 @@ bool RunJob(QKeychain::Job& job) {
 
 int CQtPrompt::Ask(const std::string& text, const std::string& caption, int buttons, int icon) {
   QMessageBox box;
-  box.setWindowTitle(U(caption));
-  box.setText(U(text));
+  box.setWindowTitle(zv::UiText(caption));
+  box.setText(zv::UiText(text));
   box.setIcon(icon == zv::PI_WARNING   ? QMessageBox::Warning
               : icon == zv::PI_ERROR   ? QMessageBox::Critical
               : icon == zv::PI_QUESTION ? QMessageBox::Question

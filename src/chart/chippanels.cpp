@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
 #include "datastore/localcal.h"
@@ -15,13 +16,11 @@
 #include "platform/gbk.h"
 
 namespace {
-constexpr int COLOR_BACK = 0, COLOR_TEXT = 1, COLOR_AXIS = 2, COLOR_RISE = 3, COLOR_FALL = 4;
 
-std::string Fmt(const char* f, double v) {
-  char b[96];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+using namespace chartlocal;
+
+constexpr int COLOR_RISE = 3, COLOR_FALL = 4;
+
 std::string Fmt2(const char* f, double a, double b) {
   char s[128];
   std::snprintf(s, sizeof s, f, a, b);

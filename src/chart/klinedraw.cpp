@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "chart/chartlocal.h"
 #include "chart/klineselflines.h"
 #include "chart/simkline.h"
 #include "chart/vekklinemin1.h"
@@ -17,10 +18,11 @@
 #include "platform/log.h"
 
 namespace {
+
+using namespace chartlocal;
+
 constexpr float kMaxSentinel = -1e20f;
 constexpr float kMinSentinel = 1e20f;
-
-bool IsPriceAdjustName(const std::string& n) { return n == "QLDJ" || n == "HLDJ" || n == "QEDJ" || n == "HEDJ"; }
 
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 }  // namespace

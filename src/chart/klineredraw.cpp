@@ -5,12 +5,11 @@
 #include <climits>
 #include <cstring>
 
+#include "chart/chartlocal.h"
 #include "chart/klineselflines.h"
 #include "chart/vekklineshowkline.h"
 
-namespace {
-bool IsPriceAdjustName(const std::string& n) { return n == "QLDJ" || n == "HLDJ" || n == "QEDJ" || n == "HEDJ"; }
-}  // namespace
+using namespace chartlocal;
 
 CVekKlineShowKline::DrawnKey CVekKlineShowKline::CurrentKey() const {
   const CKlineViewBase& v = *m_pView;

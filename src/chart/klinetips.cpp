@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <cmath>
 
+#include "chart/chartlocal.h"
 #include "chart/chartscale.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/plimodoc.h"
@@ -13,11 +14,9 @@
 #include "platform/services.h"
 
 namespace {
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+
+using namespace chartlocal;
+
 std::string G(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 }  // namespace
 

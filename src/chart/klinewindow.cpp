@@ -1,6 +1,7 @@
 // Indicator windows: lines by draw type, titles and formula reference levels.
 #include <cmath>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -9,14 +10,7 @@
 #include "platform/format.h"
 #include "platform/gbk.h"
 
-namespace {
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-bool IsPriceAdjustName(const std::string& n) { return n == "QLDJ" || n == "HLDJ" || n == "QEDJ" || n == "HEDJ"; }
-}  // namespace
+using namespace chartlocal;
 
 void CVekKlineShowKline::DrawSubWindow(QPainter& dc) {
   const int w = m_curWindow;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/localcal.h"
 #include "datastore/plimodoc.h"
@@ -12,14 +13,11 @@
 #include "platform/gbk.h"
 
 namespace {
-constexpr float kMinStart = 9e20f;
-constexpr int COLOR_AXIS = 2, COLOR_TEXT = 1, COLOR_UP = 13, COLOR_FLAT = 14, COLOR_DOWN = 15;
 
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+using namespace chartlocal;
+
+constexpr float kMinStart = 9e20f;
+
 }  // namespace
 
 int StrengthSlot(int32_t t, int32_t today930) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/localcal.h"
 #include "datastore/plimodoc.h"
@@ -14,11 +15,8 @@
 #include "platform/gbk.h"
 
 namespace {
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+
+using namespace chartlocal;
 
 // Minute slot of a tick time (the sessions of the tick-to-slot mapping).
 int SlotOfTime(int32_t t) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -12,13 +13,8 @@
 #include "platform/gbk.h"
 
 namespace {
-constexpr int COLOR_AXIS = 2, COLOR_TEXT = 1, COLOR_UP = 13, COLOR_FLAT = 14, COLOR_DOWN = 15;
 
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+using namespace chartlocal;
 
 int PanelBottom(const CKlineViewBase& v) {
   const int last = v.m_period == 0 ? v.m_minBottom[v.MinuteWindowCount() - 1] : v.m_winBottom[v.WindowCount() - 1];

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
@@ -15,14 +16,11 @@
 #include "platform/gbk.h"
 
 namespace {
-IMultiStockLink* g_link = nullptr;
-constexpr int COLOR_BACK = 0, COLOR_TEXT = 1, COLOR_AXIS = 2, COLOR_UP = 13, COLOR_FLAT = 14, COLOR_DOWN = 15;
 
-std::string Fmt(const char* f, double v) {
-  char b[96];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+using namespace chartlocal;
+
+IMultiStockLink* g_link = nullptr;
+
 }  // namespace
 
 void SetMultiStockLink(IMultiStockLink* link) { g_link = link; }
