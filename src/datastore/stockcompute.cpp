@@ -488,6 +488,13 @@ void CStockDataCompute::ReplayTicks(const char* code, int kind, const void* tick
     r->curVolume = i == 0 ? t.volume : t.volume - prev;
     prev = t.volume;
     r->price = t.price;
+    // The day's range may be older than the ticks (a stock not pushed since the first quotes):
+    // a trade outside it, or before any open, widens it.
+    if (t.price > 0) {
+      if (!(r->open > 0)) r->open = t.price;
+      if (r->high < t.price) r->high = t.price;
+      if (!(r->low > 0) || r->low > t.price) r->low = t.price;
+    }
     r->volume = t.volume;
     r->amount = t.amount;
     r->quoteTime = t.time;

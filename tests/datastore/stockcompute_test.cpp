@@ -597,6 +597,32 @@ TEST_F(QuoteTest, ReplayedTicksRestartTheStocksList) {
   EXPECT_EQ(fakes.ticks.size(), 3u);
 }
 
+TEST_F(QuoteTest, ReplayedTicksWidenAStaleDayRange) {
+  table.AddOrRenameStock("600000", "", "", 1);
+  StockRecord* r = Find("600000", 1);
+  std::vector<TickListItem> t = {{Beijing(9, 30), 10.0f, 100, 1000, 9.9f, 10.0f},
+                                 {Beijing(9, 31), 10.4f, 250, 2515, 10.3f, 10.4f},
+                                 {Beijing(9, 32), 9.8f, 300, 3025, 9.7f, 9.8f}};
+  struct Case {
+    float open, high, low;  // before
+    float wantOpen, wantHigh, wantLow;
+  } cases[] = {
+      {10.0f, 10.1f, 10.0f, 10.0f, 10.4f, 9.8f},  // older range: both ends widened
+      {0, 0, 0, 10.0f, 10.4f, 9.8f},              // no trade yet: the first tick opens
+      {10.0f, 10.5f, 9.5f, 10.0f, 10.5f, 9.5f},   // range already covers the ticks
+  };
+  for (const Case& c : cases) {
+    r->open = c.open;
+    r->high = c.high;
+    r->low = c.low;
+    compute.ReplayTicks("600000", 1, t.data(), 3, t.size() * sizeof t[0]);
+    EXPECT_FLOAT_EQ(r->open, c.wantOpen) << c.open << " " << c.high << " " << c.low;
+    EXPECT_FLOAT_EQ(r->high, c.wantHigh) << c.open << " " << c.high << " " << c.low;
+    EXPECT_FLOAT_EQ(r->low, c.wantLow) << c.open << " " << c.high << " " << c.low;
+    EXPECT_FLOAT_EQ(r->price, 9.8f);
+  }
+}
+
 TEST_F(QuoteTest, BigBillTickerAndRecentLists) {
   table.AddOrRenameStock("600000", "", "", 1);
   StockRecord* r = Find("600000", 1);
