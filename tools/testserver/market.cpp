@@ -269,24 +269,42 @@ std::string SyntheticMarket::Min5Klines(const Security& s, int32_t start, int32_
   return out;
 }
 
-std::string SyntheticMarket::Minutes(const Security& s) const {
-  std::time_t now = m_clock.Now();
-  int upto = MinuteOfDay(now);
-  std::mt19937_64 rng(Hash(s.code, 5 + now / 86400));
-  std::normal_distribution<double> d(0.0, 0.001);
-  Bytes out;
-  AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
-  double p = s.prevClose, vol = 0, amount = 0;
-  for (int i = 0; i < upto; ++i) {
-    p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, p * (1.0 + d(rng))));
-    double v = 100 + static_cast<double>(rng() % 1000);
+std::vector<TickListItem> SyntheticMarket::DayTicks(const Security& s) const {
+  const std::time_t now = m_clock.Now();
+  const size_t n = static_cast<size_t>(MinuteOfDay(now)) * 3;  // a few trades per minute
+  const float price = s.quote.price;  // packed field: by value
+  std::vector<double> walk = WalkTo(Hash(s.code, 7 + now / 86400), n, price > 0 ? price : s.prevClose, 0.001);
+  std::mt19937_64 rng(Hash(s.code, 8 + now / 86400));
+  std::vector<TickListItem> out;
+  out.reserve(n);
+  double vol = 0, amount = 0;
+  for (size_t j = 0; j < n; ++j) {
+    const double p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, walk[j]));
+    const double v = 1 + static_cast<double>(rng() % 200);
     vol += v;
     amount += v * 100 * p;
+    TickListItem t{};
+    t.time = static_cast<int32_t>(MinuteTime(now, static_cast<int>(j / 3)) - 60 + static_cast<int>(j % 3) * 20);
+    t.price = RoundTo(p, s.tick);
+    t.volume = static_cast<float>(vol);
+    t.amount = static_cast<float>(amount);
+    t.bidPrice1 = t.price - s.tick;
+    t.askPrice1 = t.price + s.tick;
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::string SyntheticMarket::Minutes(const Security& s) const {
+  const std::vector<TickListItem> ticks = DayTicks(s);
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
+  for (size_t j = 2; j < ticks.size(); j += 3) {  // a minute ends with its third trade
     MinutePacketItem it{};
-    it.data.minute = i;
-    it.data.price = RoundTo(p, s.tick);
-    it.data.volume = static_cast<float>(vol);
-    it.data.amount = static_cast<float>(amount);
+    it.data.minute = static_cast<int32_t>(j / 3);
+    it.data.price = ticks[j].price;
+    it.data.volume = ticks[j].volume;
+    it.data.amount = ticks[j].amount;
     AppendRecord(out, it);
   }
   return out;
@@ -314,29 +332,9 @@ std::string SyntheticMarket::HistMinutes(const Security& s, int32_t day) const {
 }
 
 std::string SyntheticMarket::Ticks(const Security& s) const {
-  std::time_t now = m_clock.Now();
-  int upto = MinuteOfDay(now);
-  std::mt19937_64 rng(Hash(s.code, 7 + now / 86400));
-  std::normal_distribution<double> d(0.0, 0.001);
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<24>(s.market, s.code));
-  double p = s.prevClose, vol = 0, amount = 0;
-  for (int i = 0; i < upto; ++i) {
-    for (int k = 0; k < 3; ++k) {  // a few trades per minute
-      p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, p * (1.0 + d(rng))));
-      double v = 1 + static_cast<double>(rng() % 200);
-      vol += v;
-      amount += v * 100 * p;
-      TickListItem t{};
-      t.time = static_cast<int32_t>(MinuteTime(now, i) - 60 + k * 20);
-      t.price = RoundTo(p, s.tick);
-      t.volume = static_cast<float>(vol);
-      t.amount = static_cast<float>(amount);
-      t.bidPrice1 = t.price - s.tick;
-      t.askPrice1 = t.price + s.tick;
-      AppendRecord(out, t);
-    }
-  }
+  for (const TickListItem& t : DayTicks(s)) AppendRecord(out, t);
   return out;
 }
 

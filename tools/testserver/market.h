@@ -56,7 +56,9 @@ class SyntheticMarket {
   // Replies from generated history (full bodies, head record included). start/end 0 = open.
   std::string DayKlines(const Security& s, int32_t start, int32_t end) const;
   std::string Min5Klines(const Security& s, int32_t start, int32_t end) const;
-  std::string Minutes(const Security& s) const;                 // today up to now
+  // Today up to now, three trades a minute ending at the served price; the minutes are the
+  // same trades, so the minute chart, the tick list and the quote agree.
+  std::string Minutes(const Security& s) const;
   std::string HistMinutes(const Security& s, int32_t day) const;  // one past day
   std::string Ticks(const Security& s) const;                   // today up to now
 
@@ -74,6 +76,7 @@ class SyntheticMarket {
  private:
   void Add(const std::string& code, uint16_t market, const std::string& name, float prevClose);
   uint64_t Hash(const std::string& code, int64_t salt) const;
+  std::vector<TickListItem> DayTicks(const Security& s) const;
   // Trading days (Mon..Fri) before the day of t, oldest first, at 15:00.
   static std::vector<std::time_t> PastDays(std::time_t t, int n);
 
