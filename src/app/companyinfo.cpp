@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
+#include "datastore/stockkind.h"
 #include "platform/paths.h"
 
 namespace {
@@ -11,12 +12,9 @@ constexpr long long kMaxF10Bytes = 8ll << 20;  // F10 texts are a few tens of ki
 }
 
 bool ReadCompanyInfoText(const std::string& code, int kind, std::string& gbk) {
-  const char* folder = nullptr;
-  switch (kind) {
-    case 0: case 1: case 2: case 6: folder = "Data\\sh\\f10\\"; break;
-    case 3: case 4: case 5: case 7: folder = "Data\\sz\\f10\\"; break;
-    default: return false;
-  }
+  const uint16_t market = GetMarketOfKind(kind);
+  if (market != MARKET_SH && market != MARKET_SZ) return false;
+  const char* folder = market == MARKET_SH ? "Data\\sh\\f10\\" : "Data\\sz\\f10\\";
   const std::string name = code + ".TXT";
   if (code.empty() || !zv::IsSafeFileName(name)) return false;
   const std::string path = zv::StorePath(std::string(folder) + name);
