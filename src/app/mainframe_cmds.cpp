@@ -39,15 +39,8 @@ void Tell(const char* textUtf8, const char* titleUtf8, int icon) {
 }
 
 // The board's focus-row stock.
-bool BoardFocusStock(CPlimoReportView* board, CPlimoDoc& doc, std::string& code, int& kind) {
-  if (!board) return false;
-  const int row = board->Grid()->GetFocusRow();
-  if (row < 1 || row > board->GetPageRowCount()) return false;
-  const ReportRowRecord& r = doc.m_hReportRows[static_cast<size_t>(row - 1)];
-  if (!r.stock || r.code[0] == 0) return false;
-  code = zv::FieldString(r.code, sizeof r.code);
-  kind = r.stock->kind;
-  return true;
+bool BoardFocusStock(CPlimoReportView* board, std::string& code, int& kind) {
+  return board && board->GetRowStock(board->Grid()->GetFocusRow(), &code, &kind);
 }
 
 // The kind of a code the stock table holds, searched over the real kinds.
@@ -336,7 +329,7 @@ void CMainFrame::ChartEntry(int key) {
   if (auto* nine = qobject_cast<CNineShowView*>(active)) {
     code = nine->GetCurrentStock();
     kind = code.empty() ? KIND_UNKNOWN : KindOfListedCode(doc, code);
-  } else if (!BoardFocusStock(Board(), doc, code, kind)) {
+  } else if (!BoardFocusStock(Board(), code, kind)) {
     code.clear();
   }
   if (code.empty() || kind == KIND_UNKNOWN) {
@@ -389,7 +382,7 @@ bool CMainFrame::CurrentStockForPage(std::string& code) {
     return !code.empty();
   }
   int kind = 0;
-  return m_storesOpen && BoardFocusStock(Board(), m_stores.Doc(), code, kind);
+  return m_storesOpen && BoardFocusStock(Board(), code, kind);
 }
 
 void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord) {
