@@ -224,6 +224,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void AttachReportHost(CPlimoReportView* view);
   void CreateReportActions();
   void CreateWizardReturnAction();
+  // The keyboard wizard over parent (or the test's runKeyboardWizard); entries may be dragged
+  // onto dropTarget.
+  WizardChoice AskKeyboardWizard(char first, QWidget* parent, QWidget* dropTarget);
   void ReleaseReportHooks();
   // Removes the download dialog; false when the user keeps its running download.
   bool DropDownloadDialog();

@@ -26,11 +26,11 @@ bool TakesText(QWidget* w) {
          qobject_cast<QAbstractSpinBox*>(w) || (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
 }
 
-// A chart runs the wizard itself (it owns the wizard, so entries can be dragged onto it).
-bool InChartView(QWidget* w) {
+// The chart view w is part of, or nullptr.
+CPlimoKlineShowView* ChartViewOf(QWidget* w) {
   for (; w; w = w->parentWidget())
-    if (qobject_cast<CPlimoKlineShowView*>(w)) return true;
-  return false;
+    if (auto* view = qobject_cast<CPlimoKlineShowView*>(w)) return view;
+  return nullptr;
 }
 
 }  // namespace
@@ -101,7 +101,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   // A key travels from the focus widget up its parents: take it once, where it starts.
   QWidget* focus = QApplication::focusWidget();
   QWidget* target = focus ? focus : QApplication::activeWindow();
-  if (watched != target || !target || target->window() != this || TakesText(target) || InChartView(target))
+  // A chart runs the wizard itself (it owns the wizard, so entries can be dragged onto it).
+  if (watched != target || !target || target->window() != this || TakesText(target) || ChartViewOf(target))
     return QMainWindow::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -115,16 +116,9 @@ int CMainFrame::OnTypedKey(char c) {
   CPlimoReportView* board = Board();
   if (!board || !m_storesOpen) return 0;
   CPlimoDoc& doc = m_stores.Doc();
-  WizardChoice choice;
   m_inTypedKey = true;
-  if (runKeyboardWizard) {
-    choice = runKeyboardWizard(c);
-  } else {
-    CKeyboardWizardDlg dlg(doc, this);
-    dlg.SetFirstChar(c);
-    dlg.SetDropTarget(FirstChartView());  // a result dragged onto the chart shows there
-    if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
-  }
+  // A result dragged onto the chart shows there.
+  const WizardChoice choice = AskKeyboardWizard(c, this, FirstChartView());
   m_inTypedKey = false;
   if (!choice.chosen) return 1;
   const bool fromDigit = c >= '0' && c <= '9';
@@ -172,20 +166,10 @@ int CMainFrame::OnSetPickedStocks(const std::vector<StockListItem>& list) {
 
 bool CMainFrame::RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
   if (!m_storesOpen || m_inTypedKey) return false;
-  QWidget* owner = nullptr;
-  for (QWidget* w = QApplication::focusWidget(); w && !owner; w = w->parentWidget())
-    if (qobject_cast<CPlimoKlineShowView*>(w)) owner = w;
+  QWidget* owner = ChartViewOf(QApplication::focusWidget());
   if (!owner) owner = FirstChartView();
-  WizardChoice choice;
   m_inTypedKey = true;
-  if (runKeyboardWizard) {
-    choice = runKeyboardWizard(first);
-  } else {
-    CKeyboardWizardDlg dlg(m_stores.Doc(), owner);
-    dlg.SetFirstChar(first);
-    dlg.SetDropTarget(owner);
-    if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
-  }
+  const WizardChoice choice = AskKeyboardWizard(first, owner, owner);
   m_inTypedKey = false;
   if (!choice.chosen) return false;
   *text = choice.text;
@@ -193,6 +177,14 @@ bool CMainFrame::RunChartWizard(char first, std::string* text, bool* isStock, in
   *kind = choice.stockKind;
   *codeMode = first >= '0' && first <= '9';
   return true;
+}
+
+WizardChoice CMainFrame::AskKeyboardWizard(char first, QWidget* parent, QWidget* dropTarget) {
+  if (runKeyboardWizard) return runKeyboardWizard(first);
+  CKeyboardWizardDlg dlg(m_stores.Doc(), parent);
+  dlg.SetFirstChar(first);
+  dlg.SetDropTarget(dropTarget);
+  return dlg.exec() == QDialog::Accepted ? dlg.Choice() : WizardChoice{};
 }
 
 void CMainFrame::SetPickedStocks(const std::vector<StockListItem>& list) {

@@ -5,7 +5,6 @@
 #include <QMenu>
 
 #include "app/companyinfo.h"
-#include "app/keyboardwizarddlg.h"
 #include "app/mainmenu.h"
 #include "app/mainframe.h"
 #include "app/reporthost.h"
@@ -31,14 +30,7 @@ void CMainFrame::CreateReportActions() {
   CreateWizardReturnAction();
   // The stock chooser's typed characters open the same wizard as the frame's.
   SetStockChooserWizard([this](char first, bool, std::string& text, int& kind) {
-    WizardChoice choice;
-    if (runKeyboardWizard) {
-      choice = runKeyboardWizard(first);
-    } else {
-      CKeyboardWizardDlg dlg(m_stores.Doc(), QApplication::activeModalWidget());
-      dlg.SetFirstChar(first);
-      if (dlg.exec() == QDialog::Accepted) choice = dlg.Choice();
-    }
+    const WizardChoice choice = AskKeyboardWizard(first, QApplication::activeModalWidget(), nullptr);
     if (!choice.chosen || !choice.isStock) return false;
     text = choice.text;
     kind = choice.stockKind;
