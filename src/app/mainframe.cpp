@@ -107,7 +107,7 @@ bool CMainFrame::Create() {
   ranking.showChart = [this](const std::string& code, int lParam) { OnShowStockChart(code, lParam); };
   ranking.connected = [this] { return Connected(); };
   m_ranking = std::make_unique<CRankingHost>(std::move(ranking));
-  m_bigBillAction = new QAction(zv::UiText(zv::Utf8ToGbk("大单提取(&F)")), this);
+  m_bigBillAction = new QAction(QStringLiteral("大单提取(&F)"), this);
   connect(m_bigBillAction, &QAction::triggered, this, [this] { m_ranking->OnBigBillCommand(); });
   addAction(m_bigBillAction);
 

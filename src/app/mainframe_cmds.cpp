@@ -25,6 +25,7 @@
 #include "controls/board/nineshowview.h"
 #include "controls/board/reportview.h"
 #include "controls/grid/gridctrl.h"
+#include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "net/cipherlib.h"
 #include "net/webrequest.h"
@@ -269,7 +270,7 @@ bool CMainFrame::OnCommand(int id) {
         Tell("没有设置委托路径，请先在系统选项中设置委托程序路径。", "提示", zv::PI_WARNING);
         return true;
       }
-      const QString file = QString::fromStdString(zv::GbkToUtf8(path));
+      const QString file = zv::UiText(path);
       QFile probe(file);
       if (!probe.open(QIODevice::ReadOnly)) {
         Tell("无法启动委托程序，请重新检查委托程序路径。", "错误", zv::PI_ERROR);

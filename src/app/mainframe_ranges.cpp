@@ -18,6 +18,7 @@
 #include "app/skin.h"
 #include "controls/board/reportview.h"
 #include "controls/grid/gridctrl.h"
+#include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "net/protocol.h"
 #include "platform/gbk.h"
@@ -249,8 +250,7 @@ bool CMainFrame::OnSkinCommand(int id) {
   }
   if (id >= 1011 && id <= 1014) {
     g_nSkinBgStyle = id - 1010;
-    setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan")
-                                          : QString::fromStdString(zv::GbkToUtf8(m_config.title)));
+    setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
     const int64_t titleColor = id >= 1013 ? 0x858585 : -1;
     if (titleColor != -1) g_nSkinTitleColor = static_cast<uint32_t>(titleColor);
     SkinSaveColors(this, m_mdi, -1, -1, titleColor, g_nSkinBgStyle);
