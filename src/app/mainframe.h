@@ -232,7 +232,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool DropDownloadDialog();
   // Removes it at once, cancelling what runs (the close, a finished modal run).
   void ReleaseDownloadDialog();
-  CDownloadDlg& NewDownloadDialog();
+  // A new download dialog, preset to range when one is given.
+  CDownloadDlg& NewDownloadDialog(const DownloadRange* range = nullptr);
   int RunDownloadModal(CDownloadDlg& dlg);
   // The exit's offer to complete the K-lines; false when the user keeps a running download.
   bool CompleteDataAtExit();

@@ -41,11 +41,16 @@ void CMainFrame::ReleaseDownloadDialog() {
   m_downloadDlg.reset();
 }
 
-CDownloadDlg& CMainFrame::NewDownloadDialog() {
+CDownloadDlg& CMainFrame::NewDownloadDialog(const DownloadRange* range) {
   m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this);
   g_pDownloadDlg = m_downloadDlg.get();
   // Download data the quote connection carries reach the same download.
   if (m_session) m_session->SetDownload(&m_downloadDlg->Download());
+  if (range) {
+    m_downloadDlg->SetStartDate(range->start);
+    m_downloadDlg->SetEndDate(range->end);
+    m_downloadDlg->SetPeriods(range->day != 0, range->min5 != 0);
+  }
   return *m_downloadDlg;
 }
 
@@ -92,11 +97,7 @@ bool CMainFrame::CompleteDataBeforePicking() {
   DownloadRange range;
   if (!OfferCompletionBeforePicking(zv::Clock().Now(), range)) return true;
   if (!DropDownloadDialog()) return false;
-  CDownloadDlg& dlg = NewDownloadDialog();
-  dlg.SetStartDate(range.start);
-  dlg.SetEndDate(range.end);
-  dlg.SetPeriods(range.day != 0, range.min5 != 0);
-  const int result = RunDownloadModal(dlg);
+  const int result = RunDownloadModal(NewDownloadDialog(&range));
   ReleaseDownloadDialog();
   return result != QDialog::Rejected;
 }
@@ -111,11 +112,8 @@ bool CMainFrame::CompleteDataAtExit() {
   DownloadRange range;
   if (!OfferCompletionAtExit(zv::Clock().Now(), dataDate, title, range)) return true;
   if (!DropDownloadDialog()) return false;
-  CDownloadDlg& dlg = NewDownloadDialog();
+  CDownloadDlg& dlg = NewDownloadDialog(&range);
   dlg.SetCloseWhenDone();
-  dlg.SetStartDate(range.start);
-  dlg.SetEndDate(range.end);
-  dlg.SetPeriods(range.day != 0, range.min5 != 0);
   RunDownloadModal(dlg);
   // Whatever the download's end, what it wrote is in the files; the close goes on.
   ReleaseDownloadDialog();
