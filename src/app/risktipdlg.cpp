@@ -16,9 +16,7 @@
 namespace {
 
 std::string Today() {
-  const std::time_t now = zv::Clock().Now();
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = zv::LocalTm(zv::Clock().Now());
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
   return text;
