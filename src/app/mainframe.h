@@ -161,6 +161,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool CommandEnabled(int id, bool* checked = nullptr);
   // The view of the active MDI child, or nullptr.
   QWidget* ActiveView();
+  // The MDI child that holds view, or nullptr.
+  QMdiSubWindow* SubWindowOf(QWidget* view);
   CNineShowView* FirstNineShowView();
   bool IsFullScreen() const { return m_bFullScreen; }
   // Timer 102: once after the initial data, the risk tip when it is due today.

@@ -105,6 +105,13 @@ QWidget* CMainFrame::ActiveView() {
   return w ? w->widget() : nullptr;
 }
 
+QMdiSubWindow* CMainFrame::SubWindowOf(QWidget* view) {
+  if (m_mdi && view)
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+      if (w->widget() == view) return w;
+  return nullptr;
+}
+
 CNineShowView* CMainFrame::FirstNineShowView() {
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList())
@@ -231,25 +238,19 @@ bool CMainFrame::OnCommand(int id) {
       if (m_ranking) m_ranking->OnBigBillCommand();
       return true;
     case ID_SHOW_BOARD:
-      for (QMdiSubWindow* w : m_mdi->subWindowList())
-        if (w->widget() == board) {
-          w->showMaximized();
-          m_mdi->setActiveSubWindow(w);
-        }
+      if (QMdiSubWindow* w = SubWindowOf(board)) {
+        w->showMaximized();
+        m_mdi->setActiveSubWindow(w);
+      }
       return true;
     case ID_NEW_CHART_WINDOW:
       if (!CommandEnabled(id)) return false;
       if (CChildFrame* frame = OpenView(m_klineTemplate)) m_mdi->setActiveSubWindow(frame);
       return true;
-    case ID_NINE_SHOW_VIEW: {
-      for (QMdiSubWindow* w : m_mdi->subWindowList())
-        if (qobject_cast<CNineShowView*>(w->widget())) {
-          m_mdi->setActiveSubWindow(w);
-          return true;
-        }
-      if (CChildFrame* frame = OpenView(m_nineTemplate)) m_mdi->setActiveSubWindow(frame);
+    case ID_NINE_SHOW_VIEW:
+      if (QMdiSubWindow* w = SubWindowOf(FirstNineShowView())) m_mdi->setActiveSubWindow(w);
+      else if (CChildFrame* frame = OpenView(m_nineTemplate)) m_mdi->setActiveSubWindow(frame);
       return true;
-    }
     case ID_DATA_DOWNLOAD: OnDataDownload(); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.

@@ -225,12 +225,11 @@ bool CMainFrame::OnBarButton(int id) {
 
 void CMainFrame::BringBoardForward() {
   CPlimoReportView* board = Board();
-  if (!board || !m_mdi || ActiveView() == board) return;
-  for (QMdiSubWindow* w : m_mdi->subWindowList())
-    if (w->widget() == board) {
-      m_mdi->setActiveSubWindow(w);
-      board->setFocus();
-    }
+  if (!board || ActiveView() == board) return;
+  if (QMdiSubWindow* w = SubWindowOf(board)) {
+    m_mdi->setActiveSubWindow(w);
+    board->setFocus();
+  }
 }
 
 bool CMainFrame::OnSkinCommand(int id) {
