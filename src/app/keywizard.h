@@ -80,5 +80,3 @@ bool RemoveKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::str
 
 // The stock-name lookup over the document's stock table.
 CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc);
-
-

@@ -27,10 +27,6 @@
 
 CMainFrame* g_pMainFrame = nullptr;
 
-namespace {
-
-}  // namespace
-
 CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
   g_nEdition = 2;
   g_pMainFrame = this;
