@@ -4,9 +4,9 @@
 // demand from the seed and the code (the same seed gives the same market).
 #include <cstdint>
 #include <ctime>
-#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datastore/records.h"
