@@ -211,7 +211,7 @@ void CBigBillDlg::BuildGrid() {
   }
   if (m_doc) {
     const uint32_t* c = m_doc->m_sysCfg.colors.colors;
-    g->SetColours(c[CI_BOARD_BACKGROUND], c[17], c[16]);
+    g->SetColours(c[CI_BOARD_BACKGROUND], c[CI_BOARD_LINE], c[CI_BOARD_HIGHLIGHT]);
     g->SetFixedBkColor(c[CI_BOARD_BACKGROUND]);
     g->SetOutsideColour(c[CI_BOARD_BACKGROUND]);
     g->SetFixedTextColour(c[CI_BOARD_FLAT]);

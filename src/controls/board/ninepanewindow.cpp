@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kTitleHeight = 22;
 constexpr int kDialogRows = 6;  // the header and five data rows
-constexpr int CI_BOARD_HIGHLIGHT = 16;
-constexpr int CI_BOARD_LINE = 17;
 
 QFont FaceFont(int pixels) {
   QFont f;

@@ -22,7 +22,6 @@ namespace {
 constexpr int CMD_GRID_FONT = 32787, CMD_CHOOSE_STOCK = 32847, CMD_DELAYED_ENTER = 32777;
 constexpr int CMD_PRINT = 57607, CMD_PRINT_DIRECT = 57608, CMD_PRINT_PREVIEW = 57609;
 constexpr int kEnterDelayMs = 100;
-constexpr int CI_BOARD_HIGHLIGHT = 16, CI_BOARD_LINE = 17;
 
 bool DefaultPrinter(QPrinter& printer, bool ask, QWidget* parent) {
   if (ask) return QPrintDialog(&printer, parent).exec() == QDialog::Accepted;

@@ -27,6 +27,8 @@ constexpr int CI_CHART_TEXT = 1;
 constexpr int CI_BOARD_RISE = 13;
 constexpr int CI_BOARD_FLAT = 14;
 constexpr int CI_BOARD_FALL = 15;
+constexpr int CI_BOARD_HIGHLIGHT = 16;
+constexpr int CI_BOARD_LINE = 17;
 constexpr int CI_BOARD_BACKGROUND = 18;
 
 // Fills cell.text and cell.textColour for the column id; an unknown id leaves both alone.
