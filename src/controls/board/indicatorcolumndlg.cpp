@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -34,6 +35,15 @@ void RefuseCloseWhileCalculating() {
 }
 
 QString ColumnTitle(const std::string& gbkName) { return zv::UiText(gbkName) + QStringLiteral(" 技术指标"); }
+
+// The computation's progress into the bar, with one waiting event per stock: it keeps the
+// window and the board's timer alive.
+std::function<void(int, int)> ShowProgressIn(QProgressBar* bar) {
+  return [bar](int done, int total) {
+    bar->setValue(total > 0 ? done * 100 / total : 0);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+}
 
 }  // namespace
 
@@ -138,13 +148,7 @@ void CIndicatorColumnDlg::accept() {
     zv::CopyGbkField(m_item.name, sizeof m_item.name, zv::GbkText(row->text(0)).substr(0, 49));
   for (int i = 0; i < m_paramCount; ++i) m_item.params[i] = static_cast<float>(m_params[i]->value());
   const int done = m_pDoc ? CalcIndicatorColumn(*m_pDoc, m_item, m_columnId, kLastColumnKind,
-                                                 [this](int d, int total) {
-                                                   m_progress->setValue(total > 0 ? d * 100 / total : 0);
-                                                   // One waiting event per stock keeps the window and the
-                                                   // board's timer alive.
-                                                   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                                 },
-                                                 &m_period)
+                                                 ShowProgressIn(m_progress), &m_period)
                           : 0;
   // The definition is kept even when the range is refused: the dialog still closes with OK.
   if (done == -2)
@@ -183,11 +187,8 @@ void CIndicatorCalcDlg::showEvent(QShowEvent* e) {
 
 int CIndicatorCalcDlg::OnStartColumnCalc() {
   m_bCalculating = true;
-  const int done = m_pDoc ? CalcIndicatorColumn(*m_pDoc, m_column, m_columnId, kLastRecalcKind, [this](int d, int total) {
-    m_progress->setValue(total > 0 ? d * 100 / total : 0);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  })
-                          : 0;
+  const int done =
+      m_pDoc ? CalcIndicatorColumn(*m_pDoc, m_column, m_columnId, kLastRecalcKind, ShowProgressIn(m_progress)) : 0;
   m_bCalculating = false;
   return done;
 }
