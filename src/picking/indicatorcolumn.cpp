@@ -37,12 +37,14 @@ IndicatorColumnPeriod GetIndicatorColumnPeriod() { return ColumnPeriod(); }
 
 int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId, int lastKind,
                         const std::function<void(int, int)>& progress, const IndicatorColumnPeriod* range) {
-  if (columnId < 9000 || columnId > 9009 || !doc.m_stockData.IsOpen()) return -1;
+  if (columnId < CUSTOM_COLUMN_FIRST_ID || columnId >= CUSTOM_COLUMN_FIRST_ID + CUSTOM_COLUMN_COUNT ||
+      !doc.m_stockData.IsOpen())
+    return -1;
   const int mode = range ? range->mode : 0;
   if (mode == 1 && range->start > range->end) return -2;
   const int32_t* start = mode == 1 ? &range->start : nullptr;
   const int32_t* end = mode == 1 || mode == 2 ? &range->end : nullptr;
-  const int slot = columnId - 9000;
+  const int slot = columnId - CUSTOM_COLUMN_FIRST_ID;
   const int needed = CConditionEngine::CalcBarsNeeded(item, &doc, 10);
   CCompiledCondition compiled;
   const bool computable = needed >= -1 && compiled.Compile(item, false);
