@@ -23,9 +23,6 @@ CGridDropList::CGridDropList(CGridCtrl* grid, const QRect& rect, uint32_t style,
     : QComboBox(grid ? grid->viewport() : nullptr), m_grid(grid), m_row(row), m_column(column) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QString::number(id));
-  m_lineCount = 4;
-  m_lastKey = 0;
-  m_exitOnArrows = false;
   m_initialText = zv::UiText(text);
   const bool choiceOnly = (style & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST;
   setEditable(!choiceOnly);
