@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/uitext.h"
 #include "datastore/conditionblock.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
@@ -35,7 +36,7 @@ CNewCondBlockDlg::CNewCondBlockDlg(const CPlimoDoc* doc, QWidget* parent) : QDia
   setWindowTitle(QStringLiteral("新增条件选股板块 "));
   m_edit = new QLineEdit;
   m_edit->setMaxLength(kNameCharacters);
-  if (doc) m_edit->setText(QString::fromStdString(zv::GbkToUtf8(DefaultConditionListName(*doc))));
+  if (doc) m_edit->setText(zv::UiText(DefaultConditionListName(*doc)));
   auto* ok = new QPushButton(QStringLiteral("确定"));
   ok->setDefault(true);
   auto* layout = new QVBoxLayout(this);
