@@ -19,6 +19,13 @@ constexpr int kCodeRole = Qt::UserRole + 1, kDataRole = Qt::UserRole;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The first selected item in list order (selectedItems() keeps the order of selecting).
+QListWidgetItem* FirstSelected(const QListWidget& list) {
+  for (int r = 0; r < list.count(); ++r)
+    if (list.item(r)->isSelected()) return list.item(r);
+  return nullptr;
+}
+
 StockChooserWizard& Wizard() {
   static StockChooserWizard wizard;
   return wizard;
@@ -113,12 +120,8 @@ void CStockSelectDlg::FillTabList(int position) {
 void CStockSelectDlg::OnClickSourceList() {
   if (TabPosition() != 0 || !m_pDoc) return;
   m_stockList->clear();
-  const QList<QListWidgetItem*> chosen = m_sourceList->selectedItems();
-  if (chosen.isEmpty()) return;
-  // The first selected entry in list order, as the list reports its selection.
-  QListWidgetItem* first = chosen.front();
-  for (QListWidgetItem* item : chosen)
-    if (m_sourceList->row(item) < m_sourceList->row(first)) first = item;
+  QListWidgetItem* first = FirstSelected(*m_sourceList);
+  if (!first) return;
   for (const ChooserStock& s : StocksOfSource(*m_pDoc, first->data(kDataRole).toInt(), m_sectorNames)) {
     auto* item = new QListWidgetItem(zv::UiText(s.name), m_stockList);
     item->setData(kDataRole, s.kind);
@@ -145,9 +148,7 @@ void CStockSelectDlg::OnAdd() {
 
 void CStockSelectDlg::accept() {
   if (!m_bSingleChoice) return;
-  QListWidgetItem* first = nullptr;
-  for (int r = 0; r < m_stockList->count() && !first; ++r)
-    if (m_stockList->item(r)->isSelected()) first = m_stockList->item(r);
+  QListWidgetItem* first = FirstSelected(*m_stockList);
   if (!first) {
     zv::Prompt().Ask(zv::Utf8ToGbk("请正确选择股票代码"), zv::Utf8ToGbk("操作提示窗口"), zv::PB_OK, zv::PI_INFO);
     return;
