@@ -32,6 +32,15 @@ bool DefaultPrinter(QPrinter& printer, bool ask, QWidget* parent) {
   return true;
 }
 
+// The record behind a formula column id, when it is defined; nullptr for other ids.
+CustomColumnRecord* InUseFormulaRecord(CPlimoDoc& doc, int32_t id) {
+  CustomColumnRecord* rec = nullptr;
+  if (id < COL_FORMULA_FIRST || id > COL_FORMULA_LAST || !doc.m_pCustomColumnTable ||
+      !doc.m_pCustomColumnTable->FindById(id, rec) || !rec->inUse)
+    return nullptr;
+  return rec;
+}
+
 }  // namespace
 
 bool CPlimoReportView::OnToolCommand(int id) {
@@ -122,10 +131,7 @@ void CPlimoReportView::EditFormulaColumn() {
   const bool formula = col >= 0;
   if (!formula) col = first < count ? first : -1;
   if (col < 0 || CurrentColumnSet() != 0) return;
-  if (formula) {
-    CustomColumnRecord* rec = nullptr;
-    if (!m_doc->m_pCustomColumnTable || !m_doc->m_pCustomColumnTable->FindById(set0[col], rec) || !rec->inUse) return;
-  }
+  if (formula && !InUseFormulaRecord(*m_doc, set0[col])) return;
   // The column is selected rather than clicked: a header click would sort the board by it.
   m_pGrid->SelectColumn(col);
   m_pGrid->ScrollCellIntoView(0, col);
@@ -138,9 +144,8 @@ int CPlimoReportView::RecalcFormulaColumns() {
   int done = 0;
   for (const int32_t id : m_doc->m_columnSets[0]) {
     if (id < 0) break;
-    CustomColumnRecord* rec = nullptr;
-    if (id < COL_FORMULA_FIRST || id > COL_FORMULA_LAST || !m_doc->m_pCustomColumnTable->FindById(id, rec) || !rec->inUse)
-      continue;
+    CustomColumnRecord* rec = InUseFormulaRecord(*m_doc, id);
+    if (!rec) continue;
     m_host->RecalcFormulaColumn(*rec);
     ++done;
   }
