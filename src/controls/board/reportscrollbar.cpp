@@ -1,6 +1,5 @@
 #include "controls/board/reportscrollbar.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QStyleOptionSlider>
 
@@ -31,18 +30,13 @@ int CReportScrollBar::ScrollCodeOfAction(int action) {
 }
 
 void CReportScrollBar::paintEvent(QPaintEvent*) {
-  // Drawn whole into one image and copied once: the splitter beside it drags the bar's width
-  // on every mouse move, and a bar painted part by part flickers while that happens.
-  QImage buffer(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  {
-    QPainter bp(&buffer);
-    QStyleOptionSlider opt;
-    initStyleOption(&opt);
-    opt.rect = QRect(QPoint(0, 0), size());
-    opt.subControls = QStyle::SC_All;
-    bp.fillRect(opt.rect, palette().window());
-    style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &bp, this);
-  }
+  // Drawn whole, background first (the bar is opaque); the widget's backing store already
+  // shows it at once, so the splitter dragging its width on every mouse move does not flicker.
   QPainter p(this);
-  p.drawImage(0, 0, buffer);
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  opt.rect = rect();
+  opt.subControls = QStyle::SC_All;
+  p.fillRect(opt.rect, palette().window());
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, this);
 }
