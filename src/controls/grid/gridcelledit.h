@@ -114,7 +114,6 @@ class CGridDropList : public QComboBox {
   int m_row = 0;
   int m_column = 0;
   int m_lastKey = 0;
-  bool m_exitOnArrows = false;
   int m_listWidth = 0;
   bool m_ended = false;
 };

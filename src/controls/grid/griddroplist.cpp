@@ -59,7 +59,7 @@ CGridDropList::CGridDropList(CGridCtrl* grid, const QRect& rect, uint32_t style,
 CGridDropList::~CGridDropList() = default;
 
 bool CGridDropList::EndingKey(int qtKey, Qt::KeyboardModifiers mods) {
-  if (IsGridPageOrArrowKey(qtKey) && (m_exitOnArrows || (mods & Qt::ControlModifier))) {
+  if (IsGridPageOrArrowKey(qtKey) && (mods & Qt::ControlModifier)) {
     LeaveTo(GridVirtualKeyOf(qtKey));
     return true;
   }
