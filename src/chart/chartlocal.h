@@ -1,19 +1,11 @@
 #pragma once
 // Small helpers and colour slots that the chart's drawing files share.
-#include <cstdio>
 #include <string>
 
 namespace chartlocal {
 
 // Slots of the chart colour table.
 constexpr int COLOR_BACK = 0, COLOR_TEXT = 1, COLOR_AXIS = 2, COLOR_UP = 13, COLOR_FLAT = 14, COLOR_DOWN = 15;
-
-// One number through a printf format.
-inline std::string Fmt(const char* f, double v) {
-  char b[96];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 inline std::string Upper(std::string s) {
   for (char& c : s)

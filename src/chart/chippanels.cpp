@@ -13,6 +13,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -21,11 +22,6 @@ using namespace chartlocal;
 
 constexpr int COLOR_RISE = 3, COLOR_FALL = 4;
 
-std::string Fmt2(const char* f, double a, double b) {
-  char s[128];
-  std::snprintf(s, sizeof s, f, a, b);
-  return s;
-}
 int Round(float x) { return static_cast<int>(x + 0.5f); }
 std::string G(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 }  // namespace
@@ -290,12 +286,12 @@ void CVekKlineMoveChenben::DrawChenben(QPainter& dc) {
   const std::string pct = "%";
   Text(dc, x0, yText, G("获利比例:") + std::to_string(Round(belowClose / C * 100)) + pct, Colour(COLOR_TEXT), true);
   Text(dc, x0, yText + lineH,
-       Fmt("%.2f", chart.YToValue(mouseY)) + G("元处获利盘:") + std::to_string(Round(belowMouse / C * 100)) + pct,
+       zv::Format("%.2f", chart.YToValue(mouseY)) + G("元处获利盘:") + std::to_string(Round(belowMouse / C * 100)) + pct,
        Colour(COLOR_TEXT), true);
-  Text(dc, x0, yText + 2 * lineH, G("平均成本:") + Fmt("%.2f", k.costSum / C), Colour(COLOR_TEXT), true);
-  Text(dc, x0, yText + 3 * lineH, "%90" + G("筹码在") + Fmt2("%.2f-%.2f", price(lo5), price(hi5)) + G("间"),
+  Text(dc, x0, yText + 2 * lineH, G("平均成本:") + zv::Format("%.2f", k.costSum / C), Colour(COLOR_TEXT), true);
+  Text(dc, x0, yText + 3 * lineH, "%90" + G("筹码在") + zv::Format("%.2f-%.2f", price(lo5), price(hi5)) + G("间"),
        Colour(COLOR_TEXT), true);
-  Text(dc, x0, yText + 4 * lineH, "%70" + G("筹码在") + Fmt2("%.2f-%.2f", price(lo15), price(hi15)) + G("间"),
+  Text(dc, x0, yText + 4 * lineH, "%70" + G("筹码在") + zv::Format("%.2f-%.2f", price(lo15), price(hi15)) + G("间"),
        Colour(COLOR_TEXT), true);
   auto cellRow = [&](int j) { return static_cast<int>(y0 - (j - bottomCell) * ppc); };
   dc.setPen(QPen(Colour(COLOR_FALL), 1));
@@ -423,7 +419,7 @@ void CVekKlineMoveChenben::DrawFloatingChips(QPainter& dc, int /*mode*/) {
     }
     Text(dc, x, top + 2 * lineH, share((Cp - belowClose) / Cp), Colour(COLOR_TEXT), true);
     Text(dc, x, top + 4 * lineH, share(belowClose / Cp), Colour(COLOR_TEXT), true);
-    Text(dc, x, top + 6 * lineH, Fmt("%.2f", costSum / Cp), Colour(COLOR_TEXT), true);
+    Text(dc, x, top + 6 * lineH, zv::Format("%.2f", costSum / Cp), Colour(COLOR_TEXT), true);
     const int h = dc.fontMetrics().height() + 2;
     const int mx = pass == 0 ? x0 : right - 27;
     Text(dc, mx, mouseY - h, share((Cp - belowMouse) / Cp), Colour(COLOR_TEXT), true);
@@ -548,7 +544,7 @@ void CVekKlineMoveChenben::DrawQueueAtMouse(QPainter& dc) {
   Text(dc, x0, top + 4 * lineH, ref.time > 0 ? std::string(time) : G("时间"), Colour(COLOR_TEXT), false);
   Text(dc, x0, top + lineH, G("买卖盘总手：") + std::to_string(static_cast<int>(total)), Colour(COLOR_TEXT), false);
   Text(dc, x0, top + 2 * lineH, G("鼠标处挂盘信息："), Colour(COLOR_TEXT), false);
-  Text(dc, x0, top + 3 * lineH, G("价：") + Fmt("%.2f", nearPrice) + G("量：") + std::to_string(static_cast<int>(nearVolume)),
+  Text(dc, x0, top + 3 * lineH, G("价：") + zv::Format("%.2f", nearPrice) + G("量：") + std::to_string(static_cast<int>(nearVolume)),
        Colour(COLOR_TEXT), false);
   for (int k = 1; k <= 3; ++k)
     Text(dc, x0 + k * W / 4 - 1, top, std::to_string(static_cast<int>(k * maxVol / 4)), Colour(COLOR_TEXT), false,

@@ -10,6 +10,7 @@
 #include "datastore/localcal.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -193,7 +194,7 @@ void CVekKlineMin1::DrawWindowTitle(QPainter& dc) {
       }
       text = j == 0 ? zv::FieldString(m_stock.name, sizeof m_stock.name) : m_overlayName[j - 1];
     } else if (m_lines[w].m_line[j].m_values && at >= 0 && at < MINUTE_SLOTS) {
-      text += Fmt(" %.3f", m_lines[w].m_line[j].m_values[at]);
+      text += zv::Format(" %.3f", m_lines[w].m_line[j].m_values[at]);
     }
     x += Text(dc, x, y, text, Qt::AlignLeft, c, &row);
   }
@@ -290,7 +291,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
     const float value = min + (i + 1) * step;
     const int y = MinuteY(value);
     if (y >= bottom - 5) continue;
-    const std::string label = large ? std::to_string(static_cast<int>(value)) : Fmt(fmt, value);
+    const std::string label = large ? std::to_string(static_cast<int>(value)) : zv::Format(fmt, value);
     const int ty = y - th / 2;
     const bool inside = bottom - 5 >= y && y >= top - 1;
     const QColor colour = centred ? QtColor(value > r + 1e-6f ? COLOR_UP : value < r - 1e-6f ? COLOR_DOWN : COLOR_FLAT)
@@ -299,7 +300,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
       Text(dc, m_rcWindow.left() - 2, ty, label, Qt::AlignRight, colour);
       if (inside && r > 0) {
         const float pct = std::fabs(value - r) * 100 / r;
-        Text(dc, axisRight - 2, ty, Fmt(pct >= 10 ? "%.1f" : "%.2f", pct) + "%", Qt::AlignRight, colour);
+        Text(dc, axisRight - 2, ty, zv::Format(pct >= 10 ? "%.1f" : "%.2f", pct) + "%", Qt::AlignRight, colour);
       }
     } else if (type == 1) {
       if (w == 0 && inside) Text(dc, axisRight - 2, ty, label, Qt::AlignRight, colour);

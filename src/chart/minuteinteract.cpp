@@ -12,6 +12,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/ticklist.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -121,7 +122,7 @@ int CVekKlineMin1::HitTestLine(int w, int x, int y) {
     }
     for (int k = 0; k < 6; ++k) m_hitPolygon[k] = poly[k];
     if (poly.containsPoint(QPoint(x, y), Qt::OddEvenFill)) {
-      std::string tip = m_lineNames[w][i] + Fmt(" %.3f\n", l.m_values[s]);
+      std::string tip = m_lineNames[w][i] + zv::Format(" %.3f\n", l.m_values[s]);
       for (size_t k = 0; k < tip.size(); ++k) {
         const unsigned char ch = static_cast<unsigned char>(tip[k]);
         if (zv::IsGbkLead(ch)) ++k;  // the trail byte of a double-byte character stays
@@ -239,18 +240,18 @@ float CVekKlineMin1::CalcPeriodStatistics(CPeriodStatDlg* dlg, bool byTimes) {
     ++n;
   }
   if (n < 1) return -1;
-  dlg->m_open = Fmt("%.3f", open);
-  dlg->m_high = Fmt("%.3f", high);
-  dlg->m_low = Fmt("%.3f", low);
-  dlg->m_close = Fmt("%.3f", close);
-  dlg->m_volume = Fmt("%.0f", V);
-  dlg->m_amount = Fmt("%.2f", S / 10000) + zv::Utf8ToGbk("万");
-  dlg->m_avgCost = Fmt("%.3f", V > 0 ? S / V : 0);
-  dlg->m_avgPrice = Fmt("%.3f", sum / n);
-  dlg->m_change = Fmt("%.3f", close - open);
-  dlg->m_changePercent = Fmt("%.2f", open != 0 ? (close - open) / open * 100 : 0) + "%";
+  dlg->m_open = zv::Format("%.3f", open);
+  dlg->m_high = zv::Format("%.3f", high);
+  dlg->m_low = zv::Format("%.3f", low);
+  dlg->m_close = zv::Format("%.3f", close);
+  dlg->m_volume = zv::Format("%.0f", V);
+  dlg->m_amount = zv::Format("%.2f", S / 10000) + zv::Utf8ToGbk("万");
+  dlg->m_avgCost = zv::Format("%.3f", V > 0 ? S / V : 0);
+  dlg->m_avgPrice = zv::Format("%.3f", sum / n);
+  dlg->m_change = zv::Format("%.3f", close - open);
+  dlg->m_changePercent = zv::Format("%.2f", open != 0 ? (close - open) / open * 100 : 0) + "%";
   const float capital = GetCapital(m_pStock);
-  dlg->m_turnover = capital > 0 ? Fmt("%.3f", V / capital * 100) + "%" : std::string();
+  dlg->m_turnover = capital > 0 ? zv::Format("%.3f", V / capital * 100) + "%" : std::string();
   dlg->m_count = std::to_string(n);
   if (!byTimes && openSlot >= 0) {
     dlg->m_start = m_minuteTicks[openSlot].time;

@@ -10,6 +10,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -58,7 +59,7 @@ int CVekKlineMin1::DrawTickPanel(QPainter& dc, int first, uint8_t priceTable) {
       const int h = TimeToHHMM(tick.time);
       std::snprintf(hm, sizeof hm, "%02d:%02d", (h / 100) % 100, h % 100);
       Text(dc, R - P + 41, y, hm, Qt::AlignRight, QtColor(COLOR_TEXT));
-      Text(dc, R - P + 110, y, Fmt(fmt, tick.price), Qt::AlignRight, colour(tick.price));
+      Text(dc, R - P + 110, y, zv::Format(fmt, tick.price), Qt::AlignRight, colour(tick.price));
       int side = 0;
       const float deal = CalcTickDeal(tick, prev, side);
       if (index) {
@@ -90,7 +91,7 @@ int CVekKlineMin1::DrawTickPanel(QPainter& dc, int first, uint8_t priceTable) {
       const int y = y0 + (t - a) * 18;
       const PriceVolumeEntry& e = table[static_cast<size_t>(t)];
       const QColor col = colour(e.price);
-      Text(dc, R - P + 6, y, Fmt(fmt, e.price), Qt::AlignLeft, col);
+      Text(dc, R - P + 6, y, zv::Format(fmt, e.price), Qt::AlignLeft, col);
       Text(dc, R - P + 80, y, std::to_string(static_cast<int>(e.volume)), Qt::AlignLeft, col);
       if (M > 0) {
         const QColor bar = QtColor(e.price > m_stock.prevClose ? COLOR_UP : e.price < m_stock.prevClose ? COLOR_DOWN : COLOR_FLAT);

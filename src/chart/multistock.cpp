@@ -13,6 +13,7 @@
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -286,7 +287,7 @@ void CVekKlineShowKline::DrawCellAxis(QPainter& dc, int type) {
     if (y >= bottom - 5) continue;
     QColor colour = QtColor(COLOR_AXIS);
     if (type == 2) colour = QtColor(value > preClose + 1e-6f ? COLOR_UP : value < preClose - 1e-6f ? COLOR_DOWN : COLOR_FLAT);
-    std::string label = mode == 0 ? Fmt("%.2f", value)
+    std::string label = mode == 0 ? zv::Format("%.2f", value)
                                   : std::to_string(mode == 1 ? static_cast<int>(value) : static_cast<int>(value) / divisor);
     Text(dc, axisRight, y - th / 2, label, Qt::AlignRight, colour);
     if (type == 3) Text(dc, m_rcWindow.left() - 2, y - th / 2, label, Qt::AlignRight, QtColor(COLOR_AXIS));

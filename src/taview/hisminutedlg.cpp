@@ -6,9 +6,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
+#include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
@@ -21,12 +21,6 @@ constexpr int kLunch = 5341;   // 11:30:59 to 13:00:00
 int32_t AtTime(int32_t day, int h, int m, int s) {
   const std::tm tm = zv::LocalTm(day);
   return static_cast<int32_t>(zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, h, m, s));
-}
-
-std::string Format(const char* fmt, double a) {
-  char b[64];
-  std::snprintf(b, sizeof b, fmt, a);
-  return b;
 }
 
 std::string TimeText(int32_t t, const char* fmt) {
@@ -49,24 +43,22 @@ int HisMinuteX(int32_t time, int32_t dayTime, int width) {
 
 std::vector<std::string> HisMinuteInfoTexts(const KlineRecord& day, float prevClose, float capital) {
   std::vector<std::string> t;
-  for (float v : {day.open, day.close, day.high, day.low}) t.push_back(Format("%.2f", v));
+  for (float v : {day.open, day.close, day.high, day.low}) t.push_back(zv::Format("%.2f", v));
   const double vol = day.volume;
-  t.push_back(vol > 100000 ? Format("%.1f万", vol / 10000) : Format("%.0f", vol));
+  t.push_back(vol > 100000 ? zv::Format("%.1f万", vol / 10000) : zv::Format("%.0f", vol));
   const double amount = day.amount / 10000.0;
-  t.push_back(amount > 10000 ? Format("%.1f亿", amount / 10000) : Format("%.0f万", amount));
+  t.push_back(amount > 10000 ? zv::Format("%.1f亿", amount / 10000) : zv::Format("%.0f万", amount));
   if (prevClose > 0.001f) {
     const double change = day.close - prevClose;
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f(%.2f%%)", change, change / prevClose * 100);
-    t.push_back(b);
-    t.push_back(Format("%.2f%%", (day.high - day.low) / prevClose * 100));
+    t.push_back(zv::Format("%.2f(%.2f%%)", change, change / prevClose * 100));
+    t.push_back(zv::Format("%.2f%%", (day.high - day.low) / prevClose * 100));
   } else {
     t.push_back("");
     t.push_back("");
   }
   // Without a known capital the turnover has no meaning; it shows as 0.
-  t.push_back(Format("换手率:%.2f%%", capital > 0 ? vol / capital * 100 : 0.0));
-  t.push_back(Format("流通股:%.0f亿", capital / 10000.0 / 100.0));
+  t.push_back(zv::Format("换手率:%.2f%%", capital > 0 ? vol / capital * 100 : 0.0));
+  t.push_back(zv::Format("流通股:%.0f亿", capital / 10000.0 / 100.0));
   return t;
 }
 
@@ -208,9 +200,9 @@ void CHisMinuteDlg::DrawChart(QPainter& p, QPoint mouse) {
   };
   const int priceRows = 2 * n / 3, volRows = n / 3;
   for (int i = 0; i < priceRows; ++i)
-    sideLabels(P.top() + i * (ph + vh) / n + 4, Format("%.2lf", hi - (hi - lo) / priceRows * i));
+    sideLabels(P.top() + i * (ph + vh) / n + 4, zv::Format("%.2lf", hi - (hi - lo) / priceRows * i));
   for (int i = 0; i < volRows; ++i)
-    sideLabels(V.top() + i * vh / volRows + 4, Format("%.0lf", maxVol / volRows * (volRows - i)));
+    sideLabels(V.top() + i * vh / volRows + 4, zv::Format("%.0lf", maxVol / volRows * (volRows - i)));
   sideLabels(V.bottom(), "0");
 
   static const char* const times[9] = {"09:30", "10:00", "10:30", "11:00", "11:30", "13:30", "14:00", "14:30", "15:00"};
@@ -241,8 +233,8 @@ void CHisMinuteDlg::DrawChart(QPainter& p, QPoint mouse) {
     p.drawRect(QRect(QPoint(x - 20, V.bottom()), QPoint(x + 20, H + 1)));
     p.setBrush(Qt::NoBrush);
     p.setPen(text);
-    const std::string value = y < P.bottom() ? Format("%.2lf", lo + (hi - lo) * (P.bottom() - y) / ph)
-                                             : Format("%.0lf", (V.bottom() - y) * maxVol / vh);
+    const std::string value = y < P.bottom() ? zv::Format("%.2lf", lo + (hi - lo) * (P.bottom() - y) / ph)
+                                             : zv::Format("%.0lf", (V.bottom() - y) * maxVol / vh);
     const QString v = Q(value);
     p.drawText(P.left() - 2 - fm.horizontalAdvance(v), y - 6 + fm.ascent(), v);
     int32_t t = AtTime(d.date, 9, 30, 0) + (kSpan - 60) * (x - P.left()) / pw;
@@ -271,10 +263,9 @@ void CHisMinuteDlg::DrawChart(QPainter& p, QPoint mouse) {
     if (y + kLine < kListTop) continue;
     if (y > H) break;
     const HisMinutePoint& pt = d.points[i];
-    char row[96];
-    std::snprintf(row, sizeof row, "%s % 8.2lf% 10.0lf", TimeText(pt.time, "%H:%M:%S").c_str(),
-                  static_cast<double>(pt.price), static_cast<double>(pt.volume));
-    at(X + 5, y, row);
+    at(X + 5, y,
+       zv::Format("%s % 8.2lf% 10.0lf", TimeText(pt.time, "%H:%M:%S").c_str(), static_cast<double>(pt.price),
+                  static_cast<double>(pt.volume)));
   }
   p.restore();
 }
