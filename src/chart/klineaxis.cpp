@@ -170,23 +170,14 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
   // time of a day bar, so the marks of the last draw mostly still hold.
   TimeAxisCache& c = m_timeAxis;
   const KlineRecord* bars = v.m_pBars.data();
-  const int multiDay = PeriodContext().MultiDayCount();
-  const QString font = dc.font().key();
-  bool same = c.first == m_firstBar && c.last == m_lastBar && c.visible == m_visibleBars &&
-              c.plotWidth == v.m_plotWidth && c.labelWidth == v.m_timeLabelWidth && c.period == v.m_period &&
-              c.multiDay == multiDay && c.font == font;
+  const TimeAxisCache::Key key{m_firstBar, m_lastBar, m_visibleBars, v.m_plotWidth, v.m_timeLabelWidth,
+                               v.m_period, PeriodContext().MultiDayCount(), dc.font().key()};
+  bool same = c.key == key;
   for (int i = m_firstBar; same && i <= m_lastBar; ++i) same = c.times[static_cast<size_t>(i - m_firstBar)] == bars[i].time;
   if (!same) {
     c.marks = BuildTimeAxisMarks(bars, m_firstBar, m_lastBar, m_visibleBars, v.m_plotWidth, v.m_timeLabelWidth,
-                                 v.m_period, multiDay, width);
-    c.first = m_firstBar;
-    c.last = m_lastBar;
-    c.visible = m_visibleBars;
-    c.plotWidth = v.m_plotWidth;
-    c.labelWidth = v.m_timeLabelWidth;
-    c.period = v.m_period;
-    c.multiDay = multiDay;
-    c.font = font;
+                                 v.m_period, key.multiDay, width);
+    c.key = key;
     c.times.clear();
     for (int i = m_firstBar; i <= m_lastBar; ++i) c.times.push_back(bars[i].time);
   }

@@ -304,9 +304,12 @@ class CVekKlineShowKline {
   bool m_recomputedAhead = false;
   // The time axis's marks stay while the visible bars' times and the geometry stay.
   struct TimeAxisCache {
+    struct Key {
+      int32_t first = -1, last = -1, visible = 0, plotWidth = 0, labelWidth = 0, period = -1, multiDay = 0;
+      QString font;
+      bool operator==(const Key&) const = default;
+    } key;
     std::vector<int32_t> times;
-    int32_t first = -1, last = -1, visible = 0, plotWidth = 0, labelWidth = 0, period = -1, multiDay = 0;
-    QString font;
     std::vector<TimeAxisMark> marks;
   } m_timeAxis;
 };
