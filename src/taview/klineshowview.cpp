@@ -1344,10 +1344,7 @@ void CPlimoKlineShowView::ShowHisMinute() {
   if (CHisMinuteDlg* dlg = m_host->HisMinuteDialog()) {
     dlg->SetDayBar(&day);
     dlg->SetPrevClose(bar > m_pKline->m_firstBar ? m_pBars[static_cast<size_t>(bar - 1)].close : 0.0f);
-    StockRecord* rec = nullptr;
-    const bool found = m_pDoc && m_pDoc->m_stockData.IsOpen() &&
-                       m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) > 0;
-    dlg->SetCapital(found ? GetCapital(rec) : 0.0f);
+    dlg->SetCapital(GetCapital(StockRecordOf()));
     dlg->show();
     dlg->raise();
     dlg->FreeData();
