@@ -285,10 +285,6 @@ TEST_F(GestureTest, CancelledNoteStoresNothingAndDisarms) {
   EXPECT_EQ(shownAt, v->mapToGlobal(v->SelfLines()->m_anchor[0]));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(GestureTest, DrawingBarArmsToolsAndEscHidesIt) {
   CPlimoKlineShowView* v = OpenDrawing();
   v->setFocus();
@@ -306,9 +302,6 @@ TEST_F(GestureTest, DrawingBarArmsToolsAndEscHidesIt) {
   EXPECT_EQ(v->m_nDrawTool, -1);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(GestureTest, DrawnLineMenuRestylesTheLineUnderThePointer) {
   CPlimoKlineShowView* v = OpenDrawing();
