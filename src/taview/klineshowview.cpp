@@ -1,4 +1,3 @@
-#include "picking/indicatorcolumn.h"
 #include "taview/klineshowview.h"
 
 #include <QApplication>
@@ -19,10 +18,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "controls/titletip.h"
 #include "controls/uifont.h"
@@ -34,6 +33,7 @@
 #include "datastore/storeperiodcontext.h"
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "picking/indicatorcolumn.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/hisminutedlg.h"

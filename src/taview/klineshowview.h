@@ -14,9 +14,9 @@
 #include <string>
 
 #include "chart/klineselflines.h"
-#include "controls/dragdrop/klinedroptarget.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
+#include "controls/dragdrop/klinedroptarget.h"
 #include "taview/klineviewlogic.h"
 
 class QMenu;

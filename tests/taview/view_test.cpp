@@ -1,10 +1,10 @@
 // The technical-analysis view offscreen: opening and closing, showing a stock, keys, mouse
 // drags, picture and print output, history and split panes.
 #include <QFile>
-#include <algorithm>
 #include <QImage>
 #include <QPrinter>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 
 #include "picking/indicatorcolumn.h"
