@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "controls/uitext.h"
 #include "platform/format.h"
-#include "platform/gbk.h"
 #include "platform/services.h"
 
 namespace {
@@ -181,7 +181,7 @@ void CHisMinuteDlg::DrawChart(QPainter& p, QPoint mouse) {
   p.drawLine(W - I, 0, W - I, H);
   p.setPen(QColor(209, 209, 209));
   p.drawText(P.left(), P.top() - 4,
-             Q(d.code + " " + zv::GbkToUtf8(d.label) + " " + TimeText(d.date, "%Y-%m-%d")));
+             zv::UiText(d.code + " " + d.label + " " + TimeText(d.date, "%Y-%m-%d")));
 
   int n = (ph + vh) / 20;
   if (n % 3 == 1) --n;
