@@ -1,5 +1,6 @@
 // The history-minute window: where a minute falls on the time axis, the day's figures, and
 // Enter on a day bar filling it.
+#include <QScrollBar>
 #include <QTest>
 
 #include "view_fixture.h"
@@ -82,6 +83,15 @@ TEST_F(ViewTest, EnterOnADayBarOpensTheHistoryMinuteWindowForThatDay) {
   ASSERT_GT(late, 0);
   EXPECT_LT(late, early) << "a rising price climbs";
   dlg->show();
+  {
+    // The window shows the rendered picture (its scroll bar aside).
+    QImage shown = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QScrollBar* bar = dlg->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const int w = bar->geometry().left();
+    EXPECT_TRUE(shown.copy(0, 0, w, shown.height()) == img.copy(0, 0, w, img.height()));
+  }
   QTest::keyClick(dlg, Qt::Key_Down);
   QTest::keyClick(dlg, Qt::Key_Down);
   EXPECT_EQ(dlg->FirstRow(), 2);
