@@ -118,9 +118,11 @@ QImage CHisMinuteDlg::Render(QPoint mouse) {
 }
 
 void CHisMinuteDlg::paintEvent(QPaintEvent*) {
-  const QImage img = Render(m_mouse);
+  // Straight into the widget: its backing store already holds the picture, so every mouse
+  // move need not allocate and fill an image of its own.
   QPainter p(this);
-  p.drawImage(0, 0, img);
+  p.fillRect(rect(), Qt::black);
+  DrawChart(p, m_mouse);
 }
 
 void CHisMinuteDlg::resizeEvent(QResizeEvent*) {
