@@ -242,14 +242,6 @@ void CPlimoDoc::OnCloseDocument() {
   if (g_pMainDoc == this) g_pMainDoc = nullptr;
 }
 
-CFormularContent* CPlimoDoc::FindFormula(const std::vector<CFormularContent*>& list, const std::string& name) const {
-  IDocumentFormulas* f = DocumentFormulas();
-  if (!f) return nullptr;
-  for (CFormularContent* c : list)
-    if (c && f->NameOf(c) == name) return c;
-  return nullptr;
-}
-
 bool CPlimoDoc::CreateFolders() {
   bool ok = true;
   // The trailing separator marks every component as a folder name (lower-cased).

@@ -46,8 +46,6 @@ struct CloseJobCounts {
 
 class CPlimoDoc : public IKeyWizardHooks {
  public:
-
- public:
   CPlimoDoc();
   ~CPlimoDoc() override;
   CPlimoDoc(const CPlimoDoc&) = delete;
@@ -76,9 +74,6 @@ class CPlimoDoc : public IKeyWizardHooks {
   // unless it is today, the document is then not in a trading day and the close leaves the
   // table's date alone.
   bool m_bKeepDayAtOpen = false;
-
-  // First formula of the list named exactly name; null when none.
-  CFormularContent* FindFormula(const std::vector<CFormularContent*>& list, const std::string& name) const;
 
   // ---- periodic work (every five seconds)
   void DoTimerWork();
