@@ -98,6 +98,7 @@ KeyWizardItem* NewFormulaItem(const std::string& name) {
 }
 
 int KeyCompare(const KeyWizardItem* a, const char* key) { return std::strncmp(a->key, key, sizeof a->key); }
+bool KeyLess(const KeyWizardItem* a, const KeyWizardItem* b) { return KeyCompare(a, b->key) < 0; }
 
 }  // namespace
 
@@ -134,14 +135,8 @@ void CPlimoDoc::GetPinyinInitials(const char* text, char* out, size_t outSize) {
 }
 
 void CPlimoDoc::InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual) {
-  auto at = beforeEqual ? std::lower_bound(list.begin(), list.end(), item,
-                                           [](const KeyWizardItem* a, const KeyWizardItem* b) {
-                                             return KeyCompare(a, b->key) < 0;
-                                           })
-                        : std::upper_bound(list.begin(), list.end(), item,
-                                           [](const KeyWizardItem* a, const KeyWizardItem* b) {
-                                             return KeyCompare(a, b->key) < 0;
-                                           });
+  auto at = beforeEqual ? std::lower_bound(list.begin(), list.end(), item, KeyLess)
+                        : std::upper_bound(list.begin(), list.end(), item, KeyLess);
   list.insert(at, item);
 }
 
@@ -172,16 +167,15 @@ void CPlimoDoc::BuildKeyWizardIndex(int withStocks) {
         m_keyPinyin.push_back(NewItem(zv::FieldString(rec->pinyin, sizeof rec->pinyin), code, 2, rec->kind));
       }
     }
-    auto byKey = [](const KeyWizardItem* a, const KeyWizardItem* b) { return KeyCompare(a, b->key) < 0; };
     // Each insertion went before the equal keys, so equal keys stand in reverse table order.
     std::reverse(m_keyCodes.begin() + static_cast<std::ptrdiff_t>(codes0), m_keyCodes.end());
     std::reverse(m_keyPinyin.begin() + static_cast<std::ptrdiff_t>(pinyin0), m_keyPinyin.end());
-    std::stable_sort(m_keyCodes.begin() + static_cast<std::ptrdiff_t>(codes0), m_keyCodes.end(), byKey);
-    std::stable_sort(m_keyPinyin.begin() + static_cast<std::ptrdiff_t>(pinyin0), m_keyPinyin.end(), byKey);
+    std::stable_sort(m_keyCodes.begin() + static_cast<std::ptrdiff_t>(codes0), m_keyCodes.end(), KeyLess);
+    std::stable_sort(m_keyPinyin.begin() + static_cast<std::ptrdiff_t>(pinyin0), m_keyPinyin.end(), KeyLess);
     std::inplace_merge(m_keyCodes.begin(), m_keyCodes.begin() + static_cast<std::ptrdiff_t>(codes0),
-                       m_keyCodes.end(), byKey);
+                       m_keyCodes.end(), KeyLess);
     std::inplace_merge(m_keyPinyin.begin(), m_keyPinyin.begin() + static_cast<std::ptrdiff_t>(pinyin0),
-                       m_keyPinyin.end(), byKey);
+                       m_keyPinyin.end(), KeyLess);
   }
   for (const KeyWizardItem* c : m_keyCommands) InsertSorted(m_keyCodes, new KeyWizardItem(*c), true);
   if (IDocumentFormulas* formulas = DocumentFormulas())
@@ -197,8 +191,7 @@ void CPlimoDoc::AddKeyWizardItem(const std::string& codeIn, int kind, const std:
   FixPolyphones(name, pinyin);
   KeyWizardItem probe{};
   zv::CopyGbkField(probe.key, sizeof probe.key, code);
-  auto first = std::lower_bound(m_keyCodes.begin(), m_keyCodes.end(), &probe,
-                                [](const KeyWizardItem* a, const KeyWizardItem* b) { return KeyCompare(a, b->key) < 0; });
+  auto first = std::lower_bound(m_keyCodes.begin(), m_keyCodes.end(), &probe, KeyLess);
   for (auto it = first; it != m_keyCodes.end() && KeyCompare(*it, probe.key) == 0; ++it)
     if ((*it)->stockKind == static_cast<uint8_t>(kind)) return;  // already there
   InsertSorted(m_keyCodes, NewItem(code, name, 0, kind), false);
@@ -211,6 +204,19 @@ template <class Pred>
 std::vector<KeyWizardItem*>::iterator FindEntry(std::vector<KeyWizardItem*>& list, Pred pred) {
   return std::find_if(list.begin(), list.end(), [&](const KeyWizardItem* e) { return pred(*e); });
 }
+// A stock's entry in the codes list (keyed by its code) and in the letters list (named by it).
+std::vector<KeyWizardItem*>::iterator StockCodeEntry(std::vector<KeyWizardItem*>& codes, const std::string& code,
+                                                     uint8_t kind) {
+  return FindEntry(codes, [&](const KeyWizardItem& e) {
+    return e.stockKind == kind && zv::FieldString(e.key, sizeof e.key) == code;
+  });
+}
+std::vector<KeyWizardItem*>::iterator StockPinyinEntry(std::vector<KeyWizardItem*>& pinyin, const std::string& code,
+                                                       uint8_t kind) {
+  return FindEntry(pinyin, [&](const KeyWizardItem& e) {
+    return e.entryKind == 2 && e.stockKind == kind && zv::FieldString(e.name, sizeof e.name) == code;
+  });
+}
 }  // namespace
 
 bool CPlimoDoc::RemoveKeyWizardItem(const std::string& code, int kind, const std::string& name,
@@ -218,17 +224,13 @@ bool CPlimoDoc::RemoveKeyWizardItem(const std::string& code, int kind, const std
   if (code.empty() || name.empty()) return false;
   const auto k = static_cast<uint8_t>(kind);
   bool removed = false;
-  auto c = FindEntry(m_keyCodes, [&](const KeyWizardItem& e) {
-    return e.stockKind == k && zv::FieldString(e.key, sizeof e.key) == code;
-  });
+  auto c = StockCodeEntry(m_keyCodes, code, k);
   if (c != m_keyCodes.end()) {
     delete *c;
     m_keyCodes.erase(c);
     removed = true;
   }
-  auto p = FindEntry(m_keyPinyin, [&](const KeyWizardItem& e) {
-    return e.entryKind == 2 && e.stockKind == k && zv::FieldString(e.name, sizeof e.name) == code;
-  });
+  auto p = StockPinyinEntry(m_keyPinyin, code, k);
   if (p != m_keyPinyin.end()) {
     delete *p;
     m_keyPinyin.erase(p);
@@ -244,17 +246,13 @@ bool CPlimoDoc::ModifyKeyWizardItem(const std::string& code, int kind, const std
   if (code.empty() || name.empty()) return false;
   const auto k = static_cast<uint8_t>(kind);
   bool found = false;
-  auto c = FindEntry(m_keyCodes, [&](const KeyWizardItem& e) {
-    return e.stockKind == k && zv::FieldString(e.key, sizeof e.key) == code;
-  });
+  auto c = StockCodeEntry(m_keyCodes, code, k);
   if (c != m_keyCodes.end()) {
     // Same key: the entry keeps its place.
     zv::CopyGbkField((*c)->name, sizeof (*c)->name, name);
     found = true;
   }
-  auto p = FindEntry(m_keyPinyin, [&](const KeyWizardItem& e) {
-    return e.entryKind == 2 && e.stockKind == k && zv::FieldString(e.name, sizeof e.name) == code;
-  });
+  auto p = StockPinyinEntry(m_keyPinyin, code, k);
   if (p != m_keyPinyin.end()) {
     delete *p;
     m_keyPinyin.erase(p);
