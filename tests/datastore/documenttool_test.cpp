@@ -11,9 +11,7 @@ namespace {
 class DocumentTool : public zvtest::DocumentFixture {
  protected:
   std::string Run(const std::string& args, int* rc = nullptr) {
-    return zvtest::RunCommand(std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root ") + root.path() +
-                                  " " + args + " 2>/dev/null",
-                              rc);
+    return zvtest::RunToolOutput("--root " + root.path() + " " + args, rc);
   }
 };
 

@@ -510,12 +510,6 @@ TEST_F(StockTableTest, FinancialDataIsCopiedByKey) {
 
 namespace {
 
-std::string RunStocksTool(const std::string& args, int* rc = nullptr) {
-  const zvtest::ToolRun r = zvtest::RunTool(args);
-  if (rc) *rc = r.rc;
-  return r.out;
-}
-
 TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {
   {
     CRealTimeData t;
@@ -536,17 +530,17 @@ TEST_F(StockTableTest, ToolPrintsTheTableAsCsv) {
     r->amount = 1.5e6f;
   }
   const std::string header = "code,kind,name,prev_close,open,high,low,price,volume,amount\n";
-  EXPECT_EQ(RunStocksTool("--root " + root.path() + " stocks"),
+  EXPECT_EQ(zvtest::RunToolOutput("--root " + root.path() + " stocks"),
             header + "600000,1,浦发银行,10,10.1,10.5,9.9,10.25,12345,1500000\n"
                      "000001,4,\"a,b\",0,0,0,0,0,0,0\n"
                      "000002,4,万科Ａ,0,0,0,0,0,0,0\n");
-  EXPECT_EQ(RunStocksTool("--root " + root.path() + " stocks 4"),
+  EXPECT_EQ(zvtest::RunToolOutput("--root " + root.path() + " stocks 4"),
             header + "000001,4,\"a,b\",0,0,0,0,0,0,0\n000002,4,万科Ａ,0,0,0,0,0,0,0\n");
   int rc = 0;
-  RunStocksTool("--root " + root.path() + " stocks 19", &rc);
+  zvtest::RunToolOutput("--root " + root.path() + " stocks 19", &rc);
   EXPECT_EQ(rc, 2);
   zvtest::TempDir empty;
-  RunStocksTool("--root " + empty.path() + " stocks", &rc);
+  zvtest::RunToolOutput("--root " + empty.path() + " stocks", &rc);
   EXPECT_EQ(rc, 1);
 }
 

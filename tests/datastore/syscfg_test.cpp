@@ -368,32 +368,28 @@ TEST(SysCfgDefaults, ReportLayoutWithMarkerKeepsColumnsButResetsIds) {
 }
 
 // The command-line tool, run as a separate program.
-std::string RunTool(const std::string& args, int* rc = nullptr) {
-  const zvtest::ToolRun r = zvtest::RunTool(args);
-  if (rc) *rc = r.rc;
-  return r.out;
-}
+using zvtest::RunToolOutput;
 
 TEST(SysCfgTool, HelpFlagsPrintTheCommandsAndSucceed) {
   for (const char* flag : {"--help", "-h", "help"}) {
     int rc = -1;
-    const std::string out = RunTool(flag, &rc);
+    const std::string out = RunToolOutput(flag, &rc);
     EXPECT_EQ(rc, 0) << flag;
     EXPECT_NE(out.find("kind "), std::string::npos) << flag << ": " << out;
   }
   int rc = 0;
-  RunTool("--no-such-flag", &rc);
+  RunToolOutput("--no-such-flag", &rc);
   EXPECT_EQ(rc, 2);
 }
 
 TEST(SysCfgTool, KindPrintsKindAndPrefix) {
-  EXPECT_EQ(RunTool("kind SH 600000"), "1 01\n");
-  EXPECT_EQ(RunTool("kind SZ 399001"), "3 03\n");
-  EXPECT_EQ(RunTool("kind SZ 2D01"), "10 10\n");
-  EXPECT_EQ(RunTool("kind EB 8K0003"), "12 12\n");
-  EXPECT_EQ(RunTool("kind EB 600000"), "-1\n");
+  EXPECT_EQ(RunToolOutput("kind SH 600000"), "1 01\n");
+  EXPECT_EQ(RunToolOutput("kind SZ 399001"), "3 03\n");
+  EXPECT_EQ(RunToolOutput("kind SZ 2D01"), "10 10\n");
+  EXPECT_EQ(RunToolOutput("kind EB 8K0003"), "12 12\n");
+  EXPECT_EQ(RunToolOutput("kind EB 600000"), "-1\n");
   int rc = 0;
-  RunTool("kind XX 600000", &rc);
+  RunToolOutput("kind XX 600000", &rc);
   EXPECT_EQ(rc, 2);
 }
 
@@ -406,7 +402,7 @@ TEST_F(SysCfgTest, ToolDumpsEveryGroup) {
   Put<int32_t>(img, 6254 + 8, 5);
   WriteBytes(Path(), img);
   int rc = -1;
-  std::string out = RunTool("--root '" + root.path() + "' settings dump", &rc);
+  std::string out = RunToolOutput("--root '" + root.path() + "' settings dump", &rc);
   EXPECT_EQ(rc, 0);
   std::map<std::string, std::string> values;
   std::istringstream in(out);
@@ -425,12 +421,12 @@ TEST_F(SysCfgTest, ToolDumpsEveryGroup) {
                           "colorSchemes[11][33]", "userWidths[29]"})
     EXPECT_EQ(values.count(key), 1u) << key;
 
-  out = RunTool("--root '" + root.path() + "' settings dump --as-loaded", &rc);
+  out = RunToolOutput("--root '" + root.path() + "' settings dump --as-loaded", &rc);
   EXPECT_NE(out.find("userWidths[2]=60\n"), std::string::npos);
   EXPECT_NE(out.find("reportLayout.marker=9999\n"), std::string::npos);
 
   WriteBytes(Path(), "not a settings file");
-  RunTool("--root '" + root.path() + "' settings dump", &rc);
+  RunToolOutput("--root '" + root.path() + "' settings dump", &rc);
   EXPECT_EQ(rc, 1);
 }
 

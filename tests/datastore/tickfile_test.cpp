@@ -493,12 +493,6 @@ TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
 
 namespace {
 
-std::string RunTicksTool(const std::string& args, int* rc) {
-  const zvtest::ToolRun r = zvtest::RunTool(args);
-  *rc = r.rc;
-  return r.out;
-}
-
 TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
   FakeDoc doc;
   zvtest::TempRoot root;
@@ -511,7 +505,7 @@ TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
   ASSERT_TRUE(GetTickFile("600000", 1)->WriteTick(r, false));
   CloseTickFiles();
   int rc = -1;
-  std::string out = RunTicksTool("--root " + root.path() + " ticks SH 600000", &rc);
+  std::string out = zvtest::RunToolOutput("--root " + root.path() + " ticks SH 600000", &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out,
             "time,price,volume,amount,bid1,ask1\n"
@@ -525,12 +519,12 @@ TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
     StockRecord s = Quote("000001", 8.5f, 40, {}, {}, Bj(2024, 5, 3, 14, 0));
     ASSERT_TRUE(h.WriteTick(s, false));
   }
-  out = RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date 2024-05-03", &rc);
+  out = zvtest::RunToolOutput("--root " + root.path() + " ticks SZ 000001 --date 2024-05-03", &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out, "time,price,volume,amount,bid1,ask1\n2024-05-03 14:00:00,8.500,40,34000.00,0.000,0.000\n");
-  RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date 2024-05-04", &rc);
+  zvtest::RunToolOutput("--root " + root.path() + " ticks SZ 000001 --date 2024-05-04", &rc);
   EXPECT_EQ(rc, 1);
-  RunTicksTool("--root " + root.path() + " ticks SZ 000001 --date ../../etc", &rc);
+  zvtest::RunToolOutput("--root " + root.path() + " ticks SZ 000001 --date ../../etc", &rc);
   EXPECT_EQ(rc, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace zvtest {
 
@@ -45,6 +46,13 @@ inline ToolRun RunTool(const std::string& args) {
   }
   ::unlink(errPath);
   return r;
+}
+
+// What RunTool wrote on its standard output, its exit code into *exitCode when asked.
+inline std::string RunToolOutput(const std::string& args, int* exitCode = nullptr) {
+  ToolRun r = RunTool(args);
+  if (exitCode) *exitCode = r.rc;
+  return std::move(r.out);
 }
 #endif
 
