@@ -369,6 +369,27 @@ bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
   return WriteEntryAt(n, e);
 }
 
+template <class Room, class Took>
+int CTickDataFile::ReadTickRuns(const TickIndexEntry& e, int from, int count, Room room, Took took) {
+  int i = from;
+  while (i < count) {
+    const int slot = i / TICKS_PER_BLOCK;
+    if (e.blocks[slot] == 0xFFFF) break;
+    const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
+    TickRecord* dst = room(i);
+    int got = run;
+    if (ReadAt(TickOffset(e, i), dst, static_cast<uint32_t>(run * sizeof(TickRecord))) != run * sizeof(TickRecord)) {
+      // A file cut short: take the ticks that are still there.
+      got = 0;
+      while (got < run && ReadAt(TickOffset(e, i + got), &dst[got], sizeof(TickRecord)) == sizeof(TickRecord)) ++got;
+    }
+    took(dst, got);
+    i += got;
+    if (got < run) break;
+  }
+  return i;
+}
+
 int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool emptyFirst) {
   if (!SymbolLengthOk(code.size())) return 0;
   TickIndexEntry e{};
@@ -381,25 +402,13 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
   const int count = e.count < TICK_MAX_PER_SYMBOL ? e.count : TICK_MAX_PER_SYMBOL;
   if (count < from) return static_cast<int>(list.size());
   TickRecord buf[TICKS_PER_BLOCK];
-  int i = from;
-  while (i < count) {
-    const int slot = i / TICKS_PER_BLOCK;
-    if (e.blocks[slot] == 0xFFFF) break;
-    const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
-    int got = run;
-    if (ReadAt(TickOffset(e, i), buf, static_cast<uint32_t>(run * sizeof(TickRecord))) !=
-        run * sizeof(TickRecord)) {
-      // A file cut short: take the ticks that are still there.
-      got = 0;
-      while (got < run && ReadAt(TickOffset(e, i + got), &buf[got], sizeof(TickRecord)) == sizeof(TickRecord))
-        ++got;
-    }
-    for (int k = 0; k < got; ++k)
-      if (buf[k].price != 0) list.push_front(buf[k]);
-    i += got;
-    if (got < run) break;
-  }
-  list.set_consumed(i);
+  const int reached = ReadTickRuns(
+      e, from, count, [&](int) { return buf; },
+      [&](const TickRecord* got, int n) {
+        for (int k = 0; k < n; ++k)
+          if (got[k].price != 0) list.push_front(got[k]);
+      });
+  list.set_consumed(reached);
   return static_cast<int>(list.size());
 }
 
@@ -411,23 +420,9 @@ int CTickDataFile::ReadTicksOldestFirst(const std::string& code, std::vector<Tic
   // Resized, not cleared first: records left from the last call are overwritten, not zeroed.
   out.resize(static_cast<size_t>(std::max(count, 0)));
   if (count <= 0) return 0;
-  int i = 0;
-  while (i < count) {
-    const int slot = i / TICKS_PER_BLOCK;
-    if (e.blocks[slot] == 0xFFFF) break;
-    const int run = std::min(count - i, TICKS_PER_BLOCK - i % TICKS_PER_BLOCK);
-    int got = run;
-    if (ReadAt(TickOffset(e, i), &out[static_cast<size_t>(i)], static_cast<uint32_t>(run * sizeof(TickRecord))) !=
-        run * sizeof(TickRecord)) {
-      got = 0;
-      while (got < run &&
-             ReadAt(TickOffset(e, i + got), &out[static_cast<size_t>(i + got)], sizeof(TickRecord)) == sizeof(TickRecord))
-        ++got;
-    }
-    i += got;
-    if (got < run) break;
-  }
-  out.resize(static_cast<size_t>(i));
+  const int reached = ReadTickRuns(
+      e, 0, count, [&](int i) { return &out[static_cast<size_t>(i)]; }, [](const TickRecord*, int) {});
+  out.resize(static_cast<size_t>(reached));
   out.erase(std::remove_if(out.begin(), out.end(), [](const TickRecord& t) { return t.price == 0; }), out.end());
   return static_cast<int>(out.size());
 }

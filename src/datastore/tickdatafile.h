@@ -70,6 +70,11 @@ class CTickDataFile : public CMarketDataFile {
   void MapIndex();
   void UnmapIndex();
   void ReportOnce(const std::string& symbol, const char* what);
+  // Reads the entry's ticks from..count-1 a block's run at a time into room(i) (space for the
+  // run starting at tick i), then hands took(first, got) what came; stops at a missing block or
+  // where the file is cut short. The tick number reached.
+  template <class Room, class Took>
+  int ReadTickRuns(const TickIndexEntry& e, int from, int count, Room room, Took took);
 
   uint16_t m_market;
   bool m_bCanCreate;
