@@ -41,6 +41,31 @@ class DocTest : public ::testing::Test {
   zv::ManualClock clock{1781400000};
 };
 
+TEST_F(DocTest, ConstructorDefaults) {
+  CPlimoDoc doc;
+  EXPECT_EQ(doc.m_curStockCode, "1A0001");
+  EXPECT_EQ(doc.m_curStockKind, 0);
+  EXPECT_EQ(doc.m_startupStep, 0);
+  EXPECT_EQ(doc.m_sectorCatchUp, 10);
+  EXPECT_EQ(doc.m_bSectorDlgOpen, 0);
+  EXPECT_EQ(doc.m_bTradingDay, 0);
+  EXPECT_EQ(doc.m_timerCount, 0);
+  EXPECT_EQ(doc.m_pReportView, nullptr);
+  EXPECT_EQ(doc.m_pBigOrderDlg, nullptr);
+  EXPECT_EQ(doc.m_pBigOrderStore, nullptr);
+  EXPECT_EQ(doc.m_pPickEvalReport, nullptr);
+  EXPECT_EQ(doc.m_pCustomColumnTable, nullptr);
+  EXPECT_EQ(doc.m_hReportRows, nullptr);
+  for (auto& set : doc.m_columnSets)
+    for (int id : set) EXPECT_EQ(id, -1);
+  for (int w : doc.m_sysCfg.userWidths.widths) EXPECT_EQ(w, 60);
+  EXPECT_EQ(doc.m_sysCfg.params.min5KeepDays, 15);
+  EXPECT_EQ(doc.m_sysCfg.params.multiDayDefault, 50);
+  EXPECT_EQ(doc.m_sysCfg.baseFont.lfHeight, -16);
+  // The trading-time table starts at the no-file defaults.
+  EXPECT_EQ(doc.m_tradeTime.dayLastMinute[2], 239);
+}
+
 TEST_F(DocTest, CurrentStockFollowsTheIndexSymbolFile) {
   EXPECT_EQ(CPlimoDoc().m_curStockCode, "1A0001");  // no file: the Shanghai index
   ResetIndexSymbols();
