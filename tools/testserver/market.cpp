@@ -233,19 +233,25 @@ KlineRecord Bar(std::mt19937_64& rng, int32_t time, double open, double close, f
 
 }  // namespace
 
-std::string SyntheticMarket::DayKlines(const Security& s, int32_t start, int32_t end) const {
+std::vector<KlineRecord> SyntheticMarket::DayBars(const Security& s) const {
   const int n = 500;
   std::vector<std::time_t> days = PastDays(m_clock.Now(), n);
   std::vector<double> closes = WalkTo(Hash(s.code, 1), n, s.prevClose, 0.02);
   std::mt19937_64 rng(Hash(s.code, 2));
-  Bytes out;
-  AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
+  std::vector<KlineRecord> bars;
+  bars.reserve(n);
   for (int i = 0; i < n; ++i) {
     double open = i ? closes[i - 1] : closes[0];
-    KlineRecord b = Bar(rng, static_cast<int32_t>(days[i]), open, closes[i], s.tick, 10000);
-    if ((start && b.time < start) || (end && b.time > end)) continue;
-    AppendRecord(out, b);
+    bars.push_back(Bar(rng, static_cast<int32_t>(days[i]), open, closes[i], s.tick, 10000));
   }
+  return bars;
+}
+
+std::string SyntheticMarket::DayKlines(const Security& s, int32_t start, int32_t end) const {
+  Bytes out;
+  AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
+  for (const KlineRecord& b : DayBars(s))
+    if (!(start && b.time < start) && !(end && b.time > end)) AppendRecord(out, b);
   return out;
 }
 
@@ -318,13 +324,32 @@ std::string SyntheticMarket::HistMinutes(const Security& s, int32_t day) const {
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
   if (tm.tm_wday == 0 || tm.tm_wday == 6) return out;  // no trading on a weekend
-  double p = s.prevClose, vol = 0;
+  // The day's minutes run from its served day bar's open to its close inside its range (a
+  // bridge over a walk), so the history-minute window agrees with the K-line chart.
+  KlineRecord bar{};
+  bar.open = bar.close = bar.high = bar.low = s.prevClose;
+  for (const KlineRecord& b : DayBars(s))
+    if (zv::LocalTm(b.time).tm_yday == tm.tm_yday && zv::LocalTm(b.time).tm_year == tm.tm_year) bar = b;
+  const double open = bar.open, close = bar.close, high = bar.high, low = bar.low;  // packed fields
+  std::vector<double> walk(240, 0.0);
+  for (int i = 1; i < 240; ++i) walk[i] = walk[i - 1] + d(rng) * open;
+  // Scaled so that the bridge just touches the range where it comes closest.
+  auto trend = [&](int i) { return open + (close - open) * (i / 239.0); };
+  auto bridge = [&](int i) { return walk[i] - (i / 239.0) * walk[239]; };
+  double k = 1e9;
   for (int i = 0; i < 240; ++i) {
-    p = std::max(0.01, p * (1.0 + d(rng)));
+    const double b = bridge(i);
+    if (b > 0) k = std::min(k, (high - trend(i)) / b);
+    if (b < 0) k = std::min(k, (low - trend(i)) / b);
+  }
+  k = std::max(0.0, std::min(k, 1e6));
+  double vol = 0;
+  for (int i = 0; i < 240; ++i) {
+    const double p = trend(i) + k * bridge(i);
     vol += 100 + static_cast<double>(rng() % 1000);
     WireHistMinuteItem it{};
     it.time = static_cast<int32_t>(MinuteTime(midnight, i));
-    it.price = RoundTo(p, s.tick);
+    it.price = RoundTo(std::min(high, std::max(low, p)), s.tick);
     it.volume = static_cast<float>(vol);
     AppendRecord(out, it);
   }

@@ -77,6 +77,7 @@ class SyntheticMarket {
   void Add(const std::string& code, uint16_t market, const std::string& name, float prevClose);
   uint64_t Hash(const std::string& code, int64_t salt) const;
   std::vector<TickListItem> DayTicks(const Security& s) const;
+  std::vector<KlineRecord> DayBars(const Security& s) const;  // the 500 served day bars
   // Trading days (Mon..Fri) before the day of t, oldest first, at 15:00.
   static std::vector<std::time_t> PastDays(std::time_t t, int n);
 
