@@ -91,7 +91,7 @@ struct Rows {
   explicit Rows(int n) : stocks(static_cast<size_t>(n)), rows(static_cast<size_t>(n)) {
     for (int i = 0; i < n; ++i) {
       std::memset(&stocks[i], 0, sizeof(StockRecord));
-      std::snprintf(stocks[i].code, sizeof stocks[i].code, "6000%02d", i);
+      std::snprintf(stocks[i].code, sizeof stocks[i].code, "6000%02d", i % 100);
       rows[i] = ReportRowRecord{&stocks[i], {}, 0, 0};
       std::memcpy(rows[i].code, stocks[i].code, 8);
     }
