@@ -8,13 +8,15 @@
 //   --seed N              the synthetic market (1)
 //   --tick-ms N           period of the pushed quotes (3000; 0 = none)
 //   --market-time "YYYY-MM-DD HH:MM:SS"  the market clock's start (now); --speed F its rate
+//                         (0: the clock stands still; "market-step" moves it)
 //   --always-move CODE[,CODE...]  securities that move on every tick instead of now and then
 //   --fault NAME          none, drop, byte-by-byte, bad-mark, oversize, negative-length,
 //                         drop-after-init
 //   --slow-welcome MS     delay of the welcome frame
 //   --web-port N          also serve the web role (0: any free port; "web-port=N" is printed)
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
-// slow-welcome MS, drop-all, connections, quit; "web ..." lines go to the web role, the
+// slow-welcome MS, drop-all, connections, market-step SECONDS (the clock moves on, one step
+// of quotes goes out; answered "ok TIME QUOTES"), quit; "web ..." lines go to the web role, the
 // download role's "download-..." lines to it (downloadserver.h).
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--speed") {
       speed = std::atof(value().c_str());
+      if (!(speed >= 0)) return Usage("--speed needs a rate of 0 or more");
     } else if (a == "--fault") {
       if (!ParseFault(value(), opt.fault)) return Usage("unknown --fault");
     } else if (a == "--web-port") {
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
   SyntheticMarket market(seed, clock);
   if (stocks) market.GrowTo(stocks);
   market.SetAlwaysMoving(std::move(alwaysMoving));
-  QuoteServer server(market, opt);
+  QuoteServer server(market, clock, opt);
   if (!server.Listen(QString::fromStdString(listen), static_cast<quint16>(port))) {
     std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), port);
     return 1;

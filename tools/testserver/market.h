@@ -14,12 +14,15 @@
 
 namespace zvserver {
 
-// The market's time: starts at a given moment and runs at a given speed.
+// The market's time: starts at a given moment and runs at a given speed. At speed 0 it
+// stands still and moves only when told (the control line "market-step"), so a test gets the
+// same day on any machine however slowly it runs.
 class MarketClock {
  public:
   MarketClock(std::time_t start, double speed);
   std::time_t Now() const;
   void Set(std::time_t start, double speed);
+  void Advance(std::time_t seconds) { m_start += seconds; }
 
  private:
   std::time_t m_start;

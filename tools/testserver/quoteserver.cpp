@@ -224,8 +224,8 @@ class QuoteConnection {
   bool m_initSent = false;
 };
 
-QuoteServer::QuoteServer(SyntheticMarket& market, ServerOptions options)
-    : m_market(market), m_options(std::move(options)) {
+QuoteServer::QuoteServer(SyntheticMarket& market, MarketClock& clock, ServerOptions options)
+    : m_market(market), m_clock(clock), m_options(std::move(options)) {
   QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { OnNewConnection(); });
   QObject::connect(&m_tick, &QTimer::timeout, &m_server, [this] { OnMarketTick(); });
   if (m_options.tickMs > 0) m_tick.start(m_options.tickMs);
@@ -250,11 +250,12 @@ void QuoteServer::Forget(QuoteConnection* c) {
   });
 }
 
-void QuoteServer::OnMarketTick() {
+size_t QuoteServer::OnMarketTick() {
   std::string quotes = m_market.Step();
-  if (quotes.empty()) return;
+  if (quotes.empty()) return 0;
   for (auto& c : m_conns)
     if (c->WantsPushes()) c->Send(RT_REPORT, quotes);
+  return quotes.size() / sizeof(QuoteRecord);
 }
 
 std::string QuoteServer::Command(const std::string& line) {
@@ -269,6 +270,14 @@ std::string QuoteServer::Command(const std::string& line) {
     m_options.slowWelcomeMs = std::max(0, std::atoi(arg.c_str()));
   } else if (cmd == "drop-all") {
     for (auto& c : m_conns) c->Drop();
+  } else if (cmd == "market-step") {
+    // The market clock moves on by SECONDS (a stopped clock, "--speed 0", moves only so), then
+    // one step of quotes goes out: "ok TIME QUOTES".
+    const long long seconds = std::atoll(arg.c_str());
+    if (seconds < 0 || seconds > 86400) return "error market-step SECONDS";
+    m_clock.Advance(static_cast<std::time_t>(seconds));
+    const size_t n = OnMarketTick();
+    return "ok " + std::to_string(m_clock.Now()) + " " + std::to_string(n);
   } else if (cmd == "connections") {
     return "ok " + std::to_string(m_conns.size());
   } else {

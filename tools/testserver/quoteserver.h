@@ -48,7 +48,7 @@ class QuoteConnection;
 
 class QuoteServer {
  public:
-  QuoteServer(SyntheticMarket& market, ServerOptions options);
+  QuoteServer(SyntheticMarket& market, MarketClock& clock, ServerOptions options);
   ~QuoteServer();
   bool Listen(const QString& address, quint16 port);
   quint16 Port() const { return m_server.serverPort(); }
@@ -72,9 +72,11 @@ class QuoteServer {
 
  private:
   void OnNewConnection();
-  void OnMarketTick();
+  // Moves the market one step and pushes what changed; the number of quotes pushed.
+  size_t OnMarketTick();
 
   SyntheticMarket& m_market;
+  MarketClock& m_clock;
   ServerOptions m_options;
   bool m_nineShowAnswers = true;
   QTcpServer m_server;

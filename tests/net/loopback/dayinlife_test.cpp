@@ -1,11 +1,14 @@
 // A trading day headless: the document opens before the open on a Monday, the test server's
-// market runs the day fast, the session applies its quotes, the periodic work runs every five
-// seconds of market time, the close-of-day job writes the bars; a reopen finds them.
+// market runs the day in steps the test gives it, the session applies each step's quotes, the
+// periodic work runs every five seconds of market time, the close-of-day job writes the bars;
+// a reopen finds them. The market clock moves only when the test moves it, so a slow or loaded
+// machine runs the same day as a fast one.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
@@ -24,34 +27,18 @@ namespace {
 
 using namespace zv::net;
 
-constexpr double kSpeed = 2000;  // market seconds per real second
-
-int64_t RealMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Set by hand at first, then following the server's market clock; intervals run on real time.
+// The market time the test sets; intervals (heartbeats) run on real time.
 class MarketDayClock : public zv::IClock {
  public:
-  std::time_t Now() override {
-    return m_follow ? m_start + static_cast<std::time_t>((RealMs() - m_real0) * kSpeed / 1000) : m_start;
+  std::time_t Now() override { return m_now; }
+  int64_t SteadyMs() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
-  int64_t SteadyMs() override { return RealMs(); }
-  void Set(std::time_t t) {
-    m_follow = false;
-    m_start = t;
-  }
-  void Follow(std::time_t start, int64_t real0) {
-    m_follow = true;
-    m_start = start;
-    m_real0 = real0;
-  }
+  void Set(std::time_t t) { m_now = t; }
 
  private:
-  bool m_follow = false;
-  std::time_t m_start = 0;
-  int64_t m_real0 = 0;
+  std::time_t m_now = 0;
 };
 
 struct QuietPrompt : zv::IPrompt {
@@ -103,10 +90,11 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
 
     // A step is 80 market seconds and moves a tenth of the market, so most securities leave
     // some five minutes without a tick and keep no five-minute bars; two move on every step.
-    zvtest::TestServer server({"--tick-ms", "40", "--market-time", "2026-12-14 09:20:00", "--speed", "2000",
+    const std::time_t open = zv::MakeLocalTime(2026, 12, 14, 9, 20);
+    zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 09:20:00", "--speed", "0",
                                "--always-move", "1A0001,600000"});
     ASSERT_TRUE(server.Running());
-    clock.Follow(zv::MakeLocalTime(2026, 12, 14, 9, 20), RealMs());
+    clock.Set(open);
     ISessionUi ui;
     CQuoteSession session(doc, stores.Compute(), &ui);
     QuoteSessionTimer timer(session, 10);
@@ -129,22 +117,33 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
     }
     ASSERT_TRUE(doc.m_blockStore.AddNewBlock("DayTest", 2, members, &sector));
 
-    // The day, with the periodic work every five seconds of market time.
+    // The day: the periodic work every five seconds of market time, a market step every 80;
+    // each step's quotes are applied before the clock moves on.
+    constexpr int kWork = 5, kStep = 80;
     const std::time_t close = zv::MakeLocalTime(2026, 12, 14, 15, 5);
-    std::time_t lastWork = 0;
-    int works = 0;
-    zvtest::WaitFor(
-        [&] {
-          if (clock.Now() - lastWork >= 5) {
-            doc.DoTimerWork();
-            lastWork = clock.Now();
-            ++works;
-          }
-          return clock.Now() >= close;
-        },
-        120000);
-    ASSERT_GE(clock.Now(), close);
-    EXPECT_GT(works, 100);
+    int works = 0, steps = 0;
+    for (std::time_t t = open + kWork; t <= close; t += kWork) {
+      clock.Set(t);
+      if ((t - open) % kStep == 0) {
+        const int applied = session.Counters().quotesApplied;
+        std::istringstream answer(server.Command("market-step " + std::to_string(kStep)));
+        std::string ok;
+        long long marketTime = 0;
+        int pushed = 0;
+        answer >> ok >> marketTime >> pushed;
+        ASSERT_EQ(ok, "ok");
+        ASSERT_EQ(marketTime, t);
+        ASSERT_GE(pushed, 2);
+        ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().quotesApplied >= applied + pushed; }))
+            << "the quotes of " << marketTime;
+        ASSERT_EQ(session.Counters().quotesApplied, applied + pushed);
+        ++steps;
+      }
+      doc.DoTimerWork();
+      ++works;
+    }
+    EXPECT_EQ(steps, (close - open) / kStep);
+    EXPECT_EQ(works, (close - open) / kWork);
     EXPECT_GT(session.Counters().quotesApplied, 1000);
     EXPECT_EQ(doc.m_bTradingDay, 1);
     EXPECT_EQ(doc.m_today, 20261214);
@@ -155,7 +154,7 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
     CloseJobCounts counts;
     doc.DoCloseJob(&counts);
     EXPECT_GT(counts.dayBars, 100);
-    EXPECT_GE(counts.min5Stocks, 2);
+    EXPECT_EQ(counts.min5Stocks, 2);  // only the two that move on every step
     EXPECT_EQ(counts.min5Bars, counts.min5Stocks * 48);
     EXPECT_TRUE(counts.stockIds);
   }
