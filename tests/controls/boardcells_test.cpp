@@ -230,4 +230,19 @@ TEST_F(BoardCells, CaptionsFillTheMinuteSpans) {
   EXPECT_EQ(BoardColumnCaption(fx.doc, 5076), "");
 }
 
+TEST_F(BoardCells, PickerCaptionsAreItsOwn) {
+  const struct { int id; const char* header; const char* picker; } cases[] = {
+      {5002, "证券名称", "股票名称"}, {5004, "今开", "开盘"}, {5008, "总手", "总手数"},
+      {5009, "现手", "现手数"}, {5010, "总额", "总金额"}, {5022, "内盘", "内盘总手"},
+      {5023, "外盘", "外盘总手"}, {5040, "发起人法人股(万股)", "发起法人股(万股)"},
+      {5061, "主营业务收入(万元)", "主营业务(万元)"}, {5062, "主营业务利润(万元)", "主营利润(万元)"},
+      {5063, "其它业务利润(万元)", "其它利润(万元)"},
+      {5007, "最新", "最新"}, {5071, "资金(10分)", "资金(10分)"}, {5069, "每股未分配利润(元)", "每股未分配利润(元)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(zv::GbkToUtf8(BoardColumnCaption(fx.doc, c.id)), c.header);
+    EXPECT_EQ(zv::GbkToUtf8(BoardPickerCaption(fx.doc, c.id)), c.picker);
+  }
+}
+
 }  // namespace

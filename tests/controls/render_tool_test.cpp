@@ -5,6 +5,8 @@
 #include <QSet>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "board_fixture.h"
@@ -146,6 +148,40 @@ TEST_F(RenderGridTool, BoardCellsFollowSortColumnsAndConditionPage) {
   EXPECT_EQ(out.find(",600002,"), std::string::npos);
   EXPECT_EQ(board("--page condition:nothing --size 900x200 --cells", out), 2);
   EXPECT_EQ(board("--sort 5050 --size 900x200 --cells", out), 2);  // not on the board
+}
+
+}  // namespace
+
+namespace {
+
+// The aggregate tabs list the stocks of their kind through the tool, as the board shows them.
+TEST_F(RenderGridTool, BoardAggregateTabsListTheirKind) {
+  fx.doc.m_stockData.Open("");
+  const struct { const char* code; int kind; } more[] = {
+      {"900901", KIND_SH_B}, {"200002", KIND_SZ_B}, {"002496", KIND_SZ_A}, {"300295", KIND_SZ_A},
+      {"500001", KIND_SH_FUND}, {"184688", KIND_SZ_FUND}, {"010100", KIND_SH_BOND}, {"100213", KIND_SZ_BOND}};
+  for (const auto& m : more) fx.Add(m.code, m.kind);
+  fx.doc.m_stockData.Close();
+  const struct { int tab; std::vector<std::string> codes; } cases[] = {
+      {3, {"900901", "200002"}}, {4, {"002496"}}, {5, {"300295"}}, {6, {"500001", "184688"}}, {7, {"010100", "100213"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const std::string file = fx.root.file("tab.txt");
+    const std::string cmd = std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") + fx.root.path() +
+                            "' render board --tab " + std::to_string(c.tab) + " --size 900x200 --cells >'" + file +
+                            "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string out;
+    zv::ReadWholeFile(file, out);
+    std::vector<std::string> codes;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      const std::string tag = std::to_string(codes.size() + 1) + ",5001,";
+      if (line.rfind(tag, 0) == 0 && line.size() > tag.size() && line[tag.size()] != ',')  // empty rows end the list
+        codes.push_back(line.substr(tag.size(), 6));
+    }
+    EXPECT_EQ(codes, c.codes) << out.substr(0, 300);
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(ReportPage, ShortCodeTable) {
       {"69", ShortCodeKind::MarketPage, 6, 17, -1, -1, -1},
       {"81", ShortCodeKind::NineShow, -1, -1, -1, 0, -1},
       {"88", ShortCodeKind::NineShow, -1, -1, -1, 7, -1},
-      {"89", ShortCodeKind::NineShow, -1, -1, -1, 7, -1},
+      {"89", ShortCodeKind::NineShow, -1, -1, -1, 8, -1},  // the dialog's sector-index market
       {"91", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42903},
       {"99", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42911},
       {"991", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42912},

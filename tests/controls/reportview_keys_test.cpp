@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QMenu>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "board_fixture.h"
@@ -168,6 +170,17 @@ TEST_F(BoardView, ColumnSetsCtrlWChoicesAndWidthsSurviveARestart) {
   std::unique_ptr<QMenu> menu(view->BuildColumnMenu(-1));
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->actions().back()->data().toInt(), 181);
+  EXPECT_EQ(menu->actions().back()->text(), QString::fromUtf8("恢复所有列"));
+  {  // the quote submenu speaks the picker's captions, not the header's
+    QMenu* quotes = menu->actions().front()->menu();
+    ASSERT_TRUE(quotes);
+    std::map<int, QString> texts;
+    for (QAction* a : quotes->actions()) texts[a->data().toInt()] = a->text();
+    EXPECT_EQ(texts[5002 - 4802], QString::fromUtf8("股票名称"));
+    EXPECT_EQ(texts[5004 - 4802], QString::fromUtf8("开盘"));
+    EXPECT_EQ(texts[5008 - 4802], QString::fromUtf8("总手数"));
+    EXPECT_EQ(texts[5005 - 4802], QString::fromUtf8("最高"));
+  }
   view->OnCommand(5026 - 4802);
   EXPECT_EQ(view->Grid()->GetColumnCount(), 26);
   EXPECT_EQ(view->Grid()->GetColumnId(25), 5026);
@@ -487,6 +500,41 @@ TEST_F(BoardView, RecomputeRunsEveryFormulaColumnOfSetZero) {
   ASSERT_TRUE(recalc);
   recalc->trigger();
   EXPECT_EQ(host.recalculated.size(), 4u);
+}
+
+// Whatever the formula-column command does, it ends by putting the rows into the server order,
+// also on the paths that change no column.
+TEST_F(BoardView, FormulaColumnCommandAlwaysEndsWithTheServerOrder) {
+  f.Add("600001", KIND_SH_A);
+  f.Add("600002", KIND_SH_A);
+  f.Add("600003", KIND_SH_A);
+  Open();
+  std::unique_ptr<QMenu> menu(view->BuildColumnMenu(4));  // the clicked column: a plain one
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"no custom column table", [&] { view->OnColumnCommand(98887, "MACD"); }, {"600003", "600001", "600002"}},
+      {"unknown command", [&] {
+         f.doc.m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(&f.doc);
+         view->OnColumnCommand(12345, "MACD");
+       }, {"600002", "600003", "600001"}},
+      {"parameters of a plain column", [&] { view->OnColumnCommand(98888, {}); }, {"600001", "600003", "600002"}},
+      {"another column set", [&] {
+         view->ShowColumnSet(1);
+         view->OnColumnCommand(98887, "MACD");
+         view->ShowColumnSet(0);
+       }, {"600003", "600002", "600001"}},
+      {"dialog cancelled", [&] { view->OnColumnCommand(98887, "MACD"); }, {"600002", "600001", "600003"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->SetServerOrder(c.order);
+    c.run();
+    EXPECT_EQ(RowCodes(f.doc, 3), c.order);
+  }
+  EXPECT_EQ(host.formulaDialogs, std::vector<std::string>{"MACD/new"});  // only the last case reached it
 }
 
 class BoardLists : public zvtest::BlockFixture {};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "board_fixture.h"
 #include "controls/grid/gridctrl.h"
 
@@ -57,6 +60,52 @@ TEST(ReportView, RefreshFillsAMarketPageThatGainedStocksAfterItOpened) {
   view.OnRefreshTimer();
   EXPECT_EQ(view.GetPageRowCount(), 2);
   EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+}
+
+TEST(ReportView, AggregateTabsListTheirKindAndTheTimerLeavesThemAlone) {
+  zvtest::BoardFixture f;
+  f.Add("600001", KIND_SH_A);
+  f.Add("900901", KIND_SH_B);
+  f.Add("200002", KIND_SZ_B);
+  f.Add("000001", KIND_SZ_A);
+  f.Add("002496", KIND_SZ_A);
+  f.Add("300295", KIND_SZ_A);
+  f.Add("360001", KIND_SZ_A, "投票代码");  // left out of tab 2, so its rows are fewer than its stocks
+  f.Add("500001", KIND_SH_FUND);
+  f.Add("184688", KIND_SZ_FUND);
+  f.Add("010100", KIND_SH_BOND);
+  f.Add("100213", KIND_SZ_BOND);
+  CPlimoReportView view;
+  int requests = 0;
+  view.SetPageRequestSender([&](const ReportPageRequest&) { ++requests; });
+  view.resize(600, 400);
+  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  const struct { int tab; std::vector<std::string> codes; } cases[] = {
+      {2, {"600001", "000001", "002496", "300295"}},
+      {3, {"900901", "200002"}},
+      {4, {"002496"}},
+      {5, {"300295"}},
+      {6, {"500001", "184688"}},
+      {7, {"010100", "100213"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    view.ShowPage(c.tab);
+    std::vector<std::string> shown;
+    for (int i = 0; i < view.GetPageRowCount(); ++i) shown.emplace_back(f.doc.m_hReportRows[i].code);
+    EXPECT_EQ(shown, c.codes);
+    // The one-second timer neither refills the page nor asks the server again: the focus row stays.
+    view.Grid()->SetFocusRow(static_cast<int>(c.codes.size()));
+    const int before = requests;
+    for (int i = 0; i < 3; ++i) view.OnRefreshTimer();
+    EXPECT_EQ(requests, before);
+    EXPECT_EQ(view.Grid()->GetFocusRow(), static_cast<int>(c.codes.size()));
+    EXPECT_EQ(view.GetPageRowCount(), static_cast<int>(c.codes.size()));
+  }
+  // A stock the table gains still reaches an aggregate page.
+  f.Add("010200", KIND_SH_BOND);
+  view.OnRefreshTimer();
+  EXPECT_EQ(view.GetPageRowCount(), 3);
 }
 
 }  // namespace

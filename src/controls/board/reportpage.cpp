@@ -7,6 +7,7 @@
 
 #include "controls/grid/boardcells.h"
 #include "datastore/conditionblock.h"
+#include "datastore/ninerank.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -48,8 +49,11 @@ int FillKindRows(CPlimoDoc& doc, int kind) {
   const int count = table.GetStockCount(kind);
   if (count <= 0) return 0;
   std::vector<StockIndexEntry> entries(static_cast<size_t>(count));
-  int copied = 0;
+  // The aggregate kinds 14..18 leave the count as preset: then every entry was copied. (A preset
+  // of 0 would also take a kind whose every stock was left out for full.)
+  int copied = -1;
   if (!table.GetKindStocksEx(entries.data(), kind, copied)) return 0;
+  if (copied < 0) copied = count;
   if (copied > count) copied = count;
   if (!EnsureRowBuffer(doc, copied)) return -1;
   for (int i = 0; i < copied; ++i) {
@@ -92,7 +96,7 @@ ShortCodeAction DescribeShortCode(std::string_view text) {
     a.stockKind = kKinds[n - 60];
   } else if (n >= 81 && n <= 89) {
     a.kind = ShortCodeKind::NineShow;
-    a.nineMarket = n == 89 ? 7 : n - 81;
+    a.nineMarket = NineMarketIndex(n, false);  // the board opens the dialog: 89 is its sector-index market
   } else if ((n >= 91 && n <= 99) || n == 991) {
     a.kind = ShortCodeKind::ChartPeriod;
     a.command = n == 991 ? 42912 : 42812 + n;

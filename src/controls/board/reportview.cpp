@@ -232,6 +232,11 @@ void CPlimoReportView::ApplyColumnChoice(int id) {
 }
 
 void CPlimoReportView::OnColumnCommand(int wParam, const std::string& formulaName) {
+  RunColumnCommand(wParam, formulaName);
+  ApplyServerOrder();  // every path ends here, also those that change nothing
+}
+
+void CPlimoReportView::RunColumnCommand(int wParam, const std::string& formulaName) {
   if (!m_doc || !m_doc->m_pCustomColumnTable || CurrentColumnSet() != 0) return;
   CCustomColumnTable& table = *m_doc->m_pCustomColumnTable;
   const int col = m_cellClicked.column;
@@ -268,7 +273,6 @@ void CPlimoReportView::OnColumnCommand(int wParam, const std::string& formulaNam
     *rec = edited;
     ApplyColumnChoice(id);
   }
-  ApplyServerOrder();
 }
 
 void CPlimoReportView::OnUpdateColumns() {
@@ -311,7 +315,7 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
       {"股票财务数据", 5048, 5069, 4648}, {"股票股本数据", 5038, 5047, 4538}};
   for (const Group& g : groups) {
     QMenu* sub = menu->addMenu(zv::UiText(Gbk(g.title)));
-    for (int id = g.first; id <= g.last; ++id) add(sub, BoardColumnCaption(*m_doc, id), id - g.commandBase, id == currentId);
+    for (int id = g.first; id <= g.last; ++id) add(sub, BoardPickerCaption(*m_doc, id), id - g.commandBase, id == currentId);
   }
   QMenu* formulas = menu->addMenu(zv::UiText(Gbk("技术指标")));
   const auto& list = m_doc->m_formulaLists[0];
@@ -321,7 +325,7 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
   }
   if (!formulaName.empty()) menu->addAction(zv::UiText(Gbk("重新计算指标列")))->setData(CMD_RECALC_COLUMNS);
   const bool last = count == column + 1;
-  QAction* tail = menu->addAction(zv::UiText(Gbk(last ? "删除一列" : "恢复所有列")));
+  QAction* tail = menu->addAction(zv::UiText(BoardPickerCaption(*m_doc, last ? 5076 : 5077)));
   tail->setData(last ? 180 : 181);
   connect(menu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
   return menu;
@@ -391,6 +395,7 @@ void CPlimoReportView::ShowMarketPage(int tab, int kind) {
   m_nPageType = PAGE_TYPE_MARKET;
   m_nPageKind = kind;
   m_doc->m_nReportPage = tab;
+  m_nPageStockCount = m_doc->m_stockData.GetStockCount(kind);
   const int filled = FillKindRows(*m_doc, kind);
   const int n = filled < 0 ? 0 : filled;  // a failed allocation leaves an empty page
   if (filled < 0) zv::Prompt().Ask(Gbk("分配内存出错"), Gbk("警告"), zv::PB_OK, zv::PI_ERROR);
@@ -1075,8 +1080,10 @@ void CPlimoReportView::AutoPageTurn() {
 void CPlimoReportView::OnRefreshTimer() {
   if (!m_doc) return;
   // The board may open before the initial package has filled the stock table: a market page
-  // whose kind gained or lost stocks is filled again.
-  if (m_nPageType == PAGE_TYPE_MARKET && m_nPageKind >= 0 && m_doc->m_stockData.GetStockCount(m_nPageKind) != m_nRowCount)
+  // whose kind gained or lost stocks is filled again. The rows may be fewer than the stocks
+  // (voting codes are left out), so the table's count is compared with its count at the fill.
+  if (m_nPageType == PAGE_TYPE_MARKET && m_nPageKind >= 0 &&
+      m_doc->m_stockData.GetStockCount(m_nPageKind) != m_nPageStockCount)
     ShowPage(m_nTab);
   const BoardTimerSteps s = m_clock.Tick(m_doc->m_sysCfg.reportLayout.sortInterval,
                                          m_doc->m_sysCfg.paramsB.pageInterval, m_bAutoPageTurn);

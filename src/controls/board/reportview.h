@@ -188,6 +188,7 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void RunColumnCommand(int wParam, const std::string& formulaName);
   // Page bar and column scroll bar.
   class PageHost;
   void CreatePageBar();
@@ -230,6 +231,7 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   } m_cellClicked;
   int m_nTab = 0;
   int m_nRowCount = 0;
+  int m_nPageStockCount = 0;  // the stock table's count of the market page's kind when it was filled
   int m_nCurrentRow = 0;
   int m_nGridRows = 0;
   int m_nQuoteFinanceStep = 0;

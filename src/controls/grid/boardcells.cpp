@@ -297,6 +297,16 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
   return 0.0f;
 }
 
+std::string BoardPickerCaption(const CPlimoDoc& doc, int id) {
+  static const struct { int id; const char* caption; } kPicker[] = {
+      {5002, "股票名称"}, {5004, "开盘"}, {5008, "总手数"}, {5009, "现手数"}, {5010, "总金额"},
+      {5022, "内盘总手"}, {5023, "外盘总手"}, {5040, "发起法人股(万股)"}, {5061, "主营业务(万元)"},
+      {5062, "主营利润(万元)"}, {5063, "其它利润(万元)"}, {5076, "删除一列"}, {5077, "恢复所有列"}};
+  for (const auto& p : kPicker)
+    if (p.id == id) return zv::Utf8ToGbk(p.caption);
+  return BoardColumnCaption(doc, id);
+}
+
 bool StoreBoardCell(CPlimoDoc& doc, StockRecord& s, int id, const std::string& text) {
   if (IsBoardCellReadOnly(id)) return false;
   const size_t field = StoredField(id);

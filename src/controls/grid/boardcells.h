@@ -46,3 +46,5 @@ int BoardMinuteSpan(const CPlimoDoc& doc, int columnId);
 int BoardCurrentMinute(const CPlimoDoc& doc, const StockRecord& stock);
 // Header caption (GBK) of a column id, the per-minute spans filled in.
 std::string BoardColumnCaption(const CPlimoDoc& doc, int columnId);
+// The column picker's own caption of an id (some differ from the header's).
+std::string BoardPickerCaption(const CPlimoDoc& doc, int columnId);
