@@ -18,7 +18,9 @@ StockKind GetStockKind(uint16_t market, std::string_view code) {
   // A NUL inside a fixed field ends the code.
   if (size_t z = code.find('\0'); z != std::string_view::npos) code = code.substr(0, z);
   if (code.empty()) return KIND_UNKNOWN;
-  const char c0 = code[0], c1 = At(code, 1);
+  // Compared as unsigned bytes: a GBK or other high first byte is no code of any kind.
+  const auto c0 = static_cast<unsigned char>(code[0]), c1 = static_cast<unsigned char>(At(code, 1));
+  if (c0 >= 0x80) return KIND_UNKNOWN;
   const bool abc = c1 == 'A' || c1 == 'B' || c1 == 'C';
   if (market == MARKET_SH) {
     if (c0 < '5' || c0 == '7') return abc ? KIND_SH_INDEX : KIND_SH_BOND;

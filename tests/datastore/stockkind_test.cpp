@@ -30,6 +30,10 @@ TEST(StockKind, ClassifiesCodesByMarket) {
       {MARKET_SZ, "00001", -1}, {MARKET_SZ, "8K00031", 12}, {MARKET_SZ, "", -1},
       {MARKET_EB, "8K0003", 12}, {MARKET_EB, "600000", -1}, {MARKET_EB, "", -1},
       {MARKET_SH, "", -1}, {0, "8K0001", 12},
+      // A first byte of 0x80 or more (a GBK lead byte, say) is no code, in either market.
+      {MARKET_SH, "\x80" "00001", -1}, {MARKET_SH, "\xC9\xCF" "0001", -1}, {MARKET_SH, "\xFF" "00000", -1},
+      {MARKET_SZ, "\x80" "00001", -1}, {MARKET_SZ, "\xB0\xE5" "01", -1}, {MARKET_SZ, "\x90" "001", -1},
+      {MARKET_SH, "\x7F" "00001", -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetStockKind(c.market, c.code), c.kind) << std::hex << c.market << " " << c.code;
