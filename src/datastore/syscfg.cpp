@@ -224,12 +224,8 @@ const int32_t kDefaultReportColumnIds[30] = {
 
 void ApplyReportLayoutDefaults(SysSettings& s) {
   ReportLayoutSettings& r = s.reportLayout;
-  std::memcpy(r.columnIds, kDefaultReportColumnIds, sizeof kDefaultReportColumnIds);
-  for (int i = 0; i < 30; ++i) r.columnWidths[i] = 60;
-  r.columnWidths[0] = 34;
-  r.columnWidths[2] = 80;
-  r.columnWidths[8] = r.columnWidths[9] = r.columnWidths[16] = 70;
-
+  // The user's saved columns and widths are kept: only a layout never initialised gets the
+  // fresh values (ids -1, which the board shows as its default set).
   if (r.marker != REPORT_LAYOUT_MARKER) {
     std::memset(r.pickedCaption, 0, sizeof r.pickedCaption);
     std::memcpy(r.pickedCaption, kPickedCaption, sizeof kPickedCaption);

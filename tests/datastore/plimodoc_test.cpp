@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -106,6 +107,10 @@ TEST_F(DocTest, SettingsThroughTheDocument) {
 
   doc.m_sysCfg.params.alertInterval = 77;
   doc.m_sysCfg.reportLayout.customColumns[2].inUse = 1;
+  const int32_t columns[5] = {5000, 5001, 5002, 5026, 5067};  // a user's own board columns
+  std::fill(std::begin(doc.m_sysCfg.reportLayout.columnIds), std::end(doc.m_sysCfg.reportLayout.columnIds), -1);
+  std::copy(std::begin(columns), std::end(columns), doc.m_sysCfg.reportLayout.columnIds);
+  doc.m_sysCfg.reportLayout.columnWidths[3] = 111;
   ASSERT_TRUE(doc.WriteSettings());
   EXPECT_EQ(zv::FileSize(root.file("cfg/sysCfg.dat")), 6374);
 
@@ -114,6 +119,9 @@ TEST_F(DocTest, SettingsThroughTheDocument) {
   next.ApplySettingsDefaults();
   EXPECT_EQ(next.m_sysCfg.params.alertInterval, 77);
   EXPECT_EQ(next.m_sysCfg.reportLayout.customColumns[2].inUse, 1);
+  EXPECT_TRUE(std::equal(std::begin(columns), std::end(columns), next.m_sysCfg.reportLayout.columnIds));
+  EXPECT_EQ(next.m_sysCfg.reportLayout.columnIds[5], -1);
+  EXPECT_EQ(next.m_sysCfg.reportLayout.columnWidths[3], 111);
   EXPECT_TRUE(prompt.texts.empty());
 
   // A file of another kind: the error message, and the document is not to be created.

@@ -333,10 +333,14 @@ TEST(SysCfgDefaults, ReportLayoutWithoutMarkerIsInitialised) {
   EXPECT_EQ(zv::FieldString(s.baseFont.lfFaceName, 32), kSongTi);
 }
 
-TEST(SysCfgDefaults, ReportLayoutWithMarkerKeepsColumnsButResetsIds) {
+TEST(SysCfgDefaults, ReportLayoutWithMarkerKeepsTheSavedColumnsAndWidths) {
   SysSettings s;
   ReportLayoutSettings& r = s.reportLayout;
   r.marker = 9999;
+  const int32_t saved[30] = {5000, 5001, 5002, 5007, 5038, 5026, 9001, -1, -1, -1, -1, -1, -1, -1, -1,
+                             -1,   -1,   -1,   -1,   -1,   -1,   -1,   -1, -1, -1, -1, -1, -1, -1, -1};
+  std::memcpy(r.columnIds, saved, sizeof saved);
+  for (int i = 0; i < 30; ++i) r.columnWidths[i] = 50 + i;
   r.currentColumnSet = 2;
   for (int k = 0; k < 10; ++k) r.customColumns[k].id = 9000 + k;
   std::strcpy(r.customColumns[1].formulaName, "MACD");
@@ -347,13 +351,9 @@ TEST(SysCfgDefaults, ReportLayoutWithMarkerKeepsColumnsButResetsIds) {
   r.customColumns[4].inUse = 1;
   std::strcpy(r.pickedCaption, "X");
   ApplyReportLayoutDefaults(s);
-  const int32_t ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,
-                           5024, 5017, 5004, 5003, 5005, 5006, 5010, 5011, 5013, 5015,
-                           5016, 5018, 5019, 5022, 5023, -1,   -1,   -1,   -1,   -1};
   for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(r.columnIds[i], ids[i]) << i;
-    const int w = i == 0 ? 34 : i == 2 ? 80 : (i == 8 || i == 9 || i == 16) ? 70 : 60;
-    EXPECT_EQ(r.columnWidths[i], w) << i;
+    EXPECT_EQ(r.columnIds[i], saved[i]) << i;
+    EXPECT_EQ(r.columnWidths[i], 50 + i) << i;
   }
   EXPECT_EQ(r.currentColumnSet, 2);
   EXPECT_STREQ(r.pickedCaption, "X");
