@@ -839,8 +839,9 @@ int FnFinance(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out) {
   int k = FirstPeriod(bars, n);
   if (k < 1 || k > 100) k = 1;
   if (!SetRange(bars, n.first, n.last, out)) return FORMULAR_ERR_EMPTY;
-  if (!md.financeTable) {
-    out.v[out.first] = 0.0f;
+  if (!md.financeTable) {  // no base information: no result, never the buffer's old values
+    out.first = bars;
+    out.last = bars - 1;
     return FORMULAR_ERR_EMPTY;
   }
   float value = k < md.financeCount ? md.financeTable[k] : 0.0f;

@@ -83,7 +83,7 @@ class FormulaMarketTest : public ::testing::Test {
     int first = 0, last = -1;
     std::vector<float> v;
   };
-  Result Run(const std::string& text, const char* code = "600000", int kind = 1, int n = 4) {
+  Result Run(const std::string& text, const char* code = "600000", int kind = 1, int n = 4, int line = 0) {
     auto bars = Bars(n);
     CFormularContent f;
     f.m_source = text;
@@ -94,7 +94,7 @@ class FormulaMarketTest : public ::testing::Test {
     CFormularLine out;
     out.m_values = r.v.data();
     std::string name;
-    int i = 0;
+    int i = line;
     e.GetLine(i, out, name);
     r.first = out.m_first;
     r.last = out.m_last;
@@ -181,11 +181,18 @@ TEST_F(FormulaMarketTest, FinanceReadsTheLinkedBaseInformation) {
 }
 
 TEST_F(FormulaMarketTest, FinanceWithoutBaseInformationGivesAnEmptyResultAndTheRunGoesOn) {
-  // 000001 has no base information: finance is 0 at its first bar and the run goes on.
+  // 000001 has no base information: finance has no valid bar and the run goes on.
   Result r = Run("x:finance(1);y:dynainfo(8)", "000001", 4);
   EXPECT_EQ(r.rc, FORMULAR_OK);
-  EXPECT_EQ(r.first, 0);
-  EXPECT_EQ(r.v[0], 0.0f);
+  EXPECT_GT(r.first, r.last);
+  // Not the values of a line computed before it in a reused buffer either.
+  const struct { const char* text; int line; } after[] = {{"a:c*3;x:finance(7)", 1}, {"a:c*3;b:a+1;x:finance(7)", 2}};
+  for (const auto& c : after) {
+    SCOPED_TRACE(c.text);
+    Result x = Run(c.text, "000001", 4, 4, c.line);
+    EXPECT_EQ(x.rc, FORMULAR_OK);
+    EXPECT_GT(x.first, x.last);
+  }
   auto bars = Bars(4);
   CFormularContent f;
   f.m_source = "x:finance(1);y:dynainfo(8)";
