@@ -598,7 +598,7 @@ TEST(FuncMarket, TablesByEntryNumber) {
   FnMarketData none;
   Out o(bars);
   EXPECT_EQ(FnFinance(bars, none, n7.view(), o.s), FORMULAR_ERR_EMPTY);
-  EXPECT_EQ(o[1], 0.0f);
+  EXPECT_GT(o.s.first, o.s.last);  // no result: no bar of the buffer is the line's
   EXPECT_EQ(FnDynainfo(bars, none, n7.view(), o.s), 853);
 }
 
