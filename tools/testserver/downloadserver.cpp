@@ -40,6 +40,10 @@ class DownloadConnection {
     QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
     QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
     QObject::connect(m_sock, &QTcpSocket::bytesWritten, m_sock, [this](qint64) { Pump(); });
+    // A server greets every connection; the terminal's server selection times this frame.
+    const int32_t unused = 0;
+    const std::string welcome = EncodeServerFrame(RT_WELCOME, &unused, sizeof unused, false);
+    m_sock->write(welcome.data(), static_cast<qint64>(welcome.size()));
   }
   ~DownloadConnection() {
     QObject::disconnect(m_sock, nullptr, nullptr, nullptr);

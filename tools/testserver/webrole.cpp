@@ -41,7 +41,7 @@ void Append(QByteArray& out, const T& v) {
 }  // namespace
 
 WebRole::WebRole(const SyntheticMarket& market, std::map<std::string, Account> accounts, quint16 quotePort)
-    : m_market(market), m_accounts(std::move(accounts)) {
+    : m_market(market), m_accounts(std::move(accounts)), m_quotePort(quotePort) {
   std::string port = std::to_string(quotePort);
   m_servers = std::string(kMain) + "#127.0.0.1#" + port + ";" + kBackup + "#127.0.0.1#" + port + ";";
   m_downloadServers = m_servers;
@@ -98,7 +98,9 @@ bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
     bool bad = value("action") != "DELETE" || value("SessionID") == "0" || value("SessionID").empty();
     return Answer(request, socket, bad ? "error" : QByteArray::fromStdString(m_logoutReply));
   }
-  if (name.rfind("update", 0) == 0 || name.rfind("Update", 0) == 0)
+  // The update check's path is the installation's [update] URL: it is known by its query.
+  if (name.rfind("update", 0) == 0 || name.rfind("Update", 0) == 0 ||
+      (query.hasQueryItem(QStringLiteral("product")) && query.hasQueryItem(QStringLiteral("version"))))
     return Answer(request, socket, QByteArray::fromStdString(m_update));
   if (name.rfind("news", 0) == 0) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<news>\n";
@@ -172,6 +174,12 @@ std::string WebRole::Command(const std::string& line) {
   }
   if (cmd == "servers" || cmd == "download-servers") {
     (cmd == "servers" ? m_servers : m_downloadServers) = rest == "-" ? "" : rest;
+  } else if (cmd == "long-servers" || cmd == "long-download-servers") {
+    // A valid list of at least BYTES bytes, every entry naming this quote role.
+    const size_t bytes = static_cast<size_t>(std::max(0, std::atoi(rest.c_str())));
+    std::string list;
+    for (int i = 1; list.size() < bytes; ++i) list += "S" + std::to_string(i) + "#127.0.0.1#" + std::to_string(m_quotePort) + ";";
+    (cmd == "long-servers" ? m_servers : m_downloadServers) = list;
   } else if (cmd == "status") {
     m_status = rest;
   } else if (cmd == "update") {

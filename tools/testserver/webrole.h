@@ -7,7 +7,8 @@
 //   Login.aspx?LoginName=U&Password=P  "login ok" for an account of the quote role, else
 //                                      "login failed"
 //   LoginList.ashx?action=DELETE&SessionID=N   "ok", or "error" for a session id of 0
-//   update*?product=P&version=V        <update version=".." required=".."/>
+//   update*?product=P&version=V        <update version=".." required=".."/>; any other path with
+//                                      both query keys too (the [update] URL is the installation's)
 //   news*                              the news XML (GBK)
 //   tips.tip                           the risk tips (GBK, "\r\n" written as backslash pairs)
 //   power.dat / cwsj.fin               ex-rights and financial data blocks
@@ -15,6 +16,8 @@
 //   web requests                  every request target seen since the last call, oldest first
 //   web servers TEXT|-            the quote-server list ("-": an empty reply)
 //   web download-servers TEXT|-   the download-server list
+//   web long-servers BYTES        a quote-server list of at least BYTES bytes (all entries this
+//                                 quote role); web long-download-servers BYTES: the same list
 //   web status TEXT               the answer of status.php
 //   web update VERSION [REQUIRED] the update reply; web update-raw TEXT: a reply as given
 //   web delay MS                  replies held back MS milliseconds (0: at once)
@@ -53,6 +56,7 @@ class WebRole : public QAbstractHttpServer {
   const SyntheticMarket& m_market;
   std::map<std::string, Account> m_accounts;
   quint16 m_port = 0;
+  quint16 m_quotePort = 0;
   std::vector<std::string> m_requests;
   std::string m_servers;
   std::string m_downloadServers;

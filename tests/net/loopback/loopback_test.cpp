@@ -110,6 +110,19 @@ QCoreApplication* Loopback::s_app = nullptr;
 
 }  // namespace
 
+// The download role greets every connection as a server does: the server selection times it.
+TEST_F(Loopback, DownloadRoleSendsTheWelcomeFirst) {
+  zvtest::TestServer server({"--tick-ms", "0", "--download-port", "0"});
+  ASSERT_GT(server.Port("download"), 0);
+  for (int i = 0; i < 2; ++i) {
+    Client c;
+    Open(c, server.Port("download"));
+    ASSERT_EQ(c.Count(RT_WELCOME), 1u);
+    EXPECT_EQ(c.packets[0].first, RT_WELCOME);
+    EXPECT_EQ(c.packets[0].second.size(), 4u);
+  }
+}
+
 TEST_F(Loopback, WelcomeLoginInitAndHeartbeat) {
   zvtest::TestServer server({"--tick-ms", "100"});
   ASSERT_TRUE(server.Running());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,33 @@ TEST_F(Web, ServerListIsFetchedCachedAndThenServedFromTheCache) {
   EXPECT_EQ(Tool("servers"), expected);
 }
 
+// A list longer than the client's 5120 bytes is no list: the cache of the last good one serves,
+// untouched; one that fits is taken whole.
+TEST_F(Web, ServerListLongerThanTheRoomLeavesTheCachedList) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
+  EXPECT_EQ(Tool("config write version=5 server=" + base + " bakserver=http://127.0.0.1:1/x"), "");
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+
+  ASSERT_EQ(server.Command("web long-servers 5000"), "ok web long-servers");
+  std::string listed = Tool("servers");
+  EXPECT_GT(lines(listed), 200);
+  EXPECT_EQ(listed.rfind("S1,127.0.0.1,", 0), 0u) << listed.substr(0, 80);
+  std::string cache;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("cfg/servers.dat"), cache));
+  EXPECT_LE(cache.size(), 5120u);
+  EXPECT_GE(cache.size(), 5000u);
+
+  ASSERT_EQ(server.Command("web long-servers 5200"), "ok web long-servers");
+  server.Command("web requests");
+  EXPECT_EQ(Tool("servers"), listed);
+  EXPECT_EQ(server.Command("web requests"), "ok /qernwalz/ClientServerList.asp?id=5");  // it was asked
+  std::string after;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("cfg/servers.dat"), after));
+  EXPECT_EQ(after, cache);
+}
+
 TEST_F(Web, PasswordWithQuerySeparatorsArrivesIntact) {
   zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0", "--account", "bob:a&b=c d%"});
   ASSERT_GT(server.WebPort(), 0);
@@ -122,6 +150,14 @@ TEST_F(Web, UpdateCheckAnswersNothingNewerRequiredAndTimeOut) {
     EXPECT_EQ(Tool("update-check --base " + Base(server)), c.printed);
   }
   EXPECT_EQ(server.Command("web requests").find("/qernwalz/update.asp?product=zorvan&version=2.9"), 3u);
+  // The service's path is the installation's choice: the check is known by its query.
+  for (const char* path : {"cgi/CheckVersion.aspx", "v"}) {
+    SCOPED_TRACE(path);
+    zv::WritePrivateProfileString("update", "URL", path, ini);
+    server.Command("web update 2.10 FALSE");
+    EXPECT_EQ(Tool("update-check --base " + Base(server)), "1 2.10\n");
+  }
+  zv::WritePrivateProfileString("update", "URL", "update.asp", ini);
   // A server that does not answer in time: nothing newer, and the terminal goes on.
   server.Command("web update 3.0 TRUE");
   server.Command("web delay 3000");
