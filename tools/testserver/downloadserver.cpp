@@ -151,9 +151,12 @@ class DownloadConnection {
       const Security& s = *m_stocks[m_stock];
       AppendRecord(body, MakeStockHead<32>(s.market, s.code));
       ++records;
+      // The stock's bars are those its K-line answers serve.
+      if (m_bar == 0) m_bars = m_server.Market().HistoryBars(s, m_times, !m_fiveMinute);
       const size_t n = std::min(m_times.size() - m_bar, kBatchRecords - records);
       for (size_t i = 0; i < n; ++i) {
-        const KlineRecord b = m_server.Market().HistoryBar(s, m_times[m_bar + i], !m_fiveMinute);
+        KlineRecord b{};
+        if (m_bar + i < m_bars.size()) b = m_bars[m_bar + i];
         AppendRecord(body, b);
         m_digest.sum += BarDigest(s.code, b);
       }
@@ -191,6 +194,7 @@ class DownloadConnection {
   bool m_fiveMinute = false;
   std::vector<const Security*> m_stocks;
   std::vector<int32_t> m_times;
+  std::vector<KlineRecord> m_bars;  // the current stock's
   size_t m_stock = 0;
   size_t m_bar = 0;
   int64_t m_sent = 0;

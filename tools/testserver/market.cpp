@@ -189,20 +189,32 @@ std::time_t SyntheticMarket::MinuteTime(std::time_t day, int i) {
 
 std::vector<std::time_t> SyntheticMarket::PastDays(std::time_t t, int n) {
   std::vector<std::time_t> days;
+  days.reserve(static_cast<size_t>(std::max(n, 0)));
   std::tm tm = zv::LocalTm(t);
   std::time_t d = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 15, 0, 0);
+  int wday = tm.tm_wday;
   while (static_cast<int>(days.size()) < n) {
-    d -= 86400;
-    std::tm x = zv::LocalTm(d);
-    if (x.tm_wday != 0 && x.tm_wday != 6)
-      days.push_back(zv::MakeLocalTime(x.tm_year + 1900, x.tm_mon + 1, x.tm_mday, 15, 0, 0));
+    d -= 86400;  // the market's zone keeps no daylight saving
+    wday = (wday + 6) % 7;
+    if (wday != 0 && wday != 6) days.push_back(d);
   }
   return std::vector<std::time_t>(days.rbegin(), days.rend());
 }
 
+int SyntheticMarket::TradingDaysSince(std::time_t now, std::time_t t) {
+  std::tm tn = zv::LocalTm(now), tt = zv::LocalTm(t);
+  const std::time_t today = zv::MakeLocalTime(tn.tm_year + 1900, tn.tm_mon + 1, tn.tm_mday);
+  std::time_t d = zv::MakeLocalTime(tt.tm_year + 1900, tt.tm_mon + 1, tt.tm_mday);
+  int wday = tt.tm_wday, n = 0;
+  for (; d < today; d += 86400, wday = (wday + 1) % 7)
+    if (wday != 0 && wday != 6) ++n;
+  return n;
+}
+
 namespace {
 
-// A walk that ends at a given price: generated backwards from it.
+// A walk that ends at a given price: generated backwards from it, so the newest values are the
+// same whatever its length.
 std::vector<double> WalkTo(uint64_t hash, size_t n, double last, double sigma) {
   std::mt19937_64 rng(hash);
   std::normal_distribution<double> d(0.0, sigma);
@@ -215,61 +227,147 @@ std::vector<double> WalkTo(uint64_t hash, size_t n, double last, double sigma) {
   return closes;
 }
 
-KlineRecord Bar(std::mt19937_64& rng, int32_t time, double open, double close, float step, double baseVol) {
-  std::uniform_real_distribution<double> u(0.0, 0.01);
+// splitmix64: the draws of one bar from its own seed, cheap enough for millions of bars.
+struct BarDraws {
+  uint64_t state;
+  double Unit() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * (1.0 / 9007199254740992.0);
+  }
+};
+
+KlineRecord Bar(BarDraws rng, int32_t time, double open, double close, float step, double baseVol) {
   KlineRecord b{};
   b.time = time;
   b.open = RoundTo(open, step);
   b.close = RoundTo(close, step);
-  b.high = RoundTo(std::max(open, close) * (1.0 + u(rng)), step);
-  b.low = RoundTo(std::min(open, close) * (1.0 - u(rng)), step);
+  b.high = RoundTo(std::max(open, close) * (1.0 + 0.01 * rng.Unit()), step);
+  b.low = RoundTo(std::min(open, close) * (1.0 - 0.01 * rng.Unit()), step);
   const float o = b.open, c = b.close, h = b.high, l = b.low;  // packed fields: by value
   b.high = std::max({h, o, c});
   b.low = std::min({l, o, c});
-  b.volume = static_cast<float>(baseVol * (0.5 + u(rng) * 100));
+  b.volume = static_cast<float>(baseVol * (0.5 + rng.Unit()));
   b.amount = b.volume * 100.0f * b.close;
   return b;
 }
 
 }  // namespace
 
-std::vector<KlineRecord> SyntheticMarket::DayBars(const Security& s) const {
-  const int n = 500;
-  std::vector<std::time_t> days = PastDays(m_clock.Now(), n);
-  std::vector<double> closes = WalkTo(Hash(s.code, 1), n, s.prevClose, 0.02);
-  std::mt19937_64 rng(Hash(s.code, 2));
+std::vector<KlineRecord> SyntheticMarket::DayBars(const Security& s, int n) const {
+  if (n <= 0) return {};
+  const std::vector<std::time_t> days = PastDays(m_clock.Now(), n);
+  // One close more: the first bar opens at the close before it.
+  const std::vector<double> closes = WalkTo(Hash(s.code, 1), static_cast<size_t>(n) + 1, s.prevClose, 0.02);
   std::vector<KlineRecord> bars;
-  bars.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    double open = i ? closes[i - 1] : closes[0];
-    bars.push_back(Bar(rng, static_cast<int32_t>(days[i]), open, closes[i], s.tick, 10000));
-  }
+  bars.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    bars.push_back(Bar(BarDraws{Hash(s.code, days[i] * 2 + 1)}, static_cast<int32_t>(days[i]), closes[i],
+                       closes[i + 1], s.tick, 100000));
   return bars;
 }
 
 std::string SyntheticMarket::DayKlines(const Security& s, int32_t start, int32_t end) const {
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
-  for (const KlineRecord& b : DayBars(s))
+  for (const KlineRecord& b : DayBars(s, 500))
     if (!(start && b.time < start) && !(end && b.time > end)) AppendRecord(out, b);
   return out;
 }
 
+std::vector<WireHistMinuteItem> SyntheticMarket::PastMinutes(const Security& s, const KlineRecord& bar) const {
+  std::tm tm = zv::LocalTm(bar.time);
+  const std::time_t midnight = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  std::mt19937_64 rng(Hash(s.code, 6 + midnight / 86400));
+  std::normal_distribution<double> d(0.0, 0.001);
+  const double open = bar.open, close = bar.close, high = bar.high, low = bar.low;  // packed fields
+  // A bridge over a walk, scaled so that it just touches the range where it comes closest.
+  std::vector<double> walk(240, 0.0);
+  for (int i = 1; i < 240; ++i) walk[i] = walk[i - 1] + d(rng) * open;
+  auto trend = [&](int i) { return open + (close - open) * (i / 239.0); };
+  auto bridge = [&](int i) { return walk[i] - (i / 239.0) * walk[239]; };
+  double k = 1e9;
+  for (int i = 0; i < 240; ++i) {
+    const double b = bridge(i);
+    if (b > 0) k = std::min(k, (high - trend(i)) / b);
+    if (b < 0) k = std::min(k, (low - trend(i)) / b);
+  }
+  k = std::max(0.0, std::min(k, 1e6));
+  std::vector<double> weights(240);
+  double total = 0;
+  for (double& w : weights) total += (w = 100 + static_cast<double>(rng() % 1000));
+  std::vector<WireHistMinuteItem> out(240);
+  double cum = 0;
+  for (int i = 0; i < 240; ++i) {
+    cum += weights[i];
+    WireHistMinuteItem& it = out[i];
+    it = WireHistMinuteItem{};
+    it.time = static_cast<int32_t>(MinuteTime(midnight, i));
+    it.price = i == 0 ? bar.open : i == 239 ? bar.close : RoundTo(std::min(high, std::max(low, trend(i) + k * bridge(i))), s.tick);
+    it.volume = i == 239 ? bar.volume : static_cast<float>(bar.volume * (cum / total));
+  }
+  return out;
+}
+
+std::vector<KlineRecord> SyntheticMarket::PastMin5(const Security& s, const KlineRecord& bar) const {
+  const std::vector<WireHistMinuteItem> m = PastMinutes(s, bar);
+  std::vector<KlineRecord> out(48);
+  for (int k = 0; k < 48; ++k) {
+    KlineRecord& b = out[k];
+    b = KlineRecord{};
+    const float open = k ? m[5 * k - 1].price : bar.open;
+    float high = open, low = open;
+    double amount = 0;
+    for (int i = 5 * k; i < 5 * k + 5; ++i) {
+      const float p = m[i].price, v = m[i].volume, before = i ? m[i - 1].volume : 0.0f;
+      high = std::max(high, p);
+      low = std::min(low, p);
+      amount += static_cast<double>(v - before) * 100.0 * p;
+    }
+    const float before = k ? m[5 * k - 1].volume : 0.0f, last = m[5 * k + 4].volume;
+    b.time = m[5 * k + 4].time;
+    b.open = open;
+    b.high = high;
+    b.low = low;
+    b.close = m[5 * k + 4].price;
+    b.volume = last - before;
+    b.amount = static_cast<float>(amount);
+  }
+  return out;
+}
+
 std::string SyntheticMarket::Min5Klines(const Security& s, int32_t start, int32_t end) const {
-  const int ndays = 10, per = 48;
-  std::vector<std::time_t> days = PastDays(m_clock.Now(), ndays);
-  std::vector<double> closes = WalkTo(Hash(s.code, 3), ndays * per, s.prevClose, 0.003);
-  std::mt19937_64 rng(Hash(s.code, 4));
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<32>(s.market, s.code));
-  for (int d = 0; d < ndays; ++d) {
-    for (int k = 0; k < per; ++k) {
-      int i = d * per + k;
-      double open = i ? closes[i - 1] : closes[0];
-      int32_t t = static_cast<int32_t>(MinuteTime(days[d], k * 5 + 4));
-      KlineRecord b = Bar(rng, t, open, closes[i], s.tick, 1000);
-      if ((start && b.time < start) || (end && b.time > end)) continue;
-      AppendRecord(out, b);
+  for (const KlineRecord& day : DayBars(s, 10))
+    for (const KlineRecord& b : PastMin5(s, day))
+      if (!(start && b.time < start) && !(end && b.time > end)) AppendRecord(out, b);
+  return out;
+}
+
+std::vector<KlineRecord> SyntheticMarket::HistoryBars(const Security& s, const std::vector<int32_t>& times,
+                                                      bool day) const {
+  std::vector<KlineRecord> out;
+  if (times.empty()) return out;
+  const std::vector<KlineRecord> bars = DayBars(s, TradingDaysSince(m_clock.Now(), times.front()));
+  out.reserve(day ? times.size() : times.size());
+  size_t i = 0;
+  for (const KlineRecord& b : bars) {
+    const int32_t dayEnd = b.time, dayStart = b.time - 15 * 3600;
+    while (i < times.size() && times[i] < dayStart) ++i;  // no trading that day
+    if (i == times.size()) break;
+    if (times[i] > dayEnd) continue;
+    if (day) {
+      if (times[i] == b.time) out.push_back(b);
+      while (i < times.size() && times[i] <= dayEnd) ++i;
+      continue;
+    }
+    const std::vector<KlineRecord> m5 = PastMin5(s, b);
+    size_t j = 0;
+    for (; i < times.size() && times[i] <= dayEnd; ++i) {
+      while (j < m5.size() && m5[j].time < times[i]) ++j;
+      if (j < m5.size() && m5[j].time == times[i]) out.push_back(m5[j]);
     }
   }
   return out;
@@ -317,42 +415,15 @@ std::string SyntheticMarket::Minutes(const Security& s) const {
 }
 
 std::string SyntheticMarket::HistMinutes(const Security& s, int32_t day) const {
-  std::tm tm = zv::LocalTm(day);
-  std::time_t midnight = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  std::mt19937_64 rng(Hash(s.code, 6 + midnight / 86400));
-  std::normal_distribution<double> d(0.0, 0.001);
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
-  if (tm.tm_wday == 0 || tm.tm_wday == 6) return out;  // no trading on a weekend
-  // The day's minutes run from its served day bar's open to its close inside its range (a
-  // bridge over a walk), so the history-minute window agrees with the K-line chart.
-  KlineRecord bar{};
-  bar.open = bar.close = bar.high = bar.low = s.prevClose;
-  for (const KlineRecord& b : DayBars(s))
-    if (zv::LocalTm(b.time).tm_yday == tm.tm_yday && zv::LocalTm(b.time).tm_year == tm.tm_year) bar = b;
-  const double open = bar.open, close = bar.close, high = bar.high, low = bar.low;  // packed fields
-  std::vector<double> walk(240, 0.0);
-  for (int i = 1; i < 240; ++i) walk[i] = walk[i - 1] + d(rng) * open;
-  // Scaled so that the bridge just touches the range where it comes closest.
-  auto trend = [&](int i) { return open + (close - open) * (i / 239.0); };
-  auto bridge = [&](int i) { return walk[i] - (i / 239.0) * walk[239]; };
-  double k = 1e9;
-  for (int i = 0; i < 240; ++i) {
-    const double b = bridge(i);
-    if (b > 0) k = std::min(k, (high - trend(i)) / b);
-    if (b < 0) k = std::min(k, (low - trend(i)) / b);
-  }
-  k = std::max(0.0, std::min(k, 1e6));
-  double vol = 0;
-  for (int i = 0; i < 240; ++i) {
-    const double p = trend(i) + k * bridge(i);
-    vol += 100 + static_cast<double>(rng() % 1000);
-    WireHistMinuteItem it{};
-    it.time = static_cast<int32_t>(MinuteTime(midnight, i));
-    it.price = RoundTo(std::min(high, std::max(low, p)), s.tick);
-    it.volume = static_cast<float>(vol);
-    AppendRecord(out, it);
-  }
+  // The day's minutes are those its served day bar was made of.
+  const int n = TradingDaysSince(m_clock.Now(), day);
+  const std::vector<KlineRecord> bars = DayBars(s, n);
+  if (bars.empty()) return out;
+  std::tm a = zv::LocalTm(day), b = zv::LocalTm(bars.front().time);
+  if (a.tm_yday != b.tm_yday || a.tm_year != b.tm_year) return out;  // no trading that day
+  for (const WireHistMinuteItem& it : PastMinutes(s, bars.front())) AppendRecord(out, it);
   return out;
 }
 
@@ -375,33 +446,6 @@ void SyntheticMarket::GrowTo(size_t n) {
     Add(code, sh ? MARKET_SH : MARKET_SZ, nm, RoundTo(price(m_rng), 0.01f));
   }
 }
-
-KlineRecord SyntheticMarket::HistoryBar(const Security& s, int32_t time, bool day) const {
-  // splitmix64 from the stock and the time: cheap enough for millions of bars.
-  uint64_t state = Hash(s.code, static_cast<int64_t>(time) * 2 + (day ? 1 : 0));
-  auto next = [&state] {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  };
-  auto unit = [&] { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); };
-  const double swing = day ? 0.02 : 0.004;
-  const double mid = s.prevClose * (0.85 + 0.3 * unit());
-  const double open = mid * (1.0 + swing * (unit() - 0.5));
-  const double close = mid * (1.0 + swing * (unit() - 0.5));
-  KlineRecord b{};
-  b.time = time;
-  b.open = RoundTo(open, s.tick);
-  b.close = RoundTo(close, s.tick);
-  const float o = b.open, c = b.close;
-  b.high = std::max(RoundTo(std::max(open, close) * (1.0 + 0.01 * unit()), s.tick), std::max(o, c));
-  b.low = std::min(RoundTo(std::min(open, close) * (1.0 - 0.01 * unit()), s.tick), std::min(o, c));
-  b.volume = static_cast<float>((day ? 10000 : 1000) * (0.5 + unit() * 100));
-  b.amount = b.volume * 100.0f * b.close;
-  return b;
-}
-
 
 namespace {
 
@@ -427,6 +471,30 @@ float RankValue(const QuoteRecord& q, int rankKind) {
 }
 
 }  // namespace
+
+MarketStats SyntheticMarket::Stats() const {
+  MarketStats st{};
+  for (const Security& s : m_secs) {
+    int column;
+    switch (s.kind) {
+      case KIND_SH_A: case KIND_SZ_A: column = 0; break;
+      case KIND_SH_B: case KIND_SZ_B: column = 1; break;
+      case KIND_SH_FUND: case KIND_SZ_FUND: column = 2; break;
+      case KIND_SH_BOND: case KIND_SZ_BOND: column = 3; break;
+      default: continue;  // indices
+    }
+    MarketStatsItem& it = st.items[s.market == MARKET_SH ? 0 : 1][column];
+    const float price = s.quote.price, prev = s.quote.prevClose;
+    if (s.quote.volume <= 0 || price == prev)
+      ++it.unchanged;
+    else if (price > prev)
+      ++it.rising;
+    else
+      ++it.falling;
+    it.amount += s.quote.amount;
+  }
+  return st;
+}
 
 std::string SyntheticMarket::NineShowAnswer(int32_t kind) const {
   static constexpr int kServed[9] = {2, 11, 3, 1, 4, 0, 5, 8, 10};

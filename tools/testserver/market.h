@@ -52,6 +52,9 @@ class SyntheticMarket {
   std::string Step();
   // These codes move on every step (a day whose every five minutes hold their ticks).
   void SetAlwaysMoving(std::vector<std::string> codes) { m_alwaysMoving = std::move(codes); }
+  // The market's breadth from the served quotes: per exchange, A shares, B shares, funds and
+  // the rest (bonds), the rising, falling and unchanged counts and the amount.
+  MarketStats Stats() const;
   // The body of a ranking answer for a stock kind: the id, then for each ranked kind the five
   // largest and the five smallest codes of the kind's securities.
   std::string NineShowAnswer(int32_t kind) const;
@@ -65,9 +68,10 @@ class SyntheticMarket {
   std::string HistMinutes(const Security& s, int32_t day) const;  // one past day
   std::string Ticks(const Security& s) const;                   // today up to now
 
-  // The download role's history: one bar of a stock at a time (day bars at 15:00, five-minute
-  // bars at the end of their five minutes), the same whatever range asks for it.
-  KlineRecord HistoryBar(const Security& s, int32_t time, bool day) const;
+  // The download role's history: the bars of a stock at the given times, oldest first (day bars
+  // at 15:00, five-minute bars at the end of their five minutes), the bars the K-line answers
+  // serve; times without a trading day are left out.
+  std::vector<KlineRecord> HistoryBars(const Security& s, const std::vector<int32_t>& times, bool day) const;
   // More A shares on both exchanges until the market holds n securities.
   void GrowTo(size_t n);
 
@@ -80,9 +84,18 @@ class SyntheticMarket {
   void Add(const std::string& code, uint16_t market, const std::string& name, float prevClose);
   uint64_t Hash(const std::string& code, int64_t salt) const;
   std::vector<TickListItem> DayTicks(const Security& s) const;
-  std::vector<KlineRecord> DayBars(const Security& s) const;  // the 500 served day bars
+  // The day bars of the n trading days before today, oldest first; a bar is the same whatever n
+  // asks for it (the walk runs back from the previous close).
+  std::vector<KlineRecord> DayBars(const Security& s, int n) const;
+  // A past day's 240 minutes from its day bar: prices from its open to its close inside its
+  // range, cumulative volumes that end at its volume.
+  std::vector<WireHistMinuteItem> PastMinutes(const Security& s, const KlineRecord& day) const;
+  // The 48 five-minute bars those minutes make.
+  std::vector<KlineRecord> PastMin5(const Security& s, const KlineRecord& day) const;
   // Trading days (Mon..Fri) before the day of t, oldest first, at 15:00.
   static std::vector<std::time_t> PastDays(std::time_t t, int n);
+  // Trading days from the day of t up to the day before now.
+  static int TradingDaysSince(std::time_t now, std::time_t t);
 
   uint64_t m_seed;
   const MarketClock& m_clock;

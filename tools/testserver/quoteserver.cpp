@@ -100,6 +100,10 @@ class QuoteConnection {
       case RT_HEARTBEAT: break;
       case RT_INIT:
         Send(RT_INIT, market.AllQuotes());
+        {
+          const MarketStats st = market.Stats();
+          Send(RT_MARKET_STATS, std::string(reinterpret_cast<const char*>(&st), sizeof st));
+        }
         m_initSent = true;
         if (m_fault == Fault::DropAfterInit) {
           m_sock->disconnectFromHost();  // after what is written has gone out
@@ -253,8 +257,14 @@ void QuoteServer::Forget(QuoteConnection* c) {
 size_t QuoteServer::OnMarketTick() {
   std::string quotes = m_market.Step();
   if (quotes.empty()) return 0;
+  // The breadth follows the quotes it counts.
+  const MarketStats st = m_market.Stats();
+  const std::string stats(reinterpret_cast<const char*>(&st), sizeof st);
   for (auto& c : m_conns)
-    if (c->WantsPushes()) c->Send(RT_REPORT, quotes);
+    if (c->WantsPushes()) {
+      c->Send(RT_REPORT, quotes);
+      c->Send(RT_MARKET_STATS, stats);
+    }
   return quotes.size() / sizeof(QuoteRecord);
 }
 

@@ -6,12 +6,46 @@
 #include "datastore/klineaccess.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
+#include "net/qt/quotesessiontimer.h"
+#include "net/quotesession.h"
 
 using namespace zvtest;
 
 namespace {
 
 int32_t Day(int y, int m, int d) { return static_cast<int32_t>(zv::MakeLocalTime(y, m, d)); }
+
+// A chart of 600000 is open: the session writes its K-line answers.
+struct ChartOf600000 : ISessionUi {
+  KlineViewInfo FirstKlineView() override {
+    KlineViewInfo v;
+    v.open = true;
+    v.code = "600000";
+    return v;
+  }
+};
+
+std::vector<KlineRecord> StoredBars(bool day) {
+  KlineRecord* raw = nullptr;
+  const int n = ReadKline("600000", KIND_SH_A, &raw, -1, 0, day);
+  std::vector<KlineRecord> bars(raw, raw + std::max(n, 0));
+  FreeKlines(raw);
+  return bars;
+}
+
+// The bars of before found in after, bar for bar (the first 28 bytes: time, prices, volume, amount).
+void ExpectKept(const std::vector<KlineRecord>& before, const std::vector<KlineRecord>& after) {
+  size_t j = 0;
+  for (const KlineRecord& b : before) {
+    while (j < after.size() && after[j].time < b.time) ++j;
+    ASSERT_LT(j, after.size()) << "bar at " << b.time << " is gone";
+    ASSERT_EQ(after[j].time, b.time);
+    EXPECT_EQ(std::memcmp(&after[j], &b, 28), 0)
+        << "bar at " << b.time << ": " << b.open << " " << b.high << " " << b.low << " " << b.close << " "
+        << b.volume << " became " << after[j].open << " " << after[j].high << " " << after[j].low << " "
+        << after[j].close << " " << after[j].volume;
+  }
+}
 
 }  // namespace
 
@@ -132,4 +166,39 @@ TEST_F(DownloadLoopback, ARefusedConnectionResetsTheButtonAndRetries) {
   EXPECT_EQ(host.fetches, 2);  // a restart fetches the list again
   EXPECT_EQ(download->RetryCount(), 2);
   EXPECT_TRUE(ui.Saw("重新开始下载数据..."));
+}
+
+TEST_F(DownloadLoopback, ADownloadOverTheChartsBarsKeepsThemAndTheDaysMinutes) {
+  TestServer server(DownloadServerArgs());
+  ASSERT_TRUE(server.Running());
+  // The chart's history from the quote role: 500 day bars, ten days of five-minute bars, and
+  // today's minutes.
+  ChartOf600000 chart;
+  CQuoteSession session(stores.Doc(), stores.Compute(), &chart);
+  zv::net::QuoteSessionTimer sessionTimer(session, 10);
+  ASSERT_TRUE(session.ConnectServer("127.0.0.1", server.Port(), "demo", "demo"));
+  ASSERT_TRUE(WaitFor([&] { return session.Counters().initPackages == 1; }));
+  session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, true) == 500; }));
+  session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 1);
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, false) == 480; }));
+  session.RequestMinuteData("600000", KIND_SH_A);
+  StockRecord* rec = nullptr;
+  ASSERT_GT(stores.Doc().m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
+  ASSERT_TRUE(WaitFor([&] { return rec->minutes[0].volume > 0; }));
+  const std::vector<KlineRecord> day = StoredBars(true), min5 = StoredBars(false);
+  std::vector<StockMinuteEntry> minutes(rec->minutes, rec->minutes + TRADE_MINUTES);
+
+  // A month over those bars, both periods.
+  Start(server, Day(2026, 11, 13), Day(2026, 12, 14) + 86399, true, true);
+  ASSERT_TRUE(WaitDone());
+  ASSERT_EQ(ui.endCode, CKlineDownload::kEndDone);
+  EXPECT_EQ(min5.size(), 480u);
+  const std::vector<KlineRecord> dayAfter = StoredBars(true), min5After = StoredBars(false);
+  EXPECT_EQ(dayAfter.size(), day.size());
+  ExpectKept(day, dayAfter);
+  EXPECT_GT(min5After.size(), min5.size());  // the month reaches further back than ten days
+  ExpectKept(min5, min5After);
+  for (size_t i = 0; i + 1 < min5After.size(); ++i) ASSERT_LT(min5After[i].time, min5After[i + 1].time);
+  EXPECT_EQ(std::memcmp(minutes.data(), rec->minutes, sizeof rec->minutes), 0);
 }

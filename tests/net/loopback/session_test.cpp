@@ -361,14 +361,31 @@ TEST_F(SessionLoopback, LostConnectionReconnectsOnceAfterFiveSecondsAndRestores)
   EXPECT_NE(LogText().find("CMainFrame::OnTimer: lt_close"), std::string::npos);
 }
 
+TEST_F(SessionLoopback, TheBreadthCountsTheServedQuotes) {
+  zvtest::TestServer server({"--tick-ms", "50", "--market-time", kMarketTime});
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  auto& b = stores.Doc().m_stockData.Breadth();
+  // Every A share of each exchange is counted once, and the moving market has both sides.
+  ASSERT_TRUE(WaitFor([&] { return b.rising[0][0] > 0 && b.falling[0][0] > 0 && b.rising[1][0] > 0; }));
+  for (int m = 0; m < 2; ++m) {
+    SCOPED_TRACE(m);
+    const int kind = m ? KIND_SZ_A : KIND_SH_A;
+    EXPECT_EQ(b.rising[m][0] + b.falling[m][0] + b.unchanged[m][0], stores.Doc().m_stockData.GetStockCount(kind));
+    const float ratio = stores.Doc().GetRiseRatio(m);
+    EXPECT_GT(ratio, 0.0f);
+    EXPECT_LT(ratio, 100.0f);
+  }
+}
+
 TEST_F(SessionLoopback, NoticesAndOrdersFromTheServer) {
   zvtest::TestServer server(ServerArgs());
   ASSERT_TRUE(server.Running());
   StartLoggedIn(server);
 
   ASSERT_EQ(server.Command("send market-stats"), "ok 1");
-  ASSERT_TRUE(WaitFor([&] { return stores.Doc().m_stockData.GetBreadthStat(0, 1, 2) != 0; }));
   auto& b = stores.Doc().m_stockData.Breadth();
+  ASSERT_TRUE(WaitFor([&] { return b.rising[0][0] == 101; }));
   EXPECT_EQ(b.rising[0][0], 101);
   EXPECT_EQ(b.falling[0][0], 102);
   EXPECT_EQ(b.unchanged[0][0], 103);
