@@ -116,13 +116,14 @@ TEST(ReportPage, PageRequestRows) {
   EXPECT_EQ(BuildPageRequest(watch, false).pageId, -1);
 }
 
-TEST(ReportPage, ServerOrderAppliesByCodeAndKeepsUnnamedRows) {
+TEST(ReportPage, ServerOrderAppliesByCodeAndKeepsEveryRowOnce) {
   std::vector<ReportRowRecord> rows = {Row("600001"), Row("600002"), Row("8K0001", 0, REPORT_ROW_OPEN_SECTOR),
                                        Row("600004"), Row("600005")};
   // Unknown codes are passed over; a code padded with junk after its NUL still matches.
   std::string padded("600005\0zz", 9);
   int open = ApplyServerOrder(rows.data(), 5, {"999999", padded.substr(0, 8), "8K0001", "600001"});
-  EXPECT_EQ(Codes(rows), "600005 8K0001 600001 600004 600005 ");
+  // The rows it does not name follow in their old order: none is lost, none shown twice.
+  EXPECT_EQ(Codes(rows), "600005 8K0001 600001 600002 600004 ");
   EXPECT_EQ(open, 2);
   EXPECT_EQ(rows[1].state, REPORT_ROW_OPEN_SECTOR);
 

@@ -48,6 +48,36 @@ TEST(ReportView, OpensOnShanghaiASwitchesPagesAndAppliesTheServerOrder) {
   EXPECT_FALSE(view.ShowStock("999999", KIND_SZ_A));
 }
 
+TEST(ReportView, ASortedPageAsksForAFreshServerOrderEverySortInterval) {
+  zvtest::BoardFixture f;
+  f.Add("600001", KIND_SH_A);
+  f.Add("600002", KIND_SH_A);
+  f.Add("600003", KIND_SH_A);
+  CPlimoReportView view;
+  std::vector<ReportPageRequest> sent;
+  view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
+  view.resize(600, 400);
+  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  f.doc.m_sysCfg.reportLayout.sortInterval = 5;
+  ASSERT_GT(view.ColumnIndexOfId(5007), 0);
+  view.Grid()->SetSortColumn(view.ColumnIndexOfId(5007), false);  // price, descending
+  view.SetServerOrder({"600003", "600002", "600001"});
+  sent.clear();
+  for (int i = 0; i < 5; ++i) view.OnRefreshTimer();
+  // The order that came is applied and a new one asked for, sorted as the grid is.
+  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600003");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].pageId, KIND_SH_A);
+  EXPECT_EQ(sent[0].sortColumn, 5007);
+  EXPECT_EQ(sent[0].descending, 1);
+  for (int i = 0; i < 5; ++i) view.OnRefreshTimer();
+  EXPECT_EQ(sent.size(), 2u);
+  // Without a sort column nothing is asked.
+  view.Grid()->SetSortColumn(-1, false);
+  for (int i = 0; i < 10; ++i) view.OnRefreshTimer();
+  EXPECT_EQ(sent.size(), 2u);
+}
+
 TEST(ReportView, RefreshFillsAMarketPageThatGainedStocksAfterItOpened) {
   zvtest::BoardFixture f;
   f.Add("000001", KIND_SZ_A);

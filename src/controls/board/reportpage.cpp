@@ -172,14 +172,20 @@ int ApplyServerOrder(ReportRowRecord* rows, int n, const std::vector<std::string
   for (int i = 0; i < n; ++i) firstRow.emplace(CodeKey(rows[i].code, sizeof rows[i].code), i);
   std::vector<ReportRowRecord> ordered;
   ordered.reserve(static_cast<size_t>(n));
+  std::vector<char> named(static_cast<size_t>(n), 0);
   int openRow = 0;
   for (const std::string& code : codes) {
     if (static_cast<int>(ordered.size()) >= n) break;
     auto it = firstRow.find(CodeKey(code.data(), code.size() < 8 ? code.size() : 8));
-    if (it == firstRow.end()) continue;
+    if (it == firstRow.end() || named[static_cast<size_t>(it->second)]) continue;
+    named[static_cast<size_t>(it->second)] = 1;
     ordered.push_back(rows[it->second]);
     if (ordered.back().state == REPORT_ROW_OPEN_SECTOR) openRow = static_cast<int>(ordered.size());
   }
+  // Rows the order does not name follow in their old order: copying the named ones over the
+  // first rows alone would show some rows twice and lose the rows they overwrote.
+  for (int i = 0; i < n; ++i)
+    if (!named[static_cast<size_t>(i)]) ordered.push_back(rows[i]);
   // The map's keys point into rows, so the copy back waits until every code is looked up.
   std::memcpy(rows, ordered.data(), ordered.size() * sizeof(ReportRowRecord));
   return openRow;

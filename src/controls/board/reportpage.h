@@ -67,7 +67,7 @@ ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide);
 std::vector<uint8_t> PageRequestBytes(const ReportPageRequest& request);
 
 // Reorders rows 0..n-1 by the server's codes (a code names the first row with that code;
-// codes without a row are passed over; rows behind the ones named keep their places).
+// codes without a row are passed over; the rows not named follow in their old order).
 // Returns the new 1-based row of the open sector's entry when it moved, else 0.
 int ApplyServerOrder(ReportRowRecord* rows, int n, const std::vector<std::string>& codes);
 

@@ -1092,10 +1092,14 @@ void CPlimoReportView::OnRefreshTimer() {
     m_host->PeriodicWork();
   }
   if (s.resort && m_pGrid->GetSortColumn() > 0) {
-    if (m_nTab == REPORT_TAB_CONDITION)
+    if (m_nTab == REPORT_TAB_CONDITION) {
       SortByColumn();
-    else
+    } else {
       ApplyServerOrder();
+      // The order answers the last request only: ask again, or the rows keep the order of the
+      // quotes as they stood then.
+      SendPageRequest(0);
+    }
   }
   if (s.turnPage) AutoPageTurn();
   m_pGrid->viewport()->update();
