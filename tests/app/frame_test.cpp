@@ -317,6 +317,27 @@ TEST_F(LoginTest, ListFromTheWebThenFromTheCacheAndLogin) {
   EXPECT_EQ(again.m_user->text(), "demo");
 }
 
+TEST_F(LoginTest, ReturnInThePasswordFieldLogsInAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->activateWindow();
+  dlg->m_password->setFocus();
+  QTest::keyClick(dlg->m_password, Qt::Key_Return);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Connected(); }));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
+  const int logins = frame->Session()->Counters().initPackages;
+  // The login again over the running session, as the menu opens it.
+  frame->ShowLoginDlg();
+  ASSERT_TRUE(dlg->isVisible());
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+  dlg->m_password->setText("demo");
+  dlg->m_password->setFocus();
+  QTest::keyClick(dlg->m_password, Qt::Key_Return);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > logins; }));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
+}
+
 TEST_F(LoginTest, WrongPasswordShowsTheServersText) {
   ASSERT_NO_FATAL_FAILURE(Start());
   dlg->m_user->setText("demo");
