@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zorvan"));
   app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+  app.setWindowIcon(ZorvanIcon());
+  const std::unique_ptr<QTranslator> qtTexts = LoadQtTranslations();
+  if (qtTexts) app.installTranslator(qtTexts.get());
   zv::net::InstallQtSocketTransport();
   CQtPrompt prompt;
   zv::SetPrompt(&prompt);

@@ -18,6 +18,7 @@
 
 #include "app/captionnewsmark.h"
 #include "app/infopages.h"
+#include "app/aboutinfo.h"
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
@@ -205,7 +206,7 @@ bool CMainFrame::OnCommand(int id) {
     case ID_APP_ABOUT: {
       std::string text = m_config.nameAll.empty() ? m_config.title : m_config.nameAll;
       if (text.empty()) text = "Zorvan";
-      zv::Prompt().Ask(text, zv::Utf8ToGbk("关于"), zv::PB_OK, zv::PI_INFO);
+      zv::Prompt().Ask(AboutText(text), zv::Utf8ToGbk("关于"), zv::PB_OK, zv::PI_INFO);
       return true;
     }
     case ID_TOGGLE_FULLSCREEN: ToggleFullScreen(); return true;

@@ -1,6 +1,8 @@
 #include "app/qtservices.h"
 
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <qt6keychain/keychain.h>
 
@@ -22,6 +24,16 @@ bool RunJob(QKeychain::Job& job) {
 }
 
 }  // namespace
+
+std::unique_ptr<QTranslator> LoadQtTranslations() {
+  auto t = std::make_unique<QTranslator>();
+  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return nullptr;
+  return t;
+}
+
+QIcon ZorvanIcon() { return QIcon(QStringLiteral(":/zorvan/zorvan.png")); }
 
 int CQtPrompt::Ask(const std::string& text, const std::string& caption, int buttons, int icon) {
   QMessageBox box;

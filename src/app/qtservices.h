@@ -1,5 +1,9 @@
 #pragma once
 // The terminal's answers to the cores' prompts, and the desktop keyring as the password vault.
+#include <QIcon>
+#include <QTranslator>
+#include <memory>
+
 #include "net/connconfig.h"
 #include "platform/services.h"
 
@@ -15,3 +19,10 @@ class CKeychainVault : public IPasswordVault {
   bool Fetch(const std::string& key, std::string& password) override;
   void Erase(const std::string& key) override;
 };
+
+// Qt's own texts (standard buttons, edit menus) in Chinese from the system's Qt translations
+// (Debian qt6-translations-l10n); null when they are not installed.
+std::unique_ptr<QTranslator> LoadQtTranslations();
+
+// The terminal's window icon.
+QIcon ZorvanIcon();

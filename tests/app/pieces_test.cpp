@@ -3,6 +3,11 @@
 
 #include <cstring>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/aboutinfo.h"
 #include "app/alertsound.h"
 #include "app/framecommands.h"
 #include "app/frameconfig.h"
@@ -13,6 +18,8 @@
 #include "app/netsetdlg.h"
 #include "app/pickedstocks.h"
 #include "app/plimoapp.h"
+#include "app/qtservices.h"
+#include "app_support.h"
 #include "app/selserver.h"
 #include "app/skin.h"
 #include "platform/gbk.h"
@@ -515,4 +522,33 @@ TEST(FrameCommands, PeriodMenuPlacesAndDistinctKeys) {
   for (size_t i = 0; i < keys.size(); ++i)
     for (size_t j = i + 1; j < keys.size(); ++j)
       EXPECT_FALSE(keys[i].key == keys[j].key && keys[i].mods == keys[j].mods) << keys[i].id << " " << keys[j].id;
+}
+
+TEST(Looks, QtsOwnButtonsSpeakChineseAndTheWindowsCarryTheTerminalsIcon) {
+  apptest::App();
+  std::unique_ptr<QTranslator> texts = LoadQtTranslations();
+  ASSERT_TRUE(texts) << "qt6-translations-l10n (scripts/deps) is not installed";
+  QApplication::installTranslator(texts.get());
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+  EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QString::fromUtf8("是")));
+  EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QString::fromUtf8("否")));
+  QApplication::removeTranslator(texts.get());
+
+  const QIcon icon = ZorvanIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
+}
+
+TEST(Looks, AboutTellsTheVersionAndTheBuildDate) {
+  const std::string text = zv::GbkToUtf8(AboutText(zv::Utf8ToGbk("Zorvan证券")));
+  EXPECT_EQ(text.rfind("Zorvan证券\n版本 ", 0), 0u) << text;
+  const size_t at = text.find("\n编译日期 ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string date = text.substr(at + std::strlen("\n编译日期 "));
+  ASSERT_EQ(date.size(), 10u) << date;
+  EXPECT_EQ(date.substr(0, 2), "20");
+  EXPECT_EQ(date[4], '-');
 }
