@@ -106,6 +106,20 @@ TEST(PageWndModel, MenusByKind) {
   EXPECT_EQ(zv::BuildPageMenu(1, {}, {"c1", "c2"}, {}).size(), 2u);
 }
 
+TEST_F(PageWnd, TheMarketTabsNameTheListTheyShow) {
+  struct Case {
+    int sh, sz;
+    const char *tab0, *tab1;
+  } cases[] = {{1, 1, "上海A股", "深圳A股"}, {2, 4, "上证B股", "深证基金"}, {0, 3, "上证指数", "深证债券"}, {1, 1, "上海A股", "深圳A股"}};
+  for (const Case& c : cases) {
+    fx.doc.m_shListKind = c.sh;
+    fx.doc.m_szListKind = c.sz;
+    EXPECT_EQ(bar.TabCaption(0), G(c.tab0));
+    EXPECT_EQ(bar.TabCaption(1), G(c.tab1));
+    EXPECT_EQ(bar.PageText(0), G(c.tab0));
+  }
+}
+
 TEST_F(PageWnd, ClickSwitchesSecondClickOpensMenu) {
   EXPECT_EQ(bar.HitTestTab(TabX(2)), 2);
   bar.OnLButtonDown(TabX(2));

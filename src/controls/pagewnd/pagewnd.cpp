@@ -96,7 +96,9 @@ std::string CPageWnd::PageText(int index) const {
 
 std::string CPageWnd::TabCaption(int i) {
   if ((i == 0 || i == 1) && m_pDoc) {
-    const std::string name = zv::MarketListName(i, i == 0 ? m_pDoc->m_shListKind : m_pDoc->m_szListKind);
+    const int kind = i == 0 ? m_pDoc->m_shListKind : m_pDoc->m_szListKind;
+    // The A-share list keeps the bar's own caption ("上海A股", "深圳A股"); another list shows its name.
+    const std::string name = kind == 1 ? zv::PageTabCaptions()[static_cast<size_t>(i)] : zv::MarketListName(i, kind);
     if (!name.empty()) SetPageTextNoRedraw(name, i);
     return name;
   }

@@ -49,6 +49,8 @@ class CPageWnd : public QWidget {
   void SetPageTextNoRedraw(const std::string& gbk, int index);
   int GetCurPage() const { return m_nCurPage; }
   std::string PageText(int index) const;
+  // The caption tab i is drawn with (tabs 0 and 1 follow the document's list choice).
+  std::string TabCaption(int i);
   int PageWidth(int index) const { return index >= 0 && index < 20 ? m_pageWidths[index] : 0; }
 
   // The tab under client x, or -1 (open intervals from x = 32 on).
@@ -100,7 +102,6 @@ class CPageWnd : public QWidget {
  private:
   void InitTabs();
   void PaintInto(QImage& bitmap);
-  std::string TabCaption(int i);
   void MenuHit(int x);
   bool SelectAt(int x);
   uint32_t Colour(int index) const;
