@@ -189,15 +189,16 @@ TEST_F(DownloadLoopback, ADownloadOverTheChartsBarsKeepsThemAndTheDaysMinutes) {
   const std::vector<KlineRecord> day = StoredBars(true), min5 = StoredBars(false);
   std::vector<StockMinuteEntry> minutes(rec->minutes, rec->minutes + TRADE_MINUTES);
 
-  // A month over those bars, both periods.
-  Start(server, Day(2026, 11, 13), Day(2026, 12, 14) + 86399, true, true);
+  // Two and a half weeks over those bars, both periods: two days more than the ten of
+  // five-minute bars the chart holds.
+  Start(server, Day(2026, 11, 26), Day(2026, 12, 14) + 86399, true, true);
   ASSERT_TRUE(WaitDone());
   ASSERT_EQ(ui.endCode, CKlineDownload::kEndDone);
   EXPECT_EQ(min5.size(), 480u);
   const std::vector<KlineRecord> dayAfter = StoredBars(true), min5After = StoredBars(false);
   EXPECT_EQ(dayAfter.size(), day.size());
   ExpectKept(day, dayAfter);
-  EXPECT_GT(min5After.size(), min5.size());  // the month reaches further back than ten days
+  EXPECT_EQ(min5After.size(), min5.size() + 2 * 48);
   ExpectKept(min5, min5After);
   for (size_t i = 0; i + 1 < min5After.size(); ++i) ASSERT_LT(min5After[i].time, min5After[i + 1].time);
   EXPECT_EQ(std::memcmp(minutes.data(), rec->minutes, sizeof rec->minutes), 0);
