@@ -34,6 +34,6 @@ function(zorvan_tests name label)
     ZORVAN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ZORVAN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} PROPERTIES LABELS ${label}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "TZ=set:Asia/Shanghai"
     DISCOVERY_TIMEOUT 60)
 endfunction()
