@@ -98,7 +98,7 @@ TEST_F(BoardTabs, TabsAndMarketMenusSwitchTheBoardAndFollowIt) {
   EXPECT_EQ(doc.m_shListKind, 1);
   QImage drawn;
   bar.RenderTo(drawn);
-  EXPECT_EQ(bar.PageText(REPORT_TAB_SH), G("上证A股"));
+  EXPECT_EQ(bar.PageText(REPORT_TAB_SH), G("上海A股"));
 }
 
 TEST_F(BoardTabs, SectorWatchAndConditionMenusOpenTheirLists) {
