@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/childframe.h"
+#include "app/datahost.h"
 #include "app/frameconfig.h"
 #include "app/frameshell.h"
 #include "app/idleloader.h"
@@ -138,6 +139,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool HasHisMinuteDialog() override;
   void SetHisMinuteData(HisMinuteData data) override;
   void NineShowArrived() override;
+  void DataFileNoticeArrived(const DataFileNotice& n) override { m_dataHost->OnDataNotice(m_stores.Doc(), n); }
+  CFrameDataHost* DataHost() { return m_dataHost.get(); }
 
   // The quote board's side (mainframe_report.cpp): F10 shows the base information of the
   // document's current stock; Ctrl+F6 (FormulaColumnAction) edits the board's formula column.
@@ -279,6 +282,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool m_inTypedKey = false;
   int m_chartPeriod = 5;
   std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
+  std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;

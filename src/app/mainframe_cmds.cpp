@@ -161,6 +161,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
         break;
       case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
       case ID_CLEAR_TODAY:
+      case ID_DATA_MANAGE:
       case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
       case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
       case ID_APP_EXIT:
@@ -253,6 +254,7 @@ bool CMainFrame::OnCommand(int id) {
       else if (CChildFrame* frame = OpenView(m_nineTemplate)) m_mdi->setActiveSubWindow(frame);
       return true;
     case ID_DATA_DOWNLOAD: OnDataDownload(); return true;
+    case ID_DATA_MANAGE: m_dataHost->OpenDataManagement(m_stores.Doc()); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include "controls/board/reportview.h"
 #include "controls/dragdrop/draglistctrl.h"
 #include "controls/grid/gridctrl.h"
+#include "datamaint/exportdata.h"
+#include "datamaint/supervisedata.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -657,4 +660,28 @@ TEST_F(MenuTest, HomePageButtonsOpenConfiguredWebAddressesOnly) {
   EXPECT_TRUE(frame->OnCommand(105));
   EXPECT_FALSE(frame->OnCommand(107));
   EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8090/home"});
+}
+
+// 数据管理 and Ctrl+D open the data-management sheet; what a page does is written at once.
+TEST_F(MenuTest, DataManagementSheetFromTheMenuAndCtrlD) {
+  std::vector<std::string> tabs;
+  int runs = 0;
+  frame->DataHost()->runSheet = [&](CSuperviseData& sheet) {
+    ++runs;
+    tabs.clear();
+    for (int i = 0; i < sheet.m_tabs->count(); ++i)
+      tabs.push_back(sheet.m_tabs->tabText(i).toStdString() + (sheet.m_tabs->isTabEnabled(i) ? "" : "-"));
+    sheet.m_export->m_fileName->setText(QString::fromStdString(root.file("out.txt")));
+    sheet.m_export->OnExport();
+  };
+  ASSERT_TRUE(Choose(32828));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(tabs, (std::vector<std::string>{"导入数据", "导出数据", "数据整理", "财务数据", "除权数据", "代码对照-"}));
+  EXPECT_EQ(zv::FileSize(root.file("out.day")), 16);  // no bars in this root: the header alone
+  QAction* ctrlD = nullptr;
+  for (QAction* a : frame->actions())
+    if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D)) ctrlD = a;
+  ASSERT_NE(ctrlD, nullptr);
+  ctrlD->trigger();
+  EXPECT_EQ(runs, 2);
 }

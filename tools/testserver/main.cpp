@@ -14,6 +14,8 @@
 //                         drop-after-init
 //   --slow-welcome MS     delay of the welcome frame
 //   --web-port N          also serve the web role (0: any free port; "web-port=N" is printed)
+//   --data-notice         with the web role: every login gets RT_DATA_NOTICE naming its
+//                         ex-rights and financial files (power.dat, cwsj.fin)
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
 // slow-welcome MS, drop-all, connections, market-step SECONDS (the clock moves on, one step
 // of quotes goes out; answered "ok TIME QUOTES"), quit; "web ..." lines go to the web role, the
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   ServerOptions opt;
   int port = 7709;
   int webPort = -1;
+  bool dataNotice = false;
   int downloadPort = -1;
   size_t stocks = 0;
   uint64_t seed = 1;
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       if (!ParseFault(value(), opt.fault)) return Usage("unknown --fault");
     } else if (a == "--web-port") {
       webPort = std::atoi(value().c_str());
+    } else if (a == "--data-notice") {
+      dataNotice = true;
     } else if (a == "--slow-welcome") {
       opt.slowWelcomeMs = std::atoi(value().c_str());
     } else {
@@ -133,6 +138,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("web-port=%u\n", web->Port());
+    if (dataNotice) {
+      // The versions name the market, so a root that applied these files fetches them again
+      // only for another market.
+      const std::string base = "http://" + listen + ":" + std::to_string(web->Port()) + "/data/";
+      const std::string version = "zvtest-" + std::to_string(seed) + "-" + std::to_string(market.Securities().size());
+      DataFileNotice n = zv::net::MakeDataFileNotice(version + "-p", base + "power.dat", version + "-f", base + "cwsj.fin");
+      server.SetLoginDataNotice(std::string(reinterpret_cast<const char*>(&n), sizeof n));
+    }
   }
   std::unique_ptr<DownloadServer> download;
   if (downloadPort >= 0) {

@@ -215,6 +215,8 @@ class QuoteConnection {
     std::string frame = EncodeServerFrame(RT_LOGIN, &reply, sizeof reply);
     ApplyHeaderFault(frame, m_fault);
     Write(frame);
+    const std::string& notice = m_server.LoginDataNotice();
+    if (m_loggedIn && !notice.empty()) Write(EncodeServerFrame(RT_DATA_NOTICE, notice.data(), notice.size()));
     return true;
   }
 

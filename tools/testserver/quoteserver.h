@@ -68,6 +68,9 @@ class QuoteServer {
   // Whether a ranking request is answered from the market (on by default).
   void SetNineShowAnswers(bool on) { m_nineShowAnswers = on; }
   bool NineShowAnswers() const { return m_nineShowAnswers; }
+  // RT_DATA_NOTICE body sent right after every successful login (empty: none).
+  void SetLoginDataNotice(std::string body) { m_loginDataNotice = std::move(body); }
+  const std::string& LoginDataNotice() const { return m_loginDataNotice; }
   int Broadcast(int32_t type, const std::string& body);
 
  private:
@@ -79,6 +82,7 @@ class QuoteServer {
   MarketClock& m_clock;
   ServerOptions m_options;
   bool m_nineShowAnswers = true;
+  std::string m_loginDataNotice;
   QTcpServer m_server;
   QTimer m_tick;
   std::vector<std::unique_ptr<QuoteConnection>> m_conns;

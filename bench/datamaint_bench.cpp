@@ -1,0 +1,133 @@
+// Data maintenance over 2,000 stocks x 1,000 day bars: export to an exchange file (goal 2 s),
+// import of that file into an empty root with the store writes (goal 10 s), cleanup where
+// nothing is removed (goal 3 s).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "daybars.h"
+#include "datastore/datacleanup.h"
+#include "datastore/dataexport.h"
+#include "datastore/dataimport.h"
+#include "datastore/klinedatafile.h"
+#include "platform/paths.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kStocks = 2000;
+constexpr int kBars = 1000;
+
+class NoProgress : public zv::IProgress {
+ public:
+  void Begin(const std::string&, int) override {}
+  void Step(int, const std::string&) override {}
+  bool Cancelled() override { return false; }
+  void End() override {}
+};
+
+class YesPrompt : public zv::IPrompt {
+ public:
+  int Ask(const std::string&, const std::string&, int buttons, int) override {
+    return buttons == zv::PB_YESNO ? zv::PA_YES : zv::PA_OK;
+  }
+};
+
+std::string Code(int i) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%06d", 600000 + i % 1000 + (i >= 1000 ? -600000 + 1 : 0));
+  return s;
+}
+
+// A data root whose day files hold kStocks stocks (half Shanghai, half Shenzhen).
+struct FilledRoot {
+  zvtest::TempRoot root;
+  zv::ManualClock clock{2114380800};
+  FilledRoot() {
+    zv::SetupTimeZone();
+    zv::SetClock(&clock);
+    OpenKlineFiles();
+    for (int i = 0; i < kStocks; ++i) {
+      KlineArray bars = zvbench::WeekdayWalk(kBars, static_cast<uint32_t>(i + 1));
+      std::string code = Code(i);
+      CKlineDataFile* f = i < 1000 ? g_pShDayKline : g_pSzDayKline;
+      f->WriteKlines(code, bars.data(), static_cast<int>(bars.size()));
+    }
+  }
+  ~FilledRoot() {
+    CloseKlineFiles();
+    zv::SetClock(nullptr);
+  }
+};
+
+ExportOptions AllDays(const std::string& file) {
+  ExportOptions o;
+  o.fileName = file;
+  o.days = 6400;
+  o.from = 1;
+  o.to = 2114380800;
+  return o;
+}
+
+void BM_ExportDay(benchmark::State& state) {
+  FilledRoot r;
+  YesPrompt yes;
+  NoProgress none;
+  for (auto _ : state) {
+    CDataExport x(yes, none);
+    if (x.Run(AllDays(r.root.file("out.day"))) != ExportOutcome::kDone || x.BlocksWritten() != kStocks)
+      state.SkipWithError("export failed");
+  }
+}
+BENCHMARK(BM_ExportDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
+  zvtest::TempDir keep;
+  std::string file = keep.file("all.day");
+  {
+    FilledRoot r;
+    YesPrompt yes;
+    NoProgress none;
+    CDataExport x(yes, none);
+    x.Run(AllDays(file));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto empty = std::make_unique<zvtest::TempRoot>();
+    zv::ManualClock clock{2114380800};
+    zv::SetClock(&clock);
+    OpenKlineFiles();
+    YesPrompt yes;
+    NoProgress none;
+    ImportOptions o;
+    o.source = file;
+    o.from = 1;
+    o.to = 2114380800;
+    state.ResumeTiming();
+    CDataImport imp(nullptr, yes, none);
+    if (imp.Run(o) != ImportOutcome::kDone || imp.StocksStored() != kStocks) state.SkipWithError("import failed");
+    CloseKlineFiles();
+    state.PauseTiming();
+    zv::SetClock(nullptr);
+    empty.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportDayIntoEmptyRoot)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CleanupNothingRemoved(benchmark::State& state) {
+  FilledRoot r;
+  YesPrompt yes;
+  NoProgress none;
+  CleanupOptions o;
+  o.negativePrice = o.negativeVolume = o.invalidDate = o.brokenOrder = true;
+  for (auto _ : state) {
+    CDataCleanup c(yes, none);
+    if (c.Run(o) != CleanupOutcome::kDone || !c.Changes().empty()) state.SkipWithError("cleanup changed bars");
+  }
+}
+BENCHMARK(BM_CleanupNothingRemoved)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

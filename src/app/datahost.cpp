@@ -1,0 +1,57 @@
+#include "app/datahost.h"
+
+#include "app/mainframe.h"
+#include "datamaint/maintcommon.h"
+#include "datamaint/supervisedata.h"
+#include "datastore/caiwufile.h"
+#include "datastore/plimodoc.h"
+#include "net/datanotice.h"
+#include "net/qt/datanoticetask.h"
+#include "net/qt/qtwebget.h"
+#include "platform/log.h"
+
+CFrameDataHost::CFrameDataHost(CMainFrame& frame) : m_frame(frame) {}
+
+CFrameDataHost::~CFrameDataHost() = default;
+
+void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
+  zvmaint::SetKeyboardWizard([this](char first, bool) {
+    zvmaint::WizardChoice c;
+    std::string text;
+    bool isStock = false, codeMode = false;
+    int kind = -1;
+    if (m_frame.RunChartWizard(first, &text, &isStock, &kind, &codeMode) && isStock) {
+      c.chosen = true;
+      c.code = text;
+      c.kind = kind;
+    }
+    return c;
+  });
+  {
+    CSuperviseData sheet(&doc, &m_frame);
+    if (runSheet) runSheet(sheet);
+    else sheet.exec();
+  }
+  zvmaint::SetKeyboardWizard(nullptr);
+  doc.Shell().NotifyChartWindows(200);
+}
+
+void CFrameDataHost::OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice) {
+  if (!doc.m_stockData.IsOpen()) return;
+  if (!m_notices || m_noticeDoc != &doc) {
+    m_web = std::make_unique<CQtWebGet>();
+    m_notices = std::make_unique<CDataNoticeHandler>(*m_web, doc.m_stockCompute);
+    m_notices->SetCaiwuImport([&doc](const std::string& path) {
+      return doc.m_stockData.IsOpen() && ImportCaiwuFile(doc.m_stockData, path, zv::Prompt()) == 1;
+    });
+    m_noticeDoc = &doc;
+  }
+  HandleDataNoticeAsync(&m_frame, *m_notices, notice, [&doc](const std::vector<CDataNoticeHandler::Job>& jobs) {
+    bool applied = false;
+    for (const auto& j : jobs) {
+      zv::WriteLog(std::string("data notice ") + j.key + ": " + CDataNoticeHandler::ResultName(j.result));
+      applied = applied || j.result == CDataNoticeHandler::kApplied;
+    }
+    if (applied) doc.Shell().NotifyChartWindows(200);
+  });
+}

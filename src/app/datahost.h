@@ -1,0 +1,33 @@
+#pragma once
+// The main frame's side of data maintenance: the data-management sheet (command 32828,
+// Ctrl+D) and the financial and ex-rights files the quote server's data notice offers, which
+// are applied through the same importer as the sheet's.
+#include <functional>
+#include <memory>
+
+#include "net/protocol.h"
+
+class CMainFrame;
+class CPlimoDoc;
+class CDataNoticeHandler;
+class CQtWebGet;
+class CSuperviseData;
+
+class CFrameDataHost {
+ public:
+  explicit CFrameDataHost(CMainFrame& frame);
+  ~CFrameDataHost();
+
+  // Runs the sheet modally; afterwards every chart shows its stock again.
+  void OpenDataManagement(CPlimoDoc& doc);
+  // RT_DATA_NOTICE: the new files are fetched on a worker and applied on this thread.
+  void OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice);
+  // The sheet's modal run; tests answer it without a modal loop.
+  std::function<void(CSuperviseData&)> runSheet;
+
+ private:
+  CMainFrame& m_frame;
+  std::unique_ptr<CQtWebGet> m_web;
+  std::unique_ptr<CDataNoticeHandler> m_notices;
+  CPlimoDoc* m_noticeDoc = nullptr;
+};

@@ -1,0 +1,42 @@
+#include "datamaint/supervisedata.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "datamaint/caiwudata.h"
+#include "datamaint/chuquandata.h"
+#include "datamaint/cleardata.h"
+#include "datamaint/exportdata.h"
+#include "datamaint/importdata.h"
+#include "datamaint/maintcommon.h"
+
+using zvmaint::Ui;
+
+CSuperviseData::CSuperviseData(CPlimoDoc* doc, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Ui("数据管理"));
+  auto* v = new QVBoxLayout(this);
+  m_tabs = new QTabWidget;
+  m_import = new CImportData(doc);
+  m_export = new CExportData;
+  m_clear = new CClearData;
+  m_caiwu = new CCaiwuData(doc);
+  m_chuquan = new CChuquanData(doc);
+  m_tabs->addTab(m_import, Ui("导入数据"));
+  m_tabs->addTab(m_export, Ui("导出数据"));
+  m_tabs->addTab(m_clear, Ui("数据整理"));
+  m_tabs->addTab(m_caiwu, Ui("财务数据"));
+  m_tabs->addTab(m_chuquan, Ui("除权数据"));
+  // The code-table page is not built yet.
+  int code = m_tabs->addTab(new QWidget, Ui("代码对照"));
+  m_tabs->setTabEnabled(code, false);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  box->button(QDialogButtonBox::Ok)->setText(Ui("确定"));
+  box->button(QDialogButtonBox::Cancel)->setText(Ui("取消"));
+  v->addWidget(m_tabs);
+  v->addWidget(box);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  resize(620, 440);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The cleanup page's work without a window: removes invalid bars from the K-line files by the
+// chosen tests, or compacts the files' indexes after the stock table.
+#include <atomic>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "datastore/records.h"
+#include "platform/services.h"
+
+struct CleanupOptions {
+  bool dayFiles = true;  // else the five-minute files
+  int mode = 0;          // 0 remove invalid bars, 1 compact the indexes
+  bool shanghai = true, shenzhen = true;
+  bool inRange = false;         // "指定时段"
+  bool negativePrice = false;   // "价格为负"
+  bool invalidDate = false;     // "无效日期"
+  bool brokenOrder = false;     // "时间序列紊乱"
+  bool negativeVolume = false;  // "成交量为负"
+  std::time_t from = 0, to = 0;
+};
+
+enum class CleanupOutcome { kRefused, kCancelled, kDone };
+
+struct CleanupChange {
+  uint16_t market;
+  std::string code;
+  int before, after;
+};
+
+class CDataCleanup {
+ public:
+  CDataCleanup(zv::IPrompt& prompt, zv::IProgress& progress) : m_prompt(prompt), m_progress(progress) {}
+
+  CleanupOutcome Run(const CleanupOptions& o);
+  void Cancel() { m_cancel = true; }
+
+  // The tests on one stock's bars, in their order; true when a bar was removed. now is the
+  // present time for "无效日期".
+  static bool CleanBars(std::vector<KlineRecord>& bars, const CleanupOptions& o, std::time_t now);
+
+  // Stocks rewritten by the last run, and those whose rewrite was declined or failed.
+  const std::vector<CleanupChange>& Changes() const { return m_changes; }
+  int Skipped() const { return m_skipped; }
+
+ private:
+  int Say(const char* utf8, int icon = zv::PI_NONE, int buttons = zv::PB_OK);
+  bool Stop() { return m_cancel.load() || m_progress.Cancelled(); }
+
+  zv::IPrompt& m_prompt;
+  zv::IProgress& m_progress;
+  std::atomic<bool> m_cancel{false};
+  std::vector<CleanupChange> m_changes;
+  int m_skipped = 0;
+};

@@ -1,0 +1,256 @@
+// Other programs' day files (fixtures built from their layouts) and the cleanup tests.
+#include <filesystem>
+#include <fstream>
+
+#include "datastore/datacleanup.h"
+#include "datastore/dataimport.h"
+#include "maint_fixture.h"
+#include "platform/paths.h"
+
+namespace {
+
+using zvtest::MaintFixture;
+
+void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void PutF(std::string& s, float v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FormatsTest : public MaintFixture {
+ protected:
+  ImportOptions Options(int format, const std::string& source) {
+    ImportOptions o;
+    o.format = format;
+    o.source = source;
+    o.from = zv::MakeLocalTime(1999, 1, 1);
+    o.to = clock.Now();
+    return o;
+  }
+  void SetUp() override {
+    MaintFixture::SetUp();
+    AddStock("600000", KIND_SH_A);
+    AddStock("000002", KIND_SZ_A);
+  }
+};
+
+// 40 bytes: date, open, high, low, close (x1000), amount/1000, volume, unused, last field, unused.
+std::string Qianlong(uint32_t date, uint32_t close, uint32_t volume) {
+  std::string r;
+  for (uint32_t v : {date, close, close + 100, close - 100, close, 50u, volume, 0u, 0x00020001u, 0u}) Put32(r, v);
+  return r;
+}
+
+TEST_F(FormatsTest, QianlongFolder) {
+  zvtest::TempDir d;
+  Write(d.file("600000.day"),
+        Qianlong(20240102, 10000, 500) + Qianlong(20240103, 11000, 0) + Qianlong(19901201, 9000, 5) +
+            Qianlong(20240104, 12000, 600));
+  Write(d.file("000002.day"), Qianlong(20240102, 5000, 100));
+  Write(d.file("notes.txt"), "x");
+  Write(d.file("12345.day"), Qianlong(20240102, 5000, 100));  // a title of 5 characters is passed over
+  CDataImport imp(&doc.m_stockData, prompts, progress);
+  ASSERT_EQ(imp.Run(Options(IMPORT_QIANLONG, d.path())), ImportOutcome::kDone);
+  EXPECT_EQ(progress.totals.at(0), 4);  // every entry of the folder counts, not only the .day files
+  auto b = Bars("600000", KIND_SH_A);
+  ASSERT_EQ(b.size(), 2u);  // volume 0 and 19901201 dropped
+  EXPECT_EQ(b[0].time, zv::MakeLocalTime(2024, 1, 2, 9, 30));
+  EXPECT_FLOAT_EQ(b[0].close, 10.0f);
+  EXPECT_FLOAT_EQ(b[0].high, 10.1f);
+  EXPECT_FLOAT_EQ(b[0].amount, 50000.0f);
+  EXPECT_EQ(b[1].close, 12.0f);
+  EXPECT_EQ(Bars("000002", KIND_SZ_A).size(), 1u);
+}
+
+TEST_F(FormatsTest, ShenglongComplementsAndOrdersOpenCloseHighLow) {
+  zvtest::TempDir d;
+  std::string r;
+  for (uint32_t v : {20240102u, 10000u, 10500u, 11000u, 9000u, 7u, 300u, 0u}) Put32(r, ~v);
+  r.append(8, '\0');
+  Write(d.file("600000.day"), r);
+  CDataImport imp(&doc.m_stockData, prompts, progress);
+  ASSERT_EQ(imp.Run(Options(IMPORT_SHENGLONG, d.path())), ImportOutcome::kDone);
+  auto b = Bars("600000", KIND_SH_A);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_FLOAT_EQ(b[0].open, 10.0f);
+  EXPECT_FLOAT_EQ(b[0].close, 10.5f);
+  EXPECT_FLOAT_EQ(b[0].high, 11.0f);
+  EXPECT_FLOAT_EQ(b[0].low, 9.0f);
+  EXPECT_FLOAT_EQ(b[0].amount, 7000.0f);
+  EXPECT_FLOAT_EQ(b[0].volume, 300.0f);
+}
+
+TEST_F(FormatsTest, HuijinTitlesAndWholeRecords) {
+  zvtest::TempDir d;
+  auto rec = [](uint32_t date, float close, uint32_t vol) {
+    std::string r;
+    Put32(r, date);
+    for (float v : {close, close + 1, close - 1, close, 2.5f}) PutF(r, v);
+    Put32(r, vol);
+    r.push_back('\0');
+    return r;
+  };
+  std::string two = rec(20240102, 10, 0) + rec(20240103, 11, 40);
+  ASSERT_EQ(two.size(), 58u);
+  Write(d.file("SH600000"), two + "x");                 // 59 bytes: still two records
+  Write(d.file("SZ000002"), rec(20240102, 5, 1).substr(0, 28));  // no whole record
+  Write(d.file("SH60000"), two);                        // a title of 7 characters
+  CDataImport imp(&doc.m_stockData, prompts, progress);
+  ASSERT_EQ(imp.Run(Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
+  auto b = Bars("600000", KIND_SH_A);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].volume, 0.0f);
+  EXPECT_EQ(b[0].amount, 0.0f);
+  EXPECT_FLOAT_EQ(b[1].amount, 40 * 2.5f * 100);
+  EXPECT_TRUE(Bars("000002", KIND_SZ_A).empty());
+}
+
+TEST_F(FormatsTest, FxjDadStoresEveryStockAndABadHeadLosesOnlyItsOwnBars) {
+  AddStock("600001", KIND_SH_A);
+  std::string f;
+  Put32(f, 0x33FC198C);
+  Put32(f, 0);
+  Put32(f, 4);
+  Put32(f, 0);
+  auto head = [&f](const char* code) {
+    std::string r(32, '\0');
+    std::memset(r.data(), 0xFF, 4);
+    std::memcpy(r.data() + 6, code, std::strlen(code));
+    f += r;
+  };
+  auto bar = [&f](int y, int m, int d, float close) {
+    KlineRecord k = At(y, m, d, close);
+    f.append(reinterpret_cast<const char*>(&k), 32);
+  };
+  head("600000");
+  bar(2024, 1, 2, 1);
+  bar(2024, 6, 20, 1);  // after today: dropped
+  head("60000");         // five characters: refused, alone
+  bar(2024, 1, 2, 9);
+  head("000002");
+  bar(2024, 1, 3, 2);
+  head("600001");
+  bar(2024, 1, 4, 3);
+  Write(root.file("a.DAD"), f);
+  CDataImport imp(&doc.m_stockData, prompts, progress);
+  ASSERT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("a.DAD"))), ImportOutcome::kDone);
+  EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 1u);
+  EXPECT_EQ(Bars("000002", KIND_SZ_A).size(), 1u);
+  EXPECT_EQ(Bars("600001", KIND_SH_A).size(), 1u);  // the last stock too
+  Write(root.file("b.dad"), std::string(16, '\0'));
+  prompts.asked.clear();
+  EXPECT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("b.dad"))), ImportOutcome::kFailed);
+  EXPECT_EQ(Asked().at(0), "不是分析家日线数据文件格式!");
+}
+
+class CleanupTest : public MaintFixture {};
+
+TEST_F(CleanupTest, EachTestRemovesItsBars) {
+  const std::time_t now = zv::MakeLocalTime(2024, 6, 5, 10);
+  struct Case {
+    const char* name;
+    std::vector<KlineRecord> bars;
+    CleanupOptions o;
+    std::vector<int> keptDays;
+  };
+  CleanupOptions date, order, price, range, vol;
+  date.invalidDate = order.brokenOrder = price.negativePrice = range.inRange = vol.negativeVolume = true;
+  range.from = range.to = zv::MakeLocalTime(2001, 3, 5, 12);
+  KlineRecord neg = At(2001, 3, 6, 1), zero = At(2001, 3, 7, 0), negVol = At(2001, 3, 8, 1);
+  neg.open = 0;
+  neg.close = -0.01f;
+  negVol.volume = -1;
+  Case cases[] = {
+      {"date", {At(1987, 12, 31, 1), At(1988, 1, 1, 1), At(2024, 6, 6, 1)}, date, {19880101}},
+      {"order", {At(2001, 3, 5, 1), At(2001, 3, 2, 1), At(2001, 3, 6, 1)}, order, {20010305, 20010306}},
+      {"price", {neg, zero}, price, {20010307}},
+      {"range", {At(2001, 3, 4, 1), At(2001, 3, 5, 1), At(2001, 3, 6, 1)}, range, {20010304, 20010306}},
+      {"volume", {negVol, zero}, vol, {20010307}},
+  };
+  for (Case& c : cases) {
+    std::vector<KlineRecord> bars = c.bars;
+    CDataCleanup::CleanBars(bars, c.o, now);
+    std::vector<int> days;
+    for (const KlineRecord& b : bars) days.push_back(TimeToYmd(b.time));
+    EXPECT_EQ(days, c.keptDays) << c.name;
+  }
+}
+
+TEST_F(CleanupTest, RewritesOnlyChangedStocksAndNoLosesNothing) {
+  AddStock("600000", KIND_SH_A);
+  AddStock("600001", KIND_SH_A);
+  Put("600000", KIND_SH_A, {At(2001, 3, 1, 1), At(2001, 3, 2, -1), At(2001, 3, 5, 1)});
+  Put("600001", KIND_SH_A, {At(2001, 3, 1, 1), At(2001, 3, 2, 2)});
+  const auto untouched = Bars("600001", KIND_SH_A);
+  CleanupOptions o;
+  o.negativePrice = true;
+
+  prompts.answerYes = false;  // No to "是否真的要进行整理？"
+  CDataCleanup c(prompts, progress);
+  EXPECT_EQ(c.Run(o), CleanupOutcome::kRefused);
+  EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 3u);
+
+  prompts.answerYes = true;
+  std::string before;
+  zv::ReadWholeFile(zv::StorePath("data\\sh\\day_kline.dat"), before);
+  ASSERT_EQ(c.Run(o), CleanupOutcome::kDone);
+  ASSERT_EQ(c.Changes().size(), 1u);
+  EXPECT_EQ(c.Changes()[0].code, "600000");
+  EXPECT_EQ(c.Changes()[0].after, 2);
+  EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 2u);
+  EXPECT_TRUE(SameBars(Bars("600001", KIND_SH_A), untouched));
+
+  // Nothing to remove: the file's bytes stay as they are.
+  CloseAll();
+  zv::ReadWholeFile(zv::StorePath("data\\sh\\day_kline.dat"), before);
+  OpenAll();
+  ASSERT_EQ(c.Run(o), CleanupOutcome::kDone);
+  EXPECT_TRUE(c.Changes().empty());
+  CloseAll();
+  std::string after;
+  zv::ReadWholeFile(zv::StorePath("data\\sh\\day_kline.dat"), after);
+  EXPECT_EQ(after, before);
+  OpenAll();
+}
+
+TEST_F(CleanupTest, NoToTheFutureBarQuestionKeepsTheStock) {
+  AddStock("600000", KIND_SH_A);
+  prompts.answerYes = true;
+  Put("600000", KIND_SH_A, {At(2001, 3, 2, -1), At(2001, 3, 5, 1), At(2024, 6, 20, 1)});
+  const auto before = Bars("600000", KIND_SH_A);
+  ASSERT_EQ(before.size(), 3u);
+  // Yes to the confirmation, No to the bars-ahead question.
+  struct Script : zv::IPrompt {
+    int Ask(const std::string& t, const std::string&, int, int) override {
+      asked.push_back(zv::GbkToUtf8(t));
+      return asked.size() == 1 ? zv::PA_YES : zv::PA_NO;
+    }
+    std::vector<std::string> asked;
+  } script;
+  zv::SetPrompt(&script);
+  CleanupOptions o;
+  o.negativePrice = true;
+  CDataCleanup c(script, progress);
+  EXPECT_EQ(c.Run(o), CleanupOutcome::kDone);
+  zv::SetPrompt(&prompts);
+  EXPECT_EQ(script.asked.at(1), "数据时间错误，是否继续写入？");
+  EXPECT_EQ(c.Skipped(), 1);
+  EXPECT_TRUE(SameBars(Bars("600000", KIND_SH_A), before));
+}
+
+TEST_F(CleanupTest, MessagesInOrder) {
+  CleanupOptions none;
+  none.shanghai = none.shenzhen = false;
+  CDataCleanup c(prompts, progress);
+  prompts.answerYes = true;
+  EXPECT_EQ(c.Run(none), CleanupOutcome::kRefused);
+  CleanupOptions noTest;
+  EXPECT_EQ(c.Run(noTest), CleanupOutcome::kRefused);
+  CleanupOptions compact;
+  compact.mode = 1;
+  compact.shanghai = compact.shenzhen = false;
+  EXPECT_EQ(c.Run(compact), CleanupOutcome::kDone);
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"请选择范围！", "是否真的要进行整理？", "没有指定条件", "整理完成"}));
+}
+
+}  // namespace

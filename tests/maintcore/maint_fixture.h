@@ -1,0 +1,59 @@
+#pragma once
+// A data root with the K-line files and the stock table open, scripted questions and a
+// progress that can be told to stop after some steps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datastore/block_fixture.h"
+#include "datastore/klinedatafile.h"
+#include "platform/gbk.h"
+
+namespace zvtest {
+
+class StepProgress : public zv::IProgress {
+ public:
+  void Begin(const std::string&, int total) override { totals.push_back(total); }
+  void Step(int, const std::string&) override { ++steps; }
+  bool Cancelled() override { return stopAfter >= 0 && steps >= stopAfter; }
+  void End() override {}
+  int steps = 0;
+  int stopAfter = -1;
+  std::vector<int> totals;
+};
+
+class MaintFixture : public BlockFixture {
+ protected:
+  static std::vector<KlineRecord> Bars(const std::string& code, int kind, bool day = true) {
+    KlineRecord* p = nullptr;
+    int n = GetKlineFile(code, kind, day)->ReadKlines(code, &p, -1, 0);
+    std::vector<KlineRecord> v(p, p + std::max(n, 0));
+    FreeKlines(p);
+    return v;
+  }
+  static void Put(const std::string& code, int kind, std::vector<KlineRecord> bars, bool day = true) {
+    ASSERT_TRUE(GetKlineFile(code, kind, day)->WriteKlines(code, bars.data(), static_cast<int>(bars.size())));
+  }
+  static KlineRecord At(int y, int m, int d, float close, int hh = 0, int mm = 0) {
+    KlineRecord b{};
+    b.time = static_cast<int32_t>(zv::MakeLocalTime(y, m, d, hh, mm));
+    b.open = b.high = b.low = b.close = close;
+    b.volume = 100;
+    b.amount = 100 * close;
+    return b;
+  }
+  static bool SameBars(const std::vector<KlineRecord>& a, const std::vector<KlineRecord>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+  }
+  static std::string Utf8(const std::string& gbk) { return zv::GbkToUtf8(gbk); }
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> v;
+    for (const auto& s : prompts.asked) v.push_back(Utf8(s));
+    return v;
+  }
+  StepProgress progress;
+};
+
+}  // namespace zvtest
