@@ -9,6 +9,7 @@
 #include "app/infopages.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "taview/klinecommands.h"
 
 const std::vector<AcceleratorKey>& MainAccelerators() {
   using Qt::AltModifier;
@@ -68,24 +69,10 @@ const std::vector<AcceleratorKey>& MainAccelerators() {
 }
 
 bool ChartOwnsCommand(int id, int* viewCommand) {
-  // Menu and accelerator ids of the view and the dispatcher command that does the same;
-  // 0 where the view has no such function yet (window counts, multi-stock, panels).
-  static const struct {
-    int id, viewCommand;
-  } kOwned[] = {
-      {32790, 42901}, {32838, 42901}, {42902, 42902}, {42903, 42903}, {42792, 42904}, {32793, 42905},
-      {32794, 42906}, {32795, 42907}, {32796, 42908}, {32797, 42909}, {32843, 42910}, {32853, 42911},
-      {42912, 42912}, {32806, 32810}, {42809, 32811}, {42810, 32812}, {32826, 32826}, {42786, 42786},
-      {32954, 32954}, {32874, 32874}, {32875, 32875}, {32876, 32876}, {32877, 32877}, {32956, 32956},
-      {32799, 0},     {32800, 0},     {32844, 0},     {32801, 0},     {32931, 0},     {32842, 0},
-      {32807, 0},     {32813, 0},     {32917, 0},     {32823, 0},     {32895, 0},
-  };
-  for (const auto& o : kOwned)
-    if (o.id == id) {
-      if (viewCommand) *viewCommand = o.viewCommand;
-      return true;
-    }
-  return false;
+  // The view's command table decides; the view runs the id itself.
+  if (!IsRoutedKlineCommand(id)) return false;
+  if (viewCommand) *viewCommand = id;
+  return true;
 }
 
 ButtonAction BarButtonAction(int id) {

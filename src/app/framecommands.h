@@ -18,9 +18,8 @@ struct AcceleratorKey {
 };
 const std::vector<AcceleratorKey>& MainAccelerators();
 
-// The view's own commands among those the frame routes (menu, accelerators, chart buttons).
-// True when the technical-analysis view owns id; *viewCommand is then the command its
-// dispatcher carries out, 0 while the view offers nothing for it.
+// The view's own commands among those the frame routes (menu, accelerators, chart buttons):
+// true when the technical-analysis view's command table routes id (*viewCommand = id).
 bool ChartOwnsCommand(int id, int* viewCommand);
 
 // What a bar button (ids 101..120, 2001..2100, 20001..20030, 30001..30010, 40001..40015 and

@@ -2,10 +2,17 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstring>
 
 #include "app/mainframe.h"
+#include "controls/board/reportpage.h"
 #include "controls/board/reportview.h"
+#include "controls/grid/gridctrl.h"
+#include "platform/gbk.h"
+#include "platform/userprofile.h"
+#include "taview/klinecommands.h"
 
 void CFrameKlineHost::SubscribeStock(const std::string& key, int remove) {
   if (!m_frame.Connected()) return;
@@ -73,4 +80,84 @@ CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
 
 bool CFrameKlineHost::RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
   return m_frame.RunChartWizard(first, text, isStock, kind, codeMode);
+}
+
+bool CFrameKlineHost::HasBoard() { return m_frame.Board() != nullptr; }
+
+bool CFrameKlineHost::IsInWatchList(const std::string& code, int kind) {
+  CPlimoReportView* board = m_frame.Board();
+  return board && board->IsInWatchList(code.c_str(), kind);
+}
+
+void CFrameKlineHost::AddToWatchList(const std::string& code, int kind) {
+  if (CPlimoReportView* board = m_frame.Board()) board->AddToWatchList(code.c_str(), kind);
+}
+
+void CFrameKlineHost::AddToWatchGroup(const std::string& code, int kind, int group) {
+  if (CPlimoReportView* board = m_frame.Board()) board->AddToWatchGroup(code.c_str(), kind, 19000 + group);
+}
+
+void CFrameKlineHost::RemoveFromWatchList(const std::string& code, int kind) {
+  CPlimoReportView* board = m_frame.Board();
+  if (!board) return;
+  m_frame.Stores().Doc().m_blockStore.RemoveChooseStock(code.c_str(), kind);
+  zv::WriteProfileString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股"));
+  board->ShowPage(REPORT_TAB_WATCH);
+  board->Grid()->update();
+}
+
+std::vector<std::string> CFrameKlineHost::WatchListNames() {
+  std::vector<std::string> names;
+  if (m_frame.Board() && m_frame.Stores().Doc().m_blockStore.IsOpen())
+    m_frame.Stores().Doc().m_blockStore.GetChooseListNames(names);
+  return names;
+}
+
+void CFrameKlineHost::InstallChartMenus(QMenuBar* bar, const std::function<void(int)>& onCommand,
+                                        const std::function<void(QMenu*)>& aboutToShow) {
+  QMenu* popup = nullptr;
+  QMenu* sub = nullptr;
+  auto hook = [&](QMenu* m) {
+    m_chartMenus.push_back(m);
+    QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); });
+  };
+  m_bar = bar;
+  for (const KlineMenuRow& r : KlineMenuRows()) {
+    const QString text = r.text ? QString::fromUtf8(r.text) : QString();
+    if (r.level == 0) {
+      popup = new QMenu(text, bar);
+      m_chartMenuActions.push_back(popup->menuAction());
+      hook(popup);
+      sub = nullptr;
+      continue;
+    }
+    QMenu* into = r.level == 2 ? sub : popup;
+    if (!into) continue;
+    if (r.id == 0 && !r.text) {
+      into->addSeparator();
+    } else if (r.id == 0) {
+      sub = into->addMenu(text);
+      hook(sub);
+    } else {
+      QAction* a = new QAction(text, into);
+      a->setData(r.id);
+      into->addAction(a);
+      QObject::connect(a, &QAction::triggered, bar, [onCommand, id = r.id] { onCommand(id); });
+    }
+  }
+}
+
+void CFrameKlineHost::ShowChartMenus(bool shown) {
+  if (!m_bar || shown == m_chartMenusShown) return;
+  m_chartMenusShown = shown;
+  if (!shown) {
+    for (QAction* a : m_chartMenuActions) m_bar->removeAction(a);
+    return;
+  }
+  // The chart's pop-ups stand after the frame's "查看".
+  QAction* before = nullptr;
+  const QList<QAction*> top = m_bar->actions();
+  for (int i = 0; i + 1 < top.size(); ++i)
+    if (top[i]->text() == QStringLiteral("查看")) before = top[i + 1];
+  for (QAction* a : m_chartMenuActions) m_bar->insertAction(before, a);
 }

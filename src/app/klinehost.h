@@ -1,12 +1,17 @@
 #pragma once
 // The main frame as the technical-analysis views see it: requests go out on the quote
 // session, the application's chart period lives in the frame, the board is the frame's.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "taview/hisminutedlg.h"
 #include "taview/klineviewlogic.h"
 
 class CMainFrame;
+class QAction;
+class QMenu;
+class QMenuBar;
 
 class CFrameKlineHost : public IKlineViewHost {
  public:
@@ -26,8 +31,27 @@ class CFrameKlineHost : public IKlineViewHost {
   void SetAppPeriod(int period) override;
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   void EditBoardFormulaColumn() override;
+  bool HasBoard() override;
+  bool IsInWatchList(const std::string& code, int kind) override;
+  void AddToWatchList(const std::string& code, int kind) override;
+  void AddToWatchGroup(const std::string& code, int kind, int group) override;
+  void RemoveFromWatchList(const std::string& code, int kind) override;
+  std::vector<std::string> WatchListNames() override;
+
+  // The chart's own menus (taview's KlineMenuRows), in the frame's bar after "查看" only while
+  // a chart view is active.
+  void InstallChartMenus(QMenuBar* bar, const std::function<void(int)>& onCommand,
+                         const std::function<void(QMenu*)>& aboutToShow);
+  void ShowChartMenus(bool shown);
+  bool ChartMenusShown() const { return m_chartMenusShown; }
+  // Every pop-up of the chart menus (the frame's period menu is found among them).
+  const std::vector<QMenu*>& ChartMenus() const { return m_chartMenus; }
 
  private:
   CMainFrame& m_frame;
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
+  QMenuBar* m_bar = nullptr;
+  std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar
+  std::vector<QMenu*> m_chartMenus;
+  bool m_chartMenusShown = false;
 };

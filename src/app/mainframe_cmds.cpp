@@ -74,6 +74,11 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
   m_menuBar->setNativeMenuBar(false);
   BuildMainMenu(
       m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
+  m_klineHost->InstallChartMenus(
+      m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
+  if (m_mdi)
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this] { m_klineHost->ShowChartMenus(qobject_cast<CPlimoKlineShowView*>(ActiveView()) != nullptr); });
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
   if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);
   m_riskTipTimer.setSingleShot(true);
@@ -221,7 +226,7 @@ bool CMainFrame::OnCommand(int id) {
       }
       return true;
     case ID_ADD_WATCH_ALL:
-      if (chart) chart->DoCommand(ID_ADD_WATCH_ALL);
+      if (chart) chart->DoCommand(ID_ADD_WATCH_ALL, 0, KlineRoute::Frame);
       else if (board && active == board) board->OnCommand(32779);
       return true;
     case ID_WATCH_PAGE:
@@ -290,7 +295,7 @@ bool CMainFrame::OnCommand(int id) {
     case 32994: OpenWebView("Hexlor资讯", "VsatNews/VsatNews.aspx"); return true;
     case 32823:
     case 42786:
-      if (chart) chart->DoCommand(id);
+      if (chart) chart->DoCommand(id, 0, KlineRoute::Frame);
       return chart != nullptr;
     default: return false;
   }

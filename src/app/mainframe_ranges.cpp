@@ -100,8 +100,9 @@ bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
   auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
   int viewCommand = 0;
   if (chart && ChartOwnsCommand(id, &viewCommand)) {
-    *enabled = viewCommand != 0;
-    if (viewCommand >= 42901 && viewCommand <= 42912) *checked = chart->m_nPeriod == PeriodOfCycleCommand(viewCommand);
+    const KlineCommandState state = chart->CommandState(viewCommand);
+    *enabled = state.enabled;
+    *checked = state.checked;
     return true;
   }
   if (IsBarButton(id)) {
@@ -140,9 +141,8 @@ bool CMainFrame::OnRangeCommand(int id, bool* handled) {
   auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
   int viewCommand = 0;
   if (chart && ChartOwnsCommand(id, &viewCommand)) {
-    // The view answers its own commands; those it has no function for end here.
-    if (viewCommand) chart->DoCommand(viewCommand);
-    *handled = viewCommand != 0;
+    // The view answers its own commands; greyed ones end here.
+    *handled = chart->CommandState(viewCommand).enabled && chart->DoCommand(viewCommand, 0, KlineRoute::Frame);
     return true;
   }
   if (IsBarButton(id)) {
@@ -182,9 +182,8 @@ bool CMainFrame::OnBarButton(int id) {
     case ButtonAction::ChartCommand: {
       int viewCommand = 0;
       auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
-      if (!chart || !ChartOwnsCommand(b.target, &viewCommand) || !viewCommand) return false;
-      chart->DoCommand(viewCommand);
-      return true;
+      if (!chart || !ChartOwnsCommand(b.target, &viewCommand) || !chart->CommandState(viewCommand).enabled) return false;
+      return chart->DoCommand(viewCommand, 0, KlineRoute::Frame) != 0;
     }
     case ButtonAction::InfoPage: {
       std::string title = b.text ? b.text : "";

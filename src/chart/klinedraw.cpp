@@ -195,6 +195,7 @@ void CVekKlineShowKline::DrawChart(QPainter& dc, bool printing) {
     DrawSubWindow(dc);
   }
   m_recalcRange = 0;
+  if (v.m_patternListOpen) v.DrawPatternMarks(dc);
   if (printing) DrawTimeAxis(dc);
   if (m_pushHistory == 1) v.PushViewHistory(); else m_pushHistory = 1;
 

@@ -112,7 +112,7 @@ bool CVekKlineShowKline::PrepareChangedDraw(QRegion* dirty) {
   m_recomputedAhead = m_recomputedThisDraw;
   // Overlays, price-distribution modes, the selection band and drawn lines reach across the
   // whole chart: those pictures are drawn whole.
-  if (m_overlayCount > 0 || m_showSelection || IsPriceAdjustName(v.WindowName(0)) ||
+  if (m_overlayCount > 0 || m_showSelection || v.m_patternListOpen || IsPriceAdjustName(v.WindowName(0)) ||
       (v.m_pSelfLines && !v.m_pSelfLines->m_lines.empty()))
     return false;
   if (!(CurrentKey() == m_drawn.key) || m_lastBar >= v.m_barCount || !LinesAsRemembered()) return false;

@@ -201,7 +201,7 @@ bool CVekKlineShowKline::PixelSpanToBars(int* from, int* to) {
   return true;
 }
 
-float CVekKlineShowKline::CalcPeriodStatistics(CPeriodStatDlg* dlg, int fromDialog) {
+float CVekKlineShowKline::CalcPeriodStatistics(PeriodStatFields* dlg, int fromDialog) {
   CKlineViewBase& v = *m_pView;
   if (v.m_period == PERIOD_MINUTE_CHART || v.m_barCount <= 0) return -1.0f;
   const KlineRecord* bars = v.m_pBars.data();

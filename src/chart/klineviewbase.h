@@ -60,7 +60,7 @@ struct PickIndicateState {
 };
 
 // The fields of the period-statistics dialog the chart fills.
-struct CPeriodStatDlg {
+struct PeriodStatFields {
   int32_t m_start = 0, m_end = 0;  // local times of the first and last bar
   std::string m_avgCost, m_open, m_high, m_low, m_close, m_volume, m_amount, m_avgPrice,
       m_changePercent, m_change, m_turnover, m_count;
@@ -117,6 +117,8 @@ class CKlineViewBase {
   virtual void RedrawChart() {}
   virtual void Repaint() {}
   virtual void ShowDataWindow(bool /*restore*/) {}
+  // The marks of the K-line pattern list, drawn after the windows while the list is open.
+  virtual void DrawPatternMarks(QPainter& /*p*/) {}
   virtual void MoveMouse(int /*x*/, int /*y*/) {}
   // Ctrl and Shift as the keyboard holds them now.
   virtual bool CtrlDown() const { return m_ctrlDown; }

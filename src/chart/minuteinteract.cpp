@@ -188,7 +188,7 @@ void CVekKlineMin1::DrawVolumeAtPrice(QPainter& dc, int mode) {
   dc.restore();
 }
 
-float CVekKlineMin1::CalcPeriodStatistics(CPeriodStatDlg* dlg, bool byTimes) {
+float CVekKlineMin1::CalcPeriodStatistics(PeriodStatFields* dlg, bool byTimes) {
   CKlineViewBase& v = *m_pView;
   int from = 0, to = 0;
   if (byTimes) {

@@ -75,7 +75,7 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   int HitTestLine(int w, int x, int y);
   void DrawVolumeAtPrice(QPainter& dc, int mode);
   // byTimes: the dialog's start and end times; otherwise the view's marked pixel span.
-  float CalcPeriodStatistics(CPeriodStatDlg* dlg, bool byTimes);
+  float CalcPeriodStatistics(PeriodStatFields* dlg, bool byTimes);
   void RemoveOverlay(int n);
 
   // Side panel.

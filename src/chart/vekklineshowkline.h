@@ -136,7 +136,7 @@ class CVekKlineShowKline {
   bool HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine);
   bool SelectLine(int w, int j);
   int GetTipText(int w, int x, int y);
-  float CalcPeriodStatistics(CPeriodStatDlg* dlg, int fromDialog);
+  float CalcPeriodStatistics(PeriodStatFields* dlg, int fromDialog);
   bool PixelSpanToBars(int* from, int* to);
 
   // Overlays.

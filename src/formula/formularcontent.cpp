@@ -120,6 +120,21 @@ void SetFormularParamValue(int index, int period, CFormularContent* formula, flo
   }
 }
 
+void SetFormularParamValue(CFormularContent* formula, int period, int index, int perPeriod, float value) {
+  if (!formula || index < 0 || index >= FORMULAR_MAX_PARAMS) return;
+  if (formula->m_block.trialFlag) {
+    formula->m_trialValues[index] = value;
+    return;
+  }
+  const int p = PeriodToIndex(period);
+  if (perPeriod == 1 && p >= 0 && index < formula->ParamCount() &&
+      static_cast<size_t>(index) < formula->m_periodParams.size()) {
+    formula->m_periodParams[static_cast<size_t>(index)][static_cast<size_t>(p)] = value;
+  } else {
+    formula->m_block.defaultValue[index] = value;
+  }
+}
+
 namespace {
 constexpr int32_t kExtMarker = 62332442;  // 0x03B71E1A
 constexpr int kPlainParams = 4;

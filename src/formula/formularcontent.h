@@ -215,6 +215,9 @@ int IsFormulaPeriodEnabled(int period, const CFormularContent* formula);
 float GetFormularParamValue(int index, int period, const CFormularContent* formula);
 // The twin of the parameter dialog: trial value, per-period cell or default.
 void SetFormularParamValue(int index, int period, CFormularContent* formula, float value);
+// The parameter dialog's form: the per-period choice is the caller's (1 = the formula's row for
+// the period, when the period has a column and the row exists), the trial values first.
+void SetFormularParamValue(CFormularContent* formula, int period, int index, int perPeriod, float value);
 
 // "其它", the default group of every kind.
 extern const char* const kFormularDefaultGroup;

@@ -36,6 +36,7 @@
 #include "picking/indicatorcolumn.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "taview/chartdialogs.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klinesplitwnd.h"
 
@@ -76,28 +77,6 @@ CFormularContent* FindIndicator(CPlimoDoc* doc, const std::string& name) {
   for (CFormularContent* f : doc->m_formulaLists[0])
     if (f && f->m_name == name) return f;
   return nullptr;
-}
-
-// The note tool's text box: borderless, 90 x 20 at the clicked point; Enter takes the text, Esc
-// cancels. A note keeps 30 bytes, so longer input is cut there at a character boundary.
-bool AskNoteText(QWidget* owner, QPoint screen, std::string* utf8) {
-  QDialog box(owner, Qt::Popup | Qt::FramelessWindowHint);
-  auto* edit = new QLineEdit(&box);
-  box.setFixedSize(90, 20);
-  edit->setGeometry(0, 0, 90, 20);
-  box.move(screen);
-  QObject::connect(edit, &QLineEdit::textEdited, &box, [edit](const QString& text) {
-    const std::string gbk = zv::Utf8ToGbk(text.toStdString());
-    if (gbk.size() <= 30) return;
-    const std::string cut = gbk.substr(0, zv::GbkPrefixLength(gbk, 30));
-    edit->setText(QString::fromStdString(zv::GbkToUtf8(cut)));
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, 20)), QStringLiteral("超过最大字符容量"), edit);
-  });
-  QObject::connect(edit, &QLineEdit::returnPressed, &box, &QDialog::accept);
-  edit->setFocus();
-  if (box.exec() != QDialog::Accepted) return false;
-  *utf8 = edit->text().toStdString();
-  return true;
 }
 
 // The add and remove window buttons' cursors: a plus or a minus sign.
@@ -1822,7 +1801,14 @@ void CPlimoKlineShowView::OnChartLButtonDown(QPoint p) {
   sl.m_toolKind = -1;
   std::string text;
   const QPoint screen = mapToGlobal(m_ptMouseDown);
-  const bool ok = m_askNoteText ? m_askNoteText(screen, &text) : AskNoteText(this, screen, &text);
+  bool ok = false;
+  if (m_askNoteText) {
+    ok = m_askNoteText(screen, &text);
+  } else {
+    CInputBoxDlg box(this, screen);
+    ok = box.exec() == QDialog::Accepted;
+    text = box.Text();
+  }
   sl.m_toolKind = kind;  // cancelled or not, the release disarms the note tool
   if (ok) {
     sl.m_text = zv::Utf8ToGbk(text);
@@ -2038,218 +2024,3 @@ void CPlimoKlineShowView::SetCursorForRegion() {
   }
 }
 
-// ---------------------------------------------------------------------------------------
-// Context menus and commands
-
-std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
-  using M = ViewMenuItem;
-  std::vector<M> items;
-  const bool kline = m_nPeriod != 0;
-  auto sep = [] { return M{}; };
-  switch (sub) {
-    case 0: {
-      items = {{42901, "1分钟图"}, sep(), {42902, "分笔明细图"}, {42903, "1分钟K线图"}, sep(),
-               {42904, "5分钟K线图"}, {42905, "15分钟K线图"}, {42906, "30分钟K线图"}, {42907, "60分钟K线图"},
-               {42908, "日线图"}, {42909, "周K线图"}, {42910, "月K线图"}, {42911, "年K线图"}, sep(), {42912, "多日线图"}};
-      for (auto& it : items) {
-        const int period = PeriodOfCycleCommand(it.id);
-        it.checked = it.id != 0 && period == m_nPeriod;
-      }
-      break;
-    }
-    case 1: items = {{42806, "放大"}, {32840, "时段统计"}, {32977, "区间计算指标列"}}; break;
-    case 2: {
-      items = {{32944, "加入到自选股\tCTRL+Z"}, sep(), {33030, kline ? "切换到分时走势" : "切换到K线"},
-               {33031, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {33032, "集合竞价"},
-               {-1, "叠加品种", false, true, false, {{33036, "叠加对应大盘"}, {33037, "叠加指定品种"}, {33038, "删除叠加内容"}}},
-               {33034, "所属板块"}, {33035, "设置预警"}, sep(), {32913, "输出数据到EXCEL"}, sep(), {32910, "修改指标公式"}};
-      items[5].children[2].enabled = m_nOverlayAtMouse >= 0;
-      if (kline) {
-        items.erase(items.begin() + 4);
-        if (m_nHitRegion == 5) items.back().enabled = false;
-        else items.push_back({302, "调整指标参数"});
-        items.push_back(sep());
-        items.push_back({42821, m_patternListOpen ? "取消K线组合指示" : "K线组合指示"});
-        items.push_back({300, "条件选股指示"});
-        if (m_pKline->m_overlayCount > 0) items.push_back({301, "取消主图叠加"});
-        if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
-          M common{-1, "常用指标"};
-          int k = 0;
-          for (const CFormularContent* f : m_pDoc->m_formulaLists[0]) {
-            if (!f || !f->m_block.commonFlag) continue;
-            std::string upper = zv::GbkToUtf8(f->m_name);
-            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            M item{117 + k, upper};
-            item.columnBreak = k > 0 && k % 10 == 0;
-            common.children.push_back(item);
-            ++k;
-          }
-          items.push_back(sep());
-          M pan{303, "图形平移方式"};
-          pan.checked = m_pKline->m_panMode == 1;
-          items.push_back(pan);
-          items.push_back(sep());
-          items.push_back(common);
-        }
-      } else {
-        items.erase(items.begin() + 8, items.begin() + 12);
-        items.erase(items.begin() + 4);
-      }
-      break;
-    }
-    case 3:
-      if (!kline) return {};
-      items = {{32810, "普通坐标"}, {32811, "百分比坐标"}, {32812, "对数坐标"}};
-      for (size_t i = 0; i < items.size(); ++i) items[i].checked = static_cast<int>(i) == m_pKline->m_axisType;
-      break;
-    case 4:
-      if (kline || IsMainIndexCode(m_strCode)) return {};
-      items = {{42795, "分时走势"}, {42796, "成交量"}, {42800, "多空指标"}, {42798, "量比指标"}, {42801, "腾落指数"}};
-      for (auto& it : items) it.checked = it.id - 42795 == m_layout.minuteSlotValues[1];
-      break;
-    case 6: items = {{32944, "加入到自选股\tCTRL+Z"}}; break;
-    case 5: {
-      int colour = 0, style = 0, width = 0;
-      uint8_t alert = 0;
-      if (!kline || !m_pSelfLineObj->GetLineStyle(&colour, &style, &width, &alert)) break;
-      const bool trend = m_nPeriod >= 1 && m_nPeriod <= 8 && m_pSelfLineObj->IsTrendLineSelected();
-      items = {{32912, "趋势线预警", alert == 1, trend}, sep(), {32903, "实线", style == 0}, {32904, "虚线", style == 1},
-               sep(), {32906, "宽1", width == 0}, {32907, "宽2", width == 1}, {32908, "宽3", width == 2}, sep(),
-               {32902, "设置颜色..."}, {722, "删除画线"}};
-      break;
-    }
-    case 8: items = {{32840, "时段统计"}}; break;
-    case 9: items = {{34060, "删除指标"}, {34061, "修改指标"}, {34062, "查看说明"}}; break;
-    case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
-    default: return {};
-  }
-  return items;
-}
-
-namespace {
-void FillMenu(QMenu* menu, const std::vector<ViewMenuItem>& items) {
-  for (const ViewMenuItem& it : items) {
-    if (it.id == 0) {
-      menu->addSeparator();
-    } else if (it.id == -1) {
-      FillMenu(menu->addMenu(QString::fromUtf8(it.text.c_str())), it.children);
-    } else {
-      QAction* a = menu->addAction(QString::fromUtf8(it.text.c_str()));
-      a->setData(it.id);
-      a->setCheckable(it.checked);
-      a->setChecked(it.checked);
-      a->setEnabled(it.enabled);
-    }
-  }
-}
-}  // namespace
-
-void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
-  const std::vector<ViewMenuItem> items = BuildContextMenu(sub);
-  if (items.empty()) return;
-  if (sub == 2) m_nMenuWindow = GetWindowAtCursor();
-  QMenu menu(this);
-  FillMenu(&menu, items);
-  QAction* chosen = menu.exec(QCursor::pos());
-  if (sub == 100) RedrawChart();
-  if (chosen && chosen->data().isValid()) DoCommand(chosen->data().toInt());
-}
-
-void CPlimoKlineShowView::ColumnPeriodFromSelection() {
-  int from = 0, to = 0;
-  if (m_nPeriod == 0 || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
-  const int32_t start = m_pBars[static_cast<size_t>(from)].time, end = m_pBars[static_cast<size_t>(to)].time;
-  SetIndicatorColumnPeriod(1, &start, &end);
-  m_host->EditBoardFormulaColumn();
-}
-
-int CPlimoKlineShowView::DoCommand(int id) {
-  if (id >= 42901 && id <= 42912) {
-    m_bAutoPage = 0;
-    SetPeriod(PeriodOfCycleCommand(id));
-    return 1;
-  }
-  if (id >= 117 && id < 117 + 200 && m_pDoc) {
-    int k = 0;
-    for (const CFormularContent* f : m_pDoc->m_formulaLists[0]) {
-      if (!f || !f->m_block.commonFlag) continue;
-      if (k++ == id - 117) {
-        ShowIndicator(f->m_name, m_nMenuWindow > 0 ? m_nMenuWindow : -1, true);
-        break;
-      }
-    }
-    return 1;
-  }
-  if (id >= 699 && id <= 726) {
-    if (m_nPeriod == 0) return 1;  // lines are drawn on K-line charts only
-    CKlineSelfLines& sl = *m_pSelfLineObj;
-    sl.m_drawingOn = 1;
-    if (id == 699) DisarmDrawTool();
-    else if (id == 722) {
-      sl.DeleteAllLines();
-      sl.m_toolKind = -1;
-      Repaint();
-    } else if (id <= 724) ArmDrawTool(id - 700);
-    return 1;
-  }
-  if ((id >= 32902 && id <= 32908) || id == 32912) {
-    CKlineSelfLines& sl = *m_pSelfLineObj;
-    int colour = 0, style = 0, width = 0;
-    uint8_t alert = 0;
-    if (!sl.GetLineStyle(&colour, &style, &width, &alert)) return 1;
-    if (id == 32912) sl.SetLineStyle(0, 0, 0, alert ? 0 : 1, 3);
-    else if (id >= 32906) sl.SetLineStyle(0, 0, static_cast<uint8_t>(id - 32906), 0, 2);
-    else if (id >= 32903) sl.SetLineStyle(0, static_cast<uint8_t>(id - 32903), 0, 0, 1);
-    else {
-      const QColor now = ToQColor(static_cast<uint32_t>(colour));
-      const QColor chosen = QColorDialog::getColor(now, this);
-      if (!chosen.isValid()) return 1;
-      sl.SetLineStyle(static_cast<uint32_t>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16), 0, 0, 0, 0);
-    }
-    Repaint();
-    return 1;
-  }
-  switch (id) {
-    case 42786:
-      if (m_nPeriod != 0 && !m_bMultiStock) ShowDrawToolBar(!m_bDrawToolBar);
-      return 1;
-    case 33030:
-      if (m_nPeriod == 0) SwitchToKline();
-      else SwitchToMinuteChart();
-      return 1;
-    case 33031:
-    case 32826:
-      m_bCrossHair = m_bCrossHair ? 0 : 1;
-      Repaint();
-      return 1;
-    case 32810: case 32811: case 32812:
-      m_pKline->m_axisType = id - 32810;
-      m_pKline->m_recalcRange = 1;
-      Repaint();
-      return 1;
-    case 42806: ZoomToSelection(true); return 1;
-    case 32977: ColumnPeriodFromSelection(); return 1;
-    case 42808: ZoomToSelection(false); m_bZoomed = 0; return 1;
-    case 301: m_pKline->RemoveAllOverlays(); Repaint(); return 1;
-    case 303: case 32954: m_pKline->m_panMode = m_pKline->m_panMode ? 0 : 1; return 1;
-    case 32885: GoViewHistory(true); return 1;
-    case 32886: GoViewHistory(false); return 1;
-    case 32874: if (CanSplit(1)) SplitFrame(1, nullptr); return 1;
-    case 32875: if (CanSplit(0)) SplitFrame(0, nullptr); return 1;
-    case 32877: {
-      static const int periods[4] = {5, 4, 1, 6};
-      if (CanSplit(2)) SplitFrame(2, periods);
-      return 1;
-    }
-    case 32876: RebuildActivePane(); return 1;
-    case 32956: OnSavePicture(); return 1;
-    case 34060:
-      if (m_nMenuWindow > 0) {
-        zv::CopyGbkField(m_layout.klineSlots[m_nMenuWindow].indicator, sizeof m_layout.klineSlots[0].indicator, "");
-        m_pKline->m_dataChanged = 1;
-        Repaint();
-      }
-      return 1;
-    default: return 0;
-  }
-}

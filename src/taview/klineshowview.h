@@ -5,6 +5,7 @@
 // image and paints the cross-hair and the axis labels over it, so a cursor move never
 // recomputes the chart. Pixel-free rules live in klineviewlogic.h.
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -17,9 +18,15 @@
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/dragdrop/klinedroptarget.h"
+#include "taview/klinecommands.h"
 #include "taview/klineviewlogic.h"
 
+class QDialog;
 class QMenu;
+class CKlinePatternListDlg;
+class CIndicatorParamDlg;
+class CTimeRangeDlg;
+class CPeriodStatDlg;
 class QPrinter;
 class CZTitleTip;
 class CVekKlineSplitWnd;
@@ -143,9 +150,59 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool TimerActive(int id) const;
 
   // Context menus and commands.
+  // Items carry the command table's enabled and checked state on top of the menu's own.
   std::vector<ViewMenuItem> BuildContextMenu(int sub) const;
   void ShowContextMenu(int menu, int sub);
-  int DoCommand(int id);
+  // Every command goes through the table (klinecommands.h). code 1: sent by the status bar's
+  // template tabs. 1 when handled.
+  int DoCommand(int id, int code = 0, KlineRoute route = KlineRoute::View);
+  KlineCommandState CommandState(int id) const;
+
+  // Commands with a body of their own (klineview_commands.cpp).
+  void SetWindowCount(int n);
+  void ToggleChuquan();
+  void ToggleQuotePanel();
+  void ToggleCrossHair();
+  void ToggleAutoPage();
+  void StopAutoPage();
+  void LeaveMultiStock();
+  void SetAxisType(int type);
+  void TogglePriceDistribution(int id);
+  void ShowKlinePatternList(CFormularContent* pattern);
+  bool AddOverlayStock(const std::string& code, int kind);
+  void RequestOverlayData(const std::string& code, int kind);
+  void ChooseOverlayStock();
+  void ChooseStock();
+  void ToggleWatchList();
+  void AddToWatchGroup(int id);
+  void ApplyIndicatorItem(int id, int code);
+  void ShowPeriodStatistics();
+  void ShowRangeStatistics();
+  void ShowIndicatorParams();
+  void ExportWindowData();
+  void TogglePanMode();
+  // The window a menu command acts on: m_nHitRegion - 5, 0 outside 0..4.
+  int MenuWindow() const;
+  // The formula of window w in the indicator list and its position (-1 when none).
+  CFormularContent* WindowFormula(int w, int* position = nullptr) const;
+
+  // Simulated bars of the shown code (program-wide, in memory).
+  void AddSimKlines(const KlineRecord* bars, int count, int index);
+  void DeleteSimKlines();
+  int SimKlineCount() const;
+
+  // Export: the visible data of window w as grid rows (row 0 the captions; UTF-8 cells).
+  std::vector<std::vector<std::string>> FillOutputGrid(int window) const;
+
+  // Runs a modal dialog (exec()); tests drive the dialog instead.
+  std::function<int(QDialog&)> m_runModal;
+  // The colour of a drawn line (QColorDialog); false when cancelled. Tests replace it.
+  std::function<bool(uint32_t* colour)> m_chooseColor;
+  // The modeless dialogs of the view; each clears its pointer when it goes.
+  QPointer<CKlinePatternListDlg> m_pPatternListDlg;
+  QPointer<CIndicatorParamDlg> m_pIndicatorParamDlg;
+  QPointer<CTimeRangeDlg> m_pTimeRangeDlg;
+  QPointer<CPeriodStatDlg> m_pMinutePeriodStatDlg, m_pKlinePeriodStatDlg;
   // 32977: the selected span becomes the range of later formula-column computations and the
   // board's first formula column is edited over it.
   void ColumnPeriodFromSelection();
@@ -160,6 +217,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void Repaint() override;
   void MoveMouse(int x, int y) override;
   bool CtrlDown() const override;
+  void DrawPatternMarks(QPainter& p) override;
   bool ShiftDown() const override;
 
   // State (the Part names).

@@ -192,6 +192,7 @@ KlineKey ClassifyKey(int key, const KeyState& s);
 const char* MaCycleName(int counter);
 
 class CHisMinuteDlg;
+class CFormularContent;
 
 // What the chart view asks of the quote connection and the frame. Defaults do nothing: a
 // view without a host shows the stored bars.
@@ -220,6 +221,29 @@ class IKlineViewHost {
   virtual void SetAppPeriod(int /*period*/) {}
   // The quote board edits its first formula column (the frame's Ctrl+F6), after this event.
   virtual void EditBoardFormulaColumn() {}
+  // The quote board's watch lists: a stock in the whole watch list; adding to it (after the
+  // question the view asked), to watch list `group` (0..100), removing from it (then the board
+  // shows its watch-list page); the watch lists' names (GBK). Without a board: false / none.
+  virtual bool HasBoard() { return false; }
+  virtual bool IsInWatchList(const std::string& /*code*/, int /*kind*/) { return false; }
+  virtual void AddToWatchList(const std::string& /*code*/, int /*kind*/) {}
+  virtual void AddToWatchGroup(const std::string& /*code*/, int /*kind*/, int /*group*/) {}
+  virtual void RemoveFromWatchList(const std::string& /*code*/, int /*kind*/) {}
+  virtual std::vector<std::string> WatchListNames() { return {}; }
+  // Dialogs other areas of the terminal build. Can*: whether the terminal has it (the view's
+  // items stay greyed without); the run: false when it did not run.
+  virtual bool CanEditFormula() { return false; }
+  virtual bool EditFormula(CFormularContent* /*formula*/, int /*position*/, int /*period*/) { return false; }
+  virtual bool CanShowFormulaNote() { return false; }
+  virtual bool ShowFormulaNote(CFormularContent* /*formula*/) { return false; }
+  virtual bool CanShowBelongingSectors() { return false; }
+  virtual bool ShowBelongingSectors(const std::string& /*code*/, int /*kind*/) { return false; }
+  virtual bool CanRunAlarmSystem() { return false; }
+  virtual bool RunAlarmSystem() { return false; }
+  virtual bool CanSelectIndicator() { return false; }
+  virtual bool SelectIndicator(std::string* /*name*/) { return false; }
+  // The frame's status-bar template tabs repaint after an indicator item was applied.
+  virtual void RepaintTemplateTabs() {}
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

@@ -212,7 +212,7 @@ TEST_F(ChartDraw, TipsOfBarsLinesAndStatistics) {
   view->record = nullptr;
 
   // Period statistics over a single bar (the dialog's two times): the bar before is the base.
-  CPeriodStatDlg dlg;
+  PeriodStatFields dlg;
   dlg.m_start = dlg.m_end = static_cast<int32_t>(view->m_pBars[70].time + DateLabelBase());
   EXPECT_EQ(chart->CalcPeriodStatistics(&dlg, 1), 1.0f);
   EXPECT_EQ(dlg.m_count, "1");

@@ -266,7 +266,7 @@ TEST_F(MinuteChart, StatisticsFoldTheLunchBreak) {
   }
   chart->CalcMinuteData();
   ASSERT_EQ(chart->m_lastBar, 200);
-  CPeriodStatDlg dlg;
+  PeriodStatFields dlg;
   // Wholly inside the lunch break: 11:40..12:50 folds to 120..120, nothing.
   dlg.m_start = At(11, 40);
   dlg.m_end = At(12, 50);

@@ -1,0 +1,261 @@
+// The view's context menus (menu 155 and its run-time items): built as data by region and
+// state, shown as a QMenu; the chosen id goes to the command table.
+#include <QCursor>
+#include <QMenu>
+#include <functional>
+
+#include "datastore/plimodoc.h"
+#include "formula/formularcontent.h"
+#include "picking/indicatorcolumn.h"
+#include "platform/gbk.h"
+#include "taview/klineshowview.h"
+
+// ---------------------------------------------------------------------------------------
+// Context menus and commands
+
+std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
+  using M = ViewMenuItem;
+  std::vector<M> items;
+  const bool kline = m_nPeriod != 0;
+  auto sep = [] { return M{}; };
+  switch (sub) {
+    case 0: {
+      items = {{42901, "1分钟图"}, sep(), {42902, "分笔明细图"}, {42903, "1分钟K线图"}, sep(),
+               {42904, "5分钟K线图"}, {42905, "15分钟K线图"}, {42906, "30分钟K线图"}, {42907, "60分钟K线图"},
+               {42908, "日线图"}, {42909, "周K线图"}, {42910, "月K线图"}, {42911, "年K线图"}, sep(), {42912, "多日线图"}};
+      for (auto& it : items) {
+        const int period = PeriodOfCycleCommand(it.id);
+        it.checked = it.id != 0 && period == m_nPeriod;
+      }
+      break;
+    }
+    case 1: items = {{42806, "放大"}, {32840, "时段统计"}, {32946, "指标区间统计"}, {32977, "区间计算指标列"}}; break;
+    case 2: {
+      items = {{32944, "加入到自选股\tCTRL+Z"}, sep(), {33030, kline ? "切换到分时走势" : "切换到K线"},
+               {33031, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {33032, "集合竞价"},
+               {-1, "叠加品种", false, true, false, {{33036, "叠加对应大盘"}, {33037, "叠加指定品种"}, {33038, "删除叠加内容"}}},
+               {33034, "所属板块"}, {33035, "设置预警"}, sep(), {32913, "输出数据到EXCEL"}, sep(), {32910, "修改指标公式"}};
+      items[5].children[2].enabled = m_nOverlayAtMouse >= 0;
+      if (!m_host->IsInWatchList(m_strCode, m_nStockKind)) {
+        M add{-1, "加入到自选股"};
+        const std::vector<std::string> lists = m_host->WatchListNames();
+        for (size_t l = 0; l < lists.size() && l <= 100; ++l)
+          add.children.push_back({ID_KV_WATCH_LIST_FIRST + static_cast<int>(l), zv::GbkToUtf8(lists[l])});
+        add.children.push_back({ID_KV_WATCH_TOGGLE, "总自选股"});
+        items[0] = add;
+      } else {
+        items[0] = {ID_KV_WATCH_TOGGLE, "从自选股删除"};
+      }
+      if (kline) {
+        items.erase(items.begin() + 4);
+        if (m_nHitRegion == 5) items.back().enabled = false;
+        else items.push_back({302, "调整指标参数"});
+        items.push_back(sep());
+        items.push_back({42821, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
+        items.push_back({300, "条件选股指示"});
+        if (m_pKline->m_overlayCount > 0) items.push_back({301, "取消主图叠加"});
+        if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
+          M common{-1, "常用指标"};
+          int k = 0;
+          for (const CFormularContent* f : m_pDoc->m_formulaLists[0]) {
+            if (!f || !f->m_block.commonFlag) continue;
+            const int id = IndicatorItemId(ID_KV_COMMON_INDICATOR, k);
+            if (id < 0) break;
+            std::string upper = zv::GbkToUtf8(f->m_name);
+            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            M item{id, upper};
+            item.columnBreak = k > 0 && k % 10 == 0;
+            common.children.push_back(item);
+            ++k;
+          }
+          items.push_back(sep());
+          M pan{303, "图形平移方式"};
+          pan.checked = m_pKline->m_panMode == 1;
+          items.push_back(pan);
+          items.push_back(sep());
+          items.push_back(common);
+        }
+      } else {
+        items.erase(items.begin() + 8, items.begin() + 12);
+        items.erase(items.begin() + 4);
+      }
+      break;
+    }
+    case 3:
+      if (!kline) return {};
+      items = {{32810, "普通坐标"}, {32811, "百分比坐标"}, {32812, "对数坐标"}};
+      for (size_t i = 0; i < items.size(); ++i) items[i].checked = static_cast<int>(i) == m_pKline->m_axisType;
+      break;
+    case 4:
+      if (kline || IsMainIndexCode(m_strCode)) return {};
+      items = {{42795, "分时走势"}, {42796, "成交量"}, {42800, "多空指标"}, {42798, "量比指标"}, {42801, "腾落指数"}};
+      for (auto& it : items) it.checked = it.id - 42795 == m_layout.minuteSlotValues[1];
+      break;
+    case 6: items = {{32944, "加入到自选股\tCTRL+Z"}}; break;
+    case 5: {
+      int colour = 0, style = 0, width = 0;
+      uint8_t alert = 0;
+      if (!kline || !m_pSelfLineObj->GetLineStyle(&colour, &style, &width, &alert)) break;
+      const bool trend = m_nPeriod >= 1 && m_nPeriod <= 8 && m_pSelfLineObj->IsTrendLineSelected();
+      items = {{32912, "趋势线预警", alert == 1, trend}, sep(), {32903, "实线", style == 0}, {32904, "虚线", style == 1},
+               sep(), {32906, "宽1", width == 0}, {32907, "宽2", width == 1}, {32908, "宽3", width == 2}, sep(),
+               {32902, "设置颜色..."}, {722, "删除画线"}};
+      break;
+    }
+    case 8: items = {{32840, "时段统计"}}; break;
+    case 9: items = {{34060, "删除指标"}, {34061, "修改指标"}, {34062, "查看说明"}}; break;
+    case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
+    default: return {};
+  }
+  // The command table has the last word: an item whose work is not there is greyed.
+  std::function<void(std::vector<M>&)> apply = [&](std::vector<M>& list) {
+    for (M& it : list) {
+      if (it.id == -1) {
+        apply(it.children);
+      } else if (it.id != 0) {
+        const KlineCommandState st = CommandState(it.id);
+        it.enabled = it.enabled && st.enabled;
+        it.checked = it.checked || st.checked;
+      }
+    }
+  };
+  apply(items);
+  return items;
+}
+
+namespace {
+void FillViewMenu(QMenu* menu, const std::vector<ViewMenuItem>& items) {
+  for (const ViewMenuItem& it : items) {
+    if (it.id == 0) {
+      menu->addSeparator();
+    } else if (it.id == -1) {
+      FillViewMenu(menu->addMenu(QString::fromUtf8(it.text.c_str())), it.children);
+    } else {
+      QAction* a = menu->addAction(QString::fromUtf8(it.text.c_str()));
+      a->setData(it.id);
+      a->setCheckable(it.checked);
+      a->setChecked(it.checked);
+      a->setEnabled(it.enabled);
+    }
+  }
+}
+}  // namespace
+
+void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
+  const std::vector<ViewMenuItem> items = BuildContextMenu(sub);
+  if (items.empty()) return;
+  if (sub == 2) m_nMenuWindow = GetWindowAtCursor();
+  QMenu menu(this);
+  FillViewMenu(&menu, items);
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (sub == 100) RedrawChart();
+  if (chosen && chosen->data().isValid()) DoCommand(chosen->data().toInt(), 0, KlineRoute::View);
+}
+
+void CPlimoKlineShowView::ColumnPeriodFromSelection() {
+  int from = 0, to = 0;
+  if (m_nPeriod == 0 || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
+  const int32_t start = m_pBars[static_cast<size_t>(from)].time, end = m_pBars[static_cast<size_t>(to)].time;
+  SetIndicatorColumnPeriod(1, &start, &end);
+  m_host->EditBoardFormulaColumn();
+}
+
+
+const std::vector<KlineMenuRow>& KlineMenuRows() {
+  static const std::vector<KlineMenuRow> rows = {
+      {0, 0, "分析"},
+      {1, 0, "分析周期"},
+      {2, ID_KV_MINUTE_CHART, "实时行情图"},
+      {2, ID_KV_TICK_CHART, "分笔明细图"},
+      {2, ID_KV_MIN1_KLINE, "1分钟K线图"},
+      {2, 0, nullptr},
+      {2, ID_KV_MIN5, "5分钟图\tCtrl+5"},
+      {2, ID_KV_MIN15, "15分钟图"},
+      {2, ID_KV_MIN30, "30分钟图"},
+      {2, ID_KV_MIN60, "60分钟图"},
+      {2, 0, nullptr},
+      {2, ID_KV_DAY, "日线图"},
+      {2, ID_KV_WEEK, "周线图"},
+      {2, ID_KV_MONTH, "月线图"},
+      {2, ID_KV_YEAR, "年线图\tCtrl+Y"},
+      {2, 0, nullptr},
+      {2, ID_KV_MULTI_DAY, "多日线图"},
+      {1, 0, "窗口组合"},
+      {2, ID_KV_ONE_WINDOW, "一图组合\tALT+1"},
+      {2, ID_KV_TWO_WINDOWS, "两图组合\tALT+2"},
+      {2, ID_KV_THREE_WINDOWS, "三图组合\tALT+3"},
+      {2, ID_KV_FOUR_WINDOWS, "四图组合\tALT+4"},
+      {2, ID_KV_FIVE_WINDOWS, "五图组合\tALT+5"},
+      {1, 0, "坐标"},
+      {2, ID_KV_AXIS_PLAIN, "普通坐标\tCtrl+N"},
+      {2, ID_KV_AXIS_PERCENT, "百分比坐标\tCtrl+P"},
+      {2, ID_KV_AXIS_LOG, "对数坐标\tCtrl+L"},
+      {1, 0, nullptr},
+      {1, ID_KV_SINGLE_STOCK, "单股显示\tCtrl+M"},
+      {1, ID_KV_MULTI_STOCK, "多股票组合\tAlt+M"},
+      {1, 0, nullptr},
+      {1, ID_KV_SELECT_INDICATOR, "指标选择(&I)"},
+      {1, ID_KV_CHUQUAN, "股票复权(&P)\tF11"},
+      {1, ID_KV_QUOTE_PANEL, "报价牌(&I)\tCtrl+I"},
+      {1, ID_KV_CROSS_HAIR, "十字光标(&C)"},
+      {1, ID_KV_PAN_MODE, "图形平移方式"},
+      {1, 0, nullptr},
+      {1, ID_KV_ADD_OVERLAY, "主图叠加(&K)"},
+      {1, ID_KV_REMOVE_OVERLAY, "取消主图叠加(&D)"},
+      {1, ID_KV_CHOOSE_STOCK, "选择股票"},
+      {1, 0, nullptr},
+      {1, ID_KV_SAVE_PICTURE, "输出图片(&F)"},
+      {1, ID_KV_PRINT, "打印图片(&P)..."},
+      {1, ID_KV_PRINT_PREVIEW, "打印预览(&V)"},
+
+      {0, 0, "画线"},
+      {1, ID_KV_DRAW_TOOLBAR, "画线工具(&D)\tCtrl+X"},
+      {1, 0, nullptr},
+      {1, 699, "选择"},
+      {1, 700, "线段"},
+      {1, 701, "水平线"},
+      {1, 702, "趋势线"},
+      {1, 703, "平行线"},
+      {1, 704, "速度阻力线"},
+      {1, 705, "菲波纳奇扇型线"},
+      {1, 706, "上甘氏线"},
+      {1, 717, "下甘氏线"},
+      {1, 707, "黄金分割"},
+      {1, 708, "波段线"},
+      {1, 709, "百分比线"},
+      {1, 710, "线性回归线"},
+      {1, 711, "线性回归带1"},
+      {1, 712, "线性回归带2"},
+      {1, 713, "周期线"},
+      {1, 714, "菲波纳奇线"},
+      {1, 715, "阻挡中线"},
+      {1, 716, "菲波纳奇弧线"},
+      {1, 718, "买入上箭头"},
+      {1, 719, "卖出下箭头"},
+      {1, 720, "矩形"},
+      {1, 721, "文本输入"},
+      {1, 723, "股票箱"},
+      {1, 724, "螺旋线"},
+      {1, 0, nullptr},
+      {1, ID_KV_TOOL_DELETE, "删除画线"},
+
+      {0, 0, "功能"},
+      {1, ID_KV_PATTERN_LIST, "K线组合指示"},
+      {1, ID_KV_PICK_INDICATE, "条件选股指示(&T)"},
+      {1, ID_KV_COST_DISTRIBUTION, "移动成本分布(Q)\tCtrl+Q"},
+      {1, 0, nullptr},
+      {1, ID_KV_PERIOD_STATS, "时段统计"},
+      {1, ID_KV_RANGE_STATS, "指标区间统计"},
+      {1, 0, nullptr},
+      {1, ID_KV_ADD_SIM_BARS, "增加模拟K线(&A)"},
+      {1, ID_KV_DELETE_SIM_BARS, "删除模拟K线(&K)"},
+      {1, 0, nullptr},
+      {1, ID_KV_SPLIT_SIDE, "左右分割窗口"},
+      {1, ID_KV_SPLIT_STACK, "上下分割窗口"},
+      {1, ID_KV_SPLIT_FOUR, "四周期同列"},
+      {1, ID_KV_REBUILD_PANE, "重建当前窗格"},
+      {1, 0, nullptr},
+      {1, ID_KV_RANKING, "综合排名(&H)\t81"},
+  };
+  return rows;
+}
