@@ -164,6 +164,12 @@ void CPlimoKlineShowView::OnCreate() {
 CPlimoKlineShowView::~CPlimoKlineShowView() {
   for (QTimer* t : m_timers)
     if (t) t->stop();
+  // The modeless dialogs read the view when they go: they go first.
+  delete m_pTimeRangeDlg.data();
+  delete m_pIndicatorParamDlg.data();
+  delete m_pPatternListDlg.data();
+  delete m_pMinutePeriodStatDlg.data();
+  delete m_pKlinePeriodStatDlg.data();
   if (m_pDoc) {
     auto& list = m_pDoc->m_klineViews;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -829,10 +835,13 @@ bool CPlimoKlineShowView::SavePicture(const std::string& path) {
 }
 
 void CPlimoKlineShowView::OnSavePicture() {
-  const QString chosen = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("截图保存.bmp"),
-                                                      QStringLiteral("bitmap file (*.bmp)"));
-  if (chosen.isEmpty()) return;
-  SavePicture(PictureFileName(chosen.toStdString()));
+  const std::string chosen =
+      m_askPictureName ? m_askPictureName()
+                       : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("截图保存.bmp"),
+                                                      QStringLiteral("bitmap file (*.bmp)"))
+                             .toStdString();
+  if (chosen.empty()) return;
+  SavePicture(PictureFileName(chosen));
 }
 
 bool CPlimoKlineShowView::PrintTo(QPrinter& printer) {

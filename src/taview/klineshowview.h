@@ -262,6 +262,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QPoint m_ptMouseDown;  // the note tool's anchor
   // Asks for a note's text at a screen point (UTF-8); false when cancelled. Tests replace it.
   std::function<bool(QPoint, std::string*)> m_askNoteText;
+  // The picture file of 32956 (empty: cancelled); tests answer it instead of the save dialog.
+  std::function<std::string()> m_askPictureName;
 
  signals:
   // The frame's title should change (the view's text: "name(code)").

@@ -123,7 +123,8 @@ S StateAxis(const V& v, int id) {
   const int type = id == ID_KV_AXIS_PLAIN || id == ID_KV_MENU_AXIS_PLAIN       ? 0
                    : id == ID_KV_AXIS_PERCENT || id == ID_KV_MENU_AXIS_PERCENT ? 1
                                                                                : 2;
-  return On(!Multi(v) && !Minute(v), v.Kline()->m_axisType == type);
+  const bool enabled = !Multi(v) && !Minute(v);
+  return On(enabled, enabled && v.Kline()->m_axisType == type);
 }
 
 int RunSelectIndicator(V& v, int, int, R) {

@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,26 @@ struct RecordingHost : IKlineViewHost {
     *kind = boardRows[static_cast<size_t>(row)].second;
     return true;
   }
+  // The quote board's watch lists (board false: the terminal has no board).
+  bool board = false;
+  std::vector<std::string> watch, watchLists;
+  bool HasBoard() override { return board; }
+  bool IsInWatchList(const std::string& code, int) override {
+    return std::find(watch.begin(), watch.end(), code) != watch.end();
+  }
+  void AddToWatchList(const std::string& code, int) override {
+    watch.push_back(code);
+    calls.push_back("watch add " + code);
+  }
+  void AddToWatchGroup(const std::string& code, int, int group) override {
+    calls.push_back("watch group " + std::to_string(group) + " " + code);
+  }
+  void RemoveFromWatchList(const std::string& code, int) override {
+    watch.erase(std::remove(watch.begin(), watch.end(), code), watch.end());
+    calls.push_back("watch remove " + code);
+  }
+  std::vector<std::string> WatchListNames() override { return watchLists; }
+  void RunShortCode(int code) override { calls.push_back("short code " + std::to_string(code)); }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
 };

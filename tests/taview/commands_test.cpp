@@ -1,0 +1,499 @@
+// The chart view's command table: every item of every context menu and every command of the
+// chart's frame menu has a row, and each row's effect and enabled/checked rule hold.
+#include <QApplication>
+#include <QSpinBox>
+#include <QTest>
+#include <functional>
+
+#include "chart/simkline.h"
+#include "controls/stockselect/stockselectdlg.h"
+#include "formula/formularcontent.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "taview/chartdialogs.h"
+#include "view_fixture.h"
+
+namespace {
+
+using taviewtest::ViewTest;
+using V = CPlimoKlineShowView;
+
+// Answers every question with `answer` and keeps the texts (UTF-8).
+struct ScriptedPrompt : zv::IPrompt {
+  int answer = zv::PA_OK;
+  std::vector<std::string> texts;
+  int Ask(const std::string& text, const std::string&, int, int) override {
+    texts.push_back(zv::GbkToUtf8(text));
+    return answer;
+  }
+};
+
+class CommandTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    zv::SetPrompt(&prompt);
+    SimulatedKlines().clear();
+    WriteDays("1A0001", KIND_SH_INDEX, 300);
+  }
+  void TearDown() override {
+    SimulatedKlines().clear();
+    zv::SetPrompt(nullptr);
+    ViewTest::TearDown();
+  }
+  // A mouse span over bars 10..30 of the visible ones in the main window.
+  static void Select(V* v) {
+    const int W = v->m_klineLayout.nWidth, n = v->Kline()->m_visibleBars;
+    v->m_downPoint = QPoint(10 * W / n + 1, v->m_nTitleHeight + 20);
+    v->m_dragPoint = QPoint(30 * W / n + 1, v->m_nTitleHeight + 40);
+  }
+  // The bars the span covers, as the chart counts them.
+  static std::string SpanCount(V* v) {
+    int from = 0, to = 0;
+    return v->Kline()->PixelSpanToBars(&from, &to) ? std::to_string(to - from + 1) : "none";
+  }
+  static bool HasOverlay(V* v) { return v->Kline()->m_overlayCount > 0; }
+  // A trend line drawn and selected.
+  static void DrawSelectedLine(V* v) {
+    const int n = static_cast<int>(v->SelfLines()->m_lines.size());
+    v->DoCommand(702, 0, KlineRoute::Frame);
+    v->SelfLines()->m_hasSelection = 0;
+    const float bw = v->SelfLines()->m_barWidth;
+    const int top = v->m_nTitleHeight, bottom = v->m_klineLayout.nBottom[0] - 3;
+    // Each line elsewhere, so a press never lifts an earlier one.
+    const QPoint a(static_cast<int>((5.5 + 25 * n) * bw), top + (bottom - top) / 4);
+    const QPoint b(static_cast<int>((20.5 + 25 * n) * bw), top + (bottom - top) / 2);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(v, (a + b) / 2);
+    QTest::mouseMove(v, b);
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, b);
+    v->SelfLines()->m_hasSelection = 1;
+    v->SelfLines()->m_selected = 0;
+  }
+  // Chooses `code` in the stock chooser or accepts any other dialog a command runs.
+  static void AnswerModal(V* v, const std::string& code, int answer = QDialog::Accepted) {
+    v->m_runModal = [code, answer](QDialog& d) {
+      if (auto* chooser = dynamic_cast<CStockSelectDlg*>(&d)) {
+        chooser->m_strResultCode = code;
+        chooser->m_nResultKind = KIND_SH_A;
+      }
+      if (answer == QDialog::Accepted) d.accept();
+      return answer;
+    };
+  }
+  CFormularContent* CommonSubChartFormula(int* position) {
+    int k = 0;
+    for (CFormularContent* f : doc.m_formulaLists[0]) {
+      if (!f || !f->m_block.commonFlag) continue;
+      if (f->m_block.mainChart == 0) {
+        *position = k;
+        return f;
+      }
+      ++k;
+    }
+    return nullptr;
+  }
+  // The stock's drawn lines are kept in the store: each case starts without.
+  void ClearLines(V* v) {
+    const int answer = std::exchange(prompt.answer, zv::PA_YES);
+    v->SelfLines()->m_hasSelection = 0;
+    v->SelfLines()->DeleteAllLines();
+    prompt.answer = answer;
+    prompt.texts.clear();
+  }
+  ScriptedPrompt prompt;
+};
+
+struct Case {
+  const char* what;
+  int id;
+  KlineRoute route;
+  std::function<void(V*)> setup;  // null: the day chart as opened
+  bool enabled, checked;          // the rule before the command runs
+  std::function<bool(V*)> effect;  // null: the item is greyed and running it changes nothing
+};
+
+TEST_F(CommandTest, EveryMenuItemHasARowOfTheTable) {
+  V* v = Open();
+  host.board = true;
+  host.watchLists = {zv::Utf8ToGbk("短线")};
+  std::vector<int> ids;
+  std::function<void(const std::vector<ViewMenuItem>&)> collect = [&](const std::vector<ViewMenuItem>& items) {
+    for (const ViewMenuItem& it : items) {
+      if (it.id == -1) collect(it.children);
+      else if (it.id != 0) ids.push_back(it.id);
+    }
+  };
+  // Each region's menu, in the K-line chart (main window and a sub-chart) and the minute chart.
+  for (int period : {5, 0}) {
+    v->SetPeriod(period);
+    for (int region : {5, 6}) {
+      v->m_nHitRegion = region;
+      for (int sub : {0, 1, 2, 3, 4, 5, 6, 8, 9, 100}) collect(v->BuildContextMenu(sub));
+    }
+  }
+  DrawSelectedLine(v);
+  v->SetPeriod(5);
+  collect(v->BuildContextMenu(5));
+  for (const KlineMenuRow& r : KlineMenuRows()) {
+    if (!r.id) continue;
+    ids.push_back(r.id);
+    EXPECT_TRUE(IsRoutedKlineCommand(r.id)) << r.id << " " << r.text;
+  }
+  ASSERT_GT(ids.size(), 80u);
+  for (int id : ids) EXPECT_NE(FindKlineCommand(id), nullptr) << id;
+  // Unknown ids reach no handler and are not taken.
+  EXPECT_EQ(v->DoCommand(12345), 0);
+  EXPECT_FALSE(v->CommandState(12345).enabled);
+  EXPECT_EQ(v->DoCommand(32790, 2), 0) << "a notification code above 1 ends the call";
+}
+
+TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
+  int position = -1;
+  V* first = Open();
+  // One sub-chart formula that no window shows is the only common one.
+  bool marked = false;
+  for (CFormularContent* f : doc.m_formulaLists[0]) {
+    if (!f) continue;
+    bool shown = false;
+    for (int w = 0; w < 5; ++w) shown |= first->WindowName(w) == f->m_name;
+    f->m_block.commonFlag = !marked && f->m_block.mainChart == 0 && !shown;
+    marked |= f->m_block.commonFlag != 0;
+  }
+  CFormularContent* common = CommonSubChartFormula(&position);
+  ASSERT_NE(common, nullptr);
+  const std::string out = root.path() + "/out.xls";
+  const Case cases[] = {
+      // 分析周期
+      {"1分钟图", 42901, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"分笔明细图", 42902, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 25; }},
+      {"1分钟K线图", 42903, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 35; }},
+      {"5分钟K线图", 42904, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
+      {"60分钟K线图", 42907, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
+      {"日线图", 42908, KlineRoute::View, [](V* v) { v->SetPeriod(6); }, true, false,
+       [](V* v) { return v->m_nPeriod == 5 && v->Kline()->m_visibleBars >= 82; }},
+      {"日线图 ticked", 42908, KlineRoute::View, nullptr, true, true, [](V* v) { return v->m_nPeriod == 5; }},
+      {"年K线图", 42911, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
+      {"多日线图", 42912, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
+      // 统计
+      {"放大", 42806, KlineRoute::View, Select, true, false,
+       [](V* v) { return v->m_bZoomed == 1 && v->Kline()->m_visibleBars < 82; }},
+      {"时段统计", 32840, KlineRoute::View, Select, true, false,
+       [](V* v) { return v->m_pKlinePeriodStatDlg && v->m_pKlinePeriodStatDlg->m_count == SpanCount(v); }},
+      {"时段统计 without a span", 32840, KlineRoute::View, nullptr, false, false, nullptr},
+      {"指标区间统计", 32946, KlineRoute::View, Select, true, false,
+       [](V* v) { return v->m_pTimeRangeDlg && std::to_string(v->m_pTimeRangeDlg->m_stats.count) == SpanCount(v); }},
+      {"区间计算指标列", 32977, KlineRoute::View, Select, true, false,
+       [this](V*) { return !host.calls.empty() && host.calls.back() == "board formula column"; }},
+      // 修改数据
+      {"加入到自选股 without a board", 32944, KlineRoute::View, nullptr, false, false, nullptr},
+      {"总自选股", 32944, KlineRoute::View, [this](V*) { host.board = true; }, true, false,
+       [this](V*) { return host.watch == std::vector<std::string>{"600000"}; }},
+      {"从自选股删除", 32944, KlineRoute::View,
+       [this](V*) {
+         host.board = true;
+         host.watch = {"600000"};
+       },
+       true, false, [this](V*) { return host.watch.empty() && prompt.texts.back() == "把\"A\"从自选股删除?"; }},
+      {"加入到 list 0", 19000, KlineRoute::View,
+       [this](V*) {
+         host.board = true;
+         host.watchLists = {zv::Utf8ToGbk("短线")};
+       },
+       true, false,
+       [this](V*) { return host.calls.back() == "watch group 0 600000" && prompt.texts.back() == "把\"A\"添加到\"短线\"?"; }},
+      {"切换到分时走势", 33030, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"切换到K线", 33030, KlineRoute::View, [](V* v) { v->SetPeriod(0); }, true, false,
+       [](V* v) { return v->m_nPeriod == 5; }},
+      {"显示十字光标", 33031, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
+      {"集合竞价", 33032, KlineRoute::View, nullptr, false, false, nullptr},
+      {"叠加对应大盘", 33036, KlineRoute::View, nullptr, true, false,
+       [](V* v) { return v->Kline()->m_overlayCode[0] == "1A0001" && HasOverlay(v); }},
+      {"叠加指定品种", 33037, KlineRoute::View, [](V* v) { AnswerModal(v, "600004"); }, true, false,
+       [](V* v) { return v->Kline()->m_overlayCode[0] == "600004"; }},
+      {"删除叠加内容 without one", 33038, KlineRoute::View, nullptr, false, false, nullptr},
+      {"删除叠加内容", 33038, KlineRoute::View,
+       [](V* v) {
+         v->AddOverlayStock("600004", KIND_SH_A);
+         v->m_nOverlayAtMouse = 0;
+       },
+       true, false, [](V* v) { return !HasOverlay(v); }},
+      {"所属板块 (sector dialogs not in this terminal yet)", 33034, KlineRoute::View, nullptr, false, false, nullptr},
+      {"设置预警 (alert dialogs not in this terminal yet)", 33035, KlineRoute::View, nullptr, false, false, nullptr},
+      {"输出数据到EXCEL", 32913, KlineRoute::View,
+       [out](V* v) {
+         v->m_runModal = [out](QDialog& d) {
+           auto& dlg = dynamic_cast<COutputDataDlg&>(d);
+           dlg.m_askFileName = [out] { return out; };
+           dlg.OnCopyToExcel();
+           return 0;
+         };
+       },
+       true, false,
+       [out](V* v) {
+         std::string bytes;
+         return zv::ReadWholeFile(out, bytes) && bytes == BuildExportText(v->FillOutputGrid(0)) && bytes.size() > 1000;
+       }},
+      {"修改指标公式 (formula editor not in this terminal yet)", 32910, KlineRoute::View,
+       [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
+      {"调整指标参数", 302, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, true, false,
+       [](V* v) { return v->m_pIndicatorParamDlg && v->m_pIndicatorParamDlg->ParamCount() > 0; }},
+      {"K线组合指示", 42821, KlineRoute::View, nullptr, true, false,
+       [](V* v) { return v->m_pPatternListDlg && v->m_patternListOpen; }},
+      {"取消K线组合指示", 42821, KlineRoute::View, [](V* v) { v->ShowKlinePatternList(nullptr); }, true, true,
+       [](V* v) { return !v->m_pPatternListDlg && !v->m_patternListOpen; }},
+      {"条件选股指示 (condition indication not built)", 300, KlineRoute::View, nullptr, false, false, nullptr},
+      {"取消主图叠加", 301, KlineRoute::View, [](V* v) { v->AddOverlayStock("600004", KIND_SH_A); }, true, false,
+       [](V* v) { return !HasOverlay(v); }},
+      {"取消指标叠加 without one", 32970, KlineRoute::View, nullptr, false, false, nullptr},
+      {"取消指标叠加", 32970, KlineRoute::View,
+       [](V* v) {
+         v->m_nMenuWindow = 1;
+         v->Kline()->m_secondFormula[1] = "MACD";
+       },
+       true, false, [](V* v) { return v->Kline()->m_secondFormula[1].empty(); }},
+      {"图形平移方式", 303, KlineRoute::View, [](V* v) { AnswerModal(v, ""); }, true, false,
+       [](V* v) { return v->Kline()->m_panMode == 1; }},
+      {"图形平移方式 cancelled", 303, KlineRoute::View, [](V* v) { AnswerModal(v, "", QDialog::Rejected); }, true,
+       false, [](V* v) { return v->Kline()->m_panMode == 0; }},
+      {"常用指标 in a sub-chart", position >= 0 ? IndicatorItemId(117, position) : 117, KlineRoute::View,
+       [](V* v) { v->m_nHitRegion = 7; }, common != nullptr, false,
+       [common](V* v) { return common && v->WindowName(2) == common->m_name; }},
+      {"常用指标 over the main chart changes nothing", position >= 0 ? IndicatorItemId(117, position) : 117,
+       KlineRoute::View, [](V* v) { v->m_nHitRegion = 5; }, common != nullptr, false,
+       [common](V* v) { return common && v->WindowName(0) != common->m_name && v->WindowName(1) != common->m_name; }},
+      // 坐标
+      {"普通坐标 ticked", 32810, KlineRoute::View, nullptr, true, true, [](V* v) { return v->Kline()->m_axisType == 0; }},
+      {"百分比坐标", 32811, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
+      {"对数坐标", 32812, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
+      // 实时行情指标 (minute chart)
+      {"成交量", 42796, KlineRoute::View,
+       [](V* v) {
+         v->SetPeriod(0);
+         v->m_nHitRegion = 7;
+       },
+       true, false, [](V* v) { return v->m_layout.minuteSlotValues[2] == 1; }},
+      {"腾落指数 in the K-line chart", 42801, KlineRoute::View, nullptr, false, false, nullptr},
+      // 画线
+      {"趋势线预警", 32912, KlineRoute::View, DrawSelectedLine, true, false,
+       [](V* v) { return v->SelfLines()->m_lines[0].alert == 1; }},
+      {"虚线", 32904, KlineRoute::View, DrawSelectedLine, true, false,
+       [](V* v) { return v->SelfLines()->m_lines[0].penStyle == 1; }},
+      {"宽3", 32908, KlineRoute::View, DrawSelectedLine, true, false,
+       [](V* v) { return v->SelfLines()->m_lines[0].widthIndex == 2; }},
+      {"设置颜色...", 32902, KlineRoute::View,
+       [](V* v) {
+         DrawSelectedLine(v);
+         v->m_chooseColor = [](uint32_t* c) {
+           *c = 0x123456;
+           return true;
+         };
+       },
+       true, false, [](V* v) { return v->SelfLines()->m_lines[0].color == 0x123456; }},
+      {"实线 without a line", 32903, KlineRoute::View, nullptr, false, false, nullptr},
+      {"删除画线 (the selected one)", 722, KlineRoute::View,
+       [](V* v) {
+         DrawSelectedLine(v);
+         DrawSelectedLine(v);
+       },
+       true, false, [](V* v) { return v->SelfLines()->m_lines.size() == 1; }},
+      // addStock, 分时统计 and 指标菜单
+      {"删除指标", 34060, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, true, false,
+       [](V* v) { return v->WindowName(1).empty(); }},
+      {"修改指标 (formula editor)", 34061, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
+      {"查看说明 (formula note)", 34062, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
+      // side-panel kinds
+      {"筹码分布", 352, KlineRoute::View, [](V* v) { v->m_nPanelTab = 4; }, true, false,
+       [](V* v) { return PanelTabKind(v->m_layout, 4) == 2; }},
+      {"财务 with a fixed tab", 350, KlineRoute::View, [](V* v) { v->m_nPanelTab = 1; }, false, false, nullptr},
+  };
+  const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;
+  for (const Case& c : cases) {
+    views.clear();
+    // Each case starts from the same day chart: a closing view writes its period and layout back.
+    host.appPeriod = 5;
+    doc.m_sysCfg.klineLayout = layout;
+    host.calls.clear();
+    host.board = false;
+    host.watch.clear();
+    host.watchLists.clear();
+    prompt.texts.clear();
+    V* v = Open();
+    ClearLines(v);
+    v->m_nOverlayAtMouse = -1;
+    if (c.setup) c.setup(v);
+    const KlineCommandState before = v->CommandState(c.id);
+    EXPECT_EQ(before.enabled, c.enabled) << c.what;
+    EXPECT_EQ(before.checked, c.checked) << c.what;
+    if (c.effect) {
+      EXPECT_EQ(v->DoCommand(c.id, 0, c.route), 1) << c.what;
+      EXPECT_TRUE(c.effect(v)) << c.what;
+    }
+  }
+}
+
+TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
+  const std::string picture = root.path() + "/chart";
+  const Case cases[] = {
+      {"实时行情图", 32790, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"实时行情图 ticked", 32790, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, true,
+       [](V* v) { return v->m_nPeriod == 0; }},
+      {"5分钟图", 42792, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
+      {"15分钟图", 32793, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 2; }},
+      {"30分钟图", 32794, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 3; }},
+      {"60分钟图", 32795, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
+      {"日线图", 32796, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+       [](V* v) { return v->m_nPeriod == 5; }},
+      {"周线图", 32797, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 6; }},
+      {"月线图", 32843, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 7; }},
+      {"年线图", 32853, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
+      {"多日线图", 42912, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
+      {"技术分析", 32839, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+       [](V* v) { return v->m_nPeriod == 5; }},
+      {"一图组合", 32799, KlineRoute::Frame, nullptr, true, false,
+       [](V* v) { return v->m_layout.klineWindowCount == 1 && v->CommandState(32799).checked; }},
+      {"三图组合", 32844, KlineRoute::Frame, nullptr, true, false,
+       [](V* v) { return v->m_layout.klineWindowCount == 3 && !v->WindowName(2).empty(); }},
+      {"五图组合", 32931, KlineRoute::Frame, nullptr, true, false,
+       [](V* v) { return v->m_layout.klineWindowCount == 5; }},
+      {"四图组合 in the minute chart", 32801, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+       [](V* v) { return v->m_layout.minuteWindowCount == 4; }},
+      {"单股显示", 32842, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bMultiStock == 0; }},
+      {"多股票组合 (not built)", 32807, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"普通坐标 in the minute chart", 32806, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"百分比坐标", 42809, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
+      {"对数坐标", 42810, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
+      {"指标选择 (indicator chooser not built)", 32803, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"股票复权 off", 32823, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bChuquan == 0; }},
+      {"股票复权 in the minute chart", 32823, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"报价牌", 32813, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_nShowPanel == 0; }},
+      {"十字光标", 32826, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
+      {"画线工具", 42786, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bDrawToolBar == 1; }},
+      {"自动翻页", 32895, KlineRoute::Frame, nullptr, true, false,
+       [](V* v) { return v->m_bAutoPage == 1 && v->TimerActive(12); }},
+      {"自动翻页 stops", 32895, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, true,
+       [](V* v) { return v->m_bAutoPage == 0 && !v->TimerActive(12); }},
+      {"stop auto page", 42824, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, false,
+       [](V* v) { return !v->TimerActive(12); }},
+      {"主图叠加", 32833, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600006"); }, true, false,
+       [](V* v) { return v->Kline()->m_overlayCode[0] == "600006"; }},
+      {"主图叠加 full", 32833, KlineRoute::Frame,
+       [](V* v) {
+         for (int i = 0; i < 6; ++i) v->AddOverlayStock(i % 2 ? "600004" : "600006", KIND_SH_A);
+       },
+       false, false, nullptr},
+      {"取消主图叠加 (the newest)", 32862, KlineRoute::Frame,
+       [](V* v) {
+         v->AddOverlayStock("600004", KIND_SH_A);
+         v->AddOverlayStock("600006", KIND_SH_A);
+       },
+       true, false, [](V* v) { return v->Kline()->m_overlayCount == 1 && v->Kline()->m_overlayCode[0] == "600004"; }},
+      {"选择股票", 32847, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600004"); }, true, false,
+       [](V* v) { return v->m_strCode == "600004"; }},
+      {"QLDJ", 32864, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->WindowName(0) == "QLDJ"; }},
+      {"QLDJ twice restores", 32864, KlineRoute::Frame,
+       [](V* v) {
+         v->ComposePicture();
+         v->DoCommand(32864, 0, KlineRoute::Frame);
+       },
+       true, true, [](V* v) { return v->WindowName(0) == "MA"; }},
+      {"QEDJ replaces QLDJ", 32865, KlineRoute::Frame, [](V* v) { v->DoCommand(32864, 0, KlineRoute::Frame); }, true,
+       false, [](V* v) { return v->WindowName(0) == "QEDJ"; }},
+      {"HLDJ in the minute chart", 32859, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+       [](V* v) { return v->Minute()->m_volumeAtPrice == 1; }},
+      {"HEDJ in the minute chart", 32860, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"图形平移方式", 32954, KlineRoute::Frame, [](V* v) { AnswerModal(v, ""); }, true, false,
+       [](V* v) { return v->Kline()->m_panMode == 1; }},
+      {"线段", 700, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nDrawTool == 0; }},
+      {"平行线 without a segment", 703, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"删除画线 (all, after the question)", 722, KlineRoute::Frame,
+       [](V* v) {
+         DrawSelectedLine(v);
+         DrawSelectedLine(v);
+         v->SelfLines()->m_hasSelection = 0;
+       },
+       true, false, [](V* v) { return v->SelfLines()->m_lines.empty(); }},
+      {"删除画线 without lines", 722, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"drawing tools in the minute chart", 702, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"增加模拟K线", 32884, KlineRoute::Frame,
+       [](V* v) {
+         v->m_runModal = [](QDialog& d) {
+           auto& dlg = dynamic_cast<CAddSimKlineDlg&>(d);
+           dlg.m_count->setValue(3);
+           dlg.OnAdd();
+           return 0;
+         };
+       },
+       true, false,
+       [](V* v) {
+         v->ComposePicture();
+         return v->SimKlineCount() == 3 && v->m_nBars == 303 && v->m_nRealBars == 300;
+       }},
+      {"删除模拟K线 without bars", 32939, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"删除模拟K线", 32939, KlineRoute::Frame,
+       [](V* v) {
+         KlineRecord bar = v->m_pBars[299];
+         bar.time += 86400 * 3;
+         v->AddSimKlines(&bar, 1, -1);
+         v->ShowStock(v->m_strCode, false, true);
+         v->ComposePicture();
+       },
+       true, false,
+       [](V* v) {
+         v->ComposePicture();
+         return v->SimKlineCount() == 0 && v->m_nBars == 300 && !v->CommandState(32939).enabled;
+       }},
+      {"条件选股指示 (not built)", 32919, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"移动成本分布 (not built)", 32917, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"综合排名", 32929, KlineRoute::Frame, nullptr, true, false,
+       [this](V*) { return !host.calls.empty() && host.calls.back() == "short code 81"; }},
+      {"输出图片", 32956, KlineRoute::Frame, [picture](V* v) { v->m_askPictureName = [picture] { return picture; }; },
+       true, false, [picture](V*) { return zv::FileSize(picture + ".bmp") > 1000; }},
+      {"打印图片 cancelled", 57607, KlineRoute::Frame,
+       [](V* v) { v->m_runModal = [](QDialog&) { return int(QDialog::Rejected); }; }, true, false,
+       [](V*) { return true; }},
+      {"时段统计", 32840, KlineRoute::Frame, Select, true, false, [](V* v) { return v->m_pKlinePeriodStatDlg; }},
+  };
+  Open();
+  const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;
+  for (const Case& c : cases) {
+    views.clear();
+    host.appPeriod = 5;
+    doc.m_sysCfg.klineLayout = layout;
+    host.calls.clear();
+    prompt.answer = zv::PA_YES;
+    SimulatedKlines().clear();
+    V* v = Open();
+    ClearLines(v);
+    if (c.setup) c.setup(v);
+    const KlineCommandState before = v->CommandState(c.id);
+    EXPECT_EQ(before.enabled, c.enabled) << c.what;
+    EXPECT_EQ(before.checked, c.checked) << c.what;
+    EXPECT_TRUE(IsRoutedKlineCommand(c.id)) << c.what;
+    if (c.effect) {
+      EXPECT_EQ(v->DoCommand(c.id, 0, c.route), 1) << c.what;
+      EXPECT_TRUE(c.effect(v)) << c.what;
+    }
+  }
+}
+
+// The indicator ranges step over the fixed ids that lie inside them.
+TEST(CommandIds, IndicatorItemsSkipTheFixedIds) {
+  struct {
+    int base, position, id;
+  } cases[] = {{117, 0, 117}, {117, 182, 299}, {117, 183, 304}, {117, 186, 307}, {317, 32, 349},
+               {317, 33, 357}, {517, 0, 517}, {517, 199, 716}, {517, 200, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IndicatorItemId(c.base, c.position), c.id) << c.base << "+" << c.position;
+    if (c.id < 0) continue;
+    int base = 0;
+    EXPECT_EQ(IndicatorItemPosition(c.id, &base), c.position) << c.id;
+    EXPECT_EQ(base, c.base) << c.id;
+  }
+  for (int id : {300, 301, 302, 303, 350, 356}) {
+    EXPECT_EQ(IndicatorItemPosition(id, nullptr), -1) << id;
+    EXPECT_NE(std::string(FindKlineCommand(id)->name), "indicator item") << id;
+  }
+}
+
+}  // namespace
