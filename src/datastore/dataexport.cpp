@@ -1,6 +1,8 @@
 #include "datastore/dataexport.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datastore/exchangefile.h"
@@ -11,6 +13,16 @@
 #include "platform/paths.h"
 
 namespace {
+
+// Read without changing it (umask() would, for every thread, for a moment).
+mode_t ProcessUmask() {
+  std::string status;
+  if (zv::ReadWholeFile("/proc/self/status", status)) {
+    size_t at = status.find("Umask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtol(status.c_str() + at + 6, nullptr, 8));
+  }
+  return 022;
+}
 
 bool IsSectorSymbol(const std::string& c) { return c.size() >= 2 && c[0] == '8' && (c[1] == 'K' || c[1] == 'k'); }
 
@@ -73,7 +85,11 @@ ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName) {
   // file as it was.
   std::string temp = path + ".partXXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    // The file is the user's to move between machines: the usual mode, not mkstemp's 0600.
+    ::fchmod(fd, 0666 & ~ProcessUmask());
+    ::close(fd);
+  }
   CExchangeFileWriter w;
   if (fd < 0 || !w.Create(temp, o.dayData)) {
     if (fd >= 0) std::remove(temp.c_str());

@@ -1,0 +1,69 @@
+// The data-maintenance readers of outside files: the exchange day and five-minute files, the
+// ex-rights files (own and other program's), the financial files (own and other program's),
+// and the other program's day file. The first byte picks the reader; the stores are a table
+// with a few stocks and the K-line files, opened once.
+#include <cstring>
+#include <string>
+
+#include "datastore/caiwufile.h"
+#include "datastore/chuquanfile.h"
+#include "datastore/dataimport.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/realtimedata.h"
+#include "fuzz_support.h"
+
+namespace {
+
+class Quiet : public zv::IProgress {
+ public:
+  void Begin(const std::string&, int) override {}
+  void Step(int, const std::string&) override {}
+  bool Cancelled() override { return false; }
+  void End() override {}
+};
+
+CRealTimeData& Table() {
+  static CRealTimeData* table = [] {
+    zvfuzz::DataRoot();
+    zvfuzz::ClearRoot();
+    auto* t = new CRealTimeData;
+    t->Open("");
+    t->AddOrRenameStock("600000", "A", "", 1);
+    t->AddOrRenameStock("000002", "B", "", 4);
+    OpenKlineFiles();
+    return t;
+  }();
+  return *table;
+}
+
+const char* const kNames[] = {"in.day", "in.min", "in.chu", "in.pwr", "in.cai", "in.fin", "in.dad"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  CRealTimeData& table = Table();
+  const int which = data[0] % 7;
+  zvfuzz::WriteFile(kNames[which], data + 1, size - 1);
+  const std::string path = zv::StorePath(kNames[which]);
+  Quiet quiet;
+  switch (which) {
+    case 0:
+    case 1:
+    case 6: {
+      ImportOptions o;
+      o.fileType = which == 1 ? 1 : 0;
+      o.format = which == 6 ? IMPORT_FXJ : IMPORT_SYSTEM;
+      o.source = path;
+      o.from = 1;
+      o.to = 2000000000;
+      CDataImport imp(&table, zv::Prompt(), quiet);
+      imp.Run(o);
+      break;
+    }
+    case 2:
+    case 3: ImportChuquanFile(table, path, zv::Prompt()); break;
+    default: ImportCaiwuFile(table, path, zv::Prompt()); break;
+  }
+  return 0;
+}
