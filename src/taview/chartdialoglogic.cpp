@@ -79,7 +79,8 @@ std::string FormatParamValue(float value) {
 }
 
 float RoundAverage(double average) {
-  return static_cast<float>(static_cast<int>(average * 100 + 0.5)) / 100;
+  // Halves go away from zero on both sides (a plain cast would round -4.245 up to -4.24).
+  return static_cast<float>(std::round(average * 100) / 100);
 }
 
 bool ComputeRangeStats(const float* values, int size, int first, int last, RangeStats* out) {

@@ -1,0 +1,122 @@
+// The technical-analysis view's dialogs for "render dialog", over a chart of 300 day bars.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <cmath>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "formula/formulalib.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "render_dialog.h"
+#include "taview/chartdialogs.h"
+#include "taview/klineshowview.h"
+
+namespace {
+
+// A document with one Shanghai A share of 300 day bars and a day chart of it, 1000 x 600.
+struct ChartFixture {
+  CPlimoDoc doc;
+  std::unique_ptr<CPlimoKlineShowView> view;
+  ChartFixture() {
+    g_pMainDoc = &doc;
+    OpenKlineFiles();
+    doc.m_stockData.Open("");
+    doc.m_stockData.AddOrRenameStock("600000", zv::Utf8ToGbk("浦发银行").c_str(), "", KIND_SH_A);
+    std::vector<KlineRecord> bars;
+    for (int i = 0; i < 300; ++i) {
+      KlineRecord b{};
+      b.time = static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400);
+      b.close = 10.0f + 2.0f * static_cast<float>(std::sin(i / 17.0)) + static_cast<float>(i % 7) * 0.05f;
+      b.open = b.close - 0.08f;
+      b.high = b.close + 0.21f;
+      b.low = b.open - 0.19f;
+      b.volume = 12000.0f + static_cast<float>((i * 37) % 5000);
+      b.amount = b.volume * b.close * 100;
+      bars.push_back(b);
+    }
+    WriteKline("600000", KIND_SH_A, bars.data(), static_cast<int>(bars.size()), true);
+    doc.m_curStockCode = "600000";
+    doc.m_curStockKind = KIND_SH_A;
+    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr);
+    SerializeFormularLibrary(&doc, 2, true);
+    view->resize(1000, 600);
+    view->ComposePicture();
+  }
+  ~ChartFixture() {
+    view.reset();
+    SetPeriodContext(nullptr);
+    ClearFormularLists(&doc);
+    doc.m_stockData.Close();
+    CloseKlineFiles();
+    g_pMainDoc = nullptr;
+  }
+  // A mouse span over the visible bars 20..50.
+  void Select() {
+    const int W = view->m_klineLayout.nWidth, n = view->Kline()->m_visibleBars;
+    view->m_downPoint = QPoint(20 * W / n + 1, view->m_nTitleHeight + 20);
+    view->m_dragPoint = QPoint(50 * W / n + 1, view->m_nTitleHeight + 40);
+  }
+};
+
+const uint8_t kDayPeriods[11] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+
+CPlimoKlineShowView* Chart(zvtool::DialogFixture& fx) { return fx.Make<ChartFixture>().view.get(); }
+
+ZORVAN_RENDER_DIALOG("chart-add-sim-bars", "增加模拟K线: filled from the stock's last bar", [](zvtool::DialogFixture& fx) {
+  return std::unique_ptr<QWidget>(new CAddSimKlineDlg(Chart(fx)));
+});
+
+ZORVAN_RENDER_DIALOG("chart-avail-period", "可用周期: the day periods of a formula", [](zvtool::DialogFixture&) {
+  auto dlg = std::make_unique<CAvailPeriodDlg>();
+  dlg->SetPeriods(kDayPeriods);
+  return std::unique_ptr<QWidget>(dlg.release());
+});
+
+ZORVAN_RENDER_DIALOG("chart-indicator-params", "修改指标参数: the sub-chart's MACD", [](zvtool::DialogFixture& fx) {
+  CPlimoKlineShowView* v = Chart(fx);
+  zv::CopyGbkField(v->m_layout.klineSlots[1].indicator, sizeof v->m_layout.klineSlots[1].indicator, "MACD");
+  return std::unique_ptr<QWidget>(new CIndicatorParamDlg(v, 1, QPoint(0, 0)));
+});
+
+ZORVAN_RENDER_DIALOG("chart-range-statistics", "指标区间统计 over 30 bars of the main chart", [](zvtool::DialogFixture& fx) {
+  auto& c = fx.Make<ChartFixture>();
+  c.Select();
+  return std::unique_ptr<QWidget>(new CTimeRangeDlg(c.view.get()));
+});
+
+ZORVAN_RENDER_DIALOG("chart-data-export", "输出数据: the main chart's visible bars", [](zvtool::DialogFixture& fx) {
+  return std::unique_ptr<QWidget>(new COutputDataDlg(Chart(fx), 0));
+});
+
+ZORVAN_RENDER_DIALOG("chart-value-ranges", "设置图形的最大值、最小值 with two windows", [](zvtool::DialogFixture& fx) {
+  CPlimoKlineShowView* v = Chart(fx);
+  v->m_layout.klineWindowCount = 2;
+  v->ComposePicture();
+  return std::unique_ptr<QWidget>(new CChartRangeDlg(v));
+});
+
+ZORVAN_RENDER_DIALOG("chart-note-box", "the note tool's text box", [](zvtool::DialogFixture& fx) {
+  auto dlg = std::make_unique<CInputBoxDlg>(Chart(fx), QPoint(0, 0));
+  dlg->m_edit->setText(QStringLiteral("突破"));
+  return std::unique_ptr<QWidget>(dlg.release());
+});
+
+ZORVAN_RENDER_DIALOG("chart-pattern-list", "K线组合: the pattern formulas", [](zvtool::DialogFixture& fx) {
+  return std::unique_ptr<QWidget>(new CKlinePatternListDlg(Chart(fx)));
+});
+
+ZORVAN_RENDER_DIALOG("chart-period-statistics", "时段统计 over 30 day bars", [](zvtool::DialogFixture& fx) {
+  auto& c = fx.Make<ChartFixture>();
+  c.Select();
+  auto dlg = std::make_unique<CPeriodStatDlg>(c.view.get(), 0);
+  c.view->Kline()->CalcPeriodStatistics(dlg.get(), 0);
+  dlg->ShowValues();
+  return std::unique_ptr<QWidget>(dlg.release());
+});
+
+}  // namespace
