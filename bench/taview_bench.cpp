@@ -1,6 +1,7 @@
 // Technical-analysis view at 1920x1080 with five windows over 6,240 stored day bars: a period
-// switch (reload, convert, recompute, draw), a cross-hair step (the cached picture and the
-// overlay, no recomputation) and the redraw after a pushed trade.
+// switch (reload, convert, recompute, draw), also as the frame's menu command through the view's
+// command table, a cross-hair step (the cached picture and the overlay, no recomputation), the
+// redraw after a pushed trade, and the data export of 6,400 bars by 10 columns.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,14 +14,18 @@
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "taview/chartdialoglogic.h"
 #include "taview/klineshowview.h"
+#include "taview/outputgrid.h"
 
 namespace {
 
 constexpr int kBars = 6240;
+constexpr int kExportBars = 6400;  // rows exported; the stock holds more
 
 // Widgets need the one QApplication of the program; it exists before any benchmark runs.
 const bool g_app = [] {
@@ -38,14 +43,14 @@ struct ViewBench {
   CPlimoDoc doc;
   std::unique_ptr<CPlimoKlineShowView> view;
 
-  ViewBench() {
+  explicit ViewBench(int count = kBars) {
     (void)g_app;
     g_pMainDoc = &doc;
     OpenKlineFiles();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
-    KlineArray bars = zvbench::WeekdayWalk(kBars, 777u);
-    WriteKline("600000", KIND_SH_A, bars.data(), kBars, true);
+    KlineArray bars = zvbench::WeekdayWalk(count, 777u);
+    WriteKline("600000", KIND_SH_A, bars.data(), count, true);
     doc.m_curStockCode = "600000";
     doc.m_curStockKind = KIND_SH_A;
     KlineLayoutSettings& l = doc.m_sysCfg.klineLayout;
@@ -83,6 +88,62 @@ void BM_ViewPeriodSwitch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewPeriodSwitch)->Unit(benchmark::kMillisecond);
+
+// The week chart from the frame's menu (32797) through the command table, then the day chart.
+void BM_ViewPeriodCommand(benchmark::State& state) {
+  ViewBench b;
+  for (auto _ : state) {
+    b.view->DoCommand(ID_KV_WEEK, 0, KlineRoute::Frame);
+    b.view->ComposePicture();
+    state.PauseTiming();
+    b.view->DoCommand(ID_KV_DAY, 0, KlineRoute::Frame);
+    b.view->ComposePicture();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ViewPeriodCommand)->Unit(benchmark::kMillisecond);
+
+// 输出数据 of every stored day bar in sight with BOLL in the main chart (7 + 3 columns): the grid
+// from the chart, the text and the file written through a temporary and a rename.
+void BM_ChartDataExport(benchmark::State& state) {
+  ViewBench b;
+  b.view->SetPeriod(PERIOD_DAY);
+  zv::CopyGbkField(b.view->m_layout.klineSlots[0].indicator, 20, "BOLL");
+  CVekKlineShowKline& k = *b.view->Kline();
+  k.m_dataChanged = 1;
+  b.view->ComposePicture();
+  k.m_firstBar = 0;
+  k.m_lastBar = std::min(b.view->m_nBars, kExportBars) - 1;
+  const std::string path = b.root.path() + "/outputData.xls";
+  size_t rows = 0, cols = 0;
+  for (auto _ : state) {
+    const OutputGrid grid = b.view->FillOutputGrid(0);
+    rows = grid.size() - 1;
+    cols = grid[0].size();
+    if (!WriteExportFile(path, BuildExportText(grid))) state.SkipWithError("write failed");
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["columns"] = static_cast<double>(cols);
+}
+BENCHMARK(BM_ChartDataExport)->Unit(benchmark::kMillisecond);
+
+// The file of 6,400 rows by 10 columns of the export's number format, text and write.
+void BM_ExportFile(benchmark::State& state) {
+  zvtest::TempRoot root;
+  const KlineArray bars = zvbench::WeekdayWalk(kExportBars, 99u);
+  OutputGrid grid(1, std::vector<std::string>(10, "caption"));
+  for (const KlineRecord& b : bars) {
+    std::vector<std::string> row{std::to_string(b.time)};
+    for (float x : {b.open, b.high, b.low, b.close, b.volume, b.amount / 10000, b.close * 1.1f, b.close, b.close * 0.9f})
+      row.push_back(zv::FormatFloat(x));
+    grid.push_back(std::move(row));
+  }
+  const std::string path = root.path() + "/outputData.xls";
+  for (auto _ : state)
+    if (!WriteExportFile(path, BuildExportText(grid))) state.SkipWithError("write failed");
+  state.counters["rows"] = static_cast<double>(grid.size() - 1);
+}
+BENCHMARK(BM_ExportFile)->Unit(benchmark::kMillisecond);
 
 void BM_ViewCrossHairStep(benchmark::State& state) {
   ViewBench b;
