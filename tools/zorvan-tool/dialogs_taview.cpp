@@ -1,5 +1,6 @@
 // The technical-analysis view's dialogs for "render dialog", over a chart of 300 day bars.
 #include <QComboBox>
+#include <QPalette>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "formula/formularcontent.h"
 #include "formula/formulalib.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -44,6 +46,19 @@ struct ChartFixture {
     doc.m_curStockKind = KIND_SH_A;
     view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr);
     SerializeFormularLibrary(&doc, 2, true);
+    if (doc.m_formulaLists[2].empty()) {
+      // A new data root has no pattern library: three patterns of the terminal's kind.
+      const char* patterns[][3] = {{"KSTAR", "早晨之星", "REF(C,2)<REF(O,2) AND C>O AND C>REF(C,2);"},
+                                   {"KUP3", "红三兵", "C>O AND REF(C,1)>REF(O,1) AND REF(C,2)>REF(O,2);"},
+                                   {"KDOWN", "乌云盖顶", "REF(C,1)>REF(O,1) AND C<O AND C<(REF(C,1)+REF(O,1))/2;"}};
+      for (const auto& p : patterns) {
+        auto* f = new CFormularContent;
+        f->m_name = p[0];
+        f->m_description = zv::Utf8ToGbk(p[1]);
+        f->m_source = p[2];
+        doc.m_formulaLists[2].push_back(f);
+      }
+    }
     view->resize(1000, 600);
     view->ComposePicture();
   }
@@ -100,10 +115,17 @@ ZORVAN_RENDER_DIALOG("chart-value-ranges", "设置图形的最大值、最小值
   return std::unique_ptr<QWidget>(new CChartRangeDlg(v));
 });
 
-ZORVAN_RENDER_DIALOG("chart-note-box", "the note tool's text box", [](zvtool::DialogFixture& fx) {
-  auto dlg = std::make_unique<CInputBoxDlg>(Chart(fx), QPoint(0, 0));
+ZORVAN_RENDER_DIALOG("chart-note-box", "the note tool's text box (90 x 20) where the user clicked", [](zvtool::DialogFixture& fx) {
+  // The borderless box is shown inside a patch of chart background, as the user sees it.
+  auto patch = std::make_unique<QWidget>();
+  patch->resize(200, 60);
+  patch->setAutoFillBackground(true);
+  patch->setPalette(QPalette(Qt::black));
+  auto* dlg = new CInputBoxDlg(Chart(fx), QPoint(0, 0));
+  dlg->setParent(patch.get(), Qt::Widget);
+  dlg->move(30, 20);
   dlg->m_edit->setText(QStringLiteral("突破"));
-  return std::unique_ptr<QWidget>(dlg.release());
+  return std::unique_ptr<QWidget>(patch.release());
 });
 
 ZORVAN_RENDER_DIALOG("chart-pattern-list", "K线组合: the pattern formulas", [](zvtool::DialogFixture& fx) {
