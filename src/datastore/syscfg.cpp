@@ -25,12 +25,37 @@ const uint32_t kDefaultColors[SYS_COLOR_COUNT] = {
     Rgb(128, 255, 128), Rgb(255, 128, 128), Rgb(128, 128, 0),   Rgb(0, 0, 0),
 };
 
-// Backgrounds of the predefined schemes; the other colours follow the default table.
-const uint32_t kSchemeBackgrounds[COLOR_SCHEME_COUNT] = {
-    Rgb(0, 0, 0),       Rgb(0, 0, 0),     Rgb(255, 255, 255), Rgb(255, 255, 255),
-    Rgb(255, 255, 255), Rgb(0, 0, 96),    Rgb(0, 64, 64),     Rgb(192, 192, 192),
-    Rgb(0, 0, 0),       Rgb(0, 0, 0),     Rgb(0, 0, 0),       Rgb(0, 0, 0),
-};
+// The preset schemes, in the combo's order 红黑, 白黑, 蓝白, 绿白, 黑白, 海蓝, 青绿, 浅灰 (slots 8 to 11
+// are spare copies of the default table): dark ones keep the default colours on their own
+// background, light ones turn text, lines and the board dark.
+void BuildScheme(int k, uint32_t (&c)[SYS_COLOR_COUNT]) {
+  std::memcpy(c, kDefaultColors, sizeof kDefaultColors);
+  struct Look {
+    uint32_t background, axes;
+    bool light;
+  };
+  static const Look looks[8] = {
+      {Rgb(0, 0, 0), Rgb(160, 0, 0), false},         {Rgb(255, 255, 255), Rgb(0, 0, 0), true},
+      {Rgb(255, 255, 255), Rgb(0, 0, 160), true},    {Rgb(255, 255, 255), Rgb(0, 128, 0), true},
+      {Rgb(0, 0, 0), Rgb(192, 192, 192), false},     {Rgb(0, 0, 96), Rgb(96, 160, 255), false},
+      {Rgb(0, 64, 64), Rgb(0, 192, 160), false},     {Rgb(212, 212, 212), Rgb(64, 64, 64), true},
+  };
+  if (k < 0 || k >= 8) return;
+  const Look& l = looks[k];
+  c[0] = c[18] = l.background;
+  c[2] = l.axes;
+  if (!l.light) {
+    c[17] = l.axes;
+    return;
+  }
+  const uint32_t light[20] = {
+      l.background,       Rgb(0, 0, 0),     l.axes,            Rgb(220, 0, 0),   Rgb(0, 150, 0),
+      Rgb(0, 0, 0),       Rgb(0, 0, 255),   Rgb(0, 0, 0),      Rgb(200, 120, 0), Rgb(160, 0, 160),
+      Rgb(0, 140, 0),     Rgb(0, 80, 200),  Rgb(120, 120, 255), Rgb(220, 0, 0),  Rgb(0, 0, 0),
+      Rgb(0, 150, 0),     Rgb(180, 200, 255), Rgb(160, 160, 160), l.background,  Rgb(236, 236, 200),
+  };
+  std::memcpy(c, light, sizeof light);
+}
 
 void SetFont(LogFontRecord& f, int32_t height, int32_t weight) {
   f = LogFontRecord{};
@@ -61,8 +86,7 @@ struct Block {
 SysSettings::SysSettings() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   for (int k = 0; k < COLOR_SCHEME_COUNT; ++k) {
-    std::memcpy(colorSchemes.schemes[k], kDefaultColors, sizeof kDefaultColors);
-    colorSchemes.schemes[k][0] = kSchemeBackgrounds[k];
+    BuildScheme(k, colorSchemes.schemes[k]);
   }
   std::memcpy(colors.colors, kDefaultColors, sizeof kDefaultColors);
 
@@ -163,11 +187,15 @@ SysCfgRead ReadSysCfg(SysSettings& s, const std::string& path, bool repair) {
   if (repair) {
     s.klineLayout.minuteWindowCount = 2;
     SetSlot(s.klineLayout.klineSlots[0], s.klineLayout.klineSlots[0].heightRatio, "MA");
+    // The quote-board font the user chose is kept; only an unusable record falls back.
     LogFontRecord& f1 = s.fonts.fonts[1];
-    f1.lfHeight = 14;
-    f1.lfWeight = 400;
-    std::memset(f1.lfFaceName, 0, sizeof f1.lfFaceName);
-    std::memcpy(f1.lfFaceName, kSongTi, sizeof kSongTi);
+    if (f1.lfFaceName[0] == 0 || f1.lfHeight == 0 || f1.lfHeight < -200 || f1.lfHeight > 200 || f1.lfWeight < 0 ||
+        f1.lfWeight > 1000) {
+      f1.lfHeight = 14;
+      f1.lfWeight = 400;
+      std::memset(f1.lfFaceName, 0, sizeof f1.lfFaceName);
+      std::memcpy(f1.lfFaceName, kSongTi, sizeof kSongTi);
+    }
     for (auto& w : s.userWidths.widths)
       if (w < 10 || w > 1200) w = 60;
   }

@@ -52,6 +52,8 @@ SysSettings Distinct() {
   s.colors.colors[33] = 0xABCDEF;
   s.baseFont.lfWeight = 123;
   s.fonts.fonts[3].lfHeight = -33;
+  s.fonts.fonts[1].lfHeight = 18;  // a board font the user chose survives the next start
+  std::memcpy(s.fonts.fonts[1].lfFaceName, "Arial", 6);
   s.params.field18 = 18;
   s.intervals.minutes[4] = 44;
   s.paramsB.field6 = 66;
@@ -107,8 +109,19 @@ TEST_F(SysCfgTest, RoundTripKeepsEveryGroup) {
   SysSettings repaired;
   ASSERT_EQ(ReadSysCfg(repaired, Path()), SYSCFG_READ_OK);
   repaired.klineLayout.minuteWindowCount = s.klineLayout.minuteWindowCount;
-  repaired.fonts.fonts[1] = s.fonts.fonts[1];
   EXPECT_TRUE(SameSettings(s, repaired));
+}
+
+TEST_F(SysCfgTest, UnusableBoardFontFallsBackToTheDefault) {
+  SysSettings s;
+  std::memset(s.fonts.fonts[1].lfFaceName, 0, 32);
+  s.fonts.fonts[1].lfHeight = 30;
+  ASSERT_TRUE(WriteSysCfg(s, Path()));
+  SysSettings back;
+  ASSERT_EQ(ReadSysCfg(back, Path()), SYSCFG_READ_OK);
+  EXPECT_EQ(back.fonts.fonts[1].lfHeight, 14);
+  EXPECT_EQ(back.fonts.fonts[1].lfWeight, 400);
+  EXPECT_EQ(zv::FieldString(back.fonts.fonts[1].lfFaceName, 32), kSongTi);
 }
 
 TEST_F(SysCfgTest, HandBuiltFixtureLandsInTheRightFields) {
@@ -119,9 +132,9 @@ TEST_F(SysCfgTest, HandBuiltFixtureLandsInTheRightFields) {
   Put<uint32_t>(img, 592, 0x0000FF);                // colour 0
   Put<uint32_t>(img, 592 + 19 * 4, 0x00FF00);       // colour 19
   Put<int32_t>(img, 728, -20);                      // base font height
-  Put<int32_t>(img, 848 + 60, 20);                  // font 1 height: repaired to 14
-  Put<int32_t>(img, 848 + 60 + 16, 700);            // font 1 weight: repaired to 400
-  PutText(img, 848 + 60 + 28, "Arial");             // font 1 face: repaired
+  Put<int32_t>(img, 848 + 60, 20);                  // font 1 height: the user's, kept
+  Put<int32_t>(img, 848 + 60 + 16, 700);            // font 1 weight: kept
+  PutText(img, 848 + 60 + 28, "Arial");             // font 1 face: kept
   Put<int32_t>(img, 848 + 120, -18);                // font 2 height
   PutText(img, 848 + 120 + 28, "Courier");
   Put<int32_t>(img, 1088, 100);                     // day data kept
@@ -164,9 +177,9 @@ TEST_F(SysCfgTest, HandBuiltFixtureLandsInTheRightFields) {
   EXPECT_EQ(s.colors.colors[19], 0x00FF00u);
   EXPECT_EQ(s.colors.colors[1], 0u);
   EXPECT_EQ(s.baseFont.lfHeight, -20);
-  EXPECT_EQ(s.fonts.fonts[1].lfHeight, 14);
-  EXPECT_EQ(s.fonts.fonts[1].lfWeight, 400);
-  EXPECT_EQ(zv::FieldString(s.fonts.fonts[1].lfFaceName, 32), kSongTi);
+  EXPECT_EQ(s.fonts.fonts[1].lfHeight, 20);
+  EXPECT_EQ(s.fonts.fonts[1].lfWeight, 700);
+  EXPECT_EQ(zv::FieldString(s.fonts.fonts[1].lfFaceName, 32), "Arial");
   EXPECT_EQ(s.fonts.fonts[2].lfHeight, -18);
   EXPECT_EQ(zv::FieldString(s.fonts.fonts[2].lfFaceName, 32), "Courier");
   EXPECT_EQ(s.params.dayKeepDays, 100);

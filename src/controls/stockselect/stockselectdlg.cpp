@@ -35,6 +35,10 @@ StockChooserWizard& Wizard() {
 
 void SetStockChooserWizard(StockChooserWizard wizard) { Wizard() = std::move(wizard); }
 
+bool RunStockChooserWizard(char first, bool letter, std::string& text, int& kind) {
+  return Wizard() && Wizard()(first, letter, text, kind);
+}
+
 CStockSelectDlg::CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults,
                                  int singleChoice)
     : QDialog(parent),

@@ -17,6 +17,8 @@ class QTabBar;
 // and, for a stock, its kind. The terminal installs its wizard; without one typing does nothing.
 using StockChooserWizard = std::function<bool(char first, bool letter, std::string& text, int& kind)>;
 void SetStockChooserWizard(StockChooserWizard wizard);
+// Runs the installed wizard (other stock fields use it too); false without one.
+bool RunStockChooserWizard(char first, bool letter, std::string& text, int& kind);
 
 class CStockSelectDlg : public QDialog {
  public:
