@@ -20,6 +20,7 @@
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
 #include "app/rankinghost.h"
+#include "app/settingshost.h"
 #include "net/cipherlib.h"
 #include "net/klinedownload.h"
 #include "net/quotesession.h"
@@ -154,6 +155,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
 
   // The nine-pane ranking and the big-order monitor (command 32852, action BigBillAction).
   CRankingHost* Ranking() { return m_ranking.get(); }
+  // The options sheet and the investment book (commands 32817, 32831).
+  CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
+  bool StoresOpen() const { return m_storesOpen; }
   QAction* BigBillAction() { return m_bigBillAction; }
 
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
@@ -284,6 +288,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
   std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this);
   std::unique_ptr<CFrameReportHost> m_reportHost;
+  std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

@@ -165,6 +165,8 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
         enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_stores.Doc().m_klineViews.size() <= 5;
         break;
       case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
+      case ID_SETTINGS_SHEET: enabled = m_storesOpen; break;
+      case ID_INVEST_ACCOUNTS: enabled = true; break;
       case ID_CLEAR_TODAY:
       case ID_DATA_MANAGE:
       case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
@@ -260,6 +262,8 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     case ID_DATA_DOWNLOAD: OnDataDownload(); return true;
     case ID_DATA_MANAGE: m_dataHost->OpenDataManagement(m_stores.Doc()); return true;
+    case ID_SETTINGS_SHEET: m_settingsHost->RunOptionsSheet(); return true;
+    case ID_INVEST_ACCOUNTS: m_settingsHost->RunInvestBook(); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

@@ -48,6 +48,7 @@ const std::vector<MainMenuRow>& MainMenuRows() {
       {1, 0, nullptr},
       {1, 32852, "大单提取(&F)"},
       {1, 32829, "委托交易(&Z)\tF12"},
+      {1, 32831, "投资管理(&T)"},
       {1, 0, nullptr},
       {1, 32924, "数据下载(&S)"},
       {1, 0, nullptr},

@@ -195,6 +195,16 @@ CBigBillDlg::~CBigBillDlg() {
   if (m_store) CloseNow();
 }
 
+void CBigBillDlg::OnSettingsChanged() {
+  if (!m_doc || !m_pGrid) return;
+  const uint32_t* c = m_doc->m_sysCfg.colors.colors;
+  m_pGrid->SetColours(c[CI_BOARD_BACKGROUND], c[CI_BOARD_LINE], c[CI_BOARD_HIGHLIGHT]);
+  m_pGrid->SetFixedBkColor(c[CI_BOARD_BACKGROUND]);
+  m_pGrid->SetOutsideColour(c[CI_BOARD_BACKGROUND]);
+  m_pGrid->m_gridColour = c[CI_BOARD_BACKGROUND];
+  m_pGrid->viewport()->update();
+}
+
 void CBigBillDlg::BuildGrid() {
   CBigOrderGrid* g = m_pGrid;
   g->SetListMode(true);

@@ -56,6 +56,8 @@ class CBigBillDlg : public QDialog {
   bool CloseNow();
 
   CBigOrderGrid* Grid() const { return m_pGrid; }
+  // MSG_SETTINGS_CHANGED: the grid takes the board colours 18, 17 and 16 again.
+  void OnSettingsChanged();
   CRhsData* Store() const { return m_store; }
   int ShownCount() const { return m_nShown; }
   int RowCapacity() const { return m_nCapacity; }

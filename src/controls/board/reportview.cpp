@@ -1,4 +1,5 @@
 #include "controls/board/reportview.h"
+#include "controls/uifont.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -944,7 +945,17 @@ int CPlimoReportView::OnMessage(int msg, intptr_t wParam, intptr_t lParam) {
     case MSG_REPORT_SCROLL_ROW: StepHorizontal(wParam != 0 ? 1 : 0); break;
     case MSG_REPORT_REFILL: ShowPage(m_nTab); break;
     case MSG_COLUMN_DELETE: ApplyColumnChoice(static_cast<int>(wParam)); break;
-    case MSG_SETTINGS_CHANGED: OnUpdateColumns(); break;
+    case MSG_SETTINGS_CHANGED:
+      if (m_doc) {
+        // The board font of the settings, when it differs from the grid's.
+        const QFont f = zv::UiFont(m_doc->m_sysCfg.fonts.fonts[1]);
+        const QFont& g = m_pGrid->GetGridFont();
+        if (f.family() != g.family() || f.pixelSize() != g.pixelSize() || f.pointSizeF() != g.pointSizeF() ||
+            f.weight() != g.weight())
+          m_pGrid->SetGridFont(f);
+      }
+      OnUpdateColumns();
+      break;
     default: break;
   }
   return 0;

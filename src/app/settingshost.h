@@ -1,0 +1,27 @@
+#pragma once
+// The frame's side of the options sheet and the investment book: runs them, commits the sheet's
+// values into the document and tells the open views.
+#include <functional>
+
+class CMainFrame;
+class COPTION;
+class CAccountLoginDlg;
+
+class CFrameSettingsHost {
+ public:
+  explicit CFrameSettingsHost(CMainFrame& frame) : m_frame(frame) {}
+  // Command 32817: the sheet modally; OK commits and the views re-apply the settings.
+  void RunOptionsSheet();
+  // OK of the sheet: the values into the document, then charts, board, big-order monitor and
+  // nine-pane dialog re-apply them.
+  void ApplyOptions(const COPTION& sheet);
+  // Command 32831: the investment book's login.
+  void RunInvestBook();
+
+  // The modal runs; tests answer them (true = OK).
+  std::function<bool(COPTION& sheet)> runSheet;
+  std::function<void(CAccountLoginDlg& dlg)> runLogin;
+
+ private:
+  CMainFrame& m_frame;
+};
