@@ -49,7 +49,7 @@ float RoundTo(double v, float step) { return static_cast<float>(std::round(v / s
 }  // namespace
 
 SyntheticMarket::SyntheticMarket(uint64_t seed, const MarketClock& clock)
-    : m_seed(seed), m_clock(clock), m_rng(seed) {
+    : m_seed(seed), m_clock(clock), m_start(clock.Now()), m_rng(seed) {
   std::uniform_real_distribution<double> price(3.0, 60.0);
   auto name = [&](const char* suffix) {
     std::string n = kSyllables[m_rng() % 12];
@@ -103,7 +103,18 @@ void SyntheticMarket::Add(const std::string& code, uint16_t market, const std::s
   q.bidPrice5 = prevClose - 5 * s.tick;
   q.askPrice5 = prevClose + 5 * s.tick;
   q.bidVolume4 = q.askVolume4 = q.bidVolume5 = q.askVolume5 = 50.0f;
-  m_secs.push_back(s);
+  double five = 0;
+  for (const KlineRecord& b : DayBars(s, 5)) five += b.volume;
+  s.avgVolume5 = static_cast<float>(five / 5);
+  // The day so far: the opening trades make the quote.
+  const std::vector<TickListItem> opening = OpeningTrades(s);
+  s.opening = static_cast<int>(opening.size());
+  float before = 0;
+  for (const TickListItem& t : opening) {
+    TakeTrade(s, t.price, t.volume - before, t.time, false);
+    before = t.volume;
+  }
+  m_secs.push_back(std::move(s));
 }
 
 const Security* SyntheticMarket::Find(uint16_t market, const std::string& code) const {
@@ -129,39 +140,57 @@ std::string SyntheticMarket::Step() {
   std::uniform_int_distribution<int> lots(1, 500);
   Bytes out;
   for (Security& s : m_secs) {
-    // About a tenth of the market moves per step; the draw is made for every security so
+    // About a tenth of the market trades per step; the draw is made for every security so
     // that always-moving codes leave the rest of the market as the seed makes it.
     const bool drawn = m_rng() % 10 == 0;
     if (!drawn && std::find(m_alwaysMoving.begin(), m_alwaysMoving.end(), s.code) == m_alwaysMoving.end()) continue;
-    QuoteRecord& q = s.quote;
-    double p = q.price * (1.0 + move(m_rng));
-    double lo = s.prevClose * 0.9, hi = s.prevClose * 1.1;  // price limits
+    const float last = s.quote.price;  // packed field: by value
+    double p = last * (1.0 + move(m_rng));
+    const double lo = s.prevClose * 0.9, hi = s.prevClose * 1.1;  // price limits
     p = std::min(hi, std::max(lo, p));
-    q.price = std::max(s.tick, RoundTo(p, s.tick));
-    if (q.volume == 0) q.open = q.price;
-    const float price = q.price, high = q.high, low = q.low;  // packed fields: by value
-    q.high = std::max(high, price);
-    q.low = std::min(low, price);
-    float v = static_cast<float>(lots(m_rng));
-    q.curVolume = v;
-    q.volume += v;
-    q.amount += v * 100.0f * q.price;
-    if (m_rng() & 1)
-      q.outerVolume += v;
-    else
-      q.innerVolume += v;
-    for (int i = 0; i < 3; ++i) {
-      q.bidPrice[i] = q.price - s.tick * (i + 1);
-      q.askPrice[i] = q.price + s.tick * (i + 1);
-    }
-    q.bidPrice4 = q.price - 4 * s.tick;
-    q.askPrice4 = q.price + 4 * s.tick;
-    q.bidPrice5 = q.price - 5 * s.tick;
-    q.askPrice5 = q.price + 5 * s.tick;
-    q.time = now;
-    AppendRecord(out, q);
+    TakeTrade(s, std::max(s.tick, RoundTo(p, s.tick)), static_cast<float>(lots(m_rng)), now, true);
+    AppendRecord(out, s.quote);
   }
   return out;
+}
+
+void SyntheticMarket::TakeTrade(Security& s, float price, float lots, int32_t time, bool live) {
+  QuoteRecord& q = s.quote;
+  const float before = q.volume > 0 ? q.price : s.prevClose;
+  if (q.volume <= 0) q.open = q.high = q.low = price;
+  const float high = q.high, low = q.low;  // packed fields: by value
+  q.high = std::max(high, price);
+  q.low = std::min(low, price);
+  q.price = price;
+  q.curVolume = lots;
+  q.volume += lots;
+  q.amount += lots * 100.0f * price;
+  const uint64_t draws = Hash(s.code, static_cast<int64_t>(time) * 7 + static_cast<int64_t>(q.volume));
+  if (price > before || (price == before && (draws & 1)))
+    q.outerVolume += lots;
+  else
+    q.innerVolume += lots;
+  // The book around the price, with its own volumes at every level.
+  auto level = [&](int i) { return static_cast<float>(1 + (draws >> (6 * i)) % 900); };
+  for (int i = 0; i < 3; ++i) {
+    q.bidPrice[i] = price - s.tick * static_cast<float>(i + 1);
+    q.askPrice[i] = price + s.tick * static_cast<float>(i + 1);
+    q.bidVolume[i] = level(i);
+    q.askVolume[i] = level(i + 5);
+  }
+  q.bidPrice4 = price - 4 * s.tick;
+  q.askPrice4 = price + 4 * s.tick;
+  q.bidPrice5 = price - 5 * s.tick;
+  q.askPrice5 = price + 5 * s.tick;
+  q.bidVolume4 = level(3);
+  q.bidVolume5 = level(4);
+  q.askVolume4 = level(8);
+  q.askVolume5 = level(9);
+  const int minutes = MinuteOfDay(time);
+  const float volume = q.volume;
+  q.volumeRatio = minutes > 0 && s.avgVolume5 > 0 ? volume / static_cast<float>(minutes) / (s.avgVolume5 / 240.0f) : 0.0f;
+  q.time = time;
+  if (live) s.live.push_back(TickListItem{time, price, q.volume, q.amount, q.bidPrice[0], q.askPrice[0]});
 }
 
 uint64_t SyntheticMarket::Hash(const std::string& code, int64_t salt) const {
@@ -171,9 +200,24 @@ uint64_t SyntheticMarket::Hash(const std::string& code, int64_t salt) const {
   return h;
 }
 
+namespace {
+
+// Local midnight of the day holding t; the last day asked for is kept (the market's zone keeps
+// no daylight saving, so a day is 86400 seconds).
+std::time_t Midnight(std::time_t t) {
+  thread_local std::time_t from = 1, to = 0;
+  if (t < from || t >= to) {
+    const std::tm tm = zv::LocalTm(t);
+    from = zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    to = from + 86400;
+  }
+  return from;
+}
+
+}  // namespace
+
 int SyntheticMarket::MinuteOfDay(std::time_t t) {
-  std::tm tm = zv::LocalTm(t);
-  int m = tm.tm_hour * 60 + tm.tm_min;
+  const int m = static_cast<int>((t - Midnight(t)) / 60);
   if (m < 9 * 60 + 30) return 0;
   if (m < 11 * 60 + 30) return m - (9 * 60 + 30);
   if (m < 13 * 60) return 120;
@@ -182,9 +226,8 @@ int SyntheticMarket::MinuteOfDay(std::time_t t) {
 }
 
 std::time_t SyntheticMarket::MinuteTime(std::time_t day, int i) {
-  std::tm tm = zv::LocalTm(day);
-  int m = i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120);
-  return zv::MakeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, m / 60, m % 60, 0);
+  const int m = i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120);
+  return Midnight(day) + static_cast<std::time_t>(m) * 60;
 }
 
 std::vector<std::time_t> SyntheticMarket::PastDays(std::time_t t, int n) {
@@ -373,23 +416,25 @@ std::vector<KlineRecord> SyntheticMarket::HistoryBars(const Security& s, const s
   return out;
 }
 
-std::vector<TickListItem> SyntheticMarket::DayTicks(const Security& s) const {
-  const std::time_t now = m_clock.Now();
-  const size_t n = static_cast<size_t>(MinuteOfDay(now)) * 3;  // a few trades per minute
-  const float price = s.quote.price;  // packed field: by value
-  std::vector<double> walk = WalkTo(Hash(s.code, 7 + now / 86400), n, price > 0 ? price : s.prevClose, 0.001);
-  std::mt19937_64 rng(Hash(s.code, 8 + now / 86400));
+std::vector<TickListItem> SyntheticMarket::OpeningTrades(const Security& s) const {
+  const size_t n = static_cast<size_t>(MinuteOfDay(m_start)) * 3;  // a few trades per minute
+  const int64_t day = m_start / 86400;
+  std::vector<double> walk(n);
+  std::mt19937_64 rng(Hash(s.code, 7 + day));
+  std::normal_distribution<double> d(0.0, 0.001);
+  double p = s.prevClose;
+  for (double& w : walk) w = p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, p * (1.0 + d(rng))));
+  std::mt19937_64 lots(Hash(s.code, 8 + day));
   std::vector<TickListItem> out;
   out.reserve(n);
   double vol = 0, amount = 0;
   for (size_t j = 0; j < n; ++j) {
-    const double p = std::min(s.prevClose * 1.1, std::max(s.prevClose * 0.9, walk[j]));
-    const double v = 1 + static_cast<double>(rng() % 200);
-    vol += v;
-    amount += v * 100 * p;
     TickListItem t{};
-    t.time = static_cast<int32_t>(MinuteTime(now, static_cast<int>(j / 3)) - 60 + static_cast<int>(j % 3) * 20);
-    t.price = RoundTo(p, s.tick);
+    t.price = RoundTo(walk[j], s.tick);
+    const double v = 1 + static_cast<double>(lots() % 200);
+    vol += v;
+    amount += v * 100 * t.price;
+    t.time = static_cast<int32_t>(MinuteTime(m_start, static_cast<int>(j / 3)) - 60 + static_cast<int>(j % 3) * 20);
     t.volume = static_cast<float>(vol);
     t.amount = static_cast<float>(amount);
     t.bidPrice1 = t.price - s.tick;
@@ -399,16 +444,29 @@ std::vector<TickListItem> SyntheticMarket::DayTicks(const Security& s) const {
   return out;
 }
 
+std::vector<TickListItem> SyntheticMarket::DayTicks(const Security& s) const {
+  std::vector<TickListItem> out = OpeningTrades(s);
+  out.insert(out.end(), s.live.begin(), s.live.end());
+  return out;
+}
+
 std::string SyntheticMarket::Minutes(const Security& s) const {
   const std::vector<TickListItem> ticks = DayTicks(s);
   Bytes out;
   AppendRecord(out, zv::net::MakeStockHead<16>(s.market, s.code));
-  for (size_t j = 2; j < ticks.size(); j += 3) {  // a minute ends with its third trade
-    MinutePacketItem it{};
-    it.data.minute = static_cast<int32_t>(j / 3);
-    it.data.price = ticks[j].price;
-    it.data.volume = ticks[j].volume;
-    it.data.amount = ticks[j].amount;
+  // A minute ends with its last trade; a minute without one keeps the one before.
+  const int last = std::min(239, std::max(MinuteOfDay(m_clock.Now()) - 1, ticks.empty() ? -1 : MinuteOfDay(ticks.back().time)));
+  size_t j = 0;
+  MinutePacketItem it{};
+  for (int m = 0; m <= last; ++m) {
+    while (j < ticks.size() && MinuteOfDay(ticks[j].time) <= m) {
+      it.data.price = ticks[j].price;
+      it.data.volume = ticks[j].volume;
+      it.data.amount = ticks[j].amount;
+      ++j;
+    }
+    if (it.data.price <= 0) continue;  // no trade yet
+    it.data.minute = m;
     AppendRecord(out, it);
   }
   return out;

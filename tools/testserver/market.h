@@ -38,6 +38,11 @@ struct Security {
   float prevClose;
   float tick;        // price step
   QuoteRecord quote;
+  float avgVolume5 = 0;  // of the last five served day bars
+  // The day's trades: those before the server started (made again on demand) and those since,
+  // as the quote took them.
+  int opening = 0;
+  std::vector<TickListItem> live;
 };
 
 class SyntheticMarket {
@@ -62,8 +67,8 @@ class SyntheticMarket {
   // Replies from generated history (full bodies, head record included). start/end 0 = open.
   std::string DayKlines(const Security& s, int32_t start, int32_t end) const;
   std::string Min5Klines(const Security& s, int32_t start, int32_t end) const;
-  // Today up to now, three trades a minute ending at the served price; the minutes are the
-  // same trades, so the minute chart, the tick list and the quote agree.
+  // The day's trades so far (three a minute up to the server's start, then one per step that
+  // moves the security) are what the quote holds; the minutes are made of them too.
   std::string Minutes(const Security& s) const;
   std::string HistMinutes(const Security& s, int32_t day) const;  // one past day
   std::string Ticks(const Security& s) const;                   // today up to now
@@ -84,6 +89,10 @@ class SyntheticMarket {
   void Add(const std::string& code, uint16_t market, const std::string& name, float prevClose);
   uint64_t Hash(const std::string& code, int64_t salt) const;
   std::vector<TickListItem> DayTicks(const Security& s) const;
+  // Three trades a minute from the opening to the server's start, a walk from the previous close.
+  std::vector<TickListItem> OpeningTrades(const Security& s) const;
+  // A trade into the quote (and into the day's list when it is live).
+  void TakeTrade(Security& s, float price, float lots, int32_t time, bool live);
   // The day bars of the n trading days before today, oldest first; a bar is the same whatever n
   // asks for it (the walk runs back from the previous close).
   std::vector<KlineRecord> DayBars(const Security& s, int n) const;
@@ -99,6 +108,7 @@ class SyntheticMarket {
 
   uint64_t m_seed;
   const MarketClock& m_clock;
+  std::time_t m_start;  // the market time the server started at
   std::mt19937_64 m_rng;
   std::vector<Security> m_secs;
   std::vector<std::string> m_alwaysMoving;

@@ -291,11 +291,12 @@ TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
   EXPECT_EQ(GetKlineCount("000001", KIND_SZ_A, true), 0);
 
   // Ticks after a subscription (three a minute up to 10:30) replayed into the record and
-  // the live tick file.
-  ASSERT_EQ(Find("600000", KIND_SH_A)->volume, 0.0f);
+  // the live tick file: they are the trades the quote holds.
+  const float quoted = Find("600000", KIND_SH_A)->volume;
+  EXPECT_GT(quoted, 0.0f);
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return Find("600000", KIND_SH_A)->volume > 0; }));
-  EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), 180);
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 180; }));
+  EXPECT_EQ(Find("600000", KIND_SH_A)->volume, quoted);
 
   ASSERT_EQ(server.Command("send chuquan SH600000"), "ok 1");
   ChuquanRecord* items = nullptr;
@@ -359,6 +360,44 @@ TEST_F(SessionLoopback, LostConnectionReconnectsOnceAfterFiveSecondsAndRestores)
   EXPECT_EQ(session->Counters().initPackages, 1);
   EXPECT_TRUE(ui.Has("hide-login"));
   EXPECT_NE(LogText().find("CMainFrame::OnTimer: lt_close"), std::string::npos);
+}
+
+TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
+  zvtest::TestServer server(ServerArgs({"--speed", "0", "--always-move", "600000"}));
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  // Five steps of twenty market seconds after 10:30; 600000 trades on each.
+  for (int i = 0; i < 5; ++i) {
+    const int applied = session->Counters().quotesApplied;
+    ASSERT_EQ(server.Command("market-step 20").rfind("ok ", 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied > applied; }));
+  }
+  StockRecord* r = Find("600000", KIND_SH_A);
+  ASSERT_NE(r, nullptr);
+  const float volume = r->volume, high = r->high, low = r->low, price = r->price, open = r->open;
+
+  // The day's ticks: three a minute up to 10:30 and the five since, ending where the quote stands.
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 185; }));
+  std::vector<TickRecord> ticks;
+  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 185);
+  float hi = ticks[0].price, lo = ticks[0].price;
+  for (const TickRecord& t : ticks) {
+    hi = std::max(hi, t.price);
+    lo = std::min(lo, t.price);
+  }
+  EXPECT_EQ(ticks.front().price, open);
+  EXPECT_EQ(ticks.back().price, price);
+  EXPECT_EQ(ticks.back().volume, volume);
+  EXPECT_EQ(hi, high);
+  EXPECT_EQ(lo, low);
+
+  // The minutes are the same trades: each ends at its last tick.
+  session->RequestMinuteData("600000", KIND_SH_A);
+  ASSERT_TRUE(WaitFor([&] { return r->minutes[59].volume > 0; }));
+  EXPECT_EQ(r->minutes[59].volume, ticks[179].volume);
+  EXPECT_EQ(r->minutes[59].price, ticks[179].price);
+  EXPECT_EQ(r->minutes[0].volume, ticks[2].volume);
 }
 
 TEST_F(SessionLoopback, TheBreadthCountsTheServedQuotes) {
