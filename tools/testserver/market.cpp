@@ -187,8 +187,21 @@ void SyntheticMarket::TakeTrade(Security& s, float price, float lots, int32_t ti
   q.askVolume4 = level(8);
   q.askVolume5 = level(9);
   const int minutes = MinuteOfDay(time);
-  const float volume = q.volume;
+  const float volume = q.volume, amount = q.amount;
   q.volumeRatio = minutes > 0 && s.avgVolume5 > 0 ? volume / static_cast<float>(minutes) / (s.avgVolume5 / 240.0f) : 0.0f;
+  // The rise and the amount over the last five minutes, from where the minute five back ended.
+  const int m = std::min(minutes, 239);
+  s.minutePrice[static_cast<size_t>(m)] = price;
+  s.minuteAmount[static_cast<size_t>(m)] = amount;
+  float basePrice = s.prevClose, baseAmount = 0;
+  for (int k = m - 5; k >= 0; --k)
+    if (s.minutePrice[static_cast<size_t>(k)] > 0) {
+      basePrice = s.minutePrice[static_cast<size_t>(k)];
+      baseAmount = s.minuteAmount[static_cast<size_t>(k)];
+      break;
+    }
+  q.riseSpeed = basePrice > 0 ? (price - basePrice) / basePrice : 0.0f;
+  q.spanAmount = amount - baseAmount;
   q.time = time;
   if (live) s.live.push_back(TickListItem{time, price, q.volume, q.amount, q.bidPrice[0], q.askPrice[0]});
 }

@@ -43,6 +43,8 @@ struct Security {
   // as the quote took them.
   int opening = 0;
   std::vector<TickListItem> live;
+  // Price and amount at the end of each trading minute that had a trade (0: none).
+  std::vector<float> minutePrice = std::vector<float>(240, 0.0f), minuteAmount = std::vector<float>(240, 0.0f);
 };
 
 class SyntheticMarket {

@@ -375,6 +375,10 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   StockRecord* r = Find("600000", KIND_SH_A);
   ASSERT_NE(r, nullptr);
   const float volume = r->volume, high = r->high, low = r->low, price = r->price, open = r->open;
+  const float riseSpeed = r->riseSpeed;
+  // The book has volumes of its own on both sides, and the volume ratio comes from the history.
+  EXPECT_NE(r->totalBidVolume, r->totalAskVolume);
+  EXPECT_GT(r->volumeRatio, 0.0f);
 
   // The day's ticks: three a minute up to 10:30 and the five since, ending where the quote stands.
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
@@ -391,6 +395,8 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   EXPECT_EQ(ticks.back().volume, volume);
   EXPECT_EQ(hi, high);
   EXPECT_EQ(lo, low);
+  // The rise speed: against the end of the minute five back (10:26, its third tick).
+  EXPECT_FLOAT_EQ(riseSpeed, (price - ticks[170].price) / ticks[170].price);
 
   // The minutes are the same trades: each ends at its last tick.
   session->RequestMinuteData("600000", KIND_SH_A);
