@@ -258,6 +258,7 @@ int CKlineDownload::OnDownloadCommand(int command, const DownloadRange* range) {
     DropSocket();
     SetStartButton(true);
     Status(kCancelled);
+    m_ui->SetServerText({});
     return 1;
   }
   if (command != kCommandStart || !range) return 1;
@@ -349,6 +350,7 @@ int CKlineDownload::SendDownloadRequest(int32_t start, int32_t end, int32_t five
 void CKlineDownload::FinishKlineDownload() {
   m_timeoutOn = false;
   Status(kDone);
+  m_ui->SetServerText({});  // no server is being downloaded from any more
   DropSocket();
   // Only a period whose every batch reached the K-line files counts as complete.
   int32_t day, min5;

@@ -171,6 +171,12 @@ TEST_F(DownloadCore, BatchesAreWrittenByGroupAndEachPeriodFollowsTheLast) {
   EXPECT_EQ(ui.calls.back(), "progress 0/0");
   EXPECT_EQ(download->DownloadPeriod(), 1);
   EXPECT_EQ(Requests(), (std::vector<int>{0, 1}));
+  auto serverLine = [&] {
+    for (auto it = ui.calls.rbegin(); it != ui.calls.rend(); ++it)
+      if (it->rfind("server ", 0) == 0) return *it;
+    return std::string();
+  };
+  EXPECT_EQ(serverLine(), "server 当前正从near服务器开始下载！");
 
   Frame(RT_DOWNLOAD_DATA, Raw(DownloadDataHead{1, 1}) + Raw(MakeStockHead<32>(MARKET_SH, "600000")) +
                               Raw(Bar(Day(2026, 12, 11, 14), 3)));
@@ -178,6 +184,7 @@ TEST_F(DownloadCore, BatchesAreWrittenByGroupAndEachPeriodFollowsTheLast) {
   EXPECT_TRUE(ui.Has("status 下载完成"));
   EXPECT_EQ(ui.calls.back(), "button idle");
   EXPECT_EQ(prompts.asked, (std::vector<std::string>{"提示:下载完成"}));
+  EXPECT_EQ(serverLine(), "server ");  // the line no longer says a download is starting
   EXPECT_EQ(download->Socket(), nullptr);
   EXPECT_FALSE(download->TimeoutRunning());
   int32_t day = 0, min5 = 0;
