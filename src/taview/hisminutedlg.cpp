@@ -148,7 +148,19 @@ void CHisMinuteDlg::wheelEvent(QWheelEvent* e) { ScrollBy(e->angleDelta().y() > 
 void CHisMinuteDlg::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Up) ScrollBy(-1);
   else if (e->key() == Qt::Key_Down) ScrollBy(1);
+  else if (e->key() == Qt::Key_Escape) hide();  // a dialog's cancel
   else QWidget::keyPressEvent(e);
+}
+
+void CHisMinuteDlg::showEvent(QShowEvent* e) {
+  // A window of its own opens where the window system puts it (the screen's top left under
+  // some): the first showing centres it over the frame, later ones keep where the user left it.
+  if (!m_placed && parentWidget()) {
+    m_placed = true;
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    move(owner.center() - QPoint(width() / 2, height() / 2));
+  }
+  QWidget::showEvent(e);
 }
 
 void CHisMinuteDlg::DrawChart(QPainter& p, QPoint mouse) {

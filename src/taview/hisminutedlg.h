@@ -48,6 +48,7 @@ class CHisMinuteDlg : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void DrawChart(QPainter& p, QPoint mouse);
@@ -58,6 +59,7 @@ class CHisMinuteDlg : public QWidget {
   std::unique_ptr<HisMinuteData> m_pData;
   QScrollBar* m_scroll;
   int m_nInfoWidth = 180;
+  bool m_placed = false;  // centred over its parent on its first showing
   bool m_bSplitterDrag = false;
   int m_nFirstRow = 0;
   int m_nRowStep = 10;

@@ -44,6 +44,21 @@ TEST(HisMinuteInfo, FiguresOfTheDay) {
   EXPECT_EQ(u[7], "");
 }
 
+TEST(HisMinuteWindow, OpensCentredOverItsFrameAndEscClosesIt) {
+  QWidget frame;
+  frame.setGeometry(200, 150, 1000, 700);
+  frame.show();
+  CHisMinuteDlg dlg(&frame);
+  dlg.show();
+  EXPECT_LE((dlg.frameGeometry().center() - frame.frameGeometry().center()).manhattanLength(), 2);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  // Shown again where the user moved it.
+  dlg.move(20, 30);
+  dlg.show();
+  EXPECT_EQ(dlg.pos(), QPoint(20, 30));
+}
+
 TEST_F(ViewTest, EnterOnADayBarOpensTheHistoryMinuteWindowForThatDay) {
   CPlimoKlineShowView* v = Open();
   v->setFocus();
