@@ -201,6 +201,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // IDownloadHost
   void RequestServerList(CKlineDownload& download, int request) override;
   void ChooseServer(CKlineDownload& download, const std::vector<ServerEntry>& servers) override;
+  void DayBarsDownloaded() override;
 
   // ---- accelerators, bar buttons, skin commands and the test quote (mainframe_ranges.cpp)
   // The pop-up of tool button 101 and the K-line template's menu with its "显示周期(&T)" pop-up

@@ -93,6 +93,11 @@ void CMainFrame::ChooseServer(CKlineDownload& download, const std::vector<Server
   m_downloadSel->Open(false);
 }
 
+void CMainFrame::DayBarsDownloaded() {
+  // The volume ratio's base follows the bars that came.
+  if (m_storesOpen) m_stores.Doc().CalcAverageVolumes();
+}
+
 bool CMainFrame::CompleteDataBeforePicking() {
   DownloadRange range;
   if (!OfferCompletionBeforePicking(zv::Clock().Now(), range)) return true;

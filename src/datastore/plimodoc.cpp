@@ -138,6 +138,8 @@ int CPlimoDoc::StartupStep(int /*idleCount*/) {
       m_startupStep = 3;
       return 1;
     case 3:
+      // The volume ratio's base: the five-day averages of the stored day bars.
+      CalcAverageVolumes();
       m_startupStep = 4;
       return 1;
     default:

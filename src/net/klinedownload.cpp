@@ -355,7 +355,10 @@ void CKlineDownload::FinishKlineDownload() {
   // Only a period whose every batch reached the K-line files counts as complete.
   int32_t day, min5;
   ReadUserCfg(day, min5);
-  if (m_job.day && m_periodComplete[0] && !m_writeFailed[0]) day = m_job.end;
+  if (m_job.day && m_periodComplete[0] && !m_writeFailed[0]) {
+    day = m_job.end;
+    m_host.DayBarsDownloaded();
+  }
   if (m_job.min5 && m_periodComplete[1] && !m_writeFailed[1]) min5 = m_job.end;
   WriteUserCfg(day, min5);
   SetStartButton(true);

@@ -64,6 +64,8 @@ class IDownloadHost {
   // Probes the servers and calls CKlineDownload::ConnectDownloadServer with the chosen name
   // (now or later). This default takes the first entry at once.
   virtual void ChooseServer(class CKlineDownload& download, const std::vector<ServerEntry>& servers);
+  // Every batch of day bars reached the K-line files (the base of the five-day averages changed).
+  virtual void DayBarsDownloaded() {}
 };
 
 class CKlineDownload {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/syscfg.h"
 #include "datastore/tickdatafile.h"
@@ -71,6 +72,24 @@ TEST_F(DocumentFixture, StagedStepsReturnOneFourTimesThenCountOn) {
   for (int i = 0; i < 6; ++i) got.push_back(doc->StartupStep(i));
   EXPECT_EQ(got, (std::vector<int>{1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(doc->m_startupStep, 6);
+}
+
+TEST_F(DocumentFixture, TheStagedStartFindsTheFiveDayAverageVolumes) {
+  doc = std::make_unique<CPlimoDoc>();
+  ASSERT_TRUE(doc->OnNewDocument());
+  StockRecord* r = nullptr;
+  ASSERT_TRUE(doc->m_stockData.FindOrAddStock("600000", r, KIND_SH_A) && r);
+  std::vector<KlineRecord> bars(6);
+  for (int i = 0; i < 6; ++i) {
+    bars[i] = KlineRecord{};
+    bars[i].time = static_cast<int32_t>(zv::MakeLocalTime(2024, 5, 27 + i, 15));
+    bars[i].open = bars[i].high = bars[i].low = bars[i].close = 10;
+    bars[i].volume = 1000.0f * static_cast<float>(i + 1);
+  }
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, bars.data(), 6, true));
+  while (doc->StartupStep(0)) {
+  }
+  EXPECT_FLOAT_EQ(r->avgVolume5, (2000 + 3000 + 4000 + 5000 + 6000) / 5.0f);
 }
 
 TEST_F(DocumentFixture, SettingsFileOfAnotherKindStopsTheDocument) {

@@ -47,10 +47,12 @@ struct Prompts : zv::IPrompt {
 };
 
 struct Host : IDownloadHost {
+  int dayBars = 0;
   bool FetchServerList(std::string& text) override {
     text = "far#10.0.0.1#0;near#127.0.0.1#7710";
     return true;
   }
+  void DayBarsDownloaded() override { ++dayBars; }
 };
 
 int32_t Day(int y, int m, int d, int h = 0) { return static_cast<int32_t>(zv::MakeLocalTime(y, m, d, h)); }
@@ -185,6 +187,7 @@ TEST_F(DownloadCore, BatchesAreWrittenByGroupAndEachPeriodFollowsTheLast) {
   EXPECT_EQ(ui.calls.back(), "button idle");
   EXPECT_EQ(prompts.asked, (std::vector<std::string>{"提示:下载完成"}));
   EXPECT_EQ(serverLine(), "server ");  // the line no longer says a download is starting
+  EXPECT_EQ(host.dayBars, 1);  // the frame recomputes the five-day averages
   EXPECT_EQ(download->Socket(), nullptr);
   EXPECT_FALSE(download->TimeoutRunning());
   int32_t day = 0, min5 = 0;
