@@ -68,6 +68,8 @@ TEST_F(GridBoard, CellsStatesAndEmptyRows) {
   for (int c = 0; c < g.GetColumnCount(); ++c) EXPECT_EQ(g.GetItemState(7, c) & GVIS_SELECTED, GVIS_SELECTED) << c;
   for (int r = 1; r < 13; ++r) EXPECT_EQ(g.GetItemState(r, 4) & GVIS_SELECTED, GVIS_SELECTED) << r;
   EXPECT_EQ(g.GetItemState(6, 5) & GVIS_SELECTED, 0u);
+  // The sort column's stripe ends with the rows that show a stock.
+  for (int r = 13; r < 16; ++r) EXPECT_EQ(g.GetItemState(r, 4) & GVIS_SELECTED, 0u) << r;
   // Header: captions centred; rows at or past the data row count have no text.
   EXPECT_EQ(zv::GbkToUtf8(g.GetItemText(0, 3)), "涨幅");
   EXPECT_EQ(g.GetItemFormat(0, 3), DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -114,6 +117,23 @@ TEST_F(BoardView, ShortCodesOpenChartsRankingsNinePanesAndChartPeriods) {
   EXPECT_TRUE(view->OnBoardKey(Qt::Key_Return, Qt::NoModifier));
   EXPECT_EQ(host.charts.back(), "600002/10");
   EXPECT_EQ(f.doc.m_curStockCode, "600002");
+}
+
+TEST_F(BoardView, ARightClickPutsTheFocusOnTheRowItsMenuActsOn) {
+  for (const char* code : {"600001", "600002", "600003", "600004"}) f.Add(code, KIND_SH_A);
+  Open();
+  view->show();
+  CGridCtrl* grid = view->Grid();
+  grid->SetFocusRow(1);
+  GridRect cell;
+  ASSERT_TRUE(grid->GetCellRect(3, 4, cell));
+  // The menu opens modally: closed again as soon as it is up.
+  QTimer::singleShot(0, [] {
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
+                    QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+  EXPECT_EQ(grid->GetFocusRow(), 3);
 }
 
 TEST_F(BoardView, F8TheKeyboardWizardAndTheAutomaticPageTurn) {

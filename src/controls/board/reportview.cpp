@@ -1017,8 +1017,11 @@ bool CPlimoReportView::eventFilter(QObject* watched, QEvent* event) {
       QMenu* menu = nullptr;
       if (cell.row == 0 || (cell.row <= 0 && cell.column < 0))
         menu = BuildColumnMenu(cell.column >= 0 ? cell.column : -1);
-      else if (cell.row > 0)
+      else if (cell.row > 0) {
+        // The row is clicked first, as by the left button: the menu acts on the row it shows.
+        if (cell.row < GetPageRowCount() + 1) m_pGrid->SetFocusRow(cell.row);
         menu = BuildContextMenu(cell.row);
+      }
       if (menu) {
         menu->exec(m->globalPosition().toPoint());
         menu->deleteLater();

@@ -455,9 +455,10 @@ bool CGridCtrl::FillCell(CGridCellData& cell, int row, int col) {
     cell.textColour = plain;
     return true;
   }
-  // An empty page keeps its focus on row 1: no highlight bar over a row that shows nothing.
+  // An empty page keeps its focus on row 1: no highlight bar over a row that shows nothing,
+  // nor the sort column's stripe.
   const bool focusRow = row == m_focusCell.row && row < m_dataRowCount;
-  cell.state = (col == m_sortColumn || focusRow) ? GVIS_SELECTED : 0;
+  cell.state = ((col == m_sortColumn && row < m_dataRowCount) || focusRow) ? GVIS_SELECTED : 0;
   if (m_dropHighlightCell.row == row && m_dropHighlightCell.column == col) cell.state |= GVIS_DROPHILITED;
   cell.format = info.format;
   if (row >= m_dataRowCount) {
