@@ -78,6 +78,28 @@ TEST(ReportView, ASortedPageAsksForAFreshServerOrderEverySortInterval) {
   EXPECT_EQ(sent.size(), 2u);
 }
 
+TEST(ReportView, EveryTabKeepsItsOwnSort) {
+  zvtest::BoardFixture f;
+  f.Add("600001", KIND_SH_A);
+  f.Add("000001", KIND_SZ_A);
+  CPlimoReportView view;
+  std::vector<ReportPageRequest> sent;
+  view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
+  view.resize(600, 400);
+  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  const int price = view.ColumnIndexOfId(5007);
+  ASSERT_GT(price, 0);
+  view.Grid()->SetSortColumn(price, true);
+  view.ShowPage(REPORT_TAB_SZ);
+  EXPECT_EQ(view.Grid()->GetSortColumn(), -1);
+  EXPECT_EQ(sent.back().sortColumn, -1);
+  view.ShowPage(REPORT_TAB_SH);
+  EXPECT_EQ(view.Grid()->GetSortColumn(), price);
+  EXPECT_TRUE(view.Grid()->GetSortAscending());
+  EXPECT_EQ(sent.back().sortColumn, 5007);
+  EXPECT_EQ(sent.back().descending, 0);
+}
+
 TEST(ReportView, RefreshFillsAMarketPageThatGainedStocksAfterItOpened) {
   zvtest::BoardFixture f;
   f.Add("000001", KIND_SZ_A);

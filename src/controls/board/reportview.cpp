@@ -363,6 +363,14 @@ void CPlimoReportView::SetTabText(int tab, const std::string& gbk) { m_pPageWnd-
 void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
   if (!m_doc || tab < 0 || tab >= REPORT_TAB_COUNT) return;
   m_bAutoPageTurn = false;
+  // A sort belongs to its tab: the one left keeps it, the one shown gets its own back.
+  if (m_nTab >= 0 && m_nTab < REPORT_TAB_COUNT) {
+    const int col = m_pGrid->GetSortColumn();
+    m_tabSort[m_nTab] = {col > 0 ? m_pGrid->GetColumnId(col) : -1, m_pGrid->GetSortAscending()};
+  }
+  const TabSort sort = m_tabSort[tab];
+  const int sortCol = sort.columnId >= 0 ? ColumnIndexOfId(sort.columnId) : -1;
+  m_pGrid->SetSortColumn(sortCol > 0 ? sortCol : -1, sort.ascending);
   m_nTab = tab;
   m_doc->m_nReportPage = tab;
   SelectTab(tab);
@@ -385,6 +393,7 @@ void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
       ShowConditionListPage();
     else
       ShowConditionPage(m_doc->m_szCurCondition);
+    if (m_pGrid->GetSortColumn() > 0) SortByColumn();  // this page sorts itself
   } else {
     ShowMarketPage(tab, KindOfPage(tab, m_nShMarket, m_nSzMarket));
   }

@@ -230,6 +230,12 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
     int row = -1, column = -1;
   } m_cellClicked;
   int m_nTab = 0;
+  // Each tab's own sort (column id, -1 none; ascending), kept while another tab is shown.
+  struct TabSort {
+    int columnId = -1;
+    bool ascending = false;
+  };
+  TabSort m_tabSort[REPORT_TAB_COUNT];
   int m_nRowCount = 0;
   int m_nPageStockCount = 0;  // the stock table's count of the market page's kind when it was filled
   int m_nCurrentRow = 0;
