@@ -1028,7 +1028,7 @@ TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
     ASSERT_TRUE(zvtest::WaitFor([&] { return !prompt.asked.empty(); }, 30000));
     EXPECT_EQ(prompt.asked, std::vector<std::string>{"下载完成"});
     EXPECT_EQ(dlg->StatusText().toStdString(), "下载完成");
-    EXPECT_EQ(dlg->ServerText().toStdString(), "当前正从test服务器开始下载！");
+    EXPECT_EQ(dlg->ServerText().toStdString(), "");  // no download is starting any more
     EXPECT_GT(dlg->Download().BarsWritten(0), 1000);
     EXPECT_EQ(dlg->Download().BarsWritten(1), 0);
     int32_t day = -1, min5 = -1;
