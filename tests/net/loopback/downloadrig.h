@@ -147,7 +147,8 @@ class DownloadLoopback : public ::testing::Test {
     download->SetCloseWhenDone();
     download->OnInitDialog();
   }
-  bool WaitDone() { return WaitFor([&] { return ui.endCode != 0; }, 60000); }
+  // A whole-market download under the sanitizers on a loaded two-core machine takes minutes.
+  bool WaitDone() { return WaitFor([&] { return ui.endCode != 0; }, 240000); }
 
   TempRoot root;
   zv::ManualClock clock;
