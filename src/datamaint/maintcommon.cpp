@@ -1,6 +1,8 @@
 #include "datamaint/maintcommon.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QPixmap>
 
 #include "datastore/realtimedata.h"
+#include "platform/paths.h"
 
 namespace zvmaint {
 
@@ -42,6 +45,24 @@ qint64 NowMs() {
 }  // namespace
 
 QString Ui(const char* utf8) { return QString::fromUtf8(utf8); }
+
+namespace {
+std::function<void(const QString&)>& HelpOpener() {
+  static std::function<void(const QString&)> open;  // empty: the desktop opens it
+  return open;
+}
+}  // namespace
+
+void SetHelpOpener(std::function<void(const QString& path)> open) { HelpOpener() = std::move(open); }
+
+bool OpenHelpFile() {
+  const std::string path = zv::DataRoot() + "/help.chm";
+  if (!zv::FileExists(path)) return false;
+  const QString p = QString::fromStdString(path);
+  if (HelpOpener()) HelpOpener()(p);
+  else QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+  return true;
+}
 
 void SetKeyboardWizard(WizardFn fn) { WizardSlot() = std::move(fn); }
 const WizardFn& KeyboardWizard() { return WizardSlot(); }

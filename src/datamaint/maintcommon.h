@@ -79,6 +79,11 @@ class CStockCodeEdit : public QLineEdit {
   int m_kind = -1;
 };
 
+// "help.chm" of the data root, opened by the desktop when the file is there; false when not.
+// Tests replace the opener.
+bool OpenHelpFile();
+void SetHelpOpener(std::function<void(const QString& path)> open);
+
 std::time_t ToTime(const QDateTime& t);
 QDateTime FromTime(std::time_t t);
 

@@ -1,6 +1,7 @@
 #include "datamaint/supervisedata.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -39,4 +40,13 @@ CSuperviseData::CSuperviseData(CPlimoDoc* doc, QWidget* parent) : QDialog(parent
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   resize(620, 440);
+}
+
+void CSuperviseData::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1) {
+    if (m_tabs->currentWidget() != m_clear) zvmaint::OpenHelpFile();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }

@@ -21,4 +21,8 @@ class CSuperviseData : public QDialog {
   CClearData* m_clear;
   CCaiwuData* m_caiwu;
   CChuquanData* m_chuquan;
+
+ protected:
+  // F1: the help file, except on the cleanup page, which only takes the key.
+  void keyPressEvent(QKeyEvent* e) override;
 };

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "datamaint/caiwudata.h"
+#include "datamaint/cleardata.h"
 #include "datamaint/chuquandata.h"
 #include "datamaint/chuquaninfodlg.h"
 #include "datamaint/exportdata.h"
@@ -19,6 +20,10 @@
 #include "datamaint/supervisedata.h"
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
+
+#include <QTabWidget>
+#include <QTest>
+#include <fstream>
 
 namespace {
 
@@ -140,6 +145,21 @@ TEST_F(PagesTest, RecordDialogRefusesRightsWithoutPrice) {
   d.accept();
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_FLOAT_EQ(d.m_values.rightsPer10, 2.0f);
+}
+
+TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
+  std::vector<std::string> opened;
+  zvmaint::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CSuperviseData sheet(&doc);
+  QTest::keyClick(sheet.m_import->m_source, Qt::Key_F1);
+  EXPECT_TRUE(opened.empty());  // no help file in this root
+  { std::ofstream(root.file("help.chm")) << "x"; }
+  QTest::keyClick(sheet.m_import->m_source, Qt::Key_F1);
+  EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
+  sheet.m_tabs->setCurrentWidget(sheet.m_clear);
+  QTest::keyClick(sheet.m_clear, Qt::Key_F1);
+  EXPECT_EQ(opened.size(), 1u);
+  zvmaint::SetHelpOpener(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "datastore/caiwufile.h"
 #include "datastore/chuquanfile.h"
 #include "datastore/stockinfocheck.h"
+#include "datastore/stockkind.h"
 #include "maint_fixture.h"
 #include "platform/paths.h"
 
@@ -95,6 +96,25 @@ TEST_F(CaiwuTest, FinRecordsMapOntoTheValues) {
   EXPECT_EQ(b->fin.publicAShares, 0.0f);
   EXPECT_EQ(b->fin.surplusReserve, 0.0f);
   EXPECT_EQ(b->fin.netAssetsPerShare, 0.0f);
+}
+
+// The data notice's financial block gives a stock without base information its capital (what
+// turnover and the chip model divide by).
+TEST_F(CaiwuTest, FinBlockGivesAStockWithoutBaseInformationItsCapital) {
+  doc.m_stockData.AddOrRenameStock("600010", "N", "", KIND_SH_A);
+  StockRecord* s = Find("600010", KIND_SH_A);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(GetCapital(s, doc.m_stockData.LinkedBaseInfo(s)), 0.0f);
+  std::string block(8, '\0');
+  std::string r(166, '\0');
+  std::memcpy(r.data(), "SH", 2);
+  std::memcpy(r.data() + 4, "600010", 6);
+  const float tradable = 5000;
+  std::memcpy(r.data() + 18 + 6 * 4, &tradable, 4);
+  block += r;
+  EXPECT_EQ(ImportFxjCaiwuBytes(doc.m_stockData, block), 1);
+  s = Find("600010", KIND_SH_A);
+  EXPECT_EQ(GetCapital(s, doc.m_stockData.LinkedBaseInfo(s)), 500000.0f);
 }
 
 class ChuquanTest : public MaintFixture {};
