@@ -17,7 +17,7 @@ bool ReadCompanyInfoText(const std::string& code, int kind, std::string& gbk) {
   const char* folder = market == MARKET_SH ? "Data\\sh\\f10\\" : "Data\\sz\\f10\\";
   const std::string name = code + ".TXT";
   if (code.empty() || !zv::IsSafeFileName(name)) return false;
-  const std::string path = zv::StorePath(std::string(folder) + name);
+  const std::string path = zv::StorePath(folder) + name;  // appended: a 0x5C byte is no separator
   const long long size = zv::FileSize(path);
   return size >= 0 && size <= kMaxF10Bytes && zv::ReadWholeFile(path, gbk);
 }

@@ -471,8 +471,8 @@ int CBaseInfoData::ImportF10Text(const char* code, int kind, BaseInfoRecord* rec
   std::string name(code, strnlen(code, 16));
   name += ".TXT";
   if (!zv::IsSafeFileName(name)) return 0;
-  std::string rel = std::string(folder) + name;
-  std::string path = m_folder.empty() ? zv::StorePath(rel) : m_folder + "/" + zv::NormalizeRelative(rel);
+  // The name is appended after the folder's conversion, which would take a 0x5C byte for a separator.
+  std::string path = (m_folder.empty() ? zv::StorePath(folder) : m_folder + "/" + zv::NormalizeRelative(folder)) + name;
   long long size = zv::FileSize(path);
   if (size < 0) return 0;
   if (size > static_cast<long long>(kMaxF10Bytes)) {

@@ -574,7 +574,8 @@ int CBlockStore::CreateBlock(const std::string& folder, const std::string& name,
   if (slot < 0) return 0;
   const std::string code = SlotCode(slot);
   std::string data;
-  const std::string path = folder.empty() ? zv::StorePath(name) : folder + "/" + name;
+  // Appended, not converted: a GBK trail byte of the name may be 0x5C.
+  const std::string path = (folder.empty() ? zv::StorePath("") : folder + "/") + name;
   if (zv::ReadWholeFile(path, data) && data.size() >= 4 && m_pDoc && m_pDoc->m_stockData.IsOpen()) {
     int32_t count = 0;
     std::memcpy(&count, data.data(), 4);

@@ -32,6 +32,10 @@ std::string ConditionIndexName() { return zv::Utf8ToGbk("条件选股"); }
 // the conversion would take for a separator.
 std::string ConditionIndexPath() { return ConditionListPath(ConditionIndexName() + ".DAT"); }
 
+bool IsConditionIndexFileName(const std::string& gbkName) {
+  return strcasecmp(gbkName.c_str(), (ConditionIndexName() + ".DAT").c_str()) == 0;
+}
+
 std::string ConditionListPath(const std::string& gbkName) { return zv::StorePath("data\\block\\") + gbkName; }
 
 std::string ConditionListBytes(const std::vector<ConditionBlockItem>& items) {
@@ -94,10 +98,9 @@ bool ReadConditionBlocks(std::vector<CConditionBlock*>& out) {
   for (const std::string& name : ParseConditionIndex(index)) {
     auto* block = new CConditionBlock(name);
     std::string bytes;
-    // A name the index holds is still checked before it becomes a path; a GBK trail byte may be
-    // a backslash, and the index itself is no list.
-    const bool usable = zv::IsSafeFileName(name) && name.find('\\') == std::string::npos &&
-                        strcasecmp(name.c_str(), (ConditionIndexName() + ".DAT").c_str()) != 0;
+    // A name the index holds is still checked before it becomes a path (appended to the folder,
+    // so a GBK trail byte 0x5C stays in the name), and the index itself is no list.
+    const bool usable = zv::IsSafeFileName(name) && !IsConditionIndexFileName(name);
     if (usable && zv::ReadWholeFile(ConditionListPath(name), bytes)) block->m_items = ParseConditionList(bytes);
     out.push_back(block);
   }

@@ -20,6 +20,9 @@ class CConditionBlock {
 std::string ConditionIndexName();
 // Store path of the index and of one list's file.
 std::string ConditionIndexPath();
+// The index's own file name ("条件选股.DAT", any case): a list of that name would be saved over
+// the index, so no list may have it.
+bool IsConditionIndexFileName(const std::string& gbkName);
 std::string ConditionListPath(const std::string& gbkName);
 
 // A list file: int32 count, then per stock its code (6 bytes), int32 kind and two blanks.

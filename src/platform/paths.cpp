@@ -66,8 +66,18 @@ std::string StorePath(std::string_view path) {
 
 bool IsSafeFileName(std::string_view name) {
   if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-  for (unsigned char c : name)
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    // A GBK character's trail byte may be 0x5C: half of a character, not a separator.
+    if (c >= 0x81 && c <= 0xFE && i + 1 < name.size()) {
+      const auto t = static_cast<unsigned char>(name[i + 1]);
+      if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+        ++i;
+        continue;
+      }
+    }
     if (c < 0x20 || c == '/' || c == '\\' || c == 0x7f || c == ':') return false;
+  }
   return true;
 }
 

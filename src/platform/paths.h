@@ -17,7 +17,9 @@ std::string StorePath(std::string_view path);
 std::string NormalizeRelative(std::string_view path);
 
 // A single file-name component from outside (server, import, dialog): no separators,
-// no "." or "..", no control bytes, not empty, at most 255 bytes.
+// no "." or "..", no control bytes, not empty, at most 255 bytes. Read as GBK: a trail byte
+// 0x5C is part of a character, so append such a name to a StorePath folder, never pass it
+// through StorePath (which takes every 0x5C for a separator).
 bool IsSafeFileName(std::string_view name);
 
 // mkdir -p; true when the folder exists afterwards.

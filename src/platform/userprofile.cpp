@@ -16,7 +16,8 @@ std::string UserFolderName() {
   if (name.empty()) {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) name = pw->pw_name;
   }
-  if (!IsSafeFileName(name)) name = "default";
+  // The name is a folder inside a store path, where every 0x5C byte becomes a separator.
+  if (!IsSafeFileName(name) || name.find('\\') != std::string::npos) name = "default";
   return name;
 }
 

@@ -116,6 +116,28 @@ TEST_F(ConditionLists, NamesAreCutAtACharacterBoundaryAndCheckedBeforeTheyBecome
   EXPECT_FALSE(std::filesystem::exists(zv::StorePath("data\\x")));
 }
 
+// A name whose GBK trail byte is 0x5C ("乗") is saved and read back with its stocks; a list the
+// index names after the index's own file is never read as a list.
+TEST_F(ConditionLists, ATrailByte5CNameIsReadBackAndTheIndexFileIsNoList) {
+  const std::string name = zv::Utf8ToGbk("乗选");
+  ASSERT_EQ(SaveConditionResult(doc, {Stock("600001", KIND_SH_A)}, name), ConditionSaveResult::Saved);
+  Write(ConditionIndexPath(), ConditionIndexBytes({name, zv::Utf8ToGbk("条件选股.dat")}));
+  std::vector<CConditionBlock*> read;
+  ASSERT_TRUE(ReadConditionBlocks(read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]->m_strName, name);
+  EXPECT_EQ(read[0]->m_items.size(), 1u);
+  EXPECT_TRUE(read[1]->m_items.empty());
+  for (CConditionBlock* b : read) delete b;
+  // Removing a stock from such a list never writes the index.
+  doc.m_conditionBlocks.push_back(new CConditionBlock(zv::Utf8ToGbk("条件选股.DAT")));
+  doc.m_conditionBlocks.back()->m_items.push_back(ConditionBlockItem{});
+  std::snprintf(doc.m_conditionBlocks.back()->m_items[0].code, 7, "600001");
+  const std::string index = Read(ConditionIndexPath());
+  EXPECT_FALSE(RemoveFromConditionList(doc, zv::Utf8ToGbk("条件选股.DAT"), "600001"));
+  EXPECT_EQ(Read(ConditionIndexPath()), index);
+}
+
 TEST_F(ConditionLists, TheEightyFirstListIsRefusedBeforeAnythingChangesButAReplaceGoesThrough) {
   std::vector<std::string> names;
   for (int i = 0; i < 80; ++i) {

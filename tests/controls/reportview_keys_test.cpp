@@ -293,6 +293,43 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   EXPECT_TRUE(StockRangeSource().GetCurrentPageKeys().empty());  // the board's source left with it
 }
 
+// A list named as the index's own file would be written over the index and lose every list:
+// the board's save refuses that name in any case, and the lists and their index stay.
+TEST_F(BoardView, AListNamedAsTheIndexFileIsRefusedAndTheIndexStays) {
+  f.Add("600001", KIND_SH_A);
+  StockListItem picked{};
+  std::snprintf(picked.code, sizeof picked.code, "600001");
+  picked.kind = KIND_SH_A;
+  f.doc.m_pickedStocks = {picked};
+  Open();
+  view->ShowPage(REPORT_TAB_CONDITION, true);
+  host.conditionName = "mine";
+  view->OnCommand(32783);
+  ASSERT_NE(FindConditionBlock(f.doc, "mine"), nullptr);
+  std::string index;
+  ASSERT_TRUE(zv::ReadWholeFile(ConditionIndexPath(), index));
+
+  for (const char* name : {"条件选股.DAT", "条件选股.dat", "条件选股.dAt"}) {
+    SCOPED_TRACE(name);
+    prompts.asked.clear();
+    host.conditionName = zv::Utf8ToGbk(name);
+    view->ShowPage(REPORT_TAB_CONDITION, true);
+    view->OnCommand(32783);
+    std::string now;
+    ASSERT_TRUE(zv::ReadWholeFile(ConditionIndexPath(), now));
+    EXPECT_EQ(now, index);
+    EXPECT_EQ(f.doc.m_conditionBlocks.size(), 1u);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(zv::GbkToUtf8(prompts.asked[0]), "条件选股为系统采用专用名字！请选择其它名字！");
+  }
+  std::vector<CConditionBlock*> read;
+  ASSERT_TRUE(ReadConditionBlocks(read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->m_strName, "mine");
+  EXPECT_EQ(read[0]->m_items.size(), 1u);
+  for (CConditionBlock* b : read) delete b;
+}
+
 // The chart view pages through the board's rows: rows count from 1, indexes from 0, and a
 // code shared by a Shanghai index and a Shenzhen share is told apart by kind.
 TEST_F(BoardView, RowLookupForTheChartsPaging) {

@@ -385,6 +385,29 @@ TEST_F(BlockStore, AnImportedSectorReplacesOneOfTheSameName) {
   EXPECT_FALSE(Store().CreateBlock(zv::StorePath("data\\block"), "../imp", b, 1));
 }
 
+// "乗板块": its first character's trail byte is 0x5C, which is no path separator; the import
+// reads the file of exactly that name. A real backslash stays refused.
+TEST_F(BlockStore, ASectorNameWithTrailByte5CIsAcceptedAndARealBackslashIsNot) {
+  AddStock("600000", KIND_SH_A, 100, 50, {10, 10});
+  const std::string name = zv::Utf8ToGbk("乗板块");
+  ASSERT_EQ(name.substr(0, 2), "\x81\x5c");
+  ASSERT_TRUE(Store().AddNewBlock(name, 2, {}));
+  EXPECT_TRUE(Store().BlockNameExists(name.c_str()));
+  EXPECT_FALSE(Store().AddNewBlock(zv::Utf8ToGbk("板块\\x"), 2, {}));
+
+  std::string file(4, '\0');
+  const int32_t count = 1;
+  std::memcpy(file.data(), &count, 4);
+  BlockExportEntry e{};
+  std::memcpy(e.code, "600000", 6);
+  e.kind = KIND_SH_A;
+  file.append(reinterpret_cast<const char*>(&e), sizeof e);
+  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("") + name, file.data(), file.size()));
+  BlockRecord* b = nullptr;
+  ASSERT_TRUE(Store().CreateBlock("", name, b, 1));
+  EXPECT_EQ(b->memberCount, 1);
+}
+
 TEST_F(BlockStore, PseudoStocksFollowTheSectorsAcrossACleanReopen) {
   ASSERT_TRUE(Store().AddNewBlock("A", 2, {}));
   ASSERT_TRUE(Store().AddNewBlock("B", 2, {}));

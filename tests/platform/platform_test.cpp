@@ -27,8 +27,14 @@ TEST(Paths, StorePathLowersFoldersKeepsFileName) {
 }
 
 TEST(Paths, SafeFileNames) {
-  for (const char* ok : {"a.ts", "600000.txt", "\xd6\xf7\xc1\xa6.ts", "x y"}) EXPECT_TRUE(IsSafeFileName(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "c:x", "a\nb"}) EXPECT_FALSE(IsSafeFileName(bad)) << bad;
+  // "乗板块": the first character's trail byte is 0x5C.
+  for (const char* ok : {"a.ts", "600000.txt", "\xd6\xf7\xc1\xa6.ts", "x y", "\x81\x5c\xb0\xe5\xbf\xe9", "\xb0\x5c"})
+    EXPECT_TRUE(IsSafeFileName(ok)) << ok;
+  // A real backslash stays refused: alone, after an ASCII byte, after a whole character, after a
+  // lead byte whose pair is no character, and at the end after a lone lead byte.
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "c:x", "a\nb", "\\", "\xb0\xe5\\x",
+                          "\x81\x2f", "\x81\x7f\\", "\x81\\\\", "a\x81/"})
+    EXPECT_FALSE(IsSafeFileName(bad)) << bad;
   EXPECT_FALSE(IsSafeFileName(std::string(256, 'a')));
 }
 

@@ -66,7 +66,7 @@ ConditionSaveResult SaveConditionResult(CPlimoDoc& doc, const std::vector<StockL
   if (name.empty() && !(askName && askName(name) && !name.empty())) return ConditionSaveResult::Cancelled;
   // The index keeps 12 bytes: the file is named by the same cut name, so the two always agree.
   name = CutConditionName(name);
-  if (name == ConditionIndexName()) {
+  if (name == ConditionIndexName() || IsConditionIndexFileName(name)) {
     Tell("条件选股为系统采用专用名字！请选择其它名字！");
     return ConditionSaveResult::ReservedName;
   }
@@ -128,7 +128,7 @@ bool DeleteConditionList(CPlimoDoc& doc, const std::string& gbkName) {
 
 bool RemoveFromConditionList(CPlimoDoc& doc, const std::string& gbkName, const char* code) {
   CConditionBlock* block = FindConditionBlock(doc, gbkName);
-  if (!block) return false;
+  if (!block || IsConditionIndexFileName(gbkName)) return false;  // never written over the index
   for (size_t j = 0; j < block->m_items.size(); ++j) {
     if (std::strncmp(block->m_items[j].code, code, sizeof block->m_items[j].code) != 0) continue;
     std::vector<ConditionBlockItem> rest = block->m_items;
