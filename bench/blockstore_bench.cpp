@@ -142,4 +142,22 @@ void BM_RecalcBlockHistory300Members10Years(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcBlockHistory300Members10Years)->Unit(benchmark::kMillisecond);
 
+// Saving a changed 300-member sector in place: the members replaced, the pseudo-stock renamed
+// and ten years of its day series rebuilt (the property dialog's 确定).
+void BM_UpdateBlock300Members10Years(benchmark::State& state) {
+  Market& m = TheMarket();
+  const std::string code = m.HistorySector();
+  CBlockStore& store = m.Doc().m_blockStore;
+  std::vector<StockListItem> members;
+  store.GetStocksOfBlock(members, code.c_str());
+  int weighting = 0;
+  for (auto _ : state) {
+    weighting = weighting ? 0 : 2;
+    if (!store.UpdateBlock(code.c_str(), "history", weighting, members)) state.SkipWithError("refused");
+  }
+  state.counters["members"] = store.GetBlockStockCount(code.c_str());
+  state.counters["bars"] = GetKlineCount(code, KIND_SECTOR, true);
+}
+BENCHMARK(BM_UpdateBlock300Members10Years)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -161,3 +161,11 @@ void CFrameKlineHost::ShowChartMenus(bool shown) {
     if (top[i]->text() == QStringLiteral("查看")) before = top[i + 1];
   for (QAction* a : m_chartMenuActions) m_bar->insertAction(before, a);
 }
+
+bool CFrameKlineHost::CanShowBelongingSectors() { return m_frame.SectorHost().CanOpen(); }
+
+bool CFrameKlineHost::ShowBelongingSectors(const std::string& code, int kind) {
+  if (!m_frame.SectorHost().CanOpen()) return false;
+  m_frame.SectorHost().ShowBelongingSectors(code, kind);
+  return true;
+}

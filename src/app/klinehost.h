@@ -46,6 +46,8 @@ class CFrameKlineHost : public IKlineViewHost {
   bool ChartMenusShown() const { return m_chartMenusShown; }
   // Every pop-up of the chart menus (the frame's period menu is found among them).
   const std::vector<QMenu*>& ChartMenus() const { return m_chartMenus; }
+  bool CanShowBelongingSectors() override;
+  bool ShowBelongingSectors(const std::string& code, int kind) override;
 
  private:
   CMainFrame& m_frame;

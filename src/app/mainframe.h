@@ -16,6 +16,7 @@
 #include "app/frameshell.h"
 #include "app/idleloader.h"
 #include "app/klinehost.h"
+#include "app/sectorhost.h"
 #include "app/keywizard.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
@@ -158,6 +159,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // The options sheet and the investment book (commands 32817, 32831).
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
   bool StoresOpen() const { return m_storesOpen; }
+  CFrameSectorHost& SectorHost() { return *m_sectorHost; }  // 板块管理, 自选管理, 所属板块
   QAction* BigBillAction() { return m_bigBillAction; }
 
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
@@ -288,6 +290,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   int m_chartPeriod = 5;
   std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
   std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this);
+  std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;

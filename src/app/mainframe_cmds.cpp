@@ -32,6 +32,7 @@
 #include "net/webrequest.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "settings/timeintervaldlg.h"
 #include "taview/klineshowview.h"
 
 namespace {
@@ -91,6 +92,7 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
     hooks.runShortCode = [this](int n) {
       if (CPlimoReportView* board = Board()) board->RunShortCode(std::to_string(n));
     };
+    hooks.askInterval = [this](int preset) { return AskRankingInterval(preset, this); };
     view->SetHooks(std::move(hooks));
     view->OnSetMarket(81);
     view->OnRerank(true);
@@ -170,6 +172,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
       case ID_CLEAR_TODAY:
       case ID_DATA_MANAGE:
       case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
+      case ID_SECTOR_MANAGE: case ID_WATCH_TYPES: enabled = m_storesOpen && m_sectorHost->CanOpen(); break;
       case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
       case ID_APP_EXIT:
       case ID_APP_ABOUT:
@@ -264,6 +267,8 @@ bool CMainFrame::OnCommand(int id) {
     case ID_DATA_MANAGE: m_dataHost->OpenDataManagement(m_stores.Doc()); return true;
     case ID_SETTINGS_SHEET: m_settingsHost->RunOptionsSheet(); return true;
     case ID_INVEST_ACCOUNTS: m_settingsHost->RunInvestBook(); return true;
+    case ID_SECTOR_MANAGE: m_sectorHost->OnSectorManage(); return true;
+    case ID_WATCH_TYPES: m_sectorHost->OnWatchTypes(); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

@@ -13,6 +13,7 @@
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "settings/sectorservices.h"
 
 void CMainFrame::AttachReportHost(CPlimoReportView* view) {
   if (!m_reportHost) m_reportHost = std::make_unique<CFrameReportHost>(*this);
@@ -29,13 +30,15 @@ void CMainFrame::CreateReportActions() {
   addAction(m_formulaColumnAction);
   CreateWizardReturnAction();
   // The stock chooser's typed characters open the same wizard as the frame's.
-  SetStockChooserWizard([this](char first, bool, std::string& text, int& kind) {
+  StockChooserWizard wizard = [this](char first, bool, std::string& text, int& kind) {
     const WizardChoice choice = AskKeyboardWizard(first, QApplication::activeModalWidget(), nullptr);
     if (!choice.chosen || !choice.isStock) return false;
     text = choice.text;
     kind = choice.stockKind;
     return true;
-  });
+  };
+  SetStockChooserWizard(wizard);
+  SectorServices().wizard = wizard;  // the sector and watch-list dialogs type codes the same way
 }
 
 void CMainFrame::CreateWizardReturnAction() {
@@ -54,7 +57,10 @@ void CMainFrame::CreateWizardReturnAction() {
 
 bool CMainFrame::WizardReturnsToBoard() const { return m_wizardReturnAction && m_wizardReturnAction->isChecked(); }
 
-void CMainFrame::ReleaseReportHooks() { SetStockChooserWizard(nullptr); }
+void CMainFrame::ReleaseReportHooks() {
+  SetStockChooserWizard(nullptr);
+  SectorServices().wizard = nullptr;
+}
 
 void CMainFrame::OnCompanyInfo() {
   CPlimoDoc& doc = m_stores.Doc();

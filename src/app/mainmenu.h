@@ -27,6 +27,8 @@ enum MainFrameCommand {
   ID_WATCH_PAGE = 32979,
   ID_WATCH_PAGE_F6 = 127,
   ID_ADD_WATCH_ALL = 32944,
+  ID_SECTOR_MANAGE = 32923,  // 板块管理(&B)\tCtrl+B
+  ID_WATCH_TYPES = 33029,    // 自选管理(&S)\tCtrl+S
   ID_CHART_MINUTE = 32953,
   ID_RELOGIN = 32925,
   ID_RISK_TIP = 33028,

@@ -10,6 +10,7 @@
 #include "datastore/rhsdata.h"
 #include "datastore/stockcompute.h"
 #include "net/quotesession.h"
+#include "settings/timeintervaldlg.h"
 
 CRankingHost::CRankingHost(Services services) : m_s(std::move(services)) {
   if (m_s.compute) m_s.compute->SetStatusBarHooks(this);
@@ -48,6 +49,7 @@ void CRankingHost::OnNineShowCode(int shortCode) {
       if (m_s.session && (!m_s.connected || m_s.connected())) m_s.session->RequestNineShow(id);
     };
     hooks.serverData = [this] { return ServerData(); };
+    hooks.askInterval = [](int preset) { return AskRankingInterval(preset, nullptr); };
     hooks.showChart = m_s.showChart;
     hooks.runShortCode = [this](int n) {
       if (m_s.doc && m_s.doc->m_pReportView) m_s.doc->m_pReportView->RunShortCode(std::to_string(n));

@@ -598,7 +598,7 @@ int CBlockStore::CreateBlock(const std::string& folder, const std::string& name,
 }
 
 int CBlockStore::AddNewBlock(const std::string& name, int weighting, const std::vector<StockListItem>& members,
-                             std::string* codeOut) {
+                             std::string* codeOut, zv::IProgress* progress) {
   if (!m_file.IsOpen() || !CheckBlockName(name)) return 0;
   if (weighting < 0 || weighting > 2) {
     Tell("板块权重设置不正确!");
@@ -631,8 +631,87 @@ int CBlockStore::AddNewBlock(const std::string& name, int weighting, const std::
       if (m_wizard) m_wizard->AddKeyWizardItem(code, KIND_SECTOR, zv::FieldString(p->name, sizeof p->name), pinyin);
     }
   }
-  RecalcBlockHistory(code.c_str());
+  RecalcBlockHistory(code.c_str(), progress);
   if (codeOut) *codeOut = code;
+  return 1;
+}
+
+int CBlockStore::UpdateBlock(const char* code, const std::string& name, int weighting,
+                             const std::vector<StockListItem>& members, zv::IProgress* progress) {
+  BlockRecord* b = nullptr;
+  if (!m_file.IsOpen() || !code || !FindBlockByCode(b, code)) {
+    Tell("该板块不存在");
+    return 0;
+  }
+  if (!CheckBlockName(name)) return 0;
+  if (weighting < 0 || weighting > 2) {
+    Tell("板块权重设置不正确!");
+    return 0;
+  }
+  if (BlockNameExists(name.c_str(), code)) {
+    Tell("请选择正确板块名称! 板块名称不能重复");
+    return 0;
+  }
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen()) return 0;
+  CRealTimeData& table = m_pDoc->m_stockData;
+  const int slot = CodeToNumber(code);
+  // Every member is checked before anything is written: the member list is replaced whole or
+  // not at all.
+  std::vector<StockRecord*> stocks;
+  int missing = 0;
+  for (const StockListItem& m : members) {
+    const std::string label = zv::FieldString(m.code, sizeof m.code);
+    StockRecord* s = nullptr;
+    BaseInfoRecord* info = nullptr;
+    if (!table.FindStock(m.code, s, m.kind) || !s) {
+      Tell((label + " 不在股票代码表中，板块没有修改!").c_str());
+      return 0;
+    }
+    if (!IsBlockableKind(s->kind)) {
+      Tell("指数类将不能增加到板块中!", zv::PI_WARNING, "窗口操作提示");
+      return 0;
+    }
+    if (!table.FindBaseInfo(m.code, m.kind, info) || !info) {
+      Tell((label + " 暂时没有财务数据，无法添加到板块！").c_str());
+      return 0;
+    }
+    if (std::find(stocks.begin(), stocks.end(), s) != stocks.end()) continue;
+    BlockStockRecord* r = nullptr;
+    if (!FindBlockStock(m.code, m.kind, r)) {
+      ++missing;
+    } else if (!InSectorList(*r, slot) && r->sectors[kMaxSectorsPerStock - 1] != kNoEntry) {
+      Tell((label + " 所属板块已达63个，不能再增加到其他板块中!").c_str());
+      return 0;
+    }
+    stocks.push_back(s);
+  }
+  // Growing the file re-maps it: done before any record pointer is taken for the writes.
+  if (!ReserveStocks(missing)) return 0;
+  b = Slot(slot);
+  for (int32_t i : m_pStockPoint) {
+    BlockStockRecord& r = *RecordNo(i);
+    if (TakeFromSectorList(r, slot)) FlushView(&r, kRecordBytes);
+  }
+  zv::CopyGbkField(b->name, sizeof b->name, name);
+  b->weighting = weighting;
+  b->memberCount = 0;
+  b->baseSum = 0.0f;
+  FlushView(b, sizeof *b);
+  int added = 0;
+  for (StockRecord* s : stocks) added += AddStockToBlock(s, code);
+  if (added != static_cast<int>(stocks.size())) Log("UpdateBlock: a checked member was refused");
+
+  StockRecord* p = nullptr;
+  if (table.FindOrAddStock(code, p, KIND_SECTOR) && p) {
+    const std::string pinyin = m_wizard ? m_wizard->GetPinyinInitials(name) : std::string();
+    zv::CopyGbkField(p->name, sizeof p->name, name);
+    zv::CopyGbkField(p->pinyin, sizeof p->pinyin, pinyin);
+    if (m_wizard) {
+      m_wizard->RemoveKeyWizardItem(code, KIND_SECTOR);
+      m_wizard->AddKeyWizardItem(code, KIND_SECTOR, zv::FieldString(p->name, sizeof p->name), pinyin);
+    }
+  }
+  RecalcBlockHistory(code, progress);
   return 1;
 }
 

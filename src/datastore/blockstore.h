@@ -107,7 +107,14 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   // What the sector dialogs do for a new sector: a free slot, the members, the pseudo-stock
   // and the rebuilt day series. 0 (the user told) for a bad or duplicate name or no slot.
   int AddNewBlock(const std::string& name, int weighting, const std::vector<StockListItem>& members,
-                  std::string* code = nullptr);
+                  std::string* code = nullptr, zv::IProgress* progress = nullptr);
+  // A live sector changed in place: name, weighting and the whole member list. Its slot, code,
+  // pseudo-stock and the board pages showing it stay. Every member is checked first (in the
+  // table, not an index, with base information, room in its sector list); any refusal leaves
+  // the sector as it was (0, the user told). 1 after the members, the pseudo-stock's name and
+  // the day series are written.
+  int UpdateBlock(const char* code, const std::string& name, int weighting, const std::vector<StockListItem>& members,
+                  zv::IProgress* progress = nullptr);
   int DeleteBlock(const char* code);
   // DeleteBlock plus the sector's pseudo-stock.
   int DeleteBlockAndStock(const char* code);

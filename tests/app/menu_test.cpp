@@ -117,7 +117,7 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
       {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
       {32888, false},          {42818, false},         {32827, false},            {ID_DATA_DOWNLOAD, true},
-      {32817, true},           {32831, true},          {32923, false},
+      {32817, true},           {32831, true},          {32923, true},
   };
   for (const Case& c : cases) {
     QAction* a = Item(c.id);

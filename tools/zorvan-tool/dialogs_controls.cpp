@@ -1,5 +1,6 @@
 // Dialogs of the reusable controls for "render dialog".
 #include "controls/board/newcondblockdlg.h"
+#include "controls/board/statparamdlg.h"
 #include "datastore/plimodoc.h"
 #include "render_dialog.h"
 
@@ -10,5 +11,22 @@ ZORVAN_RENDER_DIALOG("new-condition-list", "新建条件股: the name of a new c
                        auto& doc = fx.Make<CPlimoDoc>();
                        return std::unique_ptr<QWidget>(new CNewCondBlockDlg(&doc));
                      });
+
+std::unique_ptr<QWidget> MakeStatParams(zvtool::DialogFixture&) {
+  StatParamSet lots{}, percent{};
+  const float lotBounds[9] = {10, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+  for (int i = 0; i < 4; ++i) {
+    lots.lower[i] = 100;
+    lots.upper[i] = 10000;
+    percent.lower[i] = 0.0001f;
+    percent.upper[i] = 0.01f;
+  }
+  for (int i = 0; i < 9; ++i) {
+    lots.bounds[i] = lotBounds[i];
+    percent.bounds[i] = lotBounds[i] / 1e6f;
+  }
+  return std::unique_ptr<QWidget>(new CStatParamDlg(lots, percent, 0));
+}
+ZORVAN_RENDER_DIALOG("stat-params", "统计参数设置: the big-order statistics in lots", MakeStatParams);
 
 }  // namespace

@@ -488,14 +488,23 @@ void CNinePaneWindow::contextMenuEvent(QContextMenuEvent* e) {
     a->setCheckable(true);
     a->setChecked(m_panes[static_cast<size_t>(pane)].m_nKind == k);
     connect(a, &QAction::triggered, this, [this, pane, k] {
-      OnRankKind(pane, NINE_RANK_COMMAND_FIRST + k, NineIsMinuteKind(k) ? 5 : 0);
+      int minutes = 0;
+      if (NineIsMinuteKind(k)) minutes = m_hooks.askInterval ? m_hooks.askInterval(5) : 5;
+      OnRankKind(pane, NINE_RANK_COMMAND_FIRST + k, minutes);
     });
   }
   menu.addSeparator();
-  QMenu* spans = menu.addMenu(QString::fromUtf8("间隔时间设置"));
-  for (int m : {1, 3, 5, 10, 15, 30, 60}) {
-    QAction* a = spans->addAction(QString::number(m));
-    connect(a, &QAction::triggered, this, [this, pane, m] { OnInterval(pane, m); });
+  if (m_hooks.askInterval) {
+    QAction* a = menu.addAction(QString::fromUtf8("间隔时间设置"));
+    connect(a, &QAction::triggered, this, [this, pane] {
+      OnInterval(pane, m_hooks.askInterval(m_panes[static_cast<size_t>(pane)].m_nMinutes));
+    });
+  } else {
+    QMenu* spans = menu.addMenu(QString::fromUtf8("间隔时间设置"));
+    for (int m : {1, 3, 5, 10, 15, 30, 60}) {
+      QAction* a = spans->addAction(QString::number(m));
+      connect(a, &QAction::triggered, this, [this, pane, m] { OnInterval(pane, m); });
+    }
   }
   QAction* sync = menu.addAction(QString::fromUtf8("九图同步"));
   sync->setCheckable(true);

@@ -25,6 +25,7 @@ class CNinePaneWindow : public QWidget {
     std::function<void(const std::string&, int)> showChart;    // MSG_SHOW_STOCK_CHART: code, kind x 10
     std::function<void(int)> runShortCode;                      // hands a short code to the quote board
     std::function<void()> close;                                // the host window closes
+    std::function<int(int)> askInterval;  // the interval dialog, preset: minutes, 0 when cancelled
   };
 
   // local: the view's form (local values, every stock listed, the view's market table).

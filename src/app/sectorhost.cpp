@@ -1,0 +1,63 @@
+#include "app/sectorhost.h"
+
+#include <QMdiSubWindow>
+
+#include "app/mainframe.h"
+#include "controls/board/reportview.h"
+#include "datastore/plimodoc.h"
+#include "settings/sectorbelongdlg.h"
+#include "settings/sectormanagedlg.h"
+#include "settings/sectorservices.h"
+#include "settings/watchlistdlg.h"
+#include "taview/klineshowview.h"
+
+CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
+  SectorDialogServices& s = SectorServices();
+  s.isStockShown = [this](const std::string& code) {
+    for (const CPlimoKlineShowView* v : m_frame.Stores().Doc().m_klineViews)
+      if (v && v->m_strCode == code) return true;
+    return false;
+  };
+  s.maximizeBoard = [this] {
+    if (QMdiSubWindow* w = m_frame.SubWindowOf(m_frame.Board())) {
+      w->showMaximized();
+      m_frame.MdiArea()->setActiveSubWindow(w);
+    }
+  };
+  s.leaveChartCursor = [this] {
+    auto* chart = m_frame.FirstChartView();
+    if (chart && chart->m_bCrossHair) chart->DoCommand(33031);
+  };
+}
+
+CFrameSectorHost::~CFrameSectorHost() {
+  SectorDialogServices& s = SectorServices();
+  s.isStockShown = nullptr;
+  s.maximizeBoard = nullptr;
+  s.leaveChartCursor = nullptr;
+}
+
+bool CFrameSectorHost::CanOpen() const {
+  return m_frame.Stores().Doc().m_blockStore.IsOpen();
+}
+
+int CFrameSectorHost::Run(QDialog& dlg) { return runModal ? runModal(dlg) : dlg.exec(); }
+
+void CFrameSectorHost::OnSectorManage() {
+  if (!CanOpen()) return;
+  CBlockManageDlg dlg(&m_frame.Stores().Doc(), nullptr);
+  Run(dlg);
+}
+
+void CFrameSectorHost::OnWatchTypes() {
+  if (!CanOpen()) return;
+  CWatchTypeDlg dlg(&m_frame.Stores().Doc(), nullptr);
+  Run(dlg);
+}
+
+void CFrameSectorHost::ShowBelongingSectors(const std::string& code, int kind) {
+  if (!CanOpen()) return;
+  CBelongBlockDlg dlg(&m_frame.Stores().Doc(), nullptr);
+  dlg.SetStock(code, kind);
+  Run(dlg);
+}

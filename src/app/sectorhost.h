@@ -1,0 +1,29 @@
+#pragma once
+// The frame's side of the sector, watch-list and code-table dialogs: commands 32923 (板块管理)
+// and 33029 (自选管理), the chart's 所属板块, and the services those dialogs ask of the frame
+// (open charts, the board's window, the chart's cross cursor).
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class CMainFrame;
+
+class CFrameSectorHost {
+ public:
+  explicit CFrameSectorHost(CMainFrame& frame);
+  ~CFrameSectorHost();
+  CFrameSectorHost(const CFrameSectorHost&) = delete;
+  CFrameSectorHost& operator=(const CFrameSectorHost&) = delete;
+
+  bool CanOpen() const;
+  void OnSectorManage();
+  void OnWatchTypes();
+  void ShowBelongingSectors(const std::string& code, int kind);
+
+  // The dialogs' modal runs; tests answer through it. Default: exec.
+  std::function<int(QDialog&)> runModal;
+
+ private:
+  int Run(QDialog& dlg);
+  CMainFrame& m_frame;
+};

@@ -1,0 +1,67 @@
+#include "settings/sectorservices.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+
+#include "controls/board/reportview.h"
+#include "datastore/plimodoc.h"
+#include "platform/gbk.h"
+
+SectorDialogServices& SectorServices() {
+  static SectorDialogServices services;
+  return services;
+}
+
+void RefillQuoteBoard(CPlimoDoc* doc) {
+  if (doc && doc->m_pReportView) doc->m_pReportView->OnMessage(MSG_REPORT_REFILL, 0, 0);
+}
+
+bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter) {
+  if (!event || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  const QString text = event->text();
+  if (text.size() != 1) return false;
+  const char16_t u = text.at(0).unicode();
+  if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'z'))) return false;
+  c = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
+  letter = !(u >= '0' && u <= '9');
+  return true;
+}
+
+const QPixmap& SectorRowIcon() {
+  static const QPixmap icon = [] {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(QColor(0, 64, 128));
+    g.setBrush(QColor(220, 232, 248));
+    g.drawRect(1, 2, 13, 11);
+    g.setPen(QColor(200, 0, 0));
+    g.drawPolyline(QPolygon({QPoint(3, 11), QPoint(6, 7), QPoint(9, 9), QPoint(12, 4)}));
+    return p;
+  }();
+  return icon;
+}
+
+int AskUser(const char* utf8, const char* captionUtf8, int buttons, int icon) {
+  return zv::Prompt().Ask(zv::Utf8ToGbk(utf8), zv::Utf8ToGbk(captionUtf8), buttons, icon);
+}
+
+void CSectorProgress::Begin(const std::string& /*title*/, int total) {
+  if (!m_bar) return;
+  m_bar->setRange(0, total > 0 ? total : 1);
+  m_bar->setValue(0);
+  QCoreApplication::processEvents();
+}
+
+void CSectorProgress::Step(int position, const std::string& /*text*/) {
+  if (!m_bar) return;
+  m_bar->setValue(position);
+  QCoreApplication::processEvents();
+}
+
+void CSectorProgress::End() {
+  if (m_bar) m_bar->setValue(m_bar->maximum());
+}
