@@ -29,6 +29,7 @@ void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
   });
   {
     CSuperviseData sheet(&doc, &m_frame);
+    m_frame.SectorHost().AddCodeTablePage(sheet.m_tabs, doc);
     if (runSheet) runSheet(sheet);
     else sheet.exec();
   }

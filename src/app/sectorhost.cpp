@@ -1,10 +1,14 @@
 #include "app/sectorhost.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 
 #include "app/mainframe.h"
 #include "controls/board/reportview.h"
+#include "datamaint/stockinfodlg.h"
 #include "datastore/plimodoc.h"
+#include "settings/codetablepage.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectormanagedlg.h"
 #include "settings/sectorservices.h"
@@ -24,6 +28,20 @@ CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
       m_frame.MdiArea()->setActiveSubWindow(w);
     }
   };
+  s.runStockInfo = [this](std::string& code, std::string& name, std::string& pinyin, bool modify, bool shanghai) {
+    CStockInfoDlg dlg(&m_frame.Stores().Doc().m_stockData, QApplication::activeModalWidget());
+    dlg.m_market = shanghai ? MARKET_SH : MARKET_SZ;
+    dlg.SetShanghai(shanghai ? 1 : 0);
+    if (modify) {
+      dlg.SetStockInfo(code, name, pinyin);
+      dlg.SetModifyMode(1);
+    }
+    if (Run(dlg) != QDialog::Accepted) return false;
+    code = dlg.m_code;
+    name = dlg.m_name;
+    pinyin = dlg.m_pinyin;
+    return true;
+  };
   s.leaveChartCursor = [this] {
     auto* chart = m_frame.FirstChartView();
     if (chart && chart->m_bCrossHair) chart->DoCommand(33031);
@@ -33,6 +51,7 @@ CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
 CFrameSectorHost::~CFrameSectorHost() {
   SectorDialogServices& s = SectorServices();
   s.isStockShown = nullptr;
+  s.runStockInfo = nullptr;
   s.maximizeBoard = nullptr;
   s.leaveChartCursor = nullptr;
 }
@@ -60,4 +79,8 @@ void CFrameSectorHost::ShowBelongingSectors(const std::string& code, int kind) {
   CBelongBlockDlg dlg(&m_frame.Stores().Doc(), nullptr);
   dlg.SetStock(code, kind);
   Run(dlg);
+}
+
+void CFrameSectorHost::AddCodeTablePage(QTabWidget* tabs, CPlimoDoc& doc) {
+  if (tabs) tabs->addTab(new CSymbolContrast(&doc), QString::fromUtf8("代码对照"));
 }

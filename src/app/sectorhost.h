@@ -7,6 +7,8 @@
 #include <string>
 
 class CMainFrame;
+class CPlimoDoc;
+class QTabWidget;
 
 class CFrameSectorHost {
  public:
@@ -19,6 +21,8 @@ class CFrameSectorHost {
   void OnSectorManage();
   void OnWatchTypes();
   void ShowBelongingSectors(const std::string& code, int kind);
+  // The data-management sheet's sixth page, 代码对照.
+  void AddCodeTablePage(QTabWidget* tabs, CPlimoDoc& doc);
 
   // The dialogs' modal runs; tests answer through it. Default: exec.
   std::function<int(QDialog&)> runModal;

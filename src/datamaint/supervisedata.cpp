@@ -29,9 +29,7 @@ CSuperviseData::CSuperviseData(CPlimoDoc* doc, QWidget* parent) : QDialog(parent
   m_tabs->addTab(m_clear, Ui("数据整理"));
   m_tabs->addTab(m_caiwu, Ui("财务数据"));
   m_tabs->addTab(m_chuquan, Ui("除权数据"));
-  // The code-table page is not built yet.
-  int code = m_tabs->addTab(new QWidget, Ui("代码对照"));
-  m_tabs->setTabEnabled(code, false);
+  // The sixth page, 代码对照, is the sector dialogs' (the frame adds it).
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   box->button(QDialogButtonBox::Ok)->setText(Ui("确定"));
   box->button(QDialogButtonBox::Cancel)->setText(Ui("取消"));

@@ -676,7 +676,7 @@ TEST_F(MenuTest, DataManagementSheetFromTheMenuAndCtrlD) {
   };
   ASSERT_TRUE(Choose(32828));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(tabs, (std::vector<std::string>{"导入数据", "导出数据", "数据整理", "财务数据", "除权数据", "代码对照-"}));
+  EXPECT_EQ(tabs, (std::vector<std::string>{"导入数据", "导出数据", "数据整理", "财务数据", "除权数据", "代码对照"}));
   EXPECT_EQ(zv::FileSize(root.file("out.day")), 16);  // no bars in this root: the header alone
   QAction* ctrlD = nullptr;
   for (QAction* a : frame->actions())

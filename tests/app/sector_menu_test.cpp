@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "app/datahost.h"
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/sectorhost.h"
 #include "app_support.h"
 #include "controls/board/reportview.h"
+#include "datamaint/supervisedata.h"
 #include "datastore/plimodoc.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
+#include "settings/codetablepage.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectormanagedlg.h"
 #include "settings/watchlistdlg.h"
@@ -93,6 +98,17 @@ TEST_F(SectorMenu, KeysOpenTheManagersAndTheChartItsBelongingSectors) {
   EXPECT_EQ(opened, (std::vector<std::string>{"manage", "watch-types", "belong"}));
   EXPECT_EQ(label, "PF(600000)");
   EXPECT_EQ(rows, 1);
+
+  // The data-management sheet ends with the code table, whose add and edit are live.
+  bool sawCodeTable = false;
+  frame->DataHost()->runSheet = [&](CSuperviseData& sheet) {
+    QWidget* last = sheet.m_tabs->widget(sheet.m_tabs->count() - 1);
+    auto* page = dynamic_cast<CSymbolContrast*>(last);
+    sawCodeTable = page && sheet.m_tabs->tabText(sheet.m_tabs->count() - 1) == QString::fromUtf8("代码对照") &&
+                   page->AddButton()->isEnabled() && page->EditButton()->isEnabled();
+  };
+  ASSERT_TRUE(frame->OnCommand(ID_DATA_MANAGE));
+  EXPECT_TRUE(sawCodeTable);
 }
 
 }  // namespace

@@ -218,7 +218,12 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
          v->m_nOverlayAtMouse = 0;
        },
        true, false, [](V* v) { return !HasOverlay(v); }},
-      {"所属板块 (sector dialogs not in this terminal yet)", 33034, KlineRoute::View, nullptr, false, false, nullptr},
+      {"所属板块 without the sector dialogs", 33034, KlineRoute::View, nullptr, false, false, nullptr},
+      {"所属板块", 33034, KlineRoute::View, [this](V*) { host.sectors = true; }, true, false,
+       [this](V* v) {
+         const std::string call = "belonging sectors " + v->m_strCode + " " + std::to_string(v->m_nStockKind);
+         return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
+       }},
       {"设置预警 (alert dialogs not in this terminal yet)", 33035, KlineRoute::View, nullptr, false, false, nullptr},
       {"输出数据到EXCEL", 32913, KlineRoute::View,
        [out](V* v) {
@@ -317,6 +322,7 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
     host.board = false;
     host.watch.clear();
     host.watchLists.clear();
+    host.sectors = false;
     prompt.texts.clear();
     V* v = Open();
     ClearLines(v);

@@ -86,6 +86,13 @@ struct RecordingHost : IKlineViewHost {
     calls.push_back("watch remove " + code);
   }
   std::vector<std::string> WatchListNames() override { return watchLists; }
+  // The terminal's sector dialogs (sectors false: none).
+  bool sectors = false;
+  bool CanShowBelongingSectors() override { return sectors; }
+  bool ShowBelongingSectors(const std::string& code, int kind) override {
+    calls.push_back("belonging sectors " + code + " " + std::to_string(kind));
+    return sectors;
+  }
   void RunShortCode(int code) override { calls.push_back("short code " + std::to_string(code)); }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
