@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QGridLayout>
+#include <QScreen>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPixmap>
@@ -1695,8 +1696,12 @@ void CPlimoKlineShowView::ShowDrawToolBar(bool show) {
     DisarmDrawTool();
     return;
   }
+  const bool first = !m_pDrawToolBar;
   if (!m_pDrawToolBar) {
-    m_pDrawToolBar = new QWidget(this);
+    // A floating bar of its own, which never takes the keys from the chart.
+    m_pDrawToolBar = new QWidget(this, Qt::Tool);
+    m_pDrawToolBar->setWindowTitle(QString::fromUtf8("画线工具"));
+    m_pDrawToolBar->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* grid = new QGridLayout(m_pDrawToolBar);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(1);
@@ -1716,7 +1721,11 @@ void CPlimoKlineShowView::ShowDrawToolBar(bool show) {
     }
     m_pDrawToolBar->adjustSize();
   }
-  m_pDrawToolBar->move(2, m_nTitleHeight + 2);
+  if (first) {
+    // Floated at (screen width - 400, screen height / 4); later showings keep where the user put it.
+    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    m_pDrawToolBar->move(screenRect.left() + screenRect.width() - 400, screenRect.top() + screenRect.height() / 4);
+  }
   m_pDrawToolBar->show();
   m_pDrawToolBar->raise();
 }

@@ -1,5 +1,6 @@
 // Chart gestures: every drawing tool's press, drag and release stores the expected line;
 // three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor.
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -291,6 +292,10 @@ TEST_F(GestureTest, DrawingBarArmsToolsAndEscHidesIt) {
   QTest::keyClick(v, Qt::Key_X, Qt::ControlModifier);
   ASSERT_NE(v->DrawToolBar(), nullptr);
   ASSERT_TRUE(v->DrawToolBar()->isVisible());
+  // It floats on its own at (screen width - 400, screen height / 4).
+  EXPECT_TRUE(v->DrawToolBar()->isWindow());
+  const QRect screenRect = v->screen()->geometry();
+  EXPECT_EQ(v->DrawToolBar()->pos(), QPoint(screenRect.width() - 400, screenRect.height() / 4));
   QToolButton* trend = nullptr;
   for (QToolButton* b : v->DrawToolBar()->findChildren<QToolButton*>())
     if (b->text() == QString::fromUtf8("趋势线")) trend = b;
