@@ -665,7 +665,7 @@ QRegion CPlimoKlineShowView::OverlayRegion() const {
   r += QRect(0, y - 1, W + A + 2, 3);
   r += QRect(x - 1, 0, 3, l.nBottom[n - 1] + 2);
   r += QRect(x - 1, l.nBottom[n - 1], 2 * A + 4, height() - l.nBottom[n - 1]);
-  r += QRect(W, y - T - 1, A + 3, T + 4);
+  r += QRect(W, y - T / 2 - 2, A + 3, T + 4);
   return r;
 }
 
@@ -805,14 +805,29 @@ void CPlimoKlineShowView::DrawCursorTimeLabel(QPainter& p) {
 void CPlimoKlineShowView::DrawCursorValueLabel(QPainter& p) {
   StockRecord* rec = StockRecordOf();
   if (!rec || m_nPeriod == 0) return;
-  int code = m_nHitRegion;
-  if (code >= 58 && code <= 61) code = 5;
-  else if (code >= 1 && code <= 4) code += 4;
-  else if (code >= 14 && code <= 18) code -= 9;
-  if (code < 5 || code > 9) return;
-  const int w = code - 5;
   const int X = CurrentLayout().nWidth, y = m_ptCursor.y();
-  const QRect r(QPoint(X, y - m_nTitleHeight), QPoint(X + m_nAxisWidth + 1, y + 2));
+  // The window the label's height falls in: the mouse's hit region alone is stale once the keys
+  // move the cursor (a volume window's scale then labelled the price line).
+  int w = -1;
+  {
+    const int keep = m_pKline->m_curWindow;
+    for (int k = 0; k < CurrentWindowCount() && w < 0; ++k) {
+      QRect sub;
+      m_pKline->GetSubWindowRect(&sub, k);
+      if (y >= sub.top() && y <= sub.bottom()) w = k;
+    }
+    m_pKline->SetSubWindowRect(keep);
+  }
+  if (w < 0) {
+    int code = m_nHitRegion;
+    if (code >= 58 && code <= 61) code = 5;
+    else if (code >= 1 && code <= 4) code += 4;
+    else if (code >= 14 && code <= 18) code -= 9;
+    if (code < 5 || code > 9) return;
+    w = code - 5;
+  }
+  // Centred on the line it labels (a box ending at the line sat a title's height above it).
+  const QRect r(QPoint(X, y - m_nTitleHeight / 2 - 1), QPoint(X + m_nAxisWidth + 1, y + m_nTitleHeight / 2 + 1));
   p.save();
   p.fillRect(r, ToQColor(DocColor(m_pDoc, 16)));
   p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));

@@ -158,6 +158,23 @@ TEST_F(ViewTest, KeysSwitchChartsMoveTheCursorAndCloseInOrder) {
   const QColor bg = shown.pixelColor(v->m_crossX, v->m_nTitleHeight + 3);
   EXPECT_NE(bg, v->Picture().pixelColor(v->m_crossX, v->m_nTitleHeight + 3));
 
+  // The value label reads the price where the cross-hair stands, whichever window the mouse
+  // last passed over (here the volume window).
+  v->m_nHitRegion = 6;
+  v->RenderToImage();
+  const KlineRecord& at = v->m_pBars[static_cast<size_t>(v->Kline()->m_cursorBar)];
+  const float step = (v->Kline()->m_maxValue[0] - v->Kline()->m_minValue[0]) / 50;
+  EXPECT_NEAR(v->m_fCursorValue, at.close, step) << "cursor y " << v->m_ptCursor.y();
+  // Its box is centred on the line: its frame lies as far above the line as below it.
+  const QImage labelled = v->RenderToImage();
+  const int labelX = v->CurrentLayout().nWidth + v->m_nAxisWidth / 2, y = v->m_ptCursor.y();
+  const QColor fill = labelled.pixelColor(labelX, y);
+  int top = y, bottom = y;
+  while (top > y - 3 * v->m_nTitleHeight && labelled.pixelColor(labelX, top - 1) == fill) --top;
+  while (bottom < y + 3 * v->m_nTitleHeight && labelled.pixelColor(labelX, bottom + 1) == fill) ++bottom;
+  EXPECT_LE(std::abs((y - top) - (bottom - y)), 1) << top << " " << y << " " << bottom;
+  EXPECT_GT(bottom - top, v->m_nTitleHeight / 2);
+
   QTest::keyClick(v, Qt::Key_F5);
   EXPECT_EQ(v->m_nPeriod, 0);
   QTest::keyClick(v, Qt::Key_F5);
