@@ -58,8 +58,9 @@ int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray&
     if (PeriodContext().TradingDay() && !PeriodContext().CloseDone()) LoadTickKline(bars, code, kind, overlay);
     return 0;
   }
-  // Today's bars are added by LoadTickKline on every draw; the conversion adds none, so a
-  // week or month is never counted twice.
+  // Today's bars are added by LoadTickKline on every draw, so the conversion adds none; a
+  // stored bar of today goes first, or a week or month would count today's volume twice.
+  bars.resize(static_cast<size_t>(m_pTransfer->WithoutStoredToday(code, kind, bars, count, period)));
   m_pTransfer->ConvertPeriod(code, kind, bars, period, false, false);
   const int n = static_cast<int>(bars.size());
   store(n);

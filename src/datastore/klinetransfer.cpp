@@ -71,14 +71,7 @@ bool CVekKlineTransferKline::ConvertPeriod(const std::string& code, int kind, Kl
     CollectChuquan(code, kind, list);
     AdjustForChuquan(bars.data(), n, period, list);
   }
-  if (addToday && (period == PERIOD_WEEK || period == PERIOD_MONTH || period == PERIOD_YEAR ||
-                   IsMultiDayPositive(period))) {
-    // Today's bar is rebuilt from the record, so a stored bar of the same date goes.
-    if (StockRecord* s = LookupStock(code, kind)) {
-      LocalCal cal;
-      if (cal.At(s->quoteTime).dayNumber == cal.At(bars[n - 1].time).dayNumber) --n;
-    }
-  }
+  if (addToday) n = WithoutStoredToday(code, kind, bars, n, period);
   const bool mainIndex = IsMainIndexCode(code);
   const int o = GroupKlines(bars.data(), n, period, multiDay, mainIndex, &m_lastGroup);
   if (period == PERIOD_MULTIDAY && multiDay > 0 && n > 0) m_lastGroupBars = (n - 1) % multiDay + 1;
@@ -86,6 +79,21 @@ bool CVekKlineTransferKline::ConvertPeriod(const std::string& code, int kind, Kl
   bars.resize(static_cast<size_t>(o));
   if (addToday) BuildTodayKlines(code, kind, bars, period);
   return true;
+}
+
+int CVekKlineTransferKline::WithoutStoredToday(const std::string& code, int kind, const KlineArray& bars, int n,
+                                               int period) {
+  if (n < 1 || n > static_cast<int>(bars.size())) return n;
+  if (period != PERIOD_WEEK && period != PERIOD_MONTH && period != PERIOD_YEAR && !IsMultiDayPositive(period))
+    return n;
+  // Only when today's bar is rebuilt: after the close job, or on a day without trading, the stored
+  // bar is the only one of its date and stays.
+  IPeriodContext& ctx = PeriodContext();
+  if (!(ctx.TradingDay() && !ctx.CloseDone())) return n;
+  StockRecord* s = LookupStock(code, kind);
+  if (!s) return n;
+  LocalCal cal;
+  return cal.At(s->quoteTime).dayNumber == cal.At(bars[static_cast<size_t>(n - 1)].time).dayNumber ? n - 1 : n;
 }
 
 bool CVekKlineTransferKline::BuildTodayKlines(const std::string& code, int kind, KlineArray& bars, int period) {

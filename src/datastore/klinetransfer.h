@@ -29,6 +29,10 @@ class CVekKlineTransferKline {
   // stock's ex-rights items to the bars given. Always true.
   bool ConvertPeriod(const std::string& code, int kind, KlineArray& bars, int period, bool addToday,
                      bool adjust);
+  // For the periods that merge days (week, month, year, multi-day in days): the number of source
+  // bars left when the last, stored bar is today's and today's bar is rebuilt from the stock's
+  // record (a trading day before the close job); otherwise n.
+  int WithoutStoredToday(const std::string& code, int kind, const KlineArray& bars, int n, int period);
   // False when the period takes no today's bars at this moment.
   bool BuildTodayKlines(const std::string& code, int kind, KlineArray& bars, int period);
   // 1 when a bar was appended, else 0 (merged into the last bar or nothing to add).

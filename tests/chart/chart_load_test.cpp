@@ -106,6 +106,42 @@ TEST_F(ChartLoad, TodaysBarBeforeTheCloseJob) {
   EXPECT_EQ(view->m_barCount, 15);
 }
 
+// A day file that already holds today's bar: the week, month and year of the chart take today
+// once, from the record, on every refresh; after the close job the stored bar alone.
+TEST_F(ChartLoad, StoredBarOfTodayCountsOnceInLongerPeriods) {
+  ctx.items = 0;
+  ctx.stock.quoteTime = Local(2024, 3, 22) - 3600;  // Friday 14:00, the date of the last stored bar
+  ctx.stock.open = 10.2f;
+  ctx.stock.high = 10.5f;
+  ctx.stock.low = 10.1f;
+  ctx.stock.price = 10.4f;
+  ctx.stock.volume = 5000;
+  ctx.stock.amount = 5e6f;
+  ctx.tradingDay = true;
+  // Stored volumes are 1000 + i: the third week holds bars 10 to 14, the month all 15.
+  const float monToThu = 1010 + 1011 + 1012 + 1013, marchToThu = 15 * 1007 - 1014;
+  const struct { int period; float live, closed; } cases[] = {
+      {PERIOD_WEEK, monToThu + 5000, monToThu + 1014},
+      {PERIOD_MONTH, marchToThu + 5000, marchToThu + 1014},
+      {PERIOD_YEAR, marchToThu + 5000, marchToThu + 1014},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.period);
+    view->m_period = c.period;
+    ctx.closeDone = false;
+    chart->LoadKline("600000", 1, view->m_pBars, -1, -1);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+      chart->LoadTickKline(view->m_pBars, "600000", 1, -1);
+      ASSERT_GT(view->m_barCount, 0);
+      EXPECT_FLOAT_EQ(view->m_pBars[static_cast<size_t>(view->m_barCount - 1)].volume, c.live);
+    }
+    ctx.closeDone = true;
+    chart->LoadKline("600000", 1, view->m_pBars, -1, -1);
+    chart->LoadTickKline(view->m_pBars, "600000", 1, -1);
+    EXPECT_FLOAT_EQ(view->m_pBars[static_cast<size_t>(view->m_barCount - 1)].volume, c.closed);
+  }
+}
+
 TEST_F(ChartLoad, ExRightsFailureTurnsTheAdjustmentOffOnce) {
   FailingChart failing(view.get(), &doc);
   view->m_period = PERIOD_DAY;

@@ -218,6 +218,23 @@ TEST_F(TodayBars, NoTodayBarAfterTheCloseJob) {
   EXPECT_EQ(b.size(), 2u);
 }
 
+// Nothing rebuilds today's bar after the close job or on a day without trading: a stored bar of
+// the record's date stays in the week, month or year.
+TEST_F(TodayBars, StoredBarOfTodayStaysWhenNothingRebuildsIt) {
+  for (int period : {PERIOD_WEEK, PERIOD_MONTH, PERIOD_YEAR}) {
+    for (int afterClose : {1, 0}) {
+      SCOPED_TRACE(std::to_string(period) + (afterClose ? " after the close" : " no trading"));
+      doc.closeDone = afterClose == 1;
+      doc.tradingDay = afterClose == 1;
+      KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
+      CVekKlineTransferKline conv;
+      conv.ConvertPeriod("600000", 1, b, period, true, false);
+      ASSERT_EQ(b.size(), 1u);
+      EXPECT_FLOAT_EQ(b[0].volume, 100 + 200 + 300);
+    }
+  }
+}
+
 TEST_F(TodayBars, WeekMergesTodayTheSameOnEveryRefresh) {
   // Mon, Tue of this week stored; today (Wed) comes from the record.
   KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 8), Bj(2024, 3, 11), Bj(2024, 3, 12)});
