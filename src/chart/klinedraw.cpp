@@ -91,7 +91,6 @@ QPen CVekKlineShowKline::LinePen(const SubWindowLine& line, int index) const {
   return QPen(ToQColor(LineColor(line, index)), width, line.m_penWidth >= 100 ? Qt::DotLine : Qt::SolidLine);
 }
 
-const char* CVekKlineShowKline::PriceFormat() const { return IsMainStockKindB() ? "%.3f" : "%.2f"; }
 
 bool CVekKlineShowKline::IsMainStockKindB() const {
   const StockRecord* s = m_pView->StockRecordOf();
@@ -377,7 +376,7 @@ void CVekKlineShowKline::DrawCandles(QPainter& dc) {
   auto label = [&](int bar, bool high) {
     if (bar < m_firstBar || bar > m_lastBar) return;
     const float value = high ? bars[bar].high : bars[bar].low;
-    const std::string s = zv::Format(PriceFormat(), static_cast<double>(value));
+    const std::string s = zv::Format(value >= 10.0f ? "%.2f" : "%.3f", static_cast<double>(value));
     const int tw = TextWidth(dc, s);
     const int x = r.left() + static_cast<int>((bar - m_firstBar + 0.5f) * slot);
     int right = x - 15;
@@ -412,6 +411,14 @@ void CVekKlineShowKline::DrawOhlcBars(QPainter& dc) {
     }
     dc.drawLine(x, ValueToY(k.high), x, ValueToY(k.low));
   }
+  DrawCentredHighLowLabels(dc, bars, slot);
+  dc.restore();
+}
+
+// The labels of the OHLC bars and the tick dots: two decimals, at their bars' x, turned towards
+// the window's centre.
+void CVekKlineShowKline::DrawCentredHighLowLabels(QPainter& dc, const KlineRecord* bars, float slot) {
+  const QRect& r = m_rcWindow;
   dc.setFont(ChartFont(1));
   const int th = TextHeight(dc);
   const int centre = (r.left() + r.right()) / 2;
@@ -420,12 +427,11 @@ void CVekKlineShowKline::DrawOhlcBars(QPainter& dc) {
     const float value = high ? bars[bar].high : bars[bar].low;
     const int x = r.left() + static_cast<int>((bar - m_firstBar + 0.5f) * slot);
     const int y = high ? ValueToY(value) : ValueToY(value) - th - 3;
-    Text(dc, x, y, zv::Format(PriceFormat(), static_cast<double>(value)), x > centre ? Qt::AlignRight : Qt::AlignLeft,
+    Text(dc, x, y, zv::Format("%.2f", static_cast<double>(value)), x > centre ? Qt::AlignRight : Qt::AlignLeft,
          QtColor(1), &r);
   };
   label(m_highBar, true);
   label(m_lowBar, false);
-  dc.restore();
 }
 
 char CVekKlineShowKline::DrawTowerLine(QPainter& dc) {
@@ -533,5 +539,6 @@ void CVekKlineShowKline::DrawTickDots(QPainter& dc) {
   }
   for (int i = m_firstBar; i <= m_lastBar; ++i)
     if (bars[i].volume < 0) bars[i].volume = -bars[i].volume;
+  DrawCentredHighLowLabels(dc, bars, slot);
   dc.restore();
 }

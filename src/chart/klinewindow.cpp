@@ -239,10 +239,14 @@ void CVekKlineShowKline::DrawWindowTitle(QPainter& dc, int bar) {
       x += Text(dc, x, top - 1, Upper("  " + m_secondFormula[w] + FormatIndicatorParams(m_secondFormula[w]) + "  "),
                 Qt::AlignLeft, text, &clip);
     }
+    // Every line, drawing items included: its value at the bar, "-" before its first valid
+    // bar, and nothing for a line without any valid value.
     const SubWindowLine& l = ls.m_line[i];
-    if (l.m_kind != 0) continue;
-    std::string s = Upper(m_lineNames[w][i]) + " ";
-    s += l.m_values && bar >= 0 && bar < v.m_barCount && bar >= l.m_first ? zv::FormatFloat(l.m_values[bar]) : "-";
+    std::string s = Upper(m_lineNames[w][i]);
+    if (l.m_first >= 0) {
+      s += " ";
+      s += l.m_values && bar >= l.m_first && bar <= l.m_last && bar < v.m_barCount ? zv::FormatFloat(l.m_values[bar]) : "-";
+    }
     if (i != ls.m_count - 1 && i != m_firstFormulaLines[w] - 1) s += " ";
     x += Text(dc, x, top - 1, s, Qt::AlignLeft, QColor(LineColor(l, i) & 0xFF, (LineColor(l, i) >> 8) & 0xFF, (LineColor(l, i) >> 16) & 0xFF), &clip);
   }

@@ -254,8 +254,7 @@ class CVekKlineShowKline {
   QPen LinePen(const SubWindowLine& line, int index) const;
   uint32_t LineColor(const SubWindowLine& line, int index) const;
   bool IsMainStockKindB() const;
-  // Prices of the shown stock: three decimals for a Shanghai B share, else two.
-  const char* PriceFormat() const;
+  void DrawCentredHighLowLabels(QPainter& dc, const KlineRecord* bars, float slot);
   bool LineHit(int w, int s, int b, int x, int y, int* line);
   bool BarRectHit(const KlineRecord& bar, int s, int x, int y, float scale) const;
   void RedrawNow();

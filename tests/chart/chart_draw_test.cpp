@@ -68,9 +68,9 @@ TEST_F(ChartDraw, HighAndLowLabels) {
   Draw();
   EXPECT_EQ(chart->m_highBar, 1);
   EXPECT_EQ(chart->m_lowBar, 2);
-  EXPECT_TRUE(Drew("12.10"));  // the stock's price decimals, whatever the price
-  EXPECT_TRUE(Drew("9.40"));
-  EXPECT_FALSE(Drew("9.400"));
+  EXPECT_TRUE(Drew("12.10"));  // two decimals from 10 on, three below
+  EXPECT_TRUE(Drew("9.400"));
+  EXPECT_FALSE(Drew("9.40"));
 }
 
 TEST_F(ChartDraw, TowerLineBoxes) {

@@ -64,6 +64,25 @@ class ChartMarks : public ChartTest {
   }
 };
 
+// A line without any valid value shows its name alone; before a line's first valid bar it shows
+// "-"; the formula's drawing items are lines of the title too.
+TEST_F(ChartMarks, TitleOfLinesWithoutValuesAndOfDrawingItems) {
+  view->SetBars(charttest::Ramp(30));  // too few bars for MA4's 60
+  Add("MIXED", "M:MA(C,5);T:DRAWTEXT(C>0,C,'UP');");
+  Slot(1, "MIXED", 0.25f);
+  Draw();
+  EXPECT_TRUE(Drew("MA4")) << "no valid value: the name alone";
+  EXPECT_FALSE(Drew("MA4 0"));
+  EXPECT_TRUE(Drew("M 10.27 "));
+  EXPECT_TRUE(Drew("T 10.29"));  // the drawing item's value at the last bar
+  view->m_crossHairOn = 1;
+  chart->m_cursorBar = 2;
+  chart->m_recalcRange = 1;
+  Draw();
+  EXPECT_TRUE(Drew("M - "));  // before its first valid bar (4)
+  EXPECT_TRUE(Drew("MA1 - "));
+}
+
 TEST_F(ChartMarks, EngineDrawingItemsReachTheirWindow) {
   ZigZagBars();
   Add("ITEMS", "t:drawtext(c>10.5,h,'UP');i:drawicon(c<10.5,l,1);s:stickline(c>o,o,c,8,0);p:polyline(c>10.5,c);");
@@ -251,25 +270,43 @@ TEST_F(ChartMarks, PickSignalsMarkBuysAndSellsAndHonourTheSelectedSide) {
   EXPECT_EQ(found(img, QColor(255, 0, 0)).x(), -1);
 }
 
-TEST_F(ChartMarks, HighLowLabelsUseTheStockPriceDecimals) {
-  view->SetBars(MakeBars({12.0f, 14.7f, 11.0f, 9.56f, 12.5f}));
-  chart->m_visibleBars = 5;
-  StockRecord a{};
-  a.kind = KIND_SH_A;
-  view->record = &a;
-  view->m_stockKind = KIND_SH_A;
-  Draw();
-  EXPECT_TRUE(Drew("14.80")) << "high 14.7 + 0.1";
-  EXPECT_TRUE(Drew("9.46"));
-  EXPECT_FALSE(Drew("9.460"));
+// Candles label with three decimals below 10 and two from 10 on, whatever the stock; the OHLC
+// bars and the tick dots with two.
+TEST_F(ChartMarks, HighLowLabelsTheirDecimalsByBarStyle) {
   StockRecord b{};
   b.kind = KIND_SH_B;
   view->record = &b;
   view->m_stockKind = KIND_SH_B;
-  chart->m_dataChanged = 1;
-  Draw();
-  EXPECT_TRUE(Drew("9.460"));
-  EXPECT_TRUE(Drew("14.800"));
+  const struct { const char* what; int style, period; const char* high; const char* low; } cases[] = {
+      {"candles", 0, PERIOD_DAY, "14.80", "9.460"},
+      {"OHLC bars", 1, PERIOD_DAY, "14.80", "9.46"},
+      {"tick dots", 0, PERIOD_TICK, "14.80", "9.46"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->SetBars(MakeBars({12.0f, 14.7f, 11.0f, 9.56f, 12.5f}));
+    view->m_tickList.clear();
+    if (c.period == PERIOD_TICK) {  // tick bars come from the ticks: one price each
+      const float prices[5] = {12.0f, 14.8f, 11.0f, 9.46f, 12.5f};
+      for (int i = 0; i < 5; ++i) {
+        TickRecord t{};
+        t.price = prices[i];
+        t.volume = 100.0f * static_cast<float>(i + 1);
+        t.time = 1797211800 + 60 * i;
+        view->m_tickList.push_front(t);
+      }
+    }
+    chart->m_visibleBars = 5;
+    doc.m_barStyle = c.style;
+    view->m_period = c.period;
+    chart->m_dataChanged = 1;
+    Draw();
+    EXPECT_TRUE(Drew(c.high)) << "high 14.7 + 0.1";
+    EXPECT_TRUE(Drew(c.low)) << "low 9.56 - 0.1";
+    EXPECT_FALSE(Drew("14.800"));
+  }
+  doc.m_barStyle = 0;
+  view->m_period = PERIOD_DAY;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(RenderTool, LabelsAreThePricesAndDatesShown) {
   // 82 slots show bars 43..119: the first time label is bar 43's date, the high label bar 100's.
   EXPECT_EQ(lines.at(0).substr(0, 8), "2024/03/") << out;
   EXPECT_TRUE(has("13.40")) << out;  // 10 + 2*0.1 + 3 + 0.2
-  EXPECT_TRUE(has("9.80")) << out;  // the lowest low, in the A share's two decimals
+  EXPECT_TRUE(has("9.800")) << out;  // the lowest low, below 10: three decimals
   EXPECT_TRUE(has("MA(5,10,20,60)  ")) << out;
   EXPECT_TRUE(has("MACD(12,26,9)  ")) << out;
   EXPECT_TRUE(has("KDJ(9,3,3)  ")) << out;
