@@ -128,6 +128,7 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
   } else {
     minorPixels = (ValueToY(static_cast<float>(max / a.ratio)) - ValueToY(max)) / 5.0;
   }
+  bool firstLevel = true;  // levels run from the lowest up: its minor ticks also go downward
   for (size_t i = 0; i < a.levels.size(); ++i) {
     const int y = ValueToY(static_cast<float>(a.levels[i]));
     if (y < r.top() || y > r.bottom() - 4) continue;
@@ -138,6 +139,14 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
       const int yk = static_cast<int>(y - k * minorPixels);
       if (yk < r.top()) break;
       dc.drawLine(r.right() + 1, yk, r.right() + 3, yk);
+    }
+    if (firstLevel) {
+      for (int k = 1; k <= a.minor; ++k) {
+        const int yk = static_cast<int>(y + k * minorPixels);
+        if (yk >= r.bottom()) break;
+        dc.drawLine(r.right() + 1, yk, r.right() + 3, yk);
+      }
+      firstLevel = false;
     }
   }
   dc.setFont(ChartFont(1));

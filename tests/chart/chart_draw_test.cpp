@@ -117,6 +117,36 @@ TEST_F(ChartDraw, LogAxisFallsBackOnANonPositiveRange) {
   EXPECT_TRUE(Drew("格值"));
 }
 
+// The percent and log axes tick their minor steps below the lowest level too, as the plain axis
+// does: the strip below the lowest major tick is not bare.
+TEST_F(ChartDraw, ScaledAxesTickBelowTheirLowestLevel) {
+  for (int n : {40, 80})  // sizes whose lowest level stands above the log axis's step box
+  for (int type : {AXIS_LINEAR, AXIS_PERCENT, AXIS_LOG}) {
+    SCOPED_TRACE(type);
+    MainOnly();
+    view->SetBars(Ramp(n));
+    chart->m_axisType = type;
+    chart->m_dataChanged = 1;
+    chart->m_recalcRange = 1;
+    QImage img = Draw();
+    ASSERT_EQ(chart->m_axisType, type);
+    chart->m_curWindow = 0;
+    chart->SetSubWindowRect(0);
+    const QRect& r = chart->m_rcWindow;
+    const QColor axis = Doc(2);
+    // The log axis's step box covers the strip's foot.
+    const int foot = type == AXIS_LOG ? r.bottom() - 2 * view->m_titleHeight - 5 : r.bottom();
+    int lowestMajor = -1;  // major ticks reach right + 6, minor ones right + 3
+    for (int y = r.top(); y < foot; ++y)
+      if (img.pixelColor(r.right() + 5, y) == axis && img.pixelColor(r.right() + 2, y) == axis) lowestMajor = y;
+    ASSERT_GT(lowestMajor, r.top());
+    int minorBelow = 0;
+    for (int y = lowestMajor + 2; y < foot; ++y)
+      minorBelow += img.pixelColor(r.right() + 2, y) == axis && img.pixelColor(r.right() + 5, y) != axis;
+    EXPECT_GT(minorBelow, 0) << n << " lowest major tick at " << lowestMajor << ", bottom " << r.bottom();
+  }
+}
+
 TEST_F(ChartDraw, DayBarRepeatingTheLastLeavesTheRange) {
   MainOnly();
   KlineArray bars = Ramp(30);
