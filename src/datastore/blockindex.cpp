@@ -258,12 +258,15 @@ void CBlockStore::RecalcBlockHistory(const char* code, zv::IProgress* progress) 
     BlockStockRecord* r = nullptr;
     if (!table.FindStock(m.code, s, m.kind) || !FindBlockStock(m.code, m.kind, r)) continue;
     const double w = WeightOf(*r, weighting);
-    const double basePrice = r->basePrice;
-    if (basePrice <= 0.0 || w <= 0.0) continue;
+    if (r->basePrice <= 0.0f || w <= 0.0) continue;
     bars.clear();
     ReadKlineByPeriod(m.code, m.kind, bars, -1, PERIOD_DAY, nullptr, 0, false);
     const int o = DedupKlines(bars.data(), static_cast<int>(bars.size()));
     if (o == 0) continue;
+    // The bars are ex-rights adjusted: the base is the close of the same bar the live base takes
+    // (the second stored one) in this series, so both sides share one price basis.
+    const double basePrice = bars[static_cast<size_t>(o >= 2 ? 1 : 0)].close;
+    if (basePrice <= 0.0) continue;
     // From its second bar on (its only bar when it has one), every date of the index takes the
     // member's bar of that date, or its last close when it did not trade.
     int k = o >= 2 ? 1 : 0;

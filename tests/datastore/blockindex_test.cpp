@@ -3,6 +3,7 @@
 
 #include "block_fixture.h"
 #include "datastore/stockkind.h"
+#include "datastore/storeperiodcontext.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoined
     EXPECT_FLOAT_EQ(bars[i].volume, expect[i].volume) << i;
     EXPECT_FLOAT_EQ(bars[i].amount, expect[i].amount) << i;
   }
+}
+
+// A member whose ex-rights adjusted price stands at its base all along shows 1000 every day:
+// adjusted prices are divided by a base from the same adjusted series.
+TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
+  CStorePeriodContext ctx(doc);
+  SetPeriodContext(&ctx);
+  WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
+  AddStock("600000", KIND_SH_A, 100, 50, {10, 10, 10, 10, 5, 5});  // one bonus share per share on day 4
+  ChuquanRecord bonus{};
+  bonus.date = Day(4);
+  bonus.bonusShares = 1;
+  ASSERT_TRUE(doc.m_stockData.AddChuquan("600000", KIND_SH_A, bonus));
+  std::string code;
+  ASSERT_TRUE(Store().AddNewBlock("E", 0, {Item("600000", 1)}, &code));
+  Store().RecalcBlockHistory(code.c_str());
+  SetPeriodContext(nullptr);
+  KlineArray bars;
+  ASSERT_EQ(ReadKlineByPeriod(code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
+  for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i].close, 1000.0f, 0.01) << i;
 }
 
 TEST_F(SectorIndex, ASectorWithoutMemberBarsHasNoHistory) {
