@@ -129,6 +129,10 @@ void CMainStatusBar::paintEvent(QPaintEvent*) {
   Paint(p, width(), height());
 }
 
+std::string CMainStatusBar::AmountText(float hundredMillions) {
+  return QString::asprintf("%.1f", static_cast<double>(hundredMillions)).toStdString() + "亿";
+}
+
 void CMainStatusBar::Paint(QPainter& p, int width, int h) {
   const int W = std::max(width, 300);
   const int pw = (W - 250) / 6;
@@ -144,7 +148,7 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
     const QString label = QString::fromUtf8(m == 0 ? "沪市" : "深市");
     const QString value = QString::asprintf(m == 0 ? "%.2f " : "%.2f  ", m_index[m]);
     const QString change = QString::fromStdString(ChangeText(m_index[m], c));
-    const QString amount = QString::asprintf("%.1f", m_amount[m]) + QString::fromUtf8("亿");
+    const QString amount = QString::fromStdString(AmountText(m_amount[m]));
     int x = area.left() + 1;
     const int gap = area.right() - fm.horizontalAdvance(value) <
                             x + fm.horizontalAdvance(label) + fm.horizontalAdvance(value) + fm.horizontalAdvance(change) + 70

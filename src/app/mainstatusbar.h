@@ -43,6 +43,8 @@ class CMainStatusBar : public QWidget {
 
   // "+12.30 +0.39%" and its sign, as the summary shows a change c of an index at v.
   static std::string ChangeText(float v, float c);
+  // "250.0亿" (UTF-8): a summary's amount, given in 10^8 yuan as the document's index strip has it.
+  static std::string AmountText(float hundredMillions);
   QImage Render(int width, int height);
 
  protected:

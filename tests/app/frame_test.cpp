@@ -204,6 +204,17 @@ TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
   EXPECT_FLOAT_EQ(bar->Index(1), 10400);
   EXPECT_FLOAT_EQ(bar->Change(1), -100);
   EXPECT_FLOAT_EQ(bar->Amount(1), 150);
+  EXPECT_EQ(CMainStatusBar::AmountText(bar->Amount(0)), "250.0亿");
+  // With the third index present every amount keeps that unit: the strip and the bar's "亿" agree.
+  doc.m_stockData.AddOrRenameStock("399005", "I", "", KIND_SZ_INDEX2);
+  StockRecord* third = nullptr;
+  ASSERT_TRUE(doc.m_stockData.FindStock("399005", third, KIND_SZ_INDEX2) && third);
+  third->price = 5000;
+  third->amount = 7e9f;
+  doc.DoTimerWork();
+  EXPECT_FLOAT_EQ(bar->Amount(0), 250);
+  EXPECT_FLOAT_EQ(bar->Amount(1), 150);
+  EXPECT_EQ(CMainStatusBar::AmountText(bar->Amount(0)), "250.0亿");
 
   // A day bar written after the chart loaded appears once the job tells the charts.
   doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
