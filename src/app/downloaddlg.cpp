@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <iterator>
 
 #include "controls/uitext.h"
@@ -164,14 +165,16 @@ void CDownloadDlg::ShowStartButton(bool running) {
   m_startButton->setText(QString::fromUtf8(running ? "取消下载" : "开始下载"));
 }
 
-void CDownloadDlg::SetProgress(int32_t position, int32_t total) {
+void CDownloadDlg::SetProgress(int64_t position, int64_t total) {
   if (total <= 0) {
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     return;
   }
-  m_progress->setRange(0, total);
-  m_progress->setValue(std::clamp(position, 0, total));
+  // The bar counts in int: larger counts are scaled down together.
+  const int64_t scale = total / std::numeric_limits<int>::max() + 1;
+  m_progress->setRange(0, static_cast<int>(total / scale));
+  m_progress->setValue(static_cast<int>(std::clamp<int64_t>(position, 0, total) / scale));
 }
 
 void CDownloadDlg::SetServerText(const std::string& gbk) { m_server->setText(zv::UiText(gbk)); }

@@ -45,7 +45,7 @@ class CDownloadDlg : public QDialog, public IDownloadUi {
   // IDownloadUi
   void SetStatusText(const std::string& gbk) override;
   void ShowStartButton(bool running) override;
-  void SetProgress(int32_t position, int32_t total) override;
+  void SetProgress(int64_t position, int64_t total) override;
   void SetServerText(const std::string& gbk) override;
   void EndDialog(int code) override;
   std::string KindDisplayName(int kind) override;

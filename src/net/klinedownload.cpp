@@ -330,6 +330,7 @@ void CKlineDownload::StartKlineDownload(int index) {
   m_period = index;
   Status(Format(kStartPeriod, PeriodName(index)));
   m_ui->SetProgress(0, 0);
+  m_periodTotal = -1;
   m_periodComplete[index] = false;
   m_writeFailed[index] = false;
   SendDownloadRequest(m_job.start, m_job.end, index == 1 ? 1 : 0);
@@ -375,8 +376,19 @@ void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
   }
   DownloadDataHead head;
   ReadBody(body, static_cast<size_t>(length), head);
-  const int32_t received = head.sent + m_base;
-  const int32_t total = head.total + m_base;
+  // Counters that cannot be (negative, more sent than the total, a total that changes within
+  // one request) come from a broken server: the batch is refused and the download restarts.
+  if (head.sent < 0 || head.total < 0 || head.sent > head.total || (m_periodTotal >= 0 && head.total != m_periodTotal)) {
+    Log("DealServerResponse: reply 50 refused, counters " + std::to_string(head.sent) + "/" +
+        std::to_string(head.total) + (m_periodTotal >= 0 ? " of " + std::to_string(m_periodTotal) : std::string()));
+    m_timeoutOn = false;
+    DropSocket();
+    Failure();
+    return;
+  }
+  m_periodTotal = head.total;
+  const int64_t received = head.sent + m_base;
+  const int64_t total = head.total + m_base;
   m_received = received;
   const int period = m_period == 1 ? 1 : 0;
   const uint8_t* records = body + sizeof head;

@@ -43,7 +43,8 @@ class IDownloadUi {
   virtual void SetStatusText(const std::string& /*gbk*/) {}
   // "取消下载" while running, "开始下载" otherwise.
   virtual void ShowStartButton(bool /*running*/) {}
-  virtual void SetProgress(int32_t /*position*/, int32_t /*total*/) {}
+  // Records received and expected, counted across restarts (so beyond 32 bits).
+  virtual void SetProgress(int64_t /*position*/, int64_t /*total*/) {}
   virtual void SetServerText(const std::string& /*gbk*/) {}
   // A dialog that closes itself when done ends with this code (1025 done, 1 cancelled).
   virtual void EndDialog(int /*code*/) {}
@@ -133,8 +134,8 @@ class CKlineDownload {
   int SendDownloadRequest(int32_t start, int32_t end, int32_t fiveMinute);
 
   int DownloadPeriod() const { return m_period; }
-  int32_t RecordsReceived() const { return m_received; }
-  int32_t DownloadBase() const { return m_base; }
+  int64_t RecordsReceived() const { return m_received; }
+  int64_t DownloadBase() const { return m_base; }
   const DownloadJob& Job() const { return m_job; }
   const DownloadRequest& Request() const { return m_request; }
   CDownloadSocket* Socket() const { return m_socket.get(); }
@@ -191,8 +192,10 @@ class CKlineDownload {
   int m_handlerDepth = 0;
   int m_period = 0;  // g_nDownloadPeriod
   DownloadRequest m_request{};
-  int32_t m_received = 0;
-  int32_t m_base = 0;
+  // The server counts from 0 again after a restart: its counters add to the records before it.
+  int64_t m_received = 0;
+  int64_t m_base = 0;
+  int32_t m_periodTotal = -1;  // the server's total of this request, once its first batch came
   bool m_timeoutOn = false;
   std::time_t m_timeoutDue = 0;
   // Per period of the job: completed, and whether every batch reached the K-line files.

@@ -42,9 +42,9 @@ class ToolUi : public IDownloadUi {
     EndProgress();
     std::cerr << "status: " << zv::GbkToUtf8(gbk) << "\n";
   }
-  void SetProgress(int32_t position, int32_t total) override {
+  void SetProgress(int64_t position, int64_t total) override {
     if (total <= 0) return;
-    std::fprintf(stderr, "\rrecords %d / %d", position, total);
+    std::fprintf(stderr, "\rrecords %lld / %lld", static_cast<long long>(position), static_cast<long long>(total));
     m_progressShown = true;
   }
   void EndDialog(int code) override { m_endCode = code; }

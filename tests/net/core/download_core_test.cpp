@@ -3,6 +3,8 @@
 // dialog's questions, the deferred release of dropped sockets, and the completion offers.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "datastore/klineaccess.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
@@ -28,7 +30,7 @@ struct Ui : IDownloadUi {
   std::vector<std::string> calls;  // UTF-8
   void SetStatusText(const std::string& gbk) override { calls.push_back("status " + zv::GbkToUtf8(gbk)); }
   void ShowStartButton(bool running) override { calls.push_back(running ? "button running" : "button idle"); }
-  void SetProgress(int32_t p, int32_t t) override {
+  void SetProgress(int64_t p, int64_t t) override {
     calls.push_back("progress " + std::to_string(p) + "/" + std::to_string(t));
   }
   void SetServerText(const std::string& gbk) override { calls.push_back("server " + zv::GbkToUtf8(gbk)); }
@@ -222,6 +224,61 @@ TEST_F(DownloadCore, DatesStayWhenNothingOrNotAllReachedTheFiles) {
   ReadUserCfg(day, min5);
   EXPECT_EQ(day, 111);
   ASSERT_TRUE(stores.Open());
+}
+
+// The server counts from 0 again after a restart: its counters add to the records before it in
+// 64 bits, however near the 32-bit limit either is.
+TEST_F(DownloadCore, CountersAddUpAcrossARestartBeyond32Bits) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  download->SetPeriods(true, false);
+  download->OnStart();
+  Accept();
+  Batch(Raw(DownloadDataHead{kMax - 1, kMax}));
+  EXPECT_TRUE(ui.Has("progress 2147483646/2147483647"));
+  wire.Event(FD_CLOSE);  // the connection breaks mid-download
+  ASSERT_TRUE(download->RetryPending());
+  clock.Advance(CKlineDownload::kRetrySeconds);
+  download->OnTimer();
+  Accept();
+  EXPECT_EQ(download->DownloadBase(), kMax - 1);
+  Batch(Raw(DownloadDataHead{kMax - 10, kMax - 5}));
+  EXPECT_TRUE(ui.Has("progress 4294967283/4294967288"));
+  EXPECT_FALSE(ui.Has("status 下载完成"));
+  Batch(Raw(DownloadDataHead{kMax - 5, kMax - 5}));
+  EXPECT_TRUE(ui.Has("progress 4294967288/4294967288"));
+  EXPECT_TRUE(ui.Has("status 下载完成"));
+}
+
+// Counters no server can send: the batch is neither written nor shown, and the download drops
+// the connection and restarts as after a lost one.
+TEST_F(DownloadCore, ImpossibleCountersAreRefused) {
+  const struct {
+    const char* why;
+    std::vector<DownloadDataHead> heads;  // the last one is refused
+  } cases[] = {
+      {"negative sent", {{-1, 10}}},
+      {"negative total", {{5, -1}}},
+      {"more sent than the total", {{11, 10}}},
+      {"a total that changes", {{1, 10}, {2, 11}}},
+  };
+  const std::string bars = Raw(MakeStockHead<32>(MARKET_SH, "600000")) + Raw(Bar(Day(2026, 12, 10, 15), 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    download = std::make_unique<CKlineDownload>(host, &ui);
+    download->SetStartDate(Day(2026, 12, 10));
+    download->SetPeriods(true, false);
+    download->OnStart();
+    Accept();
+    for (size_t i = 0; i + 1 < c.heads.size(); ++i) Batch(Raw(c.heads[i]));
+    ui.calls.clear();
+    const int before = GetKlineCount("600000", KIND_SH_A, true);
+    Batch(Raw(c.heads.back()) + bars);
+    EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), before);
+    EXPECT_EQ(download->BarsWritten(0), 0);
+    for (const std::string& call : ui.calls) EXPECT_EQ(call.rfind("progress", 0), std::string::npos) << call;
+    EXPECT_EQ(download->Socket(), nullptr);
+    EXPECT_TRUE(download->RetryPending());
+  }
 }
 
 TEST_F(DownloadCore, TimeOutOnlyReports) {

@@ -45,10 +45,10 @@ struct DownloadUiLog : IDownloadUi {
   std::vector<std::string> status;  // UTF-8
   int endCode = 0;
   bool running = false;
-  int32_t position = 0, total = 0;
+  int64_t position = 0, total = 0;
   void SetStatusText(const std::string& gbk) override { status.push_back(zv::GbkToUtf8(gbk)); }
   void ShowStartButton(bool r) override { running = r; }
-  void SetProgress(int32_t p, int32_t t) override {
+  void SetProgress(int64_t p, int64_t t) override {
     position = p;
     total = t;
   }
