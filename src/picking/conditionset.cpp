@@ -40,6 +40,16 @@ BuySellAdditional LoadBuySellAdditional() {
   std::string bytes;
   if (zv::ReadWholeFile(zv::StorePath("cfg\\buySellAdditional.dat"), bytes) && bytes.size() > 71)
     std::memcpy(&r, bytes.data(), sizeof r);
+  // Every back-test turns the maximum days into a bar count, the option on or off: a value the
+  // settings dialog cannot give (0 to 10000; NaN, infinite, negative or huge) takes the default.
+  const float days = r.maxDays;
+  if (!(days >= 0.0f && days <= 10000.0f)) {
+    BuySellAdditional defaults{};
+    defaults.SetDefaults();
+    r.maxDays = defaults.maxDays;
+    CPlimoDoc::WriteLog("cfg\\buySellAdditional.dat: maximum days " + std::to_string(days) + " out of range, " +
+                        std::to_string(static_cast<int>(defaults.maxDays)) + " taken");
+  }
   return r;
 }
 

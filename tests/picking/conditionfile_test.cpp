@@ -1,8 +1,10 @@
 // Condition set files and the back-test settings file: layouts, names and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "picking/conditionset.h"
 #include "picking_fixture.h"
@@ -204,6 +206,43 @@ TEST_F(ConditionFile, BackTestSettingsFile) {
   r = LoadBuySellAdditional();
   EXPECT_EQ(std::memcmp(&r, &mine, sizeof r), 0);
   EXPECT_EQ(CConditionSet().m_buySellAdditional.buyPrice, 3);
+}
+
+// The maximum days become a bar count in every buy-and-sell back-test: a value the settings
+// dialog cannot give (0 to 10000) is replaced by the default when the file is read, and logged;
+// the rest of the record stays.
+TEST_F(ConditionFile, BackTestMaximumDaysOutOfRangeTakeTheDefault) {
+  const std::string path = zv::StorePath("cfg\\buySellAdditional.dat");
+  const struct {
+    float value;
+    float loaded;
+  } cases[] = {
+      {0.0f, 0.0f},
+      {15.0f, 15.0f},
+      {10000.0f, 10000.0f},
+      {std::numeric_limits<float>::quiet_NaN(), 20.0f},
+      {std::numeric_limits<float>::infinity(), 20.0f},
+      {-1.0f, 20.0f},
+      {1e10f, 20.0f},
+      {10000.5f, 20.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    BuySellAdditional mine{};
+    mine.SetDefaults();
+    mine.buyPrice = 3;
+    mine.maxDaysOn = 1;
+    mine.maxDays = c.value;
+    ASSERT_TRUE(SaveBuySellAdditional(mine));
+    std::remove(zv::StorePath("log.txt").c_str());
+    const BuySellAdditional r = LoadBuySellAdditional();
+    EXPECT_EQ(r.maxDays, c.loaded);
+    EXPECT_EQ(r.buyPrice, 3);
+    EXPECT_EQ(r.maxDaysOn, 1);
+    std::string log;
+    zv::ReadWholeFile(zv::StorePath("log.txt"), log);
+    EXPECT_EQ(log.find("maximum days") != std::string::npos, c.loaded != c.value);
+  }
 }
 
 }  // namespace
