@@ -107,7 +107,7 @@ std::string Text(xmlNode* n) {
 xmlNode* FindChooseList(xmlNode* root, const std::string& name) {
   xmlNode* found = nullptr;
   ForEachElement(root, [&](xmlNode* n) {
-    if (!found && Prop(n, "name") == name) found = n;
+    if (!found && IsElement(n, "CHOOSE") && Prop(n, "name") == name) found = n;
   });
   return found;
 }
@@ -115,7 +115,7 @@ xmlNode* FindChooseList(xmlNode* root, const std::string& name) {
 xmlNode* FindChooseStock(xmlNode* list, const std::string& code) {
   xmlNode* found = nullptr;
   ForEachElement(list, [&](xmlNode* n) {
-    if (!found && Text(n) == code) found = n;
+    if (!found && IsElement(n, "STOCK") && Text(n) == code) found = n;
   });
   return found;
 }
@@ -135,28 +135,43 @@ bool CodeAcceptable(const std::string& code) {
   return !code.empty() && code.size() < 16 && IsAcceptableCode(code.c_str(), code.size() + 1);
 }
 
-// The three levels and nothing else: lists with names, stocks with acceptable codes and kinds.
-bool ReadStructure(xmlNode* root, std::vector<ChooseList>& out) {
+// A STOCK element of text only, with an acceptable code and kind.
+bool ReadStock(xmlNode* s, ChooseStock& stock) {
+  if (!IsElement(s, "STOCK")) return false;
+  for (xmlNode* t = s->children; t; t = t->next)
+    if (t->type != XML_TEXT_NODE) return false;
+  stock.code = Text(s);
+  return CodeAcceptable(stock.code) && (!PropPresent(s, "kind") || ParseKind(Prop(s, "kind"), stock.kind));
+}
+
+// The three levels: lists with names, stocks with acceptable codes and kinds. The server's copy
+// (strict) is refused whole for anything else; the file on disk has such an element skipped, so
+// nothing that is not a stock is read as one.
+bool ReadStructure(xmlNode* root, std::vector<ChooseList>& out, bool strict) {
   if (!IsElement(root, "root")) return false;
   for (xmlNode* n = root->children; n; n = n->next) {
     if (n->type == XML_COMMENT_NODE || xmlIsBlankNode(n)) continue;
-    if (!IsElement(n, "CHOOSE") || !PropPresent(n, "name")) return false;
+    if (!IsElement(n, "CHOOSE") || !PropPresent(n, "name")) {
+      if (strict) return false;
+      continue;
+    }
     ChooseList list;
     list.name = Prop(n, "name");
     for (xmlNode* s = n->children; s; s = s->next) {
       if (s->type == XML_COMMENT_NODE || xmlIsBlankNode(s)) continue;
-      if (!IsElement(s, "STOCK")) return false;
-      for (xmlNode* t = s->children; t; t = t->next)
-        if (t->type != XML_TEXT_NODE) return false;
       ChooseStock stock;
-      stock.code = Text(s);
-      if (!CodeAcceptable(stock.code)) return false;
-      if (PropPresent(s, "kind") && !ParseKind(Prop(s, "kind"), stock.kind)) return false;
-      list.stocks.push_back(std::move(stock));
+      if (ReadStock(s, stock)) list.stocks.push_back(std::move(stock));
+      else if (strict) return false;
     }
     out.push_back(std::move(list));
   }
   return true;
+}
+
+// The lists of the file on disk; false when it is missing or no watch-list document.
+bool LoadLists(std::vector<ChooseList>& out) {
+  DocPtr doc = Load();
+  return doc && ReadStructure(xmlDocGetRootElement(doc.get()), out, false);
 }
 
 }  // namespace
@@ -232,8 +247,9 @@ int CBlockStore::AddChooseStockXml(const std::string& code, int kind, const std:
 namespace {
 int RemoveStockFrom(xmlNode* list, const std::string& code) {
   int removed = 0;
+  if (!IsElement(list, "CHOOSE")) return 0;
   ForEachElement(list, [&](xmlNode* s) {
-    if (Text(s) != code) return;
+    if (!IsElement(s, "STOCK") || Text(s) != code) return;
     xmlUnlinkNode(s);
     xmlFreeNode(s);
     ++removed;
@@ -258,48 +274,31 @@ int CBlockStore::RemoveChooseStockAllXml(const std::string& code) {
 }
 
 int CBlockStore::GetChooseListNames(std::vector<std::string>& out) {
-  DocPtr doc = Load();
-  if (!doc) return 0;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) { out.push_back(Prop(n, "name")); });
+  std::vector<ChooseList> lists;
+  if (!LoadLists(lists)) return 0;
+  for (const ChooseList& l : lists) out.push_back(l.name);
   return 1;
 }
 
 int CBlockStore::GetChooseListName(int n, std::string& out) {
-  DocPtr doc = Load();
-  if (!doc) return 0;
-  int i = 0;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* l) {
-    if (i++ == n) out = Prop(l, "name");
-  });
+  std::vector<ChooseList> lists;
+  if (!LoadLists(lists)) return 0;
+  if (n >= 0 && n < static_cast<int>(lists.size())) out = lists[static_cast<size_t>(n)].name;
   return 1;
 }
 
 int CBlockStore::GetChooseStockCodes(const std::string& list, std::vector<std::string>& out) {
-  DocPtr doc = Load();
-  if (!doc) return 0;
-  xmlNode* l = FindChooseList(xmlDocGetRootElement(doc.get()), list);
-  if (!l) return 0;
-  size_t before = out.size();
-  ForEachElement(l, [&](xmlNode* s) { out.push_back(Text(s)); });
-  return out.size() > before ? 1 : 0;
+  std::vector<ChooseList> lists;
+  if (!LoadLists(lists)) return 0;
+  for (const ChooseList& l : lists) {
+    if (l.name != list) continue;
+    for (const ChooseStock& s : l.stocks) out.push_back(s.code);
+    return l.stocks.empty() ? 0 : 1;
+  }
+  return 0;
 }
 
-bool CBlockStore::ReadChooseLists(std::vector<ChooseList>& out) {
-  DocPtr doc = Load();
-  if (!doc) return false;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* l) {
-    ChooseList list;
-    list.name = Prop(l, "name");
-    ForEachElement(l, [&](xmlNode* s) {
-      ChooseStock stock;
-      stock.code = Text(s);
-      if (!ParseKind(Prop(s, "kind"), stock.kind)) stock.kind = 0;
-      list.stocks.push_back(std::move(stock));
-    });
-    out.push_back(std::move(list));
-  });
-  return true;
-}
+bool CBlockStore::ReadChooseLists(std::vector<ChooseList>& out) { return LoadLists(out); }
 
 bool CBlockStore::ReplaceChooseXml(const std::string& received, std::vector<ChooseList>* lists) {
   std::string text = received;
@@ -307,7 +306,7 @@ bool CBlockStore::ReplaceChooseXml(const std::string& received, std::vector<Choo
   if (end != std::string::npos) text.resize(end + 7);
   std::vector<ChooseList> parsed;
   DocPtr doc = Parse(text);
-  if (!doc || !ReadStructure(xmlDocGetRootElement(doc.get()), parsed)) {
+  if (!doc || !ReadStructure(xmlDocGetRootElement(doc.get()), parsed, true)) {
     CPlimoDoc::WriteLog("CHOOSE.xml refused: not a watch-list document");
     return false;
   }

@@ -173,6 +173,31 @@ TEST_F(WatchLists, TheServersCopyReplacesTheFileOnlyWhenItIsSoundWatchLists) {
   EXPECT_FALSE(Store().FindBlockStock("600001", KIND_SH_A, r));
 }
 
+// The file on disk gets the server copy's structure check, element by element: what is not a
+// list or not a stock is skipped, never read as a stock with an empty or foreign code.
+TEST_F(WatchLists, TheFileOnDiskSkipsWhatIsNotAListOrAStock) {
+  const std::string text =
+      "<root><CHOOSE name=\"a\"><STOCK kind=\"1\">600000</STOCK><NOTE>x</NOTE><STOCK/>"
+      "<STOCK kind=\"1\"><b/>600001</STOCK><STOCK kind=\"1\">../x</STOCK><STOCK kind=\"99\">600002</STOCK>"
+      "<STOCK kind=\"4\">000001</STOCK></CHOOSE><OTHER name=\"b\"><STOCK>600003</STOCK></OTHER>"
+      "<CHOOSE><STOCK>600004</STOCK></CHOOSE></root>";
+  ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\CHOOSE.xml"), text.data(), text.size()));
+  EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+  EXPECT_EQ(Codes("a"), (std::vector<std::string>{"600000", "000001"}));
+  EXPECT_TRUE(Codes("b").empty());
+  std::vector<ChooseList> lists;
+  ASSERT_TRUE(Store().ReadChooseLists(lists));
+  ASSERT_EQ(lists.size(), 1u);
+  ASSERT_EQ(lists[0].stocks.size(), 2u);
+  EXPECT_EQ(lists[0].stocks[1].kind, KIND_SZ_A);
+  std::string name = "unchanged";
+  EXPECT_TRUE(Store().GetChooseListName(1, name));
+  EXPECT_EQ(name, "unchanged");
+  EXPECT_FALSE(Store().AddChooseStockXml("600005", KIND_SH_A, "b"));  // no list of that name
+  Store().RemoveChooseStockXml("x", "a");  // the NOTE's text is no stock to remove
+  EXPECT_EQ(ChooseFile(), text);
+}
+
 TEST_F(WatchLists, AFileThatIsNotWatchListsLeavesTheOperationsFailingCleanly) {
   const std::string doctype = "<!DOCTYPE root [<!ENTITY x \"1\">]><root><CHOOSE name=\"&x;\"/></root>";
   ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\CHOOSE.xml"), doctype.data(), doctype.size()));
