@@ -84,6 +84,9 @@ TEST_F(OptionsHostTest, CancelKeepsOkCommitsAndViewsRepaint) {
   ASSERT_TRUE(Choose(ID_SETTINGS_SHEET));
   EXPECT_EQ(std::memcmp(doc.m_sysCfg.colors.colors, light, sizeof doc.m_sysCfg.colors), 0);
   EXPECT_EQ(frame->Board()->Grid()->GetBkColour(), light[18]) << "the board took the new background";
+  CGridCellData cell;
+  ASSERT_TRUE(frame->Board()->Grid()->FillCell(cell, 1, 3));
+  EXPECT_EQ(cell.bkColour, light[18]) << "and its cells are drawn on it";
   chart->resize(400, 300);
   const QImage pic = chart->grab().toImage();
   ASSERT_FALSE(pic.isNull());

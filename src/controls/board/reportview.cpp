@@ -962,6 +962,7 @@ int CPlimoReportView::OnMessage(int msg, intptr_t wParam, intptr_t lParam) {
         if (f.family() != g.family() || f.pixelSize() != g.pixelSize() || f.pointSizeF() != g.pointSizeF() ||
             f.weight() != g.weight())
           m_pGrid->SetGridFont(f);
+        m_pGrid->SetCellBkColour(m_doc->m_sysCfg.colors.colors[CI_BOARD_BACKGROUND]);
       }
       OnUpdateColumns();
       break;

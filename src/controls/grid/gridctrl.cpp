@@ -94,6 +94,7 @@ void CGridCtrl::ReadSkin() {
   zv::ProfileFile skin(path);
   m_drawGridLine = skin.GetInt("Skin", "DrawGridLine", 0) != 0;
   m_gridColour = static_cast<COLORREF>(skin.GetInt("Skin", "GridColor", 0));
+  m_skinStripe = skin.GetInt("Skin", "GridColor", -1) != -1;
 }
 
 // ---- font, counts, sizes ----------------------------------------------------------------
@@ -419,6 +420,9 @@ void CGridCtrl::SetColours(COLORREF bk, COLORREF line, COLORREF selectedFill) {
 
 void CGridCtrl::SetCellBkColour(COLORREF c) {
   m_cellBkColour = c;
+  // Without a stripe colour of the skin the odd rows follow the background (a light scheme
+  // would otherwise show black bands).
+  if (!m_skinStripe) m_gridColour = c;
   viewport()->repaint();
 }
 

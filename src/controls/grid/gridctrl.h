@@ -315,6 +315,7 @@ class CGridCtrl : public QAbstractScrollArea {
   int m_gridLineMode = 3;  // 0 none, 1 horizontal, 2 vertical, 3 both
   bool m_drawGridLine = false;
   COLORREF m_gridColour = 0;
+  bool m_skinStripe = false;  // the skin names the odd rows' colour
   COLORREF m_lineColour = 0xFF0000;
   COLORREF m_fixedLineColour = 0;
   COLORREF m_selectedFillColour = 0xFAC8C8;
