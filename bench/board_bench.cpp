@@ -65,11 +65,6 @@ BENCHMARK(BM_FillMarketPage5000)->Unit(benchmark::kMicrosecond);
 // The one-second refresh of a board showing 40 rows of 30 columns: the timer step and the
 // repaint of what is visible.
 void BM_BoardRefresh40x30(benchmark::State& state) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "zorvan_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
   zvtest::BoardFixture fx;
   AddMarket(fx, 5000);
   static const int32_t ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,

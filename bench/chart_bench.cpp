@@ -23,19 +23,6 @@ namespace {
 
 constexpr int kBars = 6240;
 
-void EnsureApp() {
-  if (QCoreApplication::instance()) return;  // the view benchmarks made the program's one
-  static QGuiApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "zorvan_bench";
-    static char* argv[] = {name, nullptr};
-    zv::SetupTimeZone();
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
-}
-
 struct Bench {
   CPlimoDoc doc;
   FormularList formulas;
@@ -44,7 +31,6 @@ struct Bench {
   QImage image{1920, 1080, QImage::Format_RGB32};
 
   Bench() {
-    EnsureApp();
     AppendSystemFormulas(0, formulas);
     for (auto& f : formulas) doc.m_formulaLists[0].push_back(f.get());
     view = std::make_unique<CKlineViewBase>(&doc);

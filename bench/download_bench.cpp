@@ -32,11 +32,6 @@ struct DoneUi : IDownloadUi {
 };
 
 void BM_DownloadThreeYearsOfDayBars(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "zorvan_bench";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
   zv::SetupTimeZone();
   zv::net::InstallQtSocketTransport();
   zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 10:30:00", "--stocks", "5000",

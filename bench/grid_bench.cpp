@@ -11,16 +11,6 @@
 
 namespace {
 
-void EnsureApp() {
-  static std::unique_ptr<QApplication> app = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "zorvan_bench";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-}
-
 // A board of n stocks with 30 quote columns.
 struct Board {
   explicit Board(int n) {
@@ -56,7 +46,6 @@ struct Board {
     grid.SetDataSource(&fx.doc);
     grid.SetDataRowCount(n + 1);
   }
-  bool appReady = (EnsureApp(), true);  // before the grid widget
   zvtest::BoardFixture fx;
   CGridCtrl grid;
 };

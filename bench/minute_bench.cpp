@@ -18,18 +18,6 @@
 
 namespace {
 
-void EnsureApp() {
-  static QGuiApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "zorvan_bench";
-    static char* argv[] = {name, nullptr};
-    zv::SetupTimeZone();
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
-}
-
 uint32_t g_seed = 12345;
 float Next() {
   g_seed = g_seed * 1664525u + 1013904223u;
@@ -86,7 +74,6 @@ KlineArray Walk(int n) {
 
 struct Rig {
   Rig() {
-    EnsureApp();
     SetPeriodContext(&market);
     market.Add(GetIndexSymbol(0), 0);
     market.Add(GetIndexSymbol(1), 3);

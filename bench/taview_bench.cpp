@@ -27,24 +27,12 @@ namespace {
 constexpr int kBars = 6240;
 constexpr int kExportBars = 6400;  // rows exported; the stock holds more
 
-// Widgets need the one QApplication of the program; it exists before any benchmark runs.
-const bool g_app = [] {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  zv::SetupTimeZone();
-  static int argc = 1;
-  static char name[] = "zorvan_bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  return true;
-}();
-
 struct ViewBench {
   zvtest::TempRoot root;
   CPlimoDoc doc;
   std::unique_ptr<CPlimoKlineShowView> view;
 
   explicit ViewBench(int count = kBars) {
-    (void)g_app;
     g_pMainDoc = &doc;
     OpenKlineFiles();
     doc.m_stockData.Open("");
