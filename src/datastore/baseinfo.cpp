@@ -205,6 +205,7 @@ int CBaseInfoData::Open(const std::string& folder) {
   m_folder = folder;
   const char* rel = "cfg\\company.dat";
   m_path = folder.empty() ? zv::StorePath(rel) : folder + "/" + zv::NormalizeRelative(rel);
+  if (m_file.IsPrivate()) return zv::FileExists(m_path) ? OpenFile() : 0;
   size_t slash = m_path.rfind('/');
   if (slash != std::string::npos) zv::MakeDirs(m_path.substr(0, slash));
   return zv::FileExists(m_path) ? OpenFile() : CreateFile();

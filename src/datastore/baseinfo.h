@@ -28,6 +28,9 @@ class CBaseInfoData {
   int Open(const std::string& folder);
   void Close();
   bool IsOpen() const { return m_file.IsOpen(); }
+  // Read-only: the store is a private copy in memory, nothing goes back to the file and a
+  // missing file stays missing. Set before Open.
+  void SetReadOnly(bool on) { m_file.SetPrivate(on); }
 
   int Find(const char* code, int kind, BaseInfoRecord*& out);
   int FindOrCreate(const char* code, int kind, BaseInfoRecord*& out);

@@ -73,8 +73,8 @@ void ClearKlines(const std::string& symbol, int kind, bool dayFile) {
   CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
   if (!f) return;
   KlineIndexEntry e{};
-  int n = f->FindIndexEntry(symbol, &e);
-  if (n < 0) return;
+  const int n = f->LookupIndexEntry(NormalizeSymbol(symbol));
+  if (n < 0 || !f->ReadIndexEntry(n, &e)) return;  // nothing stored: nothing to clear
   e.count = 0;  // the blocks stay listed for reuse
   f->WriteIndexEntry(n, &e);
 }
@@ -83,7 +83,7 @@ int GetKlineCount(const std::string& symbol, int kind, bool dayFile) {
   CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
   if (!f) return 0;
   KlineIndexEntry e{};
-  if (f->FindIndexEntry(symbol, &e) < 0) return 0;
+  if (!f->ReadEntryOf(symbol, &e)) return 0;
   return e.count > 0 ? e.count : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <new>
 #include <unordered_set>
 
@@ -149,6 +150,12 @@ bool CKlineDataFile::InitHeader() {
   std::memcpy(bytes.data(), &h, sizeof h);
   FreeIndexMap();
   m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  // A file that already is an empty one stays untouched: opening it must not rewrite it.
+  if (GetLength() == static_cast<int64_t>(bytes.size())) {
+    std::string present(bytes.size(), '\0');
+    if (ReadAt(0, present.data(), static_cast<uint32_t>(present.size())) == present.size() && present == bytes)
+      return true;
+  }
   return WriteAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -287,6 +294,18 @@ int CKlineDataFile::LookupIndexEntry(const std::string& symbol) {
 bool CKlineDataFile::ReadIndexEntry(int n, KlineIndexEntry* out) {
   if (n < 0 || n >= m_nCapacity) return false;
   return ReadAt(EntryOffset(n), out, sizeof *out) == sizeof *out;
+}
+
+bool CKlineDataFile::ReadEntryOf(const std::string& symbol, KlineIndexEntry* out) {
+  const std::string sym = NormalizeSymbol(symbol);
+  if (sym.empty() || !HasHandle()) return false;
+  const int n = LookupIndexEntry(sym);
+  if (n >= 0) return ReadIndexEntry(n, out);
+  // A reader of a symbol the file lacks sees an empty series; reading never adds the entry.
+  *out = KlineIndexEntry{};
+  std::memcpy(out->symbol, sym.data(), std::min(sym.size(), sizeof out->symbol - 1));
+  std::fill(std::begin(out->blocks), std::end(out->blocks), KLINE_NO_BLOCK);
+  return true;
 }
 
 int CKlineDataFile::FindIndexEntry(const std::string& symbol, KlineIndexEntry* out) {
@@ -641,7 +660,7 @@ int DropPlaceholderBars(KlineRecord* bars, int n) {
 int CKlineDataFile::ReadKlines(const std::string& symbol, KlineRecord** out, int count, int extra) {
   if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
   KlineIndexEntry e;
-  if (FindIndexEntry(symbol, &e) < 0) return 0;
+  if (!ReadEntryOf(symbol, &e)) return 0;
   int cnt = SeriesCount(e);
   int m = (count < 0 || count > cnt) ? cnt : count;
   if (m == 0) return 0;
@@ -658,7 +677,7 @@ int CKlineDataFile::ReadKlineRange(const std::string& symbol, KlineRecord** out,
                                    int extra) {
   if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
   KlineIndexEntry e;
-  if (FindIndexEntry(symbol, &e) < 0) return 0;
+  if (!ReadEntryOf(symbol, &e)) return 0;
   extra = std::max(extra, 0);
   FreeKlines(*out);
   *out = nullptr;
@@ -680,7 +699,7 @@ int CKlineDataFile::ReadKlineRange(const std::string& symbol, KlineRecord** out,
 int CKlineDataFile::ReadKlinesBefore(const std::string& symbol, KlineRecord** out, int end, int count, int extra) {
   if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
   KlineIndexEntry e;
-  if (FindIndexEntry(symbol, &e) < 0) return 0;
+  if (!ReadEntryOf(symbol, &e)) return 0;
   if (count < 1) return 0;
   FreeKlines(*out);
   *out = AllocKlines(count + std::max(extra, 0));

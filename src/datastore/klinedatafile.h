@@ -57,6 +57,9 @@ class CKlineDataFile : public CMarketDataFile {
   // refused or the index is full.
   int FindIndexEntry(const std::string& symbol, KlineIndexEntry* out);
   int AddIndexEntry(const std::string& symbol, KlineIndexEntry* out);
+  // The entry of the symbol for a reader: an empty series when the file lacks it (a read never
+  // adds one); false when the symbol is refused or the index cannot be read.
+  bool ReadEntryOf(const std::string& symbol, KlineIndexEntry* out);
   bool ReadIndexEntry(int n, KlineIndexEntry* out);
   bool WriteIndexEntry(int n, const KlineIndexEntry* entry);
   std::string GetEntrySymbol(int n);

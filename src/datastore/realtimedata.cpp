@@ -125,7 +125,9 @@ int CRealTimeData::Open(const std::string& folder) {
   if (!m_file.IsOpen()) m_folder = folder;
   m_baseInfo.Open(m_folder);
   std::string path = StockFilePath();
-  if (!m_file.IsOpen() && !zv::FileExists(path)) CreateStockFile();
+  if (!m_file.IsOpen() && !zv::FileExists(path)) {
+    if (!m_file.IsPrivate()) CreateStockFile();
+  }
   else OpenStockFile();
   LinkBaseInfo();
   return m_file.IsOpen() ? 1 : 0;

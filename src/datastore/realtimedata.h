@@ -47,6 +47,13 @@ class CRealTimeData {
   // False when the table could not be written back whole (it is then not marked clean).
   bool Close();
   bool IsOpen() const { return m_file.IsOpen(); }
+  // Read-only (for commands that only read): the stock table and the company file are private
+  // copies in memory; the index rebuild, the reserve and the close write nothing back, and a
+  // missing table is not created. Set before Open.
+  void SetReadOnly(bool on) {
+    m_file.SetPrivate(on);
+    m_baseInfo.SetReadOnly(on);
+  }
 
   int FindStock(const char* code, StockRecord*& out, int kind);
   int FindOrAddStock(const char* code, StockRecord*& out, int kind);

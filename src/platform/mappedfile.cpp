@@ -1,6 +1,7 @@
 #include "platform/mappedfile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,7 +16,8 @@ bool MappedFile::Map() {
     m_data = nullptr;
     return true;
   }
-  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED | (m_prefault ? MAP_POPULATE : 0), m_fd, 0);
+  const int share = m_private ? MAP_PRIVATE : MAP_SHARED;
+  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, share | (m_prefault ? MAP_POPULATE : 0), m_fd, 0);
   if (p == MAP_FAILED) {
     m_data = nullptr;
     return false;
@@ -26,7 +28,7 @@ bool MappedFile::Map() {
 
 bool MappedFile::Open(const std::string& path, bool create, size_t minSize) {
   Close();
-  int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  int flags = m_private ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat st{};
@@ -35,7 +37,10 @@ bool MappedFile::Open(const std::string& path, bool create, size_t minSize) {
     return false;
   }
   size_t size = static_cast<size_t>(st.st_size);
-  if (size < minSize) {
+  size_t privateSize = 0;  // a private copy grows in memory only
+  if (m_private && size < minSize) {
+    privateSize = minSize;
+  } else if (size < minSize) {
     if (::ftruncate(fd, static_cast<off_t>(minSize)) != 0) {
       ::close(fd);
       return false;
@@ -51,12 +56,28 @@ bool MappedFile::Open(const std::string& path, bool create, size_t minSize) {
     m_size = 0;
     return false;
   }
+  if (privateSize && !Grow(privateSize)) {
+    Close();
+    return false;
+  }
   return true;
 }
 
 bool MappedFile::Grow(size_t newSize) {
   if (m_fd < 0) return false;
   if (newSize <= m_size) return true;
+  if (m_private) {
+    // Pages past the file's end cannot be mapped from it: the copy moves to anonymous memory.
+    void* p = ::mmap(nullptr, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    if (m_data) {
+      std::memcpy(p, m_data, m_size);
+      ::munmap(m_data, m_size);
+    }
+    m_data = static_cast<uint8_t*>(p);
+    m_size = newSize;
+    return true;
+  }
   if (m_data) ::msync(m_data, m_size, MS_ASYNC);
   if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0) return false;
   if (m_data) {
@@ -71,12 +92,12 @@ bool MappedFile::Grow(size_t newSize) {
 }
 
 bool MappedFile::Flush() {
-  if (!m_data) return m_fd >= 0;
+  if (!m_data || m_private) return m_fd >= 0;
   return ::msync(m_data, m_size, MS_SYNC) == 0;
 }
 
 bool MappedFile::FlushRange(size_t offset, size_t length) {
-  if (!m_data) return m_fd >= 0;
+  if (!m_data || m_private) return m_fd >= 0;
   if (offset >= m_size || length == 0) return true;
   if (length > m_size - offset) length = m_size - offset;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -86,7 +107,7 @@ bool MappedFile::FlushRange(size_t offset, size_t length) {
 
 bool MappedFile::PrefaultWrite(size_t offset, size_t length) {
 #ifdef MADV_POPULATE_WRITE
-  if (!m_data || offset >= m_size || length == 0) return false;
+  if (!m_data || m_private || offset >= m_size || length == 0) return false;
   if (length > m_size - offset) length = m_size - offset;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   size_t start = offset / page * page;
@@ -101,7 +122,7 @@ bool MappedFile::PrefaultWrite(size_t offset, size_t length) {
 bool MappedFile::Close() {
   bool ok = true;
   if (m_data) {
-    if (::msync(m_data, m_size, MS_SYNC) != 0) ok = false;
+    if (!m_private && ::msync(m_data, m_size, MS_SYNC) != 0) ok = false;
     ::munmap(m_data, m_size);
     m_data = nullptr;
   }

@@ -16,6 +16,11 @@ class MappedFile {
   // Opens (creating when asked) and maps the whole file; a file smaller than minSize is
   // extended with zeros to minSize. Returns false, with nothing open, on any failure.
   bool Open(const std::string& path, bool create, size_t minSize = 0);
+  // A private copy: the file is opened read-only and mapped copy-on-write, so whatever the
+  // owner changes (growth included) stays in memory and the file is never written. Set before
+  // Open; a missing file is not created.
+  void SetPrivate(bool on) { m_private = on; }
+  bool IsPrivate() const { return m_private; }
   // Map every page at once when opening (a store read whole at open avoids a fault per page).
   void SetPrefault(bool on) { m_prefault = on; }
   // Makes the pages of [offset, offset + length) present and writable in one call, so the
@@ -45,6 +50,7 @@ class MappedFile {
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
   bool m_prefault = false;
+  bool m_private = false;
   std::string m_path;
 };
 

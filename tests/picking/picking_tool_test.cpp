@@ -1,8 +1,13 @@
 // zorvan-tool pick, backtest and alarm through the real executable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formula/formulalib.h"
 #include "picking/conditionset.h"
@@ -138,6 +143,55 @@ TEST_F(AlarmTool, AddListScanRemove) {
   ASSERT_EQ(run("alarm list"), 0);
   EXPECT_EQ(out, "hits 2\n");
   EXPECT_EQ(run("alarm remove P"), 1);
+}
+
+// Every file under dir with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().lexically_relative(dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Reading commands leave the data root as they found it: stock table, company file, every
+// K-line file (day and minute), settings and formula libraries byte for byte.
+class ReadOnlyTool : public zvtest::PickingTest {};
+
+TEST_F(ReadOnlyTool, PickWritesNothing) {
+  AddStock("600000", KIND_SH_A, 10, 9);
+  AddStock("600001", KIND_SH_A, 11, 10);
+  AddStock("000001", KIND_SZ_A, 12, 11);
+  WriteCloses("600000", KIND_SH_A, Crossing(true));
+  WriteCloses("600001", KIND_SH_A, Crossing(false));
+  WriteCloses("000001", KIND_SZ_A, Crossing(true));
+  std::vector<KlineRecord> fives;  // 09:35 .. 11:10 of day 3
+  for (int k = 0; k < 20; ++k) fives.push_back(zvtest::CloseBar(zvtest::PickDay(3) - 19500 + 300 * k, 10));
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, fives.data(), 20, false));
+  doc->WriteSettings();
+  CloseKlineFiles();
+  doc->m_stockData.Close();
+  const auto before = Snapshot(root.path());
+  ASSERT_TRUE(before.count("cfg/stockdat.dat"));
+  std::string out, err;
+  const std::pair<const char*, const char*> runs[] = {
+      {"pick --formula 'cross(ma(c,5),ma(c,20))' --kind 1 --kind 4", "SH:600000\nSZ:000001\n"},
+      {"pick --formula 'c>0' --codes SH:600000,SZ:000001 --period min5", "SH:600000\n"},
+      {"pick --formula 'c>0' --codes SH:600001 --history 20200101 20200301", "SH:600001\n"}};
+  for (const auto& [args, picked] : runs) {
+    ASSERT_EQ(RunTool("--root " + root.path() + " " + args, out, err), 0) << args << "\n" << err;
+    EXPECT_EQ(out, picked) << args;
+    const auto after = Snapshot(root.path());
+    ASSERT_EQ(after.size(), before.size()) << args;
+    for (const auto& [name, bytes] : before) {
+      auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << args << ": " << name << " is gone";
+      EXPECT_EQ(it->second.size(), bytes.size()) << args << ": " << name;
+      EXPECT_TRUE(it->second == bytes) << args << ": " << name << " changed";
+    }
+  }
 }
 
 }  // namespace

@@ -33,11 +33,12 @@ using zvtool::Args;
 using zvtool::Options;
 
 // The document of a tool run: the stock table when the root has one, the formula libraries,
-// the K-line and tick files.
+// the K-line and tick files. A reading run (readOnly) writes nothing into the root.
 class ToolRoot {
  public:
-  ToolRoot() : m_ctx(m_doc) {
+  explicit ToolRoot(bool readOnly = false) : m_ctx(m_doc) {
     g_pMainDoc = &m_doc;
+    m_doc.m_stockData.SetReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
     SetPeriodContext(&m_ctx);
@@ -197,7 +198,7 @@ int Pick(const Args& args) {
   if (o.Has("formula") == o.Has("tjz") || o.words.size() != (history ? 1u : 0u)) return zvtool::Usage(kPickUsage);
   int periodIndex = CONDITION_DAY_INDEX;
   if (o.Has("period") && !ParsePeriod(o.Get("period"), periodIndex)) return zvtool::Usage(kPickUsage);
-  ToolRoot root;
+  ToolRoot root(true);
   CStockPickRun run;
   std::vector<StockRangeItem> range;
   std::string error;
