@@ -30,7 +30,9 @@ CBelongBlockDlg::CBelongBlockDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(pare
   m_belongList->setColumnWidth(0, 130);
   m_belongList->setColumnWidth(1, 80);
   m_belongList->setMouseTracking(true);
-  m_belongList->setStyleSheet(QStringLiteral("QTreeWidget { color: black; } QTreeWidget::item { border: 1px solid #c0c0c0; }"));
+  m_belongList->setStyleSheet(QStringLiteral(
+      "QTreeWidget { color: black; } QTreeWidget::item { border: 1px solid #c0c0c0; }"
+      " QTreeWidget::item:selected { color: black; background: #cce4f7; }"));
   m_belongList->setMinimumSize(230, 300);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_stockName);
