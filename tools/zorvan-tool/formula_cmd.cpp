@@ -11,6 +11,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/records.h"
 #include "datastore/stockkind.h"
+#include "formula/formulaedit.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -66,9 +67,62 @@ void PrintError(const CFormularEngine& e) {
   std::cout << "ERROR " << pos << " " << zv::GbkToUtf8(text) << "\n";
 }
 
+// The editor's test: KIND names the formula's kind; parameters as the editor's rows.
+int EditorCheck(const zvtool::Options& o) {
+  const std::string kind = o.Get("kind");
+  FormularEditFields f;
+  if (kind == "indicator") f.editKind = EDIT_KIND_INDICATOR;
+  else if (kind == "screening") f.editKind = EDIT_KIND_CONDITION;
+  else if (kind == "pattern") f.editKind = EDIT_KIND_KLINEMODE;
+  else if (kind == "trade") {
+    std::cerr << "zorvan-tool formula check: trade formulas have no editor and no test\n";
+    return 2;
+  } else {
+    std::cerr << "zorvan-tool formula check: --kind takes indicator, screening, trade or pattern\n";
+    return 2;
+  }
+  const auto params = o.GetAll("param");
+  if (params.size() > size_t(kEditParamRows)) {
+    std::cerr << "zorvan-tool formula check: at most " << kEditParamRows << " --param\n";
+    return 2;
+  }
+  for (size_t row = 0; row < params.size(); ++row) {
+    // NAME,MIN,MAX,DEFAULT: the editor's columns as it shows them.
+    std::vector<std::string> cells;
+    size_t i = 0;
+    for (;;) {
+      const size_t comma = params[row].find(',', i);
+      cells.push_back(params[row].substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+      if (comma == std::string::npos) break;
+      i = comma + 1;
+    }
+    if (cells.size() != 4) {
+      std::cerr << "zorvan-tool formula check: --param takes NAME,MIN,MAX,DEFAULT\n";
+      return 2;
+    }
+    f.params[row][PARAM_NAME] = zv::Utf8ToGbk(cells[0]);
+    f.params[row][PARAM_MIN] = cells[1];
+    f.params[row][PARAM_MAX] = cells[2];
+    f.params[row][PARAM_DEFAULT] = cells[3];
+  }
+  f.lines = o.Get("lines");
+  f.source = zv::Utf8ToGbk(o.Get("text"));
+  const FormularTestResult r = TestFormular(f);
+  if (r.Passed()) {
+    std::cout << "OK " << zv::GbkToUtf8(r.ResultText()) << "\n";
+    return 0;
+  }
+  std::cout << "ERROR " << r.errorPos << " " << zv::GbkToUtf8(r.errorText) << "\n";
+  return 1;
+}
+
 int Check(const Args& args) {
-  auto o = zvtool::ParseOptions(args, {"text"});
-  if (!o.Has("text")) return zvtool::Usage("formula check --text 'FORMULA'");
+  auto o = zvtool::ParseOptions(args, {"text", "kind", "param", "lines"});
+  if (!o.Has("text") || !o.words.empty())
+    return zvtool::Usage(
+        "formula check [--kind indicator|screening|trade|pattern [--param NAME,MIN,MAX,DEFAULT ...] "
+        "[--lines 'N;N']] --text 'FORMULA'");
+  if (o.Has("kind")) return EditorCheck(o);
   KlineRecord dummy{};
   CFormularEngine e(0, 999, &dummy, EngineText(o.Get("text")));
   e.Compile();
@@ -79,7 +133,10 @@ int Check(const Args& args) {
   std::cout << "OK\n";
   return 0;
 }
-ZORVAN_FORMULA_SUBCOMMAND("check", "check --text 'FORMULA'", Check);
+ZORVAN_FORMULA_SUBCOMMAND("check",
+                          "check [--kind indicator|screening|trade|pattern [--param NAME,MIN,MAX,DEFAULT ...] "
+                          "[--lines 'N;N']] --text 'FORMULA'",
+                          Check);
 
 bool ParseFloat(const std::string& s, float& v) {
   if (s.empty()) return false;
