@@ -12,6 +12,7 @@
 
 #include "app/childframe.h"
 #include "app/datahost.h"
+#include "app/formulahost.h"
 #include "app/frameconfig.h"
 #include "app/frameshell.h"
 #include "app/idleloader.h"
@@ -293,6 +294,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
+  std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

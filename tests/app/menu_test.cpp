@@ -33,6 +33,12 @@
 #include "datamaint/exportdata.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "formulaui/formulareditdlg.h"
+#include "formulaui/formularmanagerdlg.h"
+#include "formulaui/formulartreectrl.h"
+#include "formulaui/formulaui.h"
+#include "formulaui/functionpick.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -116,7 +122,7 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_BIG_BILL_CMD, true}, {ID_NINE_SHOW, true},   {ID_NINE_SHOW_VIEW, true}, {ID_CHART_DAY, true},
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
       {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
-      {32888, false},          {42818, false},         {32827, false},            {ID_DATA_DOWNLOAD, true},
+      {32888, false},          {42818, false},         {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
       {32817, true},           {32831, true},          {32923, true},
   };
   for (const Case& c : cases) {
@@ -685,3 +691,45 @@ TEST_F(MenuTest, DataManagementSheetFromTheMenuAndCtrlD) {
   ctrlD->trigger();
   EXPECT_EQ(runs, 2);
 }
+
+namespace {
+
+// 公式管理 (Ctrl+F): the manager over the document's libraries; a formula made there is saved
+// and offered by the keyboard wizard.
+TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
+  int runs = 0;
+  SetFormulaDialogRunner([&](QDialog& d) {
+    ++runs;
+    if (auto* manager = dynamic_cast<CFormularManagerDlg*>(&d)) {
+      EXPECT_EQ(manager->Tree()->topLevelItemCount(), 3);
+      manager->Tree()->setCurrentItem(manager->Tree()->topLevelItem(0));
+      manager->OnNewFormular();
+      manager->OnOK();
+      return manager->result();
+    }
+    auto& editor = dynamic_cast<CFormularEditDlg&>(d);
+    editor.NameEdit()->setText("MYMA");
+    editor.ParamEdit(0, PARAM_NAME)->setText("N");
+    editor.ParamEdit(0, PARAM_MIN)->setText("1");
+    editor.ParamEdit(0, PARAM_MAX)->setText("100");
+    editor.ParamEdit(0, PARAM_DEFAULT)->setText("5");
+    editor.TextEdit()->setPlainText("MA1:MA(CLOSE,N);");
+    editor.OnOK();
+    return editor.result();
+  });
+  ASSERT_TRUE(Choose(ID_FORMULA_MANAGER));
+  SetFormulaDialogRunner(nullptr);
+  EXPECT_EQ(runs, 2);
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_NE(FindFormula(&doc, FORMULAR_INDICATOR, "MYMA"), nullptr);
+  bool offered = false;
+  for (const KeyWizardMatch& m : doc.LookupKeyWizard("MYMA", 20))
+    offered = offered || doc.KeyWizardShownName(*m.item).find("MYMA") != std::string::npos;
+  EXPECT_TRUE(offered);
+  CPlimoDoc saved;
+  SerializeFormularLibrary(&saved, FORMULAR_INDICATOR, true);
+  EXPECT_NE(FindFormula(&saved, FORMULAR_INDICATOR, "MYMA"), nullptr);
+  ClearFormularLists(&saved);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "app/formulahost.h"
+
+#include "app/mainframe.h"
+#include "datastore/plimodoc.h"
+#include "formulaui/formulaui.h"
+#include "taview/klineshowview.h"
+
+CFrameFormulaHost::CFrameFormulaHost(CMainFrame& frame) : m_frame(frame) {
+  FormulaChangeListener listener;
+  listener.refreshCharts = [this] {
+    const auto views = m_frame.Stores().Doc().m_klineViews;
+    for (CPlimoKlineShowView* view : views)
+      if (view) {
+        view->ReloadKlines();
+        view->Repaint();
+      }
+  };
+  listener.firstChartPeriod = [this] {
+    const auto& views = m_frame.Stores().Doc().m_klineViews;
+    return views.empty() || !views.front() ? -1 : int(views.front()->m_period);
+  };
+  SetFormulaChangeListener(listener);
+}
+
+CFrameFormulaHost::~CFrameFormulaHost() { SetFormulaChangeListener({}); }
+
+bool CFrameFormulaHost::CanOpenManager() const { return m_frame.StoresOpen(); }
+
+void CFrameFormulaHost::OpenManager() {
+  if (!CanOpenManager()) return;
+  OpenFormulaManager(&m_frame, &m_frame.Stores().Doc());
+}

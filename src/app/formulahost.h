@@ -1,0 +1,16 @@
+#pragma once
+// The main frame's side of the formula management: the formula manager (command 32827,
+// Ctrl+F), and what the formula dialogs ask of the terminal once formulas changed (charts
+// show the current stock again with the changed formulas).
+class CMainFrame;
+
+class CFrameFormulaHost {
+ public:
+  explicit CFrameFormulaHost(CMainFrame& frame);
+  ~CFrameFormulaHost();
+  bool CanOpenManager() const;
+  void OpenManager();
+
+ private:
+  CMainFrame& m_frame;
+};

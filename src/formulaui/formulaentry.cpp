@@ -1,0 +1,50 @@
+// The entry points other areas call (formulaui.h).
+#include <algorithm>
+
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
+#include "formulaui/formulardlgs.h"
+#include "formulaui/formularmanagerdlg.h"
+#include "formulaui/formulartreectrl.h"
+#include "formulaui/formulaui.h"
+
+bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name, int period) {
+  if (!doc || kind < 0 || kind > 2) return false;
+  auto& list = doc->m_formulaLists[kind];
+  CFormularContent* f = nullptr;
+  int index = -1;
+  if (!name.empty()) {
+    auto at = std::find_if(list.begin(), list.end(), [&](const CFormularContent* c) { return c->m_name == name; });
+    if (at == list.end()) return false;
+    f = *at;
+    index = int(at - list.begin());
+    if (!f->m_fullProtect.empty()) return false;
+  }
+  CFormularContent* r = EditFormular(parent, doc, f, index, kind, nullptr, period);
+  if (!r) return false;
+  if (kind < FORMULAR_KIND_COUNT) AddFormularGroup(r->m_group.empty() ? kFormularDefaultGroup : r->m_group, kind);
+  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false);
+  if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+  return true;
+}
+
+void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc) {
+  if (!doc) return;
+  {
+    CFormularManagerDlg dlg(doc, parent);
+    RunFormulaDialog(dlg);
+  }
+  if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+}
+
+bool ShowFormulaNote(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name) {
+  if (!doc || kind < 0 || kind > 3) return false;
+  CFormularContent* f = FindFormula(doc, kind, name);
+  if (!f) return false;
+  CFormularNoteDlg dlg(parent);
+  dlg.m_strText = f->m_notes;
+  dlg.m_bReadOnly = 1;
+  RunFormulaDialog(dlg);
+  return true;
+}
