@@ -1,0 +1,108 @@
+// The formula editor's colouring per keystroke over a 5 KB formula, and opening the formula
+// manager over 300 formulas. Own executable: the dialogs need a QApplication (offscreen).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTextCursor>
+
+#include "datastore/plimodoc.h"
+#include "formula/formulaedit.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
+#include "formulaui/formulareditdlg.h"
+#include "formulaui/formularmanagerdlg.h"
+#include "formulaui/functionpick.h"
+#include "support/tempdir.h"
+
+namespace {
+
+void App() {
+  static int argc = 1;
+  static char name[] = "zorvan_formulaui_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+std::string FiveKilobytes() {
+  std::string text;
+  for (int i = 0; text.size() < 5000; ++i)
+    text += "v" + std::to_string(i) +
+            ":=ma(close,n)+ema(close,12)-ref(high,3)*(llv(low,9)+hhv(high,9))/2+sma(close,9,1)-"
+            "std(close,20)+abs(open-close)*sum(vol,5)/10000;\n";
+  return text + "out:v0+v1;";
+}
+
+// The core alone: compile with token records and the runs.
+void BM_ColourRuns5K(benchmark::State& state) {
+  FormularEditFields f;
+  f.source = FiveKilobytes();
+  f.params[0][PARAM_NAME] = "n";
+  f.params[0][PARAM_DEFAULT] = "5";
+  std::vector<FormularColourRun> runs;
+  for (auto _ : state) {
+    ColourFormular(f, runs);
+    benchmark::DoNotOptimize(runs.data());
+  }
+  state.counters["runs"] = double(runs.size());
+}
+BENCHMARK(BM_ColourRuns5K)->Unit(benchmark::kMillisecond);
+
+// One typed character in the editor: the change, the compile, the colours laid over the text.
+void BM_RecolourKeystroke5K(benchmark::State& state) {
+  App();
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  CIndicatorEditDlg dlg(&doc);
+  dlg.OnInitDialog();
+  dlg.ParamEdit(0, PARAM_NAME)->setText("n");
+  dlg.ParamEdit(0, PARAM_DEFAULT)->setText("5");
+  dlg.TextEdit()->setPlainText(QString::fromStdString(FiveKilobytes()));
+  dlg.show();
+  QApplication::processEvents();
+  bool insert = true;
+  for (auto _ : state) {
+    QTextCursor c(dlg.TextEdit()->document());
+    c.setPosition(40);
+    if (insert) {
+      c.insertText(" ");
+    } else {
+      c.setPosition(41, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    }
+    insert = !insert;
+    QApplication::processEvents();
+  }
+  state.counters["runs"] = double(dlg.ColourRuns().size());
+}
+BENCHMARK(BM_RecolourKeystroke5K)->Unit(benchmark::kMillisecond);
+
+// 公式管理 over 300 indicators in 10 groups: built, filled, shown and painted once.
+void BM_OpenManager300(benchmark::State& state) {
+  App();
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  for (int i = 0; i < 300; ++i) {
+    auto* f = new CFormularContent;
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    f->m_name = name;
+    f->m_description = "description";
+    f->m_group = "G" + std::to_string(i % 10);
+    doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+    AddFormularGroup(f->m_group, FORMULAR_INDICATOR);
+  }
+  for (auto _ : state) {
+    CFormularManagerDlg dlg(&doc);
+    dlg.show();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(dlg.Tree()->topLevelItemCount());
+  }
+  ClearFormularLists(&doc);
+}
+BENCHMARK(BM_OpenManager300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
