@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTextCursor>
 
 #include "datastore/plimodoc.h"
@@ -11,6 +12,7 @@
 #include "formula/formularcontent.h"
 #include "formulaui/formulareditdlg.h"
 #include "formulaui/formularmanagerdlg.h"
+#include "formulaui/formulartreectrl.h"
 #include "formulaui/functionpick.h"
 #include "support/tempdir.h"
 
@@ -27,13 +29,16 @@ void App() {
   (void)app;
 }
 
+// 61 statements of 28 tokens each (within the engine's 2,000 tokens and 299 constants).
 std::string FiveKilobytes() {
   std::string text;
-  for (int i = 0; text.size() < 5000; ++i)
-    text += "v" + std::to_string(i) +
-            ":=ma(close,n)+ema(close,12)-ref(high,3)*(llv(low,9)+hhv(high,9))/2+sma(close,9,1)-"
-            "std(close,20)+abs(open-close)*sum(vol,5)/10000;\n";
-  return text + "out:v0+v1;";
+  char line[128];
+  for (int i = 0; text.size() < 5000; ++i) {
+    std::snprintf(line, sizeof line,
+                  "movingaverage%02d:=ma(close,n)+ema(close,n)-ref(high,n)*(llv(low,n)+hhv(high,n))/n;\n", i);
+    text += line;
+  }
+  return text + "out:movingaverage00+movingaverage01;";
 }
 
 // The core alone: compile with token records and the runs.
@@ -43,6 +48,7 @@ void BM_ColourRuns5K(benchmark::State& state) {
   f.params[0][PARAM_NAME] = "n";
   f.params[0][PARAM_DEFAULT] = "5";
   std::vector<FormularColourRun> runs;
+  if (ColourFormular(f, runs) != FormularColourStatus::Coloured) state.SkipWithError("the text does not compile");
   for (auto _ : state) {
     ColourFormular(f, runs);
     benchmark::DoNotOptimize(runs.data());
@@ -63,14 +69,15 @@ void BM_RecolourKeystroke5K(benchmark::State& state) {
   dlg.TextEdit()->setPlainText(QString::fromStdString(FiveKilobytes()));
   dlg.show();
   QApplication::processEvents();
+  if (dlg.ColourRuns().empty()) state.SkipWithError("the text is not coloured");
   bool insert = true;
   for (auto _ : state) {
     QTextCursor c(dlg.TextEdit()->document());
-    c.setPosition(40);
+    c.setPosition(80);
     if (insert) {
       c.insertText(" ");
     } else {
-      c.setPosition(41, QTextCursor::KeepAnchor);
+      c.setPosition(81, QTextCursor::KeepAnchor);
       c.removeSelectedText();
     }
     insert = !insert;

@@ -32,28 +32,55 @@
 using zvfui::Gbk;
 
 // The colours of the last colouring, laid over the text without touching the document (no
-// undo step, no change notification).
+// undo step, no change notification). Runs are kept per block, relative to its start, so a
+// keystroke re-lays only the blocks whose colours changed.
 class CFormulaHighlighter : public QSyntaxHighlighter {
  public:
   explicit CFormulaHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
   struct Run {
     int start, length;
     QColor colour;
+    bool operator==(const Run& o) const { return start == o.start && length == o.length && colour == o.colour; }
   };
-  std::vector<Run> runs;  // character positions, ascending
-
- protected:
-  void highlightBlock(const QString& text) override {
-    const int base = currentBlock().position();
-    const int end = base + int(text.size());
-    auto it = std::lower_bound(runs.begin(), runs.end(), base,
-                               [](const Run& r, int pos) { return r.start + r.length <= pos; });
-    for (; it != runs.end() && it->start < end; ++it) {
-      const int s = std::max(it->start, base);
-      const int e = std::min(it->start + it->length, end);
-      if (e > s) setFormat(s - base, e - s, it->colour);
+  // Runs in character positions of the whole text, ascending.
+  void SetRuns(const std::vector<Run>& runs) {
+    QTextDocument* doc = document();
+    std::vector<std::vector<Run>> blocks(size_t(doc->blockCount()));
+    size_t r = 0;
+    int index = 0;
+    for (QTextBlock b = doc->begin(); b.isValid() && size_t(index) < blocks.size(); b = b.next(), ++index) {
+      const int base = b.position();
+      const int end = base + b.length();
+      while (r < runs.size() && runs[r].start + runs[r].length <= base) ++r;
+      for (size_t k = r; k < runs.size() && runs[k].start < end; ++k) {
+        const int s = std::max(runs[k].start, base);
+        const int e = std::min(runs[k].start + runs[k].length, end);
+        if (e > s) blocks[size_t(index)].push_back({s - base, e - s, runs[k].colour});
+      }
+    }
+    m_blocks = std::move(blocks);
+    index = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++index) {
+      // A block keeps the runs it was laid with: only a difference lays it again.
+      const auto* laid = static_cast<const LaidRuns*>(b.userData());
+      if (!laid || size_t(index) >= m_blocks.size() || laid->runs != m_blocks[size_t(index)]) rehighlightBlock(b);
     }
   }
+
+ protected:
+  void highlightBlock(const QString&) override {
+    const int n = currentBlock().blockNumber();
+    auto* laid = new LaidRuns;
+    if (n >= 0 && size_t(n) < m_blocks.size()) laid->runs = m_blocks[size_t(n)];
+    for (const Run& r : laid->runs) setFormat(r.start, r.length, r.colour);
+    setCurrentBlockUserData(laid);
+  }
+
+ private:
+  struct LaidRuns : QTextBlockUserData {
+    std::vector<Run> runs;
+  };
+  std::vector<std::vector<Run>> m_blocks;
 };
 
 std::vector<int> GbkBytesToChars(const std::string& gbk) {
@@ -400,10 +427,9 @@ void CFormularEditDlg::Recolour() {
     r.start = s;
     r.length = e - s;
   }
-  m_highlighter->runs = std::move(runs);
   const bool colouring = m_colouring;
   m_colouring = false;
-  m_highlighter->rehighlight();
+  m_highlighter->SetRuns(runs);
   m_colouring = colouring;
 }
 

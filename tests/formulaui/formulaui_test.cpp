@@ -332,12 +332,21 @@ TEST_F(FormulaUiTest, EditorTestFocusTabsAndColouring) {
   dlg.TextEdit()->setPlainText("x:ma(close,a);\ny:5");
   EXPECT_TRUE(dlg.OnTestFormular());
   ASSERT_FALSE(dlg.ColourRuns().empty());
-  // The number 5 on the second line is blue in the view.
-  const QTextBlock second = dlg.TextEdit()->document()->lastBlock();
-  bool blue = false;
-  for (const auto& r : second.layout()->formats())
-    if (r.start <= 2 && 2 < r.start + r.length && r.format.foreground().color() == QColor(0, 0, 255)) blue = true;
-  EXPECT_TRUE(blue);
+  // The number 5 on the last line is blue in the view, also after a line typed above it moved
+  // every block down.
+  auto colourAt = [&](int column) {
+    const QTextBlock last = dlg.TextEdit()->document()->lastBlock();
+    for (const auto& r : last.layout()->formats())
+      if (r.start <= column && column < r.start + r.length) return r.format.foreground().color();
+    return QColor();
+  };
+  EXPECT_EQ(colourAt(2), QColor(0, 0, 255));
+  EXPECT_EQ(colourAt(0), QColor(120, 0, 0));
+  QTextCursor top(dlg.TextEdit()->document());
+  top.insertText("z:12;\n");
+  EXPECT_EQ(colourAt(2), QColor(0, 0, 255));
+  EXPECT_EQ(colourAt(0), QColor(120, 0, 0));
+  EXPECT_EQ(dlg.TextEdit()->document()->firstBlock().layout()->formats().size(), 3);
 
   // A failed test asks before storing; Cancel keeps the dialog open and stores nothing.
   dlg.NameEdit()->setText("BAD");
