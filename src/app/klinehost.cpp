@@ -10,6 +10,9 @@
 #include "controls/board/reportpage.h"
 #include "controls/board/reportview.h"
 #include "controls/grid/gridctrl.h"
+#include "formula/formularcontent.h"
+#include "formulaui/formulartreectrl.h"
+#include "formulaui/formulaui.h"
 #include "platform/gbk.h"
 #include "platform/userprofile.h"
 #include "taview/klinecommands.h"
@@ -57,6 +60,19 @@ void CFrameKlineHost::EditBoardFormulaColumn() {
   // Posted: the chart's menu closes before the board's modal dialog opens.
   QMetaObject::invokeMethod(
       &m_frame, [f = &m_frame] { if (QAction* a = f->FormulaColumnAction()) a->trigger(); }, Qt::QueuedConnection);
+}
+
+bool CFrameKlineHost::EditFormula(CFormularContent* formula, int position, int period) {
+  CFormularContent* stored = EditFormular(&m_frame, &m_frame.Stores().Doc(), formula, position, FORMULAR_INDICATOR,
+                                          nullptr, period);
+  if (stored && FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+  return stored != nullptr;
+}
+
+bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) { return ::ShowFormulaNote(&m_frame, formula); }
+
+bool CFrameKlineHost::SelectIndicator(std::string* name) {
+  return ChooseIndicatorName(&m_frame, &m_frame.Stores().Doc(), name);
 }
 
 bool CFrameKlineHost::FindBoardRow(const std::string& code, int kind, int* row, int* count) {

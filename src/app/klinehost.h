@@ -31,6 +31,13 @@ class CFrameKlineHost : public IKlineViewHost {
   void SetAppPeriod(int period) override;
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   void EditBoardFormulaColumn() override;
+  // The formula management's dialogs (formulaui.h).
+  bool CanEditFormula() override { return true; }
+  bool EditFormula(CFormularContent* formula, int position, int period) override;
+  bool CanShowFormulaNote() override { return true; }
+  bool ShowFormulaNote(CFormularContent* formula) override;
+  bool CanSelectIndicator() override { return true; }
+  bool SelectIndicator(std::string* name) override;
   bool HasBoard() override;
   bool IsInWatchList(const std::string& code, int kind) override;
   void AddToWatchList(const std::string& code, int kind) override;

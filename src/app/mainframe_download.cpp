@@ -8,15 +8,11 @@
 #include "app/selserver.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtwebget.h"
+#include "net/serverlist.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-namespace {
-
-constexpr size_t kServerListRoom = 5120;
-
-}  // namespace
 
 bool CMainFrame::DownloadTimeoutRunning() const {
   return m_downloadDlg && m_downloadDlg->Download().TimeoutRunning();

@@ -77,7 +77,7 @@ int FormularKindToEditKind(int kind) {
 
 std::string FormularTestResult::ResultText() const { return Passed() ? G("测试通过!") : errorText; }
 
-std::string FormatParamValue(float value) {
+std::string FormatEditParamValue(float value) {
   if (value == -1000.0f) return {};
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4f", double(value));
@@ -254,11 +254,11 @@ void LoadEditState(const CFormularContent& f, int editKind, int index, int perio
     for (auto& cell : s.params[i]) cell.clear();
     if (i >= count) continue;
     s.params[i][PARAM_NAME] = synced.m_paramNames[i];
-    s.params[i][PARAM_MAX] = FormatParamValue(synced.m_block.maxValue[i]);
-    s.params[i][PARAM_MIN] = FormatParamValue(synced.m_block.minValue[i]);
+    s.params[i][PARAM_MAX] = FormatEditParamValue(synced.m_block.maxValue[i]);
+    s.params[i][PARAM_MIN] = FormatEditParamValue(synced.m_block.minValue[i]);
     const float def = period == -1 ? synced.m_block.defaultValue[i]
                                    : GetFormularParamValue(i, period, &synced);
-    s.params[i][PARAM_DEFAULT] = FormatParamValue(def);
+    s.params[i][PARAM_DEFAULT] = FormatEditParamValue(def);
   }
   std::memcpy(s.periodFlags, f.m_block.periodFlags, sizeof s.periodFlags);
   s.term = f.m_term;

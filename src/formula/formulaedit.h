@@ -59,7 +59,7 @@ struct FormularTestResult {
 
 // A stored parameter value as the editor shows it: -1000 is empty; else "%.4f" without
 // trailing zeros and point (3.5, 20).
-std::string FormatParamValue(float value);
+std::string FormatEditParamValue(float value);
 
 // The checks of the parameter rows and of the horizontal-line text; the test compile.
 FormularTestResult CheckParamRows(const FormularEditFields& f);

@@ -535,13 +535,14 @@ CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent
   return dlg->m_pFormular;
 }
 
-CFormulaChooseDlg::CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent) {
+CFormulaChooseDlg::CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent, const std::vector<int>& kinds)
+    : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("选择公式"));
   auto* lay = new QVBoxLayout(this);
   m_tree = new CFormularTreeCtrl(doc, this);
   m_tree->m_bNewGroup = m_tree->m_bDeleteGroup = m_tree->m_bRenameGroup = m_tree->m_bDeleteFormular =
       m_tree->m_bNewFormular = m_tree->m_bModifyFormular = 0;
-  for (int k = 0; k < 3; ++k) m_tree->FillTree(k, true, CFormularTreeCtrl::MODE_GROUPED);
+  for (int k : kinds) m_tree->FillTree(k, kinds.size() == 1, CFormularTreeCtrl::MODE_GROUPED);
   lay->addWidget(m_tree);
   auto* box = new QDialogButtonBox(this);
   QPushButton* ok = box->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);

@@ -106,10 +106,11 @@ class CGroupNameDlg : public QDialog {
 CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent* formula, int index, int kind,
                                const std::string* group, int period);
 
-// A formula of kinds 0..2 chosen in a tree (the editor's 其它公式): OK only on a formula.
+// A formula of the kinds listed (0..2) chosen in a tree (the editor's 其它公式, the chart's
+// indicator choice): OK only on a formula.
 class CFormulaChooseDlg : public QDialog {
  public:
-  CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent = nullptr, const std::vector<int>& kinds = {0, 1, 2});
   CFormularTreeCtrl* Tree() const { return m_tree; }
   CFormularContent* Chosen() const;
 

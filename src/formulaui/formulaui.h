@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class CFormularContent;
 class CPlimoDoc;
 class QDialog;
 class QString;
@@ -21,6 +22,13 @@ void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc);
 
 // A formula's note read-only (公式注释); false when there is no such formula.
 bool ShowFormulaNote(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name);
+
+// The same for a formula the caller holds (the chart's 指标用法 / note command).
+bool ShowFormulaNote(QWidget* parent, const CFormularContent* formula);
+
+// An indicator chosen in a tree of the indicator library (the chart's 指标选择); false when
+// cancelled. name: GBK.
+bool ChooseIndicatorName(QWidget* parent, CPlimoDoc* doc, std::string* name);
 
 // Runs every modal dialog of this area; tests install a runner that drives the dialog and
 // returns its result code. nullptr restores exec().

@@ -733,3 +733,45 @@ TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chart's formula commands reach the formula dialogs through the frame: 指标选择 chooses
+// from the indicator library, 修改指标公式 opens the editor at the chart's period.
+TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
+  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  IKlineViewHost* host = chart->Host();
+  ASSERT_TRUE(host->CanSelectIndicator() && host->CanEditFormula() && host->CanShowFormulaNote());
+  CPlimoDoc& doc = frame->Stores().Doc();
+  CFormularContent* macd = FindFormula(&doc, FORMULAR_INDICATOR, "MACD");
+  ASSERT_NE(macd, nullptr);
+
+  std::vector<std::string> captions;
+  SetFormulaDialogRunner([&](QDialog& d) {
+    captions.push_back(d.windowTitle().toStdString());
+    if (auto* choose = dynamic_cast<CFormulaChooseDlg*>(&d)) {
+      EXPECT_EQ(choose->Tree()->topLevelItemCount(), 1) << "indicators only";
+      choose->Tree()->SelectFormular(macd);
+      return int(QDialog::Accepted);
+    }
+    auto& editor = dynamic_cast<CFormularEditDlg&>(d);
+    editor.ParamEdit(0, PARAM_DEFAULT)->setText("13");
+    editor.OnOK();
+    return editor.result();
+  });
+  std::string name;
+  EXPECT_TRUE(host->SelectIndicator(&name));
+  EXPECT_EQ(name, "MACD");
+  prompt.answers.push_back(zv::PA_YES);  // a system indicator: go on
+  const int position = int(std::find(doc.m_formulaLists[0].begin(), doc.m_formulaLists[0].end(), macd) -
+                           doc.m_formulaLists[0].begin());
+  EXPECT_TRUE(host->EditFormula(macd, position, 5));
+  SetFormulaDialogRunner(nullptr);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
+  EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd), 13);
+}
+
+}  // namespace

@@ -96,10 +96,10 @@ TEST(FormulaEditRules, ErrorCodeFields) {
 }
 
 TEST(FormulaEditRules, ValuesAndLines) {
-  EXPECT_EQ(FormatParamValue(3.5f), "3.5");
-  EXPECT_EQ(FormatParamValue(20.0f), "20");
-  EXPECT_EQ(FormatParamValue(-1000.0f), "");
-  EXPECT_EQ(FormatParamValue(-2.25f), "-2.25");
+  EXPECT_EQ(FormatEditParamValue(3.5f), "3.5");
+  EXPECT_EQ(FormatEditParamValue(20.0f), "20");
+  EXPECT_EQ(FormatEditParamValue(-1000.0f), "");
+  EXPECT_EQ(FormatEditParamValue(-2.25f), "-2.25");
   for (const char* text : {"20;80", "20;80;", " 20 ; 80 "}) {
     auto v = ParseLineText(text);
     EXPECT_FLOAT_EQ(v[0], 20);
