@@ -296,7 +296,14 @@ bool CKlineDataFile::ReadIndexEntry(int n, KlineIndexEntry* out) {
   return ReadAt(EntryOffset(n), out, sizeof *out) == sizeof *out;
 }
 
+namespace {
+bool g_klineReadOnly = false;
+}  // namespace
+
+void SetKlineFilesReadOnly(bool on) { g_klineReadOnly = on; }
+
 bool CKlineDataFile::ReadEntryOf(const std::string& symbol, KlineIndexEntry* out) {
+  if (!g_klineReadOnly) return FindIndexEntry(symbol, out) >= 0;
   const std::string sym = NormalizeSymbol(symbol);
   if (sym.empty() || !HasHandle()) return false;
   const int n = LookupIndexEntry(sym);

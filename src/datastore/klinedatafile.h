@@ -57,8 +57,9 @@ class CKlineDataFile : public CMarketDataFile {
   // refused or the index is full.
   int FindIndexEntry(const std::string& symbol, KlineIndexEntry* out);
   int AddIndexEntry(const std::string& symbol, KlineIndexEntry* out);
-  // The entry of the symbol for a reader: an empty series when the file lacks it (a read never
-  // adds one); false when the symbol is refused or the index cannot be read.
+  // The entry of the symbol for a reader; false when the symbol is refused or the index cannot
+  // be read. A symbol the file lacks gets an empty entry, or only an empty series in memory
+  // while the files are read-only (SetKlineFilesReadOnly).
   bool ReadEntryOf(const std::string& symbol, KlineIndexEntry* out);
   bool ReadIndexEntry(int n, KlineIndexEntry* out);
   bool WriteIndexEntry(int n, const KlineIndexEntry* entry);
@@ -127,6 +128,8 @@ extern CKlineDataFile* g_pShMin5Kline;
 extern CKlineDataFile* g_pSzMin5Kline;
 
 bool OpenKlineFiles();
+// For commands that only read: reading a symbol the files lack adds no entry for it.
+void SetKlineFilesReadOnly(bool on);
 // False when a file could not be closed cleanly.
 bool CloseKlineFiles();
 // The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for

@@ -39,6 +39,7 @@ class ToolRoot {
   explicit ToolRoot(bool readOnly = false) : m_ctx(m_doc) {
     g_pMainDoc = &m_doc;
     m_doc.m_stockData.SetReadOnly(readOnly);
+    SetKlineFilesReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
     SetPeriodContext(&m_ctx);
