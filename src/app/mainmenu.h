@@ -15,7 +15,7 @@ enum MainFrameCommand {
   ID_WIZARD_RETURN_BOARD = 1022,  // "键盘精灵返回报价牌"
   ID_COMPANY_INFO = 32816,
   ID_SETTINGS_SHEET = 32817,
-  ID_INVEST_ACCOUNTS = 32831,  // 投资管理(&T): the original offers it in no menu; the terminal lists it
+  ID_INVEST_ACCOUNTS = 32831,  // 投资管理(&T), listed in the 工具 menu so the book can be reached
   ID_FORMULA_MANAGER = 32827,  // 公式管理(&F)\tCtrl+F
   ID_CHART_DAY = 32839,
   ID_BIG_BILL_CMD = 32852,

@@ -27,7 +27,7 @@ CPageWnd::CPageWnd(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral(" "));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  // The two scroll arrows at the left end (the original's 32 x 16 scroll bar, arrows only).
+  // The two scroll arrows at the left end (a 32 x 16 scroll bar, arrows only).
   auto* arrows = new QWidget(this);
   arrows->setObjectName(QStringLiteral("40021"));
   arrows->setGeometry(0, 0, kArrowsWidth, kHeight);
