@@ -10,7 +10,7 @@
 #include "app/mainframe.h"
 #include "app/plimoapp.h"
 #include "app/selserver.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/services.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/board/reportpage.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
 

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 
 CChildFrame::CChildFrame(QWidget* view, int resource) : m_resource(resource) {
   setWidget(view);

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/mainframe.h"
-#include "controls/board/reportpage.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"

@@ -14,7 +14,7 @@
 #include "app/selserver.h"
 #include "app/skin.h"
 #include "chart/vekklineshowkline.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/uitext.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/quotesessiontimer.h"

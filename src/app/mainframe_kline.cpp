@@ -4,7 +4,7 @@
 
 #include "app/mainframe.h"
 #include "app/messages.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "taview/klineshowview.h"
 
 QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {

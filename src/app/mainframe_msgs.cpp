@@ -13,7 +13,7 @@
 #include "app/keyboardwizarddlg.h"
 #include "app/mainframe.h"
 #include "app/pickedstocks.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"

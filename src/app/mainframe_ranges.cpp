@@ -16,7 +16,7 @@
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/skin.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"

@@ -8,7 +8,7 @@
 #include "app/mainmenu.h"
 #include "app/mainframe.h"
 #include "app/reporthost.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"

@@ -3,8 +3,8 @@
 #include <QMdiSubWindow>
 
 #include "app/mainframe.h"
-#include "controls/board/indicatorcolumndlg.h"
-#include "controls/board/newcondblockdlg.h"
+#include "quoteboard/indicatorcolumndlg.h"
+#include "quoteboard/newcondblockdlg.h"
 #include "datastore/customcolumn.h"
 #include "taview/klineshowview.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main frame as the quote board sees it: charts, base information, the quote session's
 // subscriptions and the condition-list name dialog.
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 
 class CMainFrame;
 

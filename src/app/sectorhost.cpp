@@ -5,7 +5,7 @@
 #include <QTabWidget>
 
 #include "app/mainframe.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "datamaint/stockinfodlg.h"
 #include "datastore/plimodoc.h"
 #include "settings/codetablepage.h"

@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "controls/board/reportpage.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"

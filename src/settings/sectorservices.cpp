@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 

@@ -10,7 +10,7 @@
 #include "app/mainmenu.h"
 #include "app/settingshost.h"
 #include "app_support.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/draw/syscolor.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/stockkind.h"

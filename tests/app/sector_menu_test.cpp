@@ -14,7 +14,7 @@
 #include "app/mainmenu.h"
 #include "app/sectorhost.h"
 #include "app_support.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/plimodoc.h"
 #include "net/webrequest.h"

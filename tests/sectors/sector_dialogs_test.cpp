@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "controls/board/reportpage.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselect.h"
 #include "datastore/block_fixture.h"

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/conditionblock.h"
 #include "datastore/plimodoc.h"

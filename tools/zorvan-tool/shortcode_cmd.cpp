@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "command.h"
-#include "controls/board/reportpage.h"
+#include "quoteboard/reportpage.h"
 #include "platform/gbk.h"
 
 namespace {

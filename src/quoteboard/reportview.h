@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/board/reportpage.h"
+#include "quoteboard/reportpage.h"
 #include "controls/grid/quoteboardlink.h"
 #include "controls/pagewnd/pagewnd.h"
 

@@ -1,6 +1,6 @@
-// Dialogs of the reusable controls for "render dialog".
-#include "controls/board/newcondblockdlg.h"
-#include "controls/board/statparamdlg.h"
+// Dialogs of the quote board and the ranking windows for "render dialog".
+#include "quoteboard/newcondblockdlg.h"
+#include "quoteboard/statparamdlg.h"
 #include "datastore/plimodoc.h"
 #include "render_dialog.h"
 

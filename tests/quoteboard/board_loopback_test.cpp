@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "net/asyncsocket.h"
 #include "net/qt/qtsockettransport.h"

@@ -1,4 +1,4 @@
-#include "controls/board/statparamdlg.h"
+#include "quoteboard/statparamdlg.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

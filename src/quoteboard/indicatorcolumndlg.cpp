@@ -1,4 +1,4 @@
-#include "controls/board/indicatorcolumndlg.h"
+#include "quoteboard/indicatorcolumndlg.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <filesystem>
 
-#include "board_fixture.h"
-#include "controls/board/bigbilldlg.h"
-#include "controls/board/ninepanewindow.h"
-#include "controls/board/nineshowdlg.h"
-#include "controls/board/statparamdlg.h"
+#include "controls/board_fixture.h"
+#include "quoteboard/bigbilldlg.h"
+#include "quoteboard/ninepanewindow.h"
+#include "quoteboard/nineshowdlg.h"
+#include "quoteboard/statparamdlg.h"
 #include "controls/grid/bigordergrid.h"
 #include "controls/grid/rankgridctrl.h"
 #include "datastore/rhsdata.h"
-#include "grid_fixture.h"
+#include "controls/grid_fixture.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "board_fixture.h"
-#include "controls/board/reportscrollbar.h"
-#include "controls/board/reportview.h"
+#include "controls/board_fixture.h"
+#include "quoteboard/reportscrollbar.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/block_fixture.h"
 #include "datastore/conditionblock.h"

@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include "board_fixture.h"
-#include "controls/board/indicatorcolumndlg.h"
+#include "controls/board_fixture.h"
+#include "quoteboard/indicatorcolumndlg.h"
 #include "datastore/prompt_recorder.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"

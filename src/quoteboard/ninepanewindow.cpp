@@ -1,4 +1,4 @@
-#include "controls/board/ninepanewindow.h"
+#include "quoteboard/ninepanewindow.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

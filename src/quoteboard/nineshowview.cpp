@@ -1,4 +1,4 @@
-#include "controls/board/nineshowview.h"
+#include "quoteboard/nineshowview.h"
 
 #include <QVBoxLayout>
 

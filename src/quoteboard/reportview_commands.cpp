@@ -9,7 +9,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselectdlg.h"

@@ -3,8 +3,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "controls/board/reportscrollbar.h"
-#include "controls/board/reportview.h"
+#include "quoteboard/reportscrollbar.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/conditionblock.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "platform/gbk.h"
 
 bool CPlimoReportView::GetRowRecord(int row, StockRecord** out) const {

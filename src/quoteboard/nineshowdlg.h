@@ -4,7 +4,7 @@
 // it and stops the server's ranking; the next short code shows it again.
 #include <QDialog>
 
-#include "controls/board/ninepanewindow.h"
+#include "quoteboard/ninepanewindow.h"
 
 class CNineShowDlg : public QDialog {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 #include "controls/uifont.h"
 
 #include <QContextMenuEvent>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "controls/board/conditionlists.h"
-#include "controls/board/reportscrollbar.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/reportscrollbar.h"
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"

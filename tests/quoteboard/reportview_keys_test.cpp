@@ -12,9 +12,9 @@
 #include <map>
 #include <memory>
 
-#include "board_fixture.h"
-#include "controls/board/conditionlists.h"
-#include "controls/board/reportview.h"
+#include "controls/board_fixture.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/block_fixture.h"

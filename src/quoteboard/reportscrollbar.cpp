@@ -1,4 +1,4 @@
-#include "controls/board/reportscrollbar.h"
+#include "quoteboard/reportscrollbar.h"
 
 #include <QPainter>
 #include <QStyleOptionSlider>

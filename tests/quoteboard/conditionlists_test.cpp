@@ -1,6 +1,6 @@
-#include "controls/board/conditionlists.h"
-#include "controls/board/newcondblockdlg.h"
-#include "controls/board/reportpage.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/newcondblockdlg.h"
+#include "quoteboard/reportpage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // listing its whole market. It ranks only while it is the active view.
 #include <QWidget>
 
-#include "controls/board/ninepanewindow.h"
+#include "quoteboard/ninepanewindow.h"
 
 class CNineShowView : public QWidget {
   Q_OBJECT

@@ -1,10 +1,10 @@
-#include "controls/board/conditionlists.h"
+#include "quoteboard/conditionlists.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "controls/board/reportpage.h"
+#include "quoteboard/reportpage.h"
 #include "datastore/conditionblock.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/board/statparamdlg.h"
+#include "quoteboard/statparamdlg.h"
 #include "datastore/bigbill.h"
 
 class CBigOrderGrid;

@@ -1,11 +1,11 @@
-#include "controls/board/reportview.h"
+#include "quoteboard/reportview.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
 
 namespace {

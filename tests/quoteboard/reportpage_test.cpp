@@ -1,10 +1,10 @@
-#include "controls/board/reportpage.h"
+#include "quoteboard/reportpage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "board_fixture.h"
+#include "controls/board_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "controls/board/reportpage.h"
+#include "quoteboard/reportpage.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "controls/board/bigbilldlg.h"
+#include "quoteboard/bigbilldlg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "controls/board/nineshowdlg.h"
+#include "quoteboard/nineshowdlg.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

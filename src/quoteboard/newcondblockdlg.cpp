@@ -1,4 +1,4 @@
-#include "controls/board/newcondblockdlg.h"
+#include "quoteboard/newcondblockdlg.h"
 
 #include <QLabel>
 #include <QLineEdit>
