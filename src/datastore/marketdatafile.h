@@ -16,7 +16,8 @@ constexpr int DATAFILE_RECORDS_PER_BLOCK = 240;
 constexpr int DATAFILE_INDEX_CAPACITY = 4096;
 constexpr int DATAFILE_MAX_CAPACITY = 16384;
 
-// The failure record an open fills in (cause as the framework numbers them, OS error, file).
+// The failure record an open fills in (numbered cause, OS error, file). The cause numbers are
+// fixed: callers show and compare them.
 struct CFileException {
   enum Cause {
     none = 0, genericException = 1, fileNotFound = 2, badPath = 3, tooManyOpenFiles = 4,

@@ -74,5 +74,5 @@ struct ParamFieldSpec {
 constexpr int PARAM_FIELD_COUNT = 22;
 extern const ParamFieldSpec kParamFields[PARAM_FIELD_COUNT];
 
-// Parses and checks one field's text; on failure the framework's message (UTF-8).
+// Parses and checks one field's text; on failure the message to show (UTF-8).
 bool CheckParamText(const ParamFieldSpec& spec, const std::string& text, double& value, std::string& message);

@@ -1,8 +1,8 @@
 #pragma once
 // Packed records the data store shares with the other subsystems. Sizes are those of the
-// files and packets; every one is checked at compile time. Fields that hold a memory
-// reference in the original layout stay 4-byte integers here (0 or an index): live pointers
-// are kept beside the mapping, never in it.
+// files and packets; every one is checked at compile time. Fields the file format reserves for
+// a memory reference are 4-byte integers here (0 or an index): live pointers are kept beside
+// the mapping, never in it.
 #include <cstddef>
 #include <cstdint>
 

@@ -167,9 +167,9 @@ class CFormularContent : public FormularContentData {
   void SerializeExt(zv::ArchiveWriter& ar);
   void SerializeExt(zv::ArchiveReader& ar);
 
-  // Writes the object with its class tag (the framework's object writing).
+  // Writes the object preceded by its class tag.
   void WriteObject(zv::ArchiveWriter& ar);
-  // The framework's object reading restricted to this class: the class tag must name
+  // Reads an object preceded by its class tag, of this class only: the tag must name
   // "CFormularContent" with schema 1.
   static std::unique_ptr<CFormularContent> ReadObject(zv::ArchiveReader& ar);
 

@@ -11,8 +11,8 @@
 
 namespace zv::net {
 
-// Event codes and error numbers keep the values of the original socket interface: the
-// numbers reach the user in status texts and the layers compare them.
+// Event codes and error numbers are fixed values: the numbers reach the user in status texts
+// and the layers compare them.
 constexpr int FD_READ = 1;
 constexpr int FD_WRITE = 2;
 constexpr int FD_OOB = 4;

@@ -10,7 +10,7 @@ constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint16_t kClassTag = 0x8000;
 constexpr uint16_t kBigObjectTag = 0x7FFF;
 constexpr uint32_t kBigClassTag = 0x80000000u;
-// Object and class indexes a map can hold (the framework's limit).
+// Object and class indexes a map can hold (the format's limit).
 constexpr uint32_t kMaxMapCount = 0x3FFFFFFE;
 constexpr size_t kMaxClassName = 64;
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The framework's persistent-object archive as the formula files use it: little-endian
+// The persistent-object archive the formula files are written in: little-endian
 // scalars, length-prefixed byte strings and class tags (new class 0xFFFF with schema and
 // name, later references 0x8000 | index). The reader works on bytes in memory, bounds every
 // length and count by the bytes left, and throws ArchiveError on anything malformed.
@@ -28,7 +28,7 @@ class ArchiveWriter {
   // Length prefix (byte; 0xFF + word; 0xFF 0xFFFF + dword) and the bytes, no terminator.
   void WriteString(std::string_view s);
   // The tag of an object about to be written: the class in full the first time, a reference
-  // to it afterwards. Counts the object in the archive's map as the framework does.
+  // to it afterwards. Counts the object in the archive's map, as the reader numbers it.
   void WriteObjectTag(std::string_view className, uint16_t schema);
 
   const std::string& Data() const { return m_data; }

@@ -1,6 +1,6 @@
 #pragma once
-// Per-user profile files under cfg/: what the Windows original kept in the user's WIN.INI
-// sections and in registry keys lives in "cfg/users/<login>/win.ini" and ".../registry.ini".
+// Per-user profile files under cfg/: the user's profile sections and keyed settings live in
+// "cfg/users/<login>/win.ini" and ".../registry.ini".
 // Nothing goes to a machine-wide store.
 #include <string>
 

@@ -83,7 +83,7 @@ QPainterPath MakeRoundRectPath(int left, int top, int right, int bottom, int r) 
   const int d = 2 * r, w = right - left - 2, h = bottom - top - 2;
   QPainterPath p;
   p.arcMoveTo(left, top, d, d, 180);
-  // Qt's angles run counter-clockwise; the arcs sweep clockwise on screen like the original's.
+  // Qt's angles run counter-clockwise; the arcs sweep clockwise on screen.
   p.arcTo(left, top, d, d, 180, -90);
   p.arcTo(left + w - d, top, d, d, 90, -90);
   p.arcTo(left + w - d, top + h - d, d, d, 0, -90);

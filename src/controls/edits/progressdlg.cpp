@@ -118,7 +118,7 @@ void CProgressDlg::SetRange(int lower, int upper, bool update) {
   if (lower <= 0 && upper <= 0 && upper < lower) return;
   m_lower = lower;
   m_upper = upper;
-  // The bar's range is 16-bit as the original control's.
+  // The bar's range is 16-bit: bounds beyond it wrap.
   if (update) m_bar->setRange(static_cast<int16_t>(lower), static_cast<int16_t>(upper));
 }
 

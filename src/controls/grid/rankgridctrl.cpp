@@ -98,7 +98,7 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
     case 5073: t = Percent(MinuteSpanAmplitude(s, minute, span) * 100.0); break;
     case 5074: t = Format("%6.2f", static_cast<double>(s.spanTurnover)); break;
     case 5075:
-      // The original's "%6.2f%" ends in a lone percent sign, which prints nothing.
+      // A bare figure (the speed times 100), without a percent sign.
       if (s.riseSpeed > 9999) t.clear();
       else t = Format("%6.2f", static_cast<double>(s.riseSpeed * 100));
       cell.textColour = byClose(last);

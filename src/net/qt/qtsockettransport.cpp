@@ -147,8 +147,8 @@ class QtSocketTransport final : public ISocketTransport {
     --m_depth;
   }
 
-  // Like the original socket interface, a read that leaves data behind earns another read
-  // event; a handler that read nothing does not (no busy loop).
+  // A read that leaves data behind earns another read event, so a handler may read in pieces;
+  // a handler that read nothing does not (no busy loop).
   void DispatchRead() {
     std::shared_ptr<bool> alive = m_alive;
     m_receiveCalled = false;
