@@ -1,5 +1,7 @@
 #include "app/klinehost.h"
 
+#include "app/mainmenu.h"
+
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -131,36 +133,24 @@ std::vector<std::string> CFrameKlineHost::WatchListNames() {
 
 void CFrameKlineHost::InstallChartMenus(QMenuBar* bar, const std::function<void(int)>& onCommand,
                                         const std::function<void(QMenu*)>& aboutToShow) {
-  QMenu* popup = nullptr;
-  QMenu* sub = nullptr;
-  auto hook = [&](QMenu* m) {
-    m_chartMenus.push_back(m);
-    QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); });
-  };
   m_bar = bar;
-  for (const KlineMenuRow& r : KlineMenuRows()) {
-    const QString text = r.text ? QString::fromUtf8(r.text) : QString();
-    if (r.level == 0) {
-      popup = new QMenu(text, bar);
-      m_chartMenuActions.push_back(popup->menuAction());
-      hook(popup);
-      sub = nullptr;
-      continue;
-    }
-    QMenu* into = r.level == 2 ? sub : popup;
-    if (!into) continue;
-    if (r.id == 0 && !r.text) {
-      into->addSeparator();
-    } else if (r.id == 0) {
-      sub = into->addMenu(text);
-      hook(sub);
-    } else {
-      QAction* a = new QAction(text, into);
-      a->setData(r.id);
-      into->addAction(a);
-      QObject::connect(a, &QAction::triggered, bar, [onCommand, id = r.id] { onCommand(id); });
-    }
-  }
+  static const std::vector<MainMenuRow> rows = [] {
+    std::vector<MainMenuRow> out;
+    for (const KlineMenuRow& r : KlineMenuRows()) out.push_back({r.level, r.id, r.text});
+    return out;
+  }();
+  FillMenuRows(
+      rows, bar,
+      [&](const QString& text) {
+        QMenu* popup = new QMenu(text, bar);
+        m_chartMenuActions.push_back(popup->menuAction());
+        return popup;
+      },
+      [&](QMenu* m) {
+        m_chartMenus.push_back(m);
+        QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); });
+      },
+      onCommand);
 }
 
 void CFrameKlineHost::ShowChartMenus(bool shown) {

@@ -92,15 +92,15 @@ const std::vector<MainMenuRow>& MainMenuRows() {
   return rows;
 }
 
-void BuildMainMenu(QMenuBar* bar, const std::function<void(int)>& onCommand,
-                   const std::function<void(QMenu*)>& aboutToShow) {
+void FillMenuRows(const std::vector<MainMenuRow>& rows, QObject* owner,
+                  const std::function<QMenu*(const QString&)>& addTop,
+                  const std::function<void(QMenu*)>& hook, const std::function<void(int)>& onCommand) {
   QMenu* popup = nullptr;
   QMenu* sub = nullptr;
-  auto hook = [&](QMenu* m) { QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); }); };
-  for (const MainMenuRow& r : MainMenuRows()) {
+  for (const MainMenuRow& r : rows) {
     const QString text = r.text ? QString::fromUtf8(r.text) : QString();
     if (r.level == 0) {
-      popup = bar->addMenu(text);
+      popup = addTop(text);
       hook(popup);
       sub = nullptr;
       continue;
@@ -116,9 +116,17 @@ void BuildMainMenu(QMenuBar* bar, const std::function<void(int)>& onCommand,
       QAction* a = new QAction(text, into);
       a->setData(r.id);
       into->addAction(a);
-      QObject::connect(a, &QAction::triggered, bar, [onCommand, id = r.id] { onCommand(id); });
+      QObject::connect(a, &QAction::triggered, owner, [onCommand, id = r.id] { onCommand(id); });
     }
   }
+}
+
+void BuildMainMenu(QMenuBar* bar, const std::function<void(int)>& onCommand,
+                   const std::function<void(QMenu*)>& aboutToShow) {
+  FillMenuRows(
+      MainMenuRows(), bar, [bar](const QString& text) { return bar->addMenu(text); },
+      [&](QMenu* m) { QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); }); },
+      onCommand);
 }
 
 QAction* FindMenuAction(QMenuBar* bar, int id) {

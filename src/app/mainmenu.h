@@ -8,6 +8,8 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QObject;
+class QString;
 
 // Commands of the frame's menu and command map.
 enum MainFrameCommand {
@@ -53,6 +55,12 @@ struct MainMenuRow {
 };
 
 const std::vector<MainMenuRow>& MainMenuRows();
+
+// Builds menus from rows: addTop makes each level-0 pop-up, hook sees every pop-up and
+// sub-menu made, and a triggered item calls onCommand with its id (connections owned by owner).
+void FillMenuRows(const std::vector<MainMenuRow>& rows, QObject* owner,
+                  const std::function<QMenu*(const QString&)>& addTop,
+                  const std::function<void(QMenu*)>& hook, const std::function<void(int)>& onCommand);
 
 // Fills bar from the table; onCommand gets the id of a triggered item, and aboutToShow lets
 // the owner set enabled and checked states before a pop-up opens.

@@ -1,6 +1,5 @@
 #include "datamaint/cleardata.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -22,14 +21,7 @@ CClearData::CClearData(QWidget* parent) : QWidget(parent) {
   m_invalidDate = new QCheckBox(Ui("无效日期"));
   m_brokenOrder = new QCheckBox(Ui("时间序列紊乱"));
   m_inRange = new QCheckBox(Ui("指定时段"));
-  m_from = new QDateTimeEdit(QDateTime(QDate(1999, 1, 1), QTime(1, 1, 1)));
-  m_to = new QDateTimeEdit(QDateTime::currentDateTime());
-  for (QDateTimeEdit* e : {m_from, m_to}) {
-    e->setDisplayFormat("yyyy-MM-dd");
-    e->setCalendarPopup(true);
-    e->setMinimumWidth(120);
-    e->setEnabled(false);
-  }
+  zvmaint::MakeDateRange(m_from, m_to);
   m_progressBar = new QProgressBar;
   m_progressBar->setTextVisible(false);
   m_button = new QPushButton(Ui("整理"));
@@ -93,16 +85,8 @@ CleanupOptions CClearData::Options() const {
 }
 
 void CClearData::OnClean() {
-  if (m_running) {
-    m_progress->Cancel();
-    return;
-  }
-  m_running = true;
-  m_progress->Reset();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  CDataCleanup work(zv::Prompt(), *m_progress);
-  work.Run(Options());
-  QApplication::restoreOverrideCursor();
-  m_progressBar->setValue(0);
-  m_running = false;
+  zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
+    CDataCleanup work(zv::Prompt(), *m_progress);
+    work.Run(Options());
+  });
 }

@@ -1,6 +1,5 @@
 #include "datamaint/exportdata.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
@@ -29,14 +28,7 @@ CExportData::CExportData(QWidget* parent) : QWidget(parent) {
   m_days->setRange(1, 6400);
   m_days->setValue(1);
   m_period = new QRadioButton(Ui("指定时段"));
-  m_from = new QDateTimeEdit(QDateTime(QDate(1999, 1, 1), QTime(1, 1, 1)));
-  m_to = new QDateTimeEdit(QDateTime::currentDateTime());
-  for (QDateTimeEdit* e : {m_from, m_to}) {
-    e->setDisplayFormat("yyyy-MM-dd");
-    e->setCalendarPopup(true);
-    e->setMinimumWidth(120);
-    e->setEnabled(false);
-  }
+  zvmaint::MakeDateRange(m_from, m_to);
   auto* mg = new QGridLayout(mode);
   mg->addWidget(m_recent, 0, 0);
   mg->addWidget(m_days, 0, 1);
@@ -105,18 +97,10 @@ ExportOptions CExportData::Options() const {
 }
 
 void CExportData::OnExport() {
-  if (m_running) {
-    m_progress->Cancel();
-    return;
-  }
-  m_running = true;
-  m_progress->Reset();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  CDataExport work(zv::Prompt(), *m_progress);
-  std::string shown;
-  work.Run(Options(), &shown);
-  if (!shown.empty()) m_fileName->setText(QString::fromStdString(shown));
-  QApplication::restoreOverrideCursor();
-  m_progressBar->setValue(0);
-  m_running = false;
+  zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
+    CDataExport work(zv::Prompt(), *m_progress);
+    std::string shown;
+    work.Run(Options(), &shown);
+    if (!shown.empty()) m_fileName->setText(QString::fromStdString(shown));
+  });
 }

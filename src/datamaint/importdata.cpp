@@ -34,14 +34,7 @@ CImportData::CImportData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_d
   m_all = new QRadioButton(Ui("全部引入"));
   m_period = new QRadioButton(Ui("时段引入"));
   m_all->setChecked(true);
-  m_from = new QDateTimeEdit(QDateTime(QDate(1999, 1, 1), QTime(1, 1, 1)));
-  m_to = new QDateTimeEdit(QDateTime::currentDateTime());
-  for (QDateTimeEdit* e : {m_from, m_to}) {
-    e->setDisplayFormat("yyyy-MM-dd");
-    e->setCalendarPopup(true);
-    e->setMinimumWidth(120);
-    e->setEnabled(false);
-  }
+  zvmaint::MakeDateRange(m_from, m_to);
   auto* mg = new QGridLayout(mode);
   mg->addWidget(m_all, 0, 0);
   mg->addWidget(m_period, 1, 0);

@@ -1,5 +1,6 @@
 #include "datamaint/maintcommon.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
@@ -138,5 +139,30 @@ void CStockCodeEdit::keyPressEvent(QKeyEvent* e) {
 
 std::time_t ToTime(const QDateTime& t) { return static_cast<std::time_t>(t.toSecsSinceEpoch()); }
 QDateTime FromTime(std::time_t t) { return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)); }
+
+void MakeDateRange(QDateTimeEdit*& from, QDateTimeEdit*& to) {
+  from = new QDateTimeEdit(QDateTime(QDate(1999, 1, 1), QTime(1, 1, 1)));
+  to = new QDateTimeEdit(QDateTime::currentDateTime());
+  for (QDateTimeEdit* e : {from, to}) {
+    e->setDisplayFormat("yyyy-MM-dd");
+    e->setCalendarPopup(true);
+    e->setMinimumWidth(120);
+    e->setEnabled(false);
+  }
+}
+
+void RunPageWork(bool& running, CPageProgress& progress, QProgressBar* bar, const std::function<void()>& work) {
+  if (running) {
+    progress.Cancel();
+    return;
+  }
+  running = true;
+  progress.Reset();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  work();
+  QApplication::restoreOverrideCursor();
+  bar->setValue(0);
+  running = false;
+}
 
 }  // namespace zvmaint

@@ -2,6 +2,7 @@
 // What the data-management pages share: the exchange list, the progress bar the work reports
 // to (and that stops it), the stock-code field that hands typed keys to the keyboard wizard.
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -85,6 +86,14 @@ bool OpenHelpFile();
 void SetHelpOpener(std::function<void(const QString& path)> open);
 
 std::time_t ToTime(const QDateTime& t);
+
+// The pages' time-range fields: 1999-01-01 to now, shown as dates, disabled until the page's
+// range option is chosen.
+void MakeDateRange(QDateTimeEdit*& from, QDateTimeEdit*& to);
+
+// One click of a page's start button: starts the work, or during a run stops it (the work
+// checks the progress between stocks).
+void RunPageWork(bool& running, CPageProgress& progress, QProgressBar* bar, const std::function<void()>& work);
 QDateTime FromTime(std::time_t t);
 
 }  // namespace zvmaint

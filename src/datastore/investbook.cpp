@@ -441,6 +441,14 @@ bool CStockFileMarket::Load(const std::string& path) {
   return true;
 }
 
+int IInvestMarket::KindOfTypedCode(const std::string& code) const {
+  static const int kinds[] = {1, 4, 2, 5, 6, 7, 8, 9, 0, 3, 10};
+  InvestStockInfo info;
+  for (int k : kinds)
+    if (FindStock(code, k, info)) return k;
+  return -1;
+}
+
 bool CStockFileMarket::FindStock(const std::string& code, int kind, InvestStockInfo& out) const {
   const std::pair<std::string, int> key{code, kind};
   auto it = std::lower_bound(m_stocks.begin(), m_stocks.end(), key,

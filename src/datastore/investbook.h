@@ -110,6 +110,9 @@ class IInvestMarket {
   virtual bool FindStock(const std::string& code, int kind, InvestStockInfo& out) const = 0;
   // Adjusts day bars of the stock in place for its ex-rights events; the default adjusts nothing.
   virtual void AdjustForChuquan(const std::string& /*code*/, int /*kind*/, KlineRecord* /*bars*/, int /*count*/) const {}
+  // The kind of a code typed without the keyboard wizard: the first kind holding it, A shares
+  // before B shares, funds and bonds, indices last; -1 when none does.
+  int KindOfTypedCode(const std::string& code) const;
 };
 // The market of the installed period context (the document's stock table in the terminal).
 const IInvestMarket& PeriodContextMarket();

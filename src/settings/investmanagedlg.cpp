@@ -82,13 +82,8 @@ CInvestManageDlg::CInvestManageDlg(QWidget* parent, const IInvestMarket& market)
   connect(m_codeEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
     // Without the terminal's wizard a typed code is looked up in the table.
     if (t.size() != 6) return;
-    static const int kinds[] = {1, 4, 2, 5, 6, 7, 8, 9, 0, 3, 10};
-    InvestStockInfo info;
-    for (int k : kinds)
-      if (m_market.FindStock(t.toStdString(), k, info)) {
-        ShowAffordable(t.toStdString(), k);
-        return;
-      }
+    const int kind = m_market.KindOfTypedCode(t.toStdString());
+    if (kind >= 0) ShowAffordable(t.toStdString(), kind);
   });
   runTradeDlg = [](CTradeAddDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
   runRateDlg = [](CTradeRateDlg& dlg) { dlg.exec(); };

@@ -159,21 +159,23 @@ void CBlockPropertyDlg::SetWeighting(int weighting) {
   RecomputeWeights();
 }
 
+namespace {
+void ShowAddMessages(const std::vector<std::string>& messages) {
+  for (const std::string& m : messages)
+    AskUser(m.c_str(), m.rfind("指数类", 0) == 0 ? "窗口操作提示" : "", zv::PB_OK, zv::PI_WARNING);
+}
+}  // namespace
+
 void CBlockPropertyDlg::OnAddStock() {
-  CStockSelectDlg chooser(m_pDoc, this, 1, 0, 0);
-  chooser.onAddStocks = [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); };
-  if (runStockChooser)
-    runStockChooser(chooser);
-  else
-    chooser.exec();
+  RunAddStockChooser(m_pDoc, this, runStockChooser,
+                     [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); });
 }
 
 void CBlockPropertyDlg::OnAddStocks(const std::vector<ChosenStockEntry>& entries) {
   if (!m_pDoc) return;
   const SectorAddOutcome out = AddChosenMembers(*m_pDoc, m_rows, entries);
   AddMemberRows(out.added);
-  for (const std::string& m : out.messages)
-    AskUser(m.c_str(), m.rfind("指数类", 0) == 0 ? "窗口操作提示" : "", zv::PB_OK, zv::PI_WARNING);
+  ShowAddMessages(out.messages);
   RecomputeWeights();
 }
 
@@ -184,8 +186,7 @@ void CBlockPropertyDlg::OnTypedChar(char c, bool letter) {
   if (m_pDoc && wizard && wizard(c, letter, code, kind)) {
     const SectorAddOutcome out = AddTypedMember(*m_pDoc, m_rows, code, kind);
     AddMemberRows(out.added);
-    for (const std::string& m : out.messages)
-      AskUser(m.c_str(), m.rfind("指数类", 0) == 0 ? "窗口操作提示" : "", zv::PB_OK, zv::PI_WARNING);
+    ShowAddMessages(out.messages);
   }
   RecomputeWeights();
 }

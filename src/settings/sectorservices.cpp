@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "controls/stockselect/stockselectdlg.h"
 #include "quoteboard/reportview.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
@@ -28,6 +29,16 @@ bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter) {
   c = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
   letter = !(u >= '0' && u <= '9');
   return true;
+}
+
+void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, const std::function<void(CStockSelectDlg&)>& run,
+                        std::function<void(const std::vector<ChosenStockEntry>&)> onAdd) {
+  CStockSelectDlg chooser(doc, parent, 1, 0, 0);
+  chooser.onAddStocks = std::move(onAdd);
+  if (run)
+    run(chooser);
+  else
+    chooser.exec();
 }
 
 const QPixmap& SectorRowIcon() {

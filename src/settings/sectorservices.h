@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -12,6 +13,9 @@ class CPlimoDoc;
 class QKeyEvent;
 class QProgressBar;
 class QPixmap;
+class QWidget;
+class CStockSelectDlg;
+struct ChosenStockEntry;
 
 struct SectorDialogServices {
   // The keyboard wizard for a first typed character (letters upper-cased; letter: search by
@@ -37,6 +41,11 @@ void RefillQuoteBoard(CPlimoDoc* doc);
 // A character that opens the keyboard wizard in the stock dialogs: a digit or 'A'..'z'; letters
 // come back upper-cased. False for anything else.
 bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter);
+
+// The stock chooser behind the dialogs' add buttons: what the user adds goes to onAdd. run shows
+// it (tests script it); without one it runs modal.
+void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, const std::function<void(CStockSelectDlg&)>& run,
+                        std::function<void(const std::vector<ChosenStockEntry>&)> onAdd);
 
 // The 16-pixel picture every row of the sector and watch lists shows.
 const QPixmap& SectorRowIcon();

@@ -82,12 +82,8 @@ void CWatchListDlg::AddWatchRow(const std::string& gbkName, const std::string& c
 }
 
 void CWatchListDlg::OnAddStock() {
-  CStockSelectDlg chooser(m_pDoc, this, 1, 0, 0);
-  chooser.onAddStocks = [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); };
-  if (runStockChooser)
-    runStockChooser(chooser);
-  else
-    chooser.exec();
+  RunAddStockChooser(m_pDoc, this, runStockChooser,
+                     [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); });
 }
 
 void CWatchListDlg::OnAddStocks(const std::vector<ChosenStockEntry>& entries) {

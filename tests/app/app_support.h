@@ -3,12 +3,14 @@
 // socket transport installed) and a prompt that records what the user was asked, answering
 // "No" to yes/no questions and OK to the rest, unless answers holds the next answers.
 #include <QApplication>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "net/qt/qtsockettransport.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "support/runcommand.h"
 
 namespace apptest {
 
@@ -22,6 +24,15 @@ inline QApplication& App() {
     return a;
   }();
   return *app;
+}
+
+// A data root a frame can start from: the cipher plug-in beside it and a written
+// configuration. The tool's output on failure; empty when the root is ready.
+inline std::string PrepareFrameRoot(const std::string& root) {
+  std::filesystem::create_directories(root + "/plugin");
+  std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root + "/plugin/libEncrypt.so");
+  return zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root +
+                            " config write version=2 2>&1");
 }
 
 class Recorder : public zv::IPrompt {

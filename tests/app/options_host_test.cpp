@@ -29,11 +29,7 @@ class OptionsHostTest : public ::testing::Test {
   void SetUp() override {
     apptest::App();
     g_strWebBase.clear();
-    std::filesystem::create_directories(root.file("plugin"));
-    std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root.file("plugin/libEncrypt.so"));
-    ASSERT_EQ(zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
-                                 " config write version=2 2>&1"),
-              "");
+    ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create());
     CPlimoDoc& doc = frame->Stores().Doc();

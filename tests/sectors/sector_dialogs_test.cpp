@@ -13,6 +13,7 @@
 #include "controls/stockselect/stockselect.h"
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
+#include "support/scriptedprompt.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectorlogic.h"
 #include "settings/sectormanagedlg.h"
@@ -23,22 +24,7 @@ namespace {
 
 std::string G(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 
-// Answers questions from a queue (OK / Yes when empty) and records every text (UTF-8).
-struct ScriptedPrompt : zv::IPrompt {
-  ScriptedPrompt() { zv::SetPrompt(this); }
-  ~ScriptedPrompt() override { zv::SetPrompt(nullptr); }
-  int Ask(const std::string& text, const std::string&, int buttons, int) override {
-    asked.push_back(zv::GbkToUtf8(text));
-    if (!answers.empty()) {
-      const int a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    }
-    return buttons == zv::PB_YESNO ? zv::PA_YES : zv::PA_OK;
-  }
-  std::vector<std::string> asked;
-  std::vector<int> answers;
-};
+using ScriptedPrompt = zvtest::ScriptedPrompt;
 
 ChosenStockEntry Stock(const char* code, int kind) { return PackChosenEntry(code, ~kind); }
 

@@ -13,6 +13,7 @@
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "support/scriptedprompt.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "settings/watchlistdlg.h"
@@ -22,21 +23,7 @@
 
 namespace {
 
-struct WatchPrompt : zv::IPrompt {
-  WatchPrompt() { zv::SetPrompt(this); }
-  ~WatchPrompt() override { zv::SetPrompt(nullptr); }
-  int Ask(const std::string& text, const std::string&, int buttons, int) override {
-    asked.push_back(zv::GbkToUtf8(text));
-    if (!answers.empty()) {
-      const int a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    }
-    return buttons == zv::PB_YESNO ? zv::PA_YES : zv::PA_OK;
-  }
-  std::vector<std::string> asked;
-  std::vector<int> answers;
-};
+using WatchPrompt = zvtest::ScriptedPrompt;
 
 struct SilentUi : ISessionUi {};
 
