@@ -13,6 +13,7 @@
 #include "app/reporthost.h"
 #include "app/selserver.h"
 #include "app/skin.h"
+#include "app/skinhost.h"
 #include "chart/vekklineshowkline.h"
 #include "quoteboard/reportview.h"
 #include "controls/uitext.h"
@@ -107,6 +108,7 @@ bool CMainFrame::Create() {
   connect(m_bigBillAction, &QAction::triggered, this, [this] { m_ranking->OnBigBillCommand(); });
   addAction(m_bigBillAction);
 
+  InstallSkinCommandHost(this, [this](int id) { OnCommand(id); });
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
   SkinSetBkImg(0);
   SkinShowNavigationBar(1);

@@ -81,6 +81,7 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
     connect(m_mdi, &QMdiArea::subWindowActivated, this,
             [this] { m_klineHost->ShowChartMenus(qobject_cast<CPlimoKlineShowView*>(ActiveView()) != nullptr); });
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
+  SkinShowMenuBar(static_cast<QWidget*>(m_menuBar));
   if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);
   m_riskTipTimer.setSingleShot(true);
   connect(&m_riskTipTimer, &QTimer::timeout, this, &CMainFrame::OnRiskTipTimer);

@@ -1,0 +1,354 @@
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QTest>
+
+#include "skinfixture.h"
+
+using SkinGeometry = SkinWindowFixture;
+
+namespace {
+
+const SkinRect kW{0, 0, 1000, 700};
+
+struct RectCase {
+  int bgStyle;
+  int capLeft;
+  int code;
+  SkinRect expect;
+};
+
+}  // namespace
+
+// Caption buttons, icon and the buttons of a maximised child: no font enters them.
+TEST_F(SkinGeometry, CaptionElementsByStyle) {
+  const RectCase cases[] = {
+      {0, 0, 0, {874, 2, 914, 22}},       {0, 0, 1, {914, 2, 934, 22}},       {0, 0, 2, {934, 2, 954, 22}},
+      {0, 0, 3, {954, 2, 994, 22}},       {0, 0, 240, {6, 6, 24, 24}},        {3, 0, 240, {6, 6, 42, 42}},
+      {0, 120, 3, {954, 2, 994, 22}},     {4, 0, 241, {914, 48, 934, 68}},    {5, 120, 242, {934, 48, 954, 68}},
+      {3, 0, 243, {954, 38, 994, 58}},    {50, 0, 240, {6, 6, 42, 42}},       {0, 0, 99, {}},
+      {50, 120, 0, {874, 2, 914, 22}},
+  };
+  for (const RectCase& c : cases) {
+    Install(c.bgStyle, c.capLeft);
+    EXPECT_EQ(Frame()->GetItemRect(c.code, kW), c.expect) << "style " << c.bgStyle << " code " << c.code;
+    UninstallFerralSkin();
+  }
+}
+
+TEST_F(SkinGeometry, ChildButtonsMoveLeftOfTheRightBar) {
+  Install(0, 0);
+  const std::vector<std::u16string> titles = {u"右"};
+  auto t = Ptrs(titles);
+  ShowRightBar(1, t.data());
+  EXPECT_EQ(Frame()->GetItemRect(243, kW), (SkinRect{934, 38, 974, 58}));
+  EXPECT_EQ(Frame()->GetItemRect(241, kW), (SkinRect{894, 38, 914, 58}));
+}
+
+TEST_F(SkinGeometry, DialogButtonsKeepTheirPlaceWithoutBoxes) {
+  Install(0, 0);
+  QDialog dialog;
+  dialog.resize(400, 300);
+  CSkinFrame frame;
+  frame.Attach(&dialog, false);
+  const SkinRect w{0, 0, 400, 300};
+  frame.WindowTraits() = {false, false, false, true};
+  EXPECT_EQ(frame.GetItemRect(3, w), (SkinRect{374, 2, 394, 22}));
+  frame.WindowTraits() = {false, true, false, true};
+  EXPECT_EQ(frame.GetItemRect(3, w), (SkinRect{374, 2, 394, 22}));
+  EXPECT_TRUE(frame.GetItemRect(2, w).IsEmpty());
+  EXPECT_EQ(frame.GetItemRect(1, w), (SkinRect{354, 2, 374, 22}));
+  frame.WindowTraits() = {false, true, true, true};
+  EXPECT_EQ(frame.GetItemRect(3, w), (SkinRect{374, 2, 394, 22}));
+  EXPECT_EQ(frame.GetItemRect(2, w), (SkinRect{354, 2, 374, 22}));
+  EXPECT_EQ(frame.GetItemRect(1, w), (SkinRect{334, 2, 354, 22}));
+}
+
+// Separators, half-height pairs and the hot button's extra room, in each vertical layout.
+TEST_F(SkinGeometry, SubBarColumns) {
+  const std::vector<std::u16string> titles = {u"a", u"-", u"c", u"d", u"e", u"f"};
+  const std::vector<std::u16string> files = {u"a.png", u"", u"c.png", u"d.png", u"e.png", u"f.png"};
+  const int32_t widths[] = {2, 0, 1, 1, 1, 1}, ids[] = {-1, -1, -1, -1, -1, -1}, half[] = {0, 0, 0, 1, 1, 0};
+  struct Case {
+    int bgStyle;
+    int hot;
+    int code;
+    SkinRect expect;
+  } cases[] = {
+      {0, 0, 141, {30, 32, 94, 64}},   {0, 0, 142, {103, 32, 105, 64}}, {0, 0, 143, {112, 32, 144, 64}},
+      {0, 0, 144, {150, 32, 182, 47}}, {0, 0, 145, {150, 49, 182, 64}}, {0, 0, 146, {188, 32, 220, 64}},
+      {0, 141, 141, {30, 29, 100, 64}}, {0, 141, 143, {118, 32, 150, 64}},
+      {3, 0, 141, {90, 4, 154, 26}},   {3, 0, 144, {210, 4, 242, 14}},  {3, 0, 145, {210, 16, 242, 26}},
+      {4, 0, 143, {192, 32, 224, 64}}, {5, 0, 143, {112, 32, 144, 64}}, {50, 0, 143, {232, 39, 264, 71}},
+  };
+  for (const Case& c : cases) {
+    Install(c.bgStyle, 80);
+    auto t = Ptrs(titles);
+    auto f = Ptrs(files);
+    ShowSubBarEx(6, t.data(), f.data(), widths, ids, half);
+    Frame()->m_hotItem = c.hot;
+    Frame()->m_decorationOffset = 30;
+    EXPECT_EQ(Frame()->GetItemRect(c.code, kW), c.expect) << "style " << c.bgStyle << " code " << c.code;
+    UninstallFerralSkin();
+  }
+}
+
+TEST_F(SkinGeometry, SubBarEndsBeforeItsLimit) {
+  Install(0, 80);
+  const std::vector<std::u16string> titles = {u"a", u"b"};
+  const std::vector<std::u16string> files = {u"a.png", u"b.png"};
+  auto t = Ptrs(titles);
+  auto f = Ptrs(files);
+  const int32_t widths[] = {29, 1};  // 30 + 928 = 958: fits before 980; the second would end at 998
+  ShowSubBar(2, t.data(), f.data(), widths);
+  EXPECT_EQ(Frame()->GetItemRect(141, kW), (SkinRect{30, 32, 958, 64}));
+  EXPECT_TRUE(Frame()->GetItemRect(142, kW).IsEmpty());
+}
+
+TEST_F(SkinGeometry, SideBarsStackByTextLength) {
+  for (int style : {0, 4}) {
+    Install(style, 0);
+    const std::vector<std::u16string> titles = {u"行情", u"F10", u"资讯"};
+    auto t = Ptrs(titles);
+    ShowLeftBar(3, t.data());
+    ShowRightBar(1, t.data());
+    const int h = QFontMetrics(Frame()->m_menuFont).height() / 2 + 1;
+    const int y0 = 60 + (style >= 4 ? 10 : 0);
+    EXPECT_EQ(Frame()->GetItemRect(201, kW), (SkinRect{3, y0, 33, y0 + 4 * h + 8}));
+    const int y1 = y0 + 4 * h + 8;
+    EXPECT_EQ(Frame()->GetItemRect(202, kW), (SkinRect{3, y1, 33, y1 + 3 * h + 8}));
+    EXPECT_EQ(Frame()->GetItemRect(221, kW), (SkinRect{967, y0, 997, y0 + 4 * h + 8}));
+    EXPECT_TRUE(Frame()->GetItemRect(222, kW).IsEmpty());
+    UninstallFerralSkin();
+  }
+}
+
+namespace {
+
+QMenuBar* MakeMenuBar(QWidget* parent, std::initializer_list<const char16_t*> titles) {
+  auto* bar = new QMenuBar(parent);
+  for (const char16_t* t : titles) bar->addMenu(QString::fromUtf16(t))->addAction(QStringLiteral("x"));
+  return bar;
+}
+
+}  // namespace
+
+// The menu bar and the navigation bar: right-aligned in a second row, or after the title.
+TEST_F(SkinGeometry, MenuAndNavigationFollowTheCaptionSide) {
+  for (int style : {0, 3, 4, 5, 50}) {
+    for (int capLeft : {0, 120}) {
+      Install(style, capLeft);
+      QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看", u"帮助"});
+      ShowMenuBar(bar);
+      const std::vector<std::u16string> titles = {u"首页", u"行情"};
+      auto t = Ptrs(titles);
+      ShowNavigationBar(10, 0, 2, t.data());
+      Frame()->m_decorationOffset = 30;
+      const QFontMetrics fm(Frame()->m_menuFont);
+      const QStringList caps = Frame()->MenuCaptions();
+      ASSERT_EQ(caps.size(), 3);
+      int menuWidth = 0;
+      for (const QString& c : caps) menuWidth += fm.horizontalAdvance(c) + 6;
+      const int end = capLeft == 0 ? 900 : (style == 4 ? 100 : style == 5 ? 60 : Frame()->TitleWidth() + 80) + menuWidth;
+      int y = capLeft == 0 ? 40 : 4;
+      if (style == 3) y = 34;
+      const int shift = style == 50 ? 30 - 100 : 0;
+      const SkinRect last = Frame()->GetItemRect(183, kW);
+      const SkinRect first = Frame()->GetItemRect(181, kW);
+      SCOPED_TRACE(testing::Message() << "style " << style << " capLeft " << capLeft);
+      EXPECT_EQ(last.right, end + shift);
+      EXPECT_EQ(last.left, end + shift - fm.horizontalAdvance(caps[2]) - 6);
+      EXPECT_EQ(first.left, end + shift - menuWidth);
+      EXPECT_EQ(first.top, y);
+      EXPECT_EQ(first.bottom, y + fm.height() + 10);
+      EXPECT_TRUE(Frame()->GetItemRect(184, kW).IsEmpty());
+
+      const int x0 = capLeft == 0 ? 10 + 30 : Frame()->TitleWidth() + 10 + 60 + menuWidth;
+      const SkinRect nav0 = Frame()->GetItemRect(23, kW), nav1 = Frame()->GetItemRect(24, kW);
+      const int dx = style == 50 ? 150 : 0, dy = style == 50 ? 2 : 0;
+      EXPECT_EQ(nav0, (SkinRect{x0 + dx, 2 + dy, x0 + fm.horizontalAdvance(QString::fromUtf16(u"首页")) + 20 + dx,
+                                2 + fm.height() + 10 + dy}));
+      EXPECT_EQ(nav1.left, x0 + fm.horizontalAdvance(QString::fromUtf16(u"首页")) + 20 + dx);
+      EXPECT_TRUE(Frame()->GetItemRect(25, kW).IsEmpty());
+      UninstallFerralSkin();
+    }
+  }
+}
+
+TEST(SkinTitle, CaptionTextAndCutting) {
+  struct Cut {
+    const char* text;
+    int room;
+    const char* shown;
+    int width;
+  } cuts[] = {
+      {"ABCDEFGHIJKL", 100, "ABCDEFGHI...", 100},  // 10 left, the last becomes "..."
+      {"ABCDE", 30, "ABC", 30},                    // 3 left: no dots
+      {"ABCD", 30, "ABC", 30},
+      {"ABCDEFG", 70, "ABCDEFG", 70},              // fits
+      {"ABC", -5, "", 0},
+  };
+  for (const Cut& c : cuts) {
+    QString text = QString::fromLatin1(c.text);
+    const int w = SkinFitTitle(text, c.room, [](const QString& t) { return 10 * static_cast<int>(t.size()); });
+    EXPECT_EQ(text, QString::fromLatin1(c.shown)) << c.text;
+    EXPECT_EQ(w, c.width) << c.text;
+  }
+  struct Title {
+    const char16_t* text;
+    const char16_t* caption;
+  } titles[] = {
+      {u"Zorvan - [动态显示牌]", u"Zorvan"}, {u"行情 终端-附加", u"行情"}, {u"无横线 标题", u"无横线 标题"},
+      {u"-开头", u""},
+  };
+  for (const Title& t : titles) EXPECT_EQ(SkinCaptionTitle(QString::fromUtf16(t.text)), QString::fromUtf16(t.caption));
+}
+
+using SkinInput = SkinWindowFixture;
+
+namespace {
+
+QPoint Center(const SkinRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+}  // namespace
+
+TEST_F(SkinInput, ClickingTheThirdSubBarButtonSendsItsDefaultCommand) {
+  Install(0, 80);
+  const std::vector<std::u16string> titles = {u"行情", u"分析", u"资讯", u"隔"};
+  const std::vector<std::u16string> files = {u"hq.png", u"fx.png", u"zx.png", u""};
+  auto t = Ptrs(titles);
+  auto f = Ptrs(files);
+  const int32_t widths[] = {1, 1, 1, 0};
+  ShowSubBar(4, t.data(), f.data(), widths);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(143, w)));
+  EXPECT_EQ(recorder.ids, std::vector<int>{20003});
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(144, w)));
+  EXPECT_EQ(recorder.ids, std::vector<int>{20003});  // a separator sends nothing
+  EnableSubBar(0, 0);
+  const QPoint p = Center(Frame()->GetItemRect(141, w));
+  EXPECT_EQ(Frame()->HitTest(p.x(), p.y()), SkinHit::Client);
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(recorder.ids, std::vector<int>{20003});
+}
+
+TEST_F(SkinInput, BarButtonsSendTheirIdsOrDefaults) {
+  Install(0, 0);
+  const std::vector<std::u16string> titles = {u"甲", u"乙"};
+  auto t = Ptrs(titles);
+  ShowLeftBar(2, t.data());
+  const int32_t ids[] = {-1, 777}, enabled[] = {1, 1};
+  ShowRightBarEx(2, t.data(), ids, enabled);
+  const int32_t navIds[] = {-1, 555}, navEnabled[] = {1, 0};
+  ShowNavigationBarEx(0, 0, 2, t.data(), navIds, navEnabled);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  for (int code : {201, 221, 222, 23, 24, 22})
+    QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(code == 22 ? 0 : code, w)));
+  // The disabled second navigation button is no target.
+  EXPECT_EQ(recorder.ids, (std::vector<int>{30001, 30001, 777, 102, 101}));
+}
+
+TEST_F(SkinInput, CaptionButtonsActOnTheWindow) {
+  Install(0, 0);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(2, w)));
+  EXPECT_TRUE(win->isMaximized());
+  const SkinRect wm{0, 0, win->width(), win->height()};
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(2, wm)));
+  EXPECT_FALSE(win->isMaximized());
+  QTest::mouseDClick(win.get(), Qt::LeftButton, {}, QPoint(300, 10));
+  EXPECT_TRUE(win->isMaximized());
+  win->showNormal();
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(3, {0, 0, win->width(), win->height()})));
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(SkinInput, TheMainWindowCannotBeDraggedSmallerThan850By650) {
+  Install(0, 0);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  win->resize(400, 300);
+  EXPECT_EQ(win->size(), QSize(850, 650));
+  win->resize(1000, 800);
+  const QPoint corner(997, 797);
+  EXPECT_EQ(Frame()->HitTest(corner.x(), corner.y()), SkinHit::BottomRight);
+  QTest::mousePress(win.get(), Qt::LeftButton, {}, corner);
+  QTest::mouseMove(win.get(), corner + QPoint(-60, -50));
+  EXPECT_EQ(win->size(), QSize(940, 750));
+  QTest::mouseMove(win.get(), corner + QPoint(-600, -600));
+  QTest::mouseRelease(win.get(), Qt::LeftButton, {}, corner + QPoint(-600, -600));
+  EXPECT_EQ(win->size(), QSize(850, 650));
+  // From the left edge the right edge stays put.
+  const QRect before = win->geometry();
+  QTest::mousePress(win.get(), Qt::LeftButton, {}, QPoint(2, 300));
+  QTest::mouseMove(win.get(), QPoint(300, 300));
+  QTest::mouseRelease(win.get(), Qt::LeftButton, {}, QPoint(300, 300));
+  EXPECT_EQ(win->width(), 850);
+  EXPECT_EQ(win->geometry().right(), before.right());
+}
+
+TEST_F(SkinInput, AltFOpensTheSystemMenuAndArrowsWalkTheBar) {
+  Install(0, 120);
+  QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看", u"工具", u"文件", u"帮助"});
+  ShowMenuBar(bar);
+  EXPECT_FALSE(bar->isVisible());  // the skin draws it
+  win->show();
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  const QList<QAction*> items = bar->actions();
+  QTest::keyClick(win.get(), Qt::Key_F, Qt::AltModifier);
+  // " 系统" and " 文件" both answer F: the later item wins.
+  QTRY_VERIFY(items[3]->menu()->isVisible());
+  EXPECT_EQ(MenuBarState().openItem, 184);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left, Qt::AltModifier);
+  QTRY_VERIFY(items[2]->menu()->isVisible());
+  EXPECT_FALSE(items[3]->menu()->isVisible());
+  // Any other key closes a menu-bar popup.
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+  QTRY_VERIFY(!items[2]->menu()->isVisible());
+  // A bar without the key's title opens nothing and keeps the position.
+  QTest::keyClick(win.get(), Qt::Key_Z, Qt::AltModifier);
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(MenuBarState().lastKeyItem, 183);
+}
+
+TEST_F(SkinInput, PressingAMenuItemOpensItsPopupUnderIt) {
+  Install(0, 120);
+  QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看"});
+  ShowMenuBar(bar);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect r = Frame()->GetItemRect(182, {0, 0, win->width(), win->height()});
+  QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(r));
+  QMenu* popup = bar->actions()[1]->menu();
+  QTRY_VERIFY(popup->isVisible());
+  EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(r.left, r.bottom)));
+  popup->close();
+}
+
+TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
+  Install(3, 0);
+  QDialog small;
+  small.resize(120, 80);
+  small.show();
+  ASSERT_NE(FindSkinWnd(&small), nullptr);
+  EXPECT_EQ(small.contentsRect().size(), QSize(200, 150));
+  QDialog flow;
+  flow.setWindowTitle(QStringLiteral("资金流向"));
+  flow.resize(120, 80);
+  flow.show();
+  EXPECT_EQ(flow.contentsRect().size(), QSize(120, 80));
+  QDialog renamed;
+  renamed.setWindowTitle(QStringLiteral("Velmar"));
+  renamed.show();
+  EXPECT_EQ(renamed.windowTitle(), QStringLiteral("Stelk"));
+  EXPECT_EQ(SkinDialogTitle(QStringLiteral("Velmar"), 0), QStringLiteral("Ombrel"));
+}
