@@ -1,6 +1,7 @@
 #include "skin/skindraw.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -270,13 +271,20 @@ void FillGradientArrow(QPainter& p, SkinRect* r, int direction, int pressed, uin
   p.restore();
 }
 
-void DrawTextPath(QPainter& p, int x, int y, const QString& text, int w, int h) {
+namespace {
+
+// The halo and the white text over it, as one picture with its top-left at the text's.
+QImage HaloText(const QString& text, int w, int h) {
   QFont font(QStringLiteral("黑体"));
   font.setPixelSize(20);
   font.setBold(true);
   const QFontMetrics fm(font);
+  QImage out(std::max(w + 30, 1), std::max(h, fm.height()), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
   const int bw = static_cast<int>((w + 30) / 1.5), bh = static_cast<int>(h / 1.5);
   if (bw > 0 && bh > 0) {
+    // Drawn small and enlarged: the enlargement blurs the black text into a halo.
     QImage halo(bw, bh, QImage::Format_ARGB32_Premultiplied);
     halo.fill(Qt::transparent);
     QPainterPath shape;
@@ -287,17 +295,28 @@ void DrawTextPath(QPainter& p, int x, int y, const QString& text, int w, int h) 
     hp.strokePath(shape, QPen(Qt::black, 3.0));
     hp.fillPath(shape, Qt::black);
     hp.end();
-    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRect(x, y, w + 30, h), halo);
-    p.restore();
+    p.drawImage(QRect(0, 0, w + 30, h), halo);
   }
   QPainterPath front;
-  front.addText(x, y + fm.ascent(), font, text);
-  p.save();
+  front.addText(0, fm.ascent(), font, text);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.fillPath(front, Qt::white);
-  p.restore();
+  return out;
+}
+
+}  // namespace
+
+void DrawTextPath(QPainter& p, int x, int y, const QString& text, int w, int h) {
+  // Titles change seldom: each picture is made once.
+  static QHash<QString, QImage> cache;
+  const QString key = text + QLatin1Char('\n') + QString::number(w) + QLatin1Char('x') + QString::number(h);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() > 32) cache.clear();
+    it = cache.insert(key, HaloText(text, w, h));
+  }
+  p.drawImage(x, y, *it);
 }
 
 QString GetMenuItemCaption(const QString& itemText) {

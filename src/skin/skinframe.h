@@ -87,6 +87,9 @@ class CSkinFrame : public QObject {
   int TitleWidth() const { return m_titleWidth; }
   int MenuWidth() const;
   QStringList MenuCaptions() const;
+  // Caption widths in the menu font, 0 for an empty caption; measured again only when the
+  // bar's items change.
+  const QList<int>& MenuCaptionWidths() const;
   int MenuItemCount() const;
 
   // Painting.
@@ -121,7 +124,7 @@ class CSkinFrame : public QObject {
   void PaintNavButton(QPainter& p, SkinRect r, const NAVBARITEM& item, bool hotOrSelected);
   void PaintSubBarButton(QPainter& p, SkinRect r, const SUBBARITEM& item, bool hot);
   void PaintBarButton(QPainter& p, SkinRect r, const NAVBARITEM& item, bool leftBar, int state);
-  void PaintMenuBar(QPainter& p, SkinRect w);
+  void PaintMenuBar(QPainter& p, SkinRect w, const QRegion& region);
   void DrawBackground(QPainter& p, double fraction, SkinRect r);
   bool ActiveChildMaximized() const;
   void SendCommand(int id);
@@ -133,7 +136,14 @@ class CSkinFrame : public QObject {
 
   QPointer<QWidget> m_window;
   Traits m_traits;
+  mutable QString m_menuKey;
+  mutable QStringList m_menuCaptions;
+  mutable QList<int> m_menuWidths;
+  mutable int m_menuWidth = 0;
+  void RefreshMenuCache() const;
   QImage m_backBuffer;  // theme picture of the window's size
+  QImage m_background;  // background and caption decoration without a theme
+  QString m_backgroundKey;
   int m_titleWidth = 0;
   bool m_leaveTracking = false;
   // A move or resize the window system would not run: dragged here instead.

@@ -218,14 +218,14 @@ void CSkinFrame::PaintBarButton(QPainter& p, SkinRect r, const NAVBARITEM& item,
   p.restore();
 }
 
-void CSkinFrame::PaintMenuBar(QPainter& p, SkinRect w) {
+void CSkinFrame::PaintMenuBar(QPainter& p, SkinRect w, const QRegion& region) {
   const QStringList captions = MenuCaptions();
   const SKINSTATE& s = SkinState();
   const int open = MenuBarState().openItem;
   for (int k = 0; k < captions.size(); ++k) {
     const int code = SkinHit::MenuFirst + k;
     const SkinRect r = GetItemRect(code, w);
-    if (r.IsEmpty()) continue;
+    if (r.IsEmpty() || !region.intersects(r.ToQRect())) continue;
     if (m_hotItem == code || open == code) {
       SkinRect plate = r;
       FillGradientShape(p, &plate, 1, 4, s.titleColor, 0, 0);

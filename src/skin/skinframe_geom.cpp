@@ -47,26 +47,47 @@ int SkinFitTitle(QString& text, int room, const std::function<int(const QString&
   return width;
 }
 
+void CSkinFrame::RefreshMenuCache() const {
+  QString key;
+  QMenuBar* bar = m_traits.main ? SkinState().hMenuBar.data() : nullptr;
+  QList<QAction*> actions;
+  if (bar)
+    for (QAction* a : bar->actions())
+      if (a->isVisible()) {
+        actions << a;
+        key += a->text() + QChar(0);
+      }
+  key += m_menuFont.key();
+  if (key == m_menuKey && !m_menuKey.isEmpty()) return;
+  m_menuKey = key;
+  m_menuCaptions.clear();
+  m_menuWidths.clear();
+  m_menuWidth = 0;
+  const QFontMetrics fm(m_menuFont);
+  for (QAction* a : actions) {
+    const QString caption = GetMenuItemCaption(a->text());
+    const int cx = fm.horizontalAdvance(caption);
+    m_menuCaptions << caption;
+    m_menuWidths << cx;
+    if (cx > 0) m_menuWidth += cx + 6;
+  }
+}
+
 QStringList CSkinFrame::MenuCaptions() const {
-  QStringList out;
-  if (!m_traits.main) return out;
-  QMenuBar* bar = SkinState().hMenuBar;
-  if (!bar) return out;
-  for (QAction* a : bar->actions())
-    if (a->isVisible()) out << GetMenuItemCaption(a->text());
-  return out;
+  RefreshMenuCache();
+  return m_menuCaptions;
+}
+
+const QList<int>& CSkinFrame::MenuCaptionWidths() const {
+  RefreshMenuCache();
+  return m_menuWidths;
 }
 
 int CSkinFrame::MenuItemCount() const { return static_cast<int>(MenuCaptions().size()); }
 
 int CSkinFrame::MenuWidth() const {
-  const QFontMetrics fm(m_menuFont);
-  int width = 0;
-  for (const QString& c : MenuCaptions()) {
-    const int cx = fm.horizontalAdvance(c);
-    if (cx > 0) width += cx + 6;
-  }
-  return width;
+  RefreshMenuCache();
+  return m_menuWidth;
 }
 
 bool CSkinFrame::ActiveChildMaximized() const {
@@ -133,9 +154,9 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
     return rect;
   }
   if (InRange(code, SkinHit::MenuFirst, SkinHit::MenuLast)) {
-    const QStringList captions = MenuCaptions();
+    const QList<int>& widths = MenuCaptionWidths();
     const int k = code - SkinHit::MenuFirst;
-    if (k >= captions.size()) return {};
+    if (k >= widths.size()) return {};
     int x, y;
     if (s.capLeft != 0) {
       x = (s.bgStyle == 4 ? w.left + 100 : s.bgStyle == 5 ? w.left + 60 : w.left + m_titleWidth + 80) + MenuWidth();
@@ -145,11 +166,9 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
       y = w.top + s.cyCaption;
     }
     if (s.bgStyle == 3) y = w.top + s.cyCaption - (zoomed ? 2 : 6);
-    for (int j = static_cast<int>(captions.size()) - 1; j > k; --j) {
-      const int cx = menu.horizontalAdvance(captions[j]);
-      if (cx > 0) x -= cx + 6;
-    }
-    const int cx = menu.horizontalAdvance(captions[k]);
+    for (int j = static_cast<int>(widths.size()) - 1; j > k; --j)
+      if (widths[j] > 0) x -= widths[j] + 6;
+    const int cx = widths[k];
     if (cx == 0 || x > w.right - 100) return {};
     SkinRect rect{x - cx - 6, y, x, y + menu.height() + 10};
     if (s.bgStyle == 50) rect.left += m_decorationOffset - 100, rect.right += m_decorationOffset - 100;

@@ -130,10 +130,36 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
   if (!s.themeImage.isEmpty() && !m_backBuffer.isNull()) {
     p.drawImage(0, 0, m_backBuffer);
   } else {
-    DrawBackground(p, w.Height() > 0 ? double(client.top) / w.Height() : 0, w);
-    PaintCaptionDecoration(p, w);
+    // Background and caption decoration change only with the size, the colours and the
+    // title: painted once into a picture of the window's size, then copied.
+    const SKINSTATE& st = SkinState();
+    const QString key = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                            .arg(w.Width())
+                            .arg(w.Height())
+                            .arg(st.bkColor)
+                            .arg(st.titleColor)
+                            .arg(st.bgStyle)
+                            .arg(st.capLeft)
+                            .arg(m_titleWidth)
+                            .arg(zoomed)
+                            .arg(client.top) +
+                            QStringLiteral(",%1,%2").arg(st.cyFrame).arg(int(m_traits.main) * 4 + int(m_traits.minimizeBox) * 2 + int(m_traits.maximizeBox));
+    if (key != m_backgroundKey || m_background.size() != QSize(w.Width(), w.Height())) {
+      m_background = QImage(w.Width(), w.Height(), QImage::Format_RGB32);
+      m_background.fill(SkinColor(st.bkColor));
+      QPainter bp(&m_background);
+      DrawBackground(bp, w.Height() > 0 ? double(client.top) / w.Height() : 0, w);
+      PaintCaptionDecoration(bp, w);
+      bp.end();
+      m_backgroundKey = key;
+    }
+    p.setClipping(false);
+    for (const QRect& r : region) p.drawImage(r, m_background, r);
+    p.setClipRegion(region);
   }
-  if (w.Width() > 200) PaintCaptionIcon(p, GetItemRect(SkinHit::Icon, w));
+  // Elements outside the region are left out; the clip would drop them anyway.
+  auto shows = [&region](const SkinRect& r) { return !r.IsEmpty() && region.intersects(r.ToQRect().adjusted(-3, -3, 4, 4)); };
+  if (w.Width() > 200 && shows(GetItemRect(SkinHit::Icon, w))) PaintCaptionIcon(p, GetItemRect(SkinHit::Icon, w));
 
   // The title, cut to the room the caption buttons leave.
   QString title = SkinCaptionTitle(m_window->windowTitle());
@@ -152,7 +178,7 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
     }
   }
   if (m_traits.main && s.bgStyle == 50) x -= 45, y -= 15;
-  if (!title.isEmpty()) DrawTextPath(p, x, y, title, tw, cf.height());
+  if (!title.isEmpty() && shows({x, y, x + tw + 30, y + cf.height()})) DrawTextPath(p, x, y, title, tw, cf.height());
 
   const int hot = m_hotItem;
   PaintCaptionButton(p, GetItemRect(3, w), 3, hot == SkinHit::Close ? 1 : 0);
@@ -167,12 +193,12 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
     for (int k = 0; k < bars.navCount; ++k) {
       const int code = SkinHit::NavFirst + k;
       const SkinRect r = GetItemRect(code, w);
-      if (!r.IsEmpty()) PaintNavButton(p, r, bars.nav[k], hot == code || m_selectedNav == code);
+      if (shows(r)) PaintNavButton(p, r, bars.nav[k], hot == code || m_selectedNav == code);
     }
     for (int k = 0; k < bars.subCount; ++k) {
       const int code = SkinHit::SubFirst + k;
       const SkinRect r = GetItemRect(code, w);
-      if (!r.IsEmpty()) PaintSubBarButton(p, r, bars.sub[k], hot == code && bars.sub[k].enabled);
+      if (shows(r)) PaintSubBarButton(p, r, bars.sub[k], hot == code && bars.sub[k].enabled);
     }
     for (int side = 0; side < 2; ++side) {
       const bool left = side == 0;
@@ -185,10 +211,10 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
         for (int k = 0; k < count; ++k) {
           const int code = first + k;
           const int state = code == selected ? 2 : code == hot ? 1 : 0;
-          if (state == pass) PaintBarButton(p, GetItemRect(code, w), items[k], left, state);
+          if (state == pass && shows(GetItemRect(code, w))) PaintBarButton(p, GetItemRect(code, w), items[k], left, state);
         }
     }
-    PaintMenuBar(p, w);
+    PaintMenuBar(p, w, region);
     if (ActiveChildMaximized()) {
       QMdiSubWindow* child = SkinState().hMDIClient->activeSubWindow();
       const bool canClose = !(child->windowFlags() & Qt::CustomizeWindowHint) ||
