@@ -45,12 +45,14 @@ TEST_F(SkinExports, BarsCopyCutTextsAndSelectTheirFirstButton) {
   EXPECT_EQ(EnableSubBar(40, 0), 1);  // outside the table: nothing written
 
   Frame()->m_selectedRight = SkinHit::RightBarFirst + 1;
+  const std::vector<std::u16string> three = {u"甲", u"乙", u"丙"};
+  auto t3 = Ptrs(three);
   const int32_t ids[] = {5, 6, 7}, enabled[] = {1, 0, 1};
-  ShowRightBarEx(3, t.data(), ids, enabled);
+  ShowRightBarEx(3, t3.data(), ids, enabled);
   EXPECT_EQ(Frame()->m_selectedRight, 0);
   EXPECT_EQ(SkinBarTables().right[1].enabled, 0);
   // A shorter call empties the slots it does not fill.
-  ShowRightBarEx(1, t.data(), ids, enabled);
+  ShowRightBarEx(1, t3.data(), ids, enabled);
   EXPECT_EQ(SkinBarTables().rightCount, 1);
   EXPECT_TRUE(SkinBarTables().right[2].title.isEmpty());
 }
