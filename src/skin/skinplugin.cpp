@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -27,6 +29,20 @@ QString FindHostFolder() {
     if (dir.dirName() == QStringLiteral("plugin") && dir.cdUp()) return dir.absolutePath();
   }
   return QString();
+}
+
+// The day's log file under "<host>/Log", opened once and kept open; nothing is written to it.
+void OpenSkinLog() {
+  static QFile* log = nullptr;
+  if (log || SkinHostFolder().isEmpty()) return;
+  const QString folder = SkinHostFolder() + QStringLiteral("/Log");
+  QDir().mkpath(folder);
+  const QDate today = QDate::currentDate();
+  log = new QFile(folder + QStringLiteral("/%1-%2-%3.log").arg(today.year()).arg(today.month()).arg(today.day()));
+  if (!log->open(QIODevice::Append)) {
+    delete log;
+    log = nullptr;
+  }
 }
 
 void RepaintMainFrame() {
@@ -92,6 +108,7 @@ SKIN_EXPORT int InstallFerralSkinEx(uint32_t bkColor, uint32_t bdColor, uint32_t
   if (MainFrameSkin()) s.hMainFrame = main;
   SkinFlags() = skinFlags;
   if (SkinHostFolder().isEmpty()) SkinHostFolder() = FindHostFolder();
+  OpenSkinLog();
   CSkinHook::Install();
   SkinInstallControlStyle();
   SkinInfoBoxUpdate();

@@ -352,3 +352,26 @@ TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
   EXPECT_EQ(renamed.windowTitle(), QStringLiteral("Stelk"));
   EXPECT_EQ(SkinDialogTitle(QStringLiteral("Velmar"), 0), QStringLiteral("Ombrel"));
 }
+
+TEST_F(SkinInput, HoverMarksTheElementUnderThePointerAndTheClientClearsIt) {
+  Install(0, 80);
+  const std::vector<std::u16string> titles = {u"行情", u"分析"};
+  const std::vector<std::u16string> files = {u"hq.png", u"fx.png"};
+  auto t = Ptrs(titles);
+  auto f = Ptrs(files);
+  const int32_t widths[] = {1, 1};
+  ShowSubBar(2, t.data(), f.data(), widths);
+  auto* client = new QWidget;
+  win->setCentralWidget(client);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  QTest::mouseMove(win.get(), Center(Frame()->GetItemRect(142, w)));
+  EXPECT_EQ(Frame()->m_hotItem, 142);
+  QTest::mouseMove(win.get(), Center(Frame()->GetItemRect(3, w)));
+  EXPECT_EQ(Frame()->m_hotItem, SkinHit::Close);
+  // The client lies inside the frame, below the sub bar.
+  EXPECT_GE(client->geometry().top(), Frame()->GetItemRect(141, w).bottom);
+  QTest::mouseMove(client, QPoint(50, 50));
+  EXPECT_EQ(Frame()->m_hotItem, SkinHit::Client);
+}
