@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <sstream>
 
 #include "app/mainframe.h"
+#include "app/skin.h"
 #include "app_support.h"
 #include "app/downloaddlg.h"
 #include "app/companyinfo.h"
@@ -1133,6 +1135,49 @@ TEST_F(FrameTest, CompletionOffersRunTheDownloadDialogModally) {
   }
   g_strWebBase = oldBase;
   zv::SetClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame with the skin plug-in beside it: frameless, its menu bar drawn by the skin, and
+// a press on the skin's settings button reaching the frame's command 101 (the tool pop-up).
+TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommands) {
+  WriteConfig("version=2");
+  std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libFerralSkin.so", root.file("plugin/libFerralSkin.so"));
+  SkinInstall();
+  ASSERT_NE(g_hSkinLibrary, nullptr);
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_TRUE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_GT(frame.contentsMargins().top(), 0);
+    frame.resize(1200, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QMenuBar* bar = frame.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    // The settings button lies left of the three caption buttons: x from R - 126 to R - 86.
+    QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(frame.width() - 106, 12));
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QApplication::activePopupWidget()->close();
+    SkinUninstall();
+    EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+  }
+  // Later tests of this program run unskinned.
+  g_hSkinLibrary = nullptr;
+}
+
+TEST_F(FrameTest, WithoutTheSkinPlugInTheFrameKeepsTheDesktopFrame) {
+  WriteConfig("version=2");
+  SkinInstall();
+  EXPECT_EQ(g_hSkinLibrary, nullptr);
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(frame.contentsMargins(), QMargins());
 }
 
 }  // namespace
