@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include "skinfixture.h"
@@ -374,4 +375,33 @@ TEST_F(SkinInput, HoverMarksTheElementUnderThePointerAndTheClientClearsIt) {
   EXPECT_GE(client->geometry().top(), Frame()->GetItemRect(141, w).bottom);
   QTest::mouseMove(client, QPoint(50, 50));
   EXPECT_EQ(Frame()->m_hotItem, SkinHit::Client);
+}
+
+TEST_F(SkinGeometry, AThemeWithoutCornersIsStretchedOverTheWindowAndAKeyCutsTheRegion) {
+  Install(0, 80);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  auto paint = [&] {
+    QImage image(win->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    Frame()->DrawFrame(p, QRegion());
+    return image;
+  };
+  const QImage plain = paint();
+  // blue.png: a 3-pixel edge of (10, 20, 40) around a blue gradient; 240 wide, here 1000.
+  SetBkImg(u"blue.png", -1, 0x804020, 0, 0, 0, 0);
+  const QImage themed = paint();
+  EXPECT_NE(plain.pixel(500, 1), themed.pixel(500, 1));
+  EXPECT_EQ(themed.pixel(500, 1), qRgb(10, 20, 40));
+  EXPECT_EQ(themed.pixel(1, 400), qRgb(10, 20, 40));
+  EXPECT_EQ(themed.pixel(998, 698), qRgb(10, 20, 40));
+  // Without a key the window is a rectangle with rounded corners.
+  EXPECT_FALSE(win->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(win->mask().contains(QPoint(3, 3)));
+  // With the edge colour as the key (a COLORREF), the edge leaves the window's region.
+  SetBkImg(u"blue.png", 0x28140A, 0x804020, 0, 0, 0, 0);
+  EXPECT_FALSE(win->mask().contains(QPoint(1, 300)));
+  EXPECT_FALSE(win->mask().contains(QPoint(500, 1)));
+  EXPECT_TRUE(win->mask().contains(QPoint(500, 300)));
 }
