@@ -13,6 +13,7 @@
 #include "app/childframe.h"
 #include "app/datahost.h"
 #include "app/formulahost.h"
+#include "app/pickinghost.h"
 #include "app/frameconfig.h"
 #include "app/frameshell.h"
 #include "app/idleloader.h"
@@ -160,7 +161,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // The options sheet and the investment book (commands 32817, 32831).
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
   bool StoresOpen() const { return m_storesOpen; }
-  CFrameSectorHost& SectorHost() { return *m_sectorHost; }  // 板块管理, 自选管理, 所属板块
+  CFrameSectorHost& SectorHost() { return *m_sectorHost; }
+  CFramePickingHost& PickingHost() { return *m_pickingHost; }  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
   QAction* BigBillAction() { return m_bigBillAction; }
 
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
@@ -295,6 +297,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
+  std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

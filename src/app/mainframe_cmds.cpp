@@ -176,6 +176,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
       case ID_SECTOR_MANAGE: case ID_WATCH_TYPES: enabled = m_storesOpen && m_sectorHost->CanOpen(); break;
       case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
       case ID_FORMULA_MANAGER: enabled = m_formulaHost->CanOpenManager(); break;
+      case ID_CONDITION_PICK: case ID_PICK_TEST: enabled = m_pickingHost->CanPick(); break;
       case ID_APP_EXIT:
       case ID_APP_ABOUT:
       case ID_RELOGIN:
@@ -272,6 +273,8 @@ bool CMainFrame::OnCommand(int id) {
     case ID_SECTOR_MANAGE: m_sectorHost->OnSectorManage(); return true;
     case ID_WATCH_TYPES: m_sectorHost->OnWatchTypes(); return true;
     case ID_FORMULA_MANAGER: m_formulaHost->OpenManager(); return true;
+    case ID_CONDITION_PICK: m_pickingHost->OnConditionPick(); return true;
+    case ID_PICK_TEST: m_pickingHost->OnPickTest(); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

@@ -19,6 +19,8 @@ enum MainFrameCommand {
   ID_SETTINGS_SHEET = 32817,
   ID_INVEST_ACCOUNTS = 32831,  // 投资管理(&T), listed in the 工具 menu so the book can be reached
   ID_FORMULA_MANAGER = 32827,  // 公式管理(&F)\tCtrl+F
+  ID_CONDITION_PICK = 42818,   // 条件选股(&C)\tF7
+  ID_PICK_TEST = 32918,        // 条件选股评测(&O)\tCtrl+F7
   ID_CHART_DAY = 32839,
   ID_BIG_BILL_CMD = 32852,
   ID_SHOW_BOARD = 32863,

@@ -57,8 +57,11 @@ CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent) : QDia
   connect(button(1125, "新增公式"), &QPushButton::clicked, this, [this] { OnNewFormular(); });
   connect(button(1126, "修改公式"), &QPushButton::clicked, this, [this] { OnModifyFormular(); });
   connect(button(1127, "删除公式"), &QPushButton::clicked, this, [this] { OnDeleteFormular(); });
-  // The export dialog (formulas chosen by check boxes) is not built: the button stays greyed.
-  button(1101, "公式导出")->setEnabled(false);
+  QPushButton* exportButton = button(1101, "公式导出");
+  exportButton->setEnabled(static_cast<bool>(FormulaExportDialogRunner()));
+  connect(exportButton, &QPushButton::clicked, this, [this] {
+    if (FormulaExportDialogRunner()) FormulaExportDialogRunner()(this, m_doc);
+  });
   connect(button(3, "公式导入"), &QPushButton::clicked, this, [this] { OnImport(); });
   connect(button(4, "常用指标"), &QPushButton::clicked, this, [this] { OnCommonIndicators(); });
   right->addStretch();

@@ -14,6 +14,7 @@ namespace {
 FormulaDialogRunner g_runner;
 FormulaFileChooser g_chooser;
 FormulaChangeListener g_listener;
+FormulaExportDialog g_exportDialog;
 }  // namespace
 
 void SetFormulaDialogRunner(FormulaDialogRunner runner) { g_runner = std::move(runner); }
@@ -30,6 +31,8 @@ QString ChooseFormulaFile(QWidget* parent, bool save, const QString& filter, con
 
 void SetFormulaChangeListener(FormulaChangeListener listener) { g_listener = std::move(listener); }
 const FormulaChangeListener& FormulaListener() { return g_listener; }
+void SetFormulaExportDialog(FormulaExportDialog run) { g_exportDialog = std::move(run); }
+const FormulaExportDialog& FormulaExportDialogRunner() { return g_exportDialog; }
 
 namespace zvfui {
 

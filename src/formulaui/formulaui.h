@@ -57,3 +57,9 @@ struct FormulaChangeListener {
 };
 void SetFormulaChangeListener(FormulaChangeListener listener);
 const FormulaChangeListener& FormulaListener();
+
+// The manager's 公式导出: the formula export dialog of the picking dialogs, installed by whoever
+// links them (the terminal, the tool); without one the button stays greyed.
+using FormulaExportDialog = std::function<void(QWidget* parent, CPlimoDoc* doc)>;
+void SetFormulaExportDialog(FormulaExportDialog run);
+const FormulaExportDialog& FormulaExportDialogRunner();

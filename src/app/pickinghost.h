@@ -1,0 +1,28 @@
+#pragma once
+// The main frame's side of stock picking: 条件选股 (command 42818, F7: the data completeness
+// offer first, then the one modeless picking dialog), 条件选股评测 (32918, Ctrl+F7: the one
+// back-test dialog), the picked stocks to the boards, the formula trees refilled after formulas
+// changed, and the formula manager's export dialog.
+#include <QPointer>
+
+#include "pickingui/picktestdlg.h"
+#include "pickingui/stockpickdlg.h"
+
+class CMainFrame;
+
+class CFramePickingHost {
+ public:
+  explicit CFramePickingHost(CMainFrame& frame);
+  ~CFramePickingHost();
+  bool CanPick() const;
+  void OnConditionPick();
+  void OnPickTest();
+  void RefreshFormulaTrees();
+  CStockPickDlg* PickDialog() const;
+  CPickTestDlg* TestDialog() const;
+
+ private:
+  CMainFrame& m_frame;
+  QPointer<CStockPickDlg> m_pick;
+  QPointer<CPickTestDlg> m_test;
+};

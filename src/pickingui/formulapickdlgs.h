@@ -1,0 +1,50 @@
+#pragma once
+// Dialogs that choose formulas: 选股器 (one screening formula by name), 导出公式 (formulas
+// ticked in the tree written to a "*.ts" file) and 选择指标 (one formula, with 修改公式).
+#include <QDialog>
+#include <string>
+
+#include "pickingui/conditiondlgbase.h"
+
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QCheckBox;
+class QPlainTextEdit;
+
+class CStockPickerDlg : public QDialog {
+ public:
+  explicit CStockPickerDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  void OnSelchangeList();
+  void accept() override;
+  CFormularContent* m_pFormula = nullptr;
+  CPlimoDoc* m_doc;
+  QListWidget* m_list;
+  QLabel* m_description;
+};
+
+class CExportFormularDlg : public CConditionDlgBase {
+ public:
+  explicit CExportFormularDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  void OnInitDialog() override;
+  void OnSelchanged();
+  void OnExport();
+  QCheckBox *m_passwordCheck, *m_fullCheck;
+  QLineEdit *m_password, *m_shortText;
+  QPlainTextEdit *m_noteText, *m_sourceText;
+};
+
+class CSelectIndicatorDlg : public CConditionDlgBase {
+ public:
+  explicit CSelectIndicatorDlg(CPlimoDoc* doc, QWidget* parent = nullptr, bool indicatorsOnly = false);
+  void OnInitDialog() override;
+  void OnSelchanged();
+  void OnModify();
+  void accept() override;
+  CFormularContent* GetSelectedFormular() const { return m_pCurFormula; }
+  int m_indicatorsOnly = 0;
+  QPushButton *m_modifyButton, *m_noteButton;
+};
+
+// Installs the formula manager's 公式导出 (the export dialog above).
+void InstallFormulaExportDialog();

@@ -1,0 +1,170 @@
+// Dialogs of stock picking and the back-test for "render dialog", over a document with the
+// system formulas, a screening formula MA-cross and a handful of Shanghai and Shenzhen shares.
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
+#include "formulaui/formulartreectrl.h"
+#include "picking/conditionset.h"
+#include "pickingui/additionaldlg.h"
+#include "pickingui/formulapickdlgs.h"
+#include "pickingui/picktestdlg.h"
+#include "pickingui/picktestresultdlg.h"
+#include "pickingui/stockpickdlg.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "render_dialog.h"
+
+namespace {
+
+struct PickFixture {
+  CPlimoDoc doc;
+  PickFixture() {
+    g_pMainDoc = &doc;
+    doc.m_stockData.Open("");
+    const char* const stocks[][3] = {{"600000", "浦发银行", "1"}, {"600036", "招商银行", "1"},
+                                     {"600519", "贵州茅台", "1"}, {"000001", "平安银行", "4"},
+                                     {"000002", "万科Ａ", "4"}};
+    for (auto& s : stocks)
+      doc.m_stockData.AddOrRenameStock(s[0], zv::Utf8ToGbk(s[1]).c_str(), "", std::atoi(s[2]));
+    for (int k = 0; k < 3; ++k) SerializeFormularLibrary(&doc, k, true);
+    auto* f = new CFormularContent;
+    f->m_name = "MACROSS";
+    f->m_description = zv::Utf8ToGbk("均线金叉：短期均线上穿长期均线");
+    f->m_source = "cross(ma(close,n),ma(close,m))";
+    f->m_group = zv::Utf8ToGbk("趋势");
+    f->m_block.paramCount = 2;
+    f->m_paramNames[0] = "n";
+    f->m_paramNames[1] = "m";
+    f->m_block.minValue[0] = f->m_block.minValue[1] = 1;
+    f->m_block.maxValue[0] = f->m_block.maxValue[1] = 250;
+    f->m_block.defaultValue[0] = 5;
+    f->m_block.defaultValue[1] = 20;
+    f->ResetPeriodParams();
+    doc.m_formulaLists[FORMULAR_CONDITION].insert(doc.m_formulaLists[FORMULAR_CONDITION].begin(), f);
+  }
+  ~PickFixture() {
+    ClearFormularLists(&doc);
+    doc.m_stockData.Close();
+    g_pMainDoc = nullptr;
+  }
+  CFormularContent* Find(int kind, const char* name) {
+    for (CFormularContent* f : doc.m_formulaLists[kind])
+      if (f->m_name == name) return f;
+    return nullptr;
+  }
+};
+
+// A back-test of four stocks, three of them with trades.
+void FillResults(CConditionSet& set) {
+  const int32_t day = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 1, 15));
+  struct T {
+    const char* code;
+    int kind;
+    std::vector<std::pair<float, int>> trades;  // return %, result
+  };
+  const T tests[] = {{"600000", 1, {{4.5f, 0}, {-2.0f, 1}, {1.2f, 2}}},
+                     {"600036", 1, {{8.0f, 0}, {3.1f, 0}}},
+                     {"000001", 4, {{-3.5f, 1}, {-1.0f, 1}}},
+                     {"000002", 4, {}}};
+  for (const T& t : tests) {
+    auto r = std::make_unique<CPickTestResult>();
+    r->code = t.code;
+    r->kind = t.kind;
+    int i = 0;
+    for (auto [ret, res] : t.trades) {
+      PickTradeRecord rec{};
+      rec.buyTime = day + i * 7 * 86400;
+      rec.sellTime = rec.buyTime + 5 * 86400;
+      rec.buyPrice = 10.0f + float(i);
+      rec.sellPrice = rec.buyPrice * (1 + ret / 100);
+      rec.barsHeld = 5;
+      rec.returnPct = ret;
+      rec.result = res;
+      r->trades.push_back(rec);
+      ++i;
+    }
+    r->tradeCount = static_cast<int>(r->trades.size());
+    set.m_testResults.push_back(std::move(r));
+  }
+}
+
+// The tree's item of formula f selected, as a click would.
+void Choose(CConditionDlgBase& d, CFormularContent* f) {
+  if (f) d.m_tree->SelectFormular(f);
+}
+
+ZORVAN_RENDER_DIALOG("stock-pick", "条件选股: MA-cross chosen and added over Shanghai and Shenzhen A shares",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc);
+                       Choose(*dlg, p.Find(FORMULAR_CONDITION, "MACROSS"));
+                       dlg->OnAddCondition();
+                       return std::unique_ptr<QWidget>(std::move(dlg));
+                     });
+ZORVAN_RENDER_DIALOG("stock-pick-advanced", "条件选股 with its advanced panel and an indicator line condition",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc);
+                       Choose(*dlg, p.Find(FORMULAR_INDICATOR, "MACD"));
+                       dlg->m_relationBox->setCurrentIndex(REL_CROSS_UP);
+                       dlg->OnAddCondition();
+                       dlg->OnToggleAdvanced();
+                       return std::unique_ptr<QWidget>(std::move(dlg));
+                     });
+ZORVAN_RENDER_DIALOG("pick-test", "条件选股评测: a buy condition and the date range", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  auto dlg = std::make_unique<CPickTestDlg>(&p.doc);
+  Choose(*dlg, p.Find(FORMULAR_CONDITION, "MACROSS"));
+  dlg->OnAddCondition();
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+ZORVAN_RENDER_DIALOG("additional-conditions", "设置附加条件: entry price, stops, fees and capital",
+                     [](zvtool::DialogFixture&) {
+                       auto dlg = std::make_unique<CAdditionalConditionDlg>(nullptr);
+                       return std::unique_ptr<QWidget>(std::move(dlg));
+                     });
+ZORVAN_RENDER_DIALOG("pick-test-result", "back-test results: the summary text of four stocks",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto& set = fx.Make<CConditionSet>();
+                       FillResults(set);
+                       return std::unique_ptr<QWidget>(std::make_unique<CPickTestResultDlg>(set, &p.doc));
+                     });
+ZORVAN_RENDER_DIALOG("pick-test-result-grid", "back-test results: 详细列表, the statistics grid",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto& set = fx.Make<CConditionSet>();
+                       FillResults(set);
+                       auto dlg = std::make_unique<CPickTestResultDlg>(set, &p.doc);
+                       dlg->m_tabs->setCurrentIndex(1);
+                       return std::unique_ptr<QWidget>(std::move(dlg));
+                     });
+ZORVAN_RENDER_DIALOG("pick-test-detail", "条件选股测试明细: the trades of one stock", [](zvtool::DialogFixture& fx) {
+  auto& set = fx.Make<CConditionSet>();
+  FillResults(set);
+  auto dlg = std::make_unique<CPickTestDetailDlg>();
+  dlg->SetResult(*set.m_testResults[0], zv::Utf8ToGbk("浦发银行"));
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+ZORVAN_RENDER_DIALOG("stock-picker", "选股器: the screening formulas by name", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  return std::unique_ptr<QWidget>(std::make_unique<CStockPickerDlg>(&p.doc));
+});
+ZORVAN_RENDER_DIALOG("export-formula", "导出公式: formulas ticked in the tree", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  auto dlg = std::make_unique<CExportFormularDlg>(&p.doc);
+  Choose(*dlg, p.Find(FORMULAR_INDICATOR, "MACD"));
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+ZORVAN_RENDER_DIALOG("select-indicator", "选择指标: one formula with 修改公式", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  auto dlg = std::make_unique<CSelectIndicatorDlg>(&p.doc);
+  Choose(*dlg, p.Find(FORMULAR_INDICATOR, "KDJ"));
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+
+}  // namespace
