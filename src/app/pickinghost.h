@@ -3,10 +3,8 @@
 // offer first, then the one modeless picking dialog), 条件选股评测 (32918, Ctrl+F7: the one
 // back-test dialog), the picked stocks to the boards, the formula trees refilled after formulas
 // changed, and the formula manager's export dialog.
+#include <QDialog>
 #include <QPointer>
-
-#include "pickingui/picktestdlg.h"
-#include "pickingui/stockpickdlg.h"
 
 class CMainFrame;
 
@@ -18,11 +16,13 @@ class CFramePickingHost {
   void OnConditionPick();
   void OnPickTest();
   void RefreshFormulaTrees();
-  CStockPickDlg* PickDialog() const;
-  CPickTestDlg* TestDialog() const;
+  // The open dialogs (CStockPickDlg, CPickTestDlg), or null.
+  QDialog* PickDialog() const { return m_pick; }
+  QDialog* TestDialog() const { return m_test; }
 
  private:
+  void ShowOne(QPointer<QDialog>& dialog, bool test);
   CMainFrame& m_frame;
-  QPointer<CStockPickDlg> m_pick;
-  QPointer<CPickTestDlg> m_test;
+  QPointer<QDialog> m_pick;
+  QPointer<QDialog> m_test;
 };

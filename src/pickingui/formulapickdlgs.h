@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pickingui/conditiondlgbase.h"
+#include "pickingui/pickingui.h"  // InstallFormulaExportDialog
 
 class QLabel;
 class QListWidget;
@@ -46,5 +47,3 @@ class CSelectIndicatorDlg : public CConditionDlgBase {
   QPushButton *m_modifyButton, *m_noteButton;
 };
 
-// Installs the formula manager's 公式导出 (the export dialog above).
-void InstallFormulaExportDialog();

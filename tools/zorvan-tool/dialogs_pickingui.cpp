@@ -16,6 +16,7 @@
 #include "pickingui/stockpickdlg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 #include "render_dialog.h"
 
 namespace {

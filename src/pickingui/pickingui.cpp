@@ -1,0 +1,17 @@
+#include "pickingui/pickingui.h"
+
+#include "pickingui/conditiondlgbase.h"
+#include "pickingui/picktestdlg.h"
+#include "pickingui/stockpickdlg.h"
+
+QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent) { return new CStockPickDlg(doc, parent); }
+QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent) { return new CPickTestDlg(doc, parent); }
+
+void RefreshPickDialogTree(QDialog* dialog) {
+  if (auto* pick = dynamic_cast<CStockPickDlg*>(dialog)) pick->RefreshFormulaTree();
+  if (auto* test = dynamic_cast<CPickTestDlg*>(dialog)) test->RefreshFormulaTree();
+}
+
+void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler) {
+  PickingHooks().showPicked = std::move(handler);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the frame calls of the picking dialogs, without their headers (the chart library has
+// record types of the same names for its indication results).
+#include <functional>
+#include <vector>
+
+#include "datastore/records.h"
+
+class CPlimoDoc;
+class QDialog;
+class QWidget;
+
+// 条件选股 and 条件选股评测, modeless, deleted when closed.
+QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent);
+QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent);
+// Empties and refills a picking dialog's formula tree after formulas changed.
+void RefreshPickDialogTree(QDialog* dialog);
+// Where a picking dialog hands its picked stocks (the frame's MSG_SET_PICKED_STOCKS).
+void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler);
+// Installs the formula manager's 公式导出.
+void InstallFormulaExportDialog();
