@@ -150,7 +150,7 @@ int CVekKlineShowKline::GetTipText(int w, int x, int y) {
     for (const PickTradeRecord& t : res.trades) {
       const int tx = barX(res.mode == 1 ? t.sellTime : t.buyTime);
       if (!(left < tx && tx < right)) continue;
-      std::string r = G("买卖评测指示：\n实际最大收益 ") + zv::Format("%.2f", static_cast<double>(t.returnPercent)) + "%\n";
+      std::string r = G("买卖评测指示：\n实际最大收益 ") + zv::Format("%.2f", static_cast<double>(t.returnPct)) + "%\n";
       r += zv::Format(G("%d天目标收益%.2f").c_str(), pick.targetPeriod, static_cast<double>(pick.targetProfit)) + "%\n";
       if (t.result >= 0 && t.result <= 2) r += G(t.result == 0 ? "成功" : t.result == 1 ? "没有成功" : "未完成收益计算") + "\n";
       if (res.mode >= 0 && res.mode <= 2)
@@ -162,7 +162,7 @@ int CVekKlineShowKline::GetTipText(int w, int x, int y) {
       std::strftime(date, sizeof date, "%Y%m%d  ", &tm);
       r += G(buy ? "买入时间：" : "卖出时间：") + date;
       r += zv::Format(G(buy ? "买入价格：%.2f\n" : "卖出价格：%.2f\n").c_str(), static_cast<double>(buy ? t.buyPrice : t.sellPrice));
-      if (res.mode == 2 && (t.exitFlag == 0 || t.exitFlag == 1)) r += G(t.exitFlag == 0 ? "卖出条件卖出" : "附加条件卖出") + "\n";
+      if (res.mode == 2 && (t.stopExit == 0 || t.stopExit == 1)) r += G(t.stopExit == 0 ? "卖出条件卖出" : "附加条件卖出") + "\n";
       for (const auto& c : pick.conditions)
         if (FindFormula(m_pDoc, c.kind, c.name)) r += c.name + G("条件\n");
       m_tipText = Upper(r);

@@ -12,6 +12,7 @@
 #include "datastore/klinetransfer.h"
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
+#include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;
 class CKlineSelfLines;
@@ -22,24 +23,6 @@ struct StockRecord;
 struct PriceVolumeEntry {
   float price;
   float volume;
-};
-
-// One back-tested trade of the condition-indication results.
-struct PickTradeRecord {
-  int32_t buyTime;
-  int32_t sellTime;
-  float buyPrice;
-  float sellPrice;
-  int32_t barsHeld;
-  float returnPercent;
-  int32_t result;    // 0 success, 1 failure, 2 open
-  int32_t exitFlag;  // 0 sell condition, 1 additional condition
-};
-static_assert(sizeof(PickTradeRecord) == 32);
-
-struct CPickTestResult {
-  int32_t mode = 0;  // 0 buy signals tested, 1 sell signals tested, 2 buy-then-sell trades
-  std::vector<PickTradeRecord> trades;
 };
 
 // The part of the embedded condition-indication dialog the chart reads.

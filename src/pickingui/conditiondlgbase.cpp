@@ -234,7 +234,7 @@ void CConditionDlgBase::OnSelchangedTree() {
   if (root == COND_RISE_ALARM) f = BuildAlarmFormula(1);
   m_curKind = root;
   m_pCurFormula = root == COND_FUNDAMENTAL ? nullptr : f;
-  if (root != COND_FUNDAMENTAL) m_paramView->SetFormular(m_pCurFormula);
+  if (root != COND_FUNDAMENTAL && !m_noParamView) m_paramView->SetFormular(m_pCurFormula);
   m_relationBox->blockSignals(true);
   m_lineBox->blockSignals(true);
   if (m_pCurFormula) {

@@ -84,6 +84,8 @@ class CConditionDlgBase : public QDialog, public CConditionSet {
   uint8_t m_announceSide = 0;
   uint8_t m_noPeriod = 0;
   uint8_t m_noRelation = 0;
+  // The formula-choosing dialogs show no parameter view.
+  bool m_noParamView = false;
   int m_defaultSide = 1;
   std::vector<StockRangeItem> m_stockRange;
   std::vector<std::string> m_lineNames;  // GBK

@@ -109,6 +109,7 @@ void CStockPickerDlg::accept() {
 CExportFormularDlg::CExportFormularDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
   setWindowTitle(FpU("导出公式"));
   m_tree->SetCheckable(true);
+  m_noParamView = true;
   auto* all = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   left->addWidget(m_tabs);
@@ -186,6 +187,7 @@ CSelectIndicatorDlg::CSelectIndicatorDlg(CPlimoDoc* doc, QWidget* parent, bool i
     : CConditionDlgBase(doc, parent), m_indicatorsOnly(indicatorsOnly ? 1 : 0) {
   setWindowTitle(FpU("选择指标"));
   m_noPeriod = 1;
+  m_noParamView = true;
   auto* all = new QVBoxLayout(this);
   all->addWidget(m_tabs);
   all->addWidget(m_tree, 1);

@@ -15,3 +15,7 @@ void RefreshPickDialogTree(QDialog* dialog) {
 void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler) {
   PickingHooks().showPicked = std::move(handler);
 }
+
+void ShowPickedStocks(const std::vector<StockListItem>& list) {
+  if (PickingHooks().showPicked) PickingHooks().showPicked(list);
+}

@@ -17,5 +17,7 @@ QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent);
 void RefreshPickDialogTree(QDialog* dialog);
 // Where a picking dialog hands its picked stocks (the frame's MSG_SET_PICKED_STOCKS).
 void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler);
+// What a picking dialog's 显示牌 does with its stocks.
+void ShowPickedStocks(const std::vector<StockListItem>& list);
 // Installs the formula manager's 公式导出.
 void InstallFormulaExportDialog();

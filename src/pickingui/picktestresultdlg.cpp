@@ -205,6 +205,11 @@ void CPickTestDetailDlg::SetResult(const CPickTestResult& result, const std::str
     m_grid->setItem(r, 5, Cell(QString::number(double(t.returnPct), 'f', 2)));
     m_grid->setItem(r, 6, Cell(ResU(t.result >= 0 && t.result <= 2 ? kResults[t.result] : "")));
   }
+  m_grid->setColumnWidth(0, 50);
   m_grid->setColumnWidth(1, 100);
+  m_grid->setColumnWidth(2, 80);
   m_grid->setColumnWidth(3, 100);
+  m_grid->setColumnWidth(4, 80);
+  m_grid->setColumnWidth(5, 80);
+  m_grid->setColumnWidth(6, 70);
 }

@@ -39,6 +39,8 @@
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
 #include "formulaui/functionpick.h"
+#include "picking/alarmstore.h"
+#include "pickingui/pickingui.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -118,7 +120,8 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_BIG_BILL_CMD, true}, {ID_NINE_SHOW, true},   {ID_NINE_SHOW_VIEW, true}, {ID_CHART_DAY, true},
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
       {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
-      {32888, false},          {42818, false},         {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
+      {32888, false},          {42818, true},          {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
+      {ID_PICK_TEST, true},    {33003, false},
       {32817, true},           {32831, true},          {32923, true},
   };
   for (const Case& c : cases) {
@@ -768,6 +771,38 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_EQ(captions.size(), 2u);
   EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
   EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd), 13);
+}
+
+}  // namespace
+
+namespace {
+
+// 条件选股 (F7) and 条件选股评测 (Ctrl+F7) open one dialog each; a picking dialog's result shows
+// on the boards as the condition page; the manager's 公式导出 is offered.
+TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
+  ASSERT_TRUE(Choose(ID_CONDITION_PICK));
+  QDialog* pick = frame->PickingHost().PickDialog();
+  ASSERT_NE(pick, nullptr);
+  EXPECT_TRUE(pick->isVisible());
+  EXPECT_EQ(pick->windowTitle().toStdString(), "条件选股");
+  ASSERT_TRUE(Choose(ID_CONDITION_PICK));
+  EXPECT_EQ(frame->PickingHost().PickDialog(), pick);
+  ASSERT_TRUE(Choose(ID_PICK_TEST));
+  QDialog* test = frame->PickingHost().TestDialog();
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->windowTitle().toStdString(), "条件选股评测");
+
+  ShowPickedStocks({MakeStockListItem("600004", KIND_SH_A)});
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
+  ASSERT_EQ(frame->Stores().Doc().m_pickedStocks.size(), 1u);
+  EXPECT_STREQ(frame->Stores().Doc().m_pickedStocks[0].code, "600004");
+
+  EXPECT_TRUE(static_cast<bool>(FormulaExportDialogRunner()));
+  pick->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frame->PickingHost().PickDialog(), nullptr);
+  ASSERT_TRUE(Choose(ID_CONDITION_PICK));
+  EXPECT_NE(frame->PickingHost().PickDialog(), nullptr);
 }
 
 }  // namespace

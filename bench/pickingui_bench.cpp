@@ -1,0 +1,173 @@
+// The picking dialog from 执行选股 to the filled result over 5,000 stocks of 1,000 day bars
+// (one MA-cross condition, compiled once per run), and the back-test dialog's run over 1,000 of
+// them up to its result dialog. Own executable: the dialogs need a QApplication (offscreen).
+// The counter max_gap_ms is the longest the event loop waited during a run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
+#include "formulaui/formulartreectrl.h"
+#include "pickingui/picktestdlg.h"
+#include "pickingui/stockpickdlg.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+namespace {
+
+void App() {
+  static int argc = 1;
+  static char name[] = "zorvan_pickingui_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+constexpr int kStocks = 5000;
+constexpr int kBars = 1000;
+
+// 5,000 random-walk stocks (half Shanghai, half Shenzhen) in the stock table and K-line files.
+class Market {
+ public:
+  static Market& Get() {
+    static Market m;
+    return m;
+  }
+  CPlimoDoc doc;
+  CFormularContent* xma = nullptr;
+
+ private:
+  Market() {
+    App();
+    zv::SetupTimeZone();
+    g_pMainDoc = &doc;
+    doc.CreateFolders();
+    doc.m_stockData.Open("");
+    OpenKlineFiles();
+    uint32_t s = 12345;
+    auto next = [&s] {
+      s = s * 1664525u + 1013904223u;
+      return float(s >> 8) / float(1 << 24);
+    };
+    std::vector<KlineRecord> bars(kBars);
+    const int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2015, 1, 5, 15));
+    for (int i = 0; i < kStocks; ++i) {
+      const bool sh = i % 2 == 0;
+      char code[16];
+      std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i / 2 : i / 2 + 1);
+      const int kind = sh ? KIND_SH_A : KIND_SZ_A;
+      float price = 5.0f + 20.0f * next();
+      for (int b = 0; b < kBars; ++b) {
+        KlineRecord& k = bars[static_cast<size_t>(b)];
+        k = {};
+        k.time = t0 + b * 86400;
+        k.open = price;
+        price *= 1.0f + (next() - 0.5f) * 0.06f;
+        k.close = price;
+        k.high = std::max(k.open, k.close) * 1.01f;
+        k.low = std::min(k.open, k.close) * 0.99f;
+        k.volume = 1e5f + 1e6f * next();
+        k.amount = k.volume * price;
+      }
+      WriteKline(code, kind, bars.data(), kBars, true);
+      StockRecord* r = nullptr;
+      doc.m_stockData.FindOrAddStock(code, r, kind);
+      if (r) r->price = price;
+    }
+    xma = new CFormularContent();
+    xma->m_name = "XMA";
+    xma->m_source = "cross(ma(c,5),ma(c,20));";
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(xma);
+  }
+  zvtest::TempRoot root;
+};
+
+// The longest wait of the event loop while a run goes on, by a zero-interval timer.
+class GapMeter {
+ public:
+  GapMeter() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      m_max = std::max<qint64>(m_max, m_clock.restart());
+    });
+  }
+  void Start() {
+    m_max = 0;
+    m_clock.start();
+    m_timer.start(0);
+  }
+  qint64 Stop() {
+    m_timer.stop();
+    return std::max<qint64>(m_max, m_clock.elapsed());
+  }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_max = 0;
+};
+
+// Goal: at most 60 ms from 执行选股 to the filled list.
+void BM_PickDialogMarket(benchmark::State& state) {
+  Market& m = Market::Get();
+  CStockPickDlg dlg(&m.doc);
+  dlg.m_tree->SelectFormular(m.xma);
+  dlg.OnAddCondition();
+  size_t picked = 0;
+  PickingHooks().showPicked = [&](const std::vector<StockListItem>& list) { picked = list.size(); };
+  GapMeter gaps;
+  qint64 worst = 0;
+  for (auto _ : state) {
+    gaps.Start();
+    dlg.OnPick();
+    worst = std::max(worst, gaps.Stop());
+  }
+  PickingHooks().showPicked = nullptr;
+  state.counters["stocks"] = dlg.m_doneCount;
+  state.counters["picked"] = static_cast<double>(picked);
+  state.counters["max_gap_ms"] = static_cast<double>(worst);
+}
+BENCHMARK(BM_PickDialogMarket)->Unit(benchmark::kMillisecond);
+
+// Goal: at most 5 s for 1,000 stocks of 1,000 bars, the result dialog built.
+void BM_BacktestDialog1000(benchmark::State& state) {
+  Market& m = Market::Get();
+  CPickTestDlg dlg(&m.doc);
+  dlg.m_tree->SelectFormular(m.xma);
+  dlg.OnAddCondition();
+  dlg.m_stocks.resize(1000);
+  dlg.m_startEdit->setDateTime(QDateTime(QDate(2014, 1, 1), QTime(9, 0)));
+  int results = 0;
+  PickingHooks().runModal = [&](QDialog&) {
+    ++results;
+    return 0;
+  };
+  GapMeter gaps;
+  qint64 worst = 0;
+  size_t trades = 0;
+  for (auto _ : state) {
+    gaps.Start();
+    dlg.OnTest();
+    worst = std::max(worst, gaps.Stop());
+  }
+  for (const auto& r : dlg.m_testResults) trades += r->trades.size();
+  PickingHooks().runModal = nullptr;
+  state.counters["results"] = results;
+  state.counters["trades"] = static_cast<double>(trades);
+  state.counters["max_gap_ms"] = static_cast<double>(worst);
+}
+BENCHMARK(BM_BacktestDialog1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
