@@ -566,8 +566,11 @@ void CConditionDlgBase::OnDeleteStocks() {
   if (!m_pStockList) return;
   for (QTreeWidgetItem* row : m_pStockList->selectedItems()) delete row;
   ReadStockRange();
-  if (!m_pStockList->currentItem() && m_pStockList->topLevelItemCount() > 0)
+  // The next 删除 finds the first entry chosen.
+  if (m_pStockList->selectedItems().isEmpty() && m_pStockList->topLevelItemCount() > 0) {
     m_pStockList->setCurrentItem(m_pStockList->topLevelItem(0));
+    m_pStockList->topLevelItem(0)->setSelected(true);
+  }
   OnStockListChanged();
 }
 

@@ -78,7 +78,7 @@ CPickTestResultDlg::CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc
   m_text->setPlainText(zv::UiText(m_stats.SummaryText()).replace("\r\n", "\n"));
   FillGrid();
   OnTabChanged(0);
-  resize(820, 520);
+  resize(900, 520);
 }
 
 void CPickTestResultDlg::FillGrid() {
@@ -187,7 +187,7 @@ CPickTestDetailDlg::CPickTestDetailDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(ok);
   all->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, [this] { QDialog::accept(); });
-  resize(620, 400);
+  resize(640, 420);
 }
 
 void CPickTestDetailDlg::SetResult(const CPickTestResult& result, const std::string& gbkName) {

@@ -584,3 +584,25 @@ TEST_F(PickingUi, ExportDialogShowsTheChosenFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PickingMarket, DeletingStocksNarrowsTheRange) {
+  CStockPickDlg d(doc.get());
+  EXPECT_EQ(d.m_totalCount, kStocks);
+  d.m_pStockList->topLevelItem(0)->setSelected(true);  // 上证Ａ股
+  d.OnDeleteStocks();
+  EXPECT_EQ(d.m_totalCount, kStocks / 2);
+  d.OnDeleteStocks();  // the first remaining entry was chosen for it
+  EXPECT_EQ(d.m_totalCount, 0);
+  PickingHooks().wizard = [](char, std::string* code, int* kind) {
+    *code = "600000";
+    *kind = KIND_SH_A;
+    return true;
+  };
+  EXPECT_TRUE(d.OnStockListChar('6'));
+  EXPECT_EQ(d.m_totalCount, 1);
+  EXPECT_EQ(d.m_totalEdit->text().toInt(), 1);
+}
+
+}  // namespace
