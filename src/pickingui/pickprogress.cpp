@@ -24,13 +24,15 @@ void CPickProgress::Begin(const std::string&, int total) {
 
 void CPickProgress::Step(int position, const std::string&) {
   if (m_owner.isNull()) return;
-  if (m_bar) m_bar->setValue(position);
-  if (m_stepped) m_stepped(position);
+  m_position = position;
   Pump();
 }
 
 void CPickProgress::Pump() {
   if (m_slice.elapsed() < g_sliceMs) return;
+  // The bar and counts change only where the window can paint them: once per slice.
+  if (m_bar) m_bar->setValue(m_position);
+  if (m_stepped) m_stepped(m_position);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   m_slice.restart();
 }
@@ -38,5 +40,6 @@ void CPickProgress::Pump() {
 bool CPickProgress::Cancelled() { return m_owner.isNull() || (m_stopped && m_stopped()); }
 
 void CPickProgress::End() {
+  if (!m_owner.isNull() && m_stepped) m_stepped(m_position);
   if (m_bar) m_bar->setValue(0);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Progress of a long run on the GUI thread: the bar and counts follow every stock, and the
-// event loop runs at least every 25 ms, so the window stays responsive and a stop or a close
-// is seen between two stocks.
+// Progress of a long run on the GUI thread: every 25 ms of work the bar and counts are brought
+// up to date and the event loop runs, so the window stays responsive and a stop or a close is
+// seen between two stocks.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
@@ -31,4 +31,5 @@ class CPickProgress : public zv::IProgress {
   std::function<bool()> m_stopped;
   std::function<void(int)> m_stepped;
   QElapsedTimer m_slice;
+  int m_position = 0;
 };
