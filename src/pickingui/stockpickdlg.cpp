@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "controls/board/conditionlists.h"
-#include "controls/board/newcondblockdlg.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/newcondblockdlg.h"
 #include "controls/uitext.h"
 #include "datastore/conditionblock.h"
 #include "datastore/plimodoc.h"

@@ -27,7 +27,7 @@
 #include "formulaui/formulaui.h"
 #include "formulaui/paramrichedit.h"
 #include "picking/picking_fixture.h"
-#include "controls/board/conditionlists.h"
+#include "quoteboard/conditionlists.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/pickprogress.h"
