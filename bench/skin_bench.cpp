@@ -1,10 +1,15 @@
 // The skinned main frame: a whole frame paint of a 1920x1080 window, and the repaint after
-// the pointer moves onto a sub-bar button (the clip region the hover paints).
+// the pointer moves onto a sub-bar button (the clip region the hover paints); a 300-px skinned
+// scroll bar painted whole, and a 65-item popup menu opened.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 
+#include "skin/skincontrols.h"
 #include "skin/skinexports.h"
 #include "skin/skinframe.h"
 #include "skin/skinpreview.h"
@@ -53,5 +58,38 @@ void BM_SkinHoverRepaint(benchmark::State& state) {
   UninstallFerralSkin();
 }
 BENCHMARK(BM_SkinHoverRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_SkinScrollBarPaint(benchmark::State& state) {
+  InstallFerralSkinEx(0x804020, 0x303030, 0x606060, 0, 40, 6, 6, 0, kSkinButtons | kSkinScrollBars);
+  QMainWindow host;
+  QScrollBar bar(Qt::Vertical, &host);
+  bar.setRange(0, 9999);
+  bar.setPageStep(100);
+  bar.setValue(4000);
+  bar.resize(kSkinGridBarWidth, 300);
+  QImage target(bar.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    bar.render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  UninstallFerralSkin();
+}
+BENCHMARK(BM_SkinScrollBarPaint)->Unit(benchmark::kMillisecond);
+
+// Building, laying out and painting the first frame of a popup of 65 items (three columns).
+void BM_SkinPopupMenuOpen(benchmark::State& state) {
+  InstallFerralSkinEx(0x804020, 0x303030, 0x606060, 0, 40, 6, 6, 0, kSkinButtons | kSkinScrollBars);
+  for (auto _ : state) {
+    QMenu menu;
+    for (int i = 0; i < 65; ++i) menu.addAction(QStringLiteral("指标 %1\tCtrl+%2").arg(i).arg(i % 10));
+    menu.ensurePolished();
+    menu.adjustSize();
+    QImage target(menu.size(), QImage::Format_ARGB32_Premultiplied);
+    menu.render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  UninstallFerralSkin();
+}
+BENCHMARK(BM_SkinPopupMenuOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // Entry points of the controls half of the skin (buttons, popup menus, scroll bars, edits,
-// list views, progress bars, the information box). The frame half calls them; until that half
-// exists they answer "not skinned" (skinparttwo_stub.cpp).
+// list views, progress bars, the information box). The frame half calls them (skinparttwo.cpp).
 class QWidget;
 
 // A widget that is no window, seen for the first time: true when the controls half took it.

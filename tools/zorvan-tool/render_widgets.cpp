@@ -1,5 +1,6 @@
 // zorvan-tool render widgets: a sheet of the small controls (page-tab bar, hover button,
-// colour picker and popup, scrolling text, owner-drawn menu items, gradients, icon list),
+// colour picker and popup, scrolling text, owner-drawn menu items, gradients, icon list) or, with
+// --skin, the skin's controls in their four states,
 // drawn headless.
 #include <QApplication>
 #include <QImage>
@@ -17,10 +18,11 @@
 #include "controls/statics/scrolltextstatic.h"
 #include "datastore/plimodoc.h"
 #include "render_cmd.h"
+#include "skin/skincontrols.h"
 
 namespace {
 
-const char* kUsage = "widgets [--tab N] --out FILE.png";
+const char* kUsage = "widgets [--tab N] [--skin] --out FILE.png";
 
 int RenderWidgets(const zvtool::Args& args) {
   auto opts = zvtool::ParseOptions(args, {"tab", "out"});
@@ -29,6 +31,13 @@ int RenderWidgets(const zvtool::Args& args) {
   if (!opts.words.empty() || opts.Get("out").empty() || tab < 0 || tab > 10)
     return zvtool::Usage("render " + std::string(kUsage));
   const auto app = zvtool::MakeOffscreenApp<QApplication>();
+  if (opts.Has("skin")) {
+    if (!SkinRenderControlSheet().save(QString::fromStdString(opts.Get("out")), "PNG")) {
+      std::cerr << "render widgets: cannot write " << opts.Get("out") << "\n";
+      return 1;
+    }
+    return 0;
+  }
 
   CPlimoDoc doc;
   doc.ReadSettings();
