@@ -1,6 +1,8 @@
 // Entry points of the controls half: the application style, the per-widget touches the style
 // cannot give, and the information box.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -119,6 +121,20 @@ bool SkinAttachControl(QWidget* w) {
     return true;
   }
   if (qobject_cast<QProgressBar*>(w)) return true;
+  if (qobject_cast<QHeaderView*>(w)) return (flags & kSkinLists) != 0;
+  if (auto* v = qobject_cast<QAbstractItemView*>(w); v && (flags & kSkinLists)) {
+    // Rows lie on the skin colour in dark grey; the header paints itself through the style.
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Base, SkinColor(SkinState().bkColor));
+    pal.setColor(QPalette::AlternateBase, SkinColor(SkinLightenColor(SkinState().bkColor, 0.1)));
+    pal.setColor(QPalette::Text, QColor(64, 64, 64));
+    v->setPalette(pal);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    v->setFont(f);
+    return true;
+  }
+
   if (auto* e = qobject_cast<QLineEdit*>(w); e && (flags & kSkinEdits)) {
     e->setAttribute(Qt::WA_Hover, true);
     e->installEventFilter(&EditHover());

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include "skin/skincontrols.h"
 #include "skin/skinexports.h"
@@ -154,6 +156,21 @@ QImage SkinRenderControlSheet() {
     p.drawImage(col0 + 4 * colW + 10, 200, Draw(o.rect.size(), [&](QPainter& q) { style->drawControl(QStyle::CE_ProgressBar, &o, &q, &progress); }));
   }
   y += 34;
+
+  label("列表", 90);
+  {
+    QTableWidget table(3, 3, &host);
+    table.setHorizontalHeaderLabels({QString::fromUtf8("代码"), QString::fromUtf8("名称"), QString::fromUtf8("涨幅")});
+    const char* rows[3][3] = {{"600000", "浦发银行", "1.25%"}, {"000001", "平安银行", "-0.40%"}, {"600519", "贵州茅台", "0.88%"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
+    table.verticalHeader()->hide();
+    table.resize(320, 100);
+    SkinAttachControl(&table);
+    table.selectRow(1);
+    p.drawImage(col0, y, table.grab().toImage());
+  }
+  y += 110;
 
   // The information box over a dark and a light backdrop, scaled to half.
   const std::u16string text =

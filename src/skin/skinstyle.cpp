@@ -1,6 +1,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,7 @@ bool IsSkinnedButton(const QWidget* w) {
 bool IsSkinnedBar(const QWidget* w) {
   return qobject_cast<const QScrollBar*>(w) && Flag(kSkinScrollBars) && CSkinControlStyle::WantsSkinnedScrollBar(w);
 }
+bool IsSkinnedHeader(const QWidget* w) { return qobject_cast<const QHeaderView*>(w) && Flag(kSkinLists); }
 bool IsSkinnedEdit(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) && Flag(kSkinEdits); }
 
 // Vertical rectangles of the geometry turned into the bar's own coordinates.
@@ -222,6 +224,34 @@ void DrawProgress(const QStyleOptionProgressBar& o, QPainter& p) {
   p.restore();
 }
 
+// The skin background with a lighter glow a third of the way along the top, as a window of
+// `width` would show it.
+void FillGlow(QPainter& p, const QRect& r, int width) {
+  p.fillRect(r, SkinColor(Bk()));
+  QRadialGradient g(QPointF(width / 3, 0), std::max(width / 2, 170));
+  g.setColorAt(0, SkinColor(SkinLightenColor(Bk(), 0.25)));
+  g.setColorAt(1, SkinColor(Bk()));
+  p.fillRect(r.intersected(QRect(0, 0, width, 170)), g);
+}
+
+void DrawHeaderSection(const QStyleOptionHeader& o, QPainter& p, const QWidget* w) {
+  p.save();
+  FillGlow(p, o.rect, w ? w->width() : o.rect.width());
+  const QColor bk = SkinColor(Bk());
+  const bool light = bk.red() > 180 && bk.green() > 180 && bk.blue() > 180;
+  p.setPen(light ? QColor(210, 210, 210) : QColor(Qt::white));
+  if (o.position != QStyleOptionHeader::Beginning && o.position != QStyleOptionHeader::OnlyOneSection)
+    p.drawLine(o.rect.left(), o.rect.top() + 1, o.rect.left(), o.rect.bottom());
+  p.drawLine(o.rect.left(), o.rect.bottom(), o.rect.right(), o.rect.bottom());
+  QFont f(QStringLiteral("宋体"));
+  f.setPixelSize(12);
+  p.setFont(f);
+  p.setPen(QColor(64, 64, 64));
+  const QRect text = o.rect.adjusted(3, 0, -3, 0);
+  p.drawText(text, static_cast<int>(o.textAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, o.text);
+  p.restore();
+}
+
 int MenuIndexOf(const QMenu* menu, const QStyleOption* opt) {
   Q_UNUSED(opt);
   return menu ? static_cast<int>(menu->actions().size()) : 0;
@@ -240,7 +270,7 @@ bool CSkinControlStyle::WantsSkinnedScrollBar(const QWidget* bar) {
 }
 
 bool CSkinControlStyle::Skinned(const QWidget* w) {
-  return IsSkinnedButton(w) || IsSkinnedBar(w) || IsSkinnedEdit(w) || qobject_cast<const QProgressBar*>(w) ||
+  return IsSkinnedButton(w) || IsSkinnedBar(w) || IsSkinnedEdit(w) || IsSkinnedHeader(w) || qobject_cast<const QProgressBar*>(w) ||
          qobject_cast<const QMenu*>(w);
 }
 
@@ -284,6 +314,12 @@ void CSkinControlStyle::drawControl(ControlElement ce, const QStyleOption* opt, 
     case CE_MenuItem:
       if (const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(opt)) {
         DrawMenuItem(*o, *p);
+        return;
+      }
+      break;
+    case CE_Header:
+      if (const auto* o = qstyleoption_cast<const QStyleOptionHeader*>(opt); o && IsSkinnedHeader(w)) {
+        DrawHeaderSection(*o, *p, w);
         return;
       }
       break;
