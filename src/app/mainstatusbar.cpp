@@ -9,6 +9,7 @@
 #include "controls/uitext.h"
 #include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
+#include "platform/colour.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -176,7 +177,9 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
                zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
                    QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
   p.setFont(BarFont(12));
-  p.setPen(m_connected ? QColor(200, 0, 0) : QColor(0, 255, 0));
+  // Red while connected, as a red that reads on the bar's dark grey.
+  const uint32_t serverColour = zv::LegibleColour(m_connected ? 0x0000C8u : 0x00FF00u, 0x333333u);
+  p.setPen(QColor(serverColour & 0xFF, (serverColour >> 8) & 0xFF, (serverColour >> 16) & 0xFF));
   p.drawText(QRect(x0 + 6 * pw + 150, -1, W - (x0 + 6 * pw + 150), s + 1), Qt::AlignCenter, m_serverName);
   p.setFont(BarFont(14));
   p.setPen(news);

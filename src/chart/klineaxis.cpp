@@ -75,7 +75,7 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
       if (y < r.top() || y > r.bottom() - 5) continue;
       bool green = false;
       const std::string s = ValueAxisLabel(axis, value, &green);
-      Text(dc, x, y - th / 2, s, Qt::AlignRight, green ? QColor(0, 255, 0) : QtColor(2));
+      Text(dc, x, y - th / 2, s, Qt::AlignRight, green ? QColor(0, 255, 0) : LabelColor(2));
     }
   }
   if (axis.mode == LABEL_DIVIDED && axis.divisor != 0) {
@@ -87,7 +87,7 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
     dc.fillRect(box, QtColor(0));
     dc.setPen(axisPen);
     dc.drawRect(box.adjusted(0, 0, -1, -1));
-    Text(dc, r.right() + 10, box.top(), s, Qt::AlignLeft, QtColor(2));
+    Text(dc, r.right() + 10, box.top(), s, Qt::AlignLeft, LabelColor(2));
     dc.setPen(axisPen);
     dc.drawLine(r.right() + 4, r.bottom() - th2, r.right() + 10, r.bottom() - 8);
     dc.drawLine(r.right() + 4, r.bottom() - 8, r.right() + 10, r.bottom() - th2);
@@ -154,7 +154,7 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
   for (size_t i = 0; i < a.levels.size(); ++i) {
     const int y = ValueToY(static_cast<float>(a.levels[i]));
     if (y >= r.bottom() - 5) continue;
-    Text(dc, r.right() + m_pView->m_axisWidth - 2, y - th / 2, a.labels[i], Qt::AlignRight, QtColor(2));
+    Text(dc, r.right() + m_pView->m_axisWidth - 2, y - th / 2, a.labels[i], Qt::AlignRight, LabelColor(2));
   }
   if (m_axisType == AXIS_LOG) {
     const int t = m_pView->m_titleHeight;
@@ -162,8 +162,8 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
     dc.fillRect(box, QtColor(0));
     dc.setPen(axisPen);
     dc.drawRect(box.adjusted(0, 0, -1, -1));
-    Text(dc, r.right() + 9, box.top(), zv::Utf8ToGbk("格值"), Qt::AlignLeft, QtColor(2));
-    Text(dc, r.right() + 3, box.top() + t, zv::Format("%.2f", a.ratio) + zv::Utf8ToGbk("倍"), Qt::AlignLeft, QtColor(2));
+    Text(dc, r.right() + 9, box.top(), zv::Utf8ToGbk("格值"), Qt::AlignLeft, LabelColor(2));
+    Text(dc, r.right() + 3, box.top() + t, zv::Format("%.2f", a.ratio) + zv::Utf8ToGbk("倍"), Qt::AlignLeft, LabelColor(2));
   }
   dc.restore();
   return 1;
@@ -199,14 +199,14 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
   for (size_t i = 0; i < marks.size(); ++i) {
     const TimeAxisMark& m = marks[i];
     if (i == 0) {
-      Text(dc, m.x, top, m.text, Qt::AlignLeft, QtColor(2));
+      Text(dc, m.x, top, m.text, Qt::AlignLeft, LabelColor(2));
       continue;
     }
     if (grid) DrawDottedLine(dc, QPoint(m.x, h), QPoint(m.x, top));
     if (!m.label) continue;
     dc.setPen(axisPen);
     dc.drawLine(m.x, top + h, m.x, top);
-    Text(dc, m.x + 2, top, m.text, Qt::AlignLeft, QtColor(2), &strip);
+    Text(dc, m.x + 2, top, m.text, Qt::AlignLeft, LabelColor(2), &strip);
   }
   dc.restore();
 }

@@ -10,6 +10,7 @@
 #include "chart/simkline.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
+#include "platform/colour.h"
 #include "datastore/klineaccess.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -37,6 +38,7 @@ std::map<std::string, KlineArray>& SimulatedKlines() {
 
 uint32_t CVekKlineShowKline::Color(int index) const { return DocColor(m_pDoc, index); }
 QColor CVekKlineShowKline::QtColor(int index) const { return ToQColor(Color(index)); }
+QColor CVekKlineShowKline::LabelColor(int index) const { return ToQColor(zv::LegibleColour(Color(index), Color(0))); }
 
 QFont CVekKlineShowKline::ChartFont(int index) const {
   static const SysSettings defaults;

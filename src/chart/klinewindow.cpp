@@ -48,7 +48,7 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
   SubWindowLines& ls = m_lines[w];
   if (m_periodAllowed[w] == 0 && period != 0 && r.left() == 0) {
     dc.setFont(ChartFont(1));
-    Text(dc, r.left() + 20, r.top() + 20, zv::Utf8ToGbk("此指标不能在本时间周期显示！"), Qt::AlignLeft, QtColor(2));
+    Text(dc, r.left() + 20, r.top() + 20, zv::Utf8ToGbk("此指标不能在本时间周期显示！"), Qt::AlignLeft, LabelColor(2));
   } else {
     const float slot = static_cast<float>(r.right() - r.left()) / m_visibleBars;
     auto xOf = [&](int b) { return static_cast<int>(r.left() + (slot + 1) / 2 + slot * (b - m_firstBar)); };
@@ -276,7 +276,7 @@ char CVekKlineShowKline::DrawFormulaLevels(QPainter& dc, int flag) {
     dc.drawLine(r.right() + 1, y, r.right() + 6, y);
     const std::string s = std::fabs(level) >= 100 ? zv::Format("%d", static_cast<int>(level))
                                                    : zv::Format("%.2f", static_cast<double>(level));
-    Text(dc, r.right() + m_pView->m_axisWidth - 2, y - th / 2, s, Qt::AlignRight, QtColor(2), &strip);
+    Text(dc, r.right() + m_pView->m_axisWidth - 2, y - th / 2, s, Qt::AlignRight, LabelColor(2), &strip);
   }
   dc.restore();
   return found ? 1 : 0;

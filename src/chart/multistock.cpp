@@ -290,7 +290,7 @@ void CVekKlineShowKline::DrawCellAxis(QPainter& dc, int type) {
     std::string label = mode == 0 ? zv::Format("%.2f", value)
                                   : std::to_string(mode == 1 ? static_cast<int>(value) : static_cast<int>(value) / divisor);
     Text(dc, axisRight, y - th / 2, label, Qt::AlignRight, colour);
-    if (type == 3) Text(dc, m_rcWindow.left() - 2, y - th / 2, label, Qt::AlignRight, QtColor(COLOR_AXIS));
+    if (type == 3) Text(dc, m_rcWindow.left() - 2, y - th / 2, label, Qt::AlignRight, LabelColor(COLOR_AXIS));
   }
   if (mode == 2) {
     const std::string d = std::to_string(divisor);
@@ -301,7 +301,7 @@ void CVekKlineShowKline::DrawCellAxis(QPainter& dc, int type) {
     dc.drawRect(box);
     dc.drawLine(right + 4, bottom - 16, right + 10, bottom - 8);
     dc.drawLine(right + 4, bottom - 8, right + 10, bottom - 16);
-    Text(dc, right + 10, bottom - 18, d, Qt::AlignLeft, QtColor(COLOR_AXIS));
+    Text(dc, right + 10, bottom - 18, d, Qt::AlignLeft, LabelColor(COLOR_AXIS));
   }
   dc.restore();
 }

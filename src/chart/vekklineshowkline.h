@@ -244,6 +244,9 @@ class CVekKlineShowKline {
   int BarX(int bar) const;  // centre of a visible bar in the main geometry
   uint32_t Color(int index) const;
   QColor QtColor(int index) const;
+  // A label's text colour: the table's colour made readable on the chart background (the
+  // axis colour is a dark red meant for lines).
+  QColor LabelColor(int index) const;
   QFont ChartFont(int index) const;  // 1 chart text, 2 value axis
   // Writes text (GBK) at a point with the given alignment flags (Qt::AlignLeft/Right/Top),
   // records it in the text log; returns its width.

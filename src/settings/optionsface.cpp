@@ -16,6 +16,7 @@
 #include "controls/uifont.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
+#include "platform/colour.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -142,6 +143,8 @@ void CSYSFACE::DrawPreview(QPainter& p, const QRect& rc) const {
   QFontMetrics fm(p.font());
   const int lx = L + std::max(0, 30 - 4 * fm.averageCharWidth());
   const char* labels[3] = {"70.0", "50.0", "30.0"};
+  // As the chart writes them: the axis colour made readable on the background.
+  p.setPen(zv::ToQColor(zv::LegibleColour(v.colors[2], v.colors[0])));
   for (int i = 0; i < 3; ++i) {
     const int top = T + 30 + 30 * i - fm.height() / 2;
     p.drawText(QRect(lx, top, 200, fm.height()), Qt::AlignLeft | Qt::AlignTop, labels[i]);

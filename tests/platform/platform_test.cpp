@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/colour.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/mappedfile.h"
@@ -166,4 +167,28 @@ TEST(Services, HeadlessPromptNeverSaysYes) {
   EXPECT_EQ(Prompt().Ask("q", "c", PB_YESNO, PI_QUESTION), PA_NO);
   EXPECT_EQ(Prompt().Ask("q", "c", PB_OKCANCEL, PI_QUESTION), PA_CANCEL);
   EXPECT_EQ(Prompt().Ask("q", "c", PB_OK, PI_INFO), PA_OK);
+}
+
+TEST(Colours, TextTurnsLegibleOnItsBackgroundAndKeepsItsHue) {
+  struct Case {
+    uint32_t colour, background;
+    bool kept;
+  } cases[] = {
+      {0x0000A0, 0x000000, false},  // the axis colour (dark red) on black
+      {0x000080, 0x404040, false},  // dark red on dark grey
+      {0xFFFFFF, 0x000000, true},   {0x00FFFF, 0x000000, true},  // white, yellow on black
+      {0xC0C0C0, 0xFFFFFF, false},  // light grey on white darkens
+      {0x000000, 0xFFFFFF, true},   {0x000000, 0x000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    const uint32_t got = zv::LegibleColour(c.colour, c.background);
+    EXPECT_GE(zv::ContrastRatio(got, c.background), 4.5);
+    EXPECT_EQ(got == c.colour, c.kept);
+  }
+  // Dark red stays a red: its red channel leads and green and blue stay equal.
+  const uint32_t red = zv::LegibleColour(0x0000A0, 0x000000);
+  EXPECT_GT(red & 0xFF, (red >> 8) & 0xFF);
+  EXPECT_EQ((red >> 8) & 0xFF, (red >> 16) & 0xFF);
+  EXPECT_LT(zv::ContrastRatio(red, 0), 6.0);  // no further than needed
 }
