@@ -131,7 +131,7 @@ void CVekKlineMin1::DrawPriceWindow(QPainter& dc) {
       if (v.m_stockKind == KIND_SH_INDEX || v.m_stockKind == KIND_SZ_INDEX) DrawStrengthBars(dc, r, MinuteY(r));
     }
   }
-  if (k == MWK_VOLUME && m_minValue[w] > 0) m_minValue[w] = 0;
+  if ((k == MWK_VOLUME || k == MWK_FORCE) && m_minValue[w] > 0) m_minValue[w] = 0;
   DrawMinuteAxis(dc, k == MWK_PRICE || k == MWK_INDEX_PRICE ? 2 : 3);
   DrawWindowTitle(dc);
   DrawMinuteLines(dc, m_firstBar);
@@ -156,6 +156,18 @@ void CVekKlineMin1::DrawMinuteLines(QPainter& dc, int from) {
       for (int s = std::max(from, l.m_firstDrawnBar); s <= m_lastBar; ++s) {
         const int x = static_cast<int>(SlotX(left, W, s));
         dc.drawLine(x, base, x, MinuteY(l.m_values[s]));
+      }
+      continue;
+    }
+    if (l.m_drawType == DRAW_COLORSTICK) {
+      // From the zero line: rising colour above, falling colour below.
+      const int base = MinuteY(std::clamp(0.0f, m_minValue[w], m_maxValue[w]));
+      for (int s = std::max(from, l.m_firstDrawnBar); s <= m_lastBar; ++s) {
+        const float value = l.m_values[s];
+        if (value == 0) continue;
+        dc.setPen(QPen(QtColor(value > 0 ? COLOR_UP : COLOR_DOWN), 1));
+        const int x = static_cast<int>(SlotX(left, W, s));
+        dc.drawLine(x, base, x, MinuteY(value));
       }
       continue;
     }
@@ -228,11 +240,11 @@ void CVekKlineMin1::DrawTimeAxis(QPainter& dc) {
     return std::string(b);
   };
   const int y = yb + 1;
-  Text(dc, v.m_minLeft, y, hm(startA), Qt::AlignLeft, QtColor(COLOR_AXIS));
-  Text(dc, X(m / 2) + 20, y, hm(startA + m / 2), Qt::AlignRight, QtColor(COLOR_AXIS));
-  Text(dc, X(m) + 20, y, hm(startA + m), Qt::AlignRight, QtColor(COLOR_AXIS));
-  Text(dc, X(m + a / 2) + 20, y, hm(startB + a / 2), Qt::AlignRight, QtColor(COLOR_AXIS));
-  Text(dc, X(m + a) - 2, y, hm(startB + a), Qt::AlignRight, QtColor(COLOR_AXIS));
+  Text(dc, v.m_minLeft, y, hm(startA), Qt::AlignLeft, LabelColor(COLOR_AXIS));
+  Text(dc, X(m / 2) + 20, y, hm(startA + m / 2), Qt::AlignRight, LabelColor(COLOR_AXIS));
+  Text(dc, X(m) + 20, y, hm(startA + m), Qt::AlignRight, LabelColor(COLOR_AXIS));
+  Text(dc, X(m + a / 2) + 20, y, hm(startB + a / 2), Qt::AlignRight, LabelColor(COLOR_AXIS));
+  Text(dc, X(m + a) - 2, y, hm(startB + a), Qt::AlignRight, LabelColor(COLOR_AXIS));
   dc.restore();
 }
 
@@ -295,7 +307,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
     const int ty = y - th / 2;
     const bool inside = bottom - 5 >= y && y >= top - 1;
     const QColor colour = centred ? QtColor(value > r + 1e-6f ? COLOR_UP : value < r - 1e-6f ? COLOR_DOWN : COLOR_FLAT)
-                                  : QtColor(COLOR_AXIS);
+                                  : LabelColor(COLOR_AXIS);
     if (type == 2) {
       Text(dc, m_rcWindow.left() - 2, ty, label, Qt::AlignRight, colour);
       if (inside && r > 0) {
@@ -306,8 +318,8 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
       if (w == 0 && inside) Text(dc, axisRight - 2, ty, label, Qt::AlignRight, colour);
     } else {
       const std::string text = type == 4 ? label + "%" : label;
-      if (type == 3) Text(dc, m_rcWindow.left() - 2, ty, text, Qt::AlignRight, QtColor(COLOR_AXIS));
-      if (inside) Text(dc, axisRight - 2, ty, text, Qt::AlignRight, QtColor(COLOR_AXIS));
+      if (type == 3) Text(dc, m_rcWindow.left() - 2, ty, text, Qt::AlignRight, LabelColor(COLOR_AXIS));
+      if (inside) Text(dc, axisRight - 2, ty, text, Qt::AlignRight, LabelColor(COLOR_AXIS));
     }
   }
   dc.restore();

@@ -14,6 +14,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
+#include "datastore/ticklist.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -345,12 +346,34 @@ void CVekKlineMin1::CalcMinuteData() {
         for (int s = 0; s <= last; ++s) a[s] = m_minuteVolume[s];
         L.m_line[0].m_drawType = DRAW_VOLSTICK;
         break;
-      case MWK_FORCE:
-        L.m_count = 0;
+      case MWK_FORCE: {
+        // The day's active buying and selling volume so far, and their difference.
+        L.m_count = 3;
         m_lineNames[w][0] = zv::Utf8ToGbk("买入");
         m_lineNames[w][1] = zv::Utf8ToGbk("卖出");
         m_lineNames[w][2] = zv::Utf8ToGbk("买卖差");
+        float* buy = L.m_line[0].m_values;
+        float* sell = L.m_line[1].m_values;
+        float* diff = L.m_line[2].m_values;
+        if (!v.m_tickList.empty()) {
+          TickForceByMinute(v.m_tickList, buy, sell, MINUTE_SLOTS);
+        } else {
+          // Without the ticks a minute's volume goes by its price step: up buys, down sells.
+          for (int s = 0; s <= last; ++s) {
+            const float before = s > 0 ? e[s - 1].price : m_preClose;
+            const float p = e[s].price;
+            const float vol = m_minuteVolume[s];
+            buy[s] = p > 0 && p > before ? vol : p > 0 && p < before ? 0 : vol / 2;
+            sell[s] = vol - buy[s];
+          }
+        }
+        for (int s = 0; s <= last; ++s) {
+          if (s > 0) buy[s] += buy[s - 1], sell[s] += sell[s - 1];
+          diff[s] = buy[s] - sell[s];
+        }
+        L.m_line[2].m_drawType = DRAW_COLORSTICK;
         break;
+      }
       case MWK_VOLUME_RATIO: {
         L.m_count = 1;
         m_lineNames[w][0] = zv::Utf8ToGbk("量比");

@@ -14,6 +14,33 @@ int TimeToHHMM(int32_t time) {
   return s / 3600 * 100 + s / 60 % 60;
 }
 
+int MinuteSlotOfTime(int32_t time, int s) {
+  int h = TimeToHHMM(time);
+  if (h < 930) h = 930;
+  else if (h >= 1500) h = 1459;
+  else if (h >= 1130 && h <= 1159) h = 1129;
+  else if (h >= 1200 && h <= 1259) h = 1300;
+  const int slot = h <= 1129 ? (h - 900) / 100 * 60 + (h - 900) % 100 - 30
+                             : (h - 1300) / 100 * 60 + (h - 1300) % 100 + 120;
+  return std::clamp(slot, 0, std::max(s - 1, 0));
+}
+
+void TickForceByMinute(const TickList& list, float* buy, float* sell, int s) {
+  if (s <= 0 || !buy || !sell) return;
+  std::fill(buy, buy + s, 0.0f);
+  std::fill(sell, sell + s, 0.0f);
+  const int n = static_cast<int>(list.size());
+  for (int i = 0; i < n; ++i) {
+    const TickRecord& t = GetTickAt(list, i, n);
+    int side = 0;
+    const float v = CalcTickDeal(t, i > 0 ? &GetTickAt(list, i - 1, n) : nullptr, side);
+    const int slot = MinuteSlotOfTime(t.time, s);
+    if (side == 1) buy[slot] += v;
+    else if (side == -1) sell[slot] += v;
+    else buy[slot] += v / 2, sell[slot] += v / 2;
+  }
+}
+
 int TicksToMinutes(const TickList& list, TickRecord* slots, int s) {
   if (s <= 0 || !slots) return 0;
   std::memset(slots, 0, sizeof(TickRecord) * static_cast<size_t>(s));
@@ -22,14 +49,7 @@ int TicksToMinutes(const TickList& list, TickRecord* slots, int s) {
   int last = 0;
   for (int i = 0; i < n; ++i) {
     const TickRecord& t = GetTickAt(list, i, n);
-    int h = TimeToHHMM(t.time);
-    if (h < 930) h = 930;
-    else if (h >= 1500) h = 1459;
-    else if (h >= 1130 && h <= 1159) h = 1129;
-    else if (h >= 1200 && h <= 1259) h = 1300;
-    int slot = h <= 1129 ? (h - 900) / 100 * 60 + (h - 900) % 100 - 30
-                         : (h - 1300) / 100 * 60 + (h - 1300) % 100 + 120;
-    slot = std::clamp(slot, 0, s - 1);
+    const int slot = MinuteSlotOfTime(t.time, s);
     slots[slot] = t;
     last = slot;
   }

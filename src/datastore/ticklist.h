@@ -44,6 +44,15 @@ inline void FreePtrList(TickList& list) { list.clear(); }
 // Local hour * 100 + minute.
 int TimeToHHMM(int32_t time);
 
+// The minute slot (0..slotCount-1) of a tick's time: before the open the first, in the noon
+// break and after the close the nearest trading minute.
+int MinuteSlotOfTime(int32_t time, int slotCount);
+
+// The day's buying and selling force per minute slot: the volume of each tick classified by
+// CalcTickDeal (a trade at the ask buys, at the bid sells; an undecided one counts half to
+// each), added into buy[slot] and sell[slot] (both zeroed first).
+void TickForceByMinute(const TickList& list, float* buy, float* sell, int slotCount);
+
 // Fills `slots` (the day's minute slots, normally 240) with the last tick of each minute;
 // the slot of the newest tick, or 0 when there are no slots or no ticks.
 int TicksToMinutes(const TickList& list, TickRecord* slots, int slotCount);

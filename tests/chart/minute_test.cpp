@@ -170,6 +170,51 @@ TEST_F(MinuteChart, TrendAndBreadthLines) {
   EXPECT_FLOAT_EQ(b[2], 20 + 21 + 22);
 }
 
+// 买卖力道: the day's active buying and selling volume so far and their difference, from the
+// ticks (a trade up from the last one buys, down sells, level counts half to each), or from the
+// minutes' price steps when there are no ticks.
+TEST_F(MinuteChart, BuySellForceWindowSplitsTheDaysVolume) {
+  const int32_t kinds[5] = {MWK_PRICE, MWK_FORCE, MWK_VOLUME, MWK_TREND, MWK_BREADTH};
+  std::copy(kinds, kinds + 5, view->m_minuteKinds);
+  StockRecord& s = Stock(10);
+  s.volume = 1000;
+  struct Case {
+    bool ticks;
+    std::vector<float> buy, sell;
+  } cases[] = {
+      {true, {25, 125, 125, 135}, {25, 55, 55, 65}},
+      {false, {50, 350, 350}, {50, 50, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    view->m_tickList.clear();
+    std::memset(s.minutes, 0, sizeof s.minutes);
+    if (c.ticks) {
+      Tick(At(9, 30, 10), 10.0f, 50);
+      Tick(At(9, 31, 10), 10.1f, 150);
+      Tick(At(9, 31, 40), 10.0f, 180);
+      Tick(At(9, 33, 0), 10.0f, 200);
+    } else {
+      const float price[3] = {10.0f, 10.2f, 10.1f}, vol[3] = {100, 400, 450};
+      for (int i = 0; i < 3; ++i) s.minutes[i].price = price[i], s.minutes[i].volume = vol[i];
+      s.lastMinuteIndex = 2;
+    }
+    chart->CalcMinuteData();
+    const SubWindowLines& force = chart->m_lines[1];
+    ASSERT_EQ(force.m_count, 3);
+    EXPECT_EQ(chart->m_windowTitle[1], zv::Utf8ToGbk("买卖力道"));
+    EXPECT_EQ(chart->m_lineNames[1][2], zv::Utf8ToGbk("买卖差"));
+    EXPECT_EQ(force.m_line[2].m_drawType, DRAW_COLORSTICK);
+    ASSERT_EQ(chart->m_lastBar + 1, static_cast<int>(c.buy.size()));
+    for (size_t i = 0; i < c.buy.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(force.m_line[0].m_values[i], c.buy[i]);
+      EXPECT_FLOAT_EQ(force.m_line[1].m_values[i], c.sell[i]);
+      EXPECT_FLOAT_EQ(force.m_line[2].m_values[i], c.buy[i] - c.sell[i]);
+    }
+  }
+}
+
 TEST_F(MinuteChart, MissingStockOrIndexLeavesTheSeries) {
   StockRecord& s = Stock(10);
   s.lastMinuteIndex = 1;
