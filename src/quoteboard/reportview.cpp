@@ -3,6 +3,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -127,7 +128,13 @@ void CPlimoReportView::BuildColumns() {
     for (int id = kRanges[s][0], c = 3; id <= kRanges[s][1]; ++id, ++c) sets[s][c] = id;
   }
   m_pGrid->SetFixedRowCount(1);
-  ShowColumnSet(CurrentColumnSet());
+  // A share or finance set left shown by an earlier session is all 0.00 while no base
+  // information is stored: the session then opens on the quote columns. Ctrl+W steps on from
+  // the set shown.
+  int set = CurrentColumnSet();
+  if (set != 0 && m_doc->m_stockData.BaseInfo().GetRecordCount() <= 0) set = 0;
+  m_nQuoteFinanceStep = set;
+  ShowColumnSet(set);
 }
 
 void CPlimoReportView::SetColumnFromId(int column, int id) {
@@ -162,9 +169,14 @@ void CPlimoReportView::ApplyColumnWidths() {
   layout.columnWidths[2] = 100;
   const int set = CurrentColumnSet();
   const int32_t* widths = set == 0 ? layout.columnWidths : m_doc->m_sysCfg.userWidths.widths;
+  const QFontMetrics metrics(m_pGrid->GetGridFont());
   for (int c = 1; c < m_pGrid->GetColumnCount() && c < 30; ++c) {
-    const int w = widths[c];
-    m_pGrid->SetColumnWidth(c, w >= 10 && w <= 1200 ? w : 60);
+    int w = widths[c] >= 10 && widths[c] <= 1200 ? widths[c] : 60;
+    // The share and finance sets come with 70-pixel defaults that cut "流通股本(万股)" and its
+    // kind: their captions set the floor (room for the sort arrow included).
+    if (set != 0 && c >= 3)
+      w = std::max(w, metrics.horizontalAdvance(zv::UiText(m_pGrid->GetItemText(0, c))) + 16);
+    m_pGrid->SetColumnWidth(c, std::min(w, 1200));
   }
 }
 

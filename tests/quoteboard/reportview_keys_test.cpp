@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QMenu>
@@ -232,6 +233,44 @@ TEST_F(BoardView, ColumnSetsCtrlWChoicesAndWidthsSurviveARestart) {
   next.OnCommand(181);  // restore
   EXPECT_EQ(next.Grid()->GetColumnId(4), kDefaultReportColumnIds[4]);
   g_pMainDoc = &f.doc;
+}
+
+// The share and finance sets show whole captions; a set left shown by an earlier session comes
+// back only where base information makes it more than a page of 0.00, and Ctrl+W steps on from
+// the set shown.
+TEST_F(BoardView, FinanceSetsShowWholeCaptionsAndReopenOnlyOverBaseInformation) {
+  const int stock = f.Add("600001", KIND_SH_A);
+  Open();
+  const QFontMetrics metrics(view->Grid()->GetGridFont());
+  for (int set = 1; set < 4; ++set) {
+    view->ShowColumnSet(set);
+    for (int c = 3; c < view->Grid()->GetColumnCount(); ++c) {
+      const QString caption = zv::UiText(view->Grid()->GetItemText(0, c));
+      EXPECT_GT(view->Grid()->GetColumnWidth(c), metrics.horizontalAdvance(caption)) << set << " " << caption.toStdString();
+    }
+  }
+  // Ctrl+W twice: the finance set, kept in the settings for the next session.
+  view->ShowColumnSet(0);
+  ASSERT_TRUE(view->OnBoardKey(Qt::Key_W, Qt::ControlModifier));
+  ASSERT_TRUE(view->OnBoardKey(Qt::Key_W, Qt::ControlModifier));
+  ASSERT_EQ(view->CurrentColumnSet(), 2);
+  view.reset();
+  struct Case {
+    bool baseInfo;
+    int opensOn, afterCtrlW;
+  } cases[] = {{false, 0, 1}, {true, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baseInfo);
+    if (c.baseInfo) {
+      ASSERT_NE(f.Base(stock), nullptr);
+    }
+    f.doc.m_sysCfg.reportLayout.currentColumnSet = 2;
+    Open();
+    EXPECT_EQ(view->CurrentColumnSet(), c.opensOn);
+    ASSERT_TRUE(view->OnBoardKey(Qt::Key_W, Qt::ControlModifier));
+    EXPECT_EQ(view->CurrentColumnSet(), c.afterCtrlW);
+    view.reset();
+  }
 }
 
 TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
