@@ -271,7 +271,13 @@ std::vector<BigBillEntry> CBigBillDlg::RangeEntries() const {
 void CBigBillDlg::LoadRange() {
   std::vector<BigBillEntry> entries;
   const BigBillRead r = ReadBigBillFile(zv::StorePath("cfg\\BigBill.ini"), entries);
-  if (r == BigBillRead::Missing) return;
+  if (r == BigBillRead::Missing) {
+    // The first opening: an empty range would watch nothing and show nothing, so the two A-share
+    // lists are watched until the user chooses (the range is saved on closing).
+    AddRangeEntry({KIND_SH_A, zv::Utf8ToGbk("上证A股")});
+    AddRangeEntry({KIND_SZ_A, zv::Utf8ToGbk("深证A股")});
+    return;
+  }
   if (r == BigBillRead::BadMagic) {
     Ask("不是大单管理信息文件!", "", zv::PB_OK, zv::PI_NONE);
     return;

@@ -374,6 +374,7 @@ class BigBillTest : public ::testing::Test, public zvtest::BoardFixture {
 TEST_F(BigBillTest, RangeSurvivesClosingAndKeepsTheEventsShown) {
   Add("600000", KIND_SH_A);
   Add("600001", KIND_SH_A);
+  ASSERT_TRUE(WriteBigBillFile(zv::StorePath("cfg\\BigBill.ini"), {}));  // a range the user emptied
   {
     CRhsData seed;
     for (int i = 0; i < 120; ++i) {
@@ -409,6 +410,36 @@ TEST_F(BigBillTest, RangeSurvivesClosingAndKeepsTheEventsShown) {
   ASSERT_TRUE(doc.m_stockData.FindStock("600001", r, KIND_SH_A));
   EXPECT_EQ(r->monitorFlag, 1);
   EXPECT_EQ(reopened.RangeEntries().size(), 2u);
+}
+
+// The first opening (no range file yet) watches the two A-share lists, so live big orders show
+// at once; a range the user emptied stays empty.
+TEST_F(BigBillTest, TheFirstOpeningWatchesTheAShareLists) {
+  const int sh = Add("600000", KIND_SH_A), sz = Add("000001", KIND_SZ_A), b = Add("900901", KIND_SH_B);
+  {
+    CBigBillDlg dlg(&doc);
+    const std::vector<BigBillEntry> range = dlg.RangeEntries();
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_EQ(range[0].data, KIND_SH_A);
+    EXPECT_EQ(range[1].data, KIND_SZ_A);
+    EXPECT_EQ(Stock(sh)->monitorFlag, 1);
+    EXPECT_EQ(Stock(sz)->monitorFlag, 1);
+    EXPECT_EQ(Stock(b)->monitorFlag, 0);
+    // A trade over the threshold at the ask is an event of the live feed.
+    Stock(sh)->volume = 1000;
+    Stock(sh)->ask[0] = {10.5f, 50};
+    QuoteRecord q{};
+    q.volume = 1300;
+    q.price = 10.5f;
+    dlg.Store()->DetectBigOrders(*Stock(sh), q, 0, static_cast<int32_t>(zv::Clock().Now()));
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.ShownCount(), 1);
+  }
+  ASSERT_TRUE(WriteBigBillFile(zv::StorePath("cfg\\BigBill.ini"), {}));
+  doc.m_stockData.ClearMonitorFlags();
+  CBigBillDlg again(&doc);
+  EXPECT_TRUE(again.RangeEntries().empty());
+  EXPECT_EQ(Stock(sh)->monitorFlag, 0);
 }
 
 TEST_F(BigBillTest, RefreshRulesTheTimerAndLocate) {
