@@ -78,6 +78,9 @@ CLoginDlg::CLoginDlg(ILoginHost& host, QWidget* parent) : QDialog(parent), m_hos
   m_progress->setValue(0);
   grid->addWidget(m_progress, 7, 0, 1, 2);
   connect(m_login, &QPushButton::clicked, this, &CLoginDlg::OnLogin);
+  // Return means 登录 wherever the focus is: a button that took the focus (登录 passes it on to
+  // 脱机 while it is disabled) must not become the default.
+  for (QPushButton* b : {m_offline, m_exit, m_netButton, m_passwordButton, m_selectButton}) b->setAutoDefault(false);
   connect(m_offline, &QPushButton::clicked, this, &CLoginDlg::OnOffline);
   connect(m_exit, &QPushButton::clicked, this, &CLoginDlg::OnExit);
   connect(m_netButton, &QPushButton::clicked, this, &CLoginDlg::OnNetSettings);
@@ -209,10 +212,12 @@ void CLoginDlg::ShowAgain(const std::string& welcomeGbk) {
   m_progress->setValue(0);
   m_status->setText(welcomeGbk.empty() ? QString::fromUtf8("欢迎使用Zorvan证券版本系列软件") : zv::UiText(welcomeGbk));
   m_login->setEnabled(true);
+  m_login->setDefault(true);
   m_exit->setText(QString::fromUtf8(m_host.FrameShown() && m_host.Connected() ? "取消" : "退出"));
   show();
   raise();
   activateWindow();
+  (m_user->text().isEmpty() ? m_user : m_password)->setFocus(Qt::OtherFocusReason);
 }
 
 void CLoginDlg::OnLogin() {

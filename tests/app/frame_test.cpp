@@ -351,6 +351,32 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsInAgain) {
   EXPECT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
 }
 
+// The first login by the button (it takes the focus and passes it on to 脱机 once disabled); the
+// login again opens with the password filled in (as a saved one is) and Return means 登录 there,
+// never the button the focus passed to.
+TEST_F(LoginTest, ReturnLogsInAgainAfterAFirstLoginByTheButton) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->activateWindow();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+  QTest::mouseClick(dlg->m_login, Qt::LeftButton);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Connected(); }));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
+  const int logins = frame->Session()->Counters().initPackages;
+  frame->ShowLoginDlg();
+  ASSERT_TRUE(dlg->isVisible());
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+  // The password as a saved one fills it in: Return at once, wherever the dialog put the focus.
+  dlg->m_password->setText("demo");
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  ASSERT_EQ(focus->window(), dlg);
+  QTest::keyClick(focus, Qt::Key_Return);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > logins; }));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
+}
+
 TEST_F(LoginTest, WrongPasswordShowsTheServersText) {
   ASSERT_NO_FATAL_FAILURE(Start());
   dlg->m_user->setText("demo");
