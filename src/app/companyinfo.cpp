@@ -1,5 +1,6 @@
 #include "app/companyinfo.h"
 
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ CCompanyInfoDlg::CCompanyInfoDlg(QWidget* parent) : QDialog(parent) {
   m_text = new QPlainTextEdit;
   m_text->setReadOnly(true);
   m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // F10 texts line their tables up in character cells.
+  m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_text);

@@ -16,6 +16,8 @@
 //   --web-port N          also serve the web role (0: any free port; "web-port=N" is printed)
 //   --data-notice         with the web role: every login gets RT_DATA_NOTICE naming its
 //                         ex-rights and financial files (power.dat, cwsj.fin)
+//   --f10-root DIR        writes generated F10 texts of every share under DIR/data/s?/f10
+//                         (the figures of cwsj.fin) before serving
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
 // slow-welcome MS, drop-all, connections, market-step SECONDS (the clock moves on, one step
 // of quotes goes out; answered "ok TIME QUOTES"), quit; "web ..." lines go to the web role, the
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include "downloadserver.h"
+#include "finance.h"
 #include "market.h"
 #include "platform/services.h"
 #include "quoteserver.h"
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
   std::time_t start = std::time(nullptr);
   double speed = 1.0;
   std::vector<std::string> alwaysMoving;
+  std::string f10Root;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -110,6 +114,9 @@ int main(int argc, char** argv) {
       webPort = std::atoi(value().c_str());
     } else if (a == "--data-notice") {
       dataNotice = true;
+    } else if (a == "--f10-root") {
+      f10Root = value();
+      if (f10Root.empty()) return Usage("--f10-root needs a folder");
     } else if (a == "--slow-welcome") {
       opt.slowWelcomeMs = std::atoi(value().c_str());
     } else {
@@ -124,6 +131,10 @@ int main(int argc, char** argv) {
   SyntheticMarket market(seed, clock);
   if (stocks) market.GrowTo(stocks);
   market.SetAlwaysMoving(std::move(alwaysMoving));
+  if (!f10Root.empty() && WriteF10Texts(market, f10Root) < 0) {
+    std::fprintf(stderr, "zorvan-testserver: cannot write the F10 texts under %s\n", f10Root.c_str());
+    return 1;
+  }
   QuoteServer server(market, clock, opt);
   if (!server.Listen(QString::fromStdString(listen), static_cast<quint16>(port))) {
     std::fprintf(stderr, "zorvan-testserver: cannot listen on %s:%d\n", listen.c_str(), port);

@@ -1,5 +1,7 @@
 #include "market.h"
 
+#include "finance.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -86,6 +88,11 @@ void SyntheticMarket::Add(const std::string& code, uint16_t market, const std::s
   s.name = nm;
   s.prevClose = prevClose;
   s.tick = prevClose < 2.0f ? 0.001f : 0.01f;
+  if (HasFinance(s)) {
+    float f[37];
+    FinanceFigures(s, f);
+    s.tradableShares = (s.kind == 2 || s.kind == 5 ? f[4] : f[6]) * 10000.0f;
+  }
   QuoteRecord& q = s.quote;
   std::memset(&q, 0, sizeof q);
   q.market = market;
@@ -193,15 +200,23 @@ void SyntheticMarket::TakeTrade(Security& s, float price, float lots, int32_t ti
   const int m = std::min(minutes, 239);
   s.minutePrice[static_cast<size_t>(m)] = price;
   s.minuteAmount[static_cast<size_t>(m)] = amount;
-  float basePrice = s.prevClose, baseAmount = 0;
+  s.minuteVolume[static_cast<size_t>(m)] = volume;
+  float basePrice = s.prevClose, baseAmount = 0, baseVolume = 0;
   for (int k = m - 5; k >= 0; --k)
     if (s.minutePrice[static_cast<size_t>(k)] > 0) {
       basePrice = s.minutePrice[static_cast<size_t>(k)];
       baseAmount = s.minuteAmount[static_cast<size_t>(k)];
+      baseVolume = s.minuteVolume[static_cast<size_t>(k)];
       break;
     }
   q.riseSpeed = basePrice > 0 ? (price - basePrice) / basePrice : 0.0f;
   q.spanAmount = amount - baseAmount;
+  // Turnover against the tradable capital the financial block serves: the day's as a ratio, the
+  // five minutes' in percent (volumes are in hands of 100 shares).
+  if (s.tradableShares > 0) {
+    q.turnoverRate = volume * 100.0f / s.tradableShares;
+    q.spanTurnover = (volume - baseVolume) * 100.0f / s.tradableShares * 100.0f;
+  }
   q.time = time;
   if (live) s.live.push_back(TickListItem{time, price, q.volume, q.amount, q.bidPrice[0], q.askPrice[0]});
 }

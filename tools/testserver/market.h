@@ -44,7 +44,9 @@ struct Security {
   int opening = 0;
   std::vector<TickListItem> live;
   // Price and amount at the end of each trading minute that had a trade (0: none).
-  std::vector<float> minutePrice = std::vector<float>(240, 0.0f), minuteAmount = std::vector<float>(240, 0.0f);
+  std::vector<float> minutePrice = std::vector<float>(240, 0.0f), minuteAmount = std::vector<float>(240, 0.0f),
+                     minuteVolume = std::vector<float>(240, 0.0f);
+  float tradableShares = 0;  // the financial block's tradable capital, shares (0: none)
 };
 
 class SyntheticMarket {

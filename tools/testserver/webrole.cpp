@@ -1,5 +1,7 @@
 #include "webrole.h"
 
+#include "finance.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -148,37 +150,9 @@ QByteArray WebRole::PowerBlock() const {
 QByteArray WebRole::CaiwuBlock() const {
   QByteArray out(8, '\0');
   for (const Security& s : m_market.Securities()) {
-    if (s.kind != 1 && s.kind != 2 && s.kind != 4 && s.kind != 5) continue;
-    uint32_t h = 2166136261u;
-    for (char c : s.code) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    const bool bShare = s.kind == 2 || s.kind == 5;
-    float f[37] = {};
-    const float total = 20000.0f + static_cast<float>(h % 480000u);
-    f[0] = total;
-    f[1] = total * 0.25f;                       // state
-    f[3] = total * 0.10f;                       // legal person
-    f[bShare ? 4 : 6] = total * 0.60f;          // tradable B or A shares
-    const float equity = total * (2.0f + static_cast<float>(h % 300u) / 100.0f);  // 10000 yuan
-    f[9] = equity * 25.0f;                      // total assets x 10
-    f[10] = equity * 12.0f;
-    f[11] = equity * 8.0f;
-    f[13] = equity * 2.0f;
-    f[14] = equity * 10.0f;
-    f[15] = equity * 5.0f;
-    f[16] = equity * 3.0f;
-    f[18] = equity * 10.0f;
-    f[19] = equity * 6.0f;                      // main revenue
-    f[20] = equity * 1.2f;                      // main profit
-    f[21] = equity * 0.1f;
-    f[27] = equity * 1.0f;                      // total profit
-    f[29] = equity * 0.8f;                      // net profit
-    f[30] = equity * 2.0f;
-    f[32] = equity * 0.08f / total;             // earnings per share
-    f[33] = equity / total;                     // net assets per share
-    f[17] = 0.3f * f[33];
-    f[31] = 0.2f * f[33];
-    f[35] = 40.0f;
-    f[36] = 8.0f;
+    if (!HasFinance(s)) continue;
+    float f[37];
+    FinanceFigures(s, f);
     QByteArray rec(166, '\0');
     std::memcpy(rec.data(), s.market == MARKET_SH ? "SH" : "SZ", 2);
     std::memcpy(rec.data() + 4, s.code.data(), std::min<size_t>(6, s.code.size()));

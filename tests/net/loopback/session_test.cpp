@@ -376,6 +376,7 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   ASSERT_NE(r, nullptr);
   const float volume = r->volume, high = r->high, low = r->low, price = r->price, open = r->open;
   const float riseSpeed = r->riseSpeed;
+  const float turnover = r->turnoverRate, spanTurnover = r->spanTurnover;
   // The book has volumes of its own on both sides, and the volume ratio comes from the history.
   EXPECT_NE(r->totalBidVolume, r->totalAskVolume);
   EXPECT_GT(r->volumeRatio, 0.0f);
@@ -397,6 +398,10 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   EXPECT_EQ(lo, low);
   // The rise speed: against the end of the minute five back (10:26, its third tick).
   EXPECT_FLOAT_EQ(riseSpeed, (price - ticks[170].price) / ticks[170].price);
+  // Turnover against the tradable capital: the day's as a ratio, the same five minutes' in percent.
+  EXPECT_GT(turnover, 0.0f);
+  EXPECT_LT(turnover, 1.0f);
+  EXPECT_NEAR(spanTurnover / turnover, (volume - ticks[170].volume) * 100 / volume, 1e-3);
 
   // The minutes are the same trades: each ends at its last tick.
   session->RequestMinuteData("600000", KIND_SH_A);

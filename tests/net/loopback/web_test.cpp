@@ -8,7 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "datastore/caiwufile.h"
+#include "datastore/stockkind.h"
 #include "net/datanotice.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/datanoticetask.h"
@@ -260,3 +269,126 @@ TEST_F(Web, DataNoticeOnTheGuiThreadFetchesOnAWorkerAndAppliesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server on 127.0.0.1 that answers one request with canned bytes and hangs up.
+class OneReplyServer {
+ public:
+  explicit OneReplyServer(std::string reply) : m_reply(std::move(reply)) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 1) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) != 1) return;
+      const int c = ::accept(m_fd, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buf[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 10000) != 1) break;
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      (void)!::write(c, m_reply.data(), m_reply.size());
+      ::close(c);
+    });
+  }
+  ~OneReplyServer() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  std::string m_reply;
+  int m_fd = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+}  // namespace
+
+// A reply that ends before its body does is a failure, never an empty or partial success.
+TEST_F(Web, AReplyCutShortIsAFailure) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    int expected;
+  } cases[] = {
+      {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 5},
+      {"fewer bytes than Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhello", -1},
+      {"Content-Length and no body", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n", -1},
+      {"chunked without its last chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n5\r\nwor", -1},
+      {"chunked without the closing chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneReplyServer server(c.reply);
+    ASSERT_GT(server.Port(), 0);
+    std::string out = "stale";
+    EXPECT_EQ(web.HttpGet("http://127.0.0.1:" + std::to_string(server.Port()) + "/power.dat", out, 1024), c.expected);
+    EXPECT_EQ(out, c.expected > 0 ? "hello" : "");
+  }
+}
+
+// The F10 texts the server writes into a demo root read back as the figures its financial block
+// serves: F10 shows a page, and the figures reach the base information either way.
+TEST_F(Web, GeneratedF10TextsCarryTheFinancialBlocksFigures) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0", "--f10-root", root.path()});
+  ASSERT_GT(server.WebPort(), 0);
+  std::string block;
+  ASSERT_GT(web.HttpGet(Base(server) + "cwsj.fin", block, kDataFileRoom), 8);
+  CSessionStores stores;
+  ASSERT_TRUE(stores.Open());
+  CRealTimeData& table = stores.Doc().m_stockData;
+  std::vector<std::pair<std::string, int>> stocks;
+  for (size_t off = 8; off + FXJ_CAIWU_RECORD_BYTES <= block.size(); off += FXJ_CAIWU_RECORD_BYTES) {
+    const std::string code(block.data() + off + 4, 6);
+    const int kind = GetStockKind(block[off + 1] == 'H' ? MARKET_SH : MARKET_SZ, code);
+    stocks.emplace_back(code, kind);
+    table.AddOrRenameStock(code.c_str(), "x", "x", kind);
+  }
+  ASSERT_GE(stocks.size(), 4u);
+  std::vector<BaseInfoFinance> fromText;
+  for (const auto& [code, kind] : stocks) {
+    StockRecord* r = nullptr;
+    ASSERT_GT(table.FindStock(code.c_str(), r, kind), 0);
+    std::string text;
+    ASSERT_TRUE(zv::ReadWholeFile(root.file(std::string("data/") + (code[0] == '6' || code[0] == '9' ? "sh" : "sz") +
+                                            "/f10/" + code + ".TXT"),
+                                  text))
+        << code;
+    table.ImportStockF10(r);
+    const BaseInfoRecord* b = table.LinkedBaseInfo(r);
+    ASSERT_NE(b, nullptr);
+    fromText.push_back(b->fin);
+  }
+  ASSERT_GT(ImportFxjCaiwuBytes(table, block), 0);
+  for (size_t i = 0; i < stocks.size(); ++i) {
+    SCOPED_TRACE(stocks[i].first);
+    StockRecord* r = nullptr;
+    table.FindStock(stocks[i].first.c_str(), r, stocks[i].second);
+    const BaseInfoFinance& served = table.LinkedBaseInfo(r)->fin;
+    const BaseInfoFinance& text = fromText[i];
+    EXPECT_GT(text.totalShares, 0.0f);
+    EXPECT_NEAR(text.totalShares, served.totalShares, 0.01);
+    EXPECT_NEAR(text.tradableAShares, served.tradableAShares, 0.01);
+    EXPECT_NEAR(text.totalAssets, served.totalAssets, served.totalAssets * 1e-6 + 0.01);
+    EXPECT_NEAR(text.netProfit, served.netProfit, served.netProfit * 1e-6 + 0.01);
+    EXPECT_NEAR(text.earningsPerShare, served.earningsPerShare, 0.001);
+    EXPECT_NEAR(text.netAssetsPerShareImported, served.netAssetsPerShareImported, 0.01);
+    EXPECT_GT(text.netAssetsPerShareImported, 0.0f);
+  }
+}
