@@ -13,8 +13,14 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "app/framecommands.h"
 #include "app/infopages.h"
@@ -806,3 +812,289 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an item did, seen from outside: prompts, windows that appeared (modal ones closed as
+// they open), the active view, pages, and the frame's own toggles.
+class EffectWatch {
+ public:
+  EffectWatch(CMainFrame& frame, apptest::Recorder& prompt) : m_frame(frame), m_prompt(prompt) {
+    m_frame.openWebPage = [this](const WebPageRequest& r) { m_seen.insert("web:" + r.title); };
+    m_frame.runDownloadModal = [this](CDownloadDlg&) {
+      m_seen.insert("window:CDownloadDlg");
+      return 0;
+    };
+    m_modal.setInterval(10);
+    QObject::connect(&m_modal, &QTimer::timeout, [this] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        m_seen.insert(std::string("window:") + w->metaObject()->className());
+        m_seen.insert("title:" + w->windowTitle().toStdString());
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else w->close();
+      }
+    });
+  }
+
+  std::set<std::string> Run(const std::function<void()>& trigger) {
+    m_seen.clear();
+    const size_t prompts = m_prompt.asked.size();
+    std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) shown.insert(w);
+    QWidget* active = m_frame.ActiveView();
+    const int views = m_frame.MdiArea()->subWindowList().size();
+    const bool status = m_frame.statusBar()->isVisible();
+    const bool full = m_frame.IsFullScreen();
+    m_modal.start();
+    trigger();
+    QCoreApplication::processEvents();
+    m_modal.stop();
+    for (size_t i = prompts; i < m_prompt.asked.size(); ++i) m_seen.insert("prompt:" + m_prompt.asked[i]);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !shown.count(w) && w->windowType() != Qt::ToolTip && !qobject_cast<QMenu*>(w)) {
+        m_seen.insert(std::string("window:") + w->metaObject()->className());
+        m_seen.insert("title:" + w->windowTitle().toStdString());
+        if (w != &m_frame) w->hide();  // hidden, not closed: closing the login would end the program
+      }
+    if (m_frame.ActiveView() != active || m_frame.MdiArea()->subWindowList().size() != views) {
+      QWidget* now = m_frame.ActiveView();
+      m_seen.insert(std::string("view:") + (now ? now->metaObject()->className() : "none"));
+    }
+    if (m_frame.statusBar()->isVisible() != status) m_seen.insert("status bar");
+    if (m_frame.IsFullScreen() != full) m_seen.insert("full screen");
+    return m_seen;
+  }
+
+ private:
+  CMainFrame& m_frame;
+  apptest::Recorder& m_prompt;
+  QTimer m_modal;
+  std::set<std::string> m_seen;
+};
+
+std::string Joined(const std::set<std::string>& s) {
+  std::string out;
+  for (const std::string& x : s) out += (out.empty() ? "" : " | ") + x;
+  return out;
+}
+
+}  // namespace
+
+// The board as a user sees it: tab, list, column set and ids, paging, rows and sort.
+std::string BoardState(CPlimoReportView& b) {
+  std::string out = std::to_string(b.CurrentTab()) + "/" + std::to_string(b.m_nShMarket) + "/" +
+                    std::to_string(b.m_nSzMarket) + "/" + std::to_string(b.CurrentColumnSet()) + "/" +
+                    std::to_string(b.m_bAutoPageTurn) + "/" + std::to_string(b.GetPageRowCount()) + "/" +
+                    std::to_string(b.Grid()->GetSortColumn()) + "/";
+  for (int c = 0; c < b.Grid()->GetColumnCount(); ++c) out += std::to_string(b.Grid()->GetColumnId(c)) + ",";
+  return out;
+}
+
+// Every enabled item of the frame's menu bar does its work, seen from outside (a prompt, a window,
+// the active view, the board, a toggle); every other item is greyed. Each item runs over the board
+// with its first row in focus.
+TEST_F(MenuTest, EveryEnabledMenuItemDoesItsWork) {
+  frame->resize(1000, 700);
+  frame->show();
+  EffectWatch watch(*frame, prompt);
+  const std::string offline = "prompt:当前未连接到服务器，无法查看！";
+  CPlimoDoc& doc = frame->Stores().Doc();
+  StockRecord* first = nullptr;
+  ASSERT_GT(doc.m_stockData.FindStock("600000", first, KIND_SH_A), 0);
+  struct Case {
+    int id;
+    std::string what;                      // what must be among the effects seen
+    std::function<void()> prepare = {};    // a state the item changes
+    std::function<bool()> check = {};      // and what must hold afterwards
+  };
+  const std::vector<Case> cases = {
+      {ID_ADD_WATCH_ALL, "prompt:把\"600000\"添加到自选股?"},
+      {ID_CHART_DAY, "view:CPlimoKlineShowView"},
+      {ID_RELOGIN, "window:CLoginDlg"},
+      {ID_APP_EXIT, "prompt:提示：是否要退出系统？"},
+      {ID_VIEW_STATUS_BAR, "status bar"},
+      {52797, "board"},
+      {32895, "board", {}, [&] { return board->m_bAutoPageTurn; }},
+      {32931, "board", [&] { board->ShowColumnSet(1); }, [&] { return board->CurrentColumnSet() == 0; }},
+      {32932, "board", {}, [&] { return board->CurrentColumnSet() == 1; }},
+      {32933, "board", {}, [&] { return board->CurrentColumnSet() == 2; }},
+      {32934, "board", {}, [&] { return board->CurrentColumnSet() == 3; }},
+      {ID_COMPANY_INFO, "prompt:没有该股票的基本资料。"},
+      {32973, "board"},
+      {32935, "board", [&] { board->ShowColumnSet(2); }, [&] { return board->CurrentColumnSet() == 0; }},
+      {ID_WATCH_PAGE, "board", {}, [&] { return board->CurrentTab() == REPORT_TAB_WATCH; }},
+      {ID_NINE_SHOW, "window:CNineShowDlg"},
+      {ID_NINE_SHOW_VIEW, "view:CNineShowView"},
+      {ID_TOGGLE_FULLSCREEN, "full screen", {}, [&] { return frame->IsFullScreen() && frame->OnCommand(ID_TOGGLE_FULLSCREEN); }},
+      {ID_CONDITION_PICK, "title:条件选股"},
+      {ID_PICK_TEST, "title:条件选股评测"},
+      {ID_FORMULA_MANAGER, "title:公式管理"},
+      {ID_DATA_MANAGE, "title:数据管理"},
+      {ID_SECTOR_MANAGE, "title:板块管理"},
+      {ID_WATCH_TYPES, "title:自选股管理"},
+      {ID_BIG_BILL_CMD, "window:CBigBillDlg"},
+      {32829, "prompt:没有设置委托路径，请先在系统选项中设置委托程序路径。"},
+      {ID_INVEST_ACCOUNTS, "title:用户登录"},
+      {ID_DATA_DOWNLOAD, "window:CDownloadDlg"},
+      {ID_CLEAR_TODAY, "", [&] { first->price = 12.5f; }, [&] { return first->price == 0; }},
+      {ID_SETTINGS_SHEET, "title:属性设置"},
+      {57664, "prompt:Zorvan\n版本"},
+      {ID_RISK_TIP, "", {}, [&] { return riskTipRuns == 1; }},
+  };
+  std::map<int, const Case*> byId;
+  for (const Case& c : cases) byId[c.id] = &c;
+  for (const MainMenuRow& r : MainMenuRows())  // the information pages: offline they say so
+    if (r.id && InfoPageOfCommand(r.id, nullptr, nullptr)) byId.emplace(r.id, nullptr);
+  // The desktop's calculator is started, not tested: its item is enabled exactly when one exists.
+  bool calculator = false;
+  for (const char* name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"})
+    calculator |= !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+
+  int ran = 0;
+  for (const MainMenuRow& r : MainMenuRows()) {
+    if (r.level == 0 || !r.id) continue;
+    SCOPED_TRACE(std::to_string(r.id) + " " + r.text);
+    QAction* a = Item(r.id);
+    ASSERT_NE(a, nullptr);
+    frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(board));
+    board->m_nShMarket = 1;  // 类型转换 moves the tab to another list
+    board->ShowPage(REPORT_TAB_SH);
+    board->Grid()->SetFocusRow(1);
+    emit qobject_cast<QMenu*>(a->parent())->aboutToShow();
+    if (r.id == ID_CALCULATOR) {
+      EXPECT_EQ(a->isEnabled(), calculator);
+      continue;
+    }
+    const auto known = byId.find(r.id);
+    if (!a->isEnabled()) {
+      EXPECT_TRUE(known == byId.end()) << "greyed although its work is built";
+      continue;
+    }
+    ASSERT_TRUE(known != byId.end()) << "enabled, but no one said what it does";
+    const Case* c = known->second;
+    if (c && c->prepare) c->prepare();
+    const std::string before = BoardState(*board);
+    std::set<std::string> seen = watch.Run([&] { a->trigger(); });
+    if (BoardState(*board) != before) seen.insert("board");
+    ++ran;
+    const std::string what = c ? c->what : offline;
+    if (!what.empty()) {
+      bool found = false;
+      for (const std::string& s : seen) found |= s.rfind(what, 0) == 0;
+      EXPECT_TRUE(found) << "wanted " << what << ", saw " << Joined(seen);
+    }
+    if (c && c->check) {
+      EXPECT_TRUE(c->check()) << Joined(seen);
+    }
+  }
+  EXPECT_EQ(ran, static_cast<int>(byId.size()));
+}
+
+// The board's own menus, opened over the first row of Shanghai A and of the watch list, and over a
+// column header: every enabled item does its work (a prompt, a window, the board or a list changes).
+TEST_F(MenuTest, EveryEnabledBoardMenuItemDoesItsWork) {
+  frame->resize(1000, 700);
+  frame->show();
+  EffectWatch watch(*frame, prompt);
+  CPlimoDoc& doc = frame->Stores().Doc();
+  // A sector to add to, and the first stock on the watch list.
+  ASSERT_TRUE(doc.m_blockStore.IsOpen());
+  StockListItem member{};
+  std::strcpy(member.code, "000001");
+  member.kind = KIND_SZ_A;
+  std::string sector;
+  ASSERT_EQ(doc.m_blockStore.AddNewBlock(zv::Utf8ToGbk("测试板块"), 0, {member}, &sector), 1);
+  BaseInfoRecord* base = nullptr;
+  ASSERT_TRUE(doc.m_stockData.GetBaseInfo("600000", KIND_SH_A, base));  // sectors take stocks with it
+  // Before each item: a state it changes.
+  auto prepare = [&](const QString& text) {
+    if (text == QString::fromUtf8("行情显示")) board->ShowColumnSet(3);
+    if (text == QString::fromUtf8("测试板块")) doc.m_blockStore.RemoveStockFromBlock("600000", KIND_SH_A, sector.c_str());
+  };
+  auto ensureWatched = [&] {
+    board->ShowPage(REPORT_TAB_WATCH);
+    if (board->GetPageRowCount() > 0) return;
+    prompt.answers = {zv::PA_YES};
+    board->ShowPage(REPORT_TAB_SH);
+    board->Grid()->SetFocusRow(1);
+    board->OnCommand(32779);
+  };
+  ensureWatched();
+  auto lists = [&] {
+    std::string out;
+    std::vector<StockListItem> items;
+    doc.m_blockStore.GetChooseMarkedStocks(items);
+    out += std::to_string(items.size()) + "/";
+    std::vector<std::string> blocks;
+    doc.m_blockStore.GetBlockNameList(blocks);
+    for (const std::string& b : blocks) {
+      items.clear();
+      doc.m_blockStore.GetStocksOfBlockByName(items, b.c_str());
+      out += std::to_string(items.size()) + ",";
+    }
+    return out;
+  };
+  auto runAll = [&](const std::function<QMenu*()>& open, const char* where) {
+    std::unique_ptr<QMenu> probe(open());
+    ASSERT_TRUE(probe) << where;
+    std::vector<std::pair<QString, bool>> items;
+    std::function<void(QMenu*)> collect = [&](QMenu* m) {
+      for (QAction* a : m->actions()) {
+        if (a->menu()) {
+          if (a->isEnabled()) collect(a->menu());
+        } else if (a->data().isValid() && !a->isSeparator()) {
+          items.emplace_back(a->text(), a->isEnabled() && !a->isChecked());
+        }
+      }
+    };
+    collect(probe.get());
+    ASSERT_FALSE(items.empty()) << where;
+    // Removing the row from its page comes last: the other items need the row.
+    std::stable_partition(items.begin(), items.end(),
+                          [](const auto& item) { return item.first != QString::fromUtf8("从该页中删除"); });
+    for (const auto& [text, enabled] : items) {
+      if (!enabled) continue;
+      SCOPED_TRACE(std::string(where) + ": " + text.toStdString());
+      // A fresh menu over the same place for every item, as the user opens it each time.
+      std::unique_ptr<QMenu> menu(open());
+      QAction* a = nullptr;
+      std::function<void(QMenu*)> find = [&](QMenu* m) {
+        for (QAction* x : m->actions()) {
+          if (x->menu()) find(x->menu());
+          else if (!a && x->text() == text) a = x;
+        }
+      };
+      find(menu.get());
+      ASSERT_NE(a, nullptr);
+      ASSERT_TRUE(a->isEnabled());
+      prepare(text);
+      const std::string boardBefore = BoardState(*board), listsBefore = lists();
+      std::set<std::string> seen = watch.Run([&] { emit menu->triggered(a); });
+      if (BoardState(*board) != boardBefore) seen.insert("board");
+      if (lists() != listsBefore) seen.insert("lists");
+      EXPECT_FALSE(seen.empty()) << "nothing happened";
+    }
+  };
+  runAll([&] {
+    frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(board));
+    board->ShowPage(REPORT_TAB_SH);
+    board->ShowColumnSet(0);
+    board->Grid()->SetFocusRow(1);
+    return board->BuildContextMenu(1);
+  }, "Shanghai A row");
+  runAll([&] {
+    frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(board));
+    ensureWatched();
+    board->ShowPage(REPORT_TAB_WATCH);
+    board->ShowColumnSet(0);
+    board->Grid()->SetFocusRow(1);
+    return board->BuildContextMenu(1);
+  }, "watch-list row");
+  runAll([&] {
+    frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(board));
+    board->ShowPage(REPORT_TAB_SH);
+    board->ShowColumnSet(0);
+    return board->BuildColumnMenu(5);
+  }, "column header");
+}
