@@ -221,17 +221,18 @@ void CLoginDlg::ShowAgain(const std::string& welcomeGbk) {
 }
 
 void CLoginDlg::OnLogin() {
-  m_busy = true;
-  if (m_host.FrameShown() && m_host.Connected()) m_host.CloseConnection();
   const std::string user = G(m_user->text().trimmed());
   const std::string password = G(m_password->text());
   const int index = CurrentServer();
   const std::string problem = CheckLoginInput(user, password, index >= 0 ? &m_servers[index] : nullptr);
   if (!problem.empty()) {
+    // Refused input leaves a running session as it is.
     const bool empty = problem == "用户名和密码不能为空。";
     Warn(problem.c_str(), empty ? "提示" : "错误", empty ? zv::PI_INFO : zv::PI_WARNING);
     return;
   }
+  m_busy = true;
+  if (m_host.FrameShown() && m_host.Connected()) m_host.CloseConnection();
   const ServerEntry server = m_servers[index];
   SaveUser(user);
   SaveServer(server.address, server.port);

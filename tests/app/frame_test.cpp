@@ -377,6 +377,26 @@ TEST_F(LoginTest, ReturnLogsInAgainAfterAFirstLoginByTheButton) {
   EXPECT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
 }
 
+// 登录 at the login again with the password left empty is refused before anything else: the
+// running session stays connected.
+TEST_F(LoginTest, RefusedInputAtTheLoginAgainKeepsTheSession) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Connected(); }));
+  frame->ShowLoginDlg();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+  dlg->m_password->clear();
+  prompt.asked.clear();
+  dlg->OnLogin();
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"用户名和密码不能为空。"});
+  QTest::qWait(200);
+  EXPECT_TRUE(frame->Connected());
+  EXPECT_TRUE(dlg->m_login->isEnabled());
+}
+
 TEST_F(LoginTest, WrongPasswordShowsTheServersText) {
   ASSERT_NO_FATAL_FAILURE(Start());
   dlg->m_user->setText("demo");
