@@ -358,13 +358,15 @@ void CVekKlineMin1::CalcMinuteData() {
         if (!v.m_tickList.empty()) {
           TickForceByMinute(v.m_tickList, buy, sell, MINUTE_SLOTS);
         } else {
-          // Without the ticks a minute's volume goes by its price step: up buys, down sells.
+          // Without the ticks a minute's volume goes by its price step from the last traded price:
+          // up buys, down sells, level counts half to each.
+          float before = m_preClose;
           for (int s = 0; s <= last; ++s) {
-            const float before = s > 0 ? e[s - 1].price : m_preClose;
-            const float p = e[s].price;
+            const float p = e[s].price > 0 ? e[s].price : before;
             const float vol = m_minuteVolume[s];
-            buy[s] = p > 0 && p > before ? vol : p > 0 && p < before ? 0 : vol / 2;
+            buy[s] = p > before ? vol : p < before ? 0 : vol / 2;
             sell[s] = vol - buy[s];
+            before = p;
           }
         }
         for (int s = 0; s <= last; ++s) {

@@ -183,7 +183,7 @@ TEST_F(MinuteChart, BuySellForceWindowSplitsTheDaysVolume) {
     std::vector<float> buy, sell;
   } cases[] = {
       {true, {25, 125, 125, 135}, {25, 55, 55, 65}},
-      {false, {50, 350, 350}, {50, 50, 100}},
+      {false, {50, 350, 350, 350}, {50, 50, 50, 100}},  // a minute without a trade between
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ticks);
@@ -195,9 +195,9 @@ TEST_F(MinuteChart, BuySellForceWindowSplitsTheDaysVolume) {
       Tick(At(9, 31, 40), 10.0f, 180);
       Tick(At(9, 33, 0), 10.0f, 200);
     } else {
-      const float price[3] = {10.0f, 10.2f, 10.1f}, vol[3] = {100, 400, 450};
-      for (int i = 0; i < 3; ++i) s.minutes[i].price = price[i], s.minutes[i].volume = vol[i];
-      s.lastMinuteIndex = 2;
+      const float price[4] = {10.0f, 10.2f, 0, 10.1f}, vol[4] = {100, 400, 400, 450};
+      for (int i = 0; i < 4; ++i) s.minutes[i].price = price[i], s.minutes[i].volume = vol[i];
+      s.lastMinuteIndex = 3;
     }
     chart->CalcMinuteData();
     const SubWindowLines& force = chart->m_lines[1];
