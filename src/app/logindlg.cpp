@@ -217,10 +217,12 @@ void CLoginDlg::ShowAgain(const std::string& welcomeGbk) {
   show();
   raise();
   activateWindow();
-  (m_user->text().isEmpty() ? m_user : m_password)->setFocus(Qt::OtherFocusReason);
+  // The login again: the focus where the user types, not on a button the last login left it on.
+  if (m_host.FrameShown()) (m_user->text().isEmpty() ? m_user : m_password)->setFocus(Qt::OtherFocusReason);
 }
 
 void CLoginDlg::OnLogin() {
+  m_busy = true;
   const std::string user = G(m_user->text().trimmed());
   const std::string password = G(m_password->text());
   const int index = CurrentServer();
@@ -231,7 +233,6 @@ void CLoginDlg::OnLogin() {
     Warn(problem.c_str(), empty ? "提示" : "错误", empty ? zv::PI_INFO : zv::PI_WARNING);
     return;
   }
-  m_busy = true;
   if (m_host.FrameShown() && m_host.Connected()) m_host.CloseConnection();
   const ServerEntry server = m_servers[index];
   SaveUser(user);
