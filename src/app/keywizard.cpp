@@ -187,7 +187,7 @@ KeyWizardItem MakeIndicatorEntry(const std::string& name,
   const bool latin = !name.empty() && IsLatinOrDigit(name[0]);
   CopyField(item.key, sizeof item.key, latin ? name : (initials ? initials(name) : std::string()));
   std::string text = name;
-  if (latin) text += name.size() <= 4 ? "\xD6\xB8\xB1\xEA" : "\xCF\xDF";  // 指标 / 线
+  if (latin) text += name.size() <= 4 ? zv::Utf8ToGbk("指标") : zv::Utf8ToGbk("线");
   CopyField(item.name, sizeof item.name, CutGbk(text, sizeof item.name - 1));
   item.entryKind = 3;
   return item;

@@ -135,16 +135,17 @@ void CVekKlineShowKline::DrawCellTitle(QPainter& dc, const QRect& part, bool min
     colour = price > s->prevClose ? COLOR_UP : COLOR_DOWN;
   }
   char quote[96];
-  std::snprintf(quote, sizeof quote, "%6.2f \xd5\xc7\xb5\xf8:%5.2f%% %6.2f", static_cast<double>(price),
+  std::snprintf(quote, sizeof quote, zv::Utf8ToGbk("%6.2f 涨跌:%5.2f%% %6.2f").c_str(), static_cast<double>(price),
                 static_cast<double>(pct), static_cast<double>(change));
   Text(dc, left + 100, y, quote, Qt::AlignLeft, QtColor(colour), &row);
   const float turnover = s->turnoverRate * 100;
   char trade[96];
   if (minuteCell && turnover > 9999)
-    std::snprintf(trade, sizeof trade, "\xcf\xd6\xca\xd6:%8.0f \xbb\xbb\xca\xd6\xc2\xca:     ", static_cast<double>(s->curVolume));
+    std::snprintf(trade, sizeof trade, zv::Utf8ToGbk("现手:%8.0f 换手率:     ").c_str(),
+                  static_cast<double>(s->curVolume));
   else
-    std::snprintf(trade, sizeof trade, "\xcf\xd6\xca\xd6:%8.0f \xbb\xbb\xca\xd6\xc2\xca:%5.2f%%", static_cast<double>(s->curVolume),
-                  static_cast<double>(turnover));
+    std::snprintf(trade, sizeof trade, zv::Utf8ToGbk("现手:%8.0f 换手率:%5.2f%%").c_str(),
+                  static_cast<double>(s->curVolume), static_cast<double>(turnover));
   Text(dc, left + 260, y, trade, Qt::AlignLeft, QtColor(COLOR_TEXT), &row);
   dc.restore();
 }

@@ -132,7 +132,7 @@ bool CBlockStore::ReadBlockDef() {
     if (!zv::WriteFileAtomic(path, "", 0)) return false;
     zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("板块定义文件丢失，已建立空的板块定义文件。"));
   }
-  Log("\xb6\xc1\xc8\xa1\xb0\xe5\xbf\xe9\xb6\xa8\xd2\xe5\xce\xc4\xbc\xfe");  // 读取板块定义文件
+  Log(zv::Utf8ToGbk("读取板块定义文件"));
   if (!zv::ReadWholeFile(path, text)) return false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -144,7 +144,7 @@ bool CBlockStore::ReadBlockDef() {
     }
     pos = end + 1;
   }
-  Log("\xb6\xc1\xc8\xa1\xb0\xe5\xbf\xe9\xce\xc4\xbc\xfe");  // 读取板块文件
+  Log(zv::Utf8ToGbk("读取板块文件"));
   return true;
 }
 
@@ -1036,7 +1036,7 @@ int CBlockStore::GetStockArrayXML(const std::string& list, std::vector<StockList
   std::vector<std::string> codes;
   GetChooseStockCodes(list, codes);
   // GetStockArrayXML：%s,%d
-  Log("GetStockArrayXML\xa3\xba" + list + "," + std::to_string(codes.size()));
+  Log(zv::Utf8ToGbk("GetStockArrayXML：") + list + "," + std::to_string(codes.size()));
   if (codes.empty()) return 0;
   for (int32_t i : m_pStockPoint) {
     const BlockStockRecord* r = RecordNo(i);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "datastore/stockkind.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -20,18 +21,12 @@ CKlineDataFile* g_pSzMin5Kline = nullptr;
 
 namespace {
 
-// "数据时间错误，是否继续写入？"
-const char* const kFutureBarQuestion =
-    "\xCA\xFD\xBE\xDD\xCA\xB1\xBC\xE4\xB4\xED\xCE\xF3\xA3\xAC\xCA\xC7\xB7\xF1\xBC\xCC\xD0\xF8\xD0\xB4\xC8\xEB\xA3\xBF";
+const std::string kFutureBarQuestion = zv::Utf8ToGbk("数据时间错误，是否继续写入？");
 // "K线文件 %s 已损坏，已另存为 %s，并新建了空文件。"
-// "打开上海日线文件时出错", "打开深圳日线文件时出错"
-const char* const kShDayOpenError = "\xB4\xF2\xBF\xAA\xC9\xCF\xBA\xA3\xC8\xD5\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
-const char* const kSzDayOpenError = "\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA\xC8\xD5\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
-// "打开上海5分钟K线文件时出错", "打开深圳5分钟K线文件时出错 "
-const char* const kShMinOpenError =
-    "\xB4\xF2\xBF\xAA\xC9\xCF\xBA\xA3" "5\xB7\xD6\xD6\xD3K\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
-const char* const kSzMinOpenError =
-    "\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA" "5\xB7\xD6\xD6\xD3K\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED ";
+const std::string kShDayOpenError = zv::Utf8ToGbk("打开上海日线文件时出错");
+const std::string kSzDayOpenError = zv::Utf8ToGbk("打开深圳日线文件时出错");
+const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件时出错");
+const std::string kSzMinOpenError = zv::Utf8ToGbk("打开深圳5分钟K线文件时出错 ");
 
 int g_dayRetention = KLINE_RETENTION_UNLIMITED;
 int g_min5Retention = KLINE_RETENTION_UNLIMITED;
@@ -885,7 +880,7 @@ bool OpenKlineFiles() {
     int kind;
     uint16_t market;
     const char* path;
-    const char* error;
+    const std::string& error;
   } slots[] = {
       {&g_pShDayKline, KLINE_FILE_DAY, MARKET_SH, "Data\\sh\\day_kline.dat", kShDayOpenError},
       {&g_pSzDayKline, KLINE_FILE_DAY, MARKET_SZ, "Data\\sz\\day_kline.dat", kSzDayOpenError},

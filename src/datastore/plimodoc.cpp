@@ -255,15 +255,10 @@ bool CPlimoDoc::CreateFolders() {
 bool CPlimoDoc::ReadSettings() {
   switch (ReadSysCfg(m_sysCfg, zv::StorePath("cfg\\sysCfg.dat"))) {
     case SYSCFG_READ_BAD_MAGIC:
-      // 打开系统配置文件错误，请联系程序供应商！
-      zv::Prompt().Ask("\xb4\xf2\xbf\xaa\xcf\xb5\xcd\xb3\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xb4\xed\xce\xf3\xa3\xac"
-                       "\xc7\xeb\xc1\xaa\xcf\xb5\xb3\xcc\xd0\xf2\xb9\xa9\xd3\xa6\xc9\xcc\xa3\xa1",
-                       "", zv::PB_OK, zv::PI_ERROR);
+      zv::Prompt().Ask(zv::Utf8ToGbk("打开系统配置文件错误，请联系程序供应商！"), "", zv::PB_OK, zv::PI_ERROR);
       return false;
     case SYSCFG_READ_IO_ERROR:
-      // 读取系统配置文件失败！
-      zv::Prompt().Ask("\xb6\xc1\xc8\xa1\xcf\xb5\xcd\xb3\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\xa3\xa1", "",
-                       zv::PB_OK, zv::PI_WARNING);
+      zv::Prompt().Ask(zv::Utf8ToGbk("读取系统配置文件失败！"), "", zv::PB_OK, zv::PI_WARNING);
       return true;
     default:
       return true;

@@ -19,14 +19,11 @@ constexpr int32_t kMaxCapacity = 1000000;
 
 size_t FileBytesFor(int32_t capacity) { return kHeaderSize + static_cast<size_t>(capacity) * kRecordSize; }
 
-// 打开实时行情数据出错
-const char* const kMsgOpen = "\xB4\xF2\xBF\xAA\xCA\xB5\xCA\xB1\xD0\xD0\xC7\xE9\xCA\xFD\xBE\xDD\xB3\xF6\xB4\xED";
-// 将文件数据映射入内存时出错
-const char* const kMsgMap = "\xBD\xAB\xCE\xC4\xBC\xFE\xCA\xFD\xBE\xDD\xD3\xB3\xC9\xE4\xC8\xEB\xC4\xDA\xB4\xE6\xCA\xB1\xB3\xF6\xB4\xED";
-// 投票
-const char* const kVoting = "\xCD\xB6\xC6\xB1";
+const std::string kMsgOpen = zv::Utf8ToGbk("打开实时行情数据出错");
+const std::string kMsgMap = zv::Utf8ToGbk("将文件数据映射入内存时出错");
+const std::string kVoting = zv::Utf8ToGbk("投票");
 
-void Message(const char* text, int icon = zv::PI_NONE) { zv::Prompt().Ask(text, "", zv::PB_OK, icon); }
+void Message(const std::string& text, int icon = zv::PI_NONE) { zv::Prompt().Ask(text, "", zv::PB_OK, icon); }
 
 bool ContainsGbk(std::string_view text, std::string_view needle) {
   for (size_t i = 0; i + needle.size() <= text.size();

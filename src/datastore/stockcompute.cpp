@@ -379,11 +379,14 @@ void CStockDataCompute::NoteRecentStock(StockRecord* r) {
 
 void CStockDataCompute::CheckBigBill(StockRecord* r) {
   if (!r) return;
+  // Converted once: this runs for every quote record.
+  static const std::string kTypes[3] = {zv::Utf8ToGbk("大单买入"), zv::Utf8ToGbk("大单卖出"),
+                                        zv::Utf8ToGbk("内部撮合")};
   const char* type;
   switch (r->tradeDirection) {
-    case 0: type = "\xB4\xF3\xB5\xA5\xC2\xF2\xC8\xEB"; break;  // 大单买入
-    case 1: type = "\xB4\xF3\xB5\xA5\xC2\xF4\xB3\xF6"; break;  // 大单卖出
-    case 2: type = "\xC4\xDA\xB2\xBF\xB4\xE9\xBA\xCF"; break;  // 内部撮合
+    case 0: type = kTypes[0].c_str(); break;
+    case 1: type = kTypes[1].c_str(); break;
+    case 2: type = kTypes[2].c_str(); break;
     default: return;
   }
   if (r->kind != 1 && r->kind != 2 && r->kind != 4 && r->kind != 5) return;
@@ -529,8 +532,7 @@ int CStockDataCompute::UpdateChuquanData(const void* items, int count, size_t by
     }
     BaseInfoRecord* info = nullptr;
     if (!m_table->GetBaseInfo(code.c_str(), kind, info)) {
-      zv::WriteLog("\xD4\xF6\xBC\xD3\xB9\xC9\xC6\xB1\xBB\xF9\xB1\xBE\xD7\xCA\xC1\xCF\xBF\xD5\xBC\xE4\xC7\xF8\xD3\xF2"
-                   "\xCA\xB1\xB3\xF6\xB4\xED\xA3\xA1");  // 增加股票基本资料空间区域时出错！
+      zv::WriteLog(zv::Utf8ToGbk("增加股票基本资料空间区域时出错！"));
       return i;
     }
     info->chuquanCount = 0;

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char kSongTi[] = "\xCB\xCE\xCC\xE5";  // 宋体
-const char kPickedCaption[] = "\xCC\xF5\xBC\xFE\xB9\xC9\xC6\xB1";  // 条件股票
+const std::string kSongTi = zv::Utf8ToGbk("宋体");
+const std::string kPickedCaption = zv::Utf8ToGbk("条件股票");
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
@@ -65,7 +65,7 @@ void SetFont(LogFontRecord& f, int32_t height, int32_t weight) {
   f.lfOutPrecision = 4;
   f.lfQuality = 2;
   f.lfPitchAndFamily = 0x22;
-  std::memcpy(f.lfFaceName, kSongTi, sizeof kSongTi);
+  std::memcpy(f.lfFaceName, kSongTi.c_str(), kSongTi.size() + 1);
 }
 
 void SetSlot(ChartWindowSlot& slot, float ratio, const char* name) {
@@ -96,7 +96,7 @@ SysSettings::SysSettings() {
   baseFont.lfOutPrecision = 4;
   baseFont.lfQuality = 2;
   baseFont.lfPitchAndFamily = 0x22;
-  std::memcpy(baseFont.lfFaceName, kSongTi, sizeof kSongTi);
+  std::memcpy(baseFont.lfFaceName, kSongTi.c_str(), kSongTi.size() + 1);
   params.dayKeepDays = 0;
   params.min5KeepDays = 15;
   params.multiDayDefault = 50;
@@ -194,7 +194,7 @@ SysCfgRead ReadSysCfg(SysSettings& s, const std::string& path, bool repair) {
       f1.lfHeight = 14;
       f1.lfWeight = 400;
       std::memset(f1.lfFaceName, 0, sizeof f1.lfFaceName);
-      std::memcpy(f1.lfFaceName, kSongTi, sizeof kSongTi);
+      std::memcpy(f1.lfFaceName, kSongTi.c_str(), kSongTi.size() + 1);
     }
     for (auto& w : s.userWidths.widths)
       if (w < 10 || w > 1200) w = 60;
@@ -243,7 +243,7 @@ void ResetBaseFont(LogFontRecord& f) {
   f.lfClipPrecision = 0;
   f.lfQuality = 2;
   f.lfPitchAndFamily = 0x22;
-  std::memcpy(f.lfFaceName, kSongTi, sizeof kSongTi);
+  std::memcpy(f.lfFaceName, kSongTi.c_str(), kSongTi.size() + 1);
 }
 
 const int32_t kDefaultReportColumnIds[30] = {
@@ -256,7 +256,7 @@ void ApplyReportLayoutDefaults(SysSettings& s) {
   // fresh values (ids -1, which the board shows as its default set).
   if (r.marker != REPORT_LAYOUT_MARKER) {
     std::memset(r.pickedCaption, 0, sizeof r.pickedCaption);
-    std::memcpy(r.pickedCaption, kPickedCaption, sizeof kPickedCaption);
+    std::memcpy(r.pickedCaption, kPickedCaption.c_str(), kPickedCaption.size() + 1);
     for (auto& id : r.columnIds) id = -1;
     r.currentColumnSet = 0;
     for (int i = 0; i < 30; ++i) r.columnWidths[i] = 70;

@@ -12,6 +12,7 @@
 
 #include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -469,14 +470,10 @@ std::unique_ptr<CTickDataFile> g_shTicks, g_szTicks;
 
 const char kLiveSh[] = "Data\\sh\\tick.dat";
 const char kLiveSz[] = "Data\\sz\\tick.dat";
-// 打开文件时出错，请关闭程序后，删除文件 data\sh\tick.dat
-const char kOpenShError[] =
-    "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED\xA3\xAC\xC7\xEB\xB9\xD8\xB1\xD5\xB3\xCC\xD0\xF2"
-    "\xBA\xF3\xA3\xAC\xC9\xBE\xB3\xFD\xCE\xC4\xBC\xFE data\\sh\\tick.dat ";
-// 打开文件时出错
-const char kOpenSzError[] = "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED";
+const std::string kOpenShError = zv::Utf8ToGbk("打开文件时出错，请关闭程序后，删除文件 data\\sh\\tick.dat ");
+const std::string kOpenSzError = zv::Utf8ToGbk("打开文件时出错");
 
-std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const char* error) {
+std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const std::string& error) {
   const std::string path = zv::StorePath(rel);
   zv::MakeDirs(std::filesystem::path(path).parent_path().string());
   auto f = std::make_unique<CTickDataFile>(market, true);

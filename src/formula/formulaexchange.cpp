@@ -7,6 +7,7 @@
 #include "formula/blockcipher.h"
 #include "formula/formulalib.h"
 #include "platform/archive.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/securerandom.h"
 #include "platform/services.h"
@@ -87,9 +88,8 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
   if (total == 0) return false;
   if (FileNameOf(path).find('.') == std::string::npos) path += ".ts";
   if (zv::FileExists(path)) {
-    // 文件已存在，要覆盖吗？
-    int a = zv::Prompt().Ask(path + "\xCE\xC4\xBC\xFE\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xD2\xAA\xB8\xB2\xB8\xC7\xC2\xF0\xA3\xBF",
-                             "\xB5\xBC\xB3\xF6\xB9\xAB\xCA\xBD", zv::PB_YESNO, zv::PI_QUESTION);  // 导出公式
+    int a = zv::Prompt().Ask(path + zv::Utf8ToGbk("文件已存在，要覆盖吗？"), zv::Utf8ToGbk("导出公式"), zv::PB_YESNO,
+                             zv::PI_QUESTION);
     if (a != zv::PA_YES) return false;
   }
   zv::ArchiveWriter ar;
@@ -131,14 +131,11 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
     return false;
   }
   if (static_cast<size_t>(written) < total) {
-    // 部分完全加密的公式不允许导出！
-    zv::Notifier().Notify(zv::PI_WARNING,
-                          "\xB2\xBF\xB7\xD6\xCD\xEA\xC8\xAB\xBC\xD3\xC3\xDC\xB5\xC4\xB9\xAB\xCA\xBD"
-                          "\xB2\xBB\xD4\xCA\xD0\xED\xB5\xBC\xB3\xF6\xA3\xA1");
+    zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("部分完全加密的公式不允许导出！"));
   }
   // 一共在文件里写了 N 个公式
-  zv::Notifier().Notify(zv::PI_INFO, "\xD2\xBB\xB9\xB2\xD4\xDA\xCE\xC4\xBC\xFE\xC0\xEF\xD0\xB4\xC1\xCB" +
-                                         std::to_string(written) + "\xB8\xF6\xB9\xAB\xCA\xBD");
+  zv::Notifier().Notify(zv::PI_INFO,
+                        zv::Utf8ToGbk("一共在文件里写了") + std::to_string(written) + zv::Utf8ToGbk("个公式"));
   std::string bytes = std::move(ar.Data());
   if (written > 0 && fullProtect) {
     ScrambleFormularBody(bytes);
@@ -156,11 +153,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
-      // 文件不存在或文件只读！请把文件设为可写属性！
-      zv::Notifier().Notify(zv::PI_ERROR,
-                            "\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xCE\xC4\xBC\xFE\xD6\xBB\xB6\xC1"
-                            "\xA3\xA1\xC7\xEB\xB0\xD1\xCE\xC4\xBC\xFE\xC9\xE8\xCE\xAA\xBF\xC9\xD0\xB4\xCA\xF4"
-                            "\xD0\xD4\xA3\xA1");
+      zv::Notifier().Notify(zv::PI_ERROR, zv::Utf8ToGbk("文件不存在或文件只读！请把文件设为可写属性！"));
     }
     return false;
   }
@@ -198,7 +191,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
         std::unique_ptr<CFormularContent> f = CFormularContent::ReadObject(ar);
         if (mode == 0) mode = 1;
         if (serverSide) {
-          f->m_group = "\xB7\xFE\xCE\xF1\xB6\xCB\xCC\xD8\xC9\xAB\xD6\xB8\xB1\xEA";  // 服务端特色指标
+          f->m_group = zv::Utf8ToGbk("服务端特色指标");
           f->m_block.serverId = FORMULAR_SERVER_ID;
           if (f->m_block.passwordFlag == 0) f->m_block.passwordFlag = 1;
           if (f->m_password.empty()) f->m_password = FormularServerPassword();
@@ -216,9 +209,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
           continue;
         }
         if (interactive && mode < 2) {
-          // 公式已存在，是否要覆盖？
-          int a = ImportFormularPrompt().AskOverwrite(
-              f->m_name + "\xB9\xAB\xCA\xBD\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xCA\xC7\xB7\xF1\xD2\xAA\xB8\xB2\xB8\xC7\xA3\xBF");
+          int a = ImportFormularPrompt().AskOverwrite(f->m_name + zv::Utf8ToGbk("公式已存在，是否要覆盖？"));
           mode = (a == IImportFormularPrompt::OVERWRITE || a == IImportFormularPrompt::OVERWRITE_ALL) ? a : 0;
         }
         if (mode != 0) ReplaceAt(at, std::move(f));

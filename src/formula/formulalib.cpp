@@ -9,6 +9,7 @@
 #include "formula/systemformulas.h"
 #include "platform/archive.h"
 #include "platform/damagedfile.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -26,13 +27,9 @@ struct LayoutSwitch {
   ~LayoutSwitch() { g_bFormularExtLayout = false; }
 };
 
-const char* const kExcludedNames[] = {
-    "\xBF\xB4\xB6\xCC\xD7\xF6\xB3\xA4",  // 看短做长
-    "\xC9\xA2\xBB\xA7\xD7\xBD\xD7\xAF",  // 散户捉庄
-    "\xB8\xFA\xD7\xAF\xCB\xB3\xD7\xAF",  // 跟庄顺庄
-    "\xD5\xC7\xB5\xF8\xD6\xDC\xC6\xDA",  // 涨跌周期
-    "\xD6\xF7\xC1\xA6\xBF\xD8\xC5\xCC",  // 主力控盘
-    "\xB3\xAD\xB5\xD7\xCC\xD3\xB6\xA5",  // 抄底逃顶
+const std::string kExcludedNames[] = {
+    zv::Utf8ToGbk("看短做长"), zv::Utf8ToGbk("散户捉庄"), zv::Utf8ToGbk("跟庄顺庄"),
+    zv::Utf8ToGbk("涨跌周期"), zv::Utf8ToGbk("主力控盘"), zv::Utf8ToGbk("抄底逃顶"),
 };
 
 CFormularContent* Ptr(const std::unique_ptr<CFormularContent>& f) { return f.get(); }
@@ -87,7 +84,7 @@ int FormularLibraryKind(int kind) {
 
 bool IsExcludedFormularName(const std::string& name) {
   if (name.empty()) return true;
-  for (const char* n : kExcludedNames)
+  for (const std::string& n : kExcludedNames)
     if (name == n) return true;
   return false;
 }
@@ -168,9 +165,7 @@ bool SaveLibrary(const std::string& path, const List& list) {
     ok = false;
   }
   if (!ok) {
-    // 保存公式库失败：
-    zv::Notifier().Notify(zv::PI_ERROR,
-                          "\xB1\xA3\xB4\xE6\xB9\xAB\xCA\xBD\xBF\xE2\xCA\xA7\xB0\xDC\xA3\xBA" + path);
+    zv::Notifier().Notify(zv::PI_ERROR, zv::Utf8ToGbk("保存公式库失败：") + path);
   }
   return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "formula/blockcipher.h"
 #include "platform/archive.h"
+#include "platform/gbk.h"
 #include "platform/securerandom.h"
 
 bool g_bFormularExtLayout = false;
@@ -84,7 +85,7 @@ void CFormularContent::SyncPeriodParams() {
 
 std::string CFormularContent::GetNoteText() const {
   if (!m_protect2.empty() || !m_fullProtect.empty()) return {};
-  if (m_block.passwordFlag != 0) return "\xB4\xCB\xB9\xAB\xCA\xBD\xB1\xBB\xC3\xDC\xC2\xEB\xB1\xA3\xBB\xA4\xA3\xA1";  // 此公式被密码保护！
+  if (m_block.passwordFlag != 0) return zv::Utf8ToGbk("此公式被密码保护！");
   return m_source;
 }
 

@@ -131,7 +131,7 @@ struct FormularContentData {
   std::string m_fullProtect;  // 16: full-protection marker
   std::string m_reserved17;
   std::string m_reserved18;
-  std::string m_group;        // 19: "\xC6\xE4\xCB\xFC" (其它) is the default group
+  std::string m_group;        // 19: "其它" is the default group
   std::string m_term;         // 20: short, medium or long term, or empty
   std::string m_reserved21;
 

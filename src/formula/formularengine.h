@@ -195,7 +195,7 @@ class CFormularEngine {
 
  private:
   struct Operand;
-  int Fail(const char* text, int pos);
+  int Fail(const std::string& text, int pos);
   int Emit(int code, int pos);
   void Record(int cls, int pos);
   int RegisterLine(const std::string& name);

@@ -42,7 +42,7 @@ int TruncConst(double d) {
 
 }  // namespace
 
-int CFormularEngine::Fail(const char* text, int pos) {
+int CFormularEngine::Fail(const std::string& text, int pos) {
   m_errorText = text;
   return pos;
 }

@@ -1,72 +1,43 @@
 #pragma once
 // The engine's messages, GBK bytes.
+#include "platform/gbk.h"
+
 namespace fmsg {
-inline constexpr const char* kIllegalChar = "\xB7\xC7\xB7\xA8\xD7\xD6\xB7\xFB";  // 非法字符
-inline constexpr const char* kTooManyFloats =
-    "\xB8\xA1\xB5\xE3\xCA\xFD\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 浮点数个数超出
-inline constexpr const char* kTooManyInts =
-    "\xD5\xFB\xCA\xFD\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 整数个数超出
-inline constexpr const char* kRedefined =
-    "\xB1\xE4\xC1\xBF\xD6\xD8\xB8\xB4\xB6\xA8\xD2\xE5\xBB\xF2\xD3\xEB\xB2\xCE\xCA\xFD\xCD\xAC"
-    "\xC3\xFB";  // 变量重复定义或与参数同名
-inline constexpr const char* kNameTooLong =
-    "\xD6\xD0\xBC\xE4\xB1\xE4\xC1\xBF\xC3\xFB\xB2\xBB\xC4\xDC\xB4\xF3\xD3\xDA"
-    "36\xCE\xBB";  // 中间变量名不能大于36位
-inline constexpr const char* kBadEndChar =
-    "\xBD\xE1\xCA\xF8\xD7\xD6\xB7\xFB\xCE\xAA\xB7\xC7\xB7\xA8\xD7\xD6\xB7\xFB\xA3\xA1";  // 结束字符为非法字符！
-inline constexpr const char* kTooManyVars =
-    "\xD6\xD0\xBC\xE4\xB1\xE4\xC1\xBF\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 中间变量个数超出
-inline constexpr const char* kTooManyLines =
-    "\xB7\xB5\xBB\xD8\xB1\xE4\xC1\xBF\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 返回变量个数超出
-inline constexpr const char* kIllegalName = "\xB7\xC7\xB7\xA8\xB1\xE4\xC1\xBF";  // 非法变量
-inline constexpr const char* kIllegalEnd = "\xB7\xC7\xB7\xA8\xBD\xE1\xCA\xF8 ";  // 非法结束
-inline constexpr const char* kIllegalOperator =
-    "\xB7\xC7\xB7\xA8\xD4\xCB\xCB\xE3\xB7\xFB";  // 非法运算符
-inline constexpr const char* kReservedWord =
-    "\xD6\xD0\xBC\xE4\xB1\xE4\xC1\xBF\xB2\xBB\xC4\xDC\xD3\xC3\xCF\xB5\xCD\xB3\xB1\xA3\xC1\xF4"
-    "\xD7\xD6";  // 中间变量不能用系统保留字
-inline constexpr const char* kBadVariable =
-    "\xD6\xD0\xBC\xE4\xB1\xE4\xC1\xBF\xB2\xBB\xBA\xCF\xB7\xA8";  // 中间变量不合法
-inline constexpr const char* kRefUnclosed =
-    "\xD2\xFD\xD3\xC3\xCE\xDE\xC6\xA5\xC5\xE4\xB7\xFB";  // 引用无匹配符
-inline constexpr const char* kUnclosed = "\xCE\xDE\xC6\xA5\xC5\xE4\xB7\xFB";  // 无匹配符
-inline constexpr const char* kMissingOperand = "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD";  // 缺少参数
-inline constexpr const char* kMissingOperator =
-    "\xC8\xB1\xC9\xD9\xD4\xCB\xCB\xE3\xB7\xFB";  // 缺少运算符
-inline constexpr const char* kIllegalOperation = "\xB7\xC7\xB7\xA8\xD4\xCB\xCB\xE3";  // 非法运算
-inline constexpr const char* kExtraClose =
-    "\xC0\xA8\xBA\xC5\xB2\xBB\xC6\xA5\xC5\xE4,\xB6\xE0)";  // 括号不匹配,多)
-inline constexpr const char* kExtraOpen =
-    "\xC0\xA8\xBA\xC5\xB2\xBB\xC6\xA5\xC5\xE4,\xB6\xE0(";  // 括号不匹配,多(
-inline constexpr const char* kRefMissing =
-    "\xD2\xFD\xD3\xC3\xB5\xC4\xD6\xB8\xB1\xEA\xB2\xBB\xB4\xE6\xD4\xDA";  // 引用的指标不存在
-inline constexpr const char* kRefLineMissing =
-    "\xD2\xFD\xD3\xC3\xB5\xC4\xD6\xB8\xB1\xEA\xB5\xC4\xD7\xD3\xCF\xEE\xB2\xBB\xB4\xE6\xD4"
-    "\xDA";  // 引用的指标的子项不存在
-inline constexpr const char* kArgCount =
-    "\xB2\xCE\xCA\xFD\xB8\xF6\xCA\xFD\xD3\xD0\xCE\xF3";  // 参数个数有误
-inline constexpr const char* kMissingBracket = "\xC8\xB1\xC0\xA8\xBA\xC5";  // 缺括号
-inline constexpr const char* kPeriodName =
-    "\xB7\xB5\xBB\xD8\xB1\xE4\xC1\xBF\xC3\xFB\xB3\xC6\xB2\xBB\xC4\xDC\xD3\xC3\xCF\xB5\xCD\xB3"
-    "\xB9\xD8\xBC\xFC\xD7\xD6";  // 返回变量名称不能用系统关键字
-inline constexpr const char* kSecondRun =
-    "\xB9\xAB\xCA\xBD\xD6\xD8\xD0\xC2\xB5\xF7\xD3\xC3\xB1\xD8\xD0\xEB\xB3\xF5\xCA\xBC\xBB\xAF"
-    "--SETNEW";  // 公式重新调用必须初始化--SETNEW
-inline constexpr const char* kRunError = "\xD4\xCB\xD0\xD0\xB4\xED\xCE\xF3";  // 运行错误
-inline constexpr const char* kRefArgCount =
-    "\xD2\xFD\xD3\xC3\xB5\xC4\xB9\xAB\xCA\xBD\xB5\xC4\xB2\xCE\xCA\xFD\xB8\xF6\xCA\xFD\xC3\xBB"
-    "\xD3\xD0\xD5\xD2\xB5\xBD";  // 引用的公式的参数个数没有找到
+inline const std::string kIllegalChar = zv::Utf8ToGbk("非法字符");
+inline const std::string kTooManyFloats = zv::Utf8ToGbk("浮点数个数超出");
+inline const std::string kTooManyInts = zv::Utf8ToGbk("整数个数超出");
+inline const std::string kRedefined = zv::Utf8ToGbk("变量重复定义或与参数同名");
+inline const std::string kNameTooLong = zv::Utf8ToGbk("中间变量名不能大于36位");
+inline const std::string kBadEndChar = zv::Utf8ToGbk("结束字符为非法字符！");
+inline const std::string kTooManyVars = zv::Utf8ToGbk("中间变量个数超出");
+inline const std::string kTooManyLines = zv::Utf8ToGbk("返回变量个数超出");
+inline const std::string kIllegalName = zv::Utf8ToGbk("非法变量");
+inline const std::string kIllegalEnd = zv::Utf8ToGbk("非法结束 ");  // 非法结束
+inline const std::string kIllegalOperator = zv::Utf8ToGbk("非法运算符");
+inline const std::string kReservedWord = zv::Utf8ToGbk("中间变量不能用系统保留字");
+inline const std::string kBadVariable = zv::Utf8ToGbk("中间变量不合法");
+inline const std::string kRefUnclosed = zv::Utf8ToGbk("引用无匹配符");
+inline const std::string kUnclosed = zv::Utf8ToGbk("无匹配符");
+inline const std::string kMissingOperand = zv::Utf8ToGbk("缺少参数");
+inline const std::string kMissingOperator = zv::Utf8ToGbk("缺少运算符");
+inline const std::string kIllegalOperation = zv::Utf8ToGbk("非法运算");
+inline const std::string kExtraClose = zv::Utf8ToGbk("括号不匹配,多)");
+inline const std::string kExtraOpen = zv::Utf8ToGbk("括号不匹配,多(");
+inline const std::string kRefMissing = zv::Utf8ToGbk("引用的指标不存在");
+inline const std::string kRefLineMissing = zv::Utf8ToGbk("引用的指标的子项不存在");
+inline const std::string kArgCount = zv::Utf8ToGbk("参数个数有误");
+inline const std::string kMissingBracket = zv::Utf8ToGbk("缺括号");
+inline const std::string kPeriodName = zv::Utf8ToGbk("返回变量名称不能用系统关键字");
+inline const std::string kSecondRun = zv::Utf8ToGbk("公式重新调用必须初始化--SETNEW");
+inline const std::string kRunError = zv::Utf8ToGbk("运行错误");
+inline const std::string kRefArgCount = zv::Utf8ToGbk("引用的公式的参数个数没有找到");
 // A formula that refers to itself, directly or through others.
-inline constexpr const char* kRefCycle = "\xB9\xAB\xCA\xBD\xD1\xAD\xBB\xB7\xD2\xFD\xD3\xC3";  // 公式循环引用
+inline const std::string kRefCycle = zv::Utf8ToGbk("公式循环引用");
 // Limits of the engine's tables.
-inline constexpr const char* kStatementTooLong = "\xD3\xEF\xBE\xE4\xB9\xFD\xB3\xA4";  // 语句过长
-inline constexpr const char* kNumberTooLong =
-    "\xCA\xFD\xD7\xD6\xCE\xBB\xCA\xFD\xB3\xAC\xB3\xF6";  // 数字位数超出
-inline constexpr const char* kTooManyStrings =
-    "\xD7\xD6\xB7\xFB\xB4\xAE\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 字符串个数超出
-inline constexpr const char* kTooManyRefs =
-    "\xD2\xFD\xD3\xC3\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 引用个数超出
-inline constexpr const char* kTooManyColours =
-    "\xD1\xD5\xC9\xAB\xB8\xF6\xCA\xFD\xB3\xAC\xB3\xF6";  // 颜色个数超出
-inline constexpr const char* kProgramTooLong = "\xB9\xAB\xCA\xBD\xB9\xFD\xB3\xA4";  // 公式过长
+inline const std::string kStatementTooLong = zv::Utf8ToGbk("语句过长");
+inline const std::string kNumberTooLong = zv::Utf8ToGbk("数字位数超出");
+inline const std::string kTooManyStrings = zv::Utf8ToGbk("字符串个数超出");
+inline const std::string kTooManyRefs = zv::Utf8ToGbk("引用个数超出");
+inline const std::string kTooManyColours = zv::Utf8ToGbk("颜色个数超出");
+inline const std::string kProgramTooLong = zv::Utf8ToGbk("公式过长");
 }  // namespace fmsg

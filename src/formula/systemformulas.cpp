@@ -1,5 +1,7 @@
 #include "formula/systemformulas.h"
 
+#include "platform/gbk.h"
+
 // Indicators written in the formula language from their textbook definitions. The
 // list is in ascending name order, as the document keeps its lists.
 
@@ -12,7 +14,7 @@ struct SystemParam {
 
 struct SystemFormula {
   const char* name;
-  const char* description;
+  const char* description;  // UTF-8, as is the group
   const char* group;
   int mainChart;
   int paramCount;
@@ -23,68 +25,204 @@ struct SystemFormula {
 };
 
 const SystemFormula kIndicators[] = {
-    // ARBR 人气意愿指标 (能量指标)
-    {"ARBR", "\xC8\xCB\xC6\xF8\xD2\xE2\xD4\xB8\xD6\xB8\xB1\xEA", "\xC4\xDC\xC1\xBF\xD6\xB8\xB1\xEA", 0, 1, {{"N", 2.0f, 300.0f, 26.0f}}, 0, {},
-     "AR:SUM(HIGH-OPEN,N)/SUM(OPEN-LOW,N)*100;\nBR:SUM(MAX(0,HIGH-REF(CLOSE,1)),N)/SUM(MAX(0,REF(CLOSE,1)-LOW),N)*100;"},
-    // BBI 多空指数 (趋势指标)
-    {"BBI", "\xB6\xE0\xBF\xD5\xD6\xB8\xCA\xFD", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 1, 4, {{"M1", 1.0f, 100.0f, 3.0f}, {"M2", 1.0f, 100.0f, 6.0f}, {"M3", 1.0f, 100.0f, 12.0f}, {"M4", 1.0f, 100.0f, 24.0f}}, 0, {},
+    {"ARBR",
+     "人气意愿指标",
+     "能量指标",
+     0,
+     1,
+     {{"N", 2.0f, 300.0f, 26.0f}},
+     0,
+     {},
+     "AR:SUM(HIGH-OPEN,N)/SUM(OPEN-LOW,N)*100;\nBR:SUM(MAX(0,HIGH-REF(CLOSE,1)),N)/"
+     "SUM(MAX(0,REF(CLOSE,1)-LOW),N)*100;"},
+    {"BBI",
+     "多空指数",
+     "趋势指标",
+     1,
+     4,
+     {{"M1", 1.0f, 100.0f, 3.0f}, {"M2", 1.0f, 100.0f, 6.0f}, {"M3", 1.0f, 100.0f, 12.0f}, {"M4", 1.0f, 100.0f, 24.0f}},
+     0,
+     {},
      "BBI:(MA(CLOSE,M1)+MA(CLOSE,M2)+MA(CLOSE,M3)+MA(CLOSE,M4))/4;"},
-    // BIAS 乖离率 (超买超卖)
-    {"BIAS", "\xB9\xD4\xC0\xEB\xC2\xCA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 3, {{"N1", 1.0f, 300.0f, 6.0f}, {"N2", 1.0f, 300.0f, 12.0f}, {"N3", 1.0f, 300.0f, 24.0f}}, 1, {0.0f},
-     "BIAS1:(CLOSE-MA(CLOSE,N1))/MA(CLOSE,N1)*100;\nBIAS2:(CLOSE-MA(CLOSE,N2))/MA(CLOSE,N2)*100;\nBIAS3:(CLOSE-MA(CLOSE,N3))/MA(CLOSE,N3)*100;"},
-    // BOLL 布林线 (压力支撑)
-    {"BOLL", "\xB2\xBC\xC1\xD6\xCF\xDF", "\xD1\xB9\xC1\xA6\xD6\xA7\xB3\xC5", 1, 2, {{"M", 2.0f, 120.0f, 20.0f}, {"P", 1.0f, 10.0f, 2.0f}}, 0, {},
+    {"BIAS",
+     "乖离率",
+     "超买超卖",
+     0,
+     3,
+     {{"N1", 1.0f, 300.0f, 6.0f}, {"N2", 1.0f, 300.0f, 12.0f}, {"N3", 1.0f, 300.0f, 24.0f}},
+     1,
+     {0.0f},
+     "BIAS1:(CLOSE-MA(CLOSE,N1))/MA(CLOSE,N1)*100;\nBIAS2:(CLOSE-MA(CLOSE,N2))/"
+     "MA(CLOSE,N2)*100;\nBIAS3:(CLOSE-MA(CLOSE,N3))/MA(CLOSE,N3)*100;"},
+    {"BOLL",
+     "布林线",
+     "压力支撑",
+     1,
+     2,
+     {{"M", 2.0f, 120.0f, 20.0f}, {"P", 1.0f, 10.0f, 2.0f}},
+     0,
+     {},
      "BOLL:MA(CLOSE,M);\nUB:BOLL+P*STD(CLOSE,M);\nLB:BOLL-P*STD(CLOSE,M);"},
-    // CCI 顺势指标 (超买超卖)
-    {"CCI", "\xCB\xB3\xCA\xC6\xD6\xB8\xB1\xEA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 1, {{"N", 2.0f, 100.0f, 14.0f}}, 2, {-100.0f, 100.0f},
+    {"CCI",
+     "顺势指标",
+     "超买超卖",
+     0,
+     1,
+     {{"N", 2.0f, 100.0f, 14.0f}},
+     2,
+     {-100.0f, 100.0f},
      "TYP:=(HIGH+LOW+CLOSE)/3;\nCCI:(TYP-MA(TYP,N))/(0.015*AVEDEV(TYP,N));"},
-    // CR 带状能量线 (能量指标)
-    {"CR", "\xB4\xF8\xD7\xB4\xC4\xDC\xC1\xBF\xCF\xDF", "\xC4\xDC\xC1\xBF\xD6\xB8\xB1\xEA", 0, 1, {{"N", 2.0f, 300.0f, 26.0f}}, 0, {},
+    {"CR",
+     "带状能量线",
+     "能量指标",
+     0,
+     1,
+     {{"N", 2.0f, 300.0f, 26.0f}},
+     0,
+     {},
      "MID:=REF(HIGH+LOW,1)/2;\nCR:SUM(MAX(0,HIGH-MID),N)/SUM(MAX(0,MID-LOW),N)*100;"},
-    // DMA 平均差 (趋势指标)
-    {"DMA", "\xC6\xBD\xBE\xF9\xB2\xEE", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 0, 3, {{"N1", 2.0f, 60.0f, 10.0f}, {"N2", 2.0f, 250.0f, 50.0f}, {"M", 1.0f, 100.0f, 10.0f}}, 0, {},
+    {"DMA",
+     "平均差",
+     "趋势指标",
+     0,
+     3,
+     {{"N1", 2.0f, 60.0f, 10.0f}, {"N2", 2.0f, 250.0f, 50.0f}, {"M", 1.0f, 100.0f, 10.0f}},
+     0,
+     {},
      "DIF:MA(CLOSE,N1)-MA(CLOSE,N2);\nDIFMA:MA(DIF,M);"},
-    // DMI 趋向指标 (趋势指标)
-    {"DMI", "\xC7\xF7\xCF\xF2\xD6\xB8\xB1\xEA", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 0, 2, {{"N", 2.0f, 100.0f, 14.0f}, {"M", 1.0f, 100.0f, 6.0f}}, 0, {},
-     "TR:=SUM(MAX(MAX(HIGH-LOW,ABS(HIGH-REF(CLOSE,1))),ABS(LOW-REF(CLOSE,1))),N);\nHD:=HIGH-REF(HIGH,1);\nLD:=REF(LOW,1)-LOW;\nDMP:=SUM(IF(HD>0 AND HD>LD,HD,0),N);\nDMM:=SUM(IF(LD>0 AND LD>HD,LD,0),N);\nPDI:DMP*100/TR;\nMDI:DMM*100/TR;\nADX:MA(ABS(MDI-PDI)/(MDI+PDI)*100,M);\nADXR:(ADX+REF(ADX,M))/2;"},
-    // EXPMA 指数平均线 (趋势指标)
-    {"EXPMA", "\xD6\xB8\xCA\xFD\xC6\xBD\xBE\xF9\xCF\xDF", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 1, 2, {{"M1", 1.0f, 250.0f, 12.0f}, {"M2", 1.0f, 250.0f, 50.0f}}, 0, {},
+    {"DMI",
+     "趋向指标",
+     "趋势指标",
+     0,
+     2,
+     {{"N", 2.0f, 100.0f, 14.0f}, {"M", 1.0f, 100.0f, 6.0f}},
+     0,
+     {},
+     "TR:=SUM(MAX(MAX(HIGH-LOW,ABS(HIGH-REF(CLOSE,1))),ABS(LOW-REF(CLOSE,1))),N);\nHD:=HIGH-REF(HIGH,1);\nLD:=REF(LOW,"
+     "1)-LOW;\nDMP:=SUM(IF(HD>0 AND HD>LD,HD,0),N);\nDMM:=SUM(IF(LD>0 AND "
+     "LD>HD,LD,0),N);\nPDI:DMP*100/TR;\nMDI:DMM*100/TR;\nADX:MA(ABS(MDI-PDI)/(MDI+PDI)*100,M);\nADXR:(ADX+REF(ADX,M))/"
+     "2;"},
+    {"EXPMA",
+     "指数平均线",
+     "趋势指标",
+     1,
+     2,
+     {{"M1", 1.0f, 250.0f, 12.0f}, {"M2", 1.0f, 250.0f, 50.0f}},
+     0,
+     {},
      "EXP1:EMA(CLOSE,M1);\nEXP2:EMA(CLOSE,M2);"},
-    // KDJ 随机指标 (超买超卖)
-    {"KDJ", "\xCB\xE6\xBB\xFA\xD6\xB8\xB1\xEA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 3, {{"N", 1.0f, 100.0f, 9.0f}, {"M1", 2.0f, 40.0f, 3.0f}, {"M2", 2.0f, 40.0f, 3.0f}}, 2, {20.0f, 80.0f},
+    {"KDJ",
+     "随机指标",
+     "超买超卖",
+     0,
+     3,
+     {{"N", 1.0f, 100.0f, 9.0f}, {"M1", 2.0f, 40.0f, 3.0f}, {"M2", 2.0f, 40.0f, 3.0f}},
+     2,
+     {20.0f, 80.0f},
      "RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;\nK:SMA(RSV,M1,1);\nD:SMA(K,M2,1);\nJ:3*K-2*D;"},
-    // MA 移动平均线 (趋势指标)
-    {"MA", "\xD2\xC6\xB6\xAF\xC6\xBD\xBE\xF9\xCF\xDF", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 1, 4, {{"M1", 1.0f, 250.0f, 5.0f}, {"M2", 1.0f, 250.0f, 10.0f}, {"M3", 1.0f, 250.0f, 20.0f}, {"M4", 1.0f, 250.0f, 60.0f}}, 0, {},
+    {"MA",
+     "移动平均线",
+     "趋势指标",
+     1,
+     4,
+     {{"M1", 1.0f, 250.0f, 5.0f},
+      {"M2", 1.0f, 250.0f, 10.0f},
+      {"M3", 1.0f, 250.0f, 20.0f},
+      {"M4", 1.0f, 250.0f, 60.0f}},
+     0,
+     {},
      "MA1:MA(CLOSE,M1);\nMA2:MA(CLOSE,M2);\nMA3:MA(CLOSE,M3);\nMA4:MA(CLOSE,M4);"},
-    // MACD 指数平滑异同平均线 (趋势指标)
-    {"MACD", "\xD6\xB8\xCA\xFD\xC6\xBD\xBB\xAC\xD2\xEC\xCD\xAC\xC6\xBD\xBE\xF9\xCF\xDF", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 0, 3, {{"SHORT", 2.0f, 200.0f, 12.0f}, {"LONG", 2.0f, 200.0f, 26.0f}, {"MID", 2.0f, 200.0f, 9.0f}}, 1, {0.0f},
+    {"MACD",
+     "指数平滑异同平均线",
+     "趋势指标",
+     0,
+     3,
+     {{"SHORT", 2.0f, 200.0f, 12.0f}, {"LONG", 2.0f, 200.0f, 26.0f}, {"MID", 2.0f, 200.0f, 9.0f}},
+     1,
+     {0.0f},
      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:EMA(DIF,MID);\nMACD:(DIF-DEA)*2,COLORSTICK;"},
-    // MTM 动量线 (超买超卖)
-    {"MTM", "\xB6\xAF\xC1\xBF\xCF\xDF", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 2, {{"N", 1.0f, 100.0f, 12.0f}, {"M", 1.0f, 100.0f, 6.0f}}, 1, {0.0f},
+    {"MTM",
+     "动量线",
+     "超买超卖",
+     0,
+     2,
+     {{"N", 1.0f, 100.0f, 12.0f}, {"M", 1.0f, 100.0f, 6.0f}},
+     1,
+     {0.0f},
      "MTM:CLOSE-REF(CLOSE,N);\nMTMMA:MA(MTM,M);"},
-    // OBV 累积能量线 (能量指标)
-    {"OBV", "\xC0\xDB\xBB\xFD\xC4\xDC\xC1\xBF\xCF\xDF", "\xC4\xDC\xC1\xBF\xD6\xB8\xB1\xEA", 0, 1, {{"M", 2.0f, 100.0f, 30.0f}}, 0, {},
+    {"OBV",
+     "累积能量线",
+     "能量指标",
+     0,
+     1,
+     {{"M", 2.0f, 100.0f, 30.0f}},
+     0,
+     {},
      "OBV:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);\nMAOBV:MA(OBV,M);"},
-    // PSY 心理线 (超买超卖)
-    {"PSY", "\xD0\xC4\xC0\xED\xCF\xDF", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 2, {{"N", 2.0f, 100.0f, 12.0f}, {"M", 2.0f, 100.0f, 6.0f}}, 2, {25.0f, 75.0f},
+    {"PSY",
+     "心理线",
+     "超买超卖",
+     0,
+     2,
+     {{"N", 2.0f, 100.0f, 12.0f}, {"M", 2.0f, 100.0f, 6.0f}},
+     2,
+     {25.0f, 75.0f},
      "PSY:COUNT(CLOSE>REF(CLOSE,1),N)/N*100;\nPSYMA:MA(PSY,M);"},
-    // ROC 变动率指标 (超买超卖)
-    {"ROC", "\xB1\xE4\xB6\xAF\xC2\xCA\xD6\xB8\xB1\xEA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 2, {{"N", 1.0f, 100.0f, 12.0f}, {"M", 1.0f, 50.0f, 6.0f}}, 1, {0.0f},
+    {"ROC",
+     "变动率指标",
+     "超买超卖",
+     0,
+     2,
+     {{"N", 1.0f, 100.0f, 12.0f}, {"M", 1.0f, 50.0f, 6.0f}},
+     1,
+     {0.0f},
      "ROC:100*(CLOSE-REF(CLOSE,N))/REF(CLOSE,N);\nMAROC:MA(ROC,M);"},
-    // RSI 相对强弱指标 (超买超卖)
-    {"RSI", "\xCF\xE0\xB6\xD4\xC7\xBF\xC8\xF5\xD6\xB8\xB1\xEA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 3, {{"N1", 2.0f, 100.0f, 6.0f}, {"N2", 2.0f, 100.0f, 12.0f}, {"N3", 2.0f, 100.0f, 24.0f}}, 3, {20.0f, 50.0f, 80.0f},
-     "LC:=REF(CLOSE,1);\nRSI1:SMA(MAX(CLOSE-LC,0),N1,1)/SMA(ABS(CLOSE-LC),N1,1)*100;\nRSI2:SMA(MAX(CLOSE-LC,0),N2,1)/SMA(ABS(CLOSE-LC),N2,1)*100;\nRSI3:SMA(MAX(CLOSE-LC,0),N3,1)/SMA(ABS(CLOSE-LC),N3,1)*100;"},
-    // TRIX 三重指数平滑平均线 (趋势指标)
-    {"TRIX", "\xC8\xFD\xD6\xD8\xD6\xB8\xCA\xFD\xC6\xBD\xBB\xAC\xC6\xBD\xBE\xF9\xCF\xDF", "\xC7\xF7\xCA\xC6\xD6\xB8\xB1\xEA", 0, 2, {{"N", 3.0f, 100.0f, 12.0f}, {"M", 1.0f, 100.0f, 9.0f}}, 0, {},
+    {"RSI",
+     "相对强弱指标",
+     "超买超卖",
+     0,
+     3,
+     {{"N1", 2.0f, 100.0f, 6.0f}, {"N2", 2.0f, 100.0f, 12.0f}, {"N3", 2.0f, 100.0f, 24.0f}},
+     3,
+     {20.0f, 50.0f, 80.0f},
+     "LC:=REF(CLOSE,1);\nRSI1:SMA(MAX(CLOSE-LC,0),N1,1)/SMA(ABS(CLOSE-LC),N1,1)*100;\nRSI2:SMA(MAX(CLOSE-LC,0),N2,1)/"
+     "SMA(ABS(CLOSE-LC),N2,1)*100;\nRSI3:SMA(MAX(CLOSE-LC,0),N3,1)/SMA(ABS(CLOSE-LC),N3,1)*100;"},
+    {"TRIX",
+     "三重指数平滑平均线",
+     "趋势指标",
+     0,
+     2,
+     {{"N", 3.0f, 100.0f, 12.0f}, {"M", 1.0f, 100.0f, 9.0f}},
+     0,
+     {},
      "TR:=EMA(EMA(EMA(CLOSE,N),N),N);\nTRIX:(TR-REF(TR,1))/REF(TR,1)*100;\nMATRIX:MA(TRIX,M);"},
-    // VOL 成交量 (成交量)
-    {"VOL", "\xB3\xC9\xBD\xBB\xC1\xBF", "\xB3\xC9\xBD\xBB\xC1\xBF", 0, 2, {{"M1", 1.0f, 250.0f, 5.0f}, {"M2", 1.0f, 250.0f, 10.0f}}, 0, {},
+    {"VOL",
+     "成交量",
+     "成交量",
+     0,
+     2,
+     {{"M1", 1.0f, 250.0f, 5.0f}, {"M2", 1.0f, 250.0f, 10.0f}},
+     0,
+     {},
      "VOLUME1:VOL,VOLSTICK;\nMAVOL1:MA(VOL,M1);\nMAVOL2:MA(VOL,M2);"},
-    // VR 成交量变异率 (能量指标)
-    {"VR", "\xB3\xC9\xBD\xBB\xC1\xBF\xB1\xE4\xD2\xEC\xC2\xCA", "\xC4\xDC\xC1\xBF\xD6\xB8\xB1\xEA", 0, 1, {{"N", 5.0f, 300.0f, 26.0f}}, 0, {},
-     "TH:=SUM(IF(CLOSE>REF(CLOSE,1),VOL,0),N);\nTL:=SUM(IF(CLOSE<REF(CLOSE,1),VOL,0),N);\nTQ:=SUM(IF(CLOSE=REF(CLOSE,1),VOL,0),N);\nVR:100*(TH*2+TQ)/(TL*2+TQ);"},
-    // WR 威廉指标 (超买超卖)
-    {"WR", "\xCD\xFE\xC1\xAE\xD6\xB8\xB1\xEA", "\xB3\xAC\xC2\xF2\xB3\xAC\xC2\xF4", 0, 2, {{"N", 2.0f, 100.0f, 10.0f}, {"N1", 2.0f, 100.0f, 6.0f}}, 2, {20.0f, 80.0f},
+    {"VR",
+     "成交量变异率",
+     "能量指标",
+     0,
+     1,
+     {{"N", 5.0f, 300.0f, 26.0f}},
+     0,
+     {},
+     "TH:=SUM(IF(CLOSE>REF(CLOSE,1),VOL,0),N);\nTL:=SUM(IF(CLOSE<REF(CLOSE,1),VOL,0),N);\nTQ:=SUM(IF(CLOSE=REF(CLOSE,1)"
+     ",VOL,0),N);\nVR:100*(TH*2+TQ)/(TL*2+TQ);"},
+    {"WR",
+     "威廉指标",
+     "超买超卖",
+     0,
+     2,
+     {{"N", 2.0f, 100.0f, 10.0f}, {"N1", 2.0f, 100.0f, 6.0f}},
+     2,
+     {20.0f, 80.0f},
      "WR1:100*(HHV(HIGH,N)-CLOSE)/(HHV(HIGH,N)-LLV(LOW,N));\nWR2:100*(HHV(HIGH,N1)-CLOSE)/(HHV(HIGH,N1)-LLV(LOW,N1));"},
 };
 
@@ -95,8 +233,8 @@ void AppendSystemFormulas(int kind, FormularList& list) {
   for (const SystemFormula& s : kIndicators) {
     auto f = std::make_unique<CFormularContent>();
     f->m_name = s.name;
-    f->m_description = s.description;
-    f->m_group = s.group;
+    f->m_description = zv::Utf8ToGbk(s.description);
+    f->m_group = zv::Utf8ToGbk(s.group);
     f->m_source = s.source;
     f->m_block.systemFlag = 1;
     f->m_block.mainChart = static_cast<uint8_t>(s.mainChart);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/gbk.h"
+
 namespace zv::net {
 
 namespace {
@@ -64,7 +66,7 @@ CAsyncSocketEx::~CAsyncSocketEx() { Close(); }
 
 bool CAsyncSocketEx::Create(unsigned port, int socketType, int eventMask, const char* address) {
   if (m_handle != INVALID_SOCKET) {
-    ReportError("Socket \xbe\xe4\xb1\xfa\xb7\xc7\xb7\xa8\xa3\xa1");  // Socket 句柄非法！
+    ReportError(zv::Utf8ToGbk("Socket 句柄非法！"));
     SetLastSocketError(WSAEALREADY);
     return false;
   }
@@ -75,7 +77,7 @@ bool CAsyncSocketEx::Create(unsigned port, int socketType, int eventMask, const 
   TransportFactory factory = m_factory ? m_factory : DefaultFactory();
   if (factory) m_transport = factory(*this);
   if (!m_transport) {
-    ReportError("Socket \xb3\xf5\xca\xbc\xbb\xaf\xb4\xed\xce\xf3\xa3\xa1");  // Socket 初始化错误！
+    ReportError(zv::Utf8ToGbk("Socket 初始化错误！"));
     SetLastSocketError(WSANOTINITIALISED);
     return false;
   }

@@ -21,35 +21,18 @@ using namespace zv::net;
 
 namespace {
 
-// 用户名/密码错误
-const char* const kBadPassword = "\xD3\xC3\xBB\xA7\xC3\xFB/\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3";
-// 您的帐户已被禁用，如有问题，请联系客服人员
-const char* const kDisabled =
-    "\xC4\xFA\xB5\xC4\xD5\xCA\xBB\xA7\xD2\xD1\xB1\xBB\xBD\xFB\xD3\xC3\xA3\xAC\xC8\xE7\xD3\xD0\xCE\xCA\xCC\xE2\xA3\xAC"
-    "\xC7\xEB\xC1\xAA\xCF\xB5\xBF\xCD\xB7\xFE\xC8\xCB\xD4\xB1";
-// 服务器返回了未知的帐户状态，无法为您登录，请联系客服人员
-const char* const kUnknownStatus =
-    "\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xC1\xCB\xCE\xB4\xD6\xAA\xB5\xC4\xD5\xCA\xBB\xA7\xD7\xB4\xCC\xAC\xA3\xAC"
-    "\xCE\xDE\xB7\xA8\xCE\xAA\xC4\xFA\xB5\xC7\xC2\xBC\xA3\xAC\xC7\xEB\xC1\xAA\xCF\xB5\xBF\xCD\xB7\xFE\xC8\xCB\xD4\xB1";
-// 程序登录成功，发送行情初始化请求...
-const char* const kLoginOk =
-    "\xB3\xCC\xD0\xF2\xB5\xC7\xC2\xBC\xB3\xC9\xB9\xA6\xA3\xAC\xB7\xA2\xCB\xCD\xD0\xD0\xC7\xE9\xB3\xF5\xCA\xBC\xBB\xAF"
-    "\xC7\xEB\xC7\xF3...";
-const char* const kInitializing = "\xD5\xFD\xD4\xDA\xB3\xF5\xCA\xBC\xBB\xAF...";  // 正在初始化...
-// 收到初始化包,开始清除股票...
-const char* const kClearing = "\xCA\xD5\xB5\xBD\xB3\xF5\xCA\xBC\xBB\xAF\xB0\xFC,\xBF\xAA\xCA\xBC\xC7\xE5\xB3\xFD\xB9\xC9\xC6\xB1...";
-const char* const kCleared = "\xC7\xE5\xB3\xFD\xCD\xEA\xB1\xCF...";  // 清除完毕...
-// 正在同步云自选股...
-const char* const kSyncCloud = "\xD5\xFD\xD4\xDA\xCD\xAC\xB2\xBD\xD4\xC6\xD7\xD4\xD1\xA1\xB9\xC9...";
-// CMainFrame::DealServerResponse.RT_REFUSE:服务器拒绝登录...
-const char* const kRefuseLog =
-    "CMainFrame::DealServerResponse.RT_REFUSE:\xB7\xFE\xCE\xF1\xC6\xF7\xBE\xDC\xBE\xF8\xB5\xC7\xC2\xBC...";
-// 您的帐户在其他地方登录，服务器已断开您的连接！
-const char* const kPendingLogin =
-    "\xC4\xFA\xB5\xC4\xD5\xCA\xBB\xA7\xD4\xDA\xC6\xE4\xCB\xFB\xB5\xD8\xB7\xBD\xB5\xC7\xC2\xBC\xA3\xAC\xB7\xFE\xCE\xF1"
-    "\xC6\xF7\xD2\xD1\xB6\xCF\xBF\xAA\xC4\xFA\xB5\xC4\xC1\xAC\xBD\xD3\xA3\xA1";
-const char* const kHint = "\xCC\xE1\xCA\xBE";             // 提示
-const char* const kDataDate = "\xCA\xFD\xBE\xDD\xC8\xD5\xC6\xDA";  // 数据日期
+const std::string kBadPassword = zv::Utf8ToGbk("用户名/密码错误");
+const std::string kDisabled = zv::Utf8ToGbk("您的帐户已被禁用，如有问题，请联系客服人员");
+const std::string kUnknownStatus = zv::Utf8ToGbk("服务器返回了未知的帐户状态，无法为您登录，请联系客服人员");
+const std::string kLoginOk = zv::Utf8ToGbk("程序登录成功，发送行情初始化请求...");
+const std::string kInitializing = zv::Utf8ToGbk("正在初始化...");
+const std::string kClearing = zv::Utf8ToGbk("收到初始化包,开始清除股票...");
+const std::string kCleared = zv::Utf8ToGbk("清除完毕...");
+const std::string kSyncCloud = zv::Utf8ToGbk("正在同步云自选股...");
+const std::string kRefuseLog = zv::Utf8ToGbk("CMainFrame::DealServerResponse.RT_REFUSE:服务器拒绝登录...");
+const std::string kPendingLogin = zv::Utf8ToGbk("您的帐户在其他地方登录，服务器已断开您的连接！");
+const std::string kHint = zv::Utf8ToGbk("提示");
+const std::string kDataDate = zv::Utf8ToGbk("数据日期");
 
 int32_t ReadInt(const uint8_t* p) {
   int32_t v;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "net/klinedownload.h"
+#include "platform/gbk.h"
 
 using namespace zv::net;
 
@@ -10,11 +11,9 @@ namespace {
 
 std::atomic<int> g_live{0};
 
-// 创建Socket失败，无法连接服务器
-const char* const kCreateFailed =
-    "\xB4\xB4\xBD\xA8Socket\xCA\xA7\xB0\xDC\xA3\xAC\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7";
-const char* const kConnecting = "\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7...";  // 连接服务器...
-const char* const kNoServer = "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7";  // 无法连接服务器
+const std::string kCreateFailed = zv::Utf8ToGbk("创建Socket失败，无法连接服务器");
+const std::string kConnecting = zv::Utf8ToGbk("连接服务器...");
+const std::string kNoServer = zv::Utf8ToGbk("无法连接服务器");
 
 // The owner may drop this socket inside the call: it must not be released before the
 // handler has returned.
@@ -47,7 +46,7 @@ bool CDownloadSocket::Connect(const ConnectInfo& info) {
   SetConnectSettings(proxy);
   if (&info != &m_info) m_info = info;
   if (!Create()) {
-    ReportError("Socket Create \xCA\xA7\xB0\xDC\xA3\xA1");  // Socket Create 失败！
+    ReportError(zv::Utf8ToGbk("Socket Create 失败！"));
     m_owner.Ui().SetStatusText(kCreateFailed);
     m_owner.SetStartButton(true);
     return false;

@@ -129,9 +129,7 @@ bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out) {
   if (cipher.CanDecrypt() && ReadClientConfig(CEncryptedLineFile::DefaultPath(), cipher, out)) return true;
   out = ClientConfig{};
   // 缺少配置信息，请联系客服处理。 / 提示
-  zv::Prompt().Ask("\xC8\xB1\xC9\xD9\xC5\xE4\xD6\xC3\xD0\xC5\xCF\xA2\xA3\xAC\xC7\xEB\xC1\xAA\xCF\xB5\xBF\xCD\xB7\xFE"
-                   "\xB4\xA6\xC0\xED\xA1\xA3",
-                   "\xCC\xE1\xCA\xBE", zv::PB_OK, zv::PI_INFO);
+  zv::Prompt().Ask(zv::Utf8ToGbk("缺少配置信息，请联系客服处理。"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "datastore/realtimedata.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -17,51 +18,38 @@ using namespace zv::net;
 
 namespace {
 
-const char* const kStarting = "\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xCA\xFD\xBE\xDD...";  // 开始下载数据...
-// 重新开始下载数据...
-const char* const kRestarting = "\xD6\xD8\xD0\xC2\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xCA\xFD\xBE\xDD...";
-// 必须选择至少一种K线类型
-const char* const kNeedPeriod = "\xB1\xD8\xD0\xEB\xD1\xA1\xD4\xF1\xD6\xC1\xC9\xD9\xD2\xBB\xD6\xD6K\xCF\xDF\xC0\xE0\xD0\xCD";
-// 与服务器的连接被断开，请重试..
-const char* const kGaveUp =
-    "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xC1\xAC\xBD\xD3\xB1\xBB\xB6\xCF\xBF\xAA\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4..";
-// 数据正在下载中，确定要取消下载吗？
-const char* const kCancelQuestion =
-    "\xCA\xFD\xBE\xDD\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8\xD6\xD0\xA3\xAC\xC8\xB7\xB6\xA8\xD2\xAA\xC8\xA1\xCF\xFB\xCF\xC2"
-    "\xD4\xD8\xC2\xF0\xA3\xBF";
-const char* const kConfirm = "\xC8\xB7\xC8\xCF";  // 确认
+const std::string kStarting = zv::Utf8ToGbk("开始下载数据...");
+const std::string kRestarting = zv::Utf8ToGbk("重新开始下载数据...");
+const std::string kNeedPeriod = zv::Utf8ToGbk("必须选择至少一种K线类型");
+const std::string kGaveUp = zv::Utf8ToGbk("与服务器的连接被断开，请重试..");
+const std::string kCancelQuestion = zv::Utf8ToGbk("数据正在下载中，确定要取消下载吗？");
+const std::string kConfirm = zv::Utf8ToGbk("确认");
 // 下载服务器列表信息：%s
-const char* const kListLog = "\xCF\xC2\xD4\xD8\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xD0\xB1\xED\xD0\xC5\xCF\xA2\xA3\xBA";
+const std::string kListLog = zv::Utf8ToGbk("下载服务器列表信息：");
 // 下载服务器信息：%s
-const char* const kServerLog = "\xCF\xC2\xD4\xD8\xB7\xFE\xCE\xF1\xC6\xF7\xD0\xC5\xCF\xA2\xA3\xBA";
-// 当前正从%s服务器开始下载！
-const char* const kFromServer = "\xB5\xB1\xC7\xB0\xD5\xFD\xB4\xD3%s\xB7\xFE\xCE\xF1\xC6\xF7\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8\xA3\xA1";
-const char* const kStartPeriod = "\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8%s...";  // 开始下载%s...
-const char* const kDayBars = "\xC8\xD5K\xCF\xDF";                           // 日K线
-const char* const kMin5Bars = "\xCE\xE5\xB7\xD6\xD6\xD3K\xCF\xDF";          // 五分钟K线
-const char* const kDone = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";              // 下载完成
-const char* const kHint = "\xCC\xE1\xCA\xBE";                               // 提示
-const char* const kCancelled = "\xCF\xC2\xD4\xD8\xC8\xA1\xCF\xFB!";         // 下载取消!
-const char* const kTimedOut = "%s\xCF\xC2\xD4\xD8\xB3\xAC\xCA\xB1";         // %s下载超时
-const char* const kDownloading = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8%s...";   // 正在下载%s...
-// 下载接收完毕,市场类型:[%s].
-const char* const kPeriodDone = "\xCF\xC2\xD4\xD8\xBD\xD3\xCA\xD5\xCD\xEA\xB1\xCF,\xCA\xD0\xB3\xA1\xC0\xE0\xD0\xCD:[%s].";
-// 您的数据不完整，将会影响选股结果，是否要先补全数据?
-const char* const kIncomplete =
-    "\xC4\xFA\xB5\xC4\xCA\xFD\xBE\xDD\xB2\xBB\xCD\xEA\xD5\xFB\xA3\xAC\xBD\xAB\xBB\xE1\xD3\xB0\xCF\xEC\xD1\xA1\xB9\xC9"
-    "\xBD\xE1\xB9\xFB\xA3\xAC\xCA\xC7\xB7\xF1\xD2\xAA\xCF\xC8\xB2\xB9\xC8\xAB\xCA\xFD\xBE\xDD?";
-// 是否要补全K线数据?
-const char* const kCompleteAtExit = "\xCA\xC7\xB7\xF1\xD2\xAA\xB2\xB9\xC8\xABK\xCF\xDF\xCA\xFD\xBE\xDD?";
+const std::string kServerLog = zv::Utf8ToGbk("下载服务器信息：");
+const std::string kFromServer = zv::Utf8ToGbk("当前正从%s服务器开始下载！");
+const std::string kStartPeriod = zv::Utf8ToGbk("开始下载%s...");
+const std::string kDayBars = zv::Utf8ToGbk("日K线");
+const std::string kMin5Bars = zv::Utf8ToGbk("五分钟K线");
+const std::string kDone = zv::Utf8ToGbk("下载完成");
+const std::string kHint = zv::Utf8ToGbk("提示");
+const std::string kCancelled = zv::Utf8ToGbk("下载取消!");
+const std::string kTimedOut = zv::Utf8ToGbk("%s下载超时");
+const std::string kDownloading = zv::Utf8ToGbk("正在下载%s...");
+const std::string kPeriodDone = zv::Utf8ToGbk("下载接收完毕,市场类型:[%s].");
+const std::string kIncomplete = zv::Utf8ToGbk("您的数据不完整，将会影响选股结果，是否要先补全数据?");
+const std::string kCompleteAtExit = zv::Utf8ToGbk("是否要补全K线数据?");
 
 const char* const kUserCfg = "cfg\\user.cfg";
 
-std::string Format(const char* fmt, const std::string& arg) {
+std::string Format(const std::string& fmt, const std::string& arg) {
   char text[512];
-  std::snprintf(text, sizeof text, fmt, arg.c_str());
+  std::snprintf(text, sizeof text, fmt.c_str(), arg.c_str());
   return text;
 }
 
-const char* PeriodName(int period) { return period == 1 ? kMin5Bars : kDayBars; }
+const std::string& PeriodName(int period) { return period == 1 ? kMin5Bars : kDayBars; }
 
 std::time_t MidnightOf(std::time_t t, int yearsBack = 0) {
   std::tm tm = zv::LocalTm(t);

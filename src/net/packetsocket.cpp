@@ -56,8 +56,7 @@ void CPacketSocket::OnPacket(int32_t, const uint8_t*, int32_t) {}
 void CPacketSocket::OnReceive(int error) {
   if (error) {
     char text[64];
-    // Socket Receive 失败，错误代码:%d
-    std::snprintf(text, sizeof text, "Socket Receive \xca\xa7\xb0\xdc\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb:%d", error);
+    std::snprintf(text, sizeof text, zv::Utf8ToGbk("Socket Receive 失败，错误代码:%d").c_str(), error);
     ReportError(text);
     EndConnection(error, "receive error");
     return;
@@ -84,14 +83,14 @@ void CPacketSocket::ReadOnce() {
   }
   int n = Receive(m_framer.WritePtr(), static_cast<int>(room));
   if (n == 0) {
-    ReportError("Socket Receive \xca\xa7\xb0\xdc,\xb3\xa4\xb6\xc8\xce\xaa" "0\xa3\xa1");  // Socket Receive 失败,长度为0！
+    ReportError(zv::Utf8ToGbk("Socket Receive 失败,长度为0！"));
     EndConnection(0, "connection closed by the server");
     return;
   }
   if (n < 0) {
     int e = GetLastSocketError();
     if (e == WSAEWOULDBLOCK) return;
-    ReportError("Socket Receive \xca\xa7\xb0\xdc,\xb3\xa4\xb6\xc8\xce\xaa" "0\xa3\xa1");
+    ReportError(zv::Utf8ToGbk("Socket Receive 失败,长度为0！"));
     EndConnection(e ? e : WSAECONNRESET, "receive failed");
     return;
   }
@@ -101,17 +100,14 @@ void CPacketSocket::ReadOnce() {
 
 void CPacketSocket::ParsePackets() {
   if (m_framer.Parsing()) return;
-  if (m_framer.Buffered() < sizeof(ServerPacketHeader))
-    ReportError("Socket Receive \xb0\xfc\xb3\xa4\xb6\xc8\xb2\xbb\xb6\xd4\xa3\xa1");  // Socket Receive 包长度不对！
+  if (m_framer.Buffered() < sizeof(ServerPacketHeader)) ReportError(zv::Utf8ToGbk("Socket Receive 包长度不对！"));
   PacketFramer::Status st = m_framer.Parse([this](int32_t type, const uint8_t* body, int32_t len) {
     if (GetSocketHandle() != INVALID_SOCKET) OnPacket(type, body, len);
   });
   if (m_framer.Dropped() != m_droppedSeen) {
     m_droppedSeen = m_framer.Dropped();
     char text[64];
-    // 解压缩失败，错误码：%d
-    std::snprintf(text, sizeof text, "\xbd\xe2\xd1\xb9\xcb\xf5\xca\xa7\xb0\xdc\xa3\xac\xb4\xed\xce\xf3\xc2\xeb\xa3\xba%d",
-                  m_framer.LastInflateError());
+    std::snprintf(text, sizeof text, zv::Utf8ToGbk("解压缩失败，错误码：%d").c_str(), m_framer.LastInflateError());
     ReportError(text);
     zv::WriteLog("CPacketSocket: a compressed frame body was dropped (zlib " +
                  std::to_string(m_framer.LastInflateError()) + ")");
@@ -120,7 +116,7 @@ void CPacketSocket::ParsePackets() {
   switch (st) {
     case PacketFramer::Status::Ok: break;
     case PacketFramer::Status::BadMark:
-      ReportError("Socket Receive \xb0\xfc\xcd\xb7\xb5\xc4\xb1\xea\xd6\xbe\xce\xbb\xb4\xed\xce\xf3\xa3\xa1");  // Socket Receive 包头的标志位错误！
+      ReportError(zv::Utf8ToGbk("Socket Receive 包头的标志位错误！"));
       EndConnection(WSAECONNABORTED, "frame header marks wrong");
       break;
     case PacketFramer::Status::BadLength:

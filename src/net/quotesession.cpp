@@ -6,6 +6,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/stockcompute.h"
 #include "datastore/stockkind.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -13,8 +14,7 @@ using namespace zv::net;
 
 namespace {
 
-// 发送初始化请求失败！
-const char* const kInitSendFailed = "\xB7\xA2\xCB\xCD\xB3\xF5\xCA\xBC\xBB\xAF\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC\xA3\xA1";
+const std::string kInitSendFailed = zv::Utf8ToGbk("发送初始化请求失败！");
 
 // Code of a list entry: the characters after the two-letter prefix.
 std::string EntryCode(const StockCodeEntry& e) {

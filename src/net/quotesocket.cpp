@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/quotesession.h"
+#include "platform/gbk.h"
 #include "platform/services.h"
 
 using namespace zv::net;
@@ -16,35 +17,26 @@ void CopyCut(char* field, size_t size, const std::string& text) {
   field[n] = 0;
 }
 
-// 连接服务器失败，错误代码:%d
-const char* const kConnectFailed =
-    "\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7\xCA\xA7\xB0\xDC\xA3\xAC\xB4\xED\xCE\xF3\xB4\xFA\xC2\xEB:%d";
-// 与服务器的连接被断开，请重新登录。。。
-const char* const kLostRelogin =
-    "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xC1\xAC\xBD\xD3\xB1\xBB\xB6\xCF\xBF\xAA\xA3\xAC\xC7\xEB\xD6\xD8"
-    "\xD0\xC2\xB5\xC7\xC2\xBC\xA1\xA3\xA1\xA3\xA1\xA3";
-// 正在连接服务器，请稍候...
-const char* const kConnecting = "\xD5\xFD\xD4\xDA\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7\xEB\xC9\xD4\xBA\xF2...";
-// 创建Socket失败，无法连接...
-const char* const kCreateFailed = "\xB4\xB4\xBD\xA8Socket\xCA\xA7\xB0\xDC\xA3\xAC\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3...";
-// Socket Create 失败！
-const char* const kCreateReport = "Socket Create \xCA\xA7\xB0\xDC\xA3\xA1";
+const std::string kConnectFailed = zv::Utf8ToGbk("连接服务器失败，错误代码:%d");
+const std::string kLostRelogin = zv::Utf8ToGbk("与服务器的连接被断开，请重新登录。。。");
+const std::string kConnecting = zv::Utf8ToGbk("正在连接服务器，请稍候...");
+const std::string kCreateFailed = zv::Utf8ToGbk("创建Socket失败，无法连接...");
+const std::string kCreateReport = zv::Utf8ToGbk("Socket Create 失败！");
 
 // Proxy notices by code.
-const char* ProxyText(int code) {
+std::string ProxyText(int code) {
   switch (code) {
-    case 1: return "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7";  // 无法连接到代理服务器
+    case 1: return zv::Utf8ToGbk("无法连接到代理服务器");
     case 2:  // 请求失败，代理服务器无法连接目标服务器
-      return "\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC\xA3\xAC\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xCE\xDE\xB7\xA8\xC1\xAC"
-             "\xBD\xD3\xC4\xBF\xB1\xEA\xB7\xFE\xCE\xF1\xC6\xF7";
+      return zv::Utf8ToGbk("请求失败，代理服务器无法连接目标服务器");
     case 4:  // 无法确定代理服务器的认证类型
-      return "\xCE\xDE\xB7\xA8\xC8\xB7\xB6\xA8\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xC8\xCF\xD6\xA4\xC0\xE0\xD0\xCD";
+      return zv::Utf8ToGbk("无法确定代理服务器的认证类型");
     case 5:  // 代理服务器用户名或者密码错
-      return "\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xD3\xC3\xBB\xA7\xC3\xFB\xBB\xF2\xD5\xDF\xC3\xDC\xC2\xEB\xB4\xED";
-    case 6: return "\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xD0\xE8\xD2\xAA\xC3\xDC\xC2\xEB";  // 代理服务器需要密码
-    case 7: return "\xCE\xDE\xB7\xA8\xBD\xE2\xCE\xF6\xB4\xFA\xC0\xED\xD6\xF7\xBB\xFA";  // 无法解析代理主机
+      return zv::Utf8ToGbk("代理服务器用户名或者密码错");
+    case 6: return zv::Utf8ToGbk("代理服务器需要密码");
+    case 7: return zv::Utf8ToGbk("无法解析代理主机");
     default:  // 连接到代理服务器时出错
-      return "\xC1\xAC\xBD\xD3\xB5\xBD\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xCA\xB1\xB3\xF6\xB4\xED";
+      return zv::Utf8ToGbk("连接到代理服务器时出错");
   }
 }
 
@@ -113,7 +105,7 @@ void CQuoteSocket::OnConnect(int error) {
   if (m_probe) {
     if (error) {
       char text[96];
-      std::snprintf(text, sizeof text, kConnectFailed, error);
+      std::snprintf(text, sizeof text, kConnectFailed.c_str(), error);
       ReportError(text);
     }
     return;
@@ -131,7 +123,7 @@ void CQuoteSocket::OnConnect(int error) {
     return;
   }
   char text[96];
-  std::snprintf(text, sizeof text, kConnectFailed, error);
+  std::snprintf(text, sizeof text, kConnectFailed.c_str(), error);
   s->Ui().SetStatusText(text);
   s->Ui().EnableLoginButton();
   s->CloseConnection();

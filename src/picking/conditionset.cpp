@@ -12,17 +12,12 @@
 
 namespace {
 
-constexpr const char* kReplaceQuestion =
-    "\xCE\xC4\xBC\xFE\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xCA\xC7\xB7\xF1\xCC\xE6\xBB\xBB\xA3\xBF";  // 文件已存在，是否替换？
-constexpr const char* kNotFound = "\xD5\xD2\xB2\xBB\xB5\xBD\xCE\xC4\xBC\xFE";  // 找不到文件
-constexpr const char* kNoConditions =
-    "\xC3\xBB\xD3\xD0\xBF\xC9\xD3\xC3\xB5\xC4\xCC\xF5\xBC\xFE\xD7\xE9\xBA\xCF\xA3\xA1";  // 没有可用的条件组合！
-constexpr const char* kBadExtension =
-    "\xCE\xC4\xBC\xFE\xC0\xA9\xD5\xB9\xC3\xFB\xB2\xBB\xB6\xD4\xA3\xAC\xC7\xEB\xD6\xD8\xD0\xC2\xCA\xE4\xC8\xEB"
-    "\xA3\xA1";  // 文件扩展名不对，请重新输入！
-constexpr const char* kNth = "\xB5\xDA%d\xB8\xF6";  // 第%d个
-constexpr const char* kMissingFormula =
-    "\xD6\xB8\xB1\xEA\xB2\xBB\xB4\xE6\xD4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xD3\xC8\xEB\xA3\xA1";  // 指标不存在，无法加入！
+const std::string kReplaceQuestion = zv::Utf8ToGbk("文件已存在，是否替换？");
+const std::string kNotFound = zv::Utf8ToGbk("找不到文件");
+const std::string kNoConditions = zv::Utf8ToGbk("没有可用的条件组合！");
+const std::string kBadExtension = zv::Utf8ToGbk("文件扩展名不对，请重新输入！");
+const std::string kNth = zv::Utf8ToGbk("第%d个");
+const std::string kMissingFormula = zv::Utf8ToGbk("指标不存在，无法加入！");
 
 void Tell(const std::string& text) { zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_WARNING); }
 
@@ -138,7 +133,7 @@ void CConditionSet::DropMissingConditions() {
     const ConditionItem& c = m_conditions[i];
     if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), g_pMainDoc)) {
       char nth[32];
-      std::snprintf(nth, sizeof nth, kNth, static_cast<int>(i + 1));
+      std::snprintf(nth, sizeof nth, kNth.c_str(), static_cast<int>(i + 1));
       Tell(std::string(nth) + kMissingFormula);
       continue;
     }

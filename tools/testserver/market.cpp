@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "datastore/stockkind.h"
+#include "platform/gbk.h"
 #include "platform/services.h"
 
 namespace zvserver {
@@ -36,9 +37,11 @@ std::time_t MarketClock::Now() const {
 namespace {
 
 // GBK pieces for plausible names.
-const char* kSyllables[] = {"\xbb\xaa", "\xb0\xb2", "\xd0\xc5", "\xb4\xef", "\xbd\xf0", "\xba\xa3",
-                            "\xbf\xc6", "\xd4\xb4", "\xd6\xd0", "\xd0\xc2", "\xb6\xab", "\xb7\xbd"};
-const char* kSuffixes[] = {"\xb9\xc9\xb7\xdd", "\xbf\xc6\xbc\xbc", "\xd2\xf8\xd0\xd0", "\xb5\xe7\xd7\xd3"};
+const std::string kSyllables[] = {zv::Utf8ToGbk("华"), zv::Utf8ToGbk("安"), zv::Utf8ToGbk("信"), zv::Utf8ToGbk("达"),
+                                  zv::Utf8ToGbk("金"), zv::Utf8ToGbk("海"), zv::Utf8ToGbk("科"), zv::Utf8ToGbk("源"),
+                                  zv::Utf8ToGbk("中"), zv::Utf8ToGbk("新"), zv::Utf8ToGbk("东"), zv::Utf8ToGbk("方")};
+const std::string kSuffixes[] = {zv::Utf8ToGbk("股份"), zv::Utf8ToGbk("科技"), zv::Utf8ToGbk("银行"),
+                                 zv::Utf8ToGbk("电子")};
 
 std::string Code6(int n) {
   char b[16];
@@ -60,24 +63,30 @@ SyntheticMarket::SyntheticMarket(uint64_t seed, const MarketClock& clock)
     return n;
   };
   // Main indices first.
-  Add("1A0001", MARKET_SH, "\xc9\xcf\xd6\xa4\xd6\xb8\xca\xfd", 3200.0f);  // 上证指数
-  Add("1A0002", MARKET_SH, "\xc9\xcf\xd6\xa4\x41\xb9\xc9", 3350.0f);      // 上证A股
-  Add("1A0003", MARKET_SH, "\xc9\xcf\xd6\xa4\x42\xb9\xc9", 260.0f);       // 上证B股
-  Add("399001", MARKET_SZ, "\xc9\xee\xd6\xa4\xb3\xc9\xd6\xb8", 10500.0f); // 深证成指
-  Add("399106", MARKET_SZ, "\xc9\xee\xd6\xa4\xd7\xdb\xd6\xb8", 2000.0f);  // 深证综指
-  Add("399005", MARKET_SZ, "\xd6\xd0\xd0\xa1\xb0\xe5\xd6\xb8", 6500.0f);  // 中小板指
-  Add("399006", MARKET_SZ, "\xb4\xb4\xd2\xb5\xb0\xe5\xd6\xb8", 2100.0f);  // 创业板指
+  Add("1A0001", MARKET_SH, zv::Utf8ToGbk("上证指数"), 3200.0f);
+  Add("1A0002", MARKET_SH, zv::Utf8ToGbk("上证A股"), 3350.0f);
+  Add("1A0003", MARKET_SH, zv::Utf8ToGbk("上证B股"), 260.0f);
+  Add("399001", MARKET_SZ, zv::Utf8ToGbk("深证成指"), 10500.0f);
+  Add("399106", MARKET_SZ, zv::Utf8ToGbk("深证综指"), 2000.0f);
+  Add("399005", MARKET_SZ, zv::Utf8ToGbk("中小板指"), 6500.0f);
+  Add("399006", MARKET_SZ, zv::Utf8ToGbk("创业板指"), 2100.0f);
   for (int i = 0; i < 1000; ++i) Add(Code6(600000 + i * 3), MARKET_SH, name(nullptr), RoundTo(price(m_rng), 0.01f));
   for (int i = 0; i < 200; ++i) Add(Code6(603000 + i * 7), MARKET_SH, name(nullptr), RoundTo(price(m_rng), 0.01f));
   for (int i = 0; i < 700; ++i) Add(Code6(1 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
   for (int i = 0; i < 300; ++i) Add(Code6(2001 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
   for (int i = 0; i < 300; ++i) Add(Code6(300001 + i * 3), MARKET_SZ, name(nullptr), RoundTo(price(m_rng), 0.01f));
-  for (int i = 0; i < 50; ++i) Add(Code6(900901 + i), MARKET_SH, name("\x42\xb9\xc9"), RoundTo(price(m_rng) / 20, 0.001f));
-  for (int i = 0; i < 50; ++i) Add(Code6(200002 + i * 3), MARKET_SZ, name("\x42\xb9\xc9"), RoundTo(price(m_rng) / 5, 0.01f));
-  for (int i = 0; i < 60; ++i) Add(Code6(10100 + i * 7), MARKET_SH, name("\xb9\xfa\xd5\xae"), RoundTo(100 + price(m_rng) / 10, 0.01f));
-  for (int i = 0; i < 60; ++i) Add(Code6(100100 + i * 7), MARKET_SZ, name("\xd5\xae"), RoundTo(100 + price(m_rng) / 10, 0.01f));
-  for (int i = 0; i < 60; ++i) Add(Code6(500001 + i * 5), MARKET_SH, name("\xbb\xf9\xbd\xf0"), RoundTo(price(m_rng) / 30, 0.001f));
-  for (int i = 0; i < 60; ++i) Add(Code6(184688 + i * 3), MARKET_SZ, name("\xbb\xf9\xbd\xf0"), RoundTo(price(m_rng) / 30, 0.001f));
+  for (int i = 0; i < 50; ++i)
+    Add(Code6(900901 + i), MARKET_SH, name(zv::Utf8ToGbk("B股").c_str()), RoundTo(price(m_rng) / 20, 0.001f));
+  for (int i = 0; i < 50; ++i)
+    Add(Code6(200002 + i * 3), MARKET_SZ, name(zv::Utf8ToGbk("B股").c_str()), RoundTo(price(m_rng) / 5, 0.01f));
+  for (int i = 0; i < 60; ++i)
+    Add(Code6(10100 + i * 7), MARKET_SH, name(zv::Utf8ToGbk("国债").c_str()), RoundTo(100 + price(m_rng) / 10, 0.01f));
+  for (int i = 0; i < 60; ++i)
+    Add(Code6(100100 + i * 7), MARKET_SZ, name(zv::Utf8ToGbk("债").c_str()), RoundTo(100 + price(m_rng) / 10, 0.01f));
+  for (int i = 0; i < 60; ++i)
+    Add(Code6(500001 + i * 5), MARKET_SH, name(zv::Utf8ToGbk("基金").c_str()), RoundTo(price(m_rng) / 30, 0.001f));
+  for (int i = 0; i < 60; ++i)
+    Add(Code6(184688 + i * 3), MARKET_SZ, name(zv::Utf8ToGbk("基金").c_str()), RoundTo(price(m_rng) / 30, 0.001f));
 }
 
 void SyntheticMarket::Add(const std::string& code, uint16_t market, const std::string& nm, float prevClose) {

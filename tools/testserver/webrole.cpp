@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "net/protocol.h"
+#include "platform/gbk.h"
 
 namespace zvserver {
 
@@ -20,9 +21,9 @@ using namespace zv::net;
 
 namespace {
 
-const char* const kMain = "\xD6\xF7\xD5\xBE";     // 主站
-const char* const kBackup = "\xB1\xB8\xD3\xC3";   // 备用
-const char* const kNewsTitle = "\xD0\xC2\xCE\xC5"; // 新闻
+const std::string kMain = zv::Utf8ToGbk("主站");
+const std::string kBackup = zv::Utf8ToGbk("备用");
+const std::string kNewsTitle = zv::Utf8ToGbk("新闻");
 
 std::string LastComponent(const QString& path) {
   QString p = path;

@@ -406,7 +406,7 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
     float low, high;
     if (!ParsePair(o.Get(price ? "price" : "rise"), low, high)) return zvtool::Usage(kAlarmUsage);
     if (low >= high) {
-      std::cerr << zv::GbkToUtf8("\xD6\xB8\xB1\xEA\xB2\xCE\xCA\xFD\xC9\xE8\xD6\xC3\xB2\xBB\xBA\xCF\xC0\xED\xA3\xA1")  // 指标参数设置不合理！
+      std::cerr << "指标参数设置不合理！"
                 << "\n";
       return 1;
     }

@@ -10,8 +10,8 @@
 namespace {
 
 // The few non-ASCII characters of cell texts, in GBK.
-const char kWan[] = "\xcd\xf2";  // 万
-const char kYi[] = "\xd2\xda";   // 亿
+const std::string kWan = zv::Utf8ToGbk("万");
+const std::string kYi = zv::Utf8ToGbk("亿");
 
 struct Colours {
   COLORREF plain, rise, flat, fall;

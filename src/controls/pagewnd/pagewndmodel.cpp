@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/gbk.h"
+
 namespace zv {
 
 namespace {
 // GBK bytes of the captions and list names.
-const char* const kCaptions =
-    "\xC9\xCF\xBA\xA3\x41\xB9\xC9|\xC9\xEE\xDB\xDA\x41\xB9\xC9|\xC8\xAB\xB2\xBF\x41\xB9\xC9|\x42\xB9\xC9|"
-    "\xD6\xD0\xD0\xA1\xB0\xE5|\xB4\xB4\xD2\xB5\xB0\xE5|\xBB\xF9\xBD\xF0|\xD5\xAE\xC8\xAF|\xB0\xE5\xBF\xE9|"
-    "\xD7\xD4\xD1\xA1\xB9\xC9|\xCC\xF5\xBC\xFE\xD1\xA1\xB9\xC9";
-const char* const kShLists[5] = {"\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD", "\xC9\xCF\xD6\xA4\x41\xB9\xC9",
-                                 "\xC9\xCF\xD6\xA4\x42\xB9\xC9", "\xC9\xCF\xD6\xA4\xD5\xAE\xC8\xAF",
-                                 "\xC9\xCF\xD6\xA4\xBB\xF9\xBD\xF0"};
-const char* const kSzLists[5] = {"\xC9\xEE\xD6\xA4\xD6\xB8\xCA\xFD", "\xC9\xEE\xD6\xA4\x41\xB9\xC9",
-                                 "\xC9\xEE\xD6\xA4\x42\xB9\xC9", "\xC9\xEE\xD6\xA4\xD5\xAE\xC8\xAF",
-                                 "\xC9\xEE\xD6\xA4\xBB\xF9\xBD\xF0"};
-const char* const kWatchList = "\xD7\xD4\xD1\xA1\xB9\xC9";  // 自选股
+const std::string kCaptions = zv::Utf8ToGbk("上海A股|深圳A股|全部A股|B股|中小板|创业板|基金|债券|板块|自选股|条件选股");
+const std::string kShLists[5] = {zv::Utf8ToGbk("上证指数"), zv::Utf8ToGbk("上证A股"), zv::Utf8ToGbk("上证B股"),
+                                 zv::Utf8ToGbk("上证债券"), zv::Utf8ToGbk("上证基金")};
+const std::string kSzLists[5] = {zv::Utf8ToGbk("深证指数"), zv::Utf8ToGbk("深证A股"), zv::Utf8ToGbk("深证B股"),
+                                 zv::Utf8ToGbk("深证债券"), zv::Utf8ToGbk("深证基金")};
+const std::string kWatchList = zv::Utf8ToGbk("自选股");
 constexpr size_t kGroupNameMax = 31;
 
 // Cut at a byte count without splitting a double-byte character.

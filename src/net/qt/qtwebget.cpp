@@ -15,29 +15,23 @@
 #include <memory>
 
 #include "net/connconfig.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 
 namespace {
 
-// Internet无法连接主机%s:%d,错误码:%d
-const char* const kConnectFailed = "Internet\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xD6\xF7\xBB\xFA%s:%d,\xB4\xED\xCE\xF3\xC2\xEB:%d";
-// Internet打开请求失败,请求路径:%s 错误码:%d
-const char* const kOpenFailed =
-    "Internet\xB4\xF2\xBF\xAA\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC,\xC7\xEB\xC7\xF3\xC2\xB7\xBE\xB6:%s \xB4\xED\xCE\xF3\xC2\xEB:%d";
-// Internet发送请求失败,主机:%s 端口:%d 路径:%s 错误码:%d
-const char* const kSendFailed =
-    "Internet\xB7\xA2\xCB\xCD\xC7\xEB\xC7\xF3\xCA\xA7\xB0\xDC,\xD6\xF7\xBB\xFA:%s \xB6\xCB\xBF\xDA:%d \xC2\xB7\xBE\xB6:%s "
-    "\xB4\xED\xCE\xF3\xC2\xEB:%d";
-// Internet读取响应失败,错误码:%d
-const char* const kReadFailed = "Internet\xB6\xC1\xC8\xA1\xCF\xEC\xD3\xA6\xCA\xA7\xB0\xDC,\xB4\xED\xCE\xF3\xC2\xEB:%d";
+const std::string kConnectFailed = zv::Utf8ToGbk("Internet无法连接主机%s:%d,错误码:%d");
+const std::string kOpenFailed = zv::Utf8ToGbk("Internet打开请求失败,请求路径:%s 错误码:%d");
+const std::string kSendFailed = zv::Utf8ToGbk("Internet发送请求失败,主机:%s 端口:%d 路径:%s 错误码:%d");
+const std::string kReadFailed = zv::Utf8ToGbk("Internet读取响应失败,错误码:%d");
 
 // Error code of a body larger than the caller's room.
 constexpr int kTooLarge = 1;
 
 template <class... A>
-void LogLine(const char* format, A... args) {
+void LogLine(const std::string& format, A... args) {
   char line[1024];
-  std::snprintf(line, sizeof line, format, args...);
+  std::snprintf(line, sizeof line, format.c_str(), args...);
   zv::WriteLog(line);
 }
 
