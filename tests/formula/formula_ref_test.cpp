@@ -220,7 +220,7 @@ TEST_F(FormulaRefTest, CompileErrorsOfReferences) {
   for (int i = 0; i < 10; ++i) Add("F" + std::to_string(i), i < 9 ? "x:\"F" + std::to_string(i + 1) + "\";" : "x:c;");
   struct Case {
     const char* text;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"x:\"NOSUCH\"", fmsg::kRefMissing},
       {"x:\"699999.CLOSE\"", fmsg::kRefMissing},  // not a stock: read as a formula name

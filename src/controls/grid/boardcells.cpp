@@ -41,7 +41,7 @@ void Price(std::string& out, const StockRecord& s, float v) {
 
 void Volume(std::string& out, float v) {
   if (v >= 100000.0f)
-    Format(out, "%6.1f%s", static_cast<double>(v / 10000.0f), kWan);
+    Format(out, "%6.1f%s", static_cast<double>(v / 10000.0f), kWan.c_str());
   else
     Format(out, "%6.0f", static_cast<double>(v));
 }
@@ -140,8 +140,8 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
     case 5009: Volume(t, s.curVolume); c = k.plain; return;
     case 5010: {
       const float a = s.amount / 10000.0f;
-      if (a >= 10000.0f) Format(t, "%6.1f%s", static_cast<double>(a / 10000.0f), kYi);
-      else Format(t, "%6.0f%s", static_cast<double>(a), kWan);
+      if (a >= 10000.0f) Format(t, "%6.1f%s", static_cast<double>(a / 10000.0f), kYi.c_str());
+      else Format(t, "%6.0f%s", static_cast<double>(a), kWan.c_str());
       c = k.plain;
       return;
     }
