@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "controls/edits/numericedit.h"
+#include "controls/misc/placement.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
 #include "platform/format.h"
@@ -116,6 +117,12 @@ void CTradeAddDlg::SetCashLayout(bool cash) {
 }
 
 void CTradeAddDlg::OnInitDialog() {
+  InitFields();
+  // Opens beside the button that was clicked, its top right corner at the cursor.
+  zv::MoveToCursor(*this, zv::CursorAnchor::TopRight);
+}
+
+void CTradeAddDlg::InitFields() {
   m_buy->setChecked(true);
   m_rates = LoadOrCreateFeeRates(FeeRatePath());
   const QSignalBlocker block(m_tab);

@@ -58,6 +58,7 @@ class CTradeAddDlg : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void InitFields();
   void SetCashLayout(bool cash);
   const IInvestMarket& m_market;
   QWidget* m_tradeOnly[10];

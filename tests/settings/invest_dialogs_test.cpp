@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -131,6 +133,25 @@ TEST(InvestDialogs, EntryComputesAmountAndFee) {
   edit.OnInitDialog();
   EXPECT_EQ(edit.m_feeEdit->text(), "12.34");
   EXPECT_EQ(edit.m_tab->count(), 1);
+}
+
+TEST(InvestDialogs, EntryOpensWithItsTopRightCornerAtTheCursorOnTheScreen) {
+  zvtest::TempRoot root;
+  OneStockMarket market;
+  CTradeAddDlg dlg(market);
+  ASSERT_TRUE(dlg.screen());
+  const QRect screen = dlg.screen()->availableGeometry();
+  const QPoint inside(screen.left() + screen.width() * 3 / 4, screen.top() + 20);
+  QCursor::setPos(inside);
+  ASSERT_EQ(QCursor::pos(), inside) << "the platform must let the test move the cursor";
+  dlg.OnInitDialog();
+  ASSERT_LT(dlg.frameGeometry().width(), inside.x() - screen.left());
+  EXPECT_EQ(dlg.frameGeometry().topRight(), inside);
+  // At the bottom left corner the dialog is pushed back up and right onto the screen.
+  QCursor::setPos(screen.bottomLeft());
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.frameGeometry().left(), screen.left());
+  EXPECT_EQ(dlg.frameGeometry().bottom(), screen.bottom());
 }
 
 TEST(InvestDialogs, BookAddsShowsAndWritesOnClose) {
