@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
+#include "controls/misc/placement.h"
 #include "controls/uitext.h"
 #include "datamaint/maintcommon.h"
 #include "datastore/plimodoc.h"
@@ -67,6 +69,13 @@ void CStockInfoDlg::OnInitDialog() {
   } else {
     m_codeEdit->setEnabled(true);
   }
+}
+
+void CStockInfoDlg::showEvent(QShowEvent* e) {
+  if (!m_inited) OnInitDialog();
+  // Sent before the window is mapped, so it appears at the cursor without a jump.
+  if (!e->spontaneous()) zv::MoveToCursor(*this, zv::CursorAnchor::TopLeft);
+  QDialog::showEvent(e);
 }
 
 void CStockInfoDlg::OnChangeCode() {

@@ -31,6 +31,9 @@ class CStockInfoDlg : public QDialog {
   QLineEdit* m_nameEdit;
   QLineEdit* m_pinyinEdit;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   CRealTimeData* m_table;
   bool m_inited = false;
