@@ -159,6 +159,9 @@ class CKlinePatternListDlg : public QDialog {
   // The bars (indexes) whose pattern output reaches 0.1, from the visible bars.
   std::vector<int> MarkedBars() const;
   void DrawPatternMarks(QPainter& p) const;
+  // The frame's active view changed: hidden under a view of another kind, shown again with its
+  // own chart (not on the minute chart, which has no bars to mark).
+  void OnActiveViewChanged(QWidget* active);
   QListWidget* m_list;
   int m_lineCount = 0;
 

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -129,6 +131,22 @@ CKlinePatternListDlg::CKlinePatternListDlg(CPlimoKlineShowView* view) : QDialog(
   m_list->installEventFilter(this);
   resize(180, 220);
   move(view->mapToGlobal(QPoint(view->width() / 2, 60)));
+  // A floating tool window would stay over a board or a news page once its chart is behind them.
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QMdiArea*>(w)) {
+      connect(area, &QMdiArea::subWindowActivated, this,
+              [this](QMdiSubWindow* sub) { OnActiveViewChanged(sub ? sub->widget() : nullptr); });
+      break;
+    }
+}
+
+void CKlinePatternListDlg::OnActiveViewChanged(QWidget* active) {
+  if (!active) return;  // the frame itself lost the focus: no view changed
+  const bool chart = qobject_cast<CPlimoKlineShowView*>(active) || active->findChild<CPlimoKlineShowView*>();
+  if (!chart)
+    hide();
+  else if ((active == m_view || active->isAncestorOf(m_view)) && m_view->m_nPeriod != 0)
+    show();
 }
 
 CKlinePatternListDlg::~CKlinePatternListDlg() {

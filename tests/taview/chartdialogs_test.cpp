@@ -4,6 +4,8 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <algorithm>
 #include <cstring>
@@ -286,6 +288,39 @@ TEST_F(DialogTest, PatternListMarksTheBarsWhereThePatternHolds) {
   v->ShowKlinePatternList(nullptr);
   EXPECT_FALSE(v->m_pPatternListDlg);
   EXPECT_FALSE(v->m_patternListOpen);
+}
+
+TEST_F(DialogTest, PatternListHidesUnderAnotherKindOfViewAndReturnsWithItsChart) {
+  CPlimoKlineShowView* v = Open(true);
+  CPlimoKlineShowView* other = Open(true);
+  auto* board = new QMdiSubWindow;
+  board->setWidget(new QWidget);
+  mdi->addSubWindow(board);
+  board->show();
+  QMdiSubWindow* own = v->parentWidget() ? qobject_cast<QMdiSubWindow*>(v->parentWidget()) : nullptr;
+  ASSERT_TRUE(own);
+  mdi->setActiveSubWindow(own);
+  v->ShowKlinePatternList(nullptr);
+  ASSERT_TRUE(v->m_pPatternListDlg);
+  CKlinePatternListDlg* list = v->m_pPatternListDlg;
+  ASSERT_TRUE(list->isVisible());
+  mdi->setActiveSubWindow(board);
+  EXPECT_FALSE(list->isVisible());
+  mdi->setActiveSubWindow(own);
+  EXPECT_TRUE(list->isVisible());
+  // Another chart is a view of the same kind: the list stays.
+  mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+  EXPECT_TRUE(list->isVisible());
+  // No active view at all (the frame lost the focus) changes nothing either.
+  list->OnActiveViewChanged(nullptr);
+  EXPECT_TRUE(list->isVisible());
+  mdi->setActiveSubWindow(board);
+  EXPECT_FALSE(list->isVisible());
+  // The minute chart has no bars to mark: its activation does not bring the list back.
+  v->m_nPeriod = 0;
+  mdi->setActiveSubWindow(own);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(v->m_pPatternListDlg);  // hidden, not destroyed
 }
 
 TEST_F(DialogTest, ExportDialogAsksBeforeOverwritingAndTellsAFailure) {
