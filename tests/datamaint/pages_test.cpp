@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -17,6 +19,7 @@
 #include "datamaint/chuquaninfodlg.h"
 #include "datamaint/exportdata.h"
 #include "datamaint/importdata.h"
+#include "datamaint/stockinfodlg.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
@@ -160,6 +163,32 @@ TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   QTest::keyClick(sheet.m_clear, Qt::Key_F1);
   EXPECT_EQ(opened.size(), 1u);
   zvmaint::SetHelpOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PagesTest, StockInfoDialogOpensAtTheCursorFilledForAChange) {
+  CStockInfoDlg dlg(&doc.m_stockData);
+  dlg.SetStockInfo("600123", zv::Utf8ToGbk("测试"), "CS");
+  dlg.SetModifyMode(1);
+  ASSERT_TRUE(dlg.screen());
+  const QRect screen = dlg.screen()->availableGeometry();
+  const QPoint at(screen.left() + 10, screen.top() + 10);
+  QCursor::setPos(at);
+  ASSERT_EQ(QCursor::pos(), at) << "the platform must let the test move the cursor";
+  dlg.show();
+  EXPECT_EQ(dlg.m_codeEdit->text(), "600123") << "the first show fills the fields";
+  EXPECT_FALSE(dlg.m_codeEdit->isEnabled());
+  EXPECT_EQ(dlg.frameGeometry().topLeft(), at);
+  dlg.hide();
+  // At the bottom right corner the whole dialog stays on the screen.
+  QCursor::setPos(screen.bottomRight());
+  dlg.show();
+  EXPECT_EQ(dlg.frameGeometry().right(), screen.right());
+  EXPECT_EQ(dlg.frameGeometry().bottom(), screen.bottom());
+  EXPECT_GE(dlg.frameGeometry().left(), screen.left());
 }
 
 }  // namespace
