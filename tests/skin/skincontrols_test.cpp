@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -277,6 +279,33 @@ TEST_F(SkinStyleFixture, InfoBoxShowsAndHidesAndLetsTheMouseThrough) {
   EXPECT_EQ(SkinInfoTexts().title, QString::fromStdU16String(title));  // kept as given, not parsed
   ShowAdsInfo(0, nullptr, nullptr, nullptr);
   EXPECT_FALSE(box->isVisible());
+}
+
+// Controls the terminal leaves unskinned (its flags are buttons and scroll bars) switch on with
+// their flags.
+TEST_F(SkinStyleFixture, DormantEditAndLabelFollowTheirFlags) {
+  QWidget host;
+  QLineEdit other(&host), edit(QStringLiteral("600000"), &host);
+  QLabel label(QStringLiteral("text"), &host);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const QColor plainText = label.palette().color(QPalette::WindowText);
+  EXPECT_FALSE(SkinAttachControl(&edit));
+  EXPECT_FALSE(SkinAttachControl(&label));
+
+  SkinFlags() |= kSkinEdits | kSkinStatics;
+  other.setFocus();
+  ASSERT_TRUE(SkinAttachControl(&edit));
+  ASSERT_TRUE(SkinAttachControl(&label));
+  EXPECT_TRUE(CSkinControlStyle::Skinned(&edit));
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 64));
+  EXPECT_NE(plainText, QColor(255, 0, 64));
+  // Moving onto the unfocused edit takes the focus and selects all its text.
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), edit.mapToGlobal(QPointF(2, 2)));
+  QApplication::sendEvent(&edit, &enter);
+  EXPECT_TRUE(edit.hasFocus());
+  EXPECT_EQ(edit.selectedText(), edit.text());
+  SkinDetachControl(&edit);
 }
 
 // Width in pixels of the red heading the box paints.
