@@ -1,5 +1,5 @@
 #pragma once
-// The main frame's side of data maintenance: the data-management sheet (command 32828,
+// The main frame's side of data maintenance: the data-management sheet (command ID_DATA_MANAGE,
 // Ctrl+D) and the financial and ex-rights files the quote server's data notice offers, which
 // are applied through the same importer as the sheet's.
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/infopages.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/klinecommands.h"
@@ -17,53 +18,53 @@ const std::vector<AcceleratorKey>& MainAccelerators() {
   using Qt::NoModifier;
   using Qt::ShiftModifier;
   static const std::vector<AcceleratorKey> keys = {
-      {Qt::Key_1, AltModifier, 32799},
-      {Qt::Key_2, AltModifier, 32800},
-      {Qt::Key_3, AltModifier, 32844},
-      {Qt::Key_4, AltModifier, 32801},
-      {Qt::Key_5, AltModifier, 32931},
-      {Qt::Key_5, ControlModifier, 42792},
-      {Qt::Key_A, ControlModifier, 32888},
-      {Qt::Key_B, ControlModifier, 32923},
-      {Qt::Key_C, ControlModifier, 57634},
-      {Qt::Key_D, ControlModifier, 32828},
-      {Qt::Key_F, ControlModifier, 32827},
-      {Qt::Key_H, ControlModifier, 32971},
-      {Qt::Key_I, ControlModifier, 32813},
-      {Qt::Key_J, ControlModifier, 32972},
-      {Qt::Key_L, ControlModifier, 42810},
-      {Qt::Key_M, ControlModifier, 32842},
-      {Qt::Key_M, AltModifier, 32807},
-      {Qt::Key_N, ControlModifier, 32806},
-      {Qt::Key_O, ControlModifier, 32817},
-      {Qt::Key_P, ControlModifier, 42809},
-      {Qt::Key_Q, ControlModifier, 32917},
-      {Qt::Key_S, ControlModifier, 33029},
-      {Qt::Key_V, ControlModifier, 57637},
-      {Qt::Key_Plus, ControlModifier | Qt::KeypadModifier, 32824},
-      {Qt::Key_Backspace, AltModifier, 57643},
-      {Qt::Key_Delete, ShiftModifier, 57635},
-      {Qt::Key_F10, NoModifier, 32816},
-      {Qt::Key_F11, NoModifier, 32823},
-      {Qt::Key_F12, NoModifier, 32829},
-      {Qt::Key_F3, NoModifier, 32857},
-      {Qt::Key_F4, NoModifier, 32858},
+      {Qt::Key_1, AltModifier, ID_KV_ONE_WINDOW},
+      {Qt::Key_2, AltModifier, ID_KV_TWO_WINDOWS},
+      {Qt::Key_3, AltModifier, ID_KV_THREE_WINDOWS},
+      {Qt::Key_4, AltModifier, ID_KV_FOUR_WINDOWS},
+      {Qt::Key_5, AltModifier, ID_BASIC_QUOTE_FIVE_WINDOWS},
+      {Qt::Key_5, ControlModifier, ID_KV_MIN5},
+      {Qt::Key_A, ControlModifier, ID_ALARM_SYSTEM},
+      {Qt::Key_B, ControlModifier, ID_SECTOR_MANAGE},
+      {Qt::Key_C, ControlModifier, ID_EDIT_COPY},
+      {Qt::Key_D, ControlModifier, ID_DATA_MANAGE},
+      {Qt::Key_F, ControlModifier, ID_FORMULA_MANAGER},
+      {Qt::Key_H, ControlModifier, ID_KEY_CTRL_H},
+      {Qt::Key_I, ControlModifier, ID_KV_QUOTE_PANEL},
+      {Qt::Key_J, ControlModifier, ID_CALCULATOR},
+      {Qt::Key_L, ControlModifier, ID_KV_AXIS_LOG},
+      {Qt::Key_M, ControlModifier, ID_KV_SINGLE_STOCK},
+      {Qt::Key_M, AltModifier, ID_KV_MULTI_STOCK},
+      {Qt::Key_N, ControlModifier, ID_KV_AXIS_PLAIN},
+      {Qt::Key_O, ControlModifier, ID_SETTINGS_SHEET},
+      {Qt::Key_P, ControlModifier, ID_KV_AXIS_PERCENT},
+      {Qt::Key_Q, ControlModifier, ID_KV_COST_DISTRIBUTION},
+      {Qt::Key_S, ControlModifier, ID_WATCH_TYPES},
+      {Qt::Key_V, ControlModifier, ID_EDIT_PASTE},
+      {Qt::Key_Plus, ControlModifier | Qt::KeypadModifier, ID_ZOOM_IN_KEY},
+      {Qt::Key_Backspace, AltModifier, ID_EDIT_UNDO},
+      {Qt::Key_Delete, ShiftModifier, ID_EDIT_CUT},
+      {Qt::Key_F10, NoModifier, ID_COMPANY_INFO},
+      {Qt::Key_F11, NoModifier, ID_KV_CHUQUAN},
+      {Qt::Key_F12, NoModifier, ID_TRADE},
+      {Qt::Key_F3, NoModifier, ID_KEY_F3},
+      {Qt::Key_F4, NoModifier, ID_KEY_F4},
       {Qt::Key_F6, NoModifier, 127},
-      {Qt::Key_F6, ControlModifier, 32955},
-      {Qt::Key_F7, NoModifier, 42818},
-      {Qt::Key_F7, ControlModifier, 32918},
-      {Qt::Key_F8, NoModifier, 52797},
-      {Qt::Key_Insert, ControlModifier, 57634},
-      {Qt::Key_Insert, ShiftModifier, 57637},
-      {Qt::Key_PageDown, ControlModifier, 32895},
-      {Qt::Key_Return, ControlModifier, 57648},
-      {Qt::Key_Enter, ControlModifier, 57648},
-      {Qt::Key_Return, AltModifier, 32805},
-      {Qt::Key_Enter, AltModifier, 32805},
-      {Qt::Key_W, ControlModifier, 32973},
-      {Qt::Key_X, ControlModifier, 42786},
-      {Qt::Key_Y, ControlModifier, 32853},
-      {Qt::Key_Z, ControlModifier, 32944},
+      {Qt::Key_F6, ControlModifier, ID_FORMULA_COLUMN},
+      {Qt::Key_F7, NoModifier, ID_CONDITION_PICK},
+      {Qt::Key_F7, ControlModifier, ID_PICK_TEST},
+      {Qt::Key_F8, NoModifier, ID_SWITCH_KIND},
+      {Qt::Key_Insert, ControlModifier, ID_EDIT_COPY},
+      {Qt::Key_Insert, ShiftModifier, ID_EDIT_PASTE},
+      {Qt::Key_PageDown, ControlModifier, ID_AUTO_PAGE},
+      {Qt::Key_Return, ControlModifier, ID_NEW_CHART_WINDOW},
+      {Qt::Key_Enter, ControlModifier, ID_NEW_CHART_WINDOW},
+      {Qt::Key_Return, AltModifier, ID_TOGGLE_FULLSCREEN},
+      {Qt::Key_Enter, AltModifier, ID_TOGGLE_FULLSCREEN},
+      {Qt::Key_W, ControlModifier, ID_QUOTE_FINANCE},
+      {Qt::Key_X, ControlModifier, ID_KV_DRAW_TOOLBAR},
+      {Qt::Key_Y, ControlModifier, ID_KV_YEAR},
+      {Qt::Key_Z, ControlModifier, ID_ADD_WATCH_ALL},
   };
   return keys;
 }
@@ -78,46 +79,46 @@ bool ChartOwnsCommand(int id, int* viewCommand) {
 ButtonAction BarButtonAction(int id) {
   using K = ButtonAction;
   // The information table holds the titles and pages of these; the caller looks them up.
-  if (((id >= 20010 && id <= 20014) || (id >= 40001 && id <= 40015)) && InfoPageOfCommand(id, nullptr, nullptr))
+  if (((id >= ID_BTN_INFO_DAILY_STOCK && id <= ID_BTN_INFO_NOTICES) || (id >= ID_BTN_INFO_INDUSTRY && id <= ID_BTN_INFO_LAST)) && InfoPageOfCommand(id, nullptr, nullptr))
     return {K::InfoPage, id, nullptr};
   static const struct {
     int id;
     ButtonAction action;
   } kButtons[] = {
-      {101, {K::ToolMenu, 0, nullptr}},
-      {102, {K::Command, 32986, nullptr}},
-      {103, {K::Command, 32989, nullptr}},
-      {104, {K::Command, 32994, nullptr}},
-      {105, {K::HomePage, 1, nullptr}},
-      {107, {K::HomePage, 2, nullptr}},
-      {108, {K::InfoPage, 31, "邮件"}},
-      {2001, {K::ChartCommand, 42903, nullptr}},
-      {2002, {K::ChartCommand, 32796, nullptr}},
-      {2003, {K::ChartCommand, 32797, nullptr}},
-      {2004, {K::ChartCommand, 32843, nullptr}},
-      {2005, {K::ChartCommand, 32853, nullptr}},
-      {20001, {K::Command, 32944, nullptr}},
-      {20002, {K::Command, 42786, nullptr}},
-      {20003, {K::Command, 32827, nullptr}},
-      {20004, {K::Command, 32816, nullptr}},
-      {20005, {K::Command, 32823, nullptr}},
-      {20006, {K::Command, 32829, nullptr}},
-      {20007, {K::Command, 32924, nullptr}},
-      {20008, {K::ShortCode, 0, "6"}},
-      {20009, {K::Command, 33003, nullptr}},
-      {20015, {K::Command, 61460, nullptr}},
-      {20017, {K::Command, 61461, nullptr}},
-      {30001, {K::Command, 32863, nullptr}},
-      {30002, {K::Command, 32953, nullptr}},
-      {30003, {K::Command, 32839, nullptr}},
-      {30004, {K::CompanyInfo, 0, nullptr}},
-      {30005, {K::Command, 61463, nullptr}},
-      {61454, {K::ShortCode, 0, "65"}},
-      {61455, {K::ShortCode, 0, "69"}},
-      {61456, {K::ShortCode, 0, "66"}},
-      {61457, {K::ShortCode, 0, "60"}},
-      {61458, {K::ShortCode, 0, "68"}},
-      {61459, {K::ShortCode, 0, "6"}},
+      {ID_BTN_TOOL_MENU, {K::ToolMenu, 0, nullptr}},
+      {ID_BTN_DAILY_READ, {K::Command, ID_PAGE_EVERYDAY, nullptr}},
+      {ID_BTN_SCHOOL, {K::Command, ID_WEB_SCHOOL, nullptr}},
+      {ID_BTN_NEWS, {K::Command, ID_WEB_NEWS, nullptr}},
+      {ID_BTN_HOME_PAGE1, {K::HomePage, 1, nullptr}},
+      {ID_BTN_HOME_PAGE2, {K::HomePage, 2, nullptr}},
+      {ID_BTN_MAIL, {K::InfoPage, 31, "邮件"}},
+      {ID_BTN_MIN1_KLINE, {K::ChartCommand, ID_KV_MIN1_KLINE, nullptr}},
+      {ID_BTN_DAY, {K::ChartCommand, ID_KV_DAY, nullptr}},
+      {ID_BTN_WEEK, {K::ChartCommand, ID_KV_WEEK, nullptr}},
+      {ID_BTN_MONTH, {K::ChartCommand, ID_KV_MONTH, nullptr}},
+      {ID_BTN_YEAR, {K::ChartCommand, ID_KV_YEAR, nullptr}},
+      {ID_BTN_WATCH_ALL, {K::Command, ID_ADD_WATCH_ALL, nullptr}},
+      {ID_BTN_DRAW_TOOLBAR, {K::Command, ID_KV_DRAW_TOOLBAR, nullptr}},
+      {ID_BTN_FORMULA, {K::Command, ID_FORMULA_MANAGER, nullptr}},
+      {ID_BTN_COMPANY_INFO, {K::Command, ID_COMPANY_INFO, nullptr}},
+      {ID_BTN_CHUQUAN, {K::Command, ID_KV_CHUQUAN, nullptr}},
+      {ID_BTN_TRADE, {K::Command, ID_TRADE, nullptr}},
+      {ID_BTN_DOWNLOAD, {K::Command, ID_DATA_DOWNLOAD, nullptr}},
+      {ID_BTN_SH_A, {K::ShortCode, 0, "6"}},
+      {ID_BTN_PICKER, {K::Command, ID_STOCK_PICKER, nullptr}},
+      {ID_BTN_CLOSE_CHILD, {K::Command, ID_CLOSE_CHILD, nullptr}},
+      {ID_BTN_PERIOD_MENU, {K::Command, ID_PERIOD_MENU, nullptr}},
+      {ID_BTN_BOARD, {K::Command, ID_SHOW_BOARD, nullptr}},
+      {ID_BTN_MINUTE, {K::Command, ID_CHART_MINUTE, nullptr}},
+      {ID_BTN_ANALYSIS, {K::Command, ID_TECH_ANALYSIS, nullptr}},
+      {ID_BTN_F10, {K::CompanyInfo, 0, nullptr}},
+      {ID_BTN_REFRESH, {K::Command, ID_REFRESH_PAGE, nullptr}},
+      {ID_BTN_SH_INDEX, {K::ShortCode, 0, "65"}},
+      {ID_BTN_SZ_INDEX, {K::ShortCode, 0, "69"}},
+      {ID_BTN_SZ_A, {K::ShortCode, 0, "66"}},
+      {ID_BTN_SH_A_60, {K::ShortCode, 0, "60"}},
+      {ID_BTN_SZ_B, {K::ShortCode, 0, "68"}},
+      {ID_BTN_SH_A_6, {K::ShortCode, 0, "6"}},
   };
   for (const auto& b : kButtons)
     if (b.id == id) return b.action;
@@ -125,8 +126,8 @@ ButtonAction BarButtonAction(int id) {
 }
 
 bool IsBarButton(int id) {
-  return (id >= 101 && id <= 120) || (id >= 2001 && id <= 2100) || (id >= 20001 && id <= 20030) ||
-         (id >= 30001 && id <= 30010) || (id >= 40001 && id <= 40015) || (id >= 61454 && id <= 61459);
+  return (id >= ID_BTN_TOOL_MENU && id <= ID_BTN_TOOL_LAST) || (id >= ID_BTN_MIN1_KLINE && id <= ID_BTN_CHART_LAST) || (id >= ID_BTN_WATCH_ALL && id <= ID_BTN_BAR_LAST) ||
+         (id >= ID_BTN_BOARD && id <= ID_BTN_NAV_LAST) || (id >= ID_BTN_INFO_INDUSTRY && id <= ID_BTN_INFO_LAST) || (id >= ID_BTN_SH_INDEX && id <= ID_BTN_SH_A_6);
 }
 
 bool SkinColorCommand(int id, int64_t* background, int64_t* border, int64_t* title) {
@@ -155,10 +156,10 @@ bool PeriodMenuOffset(int style, int* x, int* y) {
 
 const std::vector<PeriodMenuItem>& PeriodMenuItems() {
   static const std::vector<PeriodMenuItem> items = {
-      {32790, "实时行情图"}, {42902, "分笔明细图"}, {42903, "1分钟K线图"},  {0, nullptr},
-      {42792, "5分钟图\tCtrl+5"}, {32793, "15分钟图"},  {32794, "30分钟图"},    {32795, "60分钟图"},
-      {0, nullptr},          {32796, "日线图"},     {32797, "周线图"},      {32843, "月线图"},
-      {32853, "年线图\tCtrl+Y"},  {0, nullptr},          {42912, "多日线图"},
+      {ID_KV_MINUTE_CHART, "实时行情图"}, {ID_KV_TICK_CHART, "分笔明细图"}, {ID_KV_MIN1_KLINE, "1分钟K线图"},  {0, nullptr},
+      {ID_KV_MIN5, "5分钟图\tCtrl+5"}, {ID_KV_MIN15, "15分钟图"},  {ID_KV_MIN30, "30分钟图"},    {ID_KV_MIN60, "60分钟图"},
+      {0, nullptr},          {ID_KV_DAY, "日线图"},     {ID_KV_WEEK, "周线图"},      {ID_KV_MONTH, "月线图"},
+      {ID_KV_YEAR, "年线图\tCtrl+Y"},  {0, nullptr},          {ID_KV_MULTI_DAY, "多日线图"},
   };
   return items;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/webrequest.h"
+#include "platform/commandids.h"
 
 namespace {
 
@@ -14,16 +15,16 @@ struct PageEntry {
 };
 
 constexpr PageEntry kPages[] = {
-    {33041, "题材挖掘", 11}, {33042, "大势研判", 12}, {33043, "游资风向", 13}, {33044, "宏观经济", 14},
-    {33045, "基金分析", 15}, {33046, "选股雷池", 16}, {33047, "技术选股", 17}, {33048, "板块涨幅", 18},
-    {33050, "DDE行情", 20},  {33051, "个股解析", 21}, {33052, "即时大单", 22}, {33053, "全球行情", 23},
-    {33054, "黄金行情", 24}, {33055, "期货行情", 25}, {33056, "外汇行情", 26}, {33057, "每日一股", 27},
-    {33058, "个股评级", 28}, {33059, "机构评测", 29}, {33071, "机构评测", 30}, {33072, "机构评测", 31},
-    {33073, "精股在线", 32}, {33074, "领涨龙头", 33}, {33075, "短线出击", 34}, {33076, "智能诊断", 35},
-    {33077, "股池", 36},     {33078, "行业", 37},     {33079, "操盘", 38},     {33080, "价值", 39},
-    {32995, "资金流向", 19}, {20010, "每日一股", 27}, {20011, "个股评级", 28}, {20012, "板块涨幅", 18},
-    {20013, "龙虎榜", 9},    {20014, "公告摘要", 3},  {40001, "行业评估", 5},  {40002, "基金重仓", 7},
-    {40003, "个股上涨", 2},  {40004, "价格预测", 8},  {40005, "龙虎榜", 9},    {40006, "最新底牌", 10},
+    {ID_INFO_TOPICS, "题材挖掘", 11}, {ID_INFO_TREND, "大势研判", 12}, {ID_INFO_HOT_MONEY, "游资风向", 13}, {ID_INFO_MACRO, "宏观经济", 14},
+    {ID_INFO_FUND, "基金分析", 15}, {ID_INFO_PICK_MINES, "选股雷池", 16}, {ID_INFO_TECH_PICK, "技术选股", 17}, {ID_INFO_SECTOR_RISE, "板块涨幅", 18},
+    {ID_INFO_DDE, "DDE行情", 20},  {ID_INFO_STOCK_ANALYSIS, "个股解析", 21}, {ID_INFO_BIG_ORDERS, "即时大单", 22}, {ID_INFO_GLOBAL, "全球行情", 23},
+    {ID_INFO_GOLD, "黄金行情", 24}, {ID_INFO_FUTURES, "期货行情", 25}, {ID_INFO_FOREX, "外汇行情", 26}, {ID_INFO_DAILY_STOCK, "每日一股", 27},
+    {ID_INFO_RATING, "个股评级", 28}, {ID_INFO_INSTITUTION, "机构评测", 29}, {ID_INFO_INSTITUTION30, "机构评测", 30}, {ID_INFO_INSTITUTION31, "机构评测", 31},
+    {ID_INFO_FINE_STOCKS, "精股在线", 32}, {ID_INFO_LEADERS, "领涨龙头", 33}, {ID_INFO_SHORT_TERM, "短线出击", 34}, {ID_INFO_DIAGNOSIS, "智能诊断", 35},
+    {ID_INFO_POOL, "股池", 36},     {ID_INFO_INDUSTRY, "行业", 37},     {ID_INFO_TRADING, "操盘", 38},     {ID_INFO_VALUE, "价值", 39},
+    {ID_PAGE_FUND_FLOW, "资金流向", 19}, {ID_BTN_INFO_DAILY_STOCK, "每日一股", 27}, {ID_BTN_INFO_RATING, "个股评级", 28}, {ID_BTN_INFO_SECTOR_RISE, "板块涨幅", 18},
+    {ID_BTN_INFO_DRAGON, "龙虎榜", 9},    {ID_BTN_INFO_NOTICES, "公告摘要", 3},  {ID_BTN_INFO_INDUSTRY, "行业评估", 5},  {ID_BTN_INFO_FUNDS, "基金重仓", 7},
+    {ID_BTN_INFO_RISING, "个股上涨", 2},  {ID_BTN_INFO_FORECAST, "价格预测", 8},  {ID_BTN_INFO_DRAGON2, "龙虎榜", 9},    {ID_BTN_INFO_CARDS, "最新底牌", 10},
 };
 
 std::string Cut(const std::string& s) { return s.size() > 519 ? s.substr(0, 519) : s; }
@@ -47,9 +48,9 @@ std::string HtmlEscape(const std::string& s) {
 
 bool InfoPageOfCommand(int id, std::string* titleUtf8, int* page) {
   // 33060..33069 are ten more "机构评测" pages, numbered 1 to 10.
-  if (id >= 33060 && id <= 33069) {
+  if (id >= ID_INFO_INSTITUTION1 && id <= ID_INFO_INSTITUTION10) {
     if (titleUtf8) *titleUtf8 = "机构评测";
-    if (page) *page = id - 33059;
+    if (page) *page = id - ID_INFO_INSTITUTION1 + 1;
     return true;
   }
   for (const PageEntry& e : kPages)

@@ -15,6 +15,7 @@
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/userprofile.h"
 #include "taview/klinecommands.h"
@@ -112,7 +113,7 @@ void CFrameKlineHost::AddToWatchList(const std::string& code, int kind) {
 }
 
 void CFrameKlineHost::AddToWatchGroup(const std::string& code, int kind, int group) {
-  if (CPlimoReportView* board = m_frame.Board()) board->AddToWatchGroup(code.c_str(), kind, 19000 + group);
+  if (CPlimoReportView* board = m_frame.Board()) board->AddToWatchGroup(code.c_str(), kind, ID_WATCH_GROUP_FIRST + group);
 }
 
 void CFrameKlineHost::RemoveFromWatchList(const std::string& code, int kind) {

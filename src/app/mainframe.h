@@ -28,6 +28,7 @@
 #include "net/klinedownload.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
+#include "platform/commandids.h"
 
 namespace zv::net {
 class QuoteSessionTimer;
@@ -156,9 +157,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QAction* WizardReturnAction() { return m_wizardReturnAction; }
   bool WizardReturnsToBoard() const;
 
-  // The nine-pane ranking and the big-order monitor (command 32852, action BigBillAction).
+  // The nine-pane ranking and the big-order monitor (command ID_BIG_BILL, action BigBillAction).
   CRankingHost* Ranking() { return m_ranking.get(); }
-  // The options sheet and the investment book (commands 32817, 32831).
+  // The options sheet and the investment book (commands ID_SETTINGS_SHEET, ID_INVEST_ACCOUNTS).
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
   bool StoresOpen() const { return m_storesOpen; }
   CFrameSectorHost& SectorHost() { return *m_sectorHost; }
@@ -180,7 +181,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // Timer 102: once after the initial data, the risk tip when it is due today.
   void OnRiskTipTimer();
   bool RiskTipTimerRunning() const { return m_riskTipTimer.isActive(); }
-  // The risk tip dialog as command 33028 shows it; tests replace the modal run.
+  // The risk tip dialog as command ID_RISK_TIP shows it; tests replace the modal run.
   std::function<void(CRiskTipDlg&)> runRiskTip;
   CRiskTipDlg* RiskTipDlg() { return m_riskTip.get(); }
   // An information page (title UTF-8, page word "zx_%03d") of the current stock.
@@ -193,7 +194,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void OnNewsMarkClicked(int area);
 
   // ---- history download (mainframe_download.cpp)
-  // Command 32924: a new modeless download dialog; a running one is cancelled only if the user
+  // Command ID_DATA_DOWNLOAD: a new modeless download dialog; a running one is cancelled only if the user
   // agrees. The time-out (timer 100) is the download's own deadline, polled by the dialog.
   void OnDataDownload();
   CDownloadDlg* DownloadDialog() const { return m_downloadDlg.get(); }
@@ -210,11 +211,11 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
 
   // ---- accelerators, bar buttons, skin commands and the test quote (mainframe_ranges.cpp)
   // The pop-up of tool button 101 and the K-line template's menu with its "显示周期(&T)" pop-up
-  // (command 61461 opens it where the skin style puts it).
+  // (command ID_PERIOD_MENU opens it where the skin style puts it).
   QMenu* ToolMenu();
   QMenu* KlineTemplateMenu();
   QMenu* PeriodMenu();
-  // Command 32991: "ReportData.txt" of the data root handed to the session as a quote.
+  // Command ID_TEST_QUOTE: "ReportData.txt" of the data root handed to the session as a quote.
   void OnTestQuote();
 
  protected:
@@ -276,12 +277,13 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CRankingHost> m_ranking;
   QAction* m_bigBillAction = nullptr;
   QTimer m_docTimer;  // the document's five-second work
-  CMultiDocTemplate m_reportTemplate{128, {}}, m_klineTemplate{130, {}}, m_webTemplate{138, {}};
+  CMultiDocTemplate m_reportTemplate{IDR_REPORT_TEMPLATE, {}}, m_klineTemplate{IDR_KLINE_TEMPLATE, {}},
+      m_webTemplate{IDR_WEB_TEMPLATE, {}};
   QTimer m_wizardIndexTimer;  // 101
   QTimer m_noticeTimer;       // 6123
   QTimer m_riskTipTimer;      // 102
   QMenuBar* m_menuBar = nullptr;
-  CMultiDocTemplate m_nineTemplate{364, {}};
+  CMultiDocTemplate m_nineTemplate{IDR_NINE_SHOW_TEMPLATE, {}};
   std::shared_ptr<CRiskTipDlg> m_riskTip;
   std::shared_ptr<QTemporaryDir> m_pageDir;
   bool m_bFullScreen = false;

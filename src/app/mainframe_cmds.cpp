@@ -30,6 +30,7 @@
 #include "datastore/plimodoc.h"
 #include "net/cipherlib.h"
 #include "net/webrequest.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "settings/timeintervaldlg.h"
@@ -56,7 +57,7 @@ int KindOfListedCode(CPlimoDoc& doc, const std::string& code) {
 }
 
 bool IsBoardCommand(int id) {
-  return id == 52797 || id == 32895 || (id >= 32931 && id <= 32935) || id == 32973 || id == ID_NINE_SHOW;
+  return id == ID_SWITCH_KIND || id == ID_AUTO_PAGE || (id >= ID_BASIC_QUOTE_FIVE_WINDOWS && id <= ID_RESTORE_COLUMNS) || id == ID_QUOTE_FINANCE || id == ID_NINE_SHOW;
 }
 
 // The desktop's calculator: the first one installed.
@@ -135,7 +136,7 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
     const int id = a->data().toInt();
     a->setEnabled(CommandEnabled(id, &checked));
     const bool checkable =
-        id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == ID_WIZARD_RETURN_BOARD || id == 32895 || checked;
+        id == ID_VIEW_STATUS_BAR || id == ID_TOGGLE_FULLSCREEN || id == ID_WIZARD_RETURN_BOARD || id == ID_AUTO_PAGE || checked;
     a->setCheckable(checkable);
     if (checkable) a->setChecked(checked);
   }
@@ -152,7 +153,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
   CPlimoReportView* board = Board();
   if (IsBoardCommand(id) || id == ID_WATCH_PAGE || id == ID_WATCH_PAGE_F6) {
     enabled = board != nullptr;
-    if (id == 32895 && board) mark = board->m_bAutoPageTurn;
+    if (id == ID_AUTO_PAGE && board) mark = board->m_bAutoPageTurn;
   } else if (InfoPageOfCommand(id, nullptr, nullptr)) {
     enabled = true;
   } else {
@@ -181,15 +182,15 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
       case ID_APP_ABOUT:
       case ID_RELOGIN:
       case ID_RISK_TIP:
-      case ID_BIG_BILL_CMD:
-      case ID_CHART_DAY:
+      case ID_BIG_BILL:
+      case ID_TECH_ANALYSIS:
       case ID_CHART_MINUTE:
       case ID_COMPANY_INFO:
       case ID_PAGE_EVERYDAY:
-      case 32987:
-      case 32989:
-      case 32994:
-      case 32829: enabled = true; break;
+      case ID_WEB_STOCK_SUMMARY:
+      case ID_WEB_SCHOOL:
+      case ID_WEB_NEWS:
+      case ID_TRADE: enabled = true; break;
       default: enabled = false;
     }
   }
@@ -224,7 +225,7 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     }
     case ID_TOGGLE_FULLSCREEN: ToggleFullScreen(); return true;
-    case ID_CHART_DAY: ChartEntry(2); return true;
+    case ID_TECH_ANALYSIS: ChartEntry(2); return true;
     case ID_CHART_MINUTE: ChartEntry(1); return true;
     case ID_RELOGIN:
       ShowLoginDlg();
@@ -235,7 +236,7 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     case ID_ADD_WATCH_ALL:
       if (chart) chart->DoCommand(ID_ADD_WATCH_ALL, 0, KlineRoute::Frame);
-      else if (board && active == board) board->OnCommand(32779);
+      else if (board && active == board) board->OnCommand(ID_ADD_WATCH);
       return true;
     case ID_WATCH_PAGE:
     case ID_WATCH_PAGE_F6:
@@ -249,7 +250,7 @@ bool CMainFrame::OnCommand(int id) {
       if (board && active == board) board->OnCommand(ID_COMPANY_INFO);
       else OnCompanyInfo();
       return true;
-    case ID_BIG_BILL_CMD:
+    case ID_BIG_BILL:
       if (m_ranking) m_ranking->OnBigBillCommand();
       return true;
     case ID_SHOW_BOARD:
@@ -285,7 +286,7 @@ bool CMainFrame::OnCommand(int id) {
       if (!program.isEmpty()) QProcess::startDetached(program, {});
       return true;
     }
-    case 32829: {
+    case ID_TRADE: {
       const ReportLayoutSettings& layout = m_stores.Doc().m_sysCfg.reportLayout;
       std::string path = zv::FieldString(layout.tradeProgram, sizeof layout.tradeProgram);
       while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
@@ -305,11 +306,11 @@ bool CMainFrame::OnCommand(int id) {
     }
     case ID_RISK_TIP: ShowRiskTip(); return true;
     case ID_PAGE_EVERYDAY: OpenWebView("每日必读", "newscenter.aspx"); return true;
-    case 32987: OpenWebView("个股全景", "StockSummary.aspx"); return true;
-    case 32989: OpenWebView("股民学校", "TopicCenter.aspx"); return true;
-    case 32994: OpenWebView("Hexlor资讯", "VsatNews/VsatNews.aspx"); return true;
-    case 32823:
-    case 42786:
+    case ID_WEB_STOCK_SUMMARY: OpenWebView("个股全景", "StockSummary.aspx"); return true;
+    case ID_WEB_SCHOOL: OpenWebView("股民学校", "TopicCenter.aspx"); return true;
+    case ID_WEB_NEWS: OpenWebView("Hexlor资讯", "VsatNews/VsatNews.aspx"); return true;
+    case ID_KV_CHUQUAN:
+    case ID_KV_DRAW_TOOLBAR:
       if (chart) chart->DoCommand(id, 0, KlineRoute::Frame);
       return chart != nullptr;
     default: return false;
@@ -339,7 +340,7 @@ void CMainFrame::ChartEntry(int key) {
   if (chart) {
     if (chart->m_bMultiStock) {
       chart->m_nPeriod = period;
-      chart->DoCommand(32842);
+      chart->DoCommand(ID_KV_SINGLE_STOCK);
     }
     if (chart->m_nPeriod != period) {
       chart->m_nPeriod = period;

@@ -1,4 +1,4 @@
-// The frame's side of the history download: the dialog (command 32924), the download-server
+// The frame's side of the history download: the dialog (command ID_DATA_DOWNLOAD), the download-server
 // list from the web service, the choice of the fastest server, and the offers to complete the
 // K-lines before a picking run and at exit.
 #include <QPointer>

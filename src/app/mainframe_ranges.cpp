@@ -21,6 +21,7 @@
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "net/protocol.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-enum : int {
-  ID_EDIT_COPY = 57634,
-  ID_EDIT_CUT = 57635,
-  ID_EDIT_PASTE = 57637,
-  ID_EDIT_UNDO = 57643,
-  ID_FORMULA_COLUMN = 32955,
-  ID_TEST_QUOTE = 32991,
-  ID_CLOSE_CHILD = 61460,
-  ID_PERIOD_MENU = 61461,
-  ID_CLOSE_FRAME = 61462,
-  ID_REFRESH_PAGE = 61463,
-  ID_GRID_LINES = 1021,
-};
 
 bool IsEditCommand(int id) {
   return id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;

@@ -1,5 +1,5 @@
 // The main frame's side of the quote board: its host, base information (F10) and the
-// formula-column shortcut (Ctrl+F6, command 32955).
+// formula-column shortcut (Ctrl+F6, command ID_FORMULA_COLUMN).
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -11,6 +11,7 @@
 #include "quoteboard/reportview.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/plimodoc.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "settings/sectorservices.h"

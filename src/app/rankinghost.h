@@ -1,7 +1,7 @@
 #pragma once
 // The main frame's side of the nine-pane ranking and the big-order monitor: the one ranking
 // dialog (opened by the quote board's short codes 81..89, asking the quote session for the
-// server's ranking), the big-order dialog (command 32852) with its store bound to the quote
+// server's ranking), the big-order dialog (command ID_BIG_BILL) with its store bound to the quote
 // application, and the status bar's big-order ticker.
 #include <QObject>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datastore/hooks.h"
+#include "platform/commandids.h"
 
 class CBigBillDlg;
 class CMainStatusBar;
@@ -22,8 +23,6 @@ class CQuoteSession;
 class CRhsData;
 class CStockDataCompute;
 class QWidget;
-
-constexpr int ID_BIG_BILL = 32852;
 
 class CRankingHost : public QObject, public IStatusBarHooks {
   Q_OBJECT
@@ -46,7 +45,7 @@ class CRankingHost : public QObject, public IStatusBarHooks {
   void OnNineShowCode(int shortCode);
   // MSG_NINESHOW_DATA: the board's beat and every stored ranking answer.
   void OnNineShowData();
-  // Command 32852: restores the open big-order dialog, else opens one.
+  // Command ID_BIG_BILL: restores the open big-order dialog, else opens one.
   void OnBigBillCommand();
   CNineShowDlg* NineShowDlg() const { return m_nine.get(); }
   // The open nine-pane ranking windows and whether each is the active view: they re-rank with

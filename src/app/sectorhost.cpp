@@ -8,6 +8,7 @@
 #include "quoteboard/reportview.h"
 #include "datamaint/stockinfodlg.h"
 #include "datastore/plimodoc.h"
+#include "platform/commandids.h"
 #include "settings/codetablepage.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectormanagedlg.h"
@@ -44,7 +45,7 @@ CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
   };
   s.leaveChartCursor = [this] {
     auto* chart = m_frame.FirstChartView();
-    if (chart && chart->m_bCrossHair) chart->DoCommand(33031);
+    if (chart && chart->m_bCrossHair) chart->DoCommand(ID_KV_LAYOUT_CROSS);
   };
 }
 

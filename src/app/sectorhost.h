@@ -1,6 +1,6 @@
 #pragma once
-// The frame's side of the sector, watch-list and code-table dialogs: commands 32923 (板块管理)
-// and 33029 (自选管理), the chart's 所属板块, and the services those dialogs ask of the frame
+// The frame's side of the sector, watch-list and code-table dialogs: commands ID_SECTOR_MANAGE (板块管理)
+// and ID_WATCH_TYPES (自选管理), the chart's 所属板块, and the services those dialogs ask of the frame
 // (open charts, the board's window, the chart's cross cursor).
 #include <QDialog>
 #include <functional>

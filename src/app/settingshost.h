@@ -10,12 +10,12 @@ class CAccountLoginDlg;
 class CFrameSettingsHost {
  public:
   explicit CFrameSettingsHost(CMainFrame& frame) : m_frame(frame) {}
-  // Command 32817: the sheet modally; OK commits and the views re-apply the settings.
+  // Command ID_SETTINGS_SHEET: the sheet modally; OK commits and the views re-apply the settings.
   void RunOptionsSheet();
   // OK of the sheet: the values into the document, then charts, board, big-order monitor and
   // nine-pane dialog re-apply them.
   void ApplyOptions(const COPTION& sheet);
-  // Command 32831: the investment book's login.
+  // Command ID_INVEST_ACCOUNTS: the investment book's login.
   void RunInvestBook();
 
   // The modal runs; tests answer them (true = OK).

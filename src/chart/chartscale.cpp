@@ -246,5 +246,5 @@ std::string FormatBarTimeText(int32_t time, int period, int multiDay) {
 
 int HistorySpanDays(int period) {
   static const int span[] = {0, 3, 3, 5, 8, 100, 300, 800, 1000};
-  return period >= 1 && period <= 8 ? span[period] : 0;
+  return period >= PERIOD_MIN5 && period <= PERIOD_YEAR ? span[period] : 0;
 }

@@ -3,6 +3,7 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
 #include "platform/gbk.h"
 
 void CVekKlineShowKline::AddOverlay(const std::string& code, int kind) {
@@ -89,7 +90,7 @@ void CVekKlineShowKline::DrawOverlays(QPainter& dc, int i) {
   const float slot = Slot();
   const int h = static_cast<int>(slot * 3 / 10);
   const int style = m_pDoc ? m_pDoc->m_barStyle : 0;
-  const bool byDay = v.m_period > 4;
+  const bool byDay = v.m_period > PERIOD_MIN60;
   auto key = [&](int t) { return byDay ? t / 86400 : t; };
   const QColor back = QtColor(0);
   const int every = std::max(1, (m_lastBar - m_firstBar) / 30);

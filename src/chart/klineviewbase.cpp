@@ -14,24 +14,6 @@ namespace {
 
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Text of the period in the title row.
-const char* PeriodName(int period) {
-  switch (period) {
-    case 1: return "5分钟";
-    case 2: return "15分钟";
-    case 3: return "30分钟";
-    case 4: return "60分钟";
-    case 5: return "日线";
-    case 6: return "周线";
-    case 7: return "月线";
-    case 8: return "年线";
-    case 15: return "多日线";
-    case 25: return "分笔";
-    case 35: return "1分钟";
-    default: return "";
-  }
-}
-
 }  // namespace
 
 uint32_t DocColor(const CPlimoDoc* doc, int index) {

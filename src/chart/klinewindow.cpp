@@ -39,14 +39,14 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
     m_maxValue[w] += 0.001f;
     m_minValue[w] -= 0.001f;
   }
-  if (w == 0 && period != 0 && r.left() < 2 && m_pView->WindowName(0).empty()) return;
+  if (w == 0 && period != PERIOD_MINUTE_CHART && r.left() < 2 && m_pView->WindowName(0).empty()) return;
   if (!ValidateRange(false)) return;
   if (r.bottom() - r.top() < 2 || m_lastBar < m_firstBar || w > 4) return;
   dc.save();
   if (!m_printing) dc.setClipRect(QRect(QPoint(r.left(), r.top() - 1), QPoint(r.right(), r.bottom() + 2)), Qt::IntersectClip);
   const float savedMax = m_maxValue[w], savedMin = m_minValue[w];
   SubWindowLines& ls = m_lines[w];
-  if (m_periodAllowed[w] == 0 && period != 0 && r.left() == 0) {
+  if (m_periodAllowed[w] == 0 && period != PERIOD_MINUTE_CHART && r.left() == 0) {
     dc.setFont(ChartFont(1));
     Text(dc, r.left() + 20, r.top() + 20, zv::Utf8ToGbk("此指标不能在本时间周期显示！"), Qt::AlignLeft, LabelColor(2));
   } else {
@@ -58,7 +58,7 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
     for (int i = 0; i < ls.m_count; ++i) {
       SubWindowLine& l = ls.m_line[i];
       const int start = std::max(l.m_firstDrawnBar, m_firstBar);
-      if (i == m_firstFormulaLines[w] && i > 0 && period != 0 && keepScale == 0) {
+      if (i == m_firstFormulaLines[w] && i > 0 && period != PERIOD_MINUTE_CHART && keepScale == 0) {
         m_maxValue[w] = -1e20f;
         m_minValue[w] = 1e20f;
         for (int j = i; j < ls.m_count; ++j)
@@ -68,7 +68,7 @@ void CVekKlineShowKline::DrawIndicatorLines(QPainter& dc, char keepScale) {
         m_secondMax[w] = m_maxValue[w];
         m_secondMin[w] = m_minValue[w];
       }
-      if (l.m_first == -1 && period != 0) continue;
+      if (l.m_first == -1 && period != PERIOD_MINUTE_CHART) continue;
       if (l.m_kind != 0) {
         DrawItemLine(dc, i);
         continue;

@@ -253,7 +253,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
   const int w = m_curWindow;
   const int kind = m_windowKind[w];
   const bool priceKind = kind == MWK_PRICE || kind == MWK_INDEX_PRICE;
-  if (v.m_period > 0 && type != 1) return 0;
+  if (v.m_period > PERIOD_MINUTE_CHART && type != 1) return 0;
   if (!priceKind && type != 3 && type != 4 && type != 1) return 0;
   const int right = m_rcWindow.right();
   const int axisRight = right + (type == 1 ? 40 : v.m_axisWidth);
@@ -272,7 +272,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
   const bool centred = priceKind;
   if (centred) {
     if (type == 1) {
-      if (IsIndexCode(v.m_stockCode)) r = v.m_period == 0 ? m_otherIndexPreClose : m_indexPreClose;
+      if (IsIndexCode(v.m_stockCode)) r = v.m_period == PERIOD_MINUTE_CHART ? m_otherIndexPreClose : m_indexPreClose;
       else if (v.m_panelTab == 3) r = m_preClose;
       else if (v.m_panelTab == 2) r = m_indexPreClose;
       else return 1;

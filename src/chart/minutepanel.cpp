@@ -18,7 +18,7 @@ namespace {
 using namespace chartlocal;
 
 int PanelBottom(const CKlineViewBase& v) {
-  const int last = v.m_period == 0 ? v.m_minBottom[v.MinuteWindowCount() - 1] : v.m_winBottom[v.WindowCount() - 1];
+  const int last = v.m_period == PERIOD_MINUTE_CHART ? v.m_minBottom[v.MinuteWindowCount() - 1] : v.m_winBottom[v.WindowCount() - 1];
   return last + v.m_titleHeight;
 }
 }  // namespace

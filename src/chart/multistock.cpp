@@ -102,7 +102,7 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
   // its push without a gap.
   CStockSubscriptions& subs = CStockSubscriptions::Instance();
   const int period = v.m_period;
-  const int flag = (period >= 5 && period <= 8) || period == 15 ? 0 : period >= 1 && period <= 4 ? 1 : -1;
+  const int flag = (period >= PERIOD_DAY && period <= PERIOD_YEAR) || period == PERIOD_MULTIDAY ? 0 : period >= PERIOD_MIN5 && period <= PERIOD_MIN60 ? 1 : -1;
   for (int k = 0; k < 9; ++k) {
     if (!table[k][0]) continue;
     // Each pane's own stock: the grid shows them all.

@@ -10,13 +10,13 @@
 
 #include "datastore/records.h"
 #include "datastore/reportrow.h"
+#include "platform/commandids.h"
 
 constexpr int NINE_RANK_KINDS = 12;
 constexpr int NINE_PANES = 9;
 constexpr int NINE_BLOCK_ENTRIES = 10;
 constexpr size_t NINE_SHOW_DATA_BYTES = 720;       // 9 blocks x 10 entries x 8 bytes
 constexpr size_t NINE_SHOW_ANSWER_BYTES = 4 + NINE_SHOW_DATA_BYTES;
-constexpr int NINE_RANK_COMMAND_FIRST = 32890;     // ranking-kind commands 32890..32901
 
 // Kinds in the order of the server answer's blocks.
 inline constexpr int kNineServedKinds[NINE_PANES] = {2, 11, 3, 1, 4, 0, 5, 8, 10};

@@ -178,6 +178,23 @@ int PeriodToIndex(int period) {
   return -1;
 }
 
+const char* PeriodName(int period) {
+  switch (period) {
+    case PERIOD_MIN5: return "5分钟";
+    case PERIOD_MIN15: return "15分钟";
+    case PERIOD_MIN30: return "30分钟";
+    case PERIOD_MIN60: return "60分钟";
+    case PERIOD_DAY: return "日线";
+    case PERIOD_WEEK: return "周线";
+    case PERIOD_MONTH: return "月线";
+    case PERIOD_YEAR: return "年线";
+    case PERIOD_MULTIDAY: return "多日线";
+    case PERIOD_TICK: return "分笔";
+    case PERIOD_MIN1: return "1分钟";
+    default: return "";
+  }
+}
+
 float GetCapital(const StockRecord* stock, const BaseInfoRecord* info) {
   if (!stock || !info) return 0.0f;
   float shares = IsBShareKind(stock->kind) ? info->fin.bShares : info->fin.tradableAShares;

@@ -78,6 +78,9 @@ bool IsMainIndexCode(std::string_view code);
 int CodeToNumber(std::string_view code);
 // Index of a period code in PERIOD_TABLE, -1 when absent.
 int PeriodToIndex(int period);
+// UTF-8 name of a bar period in titles ("5分钟", "日线", "多日线", "分笔", "1分钟"); "" for the
+// minute chart and codes that are no period.
+const char* PeriodName(int period);
 
 // Tradable capital x 100 (B shares for kinds 2 and 5, else tradable A shares) from the
 // stock's base information; 0 when either is missing.

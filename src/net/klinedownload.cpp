@@ -49,7 +49,7 @@ std::string Format(const std::string& fmt, const std::string& arg) {
   return text;
 }
 
-const std::string& PeriodName(int period) { return period == 1 ? kMin5Bars : kDayBars; }
+const std::string& BarsName(int period) { return period == 1 ? kMin5Bars : kDayBars; }
 
 std::time_t MidnightOf(std::time_t t, int yearsBack = 0) {
   std::tm tm = zv::LocalTm(t);
@@ -194,7 +194,7 @@ void CKlineDownload::OnTimer() {
   const std::time_t now = zv::Clock().Now();
   if (m_timeoutOn && now >= m_timeoutDue) {
     m_timeoutOn = false;
-    Status(Format(kTimedOut, PeriodName(m_period)));
+    Status(Format(kTimedOut, BarsName(m_period)));
   }
   if (m_retryTimerOn && now >= m_retryDue) {
     m_retryDue = now + kRetrySeconds;
@@ -316,7 +316,7 @@ void CKlineDownload::StartKlineDownload(int index) {
     return;
   }
   m_period = index;
-  Status(Format(kStartPeriod, PeriodName(index)));
+  Status(Format(kStartPeriod, BarsName(index)));
   m_ui->SetProgress(0, 0);
   m_periodTotal = -1;
   m_periodComplete[index] = false;
@@ -398,7 +398,7 @@ void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
   m_ui->SetProgress(received, total);
   m_timeoutOn = true;
   m_timeoutDue = zv::Clock().Now() + kTimeoutSeconds;
-  Status(Format(kDownloading, PeriodName(m_period)));
+  Status(Format(kDownloading, BarsName(m_period)));
   if (received != total) return;
   Status(Format(kPeriodDone, lastKind >= 0 ? m_ui->KindDisplayName(lastKind) : std::string()));
   if (m_period <= 1) m_periodComplete[m_period] = true;

@@ -13,6 +13,7 @@
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -290,9 +291,9 @@ void CNinePaneWindow::SelectPane(int i, bool scroll) {
 }
 
 void CNinePaneWindow::OnRankKind(int i, int command, int minutes) {
-  if (i < 0 || i >= NINE_PANES || command < NINE_RANK_COMMAND_FIRST || command >= NINE_RANK_COMMAND_FIRST + 12) return;
+  if (i < 0 || i >= NINE_PANES || command < ID_NINE_RANK_FIRST || command >= ID_NINE_RANK_FIRST + 12) return;
   NineShowPane& pane = m_panes[static_cast<size_t>(i)];
-  pane.m_nKind = command - NINE_RANK_COMMAND_FIRST;
+  pane.m_nKind = command - ID_NINE_RANK_FIRST;
   if (!NineIsMinuteKind(pane.m_nKind)) {
     pane.m_bToday = 1;
   } else {
@@ -490,7 +491,7 @@ void CNinePaneWindow::contextMenuEvent(QContextMenuEvent* e) {
     connect(a, &QAction::triggered, this, [this, pane, k] {
       int minutes = 0;
       if (NineIsMinuteKind(k)) minutes = m_hooks.askInterval ? m_hooks.askInterval(5) : 5;
-      OnRankKind(pane, NINE_RANK_COMMAND_FIRST + k, minutes);
+      OnRankKind(pane, ID_NINE_RANK_FIRST + k, minutes);
     });
   }
   menu.addSeparator();

@@ -9,6 +9,7 @@
 #include "datastore/conditionblock.h"
 #include "datastore/ninerank.h"
 #include "datastore/stockkind.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -99,7 +100,7 @@ ShortCodeAction DescribeShortCode(std::string_view text) {
     a.nineMarket = NineMarketIndex(n, false);  // the board opens the dialog: 89 is its sector-index market
   } else if ((n >= 91 && n <= 99) || n == 991) {
     a.kind = ShortCodeKind::ChartPeriod;
-    a.command = n == 991 ? 42912 : 42812 + n;
+    a.command = n == 991 ? ID_KV_MULTI_DAY : ID_KV_MIN1_KLINE + (n - 91);
   }
   return a;
 }

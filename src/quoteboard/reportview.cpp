@@ -19,6 +19,7 @@
 #include "datastore/conditionblock.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "picking/alarmstore.h"
 #include "platform/services.h"
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr int kMouseModeList = 7005;
-constexpr int CMD_ADD_WATCH = 32779, CMD_DELETE_FROM_PAGE = 32781, CMD_NEW_CONDITION = 32783, CMD_BASE_INFO = 32816;
-constexpr int CMD_RECALC_COLUMNS = 240;  // outside the column picker's own commands
-constexpr int CMD_DELETE_CONDITION = 126, CMD_SWITCH_KIND = 52797, CMD_AUTO_PAGE = 32895, CMD_NINE_SHOW = 32929;
-constexpr int CMD_COLUMN_GROUP = 32931, CMD_QUOTE_FINANCE = 32973, CMD_SHOW_SET = 32869, CMD_MINUTE_CHART = 32838;
-constexpr int CMD_WATCH_GROUP = 19000, CMD_SECTOR = 9900;
 
 std::string Gbk(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 
@@ -196,9 +192,9 @@ int CPlimoReportView::ColumnIndexOfId(int id) const {
 
 void CPlimoReportView::OnColumnGroup(int command) {
   SaveColumnWidths();
-  if (command >= CMD_COLUMN_GROUP && command <= CMD_COLUMN_GROUP + 3) {
-    ShowColumnSet(command - CMD_COLUMN_GROUP);
-  } else if (command == CMD_COLUMN_GROUP + 4) {
+  if (command >= ID_BASIC_QUOTE_FIVE_WINDOWS && command <= ID_PROFIT) {
+    ShowColumnSet(command - ID_BASIC_QUOTE_FIVE_WINDOWS);
+  } else if (command == ID_RESTORE_COLUMNS) {
     std::memcpy(m_doc->m_columnSets[0], kDefaultReportColumnIds, sizeof m_doc->m_columnSets[0]);
     StoreColumnSet(m_doc->m_sysCfg, m_doc->m_columnSets[0]);
     if (m_doc->m_pCustomColumnTable) m_doc->m_pCustomColumnTable->ReleaseAll();
@@ -209,13 +205,13 @@ void CPlimoReportView::OnColumnGroup(int command) {
 void CPlimoReportView::OnSwitchQuoteFinance() {
   // Its own counter: the menu's set changes do not move it.
   m_nQuoteFinanceStep = (m_nQuoteFinanceStep + 1) % 4;
-  OnColumnGroup(CMD_COLUMN_GROUP + m_nQuoteFinanceStep);
+  OnColumnGroup(ID_BASIC_QUOTE_FIVE_WINDOWS + m_nQuoteFinanceStep);
 }
 
 void CPlimoReportView::ApplyColumnChoice(int id) {
   if (!m_doc) return;
   if (id == 5077) {
-    OnColumnGroup(CMD_COLUMN_GROUP + 4);
+    OnColumnGroup(ID_RESTORE_COLUMNS);
     m_cellClicked.column = -1;
     return;
   }
@@ -336,7 +332,7 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
     const std::string name = FormulaColumnName(list[i]);
     if (!name.empty()) add(formulas, name, 600 + static_cast<int>(i), name == formulaName);
   }
-  if (!formulaName.empty()) menu->addAction(zv::UiText(Gbk("重新计算指标列")))->setData(CMD_RECALC_COLUMNS);
+  if (!formulaName.empty()) menu->addAction(zv::UiText(Gbk("重新计算指标列")))->setData(ID_RECALC_COLUMNS);
   const bool last = count == column + 1;
   QAction* tail = menu->addAction(zv::UiText(BoardPickerCaption(*m_doc, last ? 5076 : 5077)));
   tail->setData(last ? 180 : 181);
@@ -565,7 +561,7 @@ void CPlimoReportView::AddToWatchGroup(const char* code, int kind, int commandId
   StockRecord* s = nullptr;
   std::string list;
   if (!m_doc || !m_doc->m_blockStore.IsOpen() || !m_doc->m_stockData.FindStock(code, s, kind) ||
-      !m_doc->m_blockStore.GetChooseListName(commandId - CMD_WATCH_GROUP, list) || list.empty())
+      !m_doc->m_blockStore.GetChooseListName(commandId - ID_WATCH_GROUP_FIRST, list) || list.empty())
     return;
   const std::string key = KindToPrefix(kind) + code;
   // The store uploads the changed watch-list file itself.
@@ -722,7 +718,7 @@ bool CPlimoReportView::OnBoardKey(int key, Qt::KeyboardModifiers mods) {
       return false;
     case Qt::Key_PageDown:
       if (ctrl) {
-        OnCommand(CMD_AUTO_PAGE);
+        OnCommand(ID_AUTO_PAGE);
         return true;
       }
       m_pGrid->setFocus();
@@ -739,10 +735,10 @@ bool CPlimoReportView::OnBoardKey(int key, Qt::KeyboardModifiers mods) {
       RunShortCode("06");
       return true;
     case Qt::Key_F8:
-      OnCommand(CMD_SWITCH_KIND);
+      OnCommand(ID_SWITCH_KIND);
       return true;
     case Qt::Key_F10:
-      OnCommand(CMD_BASE_INFO);
+      OnCommand(ID_COMPANY_INFO);
       return true;
     case Qt::Key_Escape:
       ClearSortToCodeOrder();
@@ -764,7 +760,7 @@ bool CPlimoReportView::OnBoardKey(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Z:
       if (ctrl) {
         m_cellClicked.row = m_pGrid->GetFocusRow();
-        OnCommand(CMD_ADD_WATCH);
+        OnCommand(ID_ADD_WATCH);
         return true;
       }
       return false;
@@ -781,7 +777,7 @@ int CPlimoReportView::OnTypedKey(char c) {
   std::string chosen;
   if (!m_host->RunKeyboardWizard(first, !digit, chosen)) return 1;
   if (chosen.size() == 2 && digit) {
-    if (chosen == "10") OnCommand(CMD_BASE_INFO);
+    if (chosen == "10") OnCommand(ID_COMPANY_INFO);
     RunShortCode(chosen);
   } else if (chosen.size() == 6 || chosen.size() == 4) {
     // The wizard hands a stock back as its code; the kind is the first one the table knows.
@@ -873,12 +869,12 @@ void CPlimoReportView::RunShortCode(const std::string& text) {
 void CPlimoReportView::OnCommand(int id) {
   if (!m_doc) return;
   if (OnToolCommand(id)) return;
-  if (id == CMD_DELETE_CONDITION) return OnDeleteConditionBlock();
-  if (id == CMD_RECALC_COLUMNS) {
+  if (id == ID_DELETE_CONDITION_BLOCK) return OnDeleteConditionBlock();
+  if (id == ID_RECALC_COLUMNS) {
     RecalcFormulaColumns();
     return;
   }
-  if (id >= CMD_SECTOR && id <= CMD_SECTOR + 99) return AddToSector(id - CMD_SECTOR);
+  if (id >= ID_ADD_TO_SECTOR_FIRST && id <= ID_ADD_TO_SECTOR_LAST) return AddToSector(id - ID_ADD_TO_SECTOR_FIRST);
   if (id >= 5002 && id <= 5069) return ApplyColumnChoice(id);
   if (id >= 180 && id <= 999) {
     const auto& list = m_doc->m_formulaLists[0];
@@ -893,11 +889,11 @@ void CPlimoReportView::OnCommand(int id) {
     }
     return;
   }
-  if (id >= CMD_WATCH_GROUP && id <= CMD_WATCH_GROUP + 100) {
+  if (id >= ID_WATCH_GROUP_FIRST && id <= ID_WATCH_GROUP_LAST) {
     ReportRowRecord* r = ClickedRecord();
     if (!r) return;
     std::string list;
-    const bool named = m_doc->m_blockStore.IsOpen() && m_doc->m_blockStore.GetChooseListName(id - CMD_WATCH_GROUP, list);
+    const bool named = m_doc->m_blockStore.IsOpen() && m_doc->m_blockStore.GetChooseListName(id - ID_WATCH_GROUP_FIRST, list);
     const std::string name = zv::FieldString(r->stock->name, sizeof r->stock->name);
     const std::string q = named ? Gbk("把\"") + name + Gbk("\"添加到\"") + list + Gbk("\"?")
                                 : Gbk("把\"") + name + Gbk("\"添加到自选股?");
@@ -905,10 +901,10 @@ void CPlimoReportView::OnCommand(int id) {
       AddToWatchGroup(r->code, r->stock->kind, id);
     return;
   }
-  if (id >= CMD_COLUMN_GROUP && id <= CMD_COLUMN_GROUP + 4) return OnColumnGroup(id);
-  if (id >= CMD_SHOW_SET && id <= CMD_SHOW_SET + 3) return ShowColumnSet(id - CMD_SHOW_SET);
+  if (id >= ID_BASIC_QUOTE_FIVE_WINDOWS && id <= ID_RESTORE_COLUMNS) return OnColumnGroup(id);
+  if (id >= ID_SHOW_COLUMN_SET0 && id <= ID_SHOW_COLUMN_SET3) return ShowColumnSet(id - ID_SHOW_COLUMN_SET0);
   switch (id) {
-    case CMD_ADD_WATCH: {
+    case ID_ADD_WATCH: {
       if (m_cellClicked.row < 0) m_cellClicked.row = m_pGrid->GetFocusRow();
       ReportRowRecord* r = ClickedRecord();
       if (!r) return;
@@ -917,9 +913,9 @@ void CPlimoReportView::OnCommand(int id) {
         AddToWatchList(r->code, r->stock->kind);
       return;
     }
-    case CMD_DELETE_FROM_PAGE: return OnDeleteFromPage();
-    case CMD_NEW_CONDITION: return OnNewConditionBlock();
-    case CMD_BASE_INFO: {
+    case ID_DELETE_FROM_PAGE: return OnDeleteFromPage();
+    case ID_NEW_CONDITION_BLOCK: return OnNewConditionBlock();
+    case ID_COMPANY_INFO: {
       const int row = m_pGrid->GetFocusRow();
       if (row < 1 || row > GetPageRowCount() || !m_doc->m_hReportRows[row - 1].stock) {
         zv::Prompt().Ask(Gbk("请选择某一股票进入"), Gbk("操作提示"), zv::PB_OK, zv::PI_INFO);
@@ -931,17 +927,17 @@ void CPlimoReportView::OnCommand(int id) {
       m_host->ShowBaseInfo();
       return;
     }
-    case CMD_SWITCH_KIND: {
+    case ID_SWITCH_KIND: {
       const PageStep s = NextKindPage(m_nTab, m_nShMarket, m_nSzMarket);
       m_nShMarket = s.shMarket;
       m_nSzMarket = s.szMarket;
       ShowPage(s.tab);
       return;
     }
-    case CMD_AUTO_PAGE: m_bAutoPageTurn = !m_bAutoPageTurn; return;
-    case CMD_NINE_SHOW: RunShortCode("81"); return;
-    case CMD_QUOTE_FINANCE: OnSwitchQuoteFinance(); return;
-    case CMD_MINUTE_CHART: {
+    case ID_AUTO_PAGE: m_bAutoPageTurn = !m_bAutoPageTurn; return;
+    case ID_NINE_SHOW: RunShortCode("81"); return;
+    case ID_QUOTE_FINANCE: OnSwitchQuoteFinance(); return;
+    case ID_ROW_MINUTE_CHART: {
       m_bAutoPageTurn = false;
       const int row = m_pGrid->GetFocusRow();
       if (row < 1 || row > GetPageRowCount() || !m_doc->m_hReportRows[row - 1].stock) return;
@@ -999,23 +995,23 @@ QMenu* CPlimoReportView::BuildContextMenu(int row) {
   QMenu* watch = menu->addMenu(zv::UiText(Gbk("加入到自选股")));
   std::vector<std::string> names;
   if (m_doc->m_blockStore.IsOpen()) m_doc->m_blockStore.GetChooseListNames(names);
-  for (size_t i = 0; i < names.size(); ++i) watch->addAction(zv::UiText(names[i]))->setData(CMD_WATCH_GROUP + static_cast<int>(i));
-  add(watch, "总自选股", CMD_ADD_WATCH, m_menuEnables.allWatch);
-  add(menu, "从该页中删除", CMD_DELETE_FROM_PAGE, m_menuEnables.deleteFromPage);
+  for (size_t i = 0; i < names.size(); ++i) watch->addAction(zv::UiText(names[i]))->setData(ID_WATCH_GROUP_FIRST + static_cast<int>(i));
+  add(watch, "总自选股", ID_ADD_WATCH, m_menuEnables.allWatch);
+  add(menu, "从该页中删除", ID_DELETE_FROM_PAGE, m_menuEnables.deleteFromPage);
   menu->addSeparator();
-  add(menu, "基本资料", CMD_BASE_INFO, m_menuEnables.baseInfo);
+  add(menu, "基本资料", ID_COMPANY_INFO, m_menuEnables.baseInfo);
   QMenu* sectors = menu->addMenu(zv::UiText(Gbk("加入到板块")));
   sectors->setEnabled(m_menuEnables.addToSector);
   std::vector<std::string> blocks;
   if (m_doc->m_blockStore.IsOpen()) m_doc->m_blockStore.GetBlockNameList(blocks);
   for (size_t i = 0; i < blocks.size() && i < 100; ++i)
-    sectors->addAction(zv::UiText(blocks[i]))->setData(CMD_SECTOR + static_cast<int>(i));
-  if (m_menuEnables.deleteCondition) add(menu, "删除条件板块", CMD_DELETE_CONDITION, true);
+    sectors->addAction(zv::UiText(blocks[i]))->setData(ID_ADD_TO_SECTOR_FIRST + static_cast<int>(i));
+  if (m_menuEnables.deleteCondition) add(menu, "删除条件板块", ID_DELETE_CONDITION_BLOCK, true);
   menu->addSeparator();
-  add(menu, "行情显示", CMD_COLUMN_GROUP, true);
-  add(menu, "股本构成", CMD_COLUMN_GROUP + 1, true);
-  add(menu, "资产负债", CMD_COLUMN_GROUP + 2, true);
-  add(menu, "利润指标", CMD_COLUMN_GROUP + 3, true);
+  add(menu, "行情显示", ID_BASIC_QUOTE_FIVE_WINDOWS, true);
+  add(menu, "股本构成", ID_CAPITAL_STRUCTURE, true);
+  add(menu, "资产负债", ID_BALANCE_SHEET, true);
+  add(menu, "利润指标", ID_PROFIT, true);
   connect(menu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
   return menu;
 }

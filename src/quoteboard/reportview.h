@@ -103,8 +103,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void EditFormulaColumn();
   // Recomputes every formula column of column set 0 through the host; the columns recomputed.
   int RecalcFormulaColumns();
-  // Tool commands: 32787 the grid's font, 32847 the stock chooser, 32777 one Enter 100 ms later
-  // (timer 899), 57607/57608 print with or without the printer dialog, 57609 print preview.
+  // Tool commands: ID_GRID_FONT the grid's font, ID_CHOOSE_STOCK the stock chooser, ID_DELAYED_ENTER one Enter 100 ms later
+  // (timer 899), ID_PRINT/ID_PRINT_DIRECT print with or without the printer dialog, ID_PRINT_PREVIEW print preview.
   // False for any other id.
   bool OnToolCommand(int id);
   // Timer 899: the posted Enter opens the focus row's chart.

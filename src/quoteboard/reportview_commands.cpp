@@ -14,13 +14,12 @@
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/customcolumn.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
 namespace {
 
-constexpr int CMD_GRID_FONT = 32787, CMD_CHOOSE_STOCK = 32847, CMD_DELAYED_ENTER = 32777;
-constexpr int CMD_PRINT = 57607, CMD_PRINT_DIRECT = 57608, CMD_PRINT_PREVIEW = 57609;
 constexpr int kEnterDelayMs = 100;
 
 bool DefaultPrinter(QPrinter& printer, bool ask, QWidget* parent) {
@@ -45,7 +44,7 @@ CustomColumnRecord* InUseFormulaRecord(CPlimoDoc& doc, int32_t id) {
 
 bool CPlimoReportView::OnToolCommand(int id) {
   switch (id) {
-    case CMD_GRID_FONT: {
+    case ID_GRID_FONT: {
       QFont font = m_pGrid->GetGridFont();
       const bool ok = runFontDialog ? runFontDialog(font) : [&] {
         bool accepted = false;
@@ -58,7 +57,7 @@ bool CPlimoReportView::OnToolCommand(int id) {
       m_pGrid->viewport()->update();
       return true;
     }
-    case CMD_CHOOSE_STOCK: {
+    case ID_CHOOSE_STOCK: {
       std::string code;
       int kind = 0;
       const bool ok = runStockChooser ? runStockChooser(code, kind) : [&] {
@@ -71,7 +70,7 @@ bool CPlimoReportView::OnToolCommand(int id) {
       if (ok && !code.empty()) ShowStock(code.c_str(), kind);
       return true;
     }
-    case CMD_DELAYED_ENTER:
+    case ID_DELAYED_ENTER:
       if (!m_pEnterTimer) {
         m_pEnterTimer = new QTimer(this);
         m_pEnterTimer->setSingleShot(true);
@@ -79,14 +78,14 @@ bool CPlimoReportView::OnToolCommand(int id) {
       }
       m_pEnterTimer->start(kEnterDelayMs);
       return true;
-    case CMD_PRINT:
-    case CMD_PRINT_DIRECT: {
+    case ID_PRINT:
+    case ID_PRINT_DIRECT: {
       QPrinter printer(QPrinter::HighResolution);
-      const bool ask = id == CMD_PRINT;
+      const bool ask = id == ID_PRINT;
       if (preparePrinter ? preparePrinter(printer, ask) : DefaultPrinter(printer, ask, this)) PrintBoard(printer);
       return true;
     }
-    case CMD_PRINT_PREVIEW: {
+    case ID_PRINT_PREVIEW: {
       QPrinter printer(QPrinter::HighResolution);
       if (preparePrinter) {
         if (preparePrinter(printer, false)) PrintBoard(printer);

@@ -33,5 +33,5 @@ class CBelongBlockDlg : public QDialog {
   QTimer* m_timer = nullptr;
 };
 
-// The chart's "所属板块" (command 33034): the dialog for the stock, modal.
+// The chart's "所属板块" (command ID_KV_BELONG_SECTORS): the dialog for the stock, modal.
 void ShowBelongingSectors(CPlimoDoc* doc, const std::string& code, int kind, QWidget* parent = nullptr);

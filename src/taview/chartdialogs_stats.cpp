@@ -12,6 +12,7 @@
 #include "chart/chartscale.h"
 #include "chart/vekklinemin1.h"
 #include "controls/uitext.h"
+#include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
@@ -26,8 +27,8 @@ QLineEdit* StatField(QWidget* parent) {
 }
 
 QString StatPickerFormat(int period) {
-  if (period >= 1 && period <= 4) return QStringLiteral("yyyy/MM/dd,hh:mm");
-  if (period > 4) return QStringLiteral("yyyy/MM/dd");
+  if (period >= PERIOD_MIN5 && period <= PERIOD_MIN60) return QStringLiteral("yyyy/MM/dd,hh:mm");
+  if (period > PERIOD_MIN60) return QStringLiteral("yyyy/MM/dd");
   return QStringLiteral("H:mm");
 }
 
@@ -103,7 +104,7 @@ CTimeRangeDlg::~CTimeRangeDlg() {
 float CTimeRangeDlg::Calculate(bool fromPickers) {
   CVekKlineShowKline& k = *m_view->Kline();
   const int n = m_view->m_nBars;
-  if (n <= 0 || m_view->m_nPeriod == 0) return -1;
+  if (n <= 0 || m_view->m_nPeriod == PERIOD_MINUTE_CHART) return -1;
   int first = 0, last = 0;
   if (!fromPickers) {
     const QPoint a = m_view->m_downPoint, b = m_view->m_dragPoint;
@@ -234,7 +235,7 @@ void CPeriodStatDlg::OnPickerChanged(bool last) {
     moment = t.toSecsSinceEpoch();
   } else {
     // Day periods take the picked day at 09:30; the minute K-lines the picked time.
-    if (m_period > 4) t.setTime(QTime(9, 30));
+    if (m_period > PERIOD_MIN60) t.setTime(QTime(9, 30));
     moment = t.toSecsSinceEpoch() + DateLabelBase();
   }
   (last ? m_end : m_start) = static_cast<int32_t>(moment);

@@ -35,6 +35,7 @@
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
 #include "picking/indicatorcolumn.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
@@ -186,7 +187,7 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
 // Layout
 
 int CPlimoKlineShowView::CurrentWindowCount() const {
-  const int n = m_nPeriod == 0 ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
+  const int n = m_nPeriod == PERIOD_MINUTE_CHART ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
   return std::clamp(n, 1, 5);
 }
 
@@ -266,7 +267,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   }
   m_strCode = code;
   UpdateTitle();
-  if (m_nPeriod == 0) {
+  if (m_nPeriod == PERIOD_MINUTE_CHART) {
     Repaint();
     if (reset) SyncListPosition();
     return;
@@ -300,7 +301,7 @@ void CPlimoKlineShowView::ReloadKlines() {
 }
 
 int CPlimoKlineShowView::LoadKlineData(const std::string& code, int kind, KlineArray& bars) {
-  if (m_nPeriod > 24) {
+  if (m_nPeriod >= PERIOD_TICK) {
     bars.clear();
     return 0;
   }
@@ -379,7 +380,7 @@ bool CPlimoKlineShowView::HasIndicator(const std::string& code) const {
 }
 
 void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, bool save) {
-  if (m_nPeriod == 0) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART) return;
   auto setSlot = [&](int w, const std::string& text) {
     zv::CopyGbkField(m_layout.klineSlots[w].indicator, sizeof m_layout.klineSlots[w].indicator, text);
   };
@@ -422,9 +423,9 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
 void CPlimoKlineShowView::SetPeriod(int period) {
   if (period < 0) return;
   m_bHoldDraw = 0;
-  const bool fromMinute = m_nPeriod == 0;
+  const bool fromMinute = m_nPeriod == PERIOD_MINUTE_CHART;
   m_nPeriod = period;
-  if (fromMinute && period != 0) m_pKline->m_resetRange = 1;
+  if (fromMinute && period != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = 1;
   ApplyLayout(width(), height());
   ShowStock(m_strCode, true, true);
 }
@@ -458,7 +459,7 @@ int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
   if (rec->volume <= m_lastDayVolume) return 0;
   m_lastDayVolume = rec->volume;
   m_pKline->m_dataChanged = 1;
-  if (m_nPeriod != 0) m_pKline->m_resetRange = (m_nPeriod >= 1 && m_nPeriod <= 4) || m_nPeriod > 8 ? 1 : 0;
+  if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) || m_nPeriod > PERIOD_YEAR ? 1 : 0;
   RepaintForTrade();
   return 0;
 }
@@ -504,11 +505,11 @@ void CPlimoKlineShowView::DrawFrameLines(QPainter& p) {
   if (p.device() != &m_bitmap) FillBackground(p, QRect(QPoint(0, 0), QPoint(W + A - 1, bottom + T + 1)));
   p.save();
   p.setPen(QPen(ToQColor(DocColor(m_pDoc, 2)), 1));
-  const int left = m_nPeriod == 0 ? l.nLeft : 0;
+  const int left = m_nPeriod == PERIOD_MINUTE_CHART ? l.nLeft : 0;
   for (int i = 0; i < n; ++i) p.drawLine(left, l.nBottom[i], W + A, l.nBottom[i]);
   p.drawLine(W, bottom + T + 1, W, 0);
   p.drawLine(W + A, bottom + T + 1, W + A, 0);
-  if (m_nPeriod == 0 && l.nLeft > 0) p.drawLine(l.nLeft, bottom + T + 1, l.nLeft, 0);
+  if (m_nPeriod == PERIOD_MINUTE_CHART && l.nLeft > 0) p.drawLine(l.nLeft, bottom + T + 1, l.nLeft, 0);
   if (p.device() && p.device()->devType() == QInternal::Printer) {
     const int right = W + A, b = bottom + T + 2;
     p.drawPolyline(QPolygon({QPoint(0, 0), QPoint(right - 1, 0), QPoint(right - 1, b - 1), QPoint(0, b - 1), QPoint(0, 0)}));
@@ -552,7 +553,7 @@ void CPlimoKlineShowView::ComposePicture() {
     QPainter p(&m_bitmap);
     DrawFrameLines(p);
     m_pKline->DrawChart(p);
-    if (m_nPeriod == 0) DrawPeriodTitle(p);
+    if (m_nPeriod == PERIOD_MINUTE_CHART) DrawPeriodTitle(p);
     DrawSidePanel(p);
   }
   m_pKline->RememberDrawn();
@@ -561,7 +562,7 @@ void CPlimoKlineShowView::ComposePicture() {
 }
 
 bool CPlimoKlineShowView::ComposeChanges() {
-  if (m_nPeriod == 0 || m_bMultiStock || m_bitmap.size() != size() || m_clientWidth != width() ||
+  if (m_nPeriod == PERIOD_MINUTE_CHART || m_bMultiStock || m_bitmap.size() != size() || m_clientWidth != width() ||
       m_clientHeight != height())
     return false;
   QRegion dirty;
@@ -694,7 +695,7 @@ bool CPlimoKlineShowView::CtrlDown() const { return m_ctrl || (QApplication::key
 bool CPlimoKlineShowView::ShiftDown() const { return m_shift || (QApplication::keyboardModifiers() & Qt::ShiftModifier); }
 
 void CPlimoKlineShowView::paintEvent(QPaintEvent* e) {
-  if (m_bHoldDraw && m_nPeriod != 0 && !m_bitmap.isNull()) {
+  if (m_bHoldDraw && m_nPeriod != PERIOD_MINUTE_CHART && !m_bitmap.isNull()) {
     // A chart gesture is under way: the held picture with what the gesture drags over it.
     QPainter p(this);
     p.drawImage(e->rect(), m_bitmap, e->rect());
@@ -715,7 +716,7 @@ QImage CPlimoKlineShowView::RenderToImage() {
 }
 
 void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
-  if (m_nPeriod != 0 && m_nBars > 0) {
+  if (m_nPeriod != PERIOD_MINUTE_CHART && m_nBars > 0) {
     // Window titles with the values of the bar under the cursor.
     int bar = -1;
     if (m_bCrossHair) bar = m_pKline->m_cursorBar;
@@ -727,7 +728,7 @@ void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
     }
     m_pKline->m_curWindow = keep;
     m_pKline->SetSubWindowRect(keep);
-  } else if (m_nPeriod == 0 && m_pMinute->m_pStock) {
+  } else if (m_nPeriod == PERIOD_MINUTE_CHART && m_pMinute->m_pStock) {
     const int keep = m_pMinute->m_curWindow;
     for (int w = 0; w < CurrentWindowCount(); ++w) {
       m_pMinute->m_curWindow = w;
@@ -746,7 +747,7 @@ void CPlimoKlineShowView::DrawOverlay(QPainter& p) {
   const int right = width() - (m_nShowPanel > 0 ? m_nPanelWidth + m_nAxisWidth : 0);
   const int lower = height() - m_nTitleHeight;
   const int mx = m_ptCursor.x(), my = m_ptCursor.y();
-  if (m_nPeriod == 0) {
+  if (m_nPeriod == PERIOD_MINUTE_CHART) {
     const ChartLayout& l = m_minuteLayout;
     if (mx >= l.nLeft + 1 && mx < right && my < lower) {
       p.save();
@@ -772,7 +773,7 @@ void CPlimoKlineShowView::DrawCursorTimeLabel(QPainter& p) {
   const int x = m_ptCursor.x(), top = l.nBottom[n - 1] + 1;
   const int W = l.nWidth;
   const QRect r(QPoint(x, top), QPoint(x + 2 * m_nAxisWidth, height() + 1));
-  if (m_nPeriod == 0) {
+  if (m_nPeriod == PERIOD_MINUTE_CHART) {
     const int L = l.nLeft;
     const QRect box(QPoint(x, top), QPoint(x + m_nAxisWidth * 6 / 5, height() + 1));
     if (x < W) p.fillRect(box, ToQColor(DocColor(m_pDoc, 16)));
@@ -804,7 +805,7 @@ void CPlimoKlineShowView::DrawCursorTimeLabel(QPainter& p) {
 
 void CPlimoKlineShowView::DrawCursorValueLabel(QPainter& p) {
   StockRecord* rec = StockRecordOf();
-  if (!rec || m_nPeriod == 0) return;
+  if (!rec || m_nPeriod == PERIOD_MINUTE_CHART) return;
   const int X = CurrentLayout().nWidth, y = m_ptCursor.y();
   // The window the label's height falls in: the mouse's hit region alone is stale once the keys
   // move the cursor (a volume window's scale then labelled the price line).
@@ -885,7 +886,7 @@ bool CPlimoKlineShowView::PrintTo(QPrinter& printer) {
   RecalcLayout(m_nPrintLogWidth, m_nPrintLogHeight);
   FillBackground(p, QRect(0, 0, m_nPrintLogWidth, m_nPrintLogHeight));
   DrawFrameLines(p);
-  if (m_nPeriod != 0) m_pKline->DrawChart(p, true);
+  if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->DrawChart(p, true);
   p.end();
   m_nTitleHeight = keepT;
   m_nAxisWidth = keepA;
@@ -1084,7 +1085,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
       StartTimer(0, 2000);
       break;
     case 2: {
-      if (m_nPeriod == 0) return;
+      if (m_nPeriod == PERIOD_MINUTE_CHART) return;
       // The pointer is kept inside the strip whatever the pointer device reports.
       const int x = std::clamp(m_ptCursor.x(), 0, std::max(0, W));
       const int v = m_pKline->m_visibleBars;
@@ -1095,7 +1096,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
     }
     case 3: {
       KillTimer(3);
-      if (m_nHitRegion < 5 || m_nHitRegion > 9 || m_nPeriod == 0) return;
+      if (m_nHitRegion < 5 || m_nHitRegion > 9 || m_nPeriod == PERIOD_MINUTE_CHART) return;
       if (m_pKline->GetTipText(m_nHitRegion - 5, m_ptCursor.x(), m_ptCursor.y()))
         m_pTitleTip->Show(zv::UiText(m_pKline->m_tipText), m_ptCursor);
       else
@@ -1169,7 +1170,7 @@ bool CPlimoKlineShowView::event(QEvent* e) {
 void CPlimoKlineShowView::keyPressEvent(QKeyEvent* e) {
   m_ctrl = e->modifiers() & Qt::ControlModifier;
   m_shift = e->modifiers() & Qt::ShiftModifier;
-  if (e->key() == Qt::Key_X && m_ctrl) DoCommand(42786);  // the drawing bar's accelerator
+  if (e->key() == Qt::Key_X && m_ctrl) DoCommand(ID_KV_DRAW_TOOLBAR);  // the drawing bar's accelerator
   else if (!PreTranslateKey(e->key(), e->text()))
     OnKeyDown(e->key(), e->modifiers(), e->modifiers() & Qt::KeypadModifier);
   m_ctrl = m_shift = false;
@@ -1185,7 +1186,7 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
   m_bHoldDraw = 0;
   if (key == Qt::Key_F8) {
     m_nPeriodCyclePos = PeriodCyclePosition(m_nPeriod, m_nPeriodCyclePos);
-    DoCommand(42901 + m_nPeriodCyclePos);
+    DoCommand(ID_KV_CYCLE_MIN1 + m_nPeriodCyclePos);
     return true;
   }
   if (key == Qt::Key_F3 || key == Qt::Key_F4) {
@@ -1214,12 +1215,12 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
     }
     if (t == "08") {
       m_nPeriodCyclePos = PeriodCyclePosition(m_nPeriod, m_nPeriodCyclePos);
-      DoCommand(42901 + m_nPeriodCyclePos);
+      DoCommand(ID_KV_CYCLE_MIN1 + m_nPeriodCyclePos);
       setFocus();
       return true;
     }
     if (t == "05") {
-      if (m_nPeriod == 0) SwitchToKline();
+      if (m_nPeriod == PERIOD_MINUTE_CHART) SwitchToKline();
       else SwitchToMinuteChart();
       setFocus();
       return true;
@@ -1250,7 +1251,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
   m_bHoldDraw = 0;
   const int mx = m_ptCursor.x(), my = m_ptCursor.y();
   KeyState s;
-  s.minute = m_nPeriod == 0;
+  s.minute = m_nPeriod == PERIOD_MINUTE_CHART;
   s.multiStock = m_bMultiStock != 0;
   s.crossHair = m_bCrossHair != 0;
   s.ctrl = mods & Qt::ControlModifier;
@@ -1285,7 +1286,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
     case KlineKey::CursorRight:
       m_bAutoPage = 0;
       KillTimer(12);
-      if (m_nPeriod != 0) {
+      if (m_nPeriod != PERIOD_MINUTE_CHART) {
         if (key == Qt::Key_Left) m_pKline->MoveCursorLeft();
         else m_pKline->MoveCursorRight();
       } else {
@@ -1302,12 +1303,12 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
       Repaint();
       break;
     case KlineKey::CursorLast:
-      if (m_nPeriod != 0) m_pKline->MoveCursorToLast();
+      if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->MoveCursorToLast();
       else m_pMinute->MoveCursorToLast();
       cursorUpdate();
       break;
     case KlineKey::CursorFirst:
-      if (m_nPeriod != 0) m_pKline->MoveCursorToFirst();
+      if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->MoveCursorToFirst();
       else m_pMinute->MoveCursorToFirst();
       cursorUpdate();
       break;
@@ -1398,7 +1399,7 @@ void CPlimoKlineShowView::HitTest(QPoint p) {
   g.T = m_nTitleHeight;
   g.A = m_nAxisWidth;
   g.P = m_nPanelWidth;
-  g.minute = m_nPeriod == 0;
+  g.minute = m_nPeriod == PERIOD_MINUTE_CHART;
   g.panelShown = m_nShowPanel > 0;
   g.clientRight = width();
   g.clientBottom = height();
@@ -1406,7 +1407,7 @@ void CPlimoKlineShowView::HitTest(QPoint p) {
   const ChartLayout& l = m_klineLayout;
   const CKlineSelfLines& sl = *m_pSelfLineObj;
   // A pending three-anchor line keeps the pointer for its third press.
-  if (m_nPeriod != 0 && m_nDrawTool == -1 && !(m_bHoldDraw && sl.m_placementDone == 0) && p.x() < l.nWidth &&
+  if (m_nPeriod != PERIOD_MINUTE_CHART && m_nDrawTool == -1 && !(m_bHoldDraw && sl.m_placementDone == 0) && p.x() < l.nWidth &&
       p.y() >= m_nTitleHeight && p.y() < l.nBottom[0] - 2) {
     QPoint at = p;
     linePart = m_pSelfLineObj->SelectLineAt(&at);
@@ -1421,7 +1422,7 @@ void CPlimoKlineShowView::HitTest(QPoint p) {
 void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
   if (byKey) m_bInUpdateCursor = 1;
   const int mx = m_ptCursor.x();
-  if (m_bCrossHair && m_nPeriod != 0) {
+  if (m_bCrossHair && m_nPeriod != PERIOD_MINUTE_CHART) {
     m_pKline->m_curWindow = 0;
     m_pKline->SetSubWindowRect(0);
     const int bar = m_pKline->PixelToBars(mx) + m_pKline->m_firstBar;
@@ -1433,7 +1434,7 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
         m_pKline->m_cursorBar = std::clamp(bar, m_pKline->m_firstBar, std::max(m_pKline->m_firstBar, m_pKline->m_lastBar));
     }
   }
-  if (m_bCrossHair && m_nPeriod == 0) {
+  if (m_bCrossHair && m_nPeriod == PERIOD_MINUTE_CHART) {
     CVekKlineMin1& m = *m_pMinute;
     m.m_curWindow = 0;
     m.SetSubWindowRect(0);
@@ -1453,7 +1454,7 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
 }
 
 void CPlimoKlineShowView::EndBorderDrag(int border, int y) {
-  if (::EndBorderDrag(m_layout, m_nPeriod == 0, CurrentLayout(), m_nTitleHeight, border, y)) {
+  if (::EndBorderDrag(m_layout, m_nPeriod == PERIOD_MINUTE_CHART, CurrentLayout(), m_nTitleHeight, border, y)) {
     m_pKline->m_dataChanged = 1;
     m_pKline->m_resetRange = 0;
     ApplyLayout(width(), height());
@@ -1519,14 +1520,14 @@ void CPlimoKlineShowView::OnLeftDown(QPoint p) {
     if (r > 5 && r <= 9) m_pKline->m_activeSubWindow = r - 6;
     m_leftCaptured = true;
     OnChartLButtonDown(p);
-  } else if (r == 11 && m_nPeriod != 0) {
+  } else if (r == 11 && m_nPeriod != PERIOD_MINUTE_CHART) {
     m_dragValue = W > 0 ? (W - p.x()) * m_pKline->m_visibleBars / W : 0;
     m_leftCaptured = true;
   } else if (r >= 25 && r <= 28) {
     m_pKline->m_activeSubWindow = r - 25;
     Repaint();
   } else if (r == 46 || r == 47) {
-    int& n = m_nPeriod == 0 ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
+    int& n = m_nPeriod == PERIOD_MINUTE_CHART ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
     n = std::clamp(n + (r == 47 ? 1 : -1), 1, 5);
     m_pKline->m_dataChanged = 1;
     ApplyLayout(width(), height());
@@ -1595,7 +1596,7 @@ void CPlimoKlineShowView::OnRightDown(QPoint p) {
   if (r >= 5 && r <= 9) {
     m_rightCaptured = true;
     OnChartLButtonDown(p);
-  } else if (r == 11 && m_nPeriod != 0) {
+  } else if (r == 11 && m_nPeriod != PERIOD_MINUTE_CHART) {
     m_dragValue = p.x();
     m_rightCaptured = true;
     StartTimer(2, 200);
@@ -1610,7 +1611,7 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
     if (r >= 5 && r <= 9) {
       m_nOverlayAtMouse = -1;
       int hw = -1, hl = -1;
-      if (m_nPeriod != 0 && m_pKline->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) {
+      if (m_nPeriod != PERIOD_MINUTE_CHART && m_pKline->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) {
         if (hw != -1 && hl != -1) {
           m_dragValue = -1;
           ShowContextMenu(155, 9);
@@ -1619,7 +1620,7 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
         if (hw == -1 && hl >= 0) m_nOverlayAtMouse = hl;
       }
       OnChartLButtonUp(p.x(), p.y(), true);
-    } else if (r == 11 && m_nPeriod != 0) {
+    } else if (r == 11 && m_nPeriod != PERIOD_MINUTE_CHART) {
       KillTimer(2);
     }
     m_dragValue = -1;
@@ -1645,11 +1646,11 @@ void CPlimoKlineShowView::OnDoubleClick(QPoint p) {
   HitTest(p);
   const int r = m_nHitRegion;
   if (r == 5) {
-    if (m_nPeriod != 0) SwitchToMinuteChart();
+    if (m_nPeriod != PERIOD_MINUTE_CHART) SwitchToMinuteChart();
     else SwitchToKline();
     return;
   }
-  if (m_nPeriod == 0) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART) return;
   int w = -1;
   if (r >= 6 && r <= 9) w = r - 5;
   else if (r >= 106 && r <= 109) w = r - 105;
@@ -1686,7 +1687,7 @@ QRect CPlimoKlineShowView::ChartWindowBody(int w) const {
   const ChartLayout& l = CurrentLayout();
   const int n = CurrentWindowCount();
   w = std::clamp(w, 0, n - 1);
-  const int left = m_nPeriod == 0 ? l.nLeft : 0;
+  const int left = m_nPeriod == PERIOD_MINUTE_CHART ? l.nLeft : 0;
   const int top = w == 0 ? m_nTitleHeight : l.nBottom[w - 1] + m_nTitleHeight;
   return QRect(QPoint(left, top), QPoint(std::max(left, l.nWidth), std::max(top, l.nBottom[w] - 2)));
 }
@@ -1773,7 +1774,7 @@ void CPlimoKlineShowView::OnChartLButtonDown(QPoint p) {
   sl.m_hasSelection = 0;
   if (r >= 58) {
     KillTimer(3);
-    if (m_nPeriod == 0) return;
+    if (m_nPeriod == PERIOD_MINUTE_CHART) return;
     sl.m_drawingOn = 1;
     std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
     m_movingKind = sl.m_toolKind = sl.m_hitKind;
@@ -1802,7 +1803,7 @@ void CPlimoKlineShowView::OnChartLButtonDown(QPoint p) {
     return;
   }
   m_downPoint = m_dragPoint = p;
-  if (r != 5 || m_nPeriod == 0 || !sl.m_drawingOn) return;
+  if (r != 5 || m_nPeriod == PERIOD_MINUTE_CHART || !sl.m_drawingOn) return;
   KillTimer(3);
   sl.m_toolKind = m_nDrawTool;
   if (m_nDrawTool < 0) return;
@@ -1865,7 +1866,7 @@ void CPlimoKlineShowView::TrackMouseDrawing(QPoint p) {
   if (r >= 5 && r <= 9) {
     if (m_nDrawTool == -1) sl.m_drawingOn = 0;
     if (sl.m_drawingOn) {
-      if (r != 5 || m_nPeriod == 0) return;
+      if (r != 5 || m_nPeriod == PERIOD_MINUTE_CHART) return;
       const int kind = sl.m_toolKind = m_nDrawTool;
       if (MovedWhole(kind) || kind < 0 || kind == SLT_PARALLEL || kind == SLT_GANN_UP || kind == SLT_GANN_DOWN) return;
       if (ThreeAnchor(kind) && sl.m_awaitThird) return;
@@ -1879,7 +1880,7 @@ void CPlimoKlineShowView::TrackMouseDrawing(QPoint p) {
       sl.m_prevAnchor[1] = sl.m_anchor[1];
       m_trackingLine = true;
       update();
-    } else if (!m_pKline->m_panMode || m_nPeriod == 0) {
+    } else if (!m_pKline->m_panMode || m_nPeriod == PERIOD_MINUTE_CHART) {
       m_dragPoint = p;
       update();
     } else {
@@ -1887,7 +1888,7 @@ void CPlimoKlineShowView::TrackMouseDrawing(QPoint p) {
     }
     return;
   }
-  if (m_nPeriod == 0 || m_movingKind < 0) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART || m_movingKind < 0) return;
   std::copy(std::begin(sl.m_prevAnchor), std::end(sl.m_prevAnchor), sl.m_anchor);
   sl.m_toolKind = m_movingKind;
   QPoint at = p;
@@ -1919,7 +1920,7 @@ void CPlimoKlineShowView::OnChartLButtonUp(int x, int y, bool byRight) {
   if (!byRight && r >= 58 && r <= 61) {
     const int kind = m_movingKind;
     m_movingKind = -1;
-    if (m_nPeriod == 0 || kind < 0) {
+    if (m_nPeriod == PERIOD_MINUTE_CHART || kind < 0) {
       RedrawChart();
       return;
     }
@@ -1938,7 +1939,7 @@ void CPlimoKlineShowView::OnChartLButtonUp(int x, int y, bool byRight) {
     return;
   }
   if (!byRight && sl.m_drawingOn) {
-    if (m_nPeriod == 0 || r != 5 || sl.m_toolKind < 0) {
+    if (m_nPeriod == PERIOD_MINUTE_CHART || r != 5 || sl.m_toolKind < 0) {
       RedrawChart();
       return;
     }
@@ -1991,7 +1992,7 @@ void CPlimoKlineShowView::OnChartLButtonUp(int x, int y, bool byRight) {
     return;
   }
   if (!byRight) {
-    if (m_nPeriod != 0 && !m_pKline->m_panMode) ZoomToSelection(true);
+    if (m_nPeriod != PERIOD_MINUTE_CHART && !m_pKline->m_panMode) ZoomToSelection(true);
     Repaint();
     return;
   }
@@ -2000,14 +2001,14 @@ void CPlimoKlineShowView::OnChartLButtonUp(int x, int y, bool byRight) {
     return;
   }
   const int span = std::abs(m_dragPoint.x() - m_downPoint.x()) * m_pKline->m_visibleBars / W;
-  if (span > 1) ShowContextMenu(155, m_nPeriod != 0 ? 1 : 8);
-  else if (m_nPeriod == 0 ? m_captureRegion == 5 || m_captureRegion == 6 : m_captureRegion >= 5 && m_captureRegion <= 9)
-    ShowContextMenu(155, m_nPeriod == 0 && m_captureRegion == 6 ? 4 : 2);
+  if (span > 1) ShowContextMenu(155, m_nPeriod != PERIOD_MINUTE_CHART ? 1 : 8);
+  else if (m_nPeriod == PERIOD_MINUTE_CHART ? m_captureRegion == 5 || m_captureRegion == 6 : m_captureRegion >= 5 && m_captureRegion <= 9)
+    ShowContextMenu(155, m_nPeriod == PERIOD_MINUTE_CHART && m_captureRegion == 6 ? 4 : 2);
 }
 
 void CPlimoKlineShowView::DrawGesture(QPainter& p) {
   CKlineSelfLines& sl = *m_pSelfLineObj;
-  if (m_nPeriod == 0) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART) return;
   const bool pending = ThreeAnchor(m_nDrawTool) && sl.m_awaitThird && sl.m_placementDone == 0;
   if (m_trackingLine || m_movingKind >= 0 || pending) {
     const int keep = sl.m_toolKind;
@@ -2040,7 +2041,7 @@ void CPlimoKlineShowView::DrawGesture(QPainter& p) {
 }
 
 void CPlimoKlineShowView::SetCursorForRegion() {
-  switch (CursorForRegion(m_nHitRegion, m_bMultiStock != 0, m_nPeriod != 0, m_pKline && m_pKline->m_panMode,
+  switch (CursorForRegion(m_nHitRegion, m_bMultiStock != 0, m_nPeriod != PERIOD_MINUTE_CHART, m_pKline && m_pKline->m_panMode,
                           m_nDrawTool != -1)) {
     case ViewCursor::Arrow: setCursor(Qt::ArrowCursor); break;
     case ViewCursor::BorderResize: setCursor(Qt::SplitVCursor); break;

@@ -18,6 +18,7 @@
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/dragdrop/klinedroptarget.h"
+#include "datastore/stockkind.h"
 #include "taview/klinecommands.h"
 #include "taview/klineviewlogic.h"
 
@@ -74,7 +75,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ApplyLayout(int cx, int cy);
   void RecalcLayout(int cx, int cy);
   void MeasureFonts();
-  const ChartLayout& CurrentLayout() const { return m_nPeriod == 0 ? m_minuteLayout : m_klineLayout; }
+  const ChartLayout& CurrentLayout() const { return m_nPeriod == PERIOD_MINUTE_CHART ? m_minuteLayout : m_klineLayout; }
   int CurrentWindowCount() const;
 
   // Showing a stock.
@@ -111,7 +112,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   const QRegion& PendingRegion() const { return m_pendingRegion; }
   bool SavePicture(const std::string& path);  // the chart rectangle as a BMP file
   bool PrintTo(QPrinter& printer);
-  void OnSavePicture();  // command 32956: asks for the file
+  void OnSavePicture();  // command ID_KV_SAVE_PICTURE: asks for the file
 
   // History.
   void PushViewHistory() override;
@@ -203,7 +204,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QPointer<CIndicatorParamDlg> m_pIndicatorParamDlg;
   QPointer<CTimeRangeDlg> m_pTimeRangeDlg;
   QPointer<CPeriodStatDlg> m_pMinutePeriodStatDlg, m_pKlinePeriodStatDlg;
-  // 32977: the selected span becomes the range of later formula-column computations and the
+  // ID_KV_COLUMN_PERIOD: the selected span becomes the range of later formula-column computations and the
   // board's first formula column is edited over it.
   void ColumnPeriodFromSelection();
 
@@ -262,7 +263,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QPoint m_ptMouseDown;  // the note tool's anchor
   // Asks for a note's text at a screen point (UTF-8); false when cancelled. Tests replace it.
   std::function<bool(QPoint, std::string*)> m_askNoteText;
-  // The picture file of 32956 (empty: cancelled); tests answer it instead of the save dialog.
+  // The picture file of ID_KV_SAVE_PICTURE (empty: cancelled); tests answer it instead of the save dialog.
   std::function<std::string()> m_askPictureName;
 
  signals:

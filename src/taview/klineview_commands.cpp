@@ -16,6 +16,7 @@
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
@@ -36,13 +37,13 @@ int Ask(const std::string& utf8, int buttons, int icon, const char* caption = "�
 // Menu periods and the context menu's period command doing the same.
 int CycleOfMenuPeriod(int id) {
   switch (id) {
-    case ID_KV_MIN5: return 42904;
-    case ID_KV_MIN15: return 42905;
-    case ID_KV_MIN30: return 42906;
-    case ID_KV_MIN60: return 42907;
-    case ID_KV_WEEK: return 42909;
-    case ID_KV_MONTH: return 42910;
-    case ID_KV_YEAR: return 42911;
+    case ID_KV_MIN5: return ID_KV_CYCLE_MIN5;
+    case ID_KV_MIN15: return ID_KV_CYCLE_MIN15;
+    case ID_KV_MIN30: return ID_KV_CYCLE_MIN30;
+    case ID_KV_MIN60: return ID_KV_CYCLE_MIN60;
+    case ID_KV_WEEK: return ID_KV_CYCLE_WEEK;
+    case ID_KV_MONTH: return ID_KV_CYCLE_MONTH;
+    case ID_KV_YEAR: return ID_KV_CYCLE_YEAR;
     default: return id;
   }
 }
@@ -67,7 +68,7 @@ const char* DistributionKeyword(int id) {
 }
 
 bool Multi(const V& v) { return v.m_bMultiStock != 0; }
-bool Minute(const V& v) { return v.m_nPeriod == 0; }
+bool Minute(const V& v) { return v.m_nPeriod == PERIOD_MINUTE_CHART; }
 
 // --- handlers, in table order ---
 
@@ -296,7 +297,7 @@ int RunSavePicture(V& v, int, int, R) {
 }
 int RunPrint(V& v, int id, int, R) {
   QPrinter printer(QPrinter::HighResolution);
-  if (id == ID_KV_PRINT_PREVIEW) {
+  if (id == ID_PRINT_PREVIEW) {
     QPrintPreviewDialog preview(&printer, &v);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &v, [&v](QPrinter* p) { v.PrintTo(*p); });
     if (v.m_runModal) v.m_runModal(preview);
@@ -466,7 +467,7 @@ S StateLineStyle(const V& v, int id) {
   uint8_t alert = 0;
   if (!s.enabled || !v.SelfLines()->GetLineStyle(&colour, &style, &width, &alert)) return s;
   if (id == ID_KV_TREND_ALERT) {
-    s.enabled = v.m_nPeriod >= 1 && v.m_nPeriod <= 8 && v.SelfLines()->IsTrendLineSelected();
+    s.enabled = v.m_nPeriod >= PERIOD_MIN5 && v.m_nPeriod <= PERIOD_YEAR && v.SelfLines()->IsTrendLineSelected();
     s.checked = alert == 1;
   } else if (id >= ID_KV_LINE_WIDTH1) {
     s.checked = width == id - ID_KV_LINE_WIDTH1;
@@ -527,18 +528,18 @@ int RunShowMinute(V& v, int, int, R) {
 }
 
 int RunMinuteKind(V& v, int id, int, R) {
-  if (!Minute(v) || v.m_nHitRegion < 5 || id == 42797 || id == 42799) return 1;
+  if (!Minute(v) || v.m_nHitRegion < 5 || id == ID_KV_MINUTE_KIND_42797 || id == ID_KV_MINUTE_KIND_42799) return 1;
   const int w = std::clamp(v.m_nHitRegion - 5, 0, 4);
-  if (IsIndexCode(v.m_strCode)) SetIndexMinuteKind(v.m_layout, w, id - ID_KV_MINUTE_KIND_FIRST);
-  else v.m_layout.minuteSlotValues[w] = id - ID_KV_MINUTE_KIND_FIRST;
+  if (IsIndexCode(v.m_strCode)) SetIndexMinuteKind(v.m_layout, w, id - ID_KV_MINUTE_TREND);
+  else v.m_layout.minuteSlotValues[w] = id - ID_KV_MINUTE_TREND;
   v.Repaint();
   return 1;
 }
 S StateMinuteKind(const V& v, int id) {
-  const bool known = id != 42797 && id != 42799;
+  const bool known = id != ID_KV_MINUTE_KIND_42797 && id != ID_KV_MINUTE_KIND_42799;
   const int w = std::clamp(v.m_nHitRegion - 5, 0, 4);
   const int kind = IsIndexCode(v.m_strCode) ? IndexMinuteKind(v.m_layout, w) : v.m_layout.minuteSlotValues[w];
-  return On(known && Minute(v) && v.m_nHitRegion >= 5, Minute(v) && kind == id - ID_KV_MINUTE_KIND_FIRST);
+  return On(known && Minute(v) && v.m_nHitRegion >= 5, Minute(v) && kind == id - ID_KV_MINUTE_TREND);
 }
 
 int RunIndicatorItem(V& v, int id, int code, R) {
@@ -574,24 +575,24 @@ int RunIgnored(V&, int, int, R) { return 1; }
 const std::vector<KlineCommandEntry> kTable = {
     // Periods of the frame's menu.
     {ID_KV_MINUTE_CHART, ID_KV_MINUTE_CHART, true, "minute chart", RunMinuteChart, StateMinuteMenu},
-    {ID_KV_MINUTE_CHART2, ID_KV_MINUTE_CHART2, true, "minute chart", RunMinuteChart, StateMinuteMenu},
+    {ID_ROW_MINUTE_CHART, ID_ROW_MINUTE_CHART, true, "minute chart", RunMinuteChart, StateMinuteMenu},
     {ID_KV_DAY, ID_KV_DAY, true, "day chart", RunDayChart, StateDayMenu},
-    {ID_KV_TECH_ANALYSIS, ID_KV_TECH_ANALYSIS, true, "day chart", RunDayChart, StateDayMenu},
+    {ID_TECH_ANALYSIS, ID_TECH_ANALYSIS, true, "day chart", RunDayChart, StateDayMenu},
     {ID_KV_MIN5, ID_KV_MIN5, true, "5 minutes", RunMenuPeriod, StateCycle},
     {ID_KV_MIN15, ID_KV_MIN60, true, "15 to 60 minutes", RunMenuPeriod, StateCycle},
     {ID_KV_WEEK, ID_KV_WEEK, true, "week", RunMenuPeriod, StateCycle},
     {ID_KV_MONTH, ID_KV_MONTH, true, "month", RunMenuPeriod, StateCycle},
     {ID_KV_YEAR, ID_KV_YEAR, true, "year", RunMenuPeriod, StateCycle},
-    // 42902, 42903 and 42912 are menu ids as well.
-    {ID_KV_CYCLE_FIRST, ID_KV_CYCLE_FIRST, false, "period cycle", RunCycle, StateCycle},
+    // ID_KV_TICK_CHART, ID_KV_MIN1_KLINE and ID_KV_MULTI_DAY are menu ids as well.
+    {ID_KV_CYCLE_MIN1, ID_KV_CYCLE_MIN1, false, "period cycle", RunCycle, StateCycle},
     {ID_KV_TICK_CHART, ID_KV_MIN1_KLINE, true, "period cycle", RunCycle, StateCycle},
-    {42904, 42911, false, "period cycle", RunCycle, StateCycle},
+    {ID_KV_CYCLE_MIN5, ID_KV_CYCLE_YEAR, false, "period cycle", RunCycle, StateCycle},
     {ID_KV_MULTI_DAY, ID_KV_MULTI_DAY, true, "period cycle", RunCycle, StateCycle},
     // Window counts.
     {ID_KV_ONE_WINDOW, ID_KV_TWO_WINDOWS, true, "window count", RunWindows, StateWindows},
     {ID_KV_THREE_WINDOWS, ID_KV_THREE_WINDOWS, true, "window count", RunWindows, StateWindows},
     {ID_KV_FOUR_WINDOWS, ID_KV_FOUR_WINDOWS, true, "window count", RunWindows, StateWindows},
-    {ID_KV_FIVE_WINDOWS, ID_KV_FIVE_WINDOWS, true, "window count", RunWindows, StateWindows},
+    {ID_BASIC_QUOTE_FIVE_WINDOWS, ID_BASIC_QUOTE_FIVE_WINDOWS, true, "window count", RunWindows, StateWindows},
     // Modes, axes and tools.
     {ID_KV_SINGLE_STOCK, ID_KV_SINGLE_STOCK, true, "single stock", RunSingleStock, StateSingleStock},
     // The multi-stock grid has no way in yet: greyed.
@@ -604,12 +605,12 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_QUOTE_PANEL, ID_KV_QUOTE_PANEL, true, "quote panel", RunQuotePanel, StateQuotePanel},
     {ID_KV_CROSS_HAIR, ID_KV_CROSS_HAIR, true, "cross-hair", RunCrossHair, StateCrossHair},
     {ID_KV_DRAW_TOOLBAR, ID_KV_DRAW_TOOLBAR, true, "drawing bar", RunDrawToolBar, StateDrawToolBar},
-    {ID_KV_AUTO_PAGE, ID_KV_AUTO_PAGE, true, "auto page", RunAutoPage, StateAutoPage},
+    {ID_AUTO_PAGE, ID_AUTO_PAGE, true, "auto page", RunAutoPage, StateAutoPage},
     {ID_KV_STOP_AUTO_PAGE, ID_KV_STOP_AUTO_PAGE, true, "stop auto page", RunStopAutoPage, StateStopAutoPage},
     {ID_KV_PATTERN_LIST, ID_KV_PATTERN_LIST, true, "pattern list", RunPatternList, StatePatternList},
     {ID_KV_ADD_OVERLAY, ID_KV_ADD_OVERLAY, true, "overlay", RunAddOverlay, StateAddOverlay},
     {ID_KV_REMOVE_OVERLAY, ID_KV_REMOVE_OVERLAY, true, "remove overlay", RunRemoveOverlay, StateRemoveOverlay},
-    {ID_KV_CHOOSE_STOCK, ID_KV_CHOOSE_STOCK, true, "choose stock", RunChooseStock, StateOn},
+    {ID_CHOOSE_STOCK, ID_CHOOSE_STOCK, true, "choose stock", RunChooseStock, StateOn},
     {ID_KV_HLDJ, ID_KV_HEDJ, true, "price distribution", RunDistribution, StateDistribution},
     {ID_KV_QLDJ, ID_KV_QEDJ, true, "price distribution", RunDistribution, StateDistribution},
     {ID_KV_PAN_MODE, ID_KV_PAN_MODE, true, "pan mode", RunPanMode, StatePanMode},
@@ -621,9 +622,9 @@ const std::vector<KlineCommandEntry> kTable = {
     // Condition indication, cost distribution and parameter optimisation are not built yet.
     {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, true, "condition indication", RunNothing, StateOff},
     {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, true, "cost distribution", RunNothing, StateOff},
-    {ID_KV_RANKING, ID_KV_RANKING, true, "ranking", RunRanking, StateOn},
+    {ID_NINE_SHOW, ID_NINE_SHOW, true, "ranking", RunRanking, StateOn},
     {ID_KV_SAVE_PICTURE, ID_KV_SAVE_PICTURE, true, "save picture", RunSavePicture, StateOn},
-    {ID_KV_PRINT, ID_KV_PRINT_PREVIEW, true, "print", RunPrint, StateOn},
+    {ID_PRINT, ID_PRINT_PREVIEW, true, "print", RunPrint, StateOn},
     // Context menu 修改数据.
     {ID_KV_LAYOUT_SWITCH, ID_KV_LAYOUT_SWITCH, false, "layout switch", RunLayoutSwitch, StateOn},
     {ID_KV_LAYOUT_CROSS, ID_KV_LAYOUT_CROSS, false, "cross-hair", RunCrossHair, StateCrossHair},
@@ -638,8 +639,8 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_INDICATOR_EDIT, ID_KV_INDICATOR_EDIT, false, "edit formula", RunIndicatorEdit, StateEditFormula},
     {ID_KV_INDICATOR_NOTE, ID_KV_INDICATOR_NOTE, false, "formula note", RunIndicatorNote, StateFormulaNote},
     // Watch lists.
-    {ID_KV_WATCH_TOGGLE, ID_KV_WATCH_TOGGLE, true, "watch list", RunWatchToggle, StateWatch},
-    {ID_KV_WATCH_LIST_FIRST, ID_KV_WATCH_LIST_LAST, false, "watch list", RunWatchGroup, StateWatch},
+    {ID_ADD_WATCH_ALL, ID_ADD_WATCH_ALL, true, "watch list", RunWatchToggle, StateWatch},
+    {ID_WATCH_GROUP_FIRST, ID_WATCH_GROUP_LAST, false, "watch list", RunWatchGroup, StateWatch},
     // The dispatcher's fixed ids.
     {ID_KV_ZOOM, ID_KV_ZOOM, false, "zoom", RunZoom, StateZoom},
     {ID_KV_UNZOOM, ID_KV_UNZOOM, false, "zoom back", RunZoom, StateZoom},
@@ -662,15 +663,15 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_INDICATOR_PARAMS, ID_KV_INDICATOR_PARAMS, false, "indicator parameters", RunIndicatorParams, StateKlineOnly},
     {ID_KV_MENU_PAN_MODE, ID_KV_MENU_PAN_MODE, false, "pan mode", RunPanMode, StatePanMode},
     {ID_KV_SHOW_MINUTE, ID_KV_SHOW_MINUTE, false, "minute chart", RunShowMinute, StateOn},
-    {ID_KV_MINUTE_KIND_FIRST, ID_KV_MINUTE_KIND_LAST, false, "minute window kind", RunMinuteKind, StateMinuteKind},
+    {ID_KV_MINUTE_TREND, ID_KV_MINUTE_ADL, false, "minute window kind", RunMinuteKind, StateMinuteKind},
     // Indicator items last: their range holds the fixed ids above, which win.
     {ID_KV_COMMON_INDICATOR, ID_KV_INDICATOR_LAST, false, "indicator item", RunIndicatorItem, StateIndicatorItem},
     // Framework ids the view swallows.
-    {57603, 57604, false, "not saved here", RunIgnored, StateOff},
-    {32788, 32789, false, "nothing", RunIgnored, StateOff},
-    {32792, 32792, false, "nothing", RunIgnored, StateOff},
-    {42812, 42812, false, "nothing", RunIgnored, StateOff},
-    {32861, 32861, false, "nothing", RunIgnored, StateOff},
+    {ID_FILE_SAVE, ID_FILE_SAVE_AS, false, "not saved here", RunIgnored, StateOff},
+    {ID_KV_NOTHING_32788, ID_KV_NOTHING_32789, false, "nothing", RunIgnored, StateOff},
+    {ID_KV_NOTHING_32792, ID_KV_NOTHING_32792, false, "nothing", RunIgnored, StateOff},
+    {ID_KV_NOTHING_42812, ID_KV_NOTHING_42812, false, "nothing", RunIgnored, StateOff},
+    {ID_KV_NOTHING_32861, ID_KV_NOTHING_32861, false, "nothing", RunIgnored, StateOff},
 };
 
 }  // namespace
@@ -773,11 +774,11 @@ void CPlimoKlineShowView::SetWindowCount(int n) {
     m_pSavedLayout.reset();
     m_nEnlargedWindow = -1;
   }
-  int& count = m_nPeriod == 0 ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
+  int& count = m_nPeriod == PERIOD_MINUTE_CHART ? m_layout.minuteWindowCount : m_layout.klineWindowCount;
   count = std::clamp(n, 1, 5);
   const KlineLayoutSettings defaults = DefaultKlineLayout();
   // A window shown for the first time takes the view's default indicator.
-  if (m_nPeriod != 0)
+  if (m_nPeriod != PERIOD_MINUTE_CHART)
     for (int w = 1; w < count; ++w)
       if (m_layout.klineSlots[w].indicator[0] == 0)
         std::memcpy(m_layout.klineSlots[w].indicator, defaults.klineSlots[w].indicator,
@@ -808,7 +809,7 @@ void CPlimoKlineShowView::ToggleCrossHair() {
   if (m_bCrossHair) {
     m_bCrossHair = 0;
   } else {
-    if (m_nPeriod == 0) m_pMinute->MoveCursorLeft();
+    if (m_nPeriod == PERIOD_MINUTE_CHART) m_pMinute->MoveCursorLeft();
     else m_pKline->MoveCursorLeft();
     m_bCrossHair = 1;
     UpdateCursor(false, -1, -1);
@@ -829,13 +830,13 @@ void CPlimoKlineShowView::SetAxisType(int type) {
 }
 
 void CPlimoKlineShowView::TogglePriceDistribution(int id) {
-  if (m_nPeriod == 0 && (id == ID_KV_QLDJ || id == ID_KV_HLDJ)) {
+  if (m_nPeriod == PERIOD_MINUTE_CHART && (id == ID_KV_QLDJ || id == ID_KV_HLDJ)) {
     const int mode = id == ID_KV_QLDJ ? 2 : 1;
     m_pMinute->m_volumeAtPrice = m_pMinute->m_volumeAtPrice == mode ? -1 : mode;
     Repaint();
     return;
   }
-  if (m_nPeriod == 0) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART) return;
   const std::string keyword = DistributionKeyword(id);
   if (WindowName(0) != keyword) {
     ShowIndicator(keyword, -1, true);
@@ -879,7 +880,7 @@ bool CPlimoKlineShowView::AddOverlayStock(const std::string& code, int kind) {
   StockRecord* rec = nullptr;
   if (m_pDoc->m_stockData.FindStock(code.c_str(), rec, kind) <= 0 || !rec) return false;
   const std::string name = zv::FieldString(rec->name, sizeof rec->name);
-  if (m_nPeriod != 0) {
+  if (m_nPeriod != PERIOD_MINUTE_CHART) {
     CVekKlineShowKline& k = *m_pKline;
     if (k.m_overlayCount > 5) return false;
     if (k.m_overlayCount == 0 && k.m_axisType != AXIS_PERCENT &&
@@ -941,7 +942,7 @@ void CPlimoKlineShowView::AddToWatchGroup(int id) {
   if (!rec || !m_host->HasBoard()) return;
   const std::string name = zv::GbkToUtf8(zv::FieldString(rec->name, sizeof rec->name));
   const std::vector<std::string> lists = m_host->WatchListNames();
-  const size_t l = static_cast<size_t>(id - ID_KV_WATCH_LIST_FIRST);
+  const size_t l = static_cast<size_t>(id - ID_WATCH_GROUP_FIRST);
   const std::string list = l < lists.size() ? zv::GbkToUtf8(lists[l]) : std::string();
   const std::string question =
       list.empty() ? "把\"" + name + "\"添加到自选股?" : "把\"" + name + "\"添加到\"" + list + "\"?";
@@ -952,7 +953,7 @@ void CPlimoKlineShowView::AddToWatchGroup(int id) {
 void CPlimoKlineShowView::ApplyIndicatorItem(int id, int code) {
   int base = 0;
   const int k = IndicatorItemPosition(id, &base);
-  if (k < 0 || !m_pDoc || m_nPeriod == 0) return;
+  if (k < 0 || !m_pDoc || m_nPeriod == PERIOD_MINUTE_CHART) return;
   CFormularContent* found = nullptr;
   int n = 0;
   for (CFormularContent* f : m_pDoc->m_formulaLists[0]) {
@@ -1020,7 +1021,7 @@ void CPlimoKlineShowView::ShowRangeStatistics() {
 }
 
 void CPlimoKlineShowView::ShowPeriodStatistics() {
-  const bool minute = m_nPeriod == 0;
+  const bool minute = m_nPeriod == PERIOD_MINUTE_CHART;
   QPointer<CPeriodStatDlg>& slot = minute ? m_pMinutePeriodStatDlg : m_pKlinePeriodStatDlg;
   m_markFromX = m_downPoint.x();
   m_markToX = m_dragPoint.x();

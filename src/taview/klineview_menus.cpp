@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "picking/indicatorcolumn.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "taview/klineshowview.h"
 
@@ -16,42 +18,42 @@
 std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
   using M = ViewMenuItem;
   std::vector<M> items;
-  const bool kline = m_nPeriod != 0;
+  const bool kline = m_nPeriod != PERIOD_MINUTE_CHART;
   auto sep = [] { return M{}; };
   switch (sub) {
     case 0: {
-      items = {{42901, "1分钟图"}, sep(), {42902, "分笔明细图"}, {42903, "1分钟K线图"}, sep(),
-               {42904, "5分钟K线图"}, {42905, "15分钟K线图"}, {42906, "30分钟K线图"}, {42907, "60分钟K线图"},
-               {42908, "日线图"}, {42909, "周K线图"}, {42910, "月K线图"}, {42911, "年K线图"}, sep(), {42912, "多日线图"}};
+      items = {{ID_KV_CYCLE_MIN1, "1分钟图"}, sep(), {ID_KV_TICK_CHART, "分笔明细图"}, {ID_KV_MIN1_KLINE, "1分钟K线图"}, sep(),
+               {ID_KV_CYCLE_MIN5, "5分钟K线图"}, {ID_KV_CYCLE_MIN15, "15分钟K线图"}, {ID_KV_CYCLE_MIN30, "30分钟K线图"}, {ID_KV_CYCLE_MIN60, "60分钟K线图"},
+               {ID_KV_CYCLE_DAY, "日线图"}, {ID_KV_CYCLE_WEEK, "周K线图"}, {ID_KV_CYCLE_MONTH, "月K线图"}, {ID_KV_CYCLE_YEAR, "年K线图"}, sep(), {ID_KV_MULTI_DAY, "多日线图"}};
       for (auto& it : items) {
         const int period = PeriodOfCycleCommand(it.id);
         it.checked = it.id != 0 && period == m_nPeriod;
       }
       break;
     }
-    case 1: items = {{42806, "放大"}, {32840, "时段统计"}, {32946, "指标区间统计"}, {32977, "区间计算指标列"}}; break;
+    case 1: items = {{ID_KV_ZOOM, "放大"}, {ID_KV_PERIOD_STATS, "时段统计"}, {ID_KV_RANGE_STATS, "指标区间统计"}, {ID_KV_COLUMN_PERIOD, "区间计算指标列"}}; break;
     case 2: {
-      items = {{32944, "加入到自选股\tCTRL+Z"}, sep(), {33030, kline ? "切换到分时走势" : "切换到K线"},
-               {33031, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {33032, "集合竞价"},
-               {-1, "叠加品种", false, true, false, {{33036, "叠加对应大盘"}, {33037, "叠加指定品种"}, {33038, "删除叠加内容"}}},
-               {33034, "所属板块"}, {33035, "设置预警"}, sep(), {32913, "输出数据到EXCEL"}, sep(), {32910, "修改指标公式"}};
+      items = {{ID_ADD_WATCH_ALL, "加入到自选股\tCTRL+Z"}, sep(), {ID_KV_LAYOUT_SWITCH, kline ? "切换到分时走势" : "切换到K线"},
+               {ID_KV_LAYOUT_CROSS, m_bCrossHair ? "隐藏十字光标" : "显示十字光标"}, {ID_KV_CALL_AUCTION, "集合竞价"},
+               {-1, "叠加品种", false, true, false, {{ID_KV_OVERLAY_INDEX, "叠加对应大盘"}, {ID_KV_OVERLAY_CHOSEN, "叠加指定品种"}, {ID_KV_OVERLAY_DELETE, "删除叠加内容"}}},
+               {ID_KV_BELONG_SECTORS, "所属板块"}, {ID_KV_SET_ALERT, "设置预警"}, sep(), {ID_KV_EXPORT_DATA, "输出数据到EXCEL"}, sep(), {ID_KV_EDIT_FORMULA, "修改指标公式"}};
       items[5].children[2].enabled = m_nOverlayAtMouse >= 0;
       if (!m_host->IsInWatchList(m_strCode, m_nStockKind)) {
         M add{-1, "加入到自选股"};
         const std::vector<std::string> lists = m_host->WatchListNames();
         for (size_t l = 0; l < lists.size() && l <= 100; ++l)
-          add.children.push_back({ID_KV_WATCH_LIST_FIRST + static_cast<int>(l), zv::GbkToUtf8(lists[l])});
-        add.children.push_back({ID_KV_WATCH_TOGGLE, "总自选股"});
+          add.children.push_back({ID_WATCH_GROUP_FIRST + static_cast<int>(l), zv::GbkToUtf8(lists[l])});
+        add.children.push_back({ID_ADD_WATCH_ALL, "总自选股"});
         items[0] = add;
       } else {
-        items[0] = {ID_KV_WATCH_TOGGLE, "从自选股删除"};
+        items[0] = {ID_ADD_WATCH_ALL, "从自选股删除"};
       }
       if (kline) {
         items.erase(items.begin() + 4);
         if (m_nHitRegion == 5) items.back().enabled = false;
         else items.push_back({302, "调整指标参数"});
         items.push_back(sep());
-        items.push_back({42821, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
+        items.push_back({ID_KV_PATTERN_LIST, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
         items.push_back({300, "条件选股指示"});
         if (m_pKline->m_overlayCount > 0) items.push_back({301, "取消主图叠加"});
         if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
@@ -83,27 +85,27 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
     }
     case 3:
       if (!kline) return {};
-      items = {{32810, "普通坐标"}, {32811, "百分比坐标"}, {32812, "对数坐标"}};
+      items = {{ID_KV_MENU_AXIS_PLAIN, "普通坐标"}, {ID_KV_MENU_AXIS_PERCENT, "百分比坐标"}, {ID_KV_MENU_AXIS_LOG, "对数坐标"}};
       for (size_t i = 0; i < items.size(); ++i) items[i].checked = static_cast<int>(i) == m_pKline->m_axisType;
       break;
     case 4:
       if (kline || IsMainIndexCode(m_strCode)) return {};
-      items = {{42795, "分时走势"}, {42796, "成交量"}, {42800, "多空指标"}, {42798, "量比指标"}, {42801, "腾落指数"}};
-      for (auto& it : items) it.checked = it.id - 42795 == m_layout.minuteSlotValues[1];
+      items = {{ID_KV_MINUTE_TREND, "分时走势"}, {ID_KV_MINUTE_VOLUME, "成交量"}, {ID_KV_MINUTE_BULL_BEAR, "多空指标"}, {ID_KV_MINUTE_RATIO, "量比指标"}, {ID_KV_MINUTE_ADL, "腾落指数"}};
+      for (auto& it : items) it.checked = it.id - ID_KV_MINUTE_TREND == m_layout.minuteSlotValues[1];
       break;
-    case 6: items = {{32944, "加入到自选股\tCTRL+Z"}}; break;
+    case 6: items = {{ID_ADD_WATCH_ALL, "加入到自选股\tCTRL+Z"}}; break;
     case 5: {
       int colour = 0, style = 0, width = 0;
       uint8_t alert = 0;
       if (!kline || !m_pSelfLineObj->GetLineStyle(&colour, &style, &width, &alert)) break;
-      const bool trend = m_nPeriod >= 1 && m_nPeriod <= 8 && m_pSelfLineObj->IsTrendLineSelected();
-      items = {{32912, "趋势线预警", alert == 1, trend}, sep(), {32903, "实线", style == 0}, {32904, "虚线", style == 1},
-               sep(), {32906, "宽1", width == 0}, {32907, "宽2", width == 1}, {32908, "宽3", width == 2}, sep(),
-               {32902, "设置颜色..."}, {722, "删除画线"}};
+      const bool trend = m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_YEAR && m_pSelfLineObj->IsTrendLineSelected();
+      items = {{ID_KV_TREND_ALERT, "趋势线预警", alert == 1, trend}, sep(), {ID_KV_LINE_SOLID, "实线", style == 0}, {ID_KV_LINE_DASH, "虚线", style == 1},
+               sep(), {ID_KV_LINE_WIDTH1, "宽1", width == 0}, {ID_KV_LINE_WIDTH2, "宽2", width == 1}, {ID_KV_LINE_WIDTH3, "宽3", width == 2}, sep(),
+               {ID_KV_LINE_COLOR, "设置颜色..."}, {ID_KV_TOOL_DELETE, "删除画线"}};
       break;
     }
-    case 8: items = {{32840, "时段统计"}}; break;
-    case 9: items = {{34060, "删除指标"}, {34061, "修改指标"}, {34062, "查看说明"}}; break;
+    case 8: items = {{ID_KV_PERIOD_STATS, "时段统计"}}; break;
+    case 9: items = {{ID_KV_INDICATOR_DELETE, "删除指标"}, {ID_KV_INDICATOR_EDIT, "修改指标"}, {ID_KV_INDICATOR_NOTE, "查看说明"}}; break;
     case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
     default: return {};
   }
@@ -154,7 +156,7 @@ void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
 
 void CPlimoKlineShowView::ColumnPeriodFromSelection() {
   int from = 0, to = 0;
-  if (m_nPeriod == 0 || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
+  if (m_nPeriod == PERIOD_MINUTE_CHART || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
   const int32_t start = m_pBars[static_cast<size_t>(from)].time, end = m_pBars[static_cast<size_t>(to)].time;
   SetIndicatorColumnPeriod(1, &start, &end);
   m_host->EditBoardFormulaColumn();
@@ -185,7 +187,7 @@ const std::vector<KlineMenuRow>& KlineMenuRows() {
       {2, ID_KV_TWO_WINDOWS, "两图组合\tALT+2"},
       {2, ID_KV_THREE_WINDOWS, "三图组合\tALT+3"},
       {2, ID_KV_FOUR_WINDOWS, "四图组合\tALT+4"},
-      {2, ID_KV_FIVE_WINDOWS, "五图组合\tALT+5"},
+      {2, ID_BASIC_QUOTE_FIVE_WINDOWS, "五图组合\tALT+5"},
       {1, 0, "坐标"},
       {2, ID_KV_AXIS_PLAIN, "普通坐标\tCtrl+N"},
       {2, ID_KV_AXIS_PERCENT, "百分比坐标\tCtrl+P"},
@@ -202,11 +204,11 @@ const std::vector<KlineMenuRow>& KlineMenuRows() {
       {1, 0, nullptr},
       {1, ID_KV_ADD_OVERLAY, "主图叠加(&K)"},
       {1, ID_KV_REMOVE_OVERLAY, "取消主图叠加(&D)"},
-      {1, ID_KV_CHOOSE_STOCK, "选择股票"},
+      {1, ID_CHOOSE_STOCK, "选择股票"},
       {1, 0, nullptr},
       {1, ID_KV_SAVE_PICTURE, "输出图片(&F)"},
-      {1, ID_KV_PRINT, "打印图片(&P)..."},
-      {1, ID_KV_PRINT_PREVIEW, "打印预览(&V)"},
+      {1, ID_PRINT, "打印图片(&P)..."},
+      {1, ID_PRINT_PREVIEW, "打印预览(&V)"},
 
       {0, 0, "画线"},
       {1, ID_KV_DRAW_TOOLBAR, "画线工具(&D)\tCtrl+X"},
@@ -255,7 +257,7 @@ const std::vector<KlineMenuRow>& KlineMenuRows() {
       {1, ID_KV_SPLIT_FOUR, "四周期同列"},
       {1, ID_KV_REBUILD_PANE, "重建当前窗格"},
       {1, 0, nullptr},
-      {1, ID_KV_RANKING, "综合排名(&H)\t81"},
+      {1, ID_NINE_SHOW, "综合排名(&H)\t81"},
   };
   return rows;
 }

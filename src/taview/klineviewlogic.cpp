@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "datastore/stockkind.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 
 KlineLayoutSettings DefaultKlineLayout() {
@@ -208,40 +209,33 @@ int PageListPosition(int pos, int count, int step, bool next) {
 
 int PeriodCyclePosition(int period, int previous) {
   int p = previous;
-  if (period == 0) p = 1;
-  else if (period == 25) p = 2;
-  else if (period == 35) p = 3;
-  else if (period >= 1 && period <= 7) p = period + 3;
-  else if (period == 8) p = 11;
-  else if (period == 15) p = 0;
+  if (period == PERIOD_MINUTE_CHART) p = 1;
+  else if (period == PERIOD_TICK) p = 2;
+  else if (period == PERIOD_MIN1) p = 3;
+  else if (period >= PERIOD_MIN5 && period <= PERIOD_MONTH) p = period + 3;
+  else if (period == PERIOD_YEAR) p = 11;
+  else if (period == PERIOD_MULTIDAY) p = 0;
   p %= 12;
   return p < 0 ? p + 12 : p;
 }
 
 int PeriodOfCycleCommand(int command) {
   static constexpr int kPeriods[12] = {0, 25, 35, 1, 2, 3, 4, 5, 6, 7, 8, 15};
-  const int i = command - 42901;
+  const int i = command - ID_KV_CYCLE_MIN1;
   return i >= 0 && i < 12 ? kPeriods[i] : -1;
 }
 
 std::string PeriodTitleText(int period, int multiDayCount) {
+  // The view's own title says which multi-day span and adds 线 to the short periods.
   switch (period) {
-    case 0: return "分时";
-    case 1: return "5分钟";
-    case 2: return "15分钟";
-    case 3: return "30分钟";
-    case 4: return "60分钟";
-    case 5: return "日线";
-    case 6: return "周线";
-    case 7: return "月线";
-    case 8: return "年线";
-    case 15: {
+    case PERIOD_MINUTE_CHART: return "分时";
+    case PERIOD_MULTIDAY: {
       const long n = std::labs(static_cast<long>(multiDayCount));
       return std::to_string(n) + (multiDayCount > 0 ? "日线" : "分钟线");
     }
-    case 25: return "分笔线";
-    case 35: return "1分钟线";
-    default: return {};
+    case PERIOD_TICK:
+    case PERIOD_MIN1: return std::string(PeriodName(period)) + "线";
+    default: return PeriodName(period);
   }
 }
 
@@ -385,7 +379,7 @@ KlineKey ClassifyKey(int key, const KeyState& s) {
     switch (key) {
       case Qt::Key_Tab: return s.windows <= 1 ? KlineKey::None : KlineKey::NextSubChart;
       case Qt::Key_Return: case Qt::Key_Enter:
-        return s.crossHair && s.period == 5 ? KlineKey::HisMinute : KlineKey::SwitchToMinute;
+        return s.crossHair && s.period == PERIOD_DAY ? KlineKey::HisMinute : KlineKey::SwitchToMinute;
       case Qt::Key_F5: return KlineKey::SwitchToMinute;
       case Qt::Key_PageUp: return KlineKey::PagePrev;
       case Qt::Key_PageDown: return s.ctrl ? KlineKey::CursorUpdate : KlineKey::PageNext;

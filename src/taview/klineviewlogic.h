@@ -66,14 +66,14 @@ struct VisibleRange {
 // Zoom to the selected pixel span a..b of a chart W wide: saves the current range into
 // *saved, then narrows *range; true when it zoomed.
 bool ZoomRangeToSelection(VisibleRange* range, VisibleRange* saved, int a, int b, int W);
-// The saved range back (command 42808); false when there is none to restore.
+// The saved range back (command ID_KV_UNZOOM); false when there is none to restore.
 bool RestoreZoomRange(VisibleRange* range, const VisibleRange& saved);
 
 // List paging: the new position step entries after (next) or before pos in a list of count;
 // -1 for an empty list. Backward steps wrap without going negative.
 int PageListPosition(int pos, int count, int step, bool next);
 
-// F8: the cycle position after the period shown (the command is 42901 + position) and the
+// F8: the cycle position after the period shown (the command is ID_KV_CYCLE_MIN1 + position) and the
 // period each cycle command shows.
 int PeriodCyclePosition(int period, int previous);
 int PeriodOfCycleCommand(int command);

@@ -49,6 +49,7 @@
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/profile.h"
 #include "platform/services.h"
@@ -158,12 +159,12 @@ TEST_F(FrameTest, BoardOpensChartsBaseInformationAndChartPeriods) {
   EXPECT_EQ(chart->m_nPeriod, 4);
 
   board->Grid()->SetFocusRow(1);
-  board->OnCommand(32816);
+  board->OnCommand(ID_COMPANY_INFO);
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"});
   EXPECT_EQ(frame.CompanyInfoWindow(), nullptr);
   std::filesystem::create_directories(root.file("data/sh/f10"));
   std::ofstream(root.file("data/sh/f10/600000.TXT"), std::ios::binary) << zv::Utf8ToGbk("公司概况：主营业务");
-  board->OnCommand(32816);
+  board->OnCommand(ID_COMPANY_INFO);
   ASSERT_NE(frame.CompanyInfoWindow(), nullptr);
   EXPECT_EQ(frame.CompanyInfoWindow()->Text()->toPlainText(), QStringLiteral("公司概况：主营业务"));
   EXPECT_EQ(doc.m_curStockCode, "600000");
@@ -957,7 +958,7 @@ TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
   ASSERT_TRUE(zvtest::WaitFor([&] { return board->GetPageRowCount() > 2; }));
   board->Grid()->SetFocusCell(2, 1);
   const std::string focused = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
-  ASSERT_TRUE(frame->OnCommand(33042));  // 大势研判
+  ASSERT_TRUE(frame->OnCommand(ID_INFO_TREND));  // 大势研判
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].title, "大势研判");
   EXPECT_EQ(pages[0].url, g_strInfoBase + "/status.php");
@@ -1057,7 +1058,7 @@ TEST_F(FrameTest, DownloadDialogSendsTheCheckedPeriodsAndAsksBeforeCancelling) {
   zv::SetClock(nullptr);
 }
 
-// Command 32924 against the test server: the download-server list from the web role, the
+// Command ID_DATA_DOWNLOAD against the test server: the download-server list from the web role, the
 // fastest server chosen, day bars written, "cfg/user.cfg" rewritten; then a server that stops
 // sending runs into the time-out, which reports and cancels nothing.
 TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
@@ -1110,7 +1111,7 @@ TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
     EXPECT_FALSE(frame.DownloadTimeoutRunning());
     EXPECT_TRUE(dlg->IsRunning());
 
-    // 32924 again asks before it cancels and replaces the running dialog.
+    // ID_DATA_DOWNLOAD again asks before it cancels and replaces the running dialog.
     prompt.asked.clear();
     ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
     EXPECT_EQ(prompt.asked, std::vector<std::string>{"数据正在下载中，确定要取消下载吗？"});

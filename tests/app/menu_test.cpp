@@ -47,6 +47,7 @@
 #include "formulaui/functionpick.h"
 #include "picking/alarmstore.h"
 #include "pickingui/pickingui.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -123,12 +124,12 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
     int id;
     bool enabled;
   } cases[] = {
-      {ID_BIG_BILL_CMD, true}, {ID_NINE_SHOW, true},   {ID_NINE_SHOW_VIEW, true}, {ID_CHART_DAY, true},
-      {ID_RELOGIN, true},      {ID_RISK_TIP, true},    {ID_VIEW_STATUS_BAR, true}, {52797, true},
-      {32895, true},           {32973, true},          {33041, true},             {ID_APP_EXIT, true},
-      {32888, false},          {42818, true},          {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
-      {ID_PICK_TEST, true},    {33003, false},
-      {32817, true},           {32831, true},          {32923, true},
+      {ID_BIG_BILL, true},     {ID_NINE_SHOW, true},      {ID_NINE_SHOW_VIEW, true}, {ID_TECH_ANALYSIS, true},
+      {ID_RELOGIN, true},      {ID_RISK_TIP, true},       {ID_VIEW_STATUS_BAR, true}, {ID_SWITCH_KIND, true},
+      {ID_AUTO_PAGE, true},    {ID_QUOTE_FINANCE, true},  {ID_INFO_TOPICS, true},    {ID_APP_EXIT, true},
+      {ID_ALARM_SYSTEM, false}, {ID_CONDITION_PICK, true}, {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
+      {ID_PICK_TEST, true},    {ID_STOCK_PICKER, false},
+      {ID_SETTINGS_SHEET, true}, {ID_INVEST_ACCOUNTS, true}, {ID_SECTOR_MANAGE, true},
   };
   for (const Case& c : cases) {
     QAction* a = Item(c.id);
@@ -148,12 +149,12 @@ TEST_F(MenuTest, RankingCommandsOpenOneWindowEach) {
   dlg->hide();
 
   // 大单提取: one big-order dialog, restored rather than made twice.
-  ASSERT_TRUE(Choose(ID_BIG_BILL_CMD));
+  ASSERT_TRUE(Choose(ID_BIG_BILL));
   CBigBillDlg* bills = frame->Ranking()->BigBillDlg();
   ASSERT_NE(bills, nullptr);
   EXPECT_TRUE(bills->isVisible());
   bills->showMinimized();
-  ASSERT_TRUE(Choose(ID_BIG_BILL_CMD));
+  ASSERT_TRUE(Choose(ID_BIG_BILL));
   EXPECT_EQ(frame->Ranking()->BigBillDlg(), bills);
   EXPECT_FALSE(bills->isMinimized());
 
@@ -174,7 +175,7 @@ TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
   // The board's focus row names the stock; 技术分析 opens its day chart.
   frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
   board->Grid()->SetFocusCell(2, 1);
-  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
   const std::string second = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
@@ -194,7 +195,7 @@ TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
   frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
   board->ShowPage(REPORT_TAB_CONDITION);
   prompt.asked.clear();
-  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"请选择某一股票进入K线"});
 
   // 行情报价 brings the board back; it is greyed while the board is the active view.
@@ -236,13 +237,13 @@ TEST_F(MenuTest, ViewTogglesAndBoardCommands) {
   // Board commands go to the board: 类型转换 moves to the next kind, 自动翻页 is checked
   // while on, 自选股 shows the watch-list page.
   ASSERT_EQ(board->GetPageRowCount(), 3);  // Shanghai A
-  ASSERT_TRUE(Choose(52797));
+  ASSERT_TRUE(Choose(ID_SWITCH_KIND));
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_SH);
   EXPECT_EQ(board->GetPageRowCount(), 0);  // Shanghai B: none in this table
-  ASSERT_TRUE(Choose(32895));
+  ASSERT_TRUE(Choose(ID_AUTO_PAGE));
   EXPECT_TRUE(board->m_bAutoPageTurn);
-  emit qobject_cast<QMenu*>(Item(32895)->parent())->aboutToShow();
-  EXPECT_TRUE(Item(32895)->isChecked());
+  emit qobject_cast<QMenu*>(Item(ID_AUTO_PAGE)->parent())->aboutToShow();
+  EXPECT_TRUE(Item(ID_AUTO_PAGE)->isChecked());
   ASSERT_TRUE(Choose(ID_WATCH_PAGE));
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_WATCH);
 
@@ -255,7 +256,7 @@ TEST_F(MenuTest, ViewTogglesAndBoardCommands) {
 TEST_F(MenuTest, InformationPagesNeedTheConnection) {
   std::vector<WebPageRequest> pages;
   frame->openWebPage = [&](const WebPageRequest& r) { pages.push_back(r); };
-  ASSERT_TRUE(Choose(33041));
+  ASSERT_TRUE(Choose(ID_INFO_TOPICS));
   frame->OnNewsMarkClicked(0);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(prompt.asked, (std::vector<std::string>{"当前未连接到服务器，无法查看！", "当前未连接到服务器，无法查看！"}));
@@ -268,10 +269,10 @@ TEST(InfoPages, CommandsTokensAndRequests) {
     const char* title;
     int page;
   } cases[] = {
-      {33041, true, "题材挖掘", 11}, {33049, false, "", 0},     {33060, true, "机构评测", 1},
-      {33069, true, "机构评测", 10}, {33070, false, "", 0},     {33071, true, "机构评测", 30},
-      {33080, true, "价值", 39},     {32995, true, "资金流向", 19}, {20013, true, "龙虎榜", 9},
-      {40006, true, "最新底牌", 10}, {33081, false, "", 0},
+      {ID_INFO_TOPICS, true, "题材挖掘", 11}, {33049, false, "", 0},     {ID_INFO_INSTITUTION1, true, "机构评测", 1},
+      {ID_INFO_INSTITUTION10, true, "机构评测", 10}, {33070, false, "", 0},     {ID_INFO_INSTITUTION30, true, "机构评测", 30},
+      {ID_INFO_VALUE, true, "价值", 39},     {ID_PAGE_FUND_FLOW, true, "资金流向", 19}, {ID_BTN_INFO_DRAGON, true, "龙虎榜", 9},
+      {ID_BTN_INFO_CARDS, true, "最新底牌", 10}, {33081, false, "", 0},
   };
   for (const Case& c : cases) {
     std::string title;
@@ -445,10 +446,10 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
   const Case onBoard[] = {
       {Qt::Key_Z, ctrl, {}},                           // the board asks to add the stock itself
       {Qt::Key_F8, none, {}},                          // the board switches the kind itself
-      {Qt::Key_5, alt | Qt::KeypadModifier, {32931}},  // Alt+keypad 5 as Alt+5
-      {Qt::Key_A, ctrl, {32888}},                      // no alert system yet: taken, nothing runs
-      {Qt::Key_C, ctrl, {57634}},                      // copy, carried out by the grid
-      {Qt::Key_Return, alt, {32805}},
+      {Qt::Key_5, alt | Qt::KeypadModifier, {ID_BASIC_QUOTE_FIVE_WINDOWS}},  // Alt+keypad 5 as Alt+5
+      {Qt::Key_A, ctrl, {ID_ALARM_SYSTEM}},                      // no alert system yet: taken, nothing runs
+      {Qt::Key_C, ctrl, {ID_EDIT_COPY}},                      // copy, carried out by the grid
+      {Qt::Key_Return, alt, {ID_TOGGLE_FULLSCREEN}},
   };
   for (const Case& c : onBoard) {
     press(grid, c.key, c.mods);
@@ -484,11 +485,11 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(frame->ActiveView(), chart);
   const Case onChart[] = {
-      {Qt::Key_Y, ctrl, {32853}},  // the year chart, through the view's own command
-      {Qt::Key_X, ctrl, {42786}},  // the drawing bar, shown once
+      {Qt::Key_Y, ctrl, {ID_KV_YEAR}},  // the year chart, through the view's own command
+      {Qt::Key_X, ctrl, {ID_KV_DRAW_TOOLBAR}},  // the drawing bar, shown once
       {Qt::Key_F8, none, {}},      // the view's period cycle
-      {Qt::Key_F10, none, {32816}},
-      {Qt::Key_1, alt, {32799}},  // one-window layout: the view has none yet, nor a wizard for it
+      {Qt::Key_F10, none, {ID_COMPANY_INFO}},
+      {Qt::Key_1, alt, {ID_KV_ONE_WINDOW}},  // one-window layout: the view has none yet, nor a wizard for it
   };
   for (const Case& c : onChart) {
     press(chart, c.key, c.mods);
@@ -561,14 +562,14 @@ TEST_F(MenuTest, PeriodAndToolPopups) {
   QMenu* periods = frame->PeriodMenu();
   ASSERT_NE(periods, nullptr);
   g_nSkinBgStyle = 5;
-  ASSERT_TRUE(frame->OnCommand(61461));
+  ASSERT_TRUE(frame->OnCommand(ID_PERIOD_MENU));
   EXPECT_TRUE(periods->isVisible());
   EXPECT_EQ(periods->pos(), frame->frameGeometry().topLeft() + QPoint(225, 70));
   QAction* day = nullptr;
   QAction* week = nullptr;
   for (QAction* a : periods->actions()) {
-    if (a->data().toInt() == 32796) day = a;
-    if (a->data().toInt() == 32797) week = a;
+    if (a->data().toInt() == ID_KV_DAY) day = a;
+    if (a->data().toInt() == ID_KV_WEEK) week = a;
   }
   ASSERT_TRUE(day && week);
   EXPECT_TRUE(day->isChecked());
@@ -576,7 +577,7 @@ TEST_F(MenuTest, PeriodAndToolPopups) {
   EXPECT_EQ(chart->m_nPeriod, 6);
   periods->hide();
   g_nSkinBgStyle = 6;
-  ASSERT_TRUE(frame->OnCommand(61461));
+  ASSERT_TRUE(frame->OnCommand(ID_PERIOD_MENU));
   EXPECT_FALSE(periods->isVisible());
   g_nSkinBgStyle = style;
 
@@ -607,8 +608,8 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
   } cases[] = {
       {2005, true, [&] { EXPECT_EQ(chart->m_nPeriod, 8); }},
       {2002, true, [&] { EXPECT_EQ(chart->m_nPeriod, 5); }},
-      {30004, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"}); }},
-      {61459, true,
+      {ID_BTN_F10, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"}); }},
+      {ID_BTN_SH_A_6, true,
        [&] {
          EXPECT_EQ(frame->ActiveView(), board);
          EXPECT_EQ(board->CurrentTab(), REPORT_TAB_WATCH);
@@ -616,14 +617,14 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
          board->Grid()->SetFocusRow(1);
        }},
       {2003, false, [&] { EXPECT_EQ(chart->m_nPeriod, 5); }},  // no chart active
-      {20001, true, [&] { EXPECT_EQ(prompt.asked.size(), 1u); }},  // the board's add-to-watch question
-      {40003, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
+      {ID_BTN_WATCH_ALL, true, [&] { EXPECT_EQ(prompt.asked.size(), 1u); }},  // the board's add-to-watch question
+      {ID_BTN_INFO_RISING, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
       {108, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{offline}); }},
       {105, false, [&] { EXPECT_TRUE(prompt.asked.empty()); }},  // no home page configured
-      {20007, true, [&] { EXPECT_NE(frame->DownloadDialog(), nullptr); }},
-      {20030, false, [] {}},
-      {30003, true, [&] { EXPECT_EQ(frame->ActiveView(), chart); }},
-      {61460, true, [&] { EXPECT_EQ(frame->FirstChartView(), nullptr); }},
+      {ID_BTN_DOWNLOAD, true, [&] { EXPECT_NE(frame->DownloadDialog(), nullptr); }},
+      {ID_BTN_BAR_LAST, false, [] {}},
+      {ID_BTN_ANALYSIS, true, [&] { EXPECT_EQ(frame->ActiveView(), chart); }},
+      {ID_CLOSE_CHILD, true, [&] { EXPECT_EQ(frame->FirstChartView(), nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -636,7 +637,7 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
 
 TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
   const std::string missing = "测试行情文件“ReportData.txt”无法使用：文件不存在或无法读取";
-  ASSERT_TRUE(frame->OnCommand(32991));
+  ASSERT_TRUE(frame->OnCommand(ID_TEST_QUOTE));
   EXPECT_EQ(prompt.asked, std::vector<std::string>{missing});
   std::string text = "2026-12-15 10:00:00\n18515\n600000\nPF\n\n";
   for (int i = 0; i < 27; ++i) text += "f" + std::to_string(i) + "=" + std::to_string(10 + i) + "\n";
@@ -646,13 +647,13 @@ TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
   CPlimoDoc& doc = frame->Stores().Doc();
   ASSERT_GT(doc.m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
   prompt.asked.clear();
-  ASSERT_TRUE(frame->OnCommand(32991));
+  ASSERT_TRUE(frame->OnCommand(ID_TEST_QUOTE));
   EXPECT_TRUE(prompt.asked.empty());
   EXPECT_FLOAT_EQ(rec->price, 14);  // the fifth value
   EXPECT_FLOAT_EQ(rec->prevClose, 10);
 
   zv::WriteFileAtomic(path, "2026-12-15 10:00:00\nSH\n", 22);
-  ASSERT_TRUE(frame->OnCommand(32991));
+  ASSERT_TRUE(frame->OnCommand(ID_TEST_QUOTE));
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_NE(prompt.asked[0].find("只有2行"), std::string::npos) << prompt.asked[0];
   EXPECT_FLOAT_EQ(rec->price, 14);
@@ -685,7 +686,7 @@ TEST_F(MenuTest, DataManagementSheetFromTheMenuAndCtrlD) {
     sheet.m_export->m_fileName->setText(QString::fromStdString(root.file("out.txt")));
     sheet.m_export->OnExport();
   };
-  ASSERT_TRUE(Choose(32828));
+  ASSERT_TRUE(Choose(ID_DATA_MANAGE));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(tabs, (std::vector<std::string>{"导入数据", "导出数据", "数据整理", "财务数据", "除权数据", "代码对照"}));
   EXPECT_EQ(zv::FileSize(root.file("out.day")), 16);  // no bars in this root: the header alone
@@ -744,7 +745,7 @@ namespace {
 // The chart's formula commands reach the formula dialogs through the frame: 指标选择 chooses
 // from the indicator library, 修改指标公式 opens the editor at the chart's period.
 TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
-  ASSERT_TRUE(Choose(ID_CHART_DAY));
+  ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
   IKlineViewHost* host = chart->Host();

@@ -18,6 +18,7 @@
 #include "datamaint/supervisedata.h"
 #include "datastore/plimodoc.h"
 #include "net/webrequest.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "settings/codetablepage.h"
 #include "settings/sectorbelongdlg.h"
@@ -90,7 +91,7 @@ TEST_F(SectorMenu, KeysOpenTheManagersAndTheChartItsBelongingSectors) {
   frame->OnShowStockChart("600000", 12);
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(chart->DoCommand(33034), 1);
+  EXPECT_EQ(chart->DoCommand(ID_KV_BELONG_SECTORS), 1);
   EXPECT_EQ(opened, (std::vector<std::string>{"manage", "watch-types", "belong"}));
   EXPECT_EQ(label, "PF(600000)");
   EXPECT_EQ(rows, 1);

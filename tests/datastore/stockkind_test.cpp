@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "datastore/stockkind.h"
 #include "support/tempdir.h"
@@ -172,6 +173,13 @@ TEST(StockKind, PeriodToIndex) {
   const int codes[] = {25, 35, 1, 2, 3, 4, 5, 6, 7, 8, 15};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(PeriodToIndex(codes[i]), i);
   for (int p : {0, 9, 10, 14, 16, 24, 36, -1}) EXPECT_EQ(PeriodToIndex(p), -1) << p;
+}
+
+// The chart's title row and the view's period title both read these.
+TEST(StockKind, PeriodNames) {
+  const std::pair<int, const char*> cases[] = {{1, "5分钟"}, {4, "60分钟"}, {5, "日线"}, {8, "年线"}, {15, "多日线"},
+                                               {25, "分笔"},  {35, "1分钟"}, {0, ""},    {9, ""},     {-1, ""}};
+  for (const auto& [period, name] : cases) EXPECT_STREQ(PeriodName(period), name) << period;
 }
 
 TEST(StockKind, CapitalFromBaseInfo) {

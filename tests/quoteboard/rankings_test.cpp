@@ -16,6 +16,7 @@
 #include "controls/grid/rankgridctrl.h"
 #include "datastore/rhsdata.h"
 #include "controls/grid_fixture.h"
+#include "platform/commandids.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -294,7 +295,7 @@ TEST_F(NinePanesTest, MarketRequestAnswerAndKeys) {
   EXPECT_EQ(zv::GbkToUtf8(w.Pane(0).m_szTitle), "今日跌幅排名");
   // Kind 6 has no block: its pane is ranked from the records (turnover: all 0 here, so any
   // order, but every stock stays listed).
-  w.OnRankKind(4, 32896, 0);
+  w.OnRankKind(4, ID_NINE_RANK_FIRST + 6, 0);
   EXPECT_EQ(w.PaneCodes(4, 12).size(), 12u);
   EXPECT_EQ(NineRankColumnId(w.Pane(4).m_nKind), 5024);
 
@@ -341,7 +342,7 @@ TEST_F(NinePanesTest, DialogCloseStopsTheRankingAndKeepsTheLayout) {
     dlg.OnSetMarket(89);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle().toStdString(), "综合排名-板块指数");
-    dlg.Panes()->OnRankKind(0, 32901, 15);
+    dlg.Panes()->OnRankKind(0, ID_NINE_RANK_LAST, 15);
     dlg.close();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(requestsSent, (std::vector<int32_t>{12, -1}));

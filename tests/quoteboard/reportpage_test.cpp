@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "controls/board_fixture.h"
+#include "platform/commandids.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST(ReportPage, ShortCodeTable) {
       {"81", ShortCodeKind::NineShow, -1, -1, -1, 0, -1},
       {"88", ShortCodeKind::NineShow, -1, -1, -1, 7, -1},
       {"89", ShortCodeKind::NineShow, -1, -1, -1, 8, -1},  // the dialog's sector-index market
-      {"91", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42903},
-      {"99", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42911},
-      {"991", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, 42912},
+      {"91", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, ID_KV_MIN1_KLINE},
+      {"99", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, ID_KV_CYCLE_YEAR},
+      {"991", ShortCodeKind::ChartPeriod, -1, -1, -1, -1, ID_KV_MULTI_DAY},
       {"10", ShortCodeKind::None, -1, -1, -1, -1, -1},
       {"", ShortCodeKind::None, -1, -1, -1, -1, -1},
       {"6a", ShortCodeKind::None, -1, -1, -1, -1, -1},

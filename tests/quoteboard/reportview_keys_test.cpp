@@ -23,6 +23,7 @@
 #include "datastore/customcolumn.h"
 #include "datastore/prompt_recorder.h"
 #include "picking/alarmstore.h"
+#include "platform/commandids.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(BoardView, ShortCodesOpenChartsRankingsNinePanesAndChartPeriods) {
   view->RunShortCode("91");
   view->RunShortCode("991");
   EXPECT_EQ(host.nine, std::vector<int>{89});
-  EXPECT_EQ(host.commands, (std::vector<int>{42903, 42912}));
+  EXPECT_EQ(host.commands, (std::vector<int>{ID_KV_MIN1_KLINE, ID_KV_MULTI_DAY}));
 
   view->RunShortCode("63");  // Shenzhen A
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
@@ -292,7 +293,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600003", "000002"}));
 
   host.conditionName = "mine";
-  view->OnCommand(32783);
+  view->OnCommand(ID_NEW_CONDITION_BLOCK);
   ASSERT_NE(FindConditionBlock(f.doc, "mine"), nullptr);
   EXPECT_EQ(view->PageBar()->PageText(REPORT_TAB_CONDITION), "mine");
 
@@ -303,7 +304,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   EXPECT_TRUE(view->MenuEnables().deleteFromPage);
   EXPECT_TRUE(view->MenuEnables().deleteCondition);
   const std::string first = f.doc.m_hReportRows[0].code;
-  view->OnCommand(32781);  // delete the clicked row from the list
+  view->OnCommand(ID_DELETE_FROM_PAGE);  // delete the clicked row from the list
   EXPECT_EQ(view->GetPageRowCount(), 1);
   std::string bytes;
   ASSERT_TRUE(zv::ReadWholeFile(ConditionListPath("mine"), bytes));
@@ -343,7 +344,7 @@ TEST_F(BoardView, AListNamedAsTheIndexFileIsRefusedAndTheIndexStays) {
   Open();
   view->ShowPage(REPORT_TAB_CONDITION, true);
   host.conditionName = "mine";
-  view->OnCommand(32783);
+  view->OnCommand(ID_NEW_CONDITION_BLOCK);
   ASSERT_NE(FindConditionBlock(f.doc, "mine"), nullptr);
   std::string index;
   ASSERT_TRUE(zv::ReadWholeFile(ConditionIndexPath(), index));
@@ -353,7 +354,7 @@ TEST_F(BoardView, AListNamedAsTheIndexFileIsRefusedAndTheIndexStays) {
     prompts.asked.clear();
     host.conditionName = zv::Utf8ToGbk(name);
     view->ShowPage(REPORT_TAB_CONDITION, true);
-    view->OnCommand(32783);
+    view->OnCommand(ID_NEW_CONDITION_BLOCK);
     std::string now;
     ASSERT_TRUE(zv::ReadWholeFile(ConditionIndexPath(), now));
     EXPECT_EQ(now, index);
@@ -428,7 +429,7 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
   f.Add("000003", KIND_SZ_A);
   Open();
 
-  // 32787: the chosen font becomes the grid's and the rows grow to it; Cancel changes nothing.
+  // ID_GRID_FONT: the chosen font becomes the grid's and the rows grow to it; Cancel changes nothing.
   const int rowHeight = view->Grid()->GetRowHeight(1);
   const QFont before = view->Grid()->GetGridFont();
   QFont offered;
@@ -437,7 +438,7 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
     font.setPixelSize(40);
     return true;
   };
-  view->OnCommand(32787);
+  view->OnCommand(ID_GRID_FONT);
   EXPECT_EQ(offered, before);  // the dialog starts from the grid's font
   EXPECT_EQ(view->Grid()->GetGridFont().pixelSize(), 40);
   EXPECT_GT(view->Grid()->GetRowHeight(1), rowHeight);
@@ -445,33 +446,33 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
     font.setPixelSize(8);
     return false;
   };
-  view->OnCommand(32787);
+  view->OnCommand(ID_GRID_FONT);
   EXPECT_EQ(view->Grid()->GetGridFont().pixelSize(), 40);
 
-  // 32847: the chosen stock is shown on its market page and focused; Cancel stays.
+  // ID_CHOOSE_STOCK: the chosen stock is shown on its market page and focused; Cancel stays.
   view->runStockChooser = [](std::string& code, int& kind) {
     code = "000003";
     kind = KIND_SZ_A;
     return true;
   };
-  view->OnCommand(32847);
+  view->OnCommand(ID_CHOOSE_STOCK);
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
   ASSERT_GE(view->Grid()->GetFocusRow(), 1);
   EXPECT_STREQ(f.doc.m_hReportRows[view->Grid()->GetFocusRow() - 1].code, "000003");
   view->runStockChooser = [](std::string&, int&) { return false; };
-  view->OnCommand(32847);
+  view->OnCommand(ID_CHOOSE_STOCK);
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
 
-  // 32777: timer 899 posts one Enter, which opens the focus row's chart.
+  // ID_DELAYED_ENTER: timer 899 posts one Enter, which opens the focus row's chart.
   EXPECT_FALSE(view->EnterTimerRunning());
-  view->OnCommand(32777);
+  view->OnCommand(ID_DELAYED_ENTER);
   EXPECT_TRUE(view->EnterTimerRunning());
   EXPECT_TRUE(host.charts.empty());
   view->OnEnterTimer();
   EXPECT_FALSE(view->EnterTimerRunning());
   EXPECT_EQ(host.charts, std::vector<std::string>{"000003/40"});
 
-  // Printing: 57607 asks for the printer, 57608 does not; both print the page's rows.
+  // Printing: ID_PRINT asks for the printer, ID_PRINT_DIRECT does not; both print the page's rows.
   std::vector<bool> asked;
   std::vector<QString> texts;
   view->Grid()->SetPrintTextLog(&texts);
@@ -482,15 +483,15 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
     printer.setOutputFileName(pdf);
     return asked.size() < 3;
   };
-  view->OnCommand(57607);
+  view->OnCommand(ID_PRINT);
   EXPECT_GT(QFileInfo(pdf).size(), 0);
   ASSERT_FALSE(texts.empty());
   EXPECT_NE(std::find(texts.begin(), texts.end(), view->windowTitle()), texts.end());
   QFile::remove(pdf);
-  view->OnCommand(57608);
+  view->OnCommand(ID_PRINT_DIRECT);
   EXPECT_TRUE(QFileInfo::exists(pdf));
   QFile::remove(pdf);
-  view->OnCommand(57607);  // the printer dialog cancelled
+  view->OnCommand(ID_PRINT);  // the printer dialog cancelled
   EXPECT_FALSE(QFileInfo::exists(pdf));
   EXPECT_EQ(asked, (std::vector<bool>{true, false, true}));
 }
@@ -658,7 +659,7 @@ TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {
 
   view.SetClickedCell(1, 2);
   const std::string removed = doc.m_hReportRows[0].code;
-  view.OnCommand(32781);
+  view.OnCommand(ID_DELETE_FROM_PAGE);
   EXPECT_EQ(view.GetPageRowCount(), 1);
   EXPECT_NE(std::string(doc.m_hReportRows[0].code), removed);
   EXPECT_EQ(Store().GetChooseMarkCount(), 1);

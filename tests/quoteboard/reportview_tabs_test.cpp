@@ -14,6 +14,7 @@
 #include "controls/grid/gridctrl.h"
 #include "datastore/block_fixture.h"
 #include "datastore/conditionblock.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 
@@ -143,7 +144,7 @@ TEST_F(BoardTabs, SectorWatchAndConditionMenusOpenTheirLists) {
 
   // A condition list saved from the board is offered by the tab's menu and shown from it.
   view->ShowPage(REPORT_TAB_CONDITION, true);
-  view->OnCommand(32783);  // save the page as a new list, named by the host
+  view->OnCommand(ID_NEW_CONDITION_BLOCK);  // save the page as a new list, named by the host
   view->ShowPage(REPORT_TAB_SH);
   bar.OnRButtonDown(TabX(bar, REPORT_TAB_CONDITION));
   ASSERT_EQ(bar.MenuItems().size(), 1u);

@@ -8,6 +8,7 @@
 #include "chart/simkline.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "formula/formularcontent.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "taview/chartdialogs.h"
@@ -145,7 +146,7 @@ TEST_F(CommandTest, EveryMenuItemHasARowOfTheTable) {
   // Unknown ids reach no handler and are not taken.
   EXPECT_EQ(v->DoCommand(12345), 0);
   EXPECT_FALSE(v->CommandState(12345).enabled);
-  EXPECT_EQ(v->DoCommand(32790, 2), 0) << "a notification code above 1 ends the call";
+  EXPECT_EQ(v->DoCommand(ID_KV_MINUTE_CHART, 2), 0) << "a notification code above 1 ends the call";
 }
 
 TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
@@ -165,67 +166,67 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
   const std::string out = root.path() + "/out.xls";
   const Case cases[] = {
       // 分析周期
-      {"1分钟图", 42901, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
-      {"分笔明细图", 42902, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 25; }},
-      {"1分钟K线图", 42903, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 35; }},
-      {"5分钟K线图", 42904, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
-      {"60分钟K线图", 42907, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
-      {"日线图", 42908, KlineRoute::View, [](V* v) { v->SetPeriod(6); }, true, false,
+      {"1分钟图", ID_KV_CYCLE_MIN1, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"分笔明细图", ID_KV_TICK_CHART, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 25; }},
+      {"1分钟K线图", ID_KV_MIN1_KLINE, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 35; }},
+      {"5分钟K线图", ID_KV_CYCLE_MIN5, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
+      {"60分钟K线图", ID_KV_CYCLE_MIN60, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
+      {"日线图", ID_KV_CYCLE_DAY, KlineRoute::View, [](V* v) { v->SetPeriod(6); }, true, false,
        [](V* v) { return v->m_nPeriod == 5 && v->Kline()->m_visibleBars >= 82; }},
-      {"日线图 ticked", 42908, KlineRoute::View, nullptr, true, true, [](V* v) { return v->m_nPeriod == 5; }},
-      {"年K线图", 42911, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
-      {"多日线图", 42912, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
+      {"日线图 ticked", ID_KV_CYCLE_DAY, KlineRoute::View, nullptr, true, true, [](V* v) { return v->m_nPeriod == 5; }},
+      {"年K线图", ID_KV_CYCLE_YEAR, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
+      {"多日线图", ID_KV_MULTI_DAY, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
       // 统计
-      {"放大", 42806, KlineRoute::View, Select, true, false,
+      {"放大", ID_KV_ZOOM, KlineRoute::View, Select, true, false,
        [](V* v) { return v->m_bZoomed == 1 && v->Kline()->m_visibleBars < 82; }},
-      {"时段统计", 32840, KlineRoute::View, Select, true, false,
+      {"时段统计", ID_KV_PERIOD_STATS, KlineRoute::View, Select, true, false,
        [](V* v) { return v->m_pKlinePeriodStatDlg && v->m_pKlinePeriodStatDlg->m_count == SpanCount(v); }},
-      {"时段统计 without a span", 32840, KlineRoute::View, nullptr, false, false, nullptr},
-      {"指标区间统计", 32946, KlineRoute::View, Select, true, false,
+      {"时段统计 without a span", ID_KV_PERIOD_STATS, KlineRoute::View, nullptr, false, false, nullptr},
+      {"指标区间统计", ID_KV_RANGE_STATS, KlineRoute::View, Select, true, false,
        [](V* v) { return v->m_pTimeRangeDlg && std::to_string(v->m_pTimeRangeDlg->m_stats.count) == SpanCount(v); }},
-      {"区间计算指标列", 32977, KlineRoute::View, Select, true, false,
+      {"区间计算指标列", ID_KV_COLUMN_PERIOD, KlineRoute::View, Select, true, false,
        [this](V*) { return !host.calls.empty() && host.calls.back() == "board formula column"; }},
       // 修改数据
-      {"加入到自选股 without a board", 32944, KlineRoute::View, nullptr, false, false, nullptr},
-      {"总自选股", 32944, KlineRoute::View, [this](V*) { host.board = true; }, true, false,
+      {"加入到自选股 without a board", ID_ADD_WATCH_ALL, KlineRoute::View, nullptr, false, false, nullptr},
+      {"总自选股", ID_ADD_WATCH_ALL, KlineRoute::View, [this](V*) { host.board = true; }, true, false,
        [this](V*) { return host.watch == std::vector<std::string>{"600000"}; }},
-      {"从自选股删除", 32944, KlineRoute::View,
+      {"从自选股删除", ID_ADD_WATCH_ALL, KlineRoute::View,
        [this](V*) {
          host.board = true;
          host.watch = {"600000"};
        },
        true, false, [this](V*) { return host.watch.empty() && prompt.texts.back() == "把\"A\"从自选股删除?"; }},
-      {"加入到 list 0", 19000, KlineRoute::View,
+      {"加入到 list 0", ID_WATCH_GROUP_FIRST, KlineRoute::View,
        [this](V*) {
          host.board = true;
          host.watchLists = {zv::Utf8ToGbk("短线")};
        },
        true, false,
        [this](V*) { return host.calls.back() == "watch group 0 600000" && prompt.texts.back() == "把\"A\"添加到\"短线\"?"; }},
-      {"切换到分时走势", 33030, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
-      {"切换到K线", 33030, KlineRoute::View, [](V* v) { v->SetPeriod(0); }, true, false,
+      {"切换到分时走势", ID_KV_LAYOUT_SWITCH, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"切换到K线", ID_KV_LAYOUT_SWITCH, KlineRoute::View, [](V* v) { v->SetPeriod(0); }, true, false,
        [](V* v) { return v->m_nPeriod == 5; }},
-      {"显示十字光标", 33031, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
-      {"集合竞价", 33032, KlineRoute::View, nullptr, false, false, nullptr},
-      {"叠加对应大盘", 33036, KlineRoute::View, nullptr, true, false,
+      {"显示十字光标", ID_KV_LAYOUT_CROSS, KlineRoute::View, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
+      {"集合竞价", ID_KV_CALL_AUCTION, KlineRoute::View, nullptr, false, false, nullptr},
+      {"叠加对应大盘", ID_KV_OVERLAY_INDEX, KlineRoute::View, nullptr, true, false,
        [](V* v) { return v->Kline()->m_overlayCode[0] == "1A0001" && HasOverlay(v); }},
-      {"叠加指定品种", 33037, KlineRoute::View, [](V* v) { AnswerModal(v, "600004"); }, true, false,
+      {"叠加指定品种", ID_KV_OVERLAY_CHOSEN, KlineRoute::View, [](V* v) { AnswerModal(v, "600004"); }, true, false,
        [](V* v) { return v->Kline()->m_overlayCode[0] == "600004"; }},
-      {"删除叠加内容 without one", 33038, KlineRoute::View, nullptr, false, false, nullptr},
-      {"删除叠加内容", 33038, KlineRoute::View,
+      {"删除叠加内容 without one", ID_KV_OVERLAY_DELETE, KlineRoute::View, nullptr, false, false, nullptr},
+      {"删除叠加内容", ID_KV_OVERLAY_DELETE, KlineRoute::View,
        [](V* v) {
          v->AddOverlayStock("600004", KIND_SH_A);
          v->m_nOverlayAtMouse = 0;
        },
        true, false, [](V* v) { return !HasOverlay(v); }},
-      {"所属板块 without the sector dialogs", 33034, KlineRoute::View, nullptr, false, false, nullptr},
-      {"所属板块", 33034, KlineRoute::View, [this](V*) { host.sectors = true; }, true, false,
+      {"所属板块 without the sector dialogs", ID_KV_BELONG_SECTORS, KlineRoute::View, nullptr, false, false, nullptr},
+      {"所属板块", ID_KV_BELONG_SECTORS, KlineRoute::View, [this](V*) { host.sectors = true; }, true, false,
        [this](V* v) {
          const std::string call = "belonging sectors " + v->m_strCode + " " + std::to_string(v->m_nStockKind);
          return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
        }},
-      {"设置预警 (alert dialogs not in this terminal yet)", 33035, KlineRoute::View, nullptr, false, false, nullptr},
-      {"输出数据到EXCEL", 32913, KlineRoute::View,
+      {"设置预警 (alert dialogs not in this terminal yet)", ID_KV_SET_ALERT, KlineRoute::View, nullptr, false, false, nullptr},
+      {"输出数据到EXCEL", ID_KV_EXPORT_DATA, KlineRoute::View,
        [out](V* v) {
          v->m_runModal = [out](QDialog& d) {
            auto& dlg = dynamic_cast<COutputDataDlg&>(d);
@@ -239,19 +240,19 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
          std::string bytes;
          return zv::ReadWholeFile(out, bytes) && bytes == BuildExportText(v->FillOutputGrid(0)) && bytes.size() > 1000;
        }},
-      {"修改指标公式 (formula editor not in this terminal yet)", 32910, KlineRoute::View,
+      {"修改指标公式 (formula editor not in this terminal yet)", ID_KV_EDIT_FORMULA, KlineRoute::View,
        [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
       {"调整指标参数", 302, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, true, false,
        [](V* v) { return v->m_pIndicatorParamDlg && v->m_pIndicatorParamDlg->ParamCount() > 0; }},
-      {"K线组合指示", 42821, KlineRoute::View, nullptr, true, false,
+      {"K线组合指示", ID_KV_PATTERN_LIST, KlineRoute::View, nullptr, true, false,
        [](V* v) { return v->m_pPatternListDlg && v->m_patternListOpen; }},
-      {"取消K线组合指示", 42821, KlineRoute::View, [](V* v) { v->ShowKlinePatternList(nullptr); }, true, true,
+      {"取消K线组合指示", ID_KV_PATTERN_LIST, KlineRoute::View, [](V* v) { v->ShowKlinePatternList(nullptr); }, true, true,
        [](V* v) { return !v->m_pPatternListDlg && !v->m_patternListOpen; }},
       {"条件选股指示 (condition indication not built)", 300, KlineRoute::View, nullptr, false, false, nullptr},
       {"取消主图叠加", 301, KlineRoute::View, [](V* v) { v->AddOverlayStock("600004", KIND_SH_A); }, true, false,
        [](V* v) { return !HasOverlay(v); }},
-      {"取消指标叠加 without one", 32970, KlineRoute::View, nullptr, false, false, nullptr},
-      {"取消指标叠加", 32970, KlineRoute::View,
+      {"取消指标叠加 without one", ID_KV_REMOVE_INDICATOR_OVERLAY, KlineRoute::View, nullptr, false, false, nullptr},
+      {"取消指标叠加", ID_KV_REMOVE_INDICATOR_OVERLAY, KlineRoute::View,
        [](V* v) {
          v->m_nMenuWindow = 1;
          v->Kline()->m_secondFormula[1] = "MACD";
@@ -268,25 +269,25 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
        KlineRoute::View, [](V* v) { v->m_nHitRegion = 5; }, common != nullptr, false,
        [common](V* v) { return common && v->WindowName(0) != common->m_name && v->WindowName(1) != common->m_name; }},
       // 坐标
-      {"普通坐标 ticked", 32810, KlineRoute::View, nullptr, true, true, [](V* v) { return v->Kline()->m_axisType == 0; }},
-      {"百分比坐标", 32811, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
-      {"对数坐标", 32812, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
+      {"普通坐标 ticked", ID_KV_MENU_AXIS_PLAIN, KlineRoute::View, nullptr, true, true, [](V* v) { return v->Kline()->m_axisType == 0; }},
+      {"百分比坐标", ID_KV_MENU_AXIS_PERCENT, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
+      {"对数坐标", ID_KV_MENU_AXIS_LOG, KlineRoute::View, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
       // 实时行情指标 (minute chart)
-      {"成交量", 42796, KlineRoute::View,
+      {"成交量", ID_KV_MINUTE_VOLUME, KlineRoute::View,
        [](V* v) {
          v->SetPeriod(0);
          v->m_nHitRegion = 7;
        },
        true, false, [](V* v) { return v->m_layout.minuteSlotValues[2] == 1; }},
-      {"腾落指数 in the K-line chart", 42801, KlineRoute::View, nullptr, false, false, nullptr},
+      {"腾落指数 in the K-line chart", ID_KV_MINUTE_ADL, KlineRoute::View, nullptr, false, false, nullptr},
       // 画线
-      {"趋势线预警", 32912, KlineRoute::View, DrawSelectedLine, true, false,
+      {"趋势线预警", ID_KV_TREND_ALERT, KlineRoute::View, DrawSelectedLine, true, false,
        [](V* v) { return v->SelfLines()->m_lines[0].alert == 1; }},
-      {"虚线", 32904, KlineRoute::View, DrawSelectedLine, true, false,
+      {"虚线", ID_KV_LINE_DASH, KlineRoute::View, DrawSelectedLine, true, false,
        [](V* v) { return v->SelfLines()->m_lines[0].penStyle == 1; }},
-      {"宽3", 32908, KlineRoute::View, DrawSelectedLine, true, false,
+      {"宽3", ID_KV_LINE_WIDTH3, KlineRoute::View, DrawSelectedLine, true, false,
        [](V* v) { return v->SelfLines()->m_lines[0].widthIndex == 2; }},
-      {"设置颜色...", 32902, KlineRoute::View,
+      {"设置颜色...", ID_KV_LINE_COLOR, KlineRoute::View,
        [](V* v) {
          DrawSelectedLine(v);
          v->m_chooseColor = [](uint32_t* c) {
@@ -295,7 +296,7 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
          };
        },
        true, false, [](V* v) { return v->SelfLines()->m_lines[0].color == 0x123456; }},
-      {"实线 without a line", 32903, KlineRoute::View, nullptr, false, false, nullptr},
+      {"实线 without a line", ID_KV_LINE_SOLID, KlineRoute::View, nullptr, false, false, nullptr},
       {"删除画线 (the selected one)", 722, KlineRoute::View,
        [](V* v) {
          DrawSelectedLine(v);
@@ -303,10 +304,10 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
        },
        true, false, [](V* v) { return v->SelfLines()->m_lines.size() == 1; }},
       // addStock, 分时统计 and 指标菜单
-      {"删除指标", 34060, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, true, false,
+      {"删除指标", ID_KV_INDICATOR_DELETE, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, true, false,
        [](V* v) { return v->WindowName(1).empty(); }},
-      {"修改指标 (formula editor)", 34061, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
-      {"查看说明 (formula note)", 34062, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
+      {"修改指标 (formula editor)", ID_KV_INDICATOR_EDIT, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
+      {"查看说明 (formula note)", ID_KV_INDICATOR_NOTE, KlineRoute::View, [](V* v) { v->m_nHitRegion = 6; }, false, false, nullptr},
       // side-panel kinds
       {"筹码分布", 352, KlineRoute::View, [](V* v) { v->m_nPanelTab = 4; }, true, false,
        [](V* v) { return PanelTabKind(v->m_layout, 4) == 2; }},
@@ -341,74 +342,74 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
 TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
   const std::string picture = root.path() + "/chart";
   const Case cases[] = {
-      {"实时行情图", 32790, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
-      {"实时行情图 ticked", 32790, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, true,
+      {"实时行情图", ID_KV_MINUTE_CHART, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 0; }},
+      {"实时行情图 ticked", ID_KV_MINUTE_CHART, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, true,
        [](V* v) { return v->m_nPeriod == 0; }},
-      {"5分钟图", 42792, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
-      {"15分钟图", 32793, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 2; }},
-      {"30分钟图", 32794, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 3; }},
-      {"60分钟图", 32795, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
-      {"日线图", 32796, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+      {"5分钟图", ID_KV_MIN5, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 1; }},
+      {"15分钟图", ID_KV_MIN15, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 2; }},
+      {"30分钟图", ID_KV_MIN30, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 3; }},
+      {"60分钟图", ID_KV_MIN60, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 4; }},
+      {"日线图", ID_KV_DAY, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
        [](V* v) { return v->m_nPeriod == 5; }},
-      {"周线图", 32797, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 6; }},
-      {"月线图", 32843, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 7; }},
-      {"年线图", 32853, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
-      {"多日线图", 42912, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
-      {"技术分析", 32839, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+      {"周线图", ID_KV_WEEK, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 6; }},
+      {"月线图", ID_KV_MONTH, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 7; }},
+      {"年线图", ID_KV_YEAR, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 8; }},
+      {"多日线图", ID_KV_MULTI_DAY, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nPeriod == 15; }},
+      {"技术分析", ID_TECH_ANALYSIS, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
        [](V* v) { return v->m_nPeriod == 5; }},
-      {"一图组合", 32799, KlineRoute::Frame, nullptr, true, false,
-       [](V* v) { return v->m_layout.klineWindowCount == 1 && v->CommandState(32799).checked; }},
-      {"三图组合", 32844, KlineRoute::Frame, nullptr, true, false,
+      {"一图组合", ID_KV_ONE_WINDOW, KlineRoute::Frame, nullptr, true, false,
+       [](V* v) { return v->m_layout.klineWindowCount == 1 && v->CommandState(ID_KV_ONE_WINDOW).checked; }},
+      {"三图组合", ID_KV_THREE_WINDOWS, KlineRoute::Frame, nullptr, true, false,
        [](V* v) { return v->m_layout.klineWindowCount == 3 && !v->WindowName(2).empty(); }},
-      {"五图组合", 32931, KlineRoute::Frame, nullptr, true, false,
+      {"五图组合", ID_BASIC_QUOTE_FIVE_WINDOWS, KlineRoute::Frame, nullptr, true, false,
        [](V* v) { return v->m_layout.klineWindowCount == 5; }},
-      {"四图组合 in the minute chart", 32801, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+      {"四图组合 in the minute chart", ID_KV_FOUR_WINDOWS, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
        [](V* v) { return v->m_layout.minuteWindowCount == 4; }},
-      {"单股显示", 32842, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bMultiStock == 0; }},
-      {"多股票组合 (not built)", 32807, KlineRoute::Frame, nullptr, false, false, nullptr},
-      {"普通坐标 in the minute chart", 32806, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
-      {"百分比坐标", 42809, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
-      {"对数坐标", 42810, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
-      {"指标选择 (indicator chooser not built)", 32803, KlineRoute::Frame, nullptr, false, false, nullptr},
-      {"股票复权 off", 32823, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bChuquan == 0; }},
-      {"股票复权 in the minute chart", 32823, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
-      {"报价牌", 32813, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_nShowPanel == 0; }},
-      {"十字光标", 32826, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
-      {"画线工具", 42786, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bDrawToolBar == 1; }},
-      {"自动翻页", 32895, KlineRoute::Frame, nullptr, true, false,
+      {"单股显示", ID_KV_SINGLE_STOCK, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bMultiStock == 0; }},
+      {"多股票组合 (not built)", ID_KV_MULTI_STOCK, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"普通坐标 in the minute chart", ID_KV_AXIS_PLAIN, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"百分比坐标", ID_KV_AXIS_PERCENT, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},
+      {"对数坐标", ID_KV_AXIS_LOG, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 2; }},
+      {"指标选择 (indicator chooser not built)", ID_KV_SELECT_INDICATOR, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"股票复权 off", ID_KV_CHUQUAN, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bChuquan == 0; }},
+      {"股票复权 in the minute chart", ID_KV_CHUQUAN, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"报价牌", ID_KV_QUOTE_PANEL, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_nShowPanel == 0; }},
+      {"十字光标", ID_KV_CROSS_HAIR, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bCrossHair == 1; }},
+      {"画线工具", ID_KV_DRAW_TOOLBAR, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bDrawToolBar == 1; }},
+      {"自动翻页", ID_AUTO_PAGE, KlineRoute::Frame, nullptr, true, false,
        [](V* v) { return v->m_bAutoPage == 1 && v->TimerActive(12); }},
-      {"自动翻页 stops", 32895, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, true,
+      {"自动翻页 stops", ID_AUTO_PAGE, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, true,
        [](V* v) { return v->m_bAutoPage == 0 && !v->TimerActive(12); }},
-      {"stop auto page", 42824, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, false,
+      {"stop auto page", ID_KV_STOP_AUTO_PAGE, KlineRoute::Frame, [](V* v) { v->ToggleAutoPage(); }, true, false,
        [](V* v) { return !v->TimerActive(12); }},
-      {"主图叠加", 32833, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600006"); }, true, false,
+      {"主图叠加", ID_KV_ADD_OVERLAY, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600006"); }, true, false,
        [](V* v) { return v->Kline()->m_overlayCode[0] == "600006"; }},
-      {"主图叠加 full", 32833, KlineRoute::Frame,
+      {"主图叠加 full", ID_KV_ADD_OVERLAY, KlineRoute::Frame,
        [](V* v) {
          for (int i = 0; i < 6; ++i) v->AddOverlayStock(i % 2 ? "600004" : "600006", KIND_SH_A);
        },
        false, false, nullptr},
-      {"取消主图叠加 (the newest)", 32862, KlineRoute::Frame,
+      {"取消主图叠加 (the newest)", ID_KV_REMOVE_OVERLAY, KlineRoute::Frame,
        [](V* v) {
          v->AddOverlayStock("600004", KIND_SH_A);
          v->AddOverlayStock("600006", KIND_SH_A);
        },
        true, false, [](V* v) { return v->Kline()->m_overlayCount == 1 && v->Kline()->m_overlayCode[0] == "600004"; }},
-      {"选择股票", 32847, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600004"); }, true, false,
+      {"选择股票", ID_CHOOSE_STOCK, KlineRoute::Frame, [](V* v) { AnswerModal(v, "600004"); }, true, false,
        [](V* v) { return v->m_strCode == "600004"; }},
-      {"QLDJ", 32864, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->WindowName(0) == "QLDJ"; }},
-      {"QLDJ twice restores", 32864, KlineRoute::Frame,
+      {"QLDJ", ID_KV_QLDJ, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->WindowName(0) == "QLDJ"; }},
+      {"QLDJ twice restores", ID_KV_QLDJ, KlineRoute::Frame,
        [](V* v) {
          v->ComposePicture();
-         v->DoCommand(32864, 0, KlineRoute::Frame);
+         v->DoCommand(ID_KV_QLDJ, 0, KlineRoute::Frame);
        },
        true, true, [](V* v) { return v->WindowName(0) == "MA"; }},
-      {"QEDJ replaces QLDJ", 32865, KlineRoute::Frame, [](V* v) { v->DoCommand(32864, 0, KlineRoute::Frame); }, true,
+      {"QEDJ replaces QLDJ", ID_KV_QEDJ, KlineRoute::Frame, [](V* v) { v->DoCommand(ID_KV_QLDJ, 0, KlineRoute::Frame); }, true,
        false, [](V* v) { return v->WindowName(0) == "QEDJ"; }},
-      {"HLDJ in the minute chart", 32859, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
+      {"HLDJ in the minute chart", ID_KV_HLDJ, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, true, false,
        [](V* v) { return v->Minute()->m_volumeAtPrice == 1; }},
-      {"HEDJ in the minute chart", 32860, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
-      {"图形平移方式", 32954, KlineRoute::Frame, [](V* v) { AnswerModal(v, ""); }, true, false,
+      {"HEDJ in the minute chart", ID_KV_HEDJ, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
+      {"图形平移方式", ID_KV_PAN_MODE, KlineRoute::Frame, [](V* v) { AnswerModal(v, ""); }, true, false,
        [](V* v) { return v->Kline()->m_panMode == 1; }},
       {"线段", 700, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_nDrawTool == 0; }},
       {"平行线 without a segment", 703, KlineRoute::Frame, nullptr, false, false, nullptr},
@@ -421,7 +422,7 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
        true, false, [](V* v) { return v->SelfLines()->m_lines.empty(); }},
       {"删除画线 without lines", 722, KlineRoute::Frame, nullptr, false, false, nullptr},
       {"drawing tools in the minute chart", 702, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
-      {"增加模拟K线", 32884, KlineRoute::Frame,
+      {"增加模拟K线", ID_KV_ADD_SIM_BARS, KlineRoute::Frame,
        [](V* v) {
          v->m_runModal = [](QDialog& d) {
            auto& dlg = dynamic_cast<CAddSimKlineDlg&>(d);
@@ -435,8 +436,8 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
          v->ComposePicture();
          return v->SimKlineCount() == 3 && v->m_nBars == 303 && v->m_nRealBars == 300;
        }},
-      {"删除模拟K线 without bars", 32939, KlineRoute::Frame, nullptr, false, false, nullptr},
-      {"删除模拟K线", 32939, KlineRoute::Frame,
+      {"删除模拟K线 without bars", ID_KV_DELETE_SIM_BARS, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"删除模拟K线", ID_KV_DELETE_SIM_BARS, KlineRoute::Frame,
        [](V* v) {
          KlineRecord bar = v->m_pBars[299];
          bar.time += 86400 * 3;
@@ -447,18 +448,18 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
        true, false,
        [](V* v) {
          v->ComposePicture();
-         return v->SimKlineCount() == 0 && v->m_nBars == 300 && !v->CommandState(32939).enabled;
+         return v->SimKlineCount() == 0 && v->m_nBars == 300 && !v->CommandState(ID_KV_DELETE_SIM_BARS).enabled;
        }},
-      {"条件选股指示 (not built)", 32919, KlineRoute::Frame, nullptr, false, false, nullptr},
-      {"移动成本分布 (not built)", 32917, KlineRoute::Frame, nullptr, false, false, nullptr},
-      {"综合排名", 32929, KlineRoute::Frame, nullptr, true, false,
+      {"条件选股指示 (not built)", ID_KV_PICK_INDICATE, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"移动成本分布 (not built)", ID_KV_COST_DISTRIBUTION, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"综合排名", ID_NINE_SHOW, KlineRoute::Frame, nullptr, true, false,
        [this](V*) { return !host.calls.empty() && host.calls.back() == "short code 81"; }},
-      {"输出图片", 32956, KlineRoute::Frame, [picture](V* v) { v->m_askPictureName = [picture] { return picture; }; },
+      {"输出图片", ID_KV_SAVE_PICTURE, KlineRoute::Frame, [picture](V* v) { v->m_askPictureName = [picture] { return picture; }; },
        true, false, [picture](V*) { return zv::FileSize(picture + ".bmp") > 1000; }},
-      {"打印图片 cancelled", 57607, KlineRoute::Frame,
+      {"打印图片 cancelled", ID_PRINT, KlineRoute::Frame,
        [](V* v) { v->m_runModal = [](QDialog&) { return int(QDialog::Rejected); }; }, true, false,
        [](V*) { return true; }},
-      {"时段统计", 32840, KlineRoute::Frame, Select, true, false, [](V* v) { return v->m_pKlinePeriodStatDlg; }},
+      {"时段统计", ID_KV_PERIOD_STATS, KlineRoute::Frame, Select, true, false, [](V* v) { return v->m_pKlinePeriodStatDlg; }},
   };
   Open();
   const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "view_fixture.h"
 
@@ -323,18 +324,18 @@ TEST_F(GestureTest, DrawnLineMenuRestylesTheLineUnderThePointer) {
     ADD_FAILURE() << id << " missing";
     return false;
   };
-  EXPECT_TRUE(checked(32903));
-  EXPECT_TRUE(checked(32906));
-  v->DoCommand(32904);
-  v->DoCommand(32908);
+  EXPECT_TRUE(checked(ID_KV_LINE_SOLID));
+  EXPECT_TRUE(checked(ID_KV_LINE_WIDTH1));
+  v->DoCommand(ID_KV_LINE_DASH);
+  v->DoCommand(ID_KV_LINE_WIDTH3);
   EXPECT_EQ(sl->m_lines[0].penStyle, 1);
   EXPECT_EQ(sl->m_lines[0].widthIndex, 2);
-  EXPECT_TRUE(checked(32904));
-  EXPECT_TRUE(checked(32908));
-  EXPECT_FALSE(checked(32903));
-  v->DoCommand(32912);
+  EXPECT_TRUE(checked(ID_KV_LINE_DASH));
+  EXPECT_TRUE(checked(ID_KV_LINE_WIDTH3));
+  EXPECT_FALSE(checked(ID_KV_LINE_SOLID));
+  v->DoCommand(ID_KV_TREND_ALERT);
   EXPECT_EQ(sl->m_lines[0].alert, 1);
-  EXPECT_TRUE(checked(32912));
+  EXPECT_TRUE(checked(ID_KV_TREND_ALERT));
   std::vector<SelfLineRecord> saved;
   CSelfLineStore::Instance().LoadLines(true, "600000", saved);
   ASSERT_EQ(saved.size(), 1u);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "picking/indicatorcolumn.h"
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "taview/klinesplitwnd.h"
 #include "view_fixture.h"
@@ -238,7 +239,7 @@ TEST_F(ViewTest, UpAndDownZoomThroughTheirOneShotTimers) {
   EXPECT_EQ(v->Kline()->m_visibleBars, 50);
   EXPECT_EQ(v->Kline()->m_savedVisibleBars, 82);
   EXPECT_EQ(v->m_bZoomed, 1);
-  v->DoCommand(42808);
+  v->DoCommand(ID_KV_UNZOOM);
   EXPECT_EQ(v->Kline()->m_visibleBars, 82);
   QTest::keyClick(v, Qt::Key_Down);
   v->OnTimer(18);
@@ -275,7 +276,7 @@ TEST_F(ViewTest, BorderPanelBorderAndSelectionDrags) {
   EXPECT_EQ(v->m_bZoomed, 1);
 }
 
-// 32977: the selected span's first and last bar times become the formula-column range and the
+// ID_KV_COLUMN_PERIOD: the selected span's first and last bar times become the formula-column range and the
 // board is asked to edit its formula column; without a span nothing changes.
 TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
   CPlimoKlineShowView* v = Open();
@@ -284,7 +285,7 @@ TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
   const int32_t zero = 0;
   SetIndicatorColumnPeriod(2, &zero, &zero);
   v->m_downPoint = v->m_dragPoint = QPoint(v->m_plotWidth / 4, 100);
-  v->DoCommand(32977);
+  v->DoCommand(ID_KV_COLUMN_PERIOD);
   EXPECT_EQ(GetIndicatorColumnPeriod().mode, 2);
   EXPECT_TRUE(std::find(host.calls.begin(), host.calls.end(), "board formula column") == host.calls.end());
 
@@ -292,7 +293,7 @@ TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
   int from = 0, to = 0;
   ASSERT_TRUE(v->Kline()->PixelSpanToBars(&from, &to));
   ASSERT_LT(from, to);
-  v->DoCommand(32977);
+  v->DoCommand(ID_KV_COLUMN_PERIOD);
   const IndicatorColumnPeriod p = GetIndicatorColumnPeriod();
   SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
   EXPECT_EQ(p.mode, 1);
@@ -332,7 +333,7 @@ TEST_F(ViewTest, SavesTheChartAsBitmapAndPrintsOnePage) {
 TEST_F(ViewTest, HistoryGoesBackToTheEarlierPeriodAndStock) {
   CPlimoKlineShowView* v = Open();
   v->ComposePicture();
-  v->DoCommand(42909);  // week
+  v->DoCommand(ID_KV_CYCLE_WEEK);  // week
   v->ComposePicture();
   v->ShowStock("600004", true, true);
   v->ComposePicture();
@@ -446,10 +447,10 @@ TEST_F(ViewTest, ChartMenuFollowsLayoutAndWindow) {
   };
   v->m_nHitRegion = 5;
   auto main = v->BuildContextMenu(2);
-  ASSERT_NE(has(main, 33030), nullptr);
-  EXPECT_EQ(has(main, 33030)->text, "切换到分时走势");
-  EXPECT_EQ(has(main, 33032), nullptr);
-  EXPECT_FALSE(has(main, 32910)->enabled);
+  ASSERT_NE(has(main, ID_KV_LAYOUT_SWITCH), nullptr);
+  EXPECT_EQ(has(main, ID_KV_LAYOUT_SWITCH)->text, "切换到分时走势");
+  EXPECT_EQ(has(main, ID_KV_CALL_AUCTION), nullptr);
+  EXPECT_FALSE(has(main, ID_KV_EDIT_FORMULA)->enabled);
   EXPECT_EQ(has(main, 302), nullptr);
   EXPECT_EQ(has(main, 303), nullptr);
   v->m_nHitRegion = 6;
@@ -463,10 +464,10 @@ TEST_F(ViewTest, ChartMenuFollowsLayoutAndWindow) {
   for (size_t k = 0; k < common->children.size(); ++k) EXPECT_EQ(common->children[k].columnBreak, k > 0 && k % 10 == 0);
   v->m_nPeriod = 0;
   auto minute = v->BuildContextMenu(2);
-  EXPECT_EQ(has(minute, 33030)->text, "切换到K线");
-  EXPECT_EQ(has(minute, 32913), nullptr);
-  EXPECT_EQ(has(minute, 32910), nullptr);
-  EXPECT_EQ(has(minute, 33032), nullptr);
+  EXPECT_EQ(has(minute, ID_KV_LAYOUT_SWITCH)->text, "切换到K线");
+  EXPECT_EQ(has(minute, ID_KV_EXPORT_DATA), nullptr);
+  EXPECT_EQ(has(minute, ID_KV_EDIT_FORMULA), nullptr);
+  EXPECT_EQ(has(minute, ID_KV_CALL_AUCTION), nullptr);
   EXPECT_TRUE(v->BuildContextMenu(3).empty());
   v->m_nPeriod = 5;
   v->Kline()->m_axisType = AXIS_LOG;
@@ -476,8 +477,8 @@ TEST_F(ViewTest, ChartMenuFollowsLayoutAndWindow) {
   EXPECT_FALSE(axis[0].checked);
   EXPECT_TRUE(v->BuildContextMenu(4).empty());  // minute indicators only in the minute chart
   auto periods = v->BuildContextMenu(0);
-  EXPECT_TRUE(has(periods, 42908)->checked);
-  EXPECT_FALSE(has(periods, 42909)->checked);
+  EXPECT_TRUE(has(periods, ID_KV_CYCLE_DAY)->checked);
+  EXPECT_FALSE(has(periods, ID_KV_CYCLE_WEEK)->checked);
 }
 
 // A trade repaints only the changed bars' columns and the titles over the last picture; the

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/commandids.h"
 #include "taview/klineviewlogic.h"
 
 namespace {
@@ -222,12 +223,12 @@ TEST(Paging, WrapsBothWaysAndIgnoresEmptyLists) {
 TEST(PeriodCycle, F8WalksTheTwelvePeriods) {
   const struct {
     int period, command;
-  } cases[] = {{0, 42902}, {25, 42903}, {35, 42904}, {1, 42905}, {4, 42908}, {5, 42909},
-               {7, 42911}, {8, 42912},  {15, 42901}};
-  for (const auto& c : cases) EXPECT_EQ(42901 + PeriodCyclePosition(c.period, 0), c.command) << c.period;
+  } cases[] = {{0, ID_KV_TICK_CHART}, {25, ID_KV_MIN1_KLINE}, {35, ID_KV_CYCLE_MIN5}, {1, ID_KV_CYCLE_MIN15}, {4, ID_KV_CYCLE_DAY}, {5, ID_KV_CYCLE_WEEK},
+               {7, ID_KV_CYCLE_YEAR}, {8, ID_KV_MULTI_DAY},  {15, ID_KV_CYCLE_MIN1}};
+  for (const auto& c : cases) EXPECT_EQ(ID_KV_CYCLE_MIN1 + PeriodCyclePosition(c.period, 0), c.command) << c.period;
   EXPECT_EQ(PeriodCyclePosition(99, 7), 7);
   const int order[12] = {0, 25, 35, 1, 2, 3, 4, 5, 6, 7, 8, 15};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(PeriodOfCycleCommand(42901 + i), order[i]);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(PeriodOfCycleCommand(ID_KV_CYCLE_MIN1 + i), order[i]);
   EXPECT_EQ(PeriodOfCycleCommand(42913), -1);
 }
 

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "controls/grid/gridtypes.h"
+#include "platform/commandids.h"
 
 class QMenu;
 
@@ -14,7 +15,7 @@ class CColorRichEdit : public QTextEdit {
   Q_OBJECT
 
  public:
-  static constexpr int kCopy = 57634, kCut = 57635, kPaste = 57637;
+  static constexpr int kCopy = ID_EDIT_COPY, kCut = ID_EDIT_CUT, kPaste = ID_EDIT_PASTE;
 
   explicit CColorRichEdit(QWidget* parent = nullptr);
   ~CColorRichEdit() override;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/pagewnd/pagewndmodel.h"
+#include "platform/commandids.h"
 
 class CPlimoDoc;
 class QMenu;
@@ -33,7 +34,7 @@ class CPageWnd : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kId = 40022;
+  static constexpr int kId = IDC_PAGE_WND;
   static constexpr int kHeight = 16;
 
   explicit CPageWnd(QWidget* parent = nullptr);
