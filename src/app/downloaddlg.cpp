@@ -16,6 +16,7 @@
 #include "datastore/stockkind.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 CDownloadDlg* g_pDownloadDlg = nullptr;
@@ -186,4 +187,10 @@ std::string CDownloadDlg::KindDisplayName(int kind) {
                                        "深证债券", "上证基金", "深证基金", "深证指数", "",         "板块指数"};
   if (kind < 0 || kind >= static_cast<int>(std::size(kNames))) return {};
   return zv::Utf8ToGbk(kNames[kind]);
+}
+
+void CDownloadDlg::TellUser(const zv::Notice& notice) { zv::ShowNotice(notice); }
+
+bool CDownloadDlg::ConfirmCancel(const std::string& question, const std::string& caption) {
+  return zv::Prompt().Ask(question, caption, zv::PB_OKCANCEL, zv::PI_QUESTION) == zv::PA_OK;
 }

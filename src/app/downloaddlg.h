@@ -49,6 +49,8 @@ class CDownloadDlg : public QDialog, public IDownloadUi {
   void SetServerText(const std::string& gbk) override;
   void EndDialog(int code) override;
   std::string KindDisplayName(int kind) override;
+  void TellUser(const zv::Notice& notice) override;
+  bool ConfirmCancel(const std::string& question, const std::string& caption) override;
 
   QDateEdit* m_startEdit = nullptr;  // 1134
   QDateEdit* m_endEdit = nullptr;    // 1011

@@ -21,6 +21,7 @@
 #include "net/qt/quotesessiontimer.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
@@ -52,7 +53,11 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::Create() {
   ClientConfig config;
-  if (!LoadClientConfig(m_cipher, config)) return false;
+  zv::Notices told;
+  if (!LoadClientConfig(m_cipher, config, told)) {
+    zv::ShowNotices(told);
+    return false;
+  }
   m_config = ApplyClientConfig(config, 1);
   g_nEdition = m_config.edition;
   g_szServer = config.server;
@@ -296,6 +301,8 @@ void CMainFrame::ShowMainFrame() {
 void CMainFrame::UpdateScrollNews() { m_statusBar->UpdateScrollNews(0); }
 
 void CMainFrame::QuitProgram() { CloseNow(); }
+
+void CMainFrame::TellUser(const zv::Notice& notice) { zv::ShowNotice(notice); }
 
 void CMainFrame::ServerAddressesOffered(const ServerAddresses& a) {
   const std::string text = zv::Utf8ToGbk("服务器提供了新的服务器地址：\n") + a.server + "\n" + a.bakServer + "\n" +

@@ -103,6 +103,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void ShowMainFrame() override;
   void UpdateScrollNews() override;
   void QuitProgram() override;
+  void TellUser(const zv::Notice& notice) override;
   void ServerAddressesOffered(const ServerAddresses& addresses) override;
   void StartFrameTimers() override;
   void PlayAlertSound() override;

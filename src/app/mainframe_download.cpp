@@ -11,6 +11,7 @@
 #include "net/serverlist.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 
@@ -96,7 +97,7 @@ void CMainFrame::DayBarsDownloaded() {
 
 bool CMainFrame::CompleteDataBeforePicking() {
   DownloadRange range;
-  if (!OfferCompletionBeforePicking(zv::Clock().Now(), range)) return true;
+  if (!OfferCompletionBeforePicking(zv::Clock().Now(), range, zv::PromptConfirm())) return true;
   if (!DropDownloadDialog()) return false;
   const int result = RunDownloadModal(NewDownloadDialog(&range));
   ReleaseDownloadDialog();
@@ -111,7 +112,7 @@ bool CMainFrame::CompleteDataAtExit() {
     dataDate = index->quoteTime;
   const std::string title = m_config.simName.empty() ? zv::Utf8ToGbk("Zorvan") : m_config.simName;
   DownloadRange range;
-  if (!OfferCompletionAtExit(zv::Clock().Now(), dataDate, title, range)) return true;
+  if (!OfferCompletionAtExit(zv::Clock().Now(), dataDate, title, range, zv::PromptConfirm())) return true;
   if (!DropDownloadDialog()) return false;
   CDownloadDlg& dlg = NewDownloadDialog(&range);
   dlg.SetCloseWhenDone();

@@ -81,16 +81,14 @@ void ScrambleFormularBody(std::string& body) {
 
 bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>& lists,
                         std::string path, bool fullProtect, bool setPassword,
-                        const std::string& newPassword) {
+                        const std::string& newPassword, zv::Notices& notices, const zv::Confirm& confirmOverwrite) {
   if (lists.size() > static_cast<size_t>(kExchangeKinds)) return false;
   size_t total = 0;
   for (auto& l : lists) total += l.size();
   if (total == 0) return false;
   if (FileNameOf(path).find('.') == std::string::npos) path += ".ts";
   if (zv::FileExists(path)) {
-    int a = zv::Prompt().Ask(path + zv::Utf8ToGbk("文件已存在，要覆盖吗？"), zv::Utf8ToGbk("导出公式"), zv::PB_YESNO,
-                             zv::PI_QUESTION);
-    if (a != zv::PA_YES) return false;
+    if (!zv::Ask(confirmOverwrite, path + zv::Utf8ToGbk("文件已存在，要覆盖吗？"), zv::Utf8ToGbk("导出公式"))) return false;
   }
   zv::ArchiveWriter ar;
   int written = 0;
@@ -131,11 +129,10 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
     return false;
   }
   if (static_cast<size_t>(written) < total) {
-    zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("部分完全加密的公式不允许导出！"));
+    notices.Note(zv::PI_WARNING, zv::Utf8ToGbk("部分完全加密的公式不允许导出！"));
   }
   // 一共在文件里写了 N 个公式
-  zv::Notifier().Notify(zv::PI_INFO,
-                        zv::Utf8ToGbk("一共在文件里写了") + std::to_string(written) + zv::Utf8ToGbk("个公式"));
+  notices.Note(zv::PI_INFO, zv::Utf8ToGbk("一共在文件里写了") + std::to_string(written) + zv::Utf8ToGbk("个公式"));
   std::string bytes = std::move(ar.Data());
   if (written > 0 && fullProtect) {
     ScrambleFormularBody(bytes);
@@ -149,11 +146,11 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 
 namespace {
 template <class List>
-bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists) {
+bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists, zv::Notices& notices) {
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
-      zv::Notifier().Notify(zv::PI_ERROR, zv::Utf8ToGbk("文件不存在或文件只读！请把文件设为可写属性！"));
+      notices.Note(zv::PI_ERROR, zv::Utf8ToGbk("文件不存在或文件只读！请把文件设为可写属性！"));
     }
     return false;
   }
@@ -223,10 +220,11 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
 }  // namespace
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists) {
-  return ImportInto(path, interactive, serverSide, lists);
+                        FormularList* lists, zv::Notices& notices) {
+  return ImportInto(path, interactive, serverSide, lists, notices);
 }
 
-bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc) {
-  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr);
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
+                        zv::Notices& notices) {
+  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices);
 }

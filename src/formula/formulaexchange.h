@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formula/formularcontent.h"
+#include "platform/notice.h"
 
 // The overwrite question of the import (the import dialog of the formula manager).
 class IImportFormularPrompt {
@@ -29,16 +30,18 @@ extern const char* const kFormularFullProtectMarker;
 void ScrambleFormularBody(std::string& body);
 
 // Writes the formulas of lists (one per kind, in kind order, at most 3) that carry no
-// protection marker. True when at least one formula was written.
+// protection marker. True when at least one formula was written. An existing file is replaced
+// only when confirmOverwrite says yes; what the user should learn goes to notices.
 bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>& lists,
                         std::string path, bool fullProtect, bool setPassword,
-                        const std::string& newPassword);
+                        const std::string& newPassword, zv::Notices& notices, const zv::Confirm& confirmOverwrite);
 
 // Reads an exchange file into lists (the four lists of the kinds, each in ascending name
 // order), asking before a formula of the same name is replaced when interactive. True when
 // the file was read whole; on damage the formulas read before it stay in the lists.
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists);
+                        FormularList* lists, zv::Notices& notices);
 // The same into the document's lists.
 class CPlimoDoc;
-bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc);
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
+                        zv::Notices& notices);

@@ -11,6 +11,7 @@
 #include "platform/damagedfile.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -145,12 +146,12 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
 
 namespace {
 template <class List>
-bool SaveLibrary(const std::string& path, const List& list) {
+bool SaveLibrary(const std::string& path, const List& list, zv::Notices* notices) {
   {
     std::lock_guard<std::mutex> lock(g_unkeptMutex);
     if (g_unkeptLibraries.count(path)) {
       const std::string text = path + ": damaged and not kept aside, so not replaced";
-      zv::Notifier().Notify(zv::PI_ERROR, text);
+      if (notices) notices->Note(zv::PI_ERROR, text);
       zv::WriteLog(text);
       return false;
     }
@@ -165,20 +166,24 @@ bool SaveLibrary(const std::string& path, const List& list) {
     ok = false;
   }
   if (!ok) {
-    zv::Notifier().Notify(zv::PI_ERROR, zv::Utf8ToGbk("保存公式库失败：") + path);
+    const std::string text = zv::Utf8ToGbk("保存公式库失败：") + path;
+    if (notices) notices->Note(zv::PI_ERROR, text);
+    zv::WriteLog(text);
   }
   return ok;
 }
 }  // namespace
 
-bool SaveFormularLibrary(const std::string& path, FormularList& list) { return SaveLibrary(path, list); }
+bool SaveFormularLibrary(const std::string& path, FormularList& list, zv::Notices* notices) {
+  return SaveLibrary(path, list, notices);
+}
 
-bool SerializeFormularLibrary(FormularList* lists, int kind, bool load) {
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices) {
   if (!lists) return false;
   int fileKind = FormularLibraryKind(kind);
   std::string path = zv::StorePath(FormularLibraryName(kind));
   FormularList& list = lists[fileKind];
-  if (!load) return SaveFormularLibrary(path, list);
+  if (!load) return SaveFormularLibrary(path, list, notices);
   FormularLoadResult r = LoadFormularLibrary(path, list, kind);
   if (r == FORMULAR_LOAD_MISSING && fileKind == FORMULAR_INDICATOR && !zv::FileExists(path)) {
     if (ValidKind(kind)) g_formularGroups[kind] = {kFormularDefaultGroup};
@@ -188,11 +193,11 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load) {
   return r != FORMULAR_LOAD_DAMAGED;
 }
 
-bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load) {
+bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* notices) {
   if (!doc) return false;
   int fileKind = FormularLibraryKind(kind);
   auto& target = doc->m_formulaLists[fileKind];
-  if (!load) return SaveLibrary(zv::StorePath(FormularLibraryName(kind)), target);
+  if (!load) return SaveLibrary(zv::StorePath(FormularLibraryName(kind)), target, notices);
   // Loaded into owned formulas first, then handed to the document's list.
   FormularList lists[FORMULAR_KIND_COUNT];
   bool ok = SerializeFormularLibrary(lists, kind, true);

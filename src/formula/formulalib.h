@@ -7,6 +7,10 @@
 
 #include "formula/formularcontent.h"
 
+namespace zv {
+class Notices;
+}
+
 // Per FormularKind, the group names sorted by strcmp, without duplicates or empty names.
 extern std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT];
 
@@ -37,19 +41,20 @@ std::string WriteFormularLibrary(FormularList& list);
 
 // The file forms. A damaged file is reported and copied aside (".bad.<stamp>") before the
 // next save can replace it. A save writes a new file and replaces the old one only when the
-// new one is complete; a failure is reported and leaves the old file as it was.
+// new one is complete; a failure leaves the old file as it was, is logged and gives the
+// caller a notice for the user (notices, when given).
 FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind);
-bool SaveFormularLibrary(const std::string& path, FormularList& list);
+bool SaveFormularLibrary(const std::string& path, FormularList& list, zv::Notices* notices = nullptr);
 
 // The document's load (load true) or save of the library of kind; lists holds the four
 // lists of the kinds. A missing indicator library (a new data root) gives the system
 // indicators. Returns false when the file could not be read whole or written.
-bool SerializeFormularLibrary(FormularList* lists, int kind, bool load);
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices = nullptr);
 
 // The same on the document's lists (raw pointers it owns through ClearFormularLists).
 // A null document does nothing.
 class CPlimoDoc;
-bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load);
+bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* notices = nullptr);
 std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 // The formula of the document's list of kind whose name is exactly name; null when none.
 CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name);

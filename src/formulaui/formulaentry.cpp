@@ -8,6 +8,7 @@
 #include "formulaui/formularmanagerdlg.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
+#include "platform/notice.h"
 
 bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name, int period) {
   if (!doc || kind < 0 || kind > 2) return false;
@@ -24,7 +25,9 @@ bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::str
   CFormularContent* r = EditFormular(parent, doc, f, index, kind, nullptr, period);
   if (!r) return false;
   if (kind < FORMULAR_KIND_COUNT) AddFormularGroup(r->m_group.empty() ? kFormularDefaultGroup : r->m_group, kind);
-  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false);
+  zv::Notices told;
+  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false, &told);
+  zv::ShowNotices(told);
   if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
   return true;
 }

@@ -16,6 +16,7 @@
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulauilocal.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 using zvfui::Gbk;
@@ -186,6 +187,8 @@ void CCommonIndicatorDlg::OnRemove() {
 
 void CCommonIndicatorDlg::OnOK() {
   m_model.Apply();
-  SerializeFormularLibrary(m_doc, FORMULAR_INDICATOR, false);
+  zv::Notices told;
+  SerializeFormularLibrary(m_doc, FORMULAR_INDICATOR, false, &told);
+  zv::ShowNotices(told);
   accept();
 }

@@ -19,6 +19,7 @@
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulatooldlgs.h"
 #include "formulaui/formulaui.h"
+#include "platform/notice.h"
 
 namespace {
 QString g_lastImportFolder;
@@ -145,9 +146,11 @@ void CFormularManagerDlg::OnImport() {
     SetImportFormularPrompt(&prompt);
     auto added = g_onFormularIndicatorAdded;
     g_onFormularIndicatorAdded = [this](const std::string& name) { m_doc->AddKeyWizardFormula(name); };
-    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc);
+    zv::Notices told;
+    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told);
     g_onFormularIndicatorAdded = added;
     SetImportFormularPrompt(nullptr);
+    zv::ShowNotices(told);
     m_strDescription.clear();
     m_strNote.clear();
     if (!ok) {
@@ -169,7 +172,9 @@ void CFormularManagerDlg::OnCommonIndicators() {
 }
 
 void CFormularManagerDlg::SaveLibraries() {
-  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(m_doc, k, false);
+  zv::Notices told;
+  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(m_doc, k, false, &told);
+  zv::ShowNotices(told);
 }
 
 void CFormularManagerDlg::OnOK() {

@@ -22,6 +22,7 @@
 #include "formulaui/formulaui.h"
 #include "formulaui/formulauilocal.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 using zvfui::Gbk;
@@ -366,7 +367,9 @@ int CFormularTreeCtrl::DeleteFormular(QTreeWidgetItem* item) {
 }
 
 void CFormularTreeCtrl::SaveLibraries() {
-  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(m_doc, k, false);
+  zv::Notices told;
+  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(m_doc, k, false, &told);
+  zv::ShowNotices(told);
 }
 
 QMenu* CFormularTreeCtrl::BuildContextMenu() {
@@ -452,7 +455,9 @@ void CFormularTreeCtrl::ExportChecked(bool fullProtection, bool setPassword, con
   if (path.isEmpty()) return;
   g_lastExportFolder = QFileInfo(path).absolutePath();
   if (!QFileInfo(path).fileName().contains('.')) path += ".ts";
-  ExportFormularFile(lists, path.toStdString(), fullProtection, setPassword, password);
+  zv::Notices told;
+  ExportFormularFile(lists, path.toStdString(), fullProtection, setPassword, password, told, zv::PromptConfirm());
+  zv::ShowNotices(told);
 }
 
 bool CFormularTreeCtrl::CanBeginDrag() {

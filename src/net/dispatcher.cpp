@@ -14,6 +14,7 @@
 #include "net/klinedownload.h"
 #include "net/quotesession.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -103,7 +104,7 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
       ReadBodyPrefix(body, static_cast<size_t>(length), r);
       Log(kRefuseLog);
       CloseConnection();
-      zv::Prompt().Ask(FieldText(r.text, sizeof r.text), "", zv::PB_OK, zv::PI_NONE);
+      m_ui->TellUser({zv::PI_NONE, FieldText(r.text, sizeof r.text)});
       m_ui->QuitProgram();
       break;
     }
@@ -113,7 +114,7 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
     case RT_PENDING_LOGIN:
       Log("CMainFrame::DealServerResponse.RT_PENDING_LOGIN: lt_close");
       CloseConnection();
-      zv::Prompt().Ask(kPendingLogin, kHint, zv::PB_OK, zv::PI_ERROR);
+      m_ui->TellUser({zv::PI_ERROR, kPendingLogin, kHint});
       break;
     case RT_REPORT_ORDER: {
       size_t n = RecordCount<ReportOrderCode>(static_cast<size_t>(length));

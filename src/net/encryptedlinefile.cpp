@@ -125,11 +125,11 @@ bool ReadClientConfig(const std::string& path, const CCipherLibrary& cipher, Cli
   return true;
 }
 
-bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out) {
+bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out, zv::Notices& notices) {
   if (cipher.CanDecrypt() && ReadClientConfig(CEncryptedLineFile::DefaultPath(), cipher, out)) return true;
   out = ClientConfig{};
   // 缺少配置信息，请联系客服处理。 / 提示
-  zv::Prompt().Ask(zv::Utf8ToGbk("缺少配置信息，请联系客服处理。"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
+  notices.Add(zv::PI_INFO, zv::Utf8ToGbk("缺少配置信息，请联系客服处理。"), zv::Utf8ToGbk("提示"));
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/cipherlib.h"
+#include "platform/notice.h"
 
 class CEncryptedLineFile {
  public:
@@ -58,9 +59,9 @@ struct ClientConfig {
 // An unbound "DecryptNoUrl" reads as an empty file: every key keeps its default.
 bool ReadClientConfig(const std::string& path, const CCipherLibrary& cipher, ClientConfig& out);
 // The frame's reading at start-up: the file at its place read through the cipher. A missing
-// file, plug-in or "DecryptNoUrl" tells the user "缺少配置信息，请联系客服处理。" (title "提示")
-// through zv::Prompt() and gives false: the terminal cannot run on an unread configuration.
-bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out);
+// file, plug-in or "DecryptNoUrl" gives false with the notice "缺少配置信息，请联系客服处理。"
+// (title "提示") for the caller to show: the terminal cannot run on an unread configuration.
+bool LoadClientConfig(const CCipherLibrary& cipher, ClientConfig& out, zv::Notices& notices);
 // Stores server bases the user accepted (offered by RT_SERVER_ADDRESS) under "server",
 // "bakserver", "infoserver" and "bakinfoserver"; an empty text keeps the stored value.
 // Returns how many keys were written.

@@ -88,27 +88,28 @@ bool WriteUserCfg(int32_t day, int32_t min5) {
   return zv::WriteFileAtomic(zv::StorePath(kUserCfg), bytes, sizeof bytes);
 }
 
-bool OfferCompletionBeforePicking(std::time_t now, DownloadRange& range) {
+bool OfferCompletionBeforePicking(std::time_t now, DownloadRange& range, const zv::Confirm& confirm) {
   int32_t day, min5;
   ReadUserCfg(day, min5);
   const std::time_t completed = std::min(day, min5);
   const std::time_t yesterday = MidnightOf(now) - 86400;
   if (yesterday <= completed) return false;
-  if (zv::Prompt().Ask(kIncomplete, "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) return false;
+  if (!zv::Ask(confirm, kIncomplete)) return false;
   range.start = static_cast<int32_t>(std::max(completed, MidnightOf(now, 3)) + 86400);
   range.end = static_cast<int32_t>(yesterday + 86399);
   range.day = range.min5 = 1;
   return true;
 }
 
-bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string& caption, DownloadRange& range) {
+bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string& caption, DownloadRange& range,
+                           const zv::Confirm& confirm) {
   if (dataDate <= 0) return false;
   int32_t day, min5;
   ReadUserCfg(day, min5);
   const int32_t completed = std::min(day, min5);
   const std::time_t close = MidnightOf(dataDate) + 15 * 3600 + 15 * 60;
   if (dataDate <= completed || now <= close) return false;
-  if (zv::Prompt().Ask(kCompleteAtExit, caption, zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) return false;
+  if (!zv::Ask(confirm, kCompleteAtExit, caption)) return false;
   range.start = static_cast<int32_t>(std::max<std::time_t>(completed, MidnightOf(now, 3)));
   range.end = dataDate;
   range.day = day < dataDate ? 1 : 0;
@@ -158,7 +159,7 @@ void CKlineDownload::OnStart() {
     return;
   }
   if (!m_dayChecked && !m_min5Checked) {
-    zv::Prompt().Ask(kNeedPeriod, "", zv::PB_OK, zv::PI_NONE);
+    m_ui->TellUser({zv::PI_NONE, kNeedPeriod});
     return;
   }
   if (m_retryCount == -1) {
@@ -180,7 +181,7 @@ void CKlineDownload::OnStart() {
 
 bool CKlineDownload::OnCloseRequest() {
   if (m_running) {
-    if (zv::Prompt().Ask(kCancelQuestion, kConfirm, zv::PB_OKCANCEL, zv::PI_QUESTION) != zv::PA_OK) return false;
+    if (!m_ui->ConfirmCancel(kCancelQuestion, kConfirm)) return false;
     OnDownloadCommand(kCommandCancel, nullptr);
     SetStartButton(true);
   }
@@ -354,7 +355,7 @@ void CKlineDownload::FinishKlineDownload() {
   if (m_closeWhenDone)
     m_ui->EndDialog(kEndDone);
   else
-    zv::Prompt().Ask(kDone, kHint, zv::PB_OK, zv::PI_INFO);
+    m_ui->TellUser({zv::PI_INFO, kDone, kHint});
 }
 
 void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {

@@ -16,6 +16,7 @@
 
 #include "net/connconfig.h"
 #include "net/protocol.h"
+#include "platform/notice.h"
 
 class CDownloadSocket;
 
@@ -49,6 +50,10 @@ class IDownloadUi {
   // A dialog that closes itself when done ends with this code (1025 done, 1 cancelled).
   virtual void EndDialog(int /*code*/) {}
   virtual std::string KindDisplayName(int /*kind*/) { return {}; }
+  // What the download has to tell or ask the user; the dialog shows it. Headless: nothing
+  // shown, and a question is answered Cancel.
+  virtual void TellUser(const zv::Notice& /*notice*/) {}
+  virtual bool ConfirmCancel(const std::string& /*question*/, const std::string& /*caption*/) { return false; }
 };
 
 // The frame's side that needs the outside: the server list from the web server and the
@@ -210,11 +215,12 @@ class CKlineDownload {
 void ReadUserCfg(int32_t& day, int32_t& min5);
 bool WriteUserCfg(int32_t day, int32_t min5);
 
-// ---- offers to complete the local K-lines (questions through zv::Prompt()).
+// ---- offers to complete the local K-lines (the question goes to confirm).
 // Before condition picking: true when the user wants the missing days first; range gets the
 // dialog's dates (both periods).
-bool OfferCompletionBeforePicking(std::time_t now, DownloadRange& range);
+bool OfferCompletionBeforePicking(std::time_t now, DownloadRange& range, const zv::Confirm& confirm);
 // Before exit, with the time of the Shanghai composite's last quote (0 when it is not in the
 // stock table) and the short product caption as the question's title: true when the user
 // wants the completion; range holds the dates and the periods to download (close when done).
-bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string& caption, DownloadRange& range);
+bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string& caption, DownloadRange& range,
+                           const zv::Confirm& confirm);

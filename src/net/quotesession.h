@@ -15,6 +15,9 @@
 #include "net/protocol.h"
 #include "net/quotesocket.h"
 
+namespace zv {
+struct Notice;
+}
 class CKlineDownload;
 class CPlimoDoc;
 class CStockDataCompute;
@@ -72,6 +75,8 @@ class ISessionUi {
   virtual void UpdateScrollNews() {}
   virtual void StartFrameTimers() {}  // timers 101 (100 ms) and 102 (1000 ms)
   virtual void QuitProgram() {}
+  // A word from the server for the user (a refusal, a pending login); the frame shows it.
+  virtual void TellUser(const zv::Notice& /*notice*/) {}
   virtual void PlayAlertSound() {}
   virtual void StartNoticeFlash(int32_t /*value*/) {}
   // Quote board.

@@ -158,7 +158,7 @@ bool CAlarmStore::SaveAlarmFile() const {
   const std::string bytes = BuildAlarmFile();
   if (zv::WriteFileAtomic(path, bytes.data(), bytes.size())) return true;
   const std::string text = "cfg/alarm.alm: the alerts could not be saved";
-  zv::Notifier().Notify(zv::PI_ERROR, text);
+  m_notices.Note(zv::PI_ERROR, text);
   zv::WriteLog(text);
   return false;
 }

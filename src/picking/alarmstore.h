@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datastore/records.h"
+#include "platform/notice.h"
 
 #pragma pack(push, 1)
 // One entry of a condition dialog's stock range.
@@ -86,8 +87,10 @@ class CAlarmStore {
   // TRUE also for a missing file (nothing changes). A damaged file or another magic is kept
   // aside, the user told, the condition list emptied and FALSE returned; the other lists stay.
   bool LoadAlarmFile();
-  // Writes through a temporary file; FALSE (and the user told) when it cannot be written.
+  // Writes through a temporary file; FALSE when it cannot be written, with the word for the user
+  // in TakeNotices().
   bool SaveAlarmFile() const;
+  zv::Notices TakeNotices() { return m_notices.Take(); }
   // The file image of the lists, and the lists of an image (false when damaged; the lists
   // are then untouched, except that another magic empties the condition list).
   std::string BuildAlarmFile() const;
@@ -98,6 +101,9 @@ class CAlarmStore {
   std::vector<std::unique_ptr<CAlarmCondition>> m_conditions;
   std::vector<std::unique_ptr<CTrendLineAlarm>> m_trendLines;
   std::deque<AlarmHitRecord> m_hits;  // oldest first
+
+ private:
+  mutable zv::Notices m_notices;
 };
 
 CAlarmStore& AlarmStore();

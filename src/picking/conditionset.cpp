@@ -19,8 +19,6 @@ const std::string kBadExtension = zv::Utf8ToGbk("文件扩展名不对，请重�
 const std::string kNth = zv::Utf8ToGbk("第%d个");
 const std::string kMissingFormula = zv::Utf8ToGbk("指标不存在，无法加入！");
 
-void Tell(const std::string& text) { zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_WARNING); }
-
 }  // namespace
 
 int32_t DayBoundary(int32_t t, bool end) {
@@ -73,9 +71,7 @@ CConditionSet::~CConditionSet() = default;
 
 bool CConditionSet::SaveConditions(const std::string& path, int andOr, int askOverwrite, int32_t targetPeriod,
                                    float targetProfit) {
-  if (askOverwrite == 1 && zv::FileExists(path) &&
-      zv::Prompt().Ask(path + kReplaceQuestion, "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
-    return false;
+  if (askOverwrite == 1 && zv::FileExists(path) && !zv::Ask(m_confirmReplace, path + kReplaceQuestion)) return false;
   std::string bytes(1, static_cast<char>(andOr));
   if (!m_conditions.empty())
     bytes.append(reinterpret_cast<const char*>(m_conditions.data()), m_conditions.size() * sizeof(ConditionItem));
@@ -84,7 +80,7 @@ bool CConditionSet::SaveConditions(const std::string& path, int andOr, int askOv
     bytes.append(reinterpret_cast<const char*>(&targetProfit), 4);
   }
   if (!zv::WriteFileAtomic(path, bytes.data(), bytes.size())) {
-    Tell(kNotFound + path);
+    m_notices.Add(zv::PI_WARNING, kNotFound + path);
     return false;
   }
   return true;
@@ -94,7 +90,7 @@ int CConditionSet::LoadConditions(const std::string& path, int withUi, int32_t* 
                                   float* targetProfit) {
   std::string bytes;
   if (!zv::ReadWholeFile(path, bytes)) {
-    if (withUi) Tell(kNotFound + path);
+    if (withUi) m_notices.Add(zv::PI_WARNING, kNotFound + path);
     return 0;
   }
   m_conditions.clear();
@@ -116,12 +112,12 @@ int CConditionSet::LoadConditions(const std::string& path, int withUi, int32_t* 
 
 bool CConditionSet::SaveConditionSet(std::string path) {
   if (m_conditions.empty()) {
-    Tell(kNoConditions);
+    m_notices.Add(zv::PI_WARNING, kNoConditions);
     return false;
   }
   // A short name with a point is refused aloud rather than dropped without a word.
   if (CheckConditionSetPath(path) != TJZ_PATH_OK) {
-    Tell(kBadExtension);
+    m_notices.Add(zv::PI_WARNING, kBadExtension);
     return false;
   }
   return SaveConditions(path, m_andOr, 1, 20, 10.0f);
@@ -134,7 +130,7 @@ void CConditionSet::DropMissingConditions() {
     if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), g_pMainDoc)) {
       char nth[32];
       std::snprintf(nth, sizeof nth, kNth.c_str(), static_cast<int>(i + 1));
-      Tell(std::string(nth) + kMissingFormula);
+      m_notices.Add(zv::PI_WARNING, std::string(nth) + kMissingFormula);
       continue;
     }
     kept.push_back(c);

@@ -13,6 +13,7 @@
 #include "formula/formularcontent.h"  // BuySellAdditional
 #include "picking/conditionengine.h"
 #include "picking/picktrade.h"
+#include "platform/notice.h"
 
 // "cfg\buySellAdditional.dat": the defaults unless the file holds a whole record.
 BuySellAdditional LoadBuySellAdditional();
@@ -39,19 +40,23 @@ class CConditionSet : public CConditionEngine {
 
   // ---- condition set files
   // Writes the and/or byte and the conditions; askOverwrite 1: an existing file is replaced
-  // only on Yes and no tail follows; 0: replaced silently and the tail follows. False when
-  // nothing was written (refused, or the file could not be written: reported).
+  // only when m_confirmReplace says yes and no tail follows; 0: replaced silently and the tail
+  // follows. False when nothing was written (refused, or the file could not be written: a notice).
   bool SaveConditions(const std::string& path, int andOr, int askOverwrite, int32_t targetPeriod,
                       float targetProfit);
-  // 1 loaded (m_conditions and m_andOr replaced), 0 file not found (withUi: reported). The
+  // 1 loaded (m_conditions and m_andOr replaced), 0 file not found (withUi: a notice). The
   // tail of the indication file, when present, goes to the two outputs.
   int LoadConditions(const std::string& path, int withUi, int32_t* targetPeriod = nullptr,
                      float* targetProfit = nullptr);
-  // The save button: an empty list, a short or a wrong name are reported; else the named set
+  // The save button: an empty list, a short or a wrong name give a notice; else the named set
   // is written with askOverwrite 1. True when written.
   bool SaveConditionSet(std::string path);
-  // Drops conditions whose formula no longer exists, telling the user of each.
+  // Drops conditions whose formula no longer exists, with a notice for each.
   void DropMissingConditions();
+  // What the calls above have to tell the user; the dialog shows them (zv::ShowNotices).
+  zv::Notices TakeNotices() { return m_notices.Take(); }
+  // The replace question of SaveConditions; unset answers no.
+  zv::Confirm m_confirmReplace;
 
   // ---- back-test
   // Typical price of a bar by the document's price mode (m_priceMode when 0..4).
@@ -71,6 +76,7 @@ class CConditionSet : public CConditionEngine {
 
   std::vector<ConditionItem> m_conditions;
   int m_andOr = 0;  // 0 all conditions, 1 any
+  zv::Notices m_notices;
   BuySellAdditional m_buySellAdditional;
   std::vector<std::unique_ptr<CPickTestResult>> m_testResults;
   std::vector<StockListItem> m_stocks;

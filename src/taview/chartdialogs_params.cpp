@@ -16,6 +16,7 @@
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
@@ -128,8 +129,10 @@ void CIndicatorParamDlg::OnCloseWindow() {
     SetFormularParamValue(m_formula, m_view->m_nPeriod, i, m_perPeriodCheck->isChecked() ? 1 : 0, v);
   }
   g_bFormularParamsPerPeriod = m_perPeriodCheck->isChecked();
-  if (!SerializeFormularLibrary(m_view->GetDocument(), 0, false))
-    zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));
+  zv::Notices told;
+  if (!SerializeFormularLibrary(m_view->GetDocument(), 0, false, &told))
+    told.Note(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));
+  zv::ShowNotices(told);
   m_view->Kline()->m_dataChanged = 1;
   m_view->Repaint();
   m_initialised = false;  // the restore of close() must not run

@@ -18,6 +18,7 @@
 #include "formula/formulalib.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
@@ -419,7 +420,9 @@ int RunEditFormula(V& v, int, int, R) {
   CFormularContent* f = v.WindowFormula(v.MenuWindow(), &position);
   if (!f || !v.Host()->CanEditFormula()) return 1;
   if (v.Host()->EditFormula(f, position, v.m_nPeriod)) {
-    SerializeFormularLibrary(v.GetDocument(), 0, false);
+    zv::Notices told;
+    SerializeFormularLibrary(v.GetDocument(), 0, false, &told);
+    zv::ShowNotices(told);
     v.ShowStock(v.m_strCode, false, true);
   }
   return 1;

@@ -51,6 +51,7 @@
 #include "net/webrequest.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/profile.h"
 #include "platform/services.h"
 #include "support/qtwait.h"
@@ -86,6 +87,14 @@ TEST_F(FrameTest, MissingConfigurationTellsTheUserAndStops) {
   EXPECT_FALSE(frame.Create());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0], "缺少配置信息，请联系客服处理。");
+}
+
+// What the session hands the frame for the user (a refusal, a pending login) is shown.
+TEST_F(FrameTest, SessionWordsReachTheUser) {
+  CMainFrame frame;
+  static_cast<ISessionUi&>(frame).TellUser({zv::PI_ERROR, zv::Utf8ToGbk("帐号已在别处登录")});
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0], "帐号已在别处登录");
 }
 
 TEST_F(FrameTest, ConfigurationWithoutToolbarStartsWithEmptySubBars) {

@@ -9,6 +9,7 @@
 #include "formula/formulalib.h"
 #include "formula/systemformulas.h"
 #include "formula_test_support.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"
 
@@ -47,6 +48,23 @@ class ScriptedPrompt : public zv::IPrompt {
  private:
   int m_answer;
 };
+
+// As the formula dialogs do: the question through the installed prompt, the notices shown
+// after the call.
+bool ExportShown(const std::vector<std::vector<const CFormularContent*>>& lists, const std::string& path,
+                 bool fullProtect, bool setPassword, const std::string& password) {
+  zv::Notices told;
+  const bool ok = ExportFormularFile(lists, path, fullProtect, setPassword, password, told, zv::PromptConfirm());
+  zv::ShowNotices(told);
+  return ok;
+}
+template <class Target>
+bool ImportShown(const std::string& path, bool interactive, bool serverSide, Target target) {
+  zv::Notices told;
+  const bool ok = ImportFormularFile(path, interactive, serverSide, target, told);
+  zv::ShowNotices(told);
+  return ok;
+}
 
 std::unique_ptr<CFormularContent> Make(const std::string& name, const std::string& source) {
   auto f = std::make_unique<CFormularContent>();
@@ -103,7 +121,7 @@ TEST(FormulaExchange, PlainExportLayoutAndImportGivesSameFormula) {
   FormularList src[4];
   src[0].push_back(Make("ONE", "X:CLOSE;"));
   const std::string path = root.file("one");
-  ASSERT_TRUE(ExportFormularFile(View(src), path, false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), path, false, false, ""));
   const std::string file = ReadFile(path + ".ts");
   ASSERT_GT(file.size(), 32u);
   EXPECT_EQ(file.substr(0, 12), Bytes().i32(0).i32(0).i32(1).s);
@@ -111,7 +129,7 @@ TEST(FormulaExchange, PlainExportLayoutAndImportGivesSameFormula) {
   EXPECT_EQ(file.substr(file.size() - 16), Bytes().i32(0).i32(1).i32(0).i32(2).s);
   EXPECT_EQ(file.find("X:CLOSE;") == std::string::npos, false);
   FormularList dst[4];
-  ASSERT_TRUE(ImportFormularFile(path + ".ts", true, false, dst));
+  ASSERT_TRUE(ImportShown(path + ".ts", true, false, dst));
   ASSERT_EQ(dst[0].size(), 1u);
   EXPECT_EQ(0, std::memcmp(&dst[0][0]->m_block, &src[0][0]->m_block, 240));
   EXPECT_EQ(dst[0][0]->m_source, "X:CLOSE;");
@@ -129,12 +147,12 @@ TEST(FormulaExchange, ImportThenExportIsByteIdentical) {
   src[0][3]->m_password = "pw";
   src[1].push_back(Make("COND", "CROSS(MA(C,5),MA(C,10));"));
   src[2].push_back(Make("PAT", "C>O;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("a.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("a.ts"), false, false, ""));
   FormularList dst[4];
-  ASSERT_TRUE(ImportFormularFile(root.file("a.ts"), false, false, dst));
+  ASSERT_TRUE(ImportShown(root.file("a.ts"), false, false, dst));
   EXPECT_EQ(dst[0].size(), src[0].size());
   EXPECT_EQ(dst[0][3]->m_password, "pw");
-  ASSERT_TRUE(ExportFormularFile(View(dst), root.file("b.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(dst), root.file("b.ts"), false, false, ""));
   EXPECT_EQ(ReadFile(root.file("b.ts")), ReadFile(root.file("a.ts")));
 }
 
@@ -146,7 +164,7 @@ TEST(FormulaExchange, FullProtectionRoundTrip) {
   src[0].push_back(Make("WITHPW", "B:OPEN;"));
   src[0][1]->m_block.passwordFlag = 1;
   src[0][1]->m_password = "mine";
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("p.ts"), true, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("p.ts"), true, false, ""));
   // The formulas in memory are unchanged.
   EXPECT_EQ(src[0][0]->m_block.passwordFlag, 0);
   EXPECT_TRUE(src[0][0]->m_password.empty());
@@ -159,7 +177,7 @@ TEST(FormulaExchange, FullProtectionRoundTrip) {
   ScrambleFormularBody(body);
   EXPECT_EQ(body.substr(0, 12), Bytes().i32(0).i32(0).i32(2).s);
   FormularList dst[4];
-  ASSERT_TRUE(ImportFormularFile(root.file("p.ts"), true, false, dst));
+  ASSERT_TRUE(ImportShown(root.file("p.ts"), true, false, dst));
   ASSERT_EQ(dst[0].size(), 2u);
   const CFormularContent& a = *dst[0][0];
   EXPECT_EQ(a.m_name, "NOPW");
@@ -172,7 +190,7 @@ TEST(FormulaExchange, FullProtectionRoundTrip) {
   EXPECT_EQ(a.GetNoteText(), "");
   // Fully protected formulas are never exported again.
   notes.notes.clear();
-  EXPECT_FALSE(ExportFormularFile(View(dst), root.file("again.ts"), false, false, ""));
+  EXPECT_FALSE(ExportShown(View(dst), root.file("again.ts"), false, false, ""));
   EXPECT_EQ(notes.notes.size(), 2u);
   EXPECT_EQ(ReadFile(root.file("again.ts")), Bytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(0).i32(2).s);
 }
@@ -184,14 +202,14 @@ TEST(FormulaExchange, GeneratedPasswordFromTheRandomSource) {
   src[0].push_back(Make("NOPW", "A:C;"));
   {
     zvtest::FixedRandom letters(0x41);
-    ASSERT_TRUE(ExportFormularFile(View(src), root.file("g.ts"), true, false, ""));
+    ASSERT_TRUE(ExportShown(View(src), root.file("g.ts"), true, false, ""));
     FormularList dst[4];
-    ASSERT_TRUE(ImportFormularFile(root.file("g.ts"), false, false, dst));
+    ASSERT_TRUE(ImportShown(root.file("g.ts"), false, false, dst));
     EXPECT_EQ(dst[0][0]->m_password, std::string(108, 'A'));
   }
   // A source that only gives zero bytes cannot make a password: nothing is written.
   zvtest::FixedRandom zeros(0);
-  EXPECT_FALSE(ExportFormularFile(View(src), root.file("z.ts"), true, false, ""));
+  EXPECT_FALSE(ExportShown(View(src), root.file("z.ts"), true, false, ""));
   EXPECT_FALSE(zv::FileExists(root.file("z.ts")));
 }
 
@@ -202,10 +220,10 @@ TEST(FormulaExchange, SetPasswordOptionOnlyForUnprotected) {
   src[0].push_back(Make("B", "B:C;"));
   src[0][1]->m_block.passwordFlag = 1;
   src[0][1]->m_password = "old";
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("s.ts"), false, true, "newpw"));
+  ASSERT_TRUE(ExportShown(View(src), root.file("s.ts"), false, true, "newpw"));
   EXPECT_EQ(src[0][0]->m_block.passwordFlag, 0);
   FormularList dst[4];
-  ASSERT_TRUE(ImportFormularFile(root.file("s.ts"), false, false, dst));
+  ASSERT_TRUE(ImportShown(root.file("s.ts"), false, false, dst));
   EXPECT_EQ(dst[0][0]->m_password, "newpw");
   EXPECT_EQ(dst[0][0]->m_block.passwordFlag, 1);
   EXPECT_EQ(dst[0][1]->m_password, "old");
@@ -216,11 +234,11 @@ TEST(FormulaExchange, OverwriteAllAsksOnceAndReplacesAll) {
   zvtest::TempRoot root;
   FormularList src[4];
   for (const char* n : {"F1", "F2", "F3"}) src[0].push_back(Make(n, std::string(n) + "NEW:C;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("x.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("x.ts"), false, false, ""));
   FormularList lib[4];
   for (const char* n : {"F1", "F2", "F3"}) lib[0].push_back(Make(n, "OLD:C;"));
   ScriptedImportPrompt prompt({IImportFormularPrompt::OVERWRITE_ALL});
-  ASSERT_TRUE(ImportFormularFile(root.file("x.ts"), true, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib));
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0], "F1" + kExists);
   ASSERT_EQ(lib[0].size(), 3u);
@@ -231,13 +249,13 @@ TEST(FormulaExchange, KeepOldAsksAgainForTheNextName) {
   zvtest::TempRoot root;
   FormularList src[4];
   for (const char* n : {"A", "B", "C", "D"}) src[0].push_back(Make(n, std::string(n) + "NEW:C;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("x.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("x.ts"), false, false, ""));
   FormularList lib[4];
   for (const char* n : {"A", "B", "D"}) lib[0].push_back(Make(n, "OLD:C;"));
   std::vector<std::string> added;
   g_onFormularIndicatorAdded = [&](const std::string& n) { added.push_back(n); };
   ScriptedImportPrompt prompt({0, 1, 0});
-  ASSERT_TRUE(ImportFormularFile(root.file("x.ts"), true, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib));
   g_onFormularIndicatorAdded = nullptr;
   EXPECT_EQ(prompt.asked, (std::vector<std::string>{"A" + kExists, "B" + kExists, "D" + kExists}));
   ASSERT_EQ(lib[0].size(), 4u);
@@ -251,13 +269,13 @@ TEST(FormulaExchange, HeadlessImportKeepsTheOld) {
   zvtest::TempRoot root;
   FormularList src[4];
   src[0].push_back(Make("A", "NEW:C;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("x.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("x.ts"), false, false, ""));
   FormularList lib[4];
   lib[0].push_back(Make("A", "OLD:C;"));
-  ASSERT_TRUE(ImportFormularFile(root.file("x.ts"), true, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib));
   EXPECT_EQ(lib[0][0]->m_source, "OLD:C;");
   // Not interactive: replaced without a question.
-  ASSERT_TRUE(ImportFormularFile(root.file("x.ts"), false, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), false, false, lib));
   EXPECT_EQ(lib[0][0]->m_source, "NEW:C;");
 }
 
@@ -273,7 +291,7 @@ TEST(FormulaExchange, OldPlainFileImportsItsOneBlock) {
   b.str("").f32(1).f32(1).f32(1).f32(1);
   ASSERT_TRUE(zv::WriteFileAtomic(root.file("old.ts"), b.s.data(), b.s.size()));
   FormularList lib[4];
-  ASSERT_TRUE(ImportFormularFile(root.file("old.ts"), false, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("old.ts"), false, false, lib));
   ASSERT_EQ(lib[1].size(), 1u);
   EXPECT_EQ(lib[1][0]->m_name, "UPX");
   EXPECT_EQ(lib[1][0]->m_source, "C>REF(C,N);");
@@ -284,10 +302,10 @@ TEST(FormulaExchange, ServerSideImportIsNeverSaved) {
   zvtest::TempRoot root;
   FormularList src[4];
   src[0].push_back(Make("SRV", "S:C;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("s.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("s.ts"), false, false, ""));
   FormularList lib[4];
   lib[0].push_back(Make("MINE", "M:C;"));
-  ASSERT_TRUE(ImportFormularFile(root.file("s.ts"), false, true, lib));
+  ASSERT_TRUE(ImportShown(root.file("s.ts"), false, true, lib));
   ASSERT_EQ(lib[0].size(), 2u);
   const CFormularContent& s = *lib[0][1];
   EXPECT_EQ(s.m_group, "\xB7\xFE\xCE\xF1\xB6\xCB\xCC\xD8\xC9\xAB\xD6\xB8\xB1\xEA");
@@ -308,12 +326,12 @@ TEST(FormulaExchange, ExistingFileIsReplacedOnlyOnYes) {
   ASSERT_TRUE(zv::WriteFileAtomic(root.file("e.ts"), "keep", 4));
   {
     ScriptedPrompt no(zv::PA_NO);
-    EXPECT_FALSE(ExportFormularFile(View(src), root.file("e.ts"), false, false, ""));
+    EXPECT_FALSE(ExportShown(View(src), root.file("e.ts"), false, false, ""));
     EXPECT_EQ(no.asked.size(), 1u);
     EXPECT_EQ(ReadFile(root.file("e.ts")), "keep");
   }
   ScriptedPrompt yes(zv::PA_YES);
-  EXPECT_TRUE(ExportFormularFile(View(src), root.file("e.ts"), false, false, ""));
+  EXPECT_TRUE(ExportShown(View(src), root.file("e.ts"), false, false, ""));
   EXPECT_NE(ReadFile(root.file("e.ts")), "keep");
 }
 
@@ -321,15 +339,15 @@ TEST(FormulaExchange, RefusedInputs) {
   zvtest::TempRoot root;
   zvtest::CapturedNotes notes;
   FormularList lists[4];
-  EXPECT_FALSE(ExportFormularFile(View(lists), root.file("none.ts"), false, false, ""));
+  EXPECT_FALSE(ExportShown(View(lists), root.file("none.ts"), false, false, ""));
   EXPECT_FALSE(zv::FileExists(root.file("none.ts")));
-  EXPECT_FALSE(ImportFormularFile(root.file("missing.ts"), false, false, lists));
+  EXPECT_FALSE(ImportShown(root.file("missing.ts"), false, false, lists));
   EXPECT_TRUE(notes.notes.empty());
-  EXPECT_FALSE(ImportFormularFile(root.file("missing.ts"), true, false, lists));
+  EXPECT_FALSE(ImportShown(root.file("missing.ts"), true, false, lists));
   EXPECT_EQ(notes.notes.size(), 1u);
   std::string badKind = Bytes().i32(0).i32(0).i32(0).i32(3).s;
   ASSERT_TRUE(zv::WriteFileAtomic(root.file("k.ts"), badKind.data(), badKind.size()));
-  EXPECT_FALSE(ImportFormularFile(root.file("k.ts"), false, false, lists));
+  EXPECT_FALSE(ImportShown(root.file("k.ts"), false, false, lists));
 }
 
 // Truncated and bit-flipped exchange files, plain and protected: the import ends cleanly and
@@ -341,8 +359,8 @@ TEST(FormulaExchange, RandomCorruptionFailsCleanly) {
   AppendSystemFormulas(0, src[0]);
   src[0].resize(5);
   src[1].push_back(Make("COND", "C>O;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("plain.ts"), false, false, ""));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("prot.ts"), true, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("plain.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("prot.ts"), true, false, ""));
   std::mt19937 rng(777);
   for (const char* name : {"plain.ts", "prot.ts"}) {
     const std::string file = ReadFile(root.file(name));
@@ -357,7 +375,7 @@ TEST(FormulaExchange, RandomCorruptionFailsCleanly) {
       std::ofstream(root.file("bad.ts"), std::ios::binary | std::ios::trunc) << bad;
       FormularList lib[4];
       lib[0].push_back(Make("ZZZ", "KEEP:C;"));
-      bool ok = ImportFormularFile(root.file("bad.ts"), false, false, lib);
+      bool ok = ImportShown(root.file("bad.ts"), false, false, lib);
       if (iter % 2 == 0) {
         EXPECT_FALSE(ok) << name << " " << bad.size();
       }
@@ -380,9 +398,9 @@ TEST(FormulaExchange, DocumentListsLoadImportSave) {
   FormularList src[4];
   for (const char* n : {"KDJ", "MACD", "RSI"}) src[0].push_back(Make(n, std::string(n) + ":C;"));
   src[0].push_back(Make("ZNEW", "Z:C;"));
-  ASSERT_TRUE(ExportFormularFile(View(src), root.file("d.ts"), false, false, ""));
+  ASSERT_TRUE(ExportShown(View(src), root.file("d.ts"), false, false, ""));
   ScriptedImportPrompt prompt({IImportFormularPrompt::OVERWRITE_ALL});
-  ASSERT_TRUE(ImportFormularFile(root.file("d.ts"), true, false, &doc));
+  ASSERT_TRUE(ImportShown(root.file("d.ts"), true, false, &doc));
   EXPECT_EQ(prompt.asked.size(), 1u);
   auto& list = doc.m_formulaLists[0];
   EXPECT_EQ(static_cast<int>(list.size()), SystemFormulaCount(0) + 1);

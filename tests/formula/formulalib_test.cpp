@@ -8,6 +8,7 @@
 #include "formula/systemformulas.h"
 #include "formula_test_support.h"
 #include "platform/archive.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"
 
@@ -248,8 +249,11 @@ TEST(FormularLibrary, FailedSaveIsReportedAndLeavesTheOldFile) {
   // The new file cannot be created: its temporary name is taken by a folder.
   std::filesystem::create_directories(root.file("cfg/scr.dat.tmp/x"));
   lists[1].push_back(Make("NEW"));
-  EXPECT_FALSE(SerializeFormularLibrary(lists, 1, false));
+  zv::Notices told;
+  EXPECT_FALSE(SerializeFormularLibrary(lists, 1, false, &told));
   EXPECT_EQ(ReadFile(root.file("cfg/scr.dat")), before);
+  EXPECT_TRUE(notes.notes.empty()) << "the library tells its caller, which tells the user";
+  zv::ShowNotices(told);
   ASSERT_EQ(notes.notes.size(), 1u);
   EXPECT_NE(notes.notes[0].find("scr.dat"), std::string::npos);
 }

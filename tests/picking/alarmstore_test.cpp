@@ -248,7 +248,11 @@ TEST_F(AlarmFile, UnwritableFileIsReported) {
   std::filesystem::create_directories(AlarmPath());  // a folder where the file belongs
   CAlarmStore s;
   EXPECT_FALSE(s.SaveAlarmFile());
-  EXPECT_EQ(notes.notes.size(), 1u);
+  EXPECT_TRUE(notes.notes.empty()) << "the store tells its caller, not the user";
+  const zv::Notices told = s.TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].via, zv::Notice::Note);
+  EXPECT_EQ(told[0].icon, zv::PI_ERROR);
 }
 
 TEST(AlarmHits, TheOldestGoesBeyondFiveThousand) {

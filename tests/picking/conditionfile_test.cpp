@@ -8,6 +8,7 @@
 
 #include "picking/conditionset.h"
 #include "picking_fixture.h"
+#include "platform/notice.h"
 #include "support/hexbytes.h"
 
 namespace {
@@ -106,6 +107,8 @@ TEST_F(ConditionFile, MissingFileIsReportedOnlyWithTheUi) {
   EXPECT_TRUE(prompt.asked.empty());
   EXPECT_EQ(set.m_conditions.size(), 3u);
   EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 1), 0);
+  EXPECT_TRUE(prompt.asked.empty()) << "the set tells its dialog, which tells the user";
+  zv::ShowNotices(set.TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("none.TJZ"));
 }
@@ -117,6 +120,7 @@ TEST_F(ConditionFile, LoadingWithTheUiDropsConditionsWithoutFormula) {
   AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
   PromptRecorder prompt;
   ASSERT_EQ(set.LoadConditions(path, 1), 1);
+  zv::ShowNotices(set.TakeNotices());
   ASSERT_EQ(set.m_conditions.size(), 2u);
   EXPECT_EQ(set.m_conditions[0].kind, COND_INDICATOR);
   EXPECT_EQ(set.m_conditions[1].kind, COND_FUNDAMENTAL);
@@ -134,6 +138,7 @@ TEST_F(ConditionFile, NamesOfSavedSets) {
   for (const auto& c : cases) {
     prompt.asked.clear();
     const bool saved = set.SaveConditionSet(root.file(c.typed));
+    zv::ShowNotices(set.TakeNotices());
     EXPECT_EQ(saved, !c.written.empty()) << c.typed;
     if (c.written.empty()) {
       ASSERT_EQ(prompt.asked.size(), 1u) << c.typed;
@@ -152,6 +157,7 @@ TEST_F(ConditionFile, NamesOfSavedSets) {
 TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
   const std::string path = root.file("keep.TJZ");
   ASSERT_TRUE(zv::WriteFileAtomic(path, "old", 3));
+  set.m_confirmReplace = zv::PromptConfirm();
   {
     PromptRecorder no;
     EXPECT_FALSE(set.SaveConditionSet(path));
@@ -168,6 +174,7 @@ TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
   PromptRecorder prompt;
   set.m_conditions.clear();
   EXPECT_FALSE(set.SaveConditionSet(root.file("none")));
+  zv::ShowNotices(set.TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "没有可用的条件组合！");
   EXPECT_FALSE(zv::FileExists(root.file("none.TJZ")));
@@ -176,6 +183,7 @@ TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
 TEST_F(ConditionFile, UnwritableSetIsReported) {
   PromptRecorder prompt;
   EXPECT_FALSE(set.SaveConditionSet(root.file("no/such/folder/x.TJZ")));
+  zv::ShowNotices(set.TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("no/such/folder/x.TJZ"));
 }

@@ -48,6 +48,10 @@ class ToolUi : public IDownloadUi {
     m_progressShown = true;
   }
   void EndDialog(int code) override { m_endCode = code; }
+  void TellUser(const zv::Notice& notice) override {
+    EndProgress();
+    std::cerr << "status: " << zv::GbkToUtf8(notice.text) << "\n";
+  }
   int EndCode() const { return m_endCode; }
   void EndProgress() {
     if (m_progressShown) std::cerr << "\n";

@@ -8,6 +8,7 @@
 #include "formula/formulalib.h"
 #include "formula_cmd.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 namespace {
@@ -25,11 +26,6 @@ bool LoadAll(FormularList* lists) {
   }
   return ok;
 }
-
-class YesPrompt : public zv::IPrompt {
- public:
-  int Ask(const std::string&, const std::string&, int, int) override { return zv::PA_YES; }
-};
 
 class AnswerAll : public IImportFormularPrompt {
  public:
@@ -86,13 +82,14 @@ int Export(const zvtool::Args& args) {
     std::cerr << "zorvan-tool: '" << o.words[0] << "' exists; --overwrite replaces it\n";
     return 1;
   }
-  YesPrompt yes;
   StderrNotifier notes;
-  if (o.Has("overwrite")) zv::SetPrompt(&yes);
   zv::SetNotifier(&notes);
+  zv::Notices told;
+  zv::Confirm overwrite;
+  if (o.Has("overwrite")) overwrite = [](const std::string&, const std::string&) { return true; };
   bool ok = ExportFormularFile(chosen, o.words[0], o.Has("protect"), o.Has("password"),
-                               zv::Utf8ToGbk(o.Get("password")));
-  zv::SetPrompt(nullptr);
+                               zv::Utf8ToGbk(o.Get("password")), told, overwrite);
+  zv::ShowNotices(told);
   zv::SetNotifier(nullptr);
   if (!ok) std::cerr << "zorvan-tool: '" << o.words[0] << "' could not be written\n";
   return ok ? 0 : 1;
@@ -112,9 +109,12 @@ int Import(const zvtool::Args& args) {
   StderrNotifier notes;
   SetImportFormularPrompt(&answer);
   zv::SetNotifier(&notes);
-  bool ok = ImportFormularFile(o.words[0], true, o.Has("server"), lists);
+  zv::Notices told;
+  bool ok = ImportFormularFile(o.words[0], true, o.Has("server"), lists, told);
+  zv::ShowNotices(told.Take());
   bool saved = true;
-  for (int k : kLibraryKinds) saved &= SerializeFormularLibrary(lists, k, false);
+  for (int k : kLibraryKinds) saved &= SerializeFormularLibrary(lists, k, false, &told);
+  zv::ShowNotices(told);
   SetImportFormularPrompt(nullptr);
   zv::SetNotifier(nullptr);
   for (int k : kLibraryKinds) after += lists[k].size();

@@ -24,6 +24,7 @@
 #include "picking/conditionset.h"
 #include "picking/pickrun.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -365,6 +366,12 @@ bool ParsePair(const std::string& s, float& a, float& b) {
   return p.size() == 2 && ParseNumber(p[0], a) && ParseNumber(p[1], b);
 }
 
+int SaveAlarms(CAlarmStore& store) {
+  const bool saved = store.SaveAlarmFile();
+  zv::ShowNotices(store.TakeNotices());
+  return saved ? 0 : 1;
+}
+
 int AlarmList(CAlarmStore& store) {
   for (size_t i = 0; i < store.m_conditions.size(); ++i) {
     const CAlarmCondition& c = *store.m_conditions[i];
@@ -437,7 +444,7 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
   }
   std::cout << "added " << o.words[1] << " watching " << c->stocks.size() << " stocks\n";
   store.m_conditions.push_back(std::move(c));
-  return store.SaveAlarmFile() ? 0 : 1;
+  return SaveAlarms(store);
 }
 
 int AlarmScanOnce(CAlarmStore& store, CPlimoDoc& doc) {
@@ -466,7 +473,7 @@ int AlarmScanOnce(CAlarmStore& store, CPlimoDoc& doc) {
               << "," << price << "\n";
   }
   std::cerr << "hits " << scan.m_recorded << "\n";
-  return store.SaveAlarmFile() ? 0 : 1;
+  return SaveAlarms(store);
 }
 
 int Alarm(const Args& args) {
@@ -491,7 +498,7 @@ int Alarm(const Args& args) {
       return 1;
     }
     list.erase(it);
-    return store.SaveAlarmFile() ? 0 : 1;
+    return SaveAlarms(store);
   }
   if (verb == "scan" && o.words.size() == 1) return AlarmScanOnce(store, root.Doc());
   return zvtool::Usage(kAlarmUsage);

@@ -19,6 +19,7 @@
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
 #include "netloop.h"
+#include "platform/notice.h"
 #include "proxy_option.h"
 
 namespace {
@@ -28,6 +29,7 @@ class ToolUi : public ISessionUi {
  public:
   void SetStatusText(const std::string& gbk) override { std::cerr << "status: " << zv::GbkToUtf8(gbk) << "\n"; }
   void QuitProgram() override { QCoreApplication::quit(); }
+  void TellUser(const zv::Notice& n) override { std::cerr << "server: " << zv::GbkToUtf8(n.text) << "\n"; }
 };
 
 bool ParseInt(const std::string& s, int& out) {

@@ -8,6 +8,7 @@
 #include "net/cipherlib.h"
 #include "net/connconfig.h"
 #include "net/encryptedlinefile.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "support/hexbytes.h"
 #include "support/tempdir.h"
@@ -233,7 +234,10 @@ TEST(ClientConfigLoad, MissingPluginNameOrFileTellsTheUser) {
     zvtest::PromptRecorder prompt;
     CCipherLibrary cipher;
     ClientConfig cfg;
-    EXPECT_EQ(LoadClientConfig(cipher, cfg), c.ok);
+    zv::Notices told;
+    EXPECT_EQ(LoadClientConfig(cipher, cfg, told), c.ok);
+    EXPECT_TRUE(prompt.asked.empty()) << "the frame shows what the reading tells";
+    zv::ShowNotices(told);
     if (c.ok) {
       EXPECT_TRUE(prompt.asked.empty());
       EXPECT_EQ(cfg.server, "http://a.test:8090/q");

@@ -11,6 +11,7 @@
 #include "net/klinedownload.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 #include "support/scriptedtransport.h"
 #include "support/tempdir.h"
@@ -36,6 +37,11 @@ struct Ui : IDownloadUi {
   void SetServerText(const std::string& gbk) override { calls.push_back("server " + zv::GbkToUtf8(gbk)); }
   void EndDialog(int code) override { calls.push_back("end " + std::to_string(code)); }
   std::string KindDisplayName(int kind) override { return kind == KIND_SZ_A ? "SZA" : "?"; }
+  // As the dialog does: through the installed prompt, which the tests record.
+  void TellUser(const zv::Notice& n) override { zv::ShowNotice(n); }
+  bool ConfirmCancel(const std::string& q, const std::string& caption) override {
+    return zv::Prompt().Ask(q, caption, zv::PB_OKCANCEL, zv::PI_QUESTION) == zv::PA_OK;
+  }
   bool Has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
 };
 
@@ -344,40 +350,40 @@ TEST(DownloadOffers, CompletionBeforePickingAndAtExit) {
   DownloadRange r;
 
   // Never completed: from three years ago (plus a day) to yesterday's end.
-  EXPECT_TRUE(OfferCompletionBeforePicking(now, r));
+  EXPECT_TRUE(OfferCompletionBeforePicking(now, r, zv::PromptConfirm()));
   EXPECT_EQ(prompts.asked.back(), ":您的数据不完整，将会影响选股结果，是否要先补全数据?");
   EXPECT_EQ(r.start, Day(2023, 12, 15));
   EXPECT_EQ(r.end, Day(2026, 12, 13) + 86399);
   // Complete up to yesterday: nothing asked.
   WriteUserCfg(Day(2026, 12, 13), Day(2026, 12, 13, 10));
   prompts.asked.clear();
-  EXPECT_FALSE(OfferCompletionBeforePicking(now, r));
+  EXPECT_FALSE(OfferCompletionBeforePicking(now, r, zv::PromptConfirm()));
   EXPECT_TRUE(prompts.asked.empty());
   // The older date counts; the answer No goes on with the picking.
   WriteUserCfg(Day(2026, 12, 1), Day(2026, 12, 13));
   prompts.answer = zv::PA_NO;
-  EXPECT_FALSE(OfferCompletionBeforePicking(now, r));
+  EXPECT_FALSE(OfferCompletionBeforePicking(now, r, zv::PromptConfirm()));
   EXPECT_EQ(prompts.asked.size(), 1u);
   prompts.answer = zv::PA_YES;
-  EXPECT_TRUE(OfferCompletionBeforePicking(now, r));
+  EXPECT_TRUE(OfferCompletionBeforePicking(now, r, zv::PromptConfirm()));
   EXPECT_EQ(r.start, Day(2026, 12, 2));
 
   // At exit: only after 15:15 of the data's day, and only the periods behind.
   const int32_t dataDate = Day(2026, 12, 14, 15);
   prompts.asked.clear();
-  EXPECT_FALSE(OfferCompletionAtExit(zv::MakeLocalTime(2026, 12, 14, 15, 10, 0), dataDate, "Zv", r));
+  EXPECT_FALSE(OfferCompletionAtExit(zv::MakeLocalTime(2026, 12, 14, 15, 10, 0), dataDate, "Zv", r, zv::PromptConfirm()));
   EXPECT_TRUE(prompts.asked.empty());
-  EXPECT_TRUE(OfferCompletionAtExit(zv::MakeLocalTime(2026, 12, 14, 15, 20, 0), dataDate, "Zv", r));
+  EXPECT_TRUE(OfferCompletionAtExit(zv::MakeLocalTime(2026, 12, 14, 15, 20, 0), dataDate, "Zv", r, zv::PromptConfirm()));
   EXPECT_EQ(prompts.asked.back(), "Zv:是否要补全K线数据?");
   EXPECT_EQ(r.start, Day(2026, 12, 1));
   EXPECT_EQ(r.end, dataDate);
   EXPECT_EQ(r.day, 1);
   EXPECT_EQ(r.min5, 1);
   WriteUserCfg(dataDate, Day(2026, 12, 1));
-  EXPECT_TRUE(OfferCompletionAtExit(now, dataDate, "Zv", r));
+  EXPECT_TRUE(OfferCompletionAtExit(now, dataDate, "Zv", r, zv::PromptConfirm()));
   EXPECT_EQ(r.day, 0);
   EXPECT_EQ(r.min5, 1);
-  EXPECT_FALSE(OfferCompletionAtExit(now, 0, "Zv", r));  // no composite index in the table
+  EXPECT_FALSE(OfferCompletionAtExit(now, 0, "Zv", r, zv::PromptConfirm()));  // no composite index in the table
   zv::SetPrompt(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
@@ -75,6 +76,7 @@ struct Ui : ISessionUi {
   bool HasHisMinuteDialog() override { return true; }
   void SetHisMinuteData(HisMinuteData d) override { hist.push_back(std::move(d)); }
   void QuitProgram() override { calls.push_back("quit"); }
+  void TellUser(const zv::Notice& n) override { calls.push_back("tell " + n.text); }
   std::vector<HisMinuteData> hist;
 };
 
@@ -434,9 +436,8 @@ TEST_F(SessionCore, ShortRefusalIsUsedAsFarAsItGoes) {
     ui.calls.clear();
     Deal(RT_REFUSE, c.body);
     EXPECT_FALSE(session->IsConnected());
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0], c.shown);
-    EXPECT_EQ(ui.calls, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(prompts.asked.empty()) << "the session tells the frame, which tells the user";
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{std::string("tell ") + c.shown, "quit"}));
   }
 }
 
