@@ -22,8 +22,7 @@ const std::vector<AcceleratorKey>& MainAccelerators();
 // true when the technical-analysis view's command table routes id (*viewCommand = id).
 bool ChartOwnsCommand(int id, int* viewCommand);
 
-// What a bar button (ids 101..120, 2001..2100, 20001..20030, 30001..30010, 40001..40015 and
-// 61454..61459) does.
+// What a bar button (the ID_BTN_* ranges of platform/commandids.h) does.
 struct ButtonAction {
   enum Kind {
     None,

@@ -47,7 +47,7 @@ std::string HtmlEscape(const std::string& s) {
 }  // namespace
 
 bool InfoPageOfCommand(int id, std::string* titleUtf8, int* page) {
-  // 33060..33069 are ten more "机构评测" pages, numbered 1 to 10.
+  // Ten more "机构评测" pages, numbered 1 to 10.
   if (id >= ID_INFO_INSTITUTION1 && id <= ID_INFO_INSTITUTION10) {
     if (titleUtf8) *titleUtf8 = "机构评测";
     if (page) *page = id - ID_INFO_INSTITUTION1 + 1;

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-// Title (UTF-8) and page number of the information commands 33041..33080 and of the
-// navigation buttons 20010..20014 and 40001..40006; false for ids that open nothing.
+// Title (UTF-8) and page number of the information commands ID_INFO_TOPICS..ID_INFO_VALUE and
+// of the navigation buttons ID_BTN_INFO_DAILY_STOCK..ID_BTN_INFO_NOTICES and
+// ID_BTN_INFO_INDUSTRY..ID_BTN_INFO_CARDS; false for ids that open nothing.
 bool InfoPageOfCommand(int id, std::string* titleUtf8, int* page);
 // "zx_%03d".
 std::string InfoPageWord(int page);

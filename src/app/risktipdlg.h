@@ -1,7 +1,7 @@
 #pragma once
 // The risk notice the service publishes on its web server ("风险提示"): shown once a day after
 // the initial data (the frame's timer 102) unless the user chose "今日不再显示" today, and on
-// the command 33028.
+// the command ID_RISK_TIP.
 #include <QDialog>
 #include <functional>
 #include <string>

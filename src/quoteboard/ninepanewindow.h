@@ -40,7 +40,7 @@ class CNinePaneWindow : public QWidget {
   void OnNineSyncStock();
   void OnNineSync();
   void SelectPane(int pane, bool scroll);
-  // Ranking-kind command 32890..32901 on a pane; minutes > 0 is the span the interval
+  // Ranking-kind command ID_NINE_RANK_FIRST..ID_NINE_RANK_LAST on a pane; minutes > 0 is the span the interval
   // question answered for the minute kinds (0: the span stays 5).
   void OnRankKind(int pane, int command, int minutes);
   void OnInterval(int pane, int minutes);

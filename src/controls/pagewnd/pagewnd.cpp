@@ -23,13 +23,13 @@ const char* const kProfileKey = "ChooseId";
 }  // namespace
 
 CPageWnd::CPageWnd(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("40022"));
+  setObjectName(QString::number(IDC_PAGE_WND));
   setWindowTitle(QStringLiteral(" "));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The two scroll arrows at the left end (a 32 x 16 scroll bar, arrows only).
   auto* arrows = new QWidget(this);
-  arrows->setObjectName(QStringLiteral("40021"));
+  arrows->setObjectName(QString::number(IDC_PAGE_ARROWS));
   arrows->setGeometry(0, 0, kArrowsWidth, kHeight);
   arrows->setAutoFillBackground(true);
   m_pLeftArrow = new QToolButton(arrows);
