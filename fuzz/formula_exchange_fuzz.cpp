@@ -6,6 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvfuzz::DataRoot();
   zvfuzz::WriteFile("in.fml", data, size);
   FormularList lists[4];
-  (void)ImportFormularFile(zv::StorePath("in.fml"), false, false, lists);
+  zv::Notices told;
+  (void)ImportFormularFile(zv::StorePath("in.fml"), false, false, lists, told);
   return 0;
 }
