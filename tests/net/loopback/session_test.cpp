@@ -17,6 +17,7 @@
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
@@ -46,6 +47,8 @@ struct RecordingUi : ISessionUi {
   void StartFrameTimers() override { calls.push_back("frame-timers"); }
   void BoardSendPageRequest(int wide) override { calls.push_back("page " + std::to_string(wide)); }
   void QuitProgram() override { calls.push_back("quit"); }
+  // As the frame does: through the installed prompt, which the tests record.
+  void TellUser(const zv::Notice& n) override { zv::ShowNotice(n); }
   void PlayAlertSound() override { calls.push_back("sound"); }
   void StartNoticeFlash(int32_t v) override { calls.push_back("flash " + std::to_string(v)); }
   void NineShowArrived() override { calls.push_back("nineshow"); }
