@@ -1,6 +1,6 @@
 #pragma once
-// The main frame's side of stock picking: 条件选股 (command 42818, F7: the data completeness
-// offer first, then the one modeless picking dialog), 条件选股评测 (32918, Ctrl+F7: the one
+// The main frame's side of stock picking: 条件选股 (ID_CONDITION_PICK, F7: the data completeness
+// offer first, then the one modeless picking dialog), 条件选股评测 (ID_PICK_TEST, Ctrl+F7: the one
 // back-test dialog), the picked stocks to the boards, the formula trees refilled after formulas
 // changed, and the formula manager's export dialog.
 #include <QDialog>

@@ -27,6 +27,7 @@
 #include "formulaui/formulaui.h"
 #include "formulaui/paramrichedit.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 namespace {
@@ -59,6 +60,7 @@ int RunPickingModal(QDialog& dialog) {
 }
 
 CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
+  m_confirmReplace = zv::PromptConfirm();
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName("1226");
   m_tabs->setExpanding(false);
@@ -491,6 +493,7 @@ void CConditionDlgBase::OnSaveSet() {
   }
   if (path.empty()) return;
   SaveConditionSet(path);
+  zv::ShowNotices(TakeNotices());
 }
 
 void CConditionDlgBase::OnLoadSet() {
@@ -502,7 +505,9 @@ void CConditionDlgBase::OnLoadSet() {
     path = QFileDialog::getOpenFileName(this, QString(), QString(), "*.TJZ").toLocal8Bit().toStdString();
   }
   if (path.empty()) return;
-  if (LoadConditions(path, 1) != 1) return;
+  const int loaded = LoadConditions(path, 1);
+  zv::ShowNotices(TakeNotices());
+  if (loaded != 1) return;
   RefreshConditionList();
   if (m_conditionList->count() > 0) m_conditionList->setCurrentRow(m_conditionList->count() - 1);
   ShowAndOr();
