@@ -911,19 +911,19 @@ TEST_F(MenuTest, EveryEnabledMenuItemDoesItsWork) {
   };
   const std::vector<Case> cases = {
       {ID_ADD_WATCH_ALL, "prompt:把\"600000\"添加到自选股?"},
-      {ID_CHART_DAY, "view:CPlimoKlineShowView"},
+      {ID_TECH_ANALYSIS, "view:CPlimoKlineShowView"},
       {ID_RELOGIN, "window:CLoginDlg"},
       {ID_APP_EXIT, "prompt:提示：是否要退出系统？"},
       {ID_VIEW_STATUS_BAR, "status bar"},
-      {52797, "board"},
-      {32895, "board", {}, [&] { return board->m_bAutoPageTurn; }},
-      {32931, "board", [&] { board->ShowColumnSet(1); }, [&] { return board->CurrentColumnSet() == 0; }},
-      {32932, "board", {}, [&] { return board->CurrentColumnSet() == 1; }},
-      {32933, "board", {}, [&] { return board->CurrentColumnSet() == 2; }},
-      {32934, "board", {}, [&] { return board->CurrentColumnSet() == 3; }},
+      {ID_SWITCH_KIND, "board"},
+      {ID_AUTO_PAGE, "board", {}, [&] { return board->m_bAutoPageTurn; }},
+      {ID_BASIC_QUOTE_FIVE_WINDOWS, "board", [&] { board->ShowColumnSet(1); }, [&] { return board->CurrentColumnSet() == 0; }},
+      {ID_CAPITAL_STRUCTURE, "board", {}, [&] { return board->CurrentColumnSet() == 1; }},
+      {ID_BALANCE_SHEET, "board", {}, [&] { return board->CurrentColumnSet() == 2; }},
+      {ID_PROFIT, "board", {}, [&] { return board->CurrentColumnSet() == 3; }},
       {ID_COMPANY_INFO, "prompt:没有该股票的基本资料。"},
-      {32973, "board"},
-      {32935, "board", [&] { board->ShowColumnSet(2); }, [&] { return board->CurrentColumnSet() == 0; }},
+      {ID_QUOTE_FINANCE, "board"},
+      {ID_RESTORE_COLUMNS, "board", [&] { board->ShowColumnSet(2); }, [&] { return board->CurrentColumnSet() == 0; }},
       {ID_WATCH_PAGE, "board", {}, [&] { return board->CurrentTab() == REPORT_TAB_WATCH; }},
       {ID_NINE_SHOW, "window:CNineShowDlg"},
       {ID_NINE_SHOW_VIEW, "view:CNineShowView"},
@@ -934,13 +934,13 @@ TEST_F(MenuTest, EveryEnabledMenuItemDoesItsWork) {
       {ID_DATA_MANAGE, "title:数据管理"},
       {ID_SECTOR_MANAGE, "title:板块管理"},
       {ID_WATCH_TYPES, "title:自选股管理"},
-      {ID_BIG_BILL_CMD, "window:CBigBillDlg"},
-      {32829, "prompt:没有设置委托路径，请先在系统选项中设置委托程序路径。"},
+      {ID_BIG_BILL, "window:CBigBillDlg"},
+      {ID_TRADE, "prompt:没有设置委托路径，请先在系统选项中设置委托程序路径。"},
       {ID_INVEST_ACCOUNTS, "title:用户登录"},
       {ID_DATA_DOWNLOAD, "window:CDownloadDlg"},
       {ID_CLEAR_TODAY, "", [&] { first->price = 12.5f; }, [&] { return first->price == 0; }},
       {ID_SETTINGS_SHEET, "title:属性设置"},
-      {57664, "prompt:Zorvan\n版本"},
+      {ID_APP_ABOUT, "prompt:Zorvan\n版本"},
       {ID_RISK_TIP, "", {}, [&] { return riskTipRuns == 1; }},
   };
   std::map<int, const Case*> byId;
@@ -1019,7 +1019,7 @@ TEST_F(MenuTest, EveryEnabledBoardMenuItemDoesItsWork) {
     prompt.answers = {zv::PA_YES};
     board->ShowPage(REPORT_TAB_SH);
     board->Grid()->SetFocusRow(1);
-    board->OnCommand(32779);
+    board->OnCommand(ID_ADD_WATCH);
   };
   ensureWatched();
   auto lists = [&] {
