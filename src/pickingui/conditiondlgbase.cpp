@@ -54,6 +54,17 @@ PickingUiHooks& PickingHooks() {
   return hooks;
 }
 
+bool ChooseTypedStock(char c, std::string& code, int& kind, bool& chosen) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  if (PickingHooks().wizard)
+    chosen = PickingHooks().wizard(c, &code, &kind);
+  else
+    chosen = RunStockChooserWizard(c, c >= 'A', code, kind);
+  chosen = chosen && !code.empty();
+  return true;
+}
+
 int RunPickingModal(QDialog& dialog) {
   if (PickingHooks().runModal) return PickingHooks().runModal(dialog);
   return dialog.exec();
@@ -581,14 +592,11 @@ void CConditionDlgBase::OnDeleteStocks() {
 
 bool CConditionDlgBase::OnStockListChar(char c) {
   if (!m_pStockList) return false;
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
   std::string code;
   int kind = 0;
-  bool chosen;
-  if (PickingHooks().wizard) chosen = PickingHooks().wizard(c, &code, &kind);
-  else chosen = RunStockChooserWizard(c, c >= 'A', code, kind);
-  if (chosen && !code.empty()) {
+  bool chosen = false;
+  if (!ChooseTypedStock(c, code, kind, chosen)) return false;
+  if (chosen) {
     StockRangeItem item{};
     zv::CopyGbkField(item.name, sizeof item.name, code);
     item.code = ~kind;

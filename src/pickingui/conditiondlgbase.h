@@ -37,6 +37,9 @@ struct PickingUiHooks {
 };
 PickingUiHooks& PickingHooks();
 int RunPickingModal(QDialog& dialog);
+// A character typed on a stock list of these dialogs: false unless it opens the wizard (a digit or
+// letter, taken upper-case); then `chosen` says whether the wizard gave a stock.
+bool ChooseTypedStock(char c, std::string& code, int& kind, bool& chosen);
 
 class CConditionDlgBase : public QDialog, public CConditionSet {
  public:

@@ -129,14 +129,11 @@ void CPickTestResultDlg::SelectStock(const std::string& code, int kind) {
 }
 
 bool CPickTestResultDlg::OnTypedChar(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
   std::string code;
   int kind = 0;
-  bool chosen;
-  if (PickingHooks().wizard) chosen = PickingHooks().wizard(c, &code, &kind);
-  else chosen = RunStockChooserWizard(c, c >= 'A', code, kind);
-  if (chosen && !code.empty()) SelectStock(code, kind);
+  bool chosen = false;
+  if (!ChooseTypedStock(c, code, kind, chosen)) return false;
+  if (chosen) SelectStock(code, kind);
   return true;
 }
 

@@ -192,14 +192,8 @@ void CBlockPropertyDlg::OnTypedChar(char c, bool letter) {
 }
 
 bool CBlockPropertyDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched != m_nameEdit) {
-    char c;
-    bool letter;
-    if (WizardCharOf(static_cast<QKeyEvent*>(event), c, letter)) {
-      OnTypedChar(c, letter);
-      return true;
-    }
-  }
+  if (watched != m_nameEdit && TakeWizardKey(event, [this](char c, bool letter) { OnTypedChar(c, letter); }))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

@@ -31,6 +31,15 @@ bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter) {
   return true;
 }
 
+bool TakeWizardKey(QEvent* event, const std::function<void(char c, bool letter)>& onChar) {
+  if (event->type() != QEvent::KeyPress) return false;
+  char c;
+  bool letter;
+  if (!WizardCharOf(static_cast<QKeyEvent*>(event), c, letter)) return false;
+  onChar(c, letter);
+  return true;
+}
+
 void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, const std::function<void(CStockSelectDlg&)>& run,
                         std::function<void(const std::vector<ChosenStockEntry>&)> onAdd) {
   CStockSelectDlg chooser(doc, parent, 1, 0, 0);

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 
 class CPlimoDoc;
+class QEvent;
 class QKeyEvent;
 class QProgressBar;
 class QPixmap;
@@ -41,6 +42,9 @@ void RefillQuoteBoard(CPlimoDoc* doc);
 // A character that opens the keyboard wizard in the stock dialogs: a digit or 'A'..'z'; letters
 // come back upper-cased. False for anything else.
 bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter);
+
+// For the dialogs' event filters: a key press that opens the wizard goes to onChar and is eaten.
+bool TakeWizardKey(QEvent* event, const std::function<void(char c, bool letter)>& onChar);
 
 // The stock chooser behind the dialogs' add buttons: what the user adds goes to onAdd. run shows
 // it (tests script it); without one it runs modal.

@@ -114,14 +114,7 @@ void CWatchListDlg::OnTypedChar(char c, bool letter) {
 }
 
 bool CWatchListDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    char c;
-    bool letter;
-    if (WizardCharOf(static_cast<QKeyEvent*>(event), c, letter)) {
-      OnTypedChar(c, letter);
-      return true;
-    }
-  }
+  if (TakeWizardKey(event, [this](char c, bool letter) { OnTypedChar(c, letter); })) return true;
   return QDialog::eventFilter(watched, event);
 }
 

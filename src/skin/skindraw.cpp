@@ -184,60 +184,79 @@ QPainterPath CreateCurveCornerPath(SkinRect r) {
   return path;
 }
 
-void FillGradientShape(QPainter& p, SkinRect* r, int radius, int style, uint32_t c, int border,
-                       uint32_t borderColor) {
-  if (borderColor == 0) borderColor = SkinState().bdColor;
-  QColor s0(Qt::black), s1(Qt::black), s2(Qt::black);
+namespace {
+
+// Top-to-bottom three-stop fill shared by the rounded shapes and the tabs; style 6 is the same
+// dark-to-light ramp in both.
+struct GradientStops {
+  QColor s0{Qt::black}, s1{Qt::black}, s2{Qt::black};
   double mid = 0.5;
-  switch (style) {
-    case 3: s0 = SkinColor(c), s1 = SkinColor(SkinLightenColor(c, 0.5)), s2 = SkinColor(c); break;
-    case 4:
-      s0 = SkinColor(SkinLightenColor(c, 0.35)), s1 = SkinColor(SkinDarkenColor(c, 0.15));
-      s2 = SkinColor(SkinDarkenColor(c, 0.35));
-      borderColor = 0;
-      break;
-    case 5: s0 = SkinColor(SkinDarkenColor(c, 0.35)), s1 = s2 = SkinColor(SkinLightenColor(c, 0.35)); break;
-    case 6:
-      s0 = SkinColor(SkinDarkenColor(c, 0.35)), s1 = s2 = SkinColor(SkinLightenColor(c, 0.35));
-      mid = 0.75;
-      break;
-    default: break;
-  }
-  const QLinearGradient g =
-      ThreeStops(QPointF(r->left + 1, r->top + 1), QPointF(r->left + 1, r->bottom - 1), s0, s1, s2, mid);
+};
+
+GradientStops DarkToLightStops(uint32_t c) {
+  GradientStops g;
+  g.s0 = SkinColor(SkinDarkenColor(c, 0.35));
+  g.s1 = g.s2 = SkinColor(SkinLightenColor(c, 0.35));
+  return g;
+}
+
+// Styles 5 and up draw one pixel inside the rectangle, which the caller sees through `r`.
+void FillVerticalGradient(QPainter& p, SkinRect* r, int style, const GradientStops& st,
+                          QPainterPath (*shape)(SkinRect, int), int shapeArg, const QPen* pen) {
+  const QLinearGradient g = ThreeStops(QPointF(r->left + 1, r->top + 1), QPointF(r->left + 1, r->bottom - 1), st.s0,
+                                       st.s1, st.s2, st.mid);
   if (style >= 5) r->top += 1, r->bottom -= 1;
-  const QPainterPath path = CreateRoundRectPath(radius, *r);
+  const QPainterPath path = shape(*r, shapeArg);
   p.save();
   Prepare(p);
   p.fillPath(path, g);
-  if (border == 1) p.strokePath(path, QPen(SkinColor(borderColor), 1.0));
+  if (pen) p.strokePath(path, *pen);
   p.restore();
 }
 
-void FillGradientTab(QPainter& p, SkinRect* r, int flag, int style, uint32_t c) {
-  QColor s0(Qt::black), s1(Qt::black), s2(Qt::black);
-  double mid = 0.5;
+}  // namespace
+
+void FillGradientShape(QPainter& p, SkinRect* r, int radius, int style, uint32_t c, int border,
+                       uint32_t borderColor) {
+  if (borderColor == 0) borderColor = SkinState().bdColor;
+  GradientStops st;
   switch (style) {
-    case 0:
-    case 3: s0 = SkinColor(c), s1 = SkinColor(SkinLightenColor(c, 0.5)), s2 = SkinColor(c); break;
-    case 1:
-    case 4: s0 = s2 = SkinColor(SkinLightenColor(c, 0.05)), s1 = SkinColor(c); break;
-    case 5: s0 = s2 = SkinColor(c), s1 = SkinColor(SkinLightenColor(c, 0.15)); break;
+    case 3: st.s0 = SkinColor(c), st.s1 = SkinColor(SkinLightenColor(c, 0.5)), st.s2 = SkinColor(c); break;
+    case 4:
+      st.s0 = SkinColor(SkinLightenColor(c, 0.35)), st.s1 = SkinColor(SkinDarkenColor(c, 0.15));
+      st.s2 = SkinColor(SkinDarkenColor(c, 0.35));
+      borderColor = 0;
+      break;
+    case 5: st = DarkToLightStops(c); break;
     case 6:
-      s0 = SkinColor(SkinDarkenColor(c, 0.35)), s1 = s2 = SkinColor(SkinLightenColor(c, 0.35));
-      mid = 0.75;
+      st = DarkToLightStops(c);
+      st.mid = 0.75;
       break;
     default: break;
   }
-  const QLinearGradient g =
-      ThreeStops(QPointF(r->left + 1, r->top + 1), QPointF(r->left + 1, r->bottom - 1), s0, s1, s2, mid);
-  if (style >= 5) r->top += 1, r->bottom -= 1;
-  const QPainterPath path = CreateTabPath(flag, *r);
-  p.save();
-  Prepare(p);
-  p.fillPath(path, g);
-  p.strokePath(path, QPen(SkinColor(SkinState().bdColor), 1.0));
-  p.restore();
+  const QPen pen(SkinColor(borderColor), 1.0);
+  FillVerticalGradient(
+      p, r, style, st, [](SkinRect rc, int rad) { return CreateRoundRectPath(rad, rc); }, radius,
+      border == 1 ? &pen : nullptr);
+}
+
+void FillGradientTab(QPainter& p, SkinRect* r, int flag, int style, uint32_t c) {
+  GradientStops st;
+  switch (style) {
+    case 0:
+    case 3: st.s0 = SkinColor(c), st.s1 = SkinColor(SkinLightenColor(c, 0.5)), st.s2 = SkinColor(c); break;
+    case 1:
+    case 4: st.s0 = st.s2 = SkinColor(SkinLightenColor(c, 0.05)), st.s1 = SkinColor(c); break;
+    case 5: st.s0 = st.s2 = SkinColor(c), st.s1 = SkinColor(SkinLightenColor(c, 0.15)); break;
+    case 6:
+      st = DarkToLightStops(c);
+      st.mid = 0.75;
+      break;
+    default: break;
+  }
+  const QPen pen(SkinColor(SkinState().bdColor), 1.0);
+  FillVerticalGradient(
+      p, r, style, st, [](SkinRect rc, int fl) { return CreateTabPath(fl, rc); }, flag, &pen);
 }
 
 void FillGradientBar(QPainter& p, SkinRect r, int kind, int border, uint32_t c) {
