@@ -5,6 +5,8 @@
 
 void CFrameDocumentShell::InvalidateStatusBar(const float (&values)[15]) { m_frame.InvalidateStatusBar(values); }
 
+int CFrameDocumentShell::StartAlarmTimer(int flag) { return m_frame.AlarmHost().StartAlarmTimer(flag); }
+
 int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
   // A copy: the list belongs to the document and views add and remove themselves.
   const auto views = m_frame.Stores().Doc().m_klineViews;

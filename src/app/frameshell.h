@@ -1,7 +1,7 @@
 #pragma once
 // What the document's start-up, periodic work and close ask of the terminal's windows: the
-// status bar's index strip and the chart windows' reload. The quote board, the big-order
-// dialog and the alert timer are the frame's own business (it opens and closes them in its
+// status bar's index strip, the chart windows' reload and the alert scan's start. The quote
+// board and the big-order dialog are the frame's own business (it opens and closes them in its
 // start-up and close order), so their hooks keep the headless defaults.
 #include "datastore/dochooks.h"
 
@@ -12,6 +12,7 @@ class CFrameDocumentShell : public IDocumentShell {
   explicit CFrameDocumentShell(CMainFrame& frame) : m_frame(frame) {}
   void InvalidateStatusBar(const float (&values)[15]) override;
   int NotifyChartWindows(int lParam) override;
+  int StartAlarmTimer(int flag) override;
 
  private:
   CMainFrame& m_frame;

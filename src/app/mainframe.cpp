@@ -76,6 +76,7 @@ bool CMainFrame::Create() {
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
   setCentralWidget(m_mdi);
   m_statusBar = new CMainStatusBar;
+  m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
   auto* bar = new QStatusBar;
   bar->setSizeGripEnabled(false);
   bar->addWidget(m_statusBar, 1);

@@ -14,6 +14,7 @@
 #include "app/datahost.h"
 #include "app/formulahost.h"
 #include "app/pickinghost.h"
+#include "app/alarmhost.h"
 #include "app/frameconfig.h"
 #include "app/frameshell.h"
 #include "app/idleloader.h"
@@ -164,6 +165,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
   bool StoresOpen() const { return m_storesOpen; }
   CFrameSectorHost& SectorHost() { return *m_sectorHost; }
+  CFrameAlarmHost& AlarmHost() { return *m_alarmHost; }  // 预警系统, the scan timer, the alert icon
   CFramePickingHost& PickingHost() { return *m_pickingHost; }  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
   QAction* BigBillAction() { return m_bigBillAction; }
 
@@ -301,6 +303,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
   std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this);
+  std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

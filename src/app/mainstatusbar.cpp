@@ -1,5 +1,8 @@
 #include "app/mainstatusbar.h"
 
+#include <QMouseEvent>
+#include <QPainterPath>
+
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
@@ -125,6 +128,26 @@ QImage CMainStatusBar::Render(int width, int height) {
   return image;
 }
 
+void CMainStatusBar::SetAlarmRunning(bool on) {
+  m_alarmRunning = on;
+  update(AlarmIconArea());
+}
+
+QRect CMainStatusBar::AlarmIconArea() const {
+  const int W = std::max(width(), 300);
+  const int pw = (W - 250) / 6;
+  return QRect(-1 + 6 * pw + 130, -1, 20, height() / 2 + 1);
+}
+
+void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (AlarmIconArea().contains(e->position().toPoint())) {
+    if (onAlarmIcon) onAlarmIcon();
+    update(AlarmIconArea());
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(e);
+}
+
 void CMainStatusBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   Paint(p, width(), height());
@@ -176,6 +199,29 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
     p.drawText(QRect(x0 + 6 * pw, -1, 130, s + 1), Qt::AlignLeft | Qt::AlignVCenter,
                zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
                    QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
+  {
+    // Alert icon: a bell, lit while the scan runs.
+    const QRect icon(x0 + 6 * pw + 130 + 2, (s + 1 - 16) / 2, 16, 16);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = m_alarmRunning ? QColor(255, 200, 0) : QColor(120, 120, 120);
+    p.setPen(QPen(m_alarmRunning ? QColor(255, 60, 60) : QColor(80, 80, 80), 1));
+    p.setBrush(body);
+    QPainterPath bell;
+    bell.moveTo(icon.left() + 2, icon.top() + 12);
+    bell.cubicTo(icon.left() + 4, icon.top() + 10, icon.left() + 3, icon.top() + 2, icon.center().x() + 0.5,
+                 icon.top() + 2);
+    bell.cubicTo(icon.right() - 3, icon.top() + 2, icon.right() - 4, icon.top() + 10, icon.right() - 2,
+                 icon.top() + 12);
+    bell.closeSubpath();
+    p.drawPath(bell);
+    p.drawEllipse(QRectF(icon.center().x() - 1.5, icon.top() + 12, 4, 3));
+    if (!m_alarmRunning) {
+      p.setPen(QPen(QColor(200, 200, 200), 1.5));
+      p.drawLine(icon.topLeft() + QPoint(1, 1), icon.bottomRight() - QPoint(1, 1));
+    }
+    p.restore();
+  }
   p.setFont(BarFont(12));
   // Red while connected, as a red that reads on the bar's dark grey.
   const uint32_t serverColour = zv::LegibleColour(m_connected ? 0x0000C8u : 0x00FF00u, 0x333333u);

@@ -31,6 +31,11 @@ class CMainStatusBar : public QWidget {
   void SetServerName(const std::string& gbk);
   void SetConnected(bool on);
   void SetBigBillTicker(const std::string& code, const std::string& name, int volume, float price, bool repaint);
+  // The alert icon: running or stopped; a double click on it calls onAlarmIcon.
+  void SetAlarmRunning(bool on);
+  bool AlarmRunning() const { return m_alarmRunning; }
+  QRect AlarmIconArea() const;
+  std::function<void()> onAlarmIcon;
 
   // Fetches the news below the web base (path from Skin.ini [System] URL); with refresh 0
   // also starts scrolling and the ten-minute refetch. The request never blocks the GUI.
@@ -49,6 +54,7 @@ class CMainStatusBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   void Set(float& slot, float v, bool repaint) {
@@ -63,6 +69,7 @@ class CMainStatusBar : public QWidget {
   float m_tickerPrice = 0;
   QString m_serverName;
   bool m_connected = false;
+  bool m_alarmRunning = false;
   CNewsList m_news;
   QString m_scrollText;
   int m_scrollOffset = 0;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <cstring>
 
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
@@ -10,6 +11,7 @@
 #include "formulaui/formulartreectrl.h"
 #include "picking/conditionset.h"
 #include "pickingui/additionaldlg.h"
+#include "pickingui/alarmdlgs.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/picktestresultdlg.h"
@@ -169,3 +171,75 @@ ZORVAN_RENDER_DIALOG("select-indicator", "选择指标: one formula with 修改�
 });
 
 }  // namespace
+
+namespace {
+
+// Two alert conditions, one hit of each and a trend-line hit.
+struct AlarmFixture {
+  CAlarmStore store;
+  struct Host : IAlarmHost {
+    int64_t TickCount() override { return 0; }
+  } host;
+  CAlarmScan scan{store, host};
+  AlarmFixture() {
+    const char* const names[] = {"预警0", "均线金叉"};
+    for (const char* n : names) {
+      auto c = std::make_unique<CAlarmCondition>();
+      zv::CopyGbkField(c->name, sizeof c->name, zv::Utf8ToGbk(n));
+      for (const char* code : {"600000", "600036", "000001"}) {
+        AlarmStockItem s{};
+        std::memcpy(s.code, code, 6);
+        s.kind = code[0] == '6' ? 1 : 4;
+        c->stocks.push_back(s);
+      }
+      c->stocks[0].code[7] = 1;
+      store.m_conditions.push_back(std::move(c));
+    }
+    const int32_t t = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 1, 10));
+    store.m_hits.push_back(AlarmHitRecord{0, "600000", t, 9.85f, 1});
+    store.m_hits.push_back(AlarmHitRecord{1, "600036", t + 600, 35.20f, 1});
+    store.m_hits.push_back(AlarmHitRecord{-1, "000001", t + 900, 11.02f, 4});
+  }
+};
+
+}  // namespace
+
+ZORVAN_RENDER_DIALOG("alarm-system", "预警系统: two alert conditions and three hits, the scan stopped",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto& a = fx.Make<AlarmFixture>();
+                       return std::unique_ptr<QWidget>(std::make_unique<CAlarmSystemDlg>(a.store, a.scan, &p.doc));
+                     });
+ZORVAN_RENDER_DIALOG("alarm-condition", "设置预警条件: a price alert 9.90/11.00 on 600000", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  auto& a = fx.Make<AlarmFixture>();
+  auto dlg = std::make_unique<CAlarmConditionDlg>(&p.doc, a.store);
+  CAlarmCondition c;
+  zv::CopyGbkField(c.name, sizeof c.name, zv::Utf8ToGbk("预警1"));
+  c.sound = c.popup = 1;
+  ConditionItem item{};
+  item.kind = COND_PRICE_ALARM;
+  zv::CopyGbkField(item.name, sizeof item.name, zv::Utf8ToGbk("价格预警"));
+  item.params[0] = 9.9f;
+  item.params[1] = 11.0f;
+  item.barsNeeded = 1;
+  item.periodIndex = CONDITION_DAY_INDEX;
+  c.conditions.push_back(item);
+  StockRangeItem r{};
+  zv::CopyGbkField(r.name, sizeof r.name, "600000");
+  r.code = ~1;
+  c.range.push_back(r);
+  dlg->LoadCondition(c);
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+ZORVAN_RENDER_DIALOG("alarm-method", "预警方法: sound and popup on", [](zvtool::DialogFixture&) {
+  uint8_t flags[3] = {};
+  flags[0] = flags[1] = 1;
+  return std::unique_ptr<QWidget>(std::make_unique<CAlarmMethodDlg>(flags));
+});
+ZORVAN_RENDER_DIALOG("alarm-warn", "预警警告: two hit lines", [](zvtool::DialogFixture&) {
+  auto dlg = std::make_unique<CAlarmWarnDlg>();
+  dlg->AddLine(QString::fromUtf8("600000: 预警0 9.85"), 1);
+  dlg->AddLine(QString::fromUtf8("000001: 11.02"), 4);
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
