@@ -27,6 +27,10 @@
 #include "app_support.h"
 #include "app/keyboardwizarddlg.h"
 #include "app/mainframe.h"
+#include "app/mainstatusbar.h"
+#include <QListWidget>
+#include <QTreeWidget>
+#include "pickingui/alarmdlgs.h"
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
 #include "app/skin.h"
@@ -127,7 +131,7 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_BIG_BILL, true},     {ID_NINE_SHOW, true},      {ID_NINE_SHOW_VIEW, true}, {ID_TECH_ANALYSIS, true},
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},       {ID_VIEW_STATUS_BAR, true}, {ID_SWITCH_KIND, true},
       {ID_AUTO_PAGE, true},    {ID_QUOTE_FINANCE, true},  {ID_INFO_TOPICS, true},    {ID_APP_EXIT, true},
-      {ID_ALARM_SYSTEM, false}, {ID_CONDITION_PICK, true}, {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
+      {ID_ALARM_SYSTEM, true}, {ID_CONDITION_PICK, true}, {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
       {ID_PICK_TEST, true},    {ID_STOCK_PICKER, false},
       {ID_SETTINGS_SHEET, true}, {ID_INVEST_ACCOUNTS, true}, {ID_SECTOR_MANAGE, true},
   };
@@ -447,7 +451,7 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
       {Qt::Key_Z, ctrl, {}},                           // the board asks to add the stock itself
       {Qt::Key_F8, none, {}},                          // the board switches the kind itself
       {Qt::Key_5, alt | Qt::KeypadModifier, {ID_BASIC_QUOTE_FIVE_WINDOWS}},  // Alt+keypad 5 as Alt+5
-      {Qt::Key_A, ctrl, {ID_ALARM_SYSTEM}},                      // no alert system yet: taken, nothing runs
+      {Qt::Key_A, ctrl, {ID_ALARM_SYSTEM}},                      // 预警系统
       {Qt::Key_C, ctrl, {ID_EDIT_COPY}},                      // copy, carried out by the grid
       {Qt::Key_Return, alt, {ID_TOGGLE_FULLSCREEN}},
   };
@@ -930,6 +934,7 @@ TEST_F(MenuTest, EveryEnabledMenuItemDoesItsWork) {
       {ID_TOGGLE_FULLSCREEN, "full screen", {}, [&] { return frame->IsFullScreen() && frame->OnCommand(ID_TOGGLE_FULLSCREEN); }},
       {ID_CONDITION_PICK, "title:条件选股"},
       {ID_PICK_TEST, "title:条件选股评测"},
+      {ID_ALARM_SYSTEM, "title:预警系统"},
       {ID_FORMULA_MANAGER, "title:公式管理"},
       {ID_DATA_MANAGE, "title:数据管理"},
       {ID_SECTOR_MANAGE, "title:板块管理"},
@@ -1099,3 +1104,71 @@ TEST_F(MenuTest, EveryEnabledBoardMenuItemDoesItsWork) {
     return board->BuildColumnMenu(5);
   }, "column header");
 }
+// A price alert set through the frame fires once when the quote crosses it; the popup, the
+// hit row, the status bar's icon and the alert file follow.
+TEST_F(MenuTest, PriceAlertFiresOnceInTheFrame) {
+  CAlarmStore& store = frame->AlarmHost().Store();
+  store.Clear();
+  CPlimoDoc& doc = frame->Stores().Doc();
+  doc.m_bTradingDay = 1;
+  doc.m_sysCfg.params.alertInterval = 1;
+  StockRecord* rec = nullptr;
+  ASSERT_TRUE(doc.m_stockData.FindStock("600000", rec, KIND_SH_A));
+  rec->price = 10.0f;
+  rec->prevClose = 10.0f;
+  ASSERT_TRUE(Choose(ID_ALARM_SYSTEM));
+  CAlarmSystemDlg* dlg = frame->AlarmHost().SystemDialog();
+  ASSERT_NE(dlg, nullptr);
+  auto c = std::make_unique<CAlarmCondition>();
+  std::memcpy(c->name, "P", 2);
+  c->sound = c->popup = 1;
+  ConditionItem item{};
+  item.kind = COND_PRICE_ALARM;
+  item.params[0] = 9.5f;
+  item.params[1] = 100.0f;
+  c->conditions.push_back(item);
+  AlarmStockItem s{};
+  std::memcpy(s.code, "600000", 6);
+  s.kind = KIND_SH_A;
+  c->stocks.push_back(s);
+  store.m_conditions.push_back(std::move(c));
+
+  EXPECT_FALSE(frame->StatusBar()->AlarmRunning());
+  dlg->ToggleAlarm();
+  EXPECT_TRUE(frame->StatusBar()->AlarmRunning());
+  EXPECT_TRUE(frame->AlarmHost().Timer().isActive());
+  EXPECT_EQ(frame->AlarmHost().Timer().interval(), 1000);
+
+  frame->AlarmHost().OnScanTimer();
+  EXPECT_TRUE(store.m_hits.empty());
+  EXPECT_EQ(frame->AlarmHost().WarnDialog(), nullptr);
+  rec->price = 9.4f;
+  frame->AlarmHost().OnScanTimer();
+  ASSERT_EQ(store.m_hits.size(), 1u);
+  EXPECT_EQ(store.m_hits[0].price, 9.4f);
+  ASSERT_NE(frame->AlarmHost().WarnDialog(), nullptr);
+  EXPECT_EQ(frame->AlarmHost().WarnDialog()->m_list->count(), 1);
+  EXPECT_EQ(frame->AlarmHost().WarnDialog()->m_list->item(0)->text().toStdString(), "600000: P 9.40");
+  EXPECT_EQ(dlg->m_hits->topLevelItemCount(), 1);
+  // Once: the stock carries its hit mark.
+  rec->price = 9.3f;
+  frame->AlarmHost().OnScanTimer();
+  EXPECT_EQ(store.m_hits.size(), 1u);
+  CAlarmStore reread;
+  ASSERT_TRUE(reread.LoadAlarmFile());
+  ASSERT_EQ(reread.m_hits.size(), 1u);
+  EXPECT_EQ(reread.m_conditions.at(0)->stocks.at(0).code[7], 1);
+
+  dlg->ToggleAlarm();
+  EXPECT_FALSE(frame->StatusBar()->AlarmRunning());
+  EXPECT_FALSE(frame->AlarmHost().Timer().isActive());
+  // The icon's double click shows the one dialog.
+  dlg->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(frame->StatusBar()->onAlarmIcon);
+  frame->StatusBar()->onAlarmIcon();
+  EXPECT_NE(frame->AlarmHost().SystemDialog(), nullptr);
+  store.Clear();
+}
+
+}  // namespace
