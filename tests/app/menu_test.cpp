@@ -1104,6 +1104,9 @@ TEST_F(MenuTest, EveryEnabledBoardMenuItemDoesItsWork) {
     return board->BuildColumnMenu(5);
   }, "column header");
 }
+
+namespace {
+
 // A price alert set through the frame fires once when the quote crosses it; the popup, the
 // hit row, the status bar's icon and the alert file follow.
 TEST_F(MenuTest, PriceAlertFiresOnceInTheFrame) {
