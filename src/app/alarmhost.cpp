@@ -81,7 +81,10 @@ void CFrameAlarmHost::OnScanTimer() {
     // Written whole through a temporary file, so a crash mid-write leaves the last good file.
     m_store.SaveAlarmFile();
   }
-  if (hits) ShowAlarmSystemDlg();
+  if (!hits) return;
+  ShowAlarmSystemDlg();
+  // The popup names the new hits: it stays in front of the list that opened with them.
+  if (m_warn && m_warn->isVisible()) m_warn->raise();
 }
 
 CAlarmSystemDlg* CFrameAlarmHost::SystemDialog() const { return static_cast<CAlarmSystemDlg*>(m_system.data()); }
