@@ -91,8 +91,8 @@ int CKlineViewBase::LoadKlineData(const std::string& code, int kind, KlineArray&
 void CKlineViewBase::FillBackground(QPainter& p, const QRect& r) { p.fillRect(r, ToQColor(DocColor(m_pDoc, 0))); }
 
 QRect CKlineViewBase::GetChartRect() const {
-  return QRect(QPoint(0, 0), QPoint(m_plotWidth + m_axisWidth + (m_panelShown ? m_panelWidth : 0),
-                                    m_winBottom[WindowCount() - 1]));
+  const int bottom = m_period == PERIOD_MINUTE_CHART ? m_minBottom[MinuteWindowCount() - 1] : m_winBottom[WindowCount() - 1];
+  return QRect(QPoint(0, 0), QPoint(PanelRight(), bottom));
 }
 
 void CKlineViewBase::DrawFrameLines(QPainter& p) {

@@ -17,6 +17,7 @@
 class CPlimoDoc;
 class CKlineSelfLines;
 class CVekKlineMin1;
+class CVekKlineMoveChenben;
 struct StockRecord;
 
 // One price level of the day's traded volume (the view's price table, highest price first).
@@ -100,6 +101,11 @@ class CKlineViewBase {
   virtual void RedrawChart() {}
   virtual void Repaint() {}
   virtual void ShowDataWindow(bool /*restore*/) {}
+  // The side panel's list scroll bar and the report's rich edit (the view's child windows).
+  virtual void ShowPanelScrollBar(bool /*show*/) {}
+  virtual void ShowPanelRichEdit(bool /*show*/) {}
+  // The stock-picking evaluation report of tab 6 into the panel rectangle.
+  virtual void DrawPickEvalPanel(QPainter& /*p*/, const QRect& /*r*/) {}
   // The marks of the K-line pattern list, drawn after the windows while the list is open.
   virtual void DrawPatternMarks(QPainter& /*p*/) {}
   virtual void MoveMouse(int /*x*/, int /*y*/) {}
@@ -119,6 +125,8 @@ class CKlineViewBase {
   // chart draw and drawn for period 0, and the drawn lines over the main window.
   CVekKlineMin1* m_pMin1 = nullptr;
   CKlineSelfLines* m_pSelfLines = nullptr;
+  // The cost distribution the side panel's chip kinds draw (not owned; null: none drawn).
+  CVekKlineMoveChenben* m_pChenben = nullptr;
 
   // Minute chart layout: the plotting area lies between m_minLeft and m_minRight (price labels
   // left of it, percentages right of it); the bottom of each minute window.

@@ -231,6 +231,7 @@ class CVekKlineShowKline {
   friend class CKlineSelfLines;
   friend class CVekKlineMoveChenben;
   friend class CIndicatorPainter;
+  friend class CSidePanelPainter;
 
   // The ex-rights work of ApplyChuquan; an exception from it turns ex-rights off.
   virtual void AdjustBarsForChuquan(const std::string& code, int kind, KlineRecord* bars, int count);

@@ -41,6 +41,10 @@
 #include "taview/chartdialogs.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klinesplitwnd.h"
+#include "taview/panedialogs.h"
+#include "chart/sidepanel.h"
+#include "chart/vekklinemovechenben.h"
+#include <QScrollBar>
 
 namespace {
 
@@ -120,6 +124,8 @@ CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, Q
   m_strCode = GetIndexSymbol(0);
   m_nPeriod = m_host->AppPeriod();
   m_layout = DefaultKlineLayout();
+  m_panelShown = 1;
+  m_panelWidth = 172;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -156,7 +162,10 @@ void CPlimoKlineShowView::OnCreate() {
   m_pKline = std::make_unique<CVekKlineShowKline>(this, m_pDoc);
   m_pMinute = std::make_unique<CVekKlineMin1>(this, m_pDoc);
   m_pSelfLineObj = std::make_unique<CKlineSelfLines>(this, m_pDoc, m_pKline.get());
+  m_pChenbenObj = std::make_unique<CVekKlineMoveChenben>(m_pKline.get(), this, m_pDoc);
+  m_pChenben = m_pChenbenObj.get();
   m_pMin1 = m_pMinute.get();
+  CreatePanelWindows();
   m_pSelfLines = m_pSelfLineObj.get();
   m_pSelfLineObj->m_drawingOn = 0;  // no tool is armed yet
   ShowStock(m_strCode, true, true);
@@ -172,6 +181,7 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
   delete m_pPatternListDlg.data();
   delete m_pMinutePeriodStatDlg.data();
   delete m_pKlinePeriodStatDlg.data();
+  DestroyPanelWindows();
   if (m_pDoc) {
     auto& list = m_pDoc->m_klineViews;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -214,13 +224,12 @@ void CPlimoKlineShowView::RecalcLayout(int cx, int cy) {
   }
   m_minLeft = m_minuteLayout.nLeft;
   m_minRight = std::max(m_minLeft + 1, m_minuteLayout.nWidth);
-  m_panelShown = m_nShowPanel > 0 ? 1 : 0;
-  m_panelWidth = m_nPanelWidth;
   (void)l;
 }
 
 void CPlimoKlineShowView::ApplyLayout(int cx, int cy) {
   RecalcLayout(cx, cy);
+  PlacePanelScrollBar();
   Repaint();
 }
 
@@ -267,6 +276,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   }
   m_strCode = code;
   UpdateTitle();
+  if (m_bMultiStock) FillMultiStocks();
   if (m_nPeriod == PERIOD_MINUTE_CHART) {
     Repaint();
     if (reset) SyncListPosition();
@@ -443,7 +453,12 @@ void CPlimoKlineShowView::SwitchToKline() {
 }
 
 int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
-  if (!m_bCreated || m_bMultiStock) return 0;
+  if (!m_bCreated) return 0;
+  if (m_bMultiStock) {
+    // The grid shows every cell's quote: new quotes draw it again.
+    if (lParam != 999 && lParam != 200) Repaint();
+    return 0;
+  }
   if (lParam == 999) {
     MeasureFonts();
     ApplyLayout(width(), height());
@@ -551,11 +566,19 @@ void CPlimoKlineShowView::ComposePicture() {
     // A plain fill of the image: through a painter a full-screen fill goes to the thread pool.
     m_bitmap.fill(ToQColor(DocColor(m_pDoc, 0)));
     QPainter p(&m_bitmap);
-    DrawFrameLines(p);
-    m_pKline->DrawChart(p);
-    if (m_nPeriod == PERIOD_MINUTE_CHART) DrawPeriodTitle(p);
-    DrawSidePanel(p);
+    if (m_bMultiStock) {
+      // The grid of the current mode covers the chart and the panel alike.
+      m_scrollBarWanted = false;
+      if (m_nPeriod == PERIOD_MINUTE_CHART) m_pMinute->DrawMultiStock(p);
+      else m_pKline->DrawMultiStock(p);
+    } else {
+      DrawFrameLines(p);
+      m_pKline->DrawChart(p);
+      if (m_nPeriod == PERIOD_MINUTE_CHART) DrawPeriodTitle(p);
+      DrawSidePanel(p, m_nPanelTab, true);
+    }
   }
+  SyncPanelScrollBar();
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
@@ -575,65 +598,13 @@ bool CPlimoKlineShowView::ComposeChanges() {
     for (const QRect& r : dirty) p.fillRect(r, ToQColor(DocColor(m_pDoc, 0)));
     // The chart draws the frame lines first itself: drawing them here too changes no pixel.
     m_pKline->DrawChart(p);
-    DrawSidePanel(p);
+    DrawSidePanel(p, m_nPanelTab, true);
   }
   m_pKline->m_redrawRects.clear();
   // A scale or mark moved: the whole picture changes after all.
   if (!m_pKline->DrawnAsRemembered()) return false;
   ++m_limitedPictures;
   return true;
-}
-
-void CPlimoKlineShowView::DrawSidePanel(QPainter& p) {
-  if (m_nShowPanel <= 0) return;
-  const int x0 = CurrentLayout().nWidth + m_nAxisWidth + 1;
-  const QRect r(x0, 0, width() - x0, height());
-  FillBackground(p, r);
-  p.save();
-  p.setPen(ToQColor(DocColor(m_pDoc, 2)));
-  p.drawLine(x0 - 1, 0, x0 - 1, height());
-  StockRecord* rec = StockRecordOf();
-  QFont f = font();
-  if (m_pDoc) f = zv::UiFont(m_pDoc->m_sysCfg.fonts.fonts[1]);
-  p.setFont(f);
-  p.setPen(ToQColor(DocColor(m_pDoc, 1)));
-  p.drawText(QRect(x0 + 4, 2, r.width() - 8, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             zv::UiText(StockName()) + QLatin1Char(' ') + zv::UiText(m_strCode));
-  if (rec) {
-    const bool b3 = GetMarketOfKind(rec->kind) == MARKET_SH && rec->kind == KIND_SH_B;
-    const char* fmt = b3 ? "%.3f" : "%.2f";
-    auto num = [&](float v) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, fmt, static_cast<double>(v));
-      return QString::fromLatin1(buf);
-    };
-    const float change = rec->price > 0 && rec->prevClose > 0 ? rec->price - rec->prevClose : 0;
-    const struct {
-      const char* label;
-      QString value;
-      float against;
-    } rows[] = {
-        {"最新", num(rec->price), rec->price},
-        {"涨跌", num(change), rec->prevClose + change},
-        {"涨幅", rec->prevClose > 0 ? QString::number(change * 100 / rec->prevClose, 'f', 2) + "%" : QString(),
-         rec->prevClose + change},
-        {"昨收", num(rec->prevClose), rec->prevClose},
-        {"开盘", num(rec->open), rec->open},
-        {"最高", num(rec->high), rec->high},
-        {"最低", num(rec->low), rec->low},
-        {"总量", QString::number(static_cast<qlonglong>(rec->volume)), rec->prevClose},
-    };
-    int y = 22;
-    for (const auto& row : rows) {
-      p.setPen(ToQColor(DocColor(m_pDoc, 1)));
-      p.drawText(QRect(x0 + 4, y, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(row.label));
-      const int colour = row.against > rec->prevClose ? 13 : row.against < rec->prevClose ? 15 : 14;
-      p.setPen(ToQColor(DocColor(m_pDoc, rec->prevClose > 0 && row.against > 0 ? colour : 1)));
-      p.drawText(QRect(x0 + 44, y, r.width() - 52, 18), Qt::AlignRight | Qt::AlignVCenter, row.value);
-      y += 18;
-    }
-  }
-  p.restore();
 }
 
 void CPlimoKlineShowView::Repaint() {
@@ -1104,7 +1075,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
       break;
     }
     case 12:
-      PageStock(true, m_bMultiStock ? 4 : 1);
+      PageStock(true, m_bMultiStock ? MultiStockCount() : 1);
       return;
     case 16: {
       KillTimer(16);
@@ -1329,6 +1300,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
     }
     case KlineKey::EscCrossHair:
       m_bCrossHair = 0;
+      ShowFloatingWindows(false);
       Repaint();
       break;
     case KlineKey::EscDrawToolBar: ShowDrawToolBar(false); break;
@@ -1385,7 +1357,7 @@ void CPlimoKlineShowView::CycleCommonIndicator(bool forward) {
 
 void CPlimoKlineShowView::CyclePanelTab(int direction) {
   m_nPanelTab = direction == 1 ? (m_nPanelTab >= 6 ? 0 : m_nPanelTab + 1) : (m_nPanelTab <= 0 ? 6 : m_nPanelTab - 1);
-  Repaint();
+  RedrawSidePanel(true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1451,6 +1423,7 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
   }
   if (!byKey) m_bInUpdateCursor = 0;
   UpdateOverlay();
+  ShowDataWindow(false);
 }
 
 void CPlimoKlineShowView::EndBorderDrag(int border, int y) {
@@ -1537,6 +1510,11 @@ void CPlimoKlineShowView::OnLeftDown(QPoint p) {
   } else if (r == 70 && m_nShowPanel > 0) {
     m_dragValue = 0;
     m_leftCaptured = true;
+  } else if (r == 36) {
+    EnterMultiStock();
+  } else if (r == 37) {
+    if (m_pScrollBar) m_pScrollBar->setValue(0);
+    SelectPanelTab(p.x(), p.y());
   }
 }
 
@@ -1546,6 +1524,8 @@ void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
   if (!m_leftCaptured && !m_rightCaptured) {
     if (p != m_ptCursor) StartTimer(3, 450);
     HitTest(p);
+    m_mousePoint = p;
+    FollowMouseInPanel(p.x());
     return;
   }
   const int r = m_captureRegion;
@@ -1570,7 +1550,10 @@ void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CPlimoKlineShowView::OnLeftUp(QPoint p) {
-  if (!m_leftCaptured) return;
+  if (!m_leftCaptured) {
+    ChipButtonsAt(p);
+    return;
+  }
   m_leftCaptured = false;
   const int r = m_captureRegion;
   if (r >= 1 && r <= 4) {
@@ -1631,6 +1614,9 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
     case 12: ShowContextMenu(155, 0); break;
     case 14: ShowContextMenu(155, 6); break;
     case 24: ShowContextMenu(155, 3); break;
+    case 37:
+      if (m_nPanelTab > 3) ShowContextMenu(155, 100);
+      break;
     case 58: case 59: case 60: case 61:
       // The line under the pointer is the one the menu edits.
       m_pSelfLineObj->m_selected = m_pSelfLineObj->m_current;
@@ -1642,9 +1628,16 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
 }
 
 void CPlimoKlineShowView::OnDoubleClick(QPoint p) {
-  if (m_bMultiStock) return;
+  if (m_bMultiStock) {
+    LeaveMultiStockAt(p);
+    return;
+  }
   HitTest(p);
   const int r = m_nHitRegion;
+  if (r == 110 && m_nPanelTab == 0) {
+    OpenTickTradeDialog();
+    return;
+  }
   if (r == 5) {
     if (m_nPeriod != PERIOD_MINUTE_CHART) SwitchToMinuteChart();
     else SwitchToKline();

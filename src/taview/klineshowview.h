@@ -31,6 +31,10 @@ class CPeriodStatDlg;
 class QPrinter;
 class CZTitleTip;
 class CVekKlineSplitWnd;
+class CVekKlineMoveChenben;
+class CTickTradeDlg;
+class CDataWindowDlg;
+class QScrollBar;
 
 // The chart services a view needs of the document that the terminal's start-up may not have
 // set yet: the period context of the stores and the formula library. Idempotent.
@@ -146,6 +150,35 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool PreTranslateKey(int key, const QString& text);
   void CyclePanelTab(int direction);
 
+  // Side panel (the painter is chart/sidepanel.h).
+  void DrawSidePanel(QPainter& p, int tab, bool manageScrollBar);
+  // The click on the tab strip at x: selects the tab, the lists start afresh.
+  void SelectPanelTab(int x, int y);
+  // Paints the panel again into the held picture and onto the screen (a tab, a scroll, the
+  // mouse over a chip or queue picture); the chart keeps its picture.
+  void RedrawSidePanel(bool manageScrollBar);
+  void OnPanelScroll(int value);
+  QScrollBar* PanelScrollBar() const { return m_pScrollBar; }
+  void ShowPanelScrollBar(bool show) override;
+  CVekKlineMoveChenben* Chenben() const { return m_pChenbenObj.get(); }
+  // Multi-stock grid: the grid's stock i from the paging list (empty code when none).
+  std::string GetMultiStockCode(int i, int* kind) const;
+  void EnterMultiStock();
+  void LoadMultiStockPane(int k) override;
+  // The tick trades dialog of this view (double click on the tick list); null when closed.
+  CTickTradeDlg* TickTradeDialog() const;
+  CTickTradeDlg* OpenTickTradeDialog();
+  // The data window (follows the cross-hair while the document's setting is on).
+  CDataWindowDlg* DataWindow() const { return m_pDataWindow; }
+  void ShowDataWindow(bool restore) override;
+  void ShowFloatingWindows(bool show);
+  int MultiStockCount() const;  // 9 or 4 by the document's setting
+  void FillMultiStocks();
+  // The data window's setting (the chart menu's 数据窗口): on, it follows the cross-hair.
+  void ToggleDataWindow();
+  // The cost distribution's flame-line settings; OK reloads them into the chart.
+  void OpenFlameSettings();
+
   // Timers: the Qt timers call OnTimer(id); tests call it directly.
   void OnTimer(int id);
   bool TimerActive(int id) const;
@@ -231,15 +264,15 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   uint8_t m_bZoomed = 0;
   int32_t m_nDrawTool = -1;
   int32_t m_nMenuWindow = 0;
-  int32_t m_nPanelRows = 19;
+  int32_t& m_nPanelRows = m_quoteRows;
   uint8_t m_bCreated = 0;
   uint8_t m_bDrawToolBar = 0;
   uint8_t m_bInUpdateCursor = 0;
   int32_t m_nPrintWidth = 0, m_nPrintHeight = 0, m_nPrintLogWidth = 0, m_nPrintLogHeight = 0;
-  int32_t m_nTickListTop = 0;
+  int32_t& m_nTickListTop = m_tickScroll;  // -1 after a tab click
   uint8_t m_bHoldDraw = 0;
   int32_t m_nTimeLabelSpacing = 55, m_nValueLabelSpacing = 30;
-  int32_t m_nPanelWidth = 172;
+  int32_t& m_nPanelWidth = m_panelWidth;
   int32_t m_nListSource = -1, m_nListPos = 0, m_nListCount = 0;
   int32_t m_bAutoPage = 0;
   uint8_t m_bKeyHeld = 0;
@@ -249,11 +282,11 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // the drag or release point (the base's members, which the chart reads).
   QPoint m_ptLastCross{-1, -1};
   int32_t m_nHitRegion = 0;
-  int32_t m_nShowPanel = 1;
+  int32_t& m_nShowPanel = m_panelShown;  // 0 hidden, 1 a stock, 2 an index code
   QPoint m_ptCursor;
-  int32_t m_nPanelTab = 0;
+  int32_t& m_nPanelTab = m_panelTab;
   int32_t m_bActivePane = 0;
-  int32_t m_bTickListAtEnd = 0;
+  int32_t& m_bTickListAtEnd = m_panelAtEnd;
   int32_t m_nOverlayAtMouse = -1;
   int32_t m_dragValue = -1;  // border y, panel x, time-axis bars, right-drag x (-1 idle)
   int m_pictures = 0;        // compositions, for tests and benchmarks
@@ -289,7 +322,6 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void UpdateOverlay();
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
-  void DrawSidePanel(QPainter& p);
   // Paints what a trade changed over the last picture; false when it must be composed whole.
   bool ComposeChanges();
   void DrawGesture(QPainter& p);
@@ -314,6 +346,18 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   std::unique_ptr<CVekKlineShowKline> m_pKline;
   std::unique_ptr<CVekKlineMin1> m_pMinute;
   std::unique_ptr<CKlineSelfLines> m_pSelfLineObj;
+  std::unique_ptr<CVekKlineMoveChenben> m_pChenbenObj;
+  QScrollBar* m_pScrollBar = nullptr;
+  bool m_scrollBarWanted = false;
+  QPointer<CTickTradeDlg> m_pTickTradeDlg;
+  CDataWindowDlg* m_pDataWindow = nullptr;
+  void PlacePanelScrollBar();
+  void SyncPanelScrollBar();
+  void CreatePanelWindows();
+  void DestroyPanelWindows();
+  void FollowMouseInPanel(int x);
+  void LeaveMultiStockAt(QPoint p);
+  void ChipButtonsAt(QPoint p);
   CZTitleTip* m_pTitleTip = nullptr;
   QImage m_bitmap;
   QRegion m_overlayRegion, m_pendingRegion;

@@ -150,6 +150,40 @@ int RunQuotePanel(V& v, int, int, R) {
 }
 S StateQuotePanel(const V& v, int) { return On(!Multi(v), !Multi(v) && v.m_nShowPanel > 0); }
 
+int RunMultiStock(V& v, int, int, R) {
+  v.EnterMultiStock();
+  return 1;
+}
+S StateMultiStock(const V& v, int) { return On(true, Multi(v)); }
+
+int RunDataWindow(V& v, int, int, R) {
+  if (!Multi(v)) v.ToggleDataWindow();
+  return 1;
+}
+S StateDataWindow(const V& v, int) {
+  return On(!Multi(v) && v.GetDocument(), v.GetDocument() && v.GetDocument()->m_showDataWindow == 1);
+}
+
+int RunTickTrades(V& v, int, int, R) {
+  if (!Multi(v)) v.OpenTickTradeDialog();
+  return 1;
+}
+S StateTickTrades(const V& v, int) { return On(!Multi(v), v.TickTradeDialog() != nullptr); }
+
+int RunCostDistribution(V& v, int, int, R) {
+  // Tab 5 shows the cost distribution; pressed again it changes nothing.
+  if (Multi(v) || (v.m_nShowPanel > 0 && v.m_nPanelTab == 5 && PanelTabKind(v.m_layout, 5) == 2)) return 1;
+  v.m_nPanelTab = 5;
+  SetPanelTabKind(v.m_layout, 5, 2);
+  v.m_nShowPanel = 1;
+  v.ApplyLayout(v.width(), v.height());
+  v.ShowStock(v.m_strCode, true, true);
+  return 1;
+}
+S StateCostDistribution(const V& v, int) {
+  return On(!Multi(v), v.m_nShowPanel > 0 && v.m_nPanelTab == 5 && PanelTabKind(v.m_layout, 5) == 2);
+}
+
 int RunCrossHair(V& v, int, int, R) {
   if (!Multi(v)) v.ToggleCrossHair();
   return 1;
@@ -598,8 +632,9 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_BASIC_QUOTE_FIVE_WINDOWS, ID_BASIC_QUOTE_FIVE_WINDOWS, true, "window count", RunWindows, StateWindows},
     // Modes, axes and tools.
     {ID_KV_SINGLE_STOCK, ID_KV_SINGLE_STOCK, true, "single stock", RunSingleStock, StateSingleStock},
-    // The multi-stock grid has no way in yet: greyed.
-    {ID_KV_MULTI_STOCK, ID_KV_MULTI_STOCK, true, "multi-stock grid", RunNothing, StateOff},
+    {ID_KV_MULTI_STOCK, ID_KV_MULTI_STOCK, true, "multi-stock grid", RunMultiStock, StateMultiStock},
+    {ID_KV_DATA_WINDOW, ID_KV_DATA_WINDOW, true, "data window", RunDataWindow, StateDataWindow},
+    {ID_KV_TICK_TRADES, ID_KV_TICK_TRADES, true, "tick trades", RunTickTrades, StateTickTrades},
     {ID_KV_AXIS_PLAIN, ID_KV_AXIS_PLAIN, true, "axis", RunAxis, StateAxis},
     {ID_KV_AXIS_PERCENT, ID_KV_AXIS_LOG, true, "axis", RunAxis, StateAxis},
     {ID_KV_MENU_AXIS_PLAIN, ID_KV_MENU_AXIS_LOG, false, "axis", RunAxis, StateAxis},
@@ -624,7 +659,7 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_DELETE_SIM_BARS, ID_KV_DELETE_SIM_BARS, true, "delete simulated bars", RunDeleteSimBars, StateDeleteSimBars},
     // Condition indication, cost distribution and parameter optimisation are not built yet.
     {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, true, "condition indication", RunNothing, StateOff},
-    {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, true, "cost distribution", RunNothing, StateOff},
+    {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, true, "cost distribution", RunCostDistribution, StateCostDistribution},
     {ID_NINE_SHOW, ID_NINE_SHOW, true, "ranking", RunRanking, StateOn},
     {ID_KV_SAVE_PICTURE, ID_KV_SAVE_PICTURE, true, "save picture", RunSavePicture, StateOn},
     {ID_PRINT, ID_PRINT_PREVIEW, true, "print", RunPrint, StateOn},
@@ -818,6 +853,7 @@ void CPlimoKlineShowView::ToggleCrossHair() {
     UpdateCursor(false, -1, -1);
   }
   Repaint();
+  ShowFloatingWindows(true);
 }
 
 void CPlimoKlineShowView::LeaveMultiStock() {

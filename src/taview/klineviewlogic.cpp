@@ -31,7 +31,7 @@ KlineLayoutSettings DefaultKlineLayout() {
 }
 
 namespace {
-constexpr size_t kIndexKindsOffset = 268, kPanelKindsOffset = 288;
+constexpr size_t kIndexKindsOffset = 268;
 }  // namespace
 
 int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window) {
@@ -44,18 +44,6 @@ int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window) {
 void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind) {
   if (window < 0 || window >= 5) return;
   std::memcpy(reinterpret_cast<char*>(&s) + kIndexKindsOffset + 4 * window, &kind, 4);
-}
-
-int32_t PanelTabKind(const KlineLayoutSettings& s, int tab) {
-  if (tab < 4 || tab > 6) return 0;
-  int32_t v;
-  std::memcpy(&v, reinterpret_cast<const char*>(&s) + kPanelKindsOffset + 4 * (tab - 4), 4);
-  return v;
-}
-
-void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind) {
-  if (tab < 4 || tab > 6) return;
-  std::memcpy(reinterpret_cast<char*>(&s) + kPanelKindsOffset + 4 * (tab - 4), &kind, 4);
 }
 
 int PanelWidthFromBlock(int32_t stored) { return stored < 50 || stored > 600 ? 172 : stored; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/sidepanelrules.h"
 #include "datastore/records.h"
 
 // Window geometry of one chart mode (minute or K-line).
@@ -23,8 +24,6 @@ KlineLayoutSettings DefaultKlineLayout();
 // kinds (offset 288, tabs 4..6): the block stores them in fields named by their first user.
 int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window);
 void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind);
-int32_t PanelTabKind(const KlineLayoutSettings& s, int tab);  // tab 4..6
-void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind);
 
 // Side-panel width taken from a stored block: out-of-range widths open as 172.
 int PanelWidthFromBlock(int32_t stored);

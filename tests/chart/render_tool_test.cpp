@@ -101,7 +101,7 @@ TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
       {"render kline SH:600000 --chips 1 --capital 1000000 --size 700x400 --out " + png, 0},
       {"render minute SH:600000 --size 700x400", 2},                // no --out
       {"render minute SH:600000 --day 2024011 --size 700x400 --labels", 2},
-      {"render minute SH:600000 --panel 4 --size 700x400 --labels", 2},
+      {"render minute SH:600000 --panel 7 --size 700x400 --labels", 2},
       {"render multi SH:600000,XX:1 --size 700x400 --labels", 2},
       {"render kline SH:600000 --chips 3 --size 700x400 --labels", 2},
   };

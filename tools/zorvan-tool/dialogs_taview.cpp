@@ -17,6 +17,7 @@
 #include "render_dialog.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
+#include "taview/panedialogs.h"
 
 namespace {
 
@@ -142,3 +143,52 @@ ZORVAN_RENDER_DIALOG("chart-period-statistics", "时段统计 over 30 day bars",
 });
 
 }  // namespace
+
+namespace {
+
+// 130 ticks of the day, newest first as the view holds them: a walk round 10.00.
+void FillDayTicks(CPlimoKlineShowView* v) {
+  v->m_tickList.clear();
+  const int32_t open = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 1) + 9 * 3600 + 30 * 60);
+  float volume = 0;
+  for (int i = 0; i < 130; ++i) {
+    TickRecord t{};
+    t.time = open + i * 47;
+    t.price = 10.0f + 0.05f * static_cast<float>((i * 7) % 11) - 0.25f;
+    volume += static_cast<float>(20 + (i * 131) % 900);
+    t.volume = volume;
+    for (int8_t& c : t.priceCodes) c = 127;
+    v->m_tickList.push_front(t);
+  }
+}
+
+}  // namespace
+
+ZORVAN_RENDER_DIALOG("chart-tick-trades", "分笔成交: 130 ticks of the day, following the newest", [](zvtool::DialogFixture& fx) {
+  CPlimoKlineShowView* v = Chart(fx);
+  FillDayTicks(v);
+  auto dlg = std::make_unique<CTickTradeDlg>();
+  dlg->SetView(v);
+  return std::unique_ptr<QWidget>(dlg.release());
+});
+
+ZORVAN_RENDER_DIALOG("chart-data-window", "数据窗口: the day chart's bar under the cross-hair", [](zvtool::DialogFixture& fx) {
+  CPlimoKlineShowView* v = Chart(fx);
+  v->m_bCrossHair = 1;
+  v->Kline()->m_cursorBar = v->m_nBars - 2;
+  auto dlg = std::make_unique<CDataWindowDlg>(v);
+  dlg->resize(148, 12 * dlg->RowHeight());
+  return std::unique_ptr<QWidget>(dlg.release());
+});
+
+ZORVAN_RENDER_DIALOG("chart-flame-settings", "火焰山设置: two lines of set 1", [](zvtool::DialogFixture&) {
+  CChipSettings lines;
+  lines.m_flameLines1.push_back(CFlameLine{5, 0x0000FF});
+  lines.m_flameLines1.push_back(CFlameLine{20, 0x00A5FF});
+  lines.SaveSettings();
+  return std::unique_ptr<QWidget>(new CFlameSetDlg());
+});
+
+ZORVAN_RENDER_DIALOG("chart-flame-add", "增加数据: a new flame line", [](zvtool::DialogFixture&) {
+  return std::unique_ptr<QWidget>(new CFlameAddDlg());
+});

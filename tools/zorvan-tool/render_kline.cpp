@@ -7,10 +7,13 @@
 #include <iostream>
 #include <memory>
 
+#include "chart/sidepanel.h"
+#include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
+#include "datastore/tickdatafile.h"
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "formula/formulalib.h"
@@ -23,7 +26,8 @@ namespace {
 
 const char* kUsage =
     "kline MARKET:CODE [--period 1..8|15|25|35] [--main MA] [--sub VOL,MACD,KDJ] [--bars N] "
-    "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] [--chips 0|1|2 [--capital SHARES]] --size WxH (--out FILE.png | --labels)";
+    "[--adjust none|back|forward] [--overlay MARKET:CODE ...] [--cursor BAR] [--chips 0|1|2 [--capital SHARES]] "
+    "[--panel TAB 0..6 [--kind 0..6]] --size WxH (--out FILE.png | --labels)";
 
 bool ParseInt(const std::string& s, int* v) {
   if (s.empty()) return false;
@@ -54,12 +58,12 @@ void SetSlot(ChartWindowSlot& slot, float ratio, const std::string& name) {
 
 int RenderKline(const zvtool::Args& args) {
   zvtool::Options o = zvtool::ParseOptions(
-      args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out"});
+      args, {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "panel", "kind", "size", "out"});
   std::string code;
   int kind = 0;
   if (o.words.size() != 1 || !zvtool::ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
   for (const auto& opt : o.options) {
-    static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "size", "out", "labels"};
+    static const char* known[] = {"period", "main", "sub", "bars", "adjust", "overlay", "cursor", "chips", "capital", "panel", "kind", "size", "out", "labels"};
     bool ok = false;
     for (const char* k : known) ok |= opt.first == k;
     if (!ok) return zvtool::Usage("render " + std::string(kUsage));
@@ -79,8 +83,13 @@ int RenderKline(const zvtool::Args& args) {
       (o.Has("cursor") && !ParseInt(o.Get("cursor"), &cursor)) ||
       (adjust != "none" && adjust != "back" && adjust != "forward") || (!labels && o.Get("out").empty()))
     return zvtool::Usage("render " + std::string(kUsage));
+  int panelTab = -1, panelKind = -1;
+  if ((o.Has("panel") && (!ParseInt(o.Get("panel"), &panelTab) || panelTab < 0 || panelTab > 6)) ||
+      (o.Has("kind") && (!o.Has("panel") || !ParseInt(o.Get("kind"), &panelKind) || panelKind < 0 || panelKind > 6)))
+    return zvtool::Usage("render " + std::string(kUsage));
   const std::string chips = o.Get("chips");
-  if (o.Has("chips") && chips != "0" && chips != "1" && chips != "2") return zvtool::Usage("render " + std::string(kUsage));
+  if ((o.Has("chips") && chips != "0" && chips != "1" && chips != "2") || (o.Has("chips") && o.Has("panel")))
+    return zvtool::Usage("render " + std::string(kUsage));
   std::vector<std::pair<std::string, int>> overlays;
   for (const std::string& s : o.GetAll("overlay")) {
     std::string c;
@@ -94,6 +103,7 @@ int RenderKline(const zvtool::Args& args) {
   CPlimoDoc doc;
   g_pMainDoc = &doc;
   doc.ReadSettings();
+  doc.LoadTradeTimes();
   doc.m_sysCfg.params.backwardChuquan = adjust == "forward" ? 1 : 0;
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
@@ -112,7 +122,16 @@ int RenderKline(const zvtool::Args& args) {
   const float subRatio = windows > 1 ? 0.45f / (windows - 1) : 0;
   SetSlot(view.m_layout.klineSlots[0], windows > 1 ? 0.55f : 1.0f, o.Get("main", "MA"));
   for (int w = 1; w < windows; ++w) SetSlot(view.m_layout.klineSlots[w], subRatio, subs[static_cast<size_t>(w - 1)]);
-  if (!chips.empty()) {
+  if (panelTab >= 0) {
+    // The view's side panel with the tab chosen (its kinds as a new view has them).
+    SetPanelTabKind(view.m_layout, 4, 0);
+    SetPanelTabKind(view.m_layout, 5, 2);
+    if (panelKind >= 0) SetPanelTabKind(view.m_layout, panelTab == 5 ? 5 : 4, panelKind);
+    if (panelKind >= 0 && panelTab < 4) panelTab = 4;
+    view.m_panelTab = panelTab;
+    view.m_tickScroll = -1;
+  }
+  if (!chips.empty() || panelTab >= 0) {
     // The chip panel stands right of the chart.
     view.m_panelShown = 1;
     view.m_panelWidth = std::clamp(view.m_layout.sidePanelWidth, 50, 600);
@@ -122,6 +141,20 @@ int RenderKline(const zvtool::Args& args) {
   }
 
   auto chart = std::make_unique<CVekKlineShowKline>(&view, &doc);
+  // The side panel's first tabs and its quote come from the minute chart over the live ticks.
+  std::unique_ptr<CTickDataFile> ticks;
+  std::unique_ptr<CVekKlineMin1> minute;
+  std::unique_ptr<CVekKlineMoveChenben> chenben;
+  if (panelTab >= 0) {
+    ticks.reset(OpenTickFile("", GetMarketOfKind(kind) == MARKET_SH, true));
+    minute = std::make_unique<CVekKlineMin1>(&view, &doc);
+    minute->SetTickFile(ticks.get());
+    view.m_pMin1 = minute.get();
+    chenben = std::make_unique<CVekKlineMoveChenben>(chart.get(), &view, &doc);
+    if (chenben->m_flameLines1.empty() && chenben->m_flameLines2.empty())
+      chenben->m_flameLines1 = chenben->m_flameLines2 = {{5, 0x0000FF}, {20, 0x00A5FF}, {60, 0x00FFFF}};
+    view.m_pChenben = chenben.get();
+  }
   if (bars > 0) chart->m_visibleBars = bars;
   chart->LoadKline(code, kind, view.m_pBars, -1, -1);
   chart->LoadChuquanList(code, kind);
@@ -135,6 +168,8 @@ int RenderKline(const zvtool::Args& args) {
 
   std::vector<std::string> texts;
   if (labels) chart->SetTextLog(&texts);
+  if (labels && minute) minute->SetTextLog(&texts);
+  if (labels && chenben) chenben->SetTextLog(&texts);
   QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
   chart->DrawChart(painter);
@@ -189,7 +224,20 @@ int RenderKline(const zvtool::Args& args) {
     view.FillBackground(painter, QRect(QPoint(r.right() - view.m_panelWidth + 1, 0), QPoint(r.right(), height - 1)));
     panel.DrawChenben(painter);
   }
+  if (panelTab >= 0) {
+    if (minute) minute->CalcMinuteData();
+    chart->m_curWindow = 0;
+    chart->SetSubWindowRect(0);
+    const int bar = std::clamp(chart->m_cursorBar, 0, std::max(0, view.m_barCount - 1));
+    view.m_mousePoint = QPoint(view.m_plotWidth / 2,
+                               view.m_barCount > 0 ? chart->ValueToY(view.m_pBars[static_cast<size_t>(bar)].close) : 0);
+    CSidePanelPainter(view, *chart).DrawSidePanel(painter, view.m_panelTab, false);
+    if (!PeriodContext().FindStock(view.m_stockCode, view.m_stockKind))
+      std::cerr << "zorvan-tool render kline: " << code << " is not in the stock table: the quote table is empty\n";
+  }
   painter.end();
+  view.m_pMin1 = nullptr;
+  view.m_pChenben = nullptr;
   CloseKlineFiles();
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <memory>
 
+#include "chart/sidepanel.h"
 #include "chart/vekklinemin1.h"
+#include "chart/vekklinemovechenben.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/localcal.h"
@@ -24,7 +26,8 @@
 
 namespace {
 
-const char* kUsage = "minute MARKET:CODE [--day YYYYMMDD] [--windows 1..5] [--panel 0..3] --size WxH (--out FILE.png | --labels)";
+const char* kUsage =
+    "minute MARKET:CODE [--day YYYYMMDD] [--windows 1..5] [--panel TAB 0..6 [--kind 0..6]] --size WxH (--out FILE.png | --labels)";
 
 // The store's table, with the shown stock's record rebuilt from a history day's ticks: that
 // day's prices and volumes, and the previous close from the day bars.
@@ -68,23 +71,26 @@ void BuildHistoryRecord(HistoryDayContext& ctx, const TickList& ticks, int32_t d
 }
 
 int RenderMinute(const zvtool::Args& args) {
-  zvtool::Options o = zvtool::ParseOptions(args, {"day", "windows", "panel", "size", "out"});
+  zvtool::Options o = zvtool::ParseOptions(args, {"day", "windows", "panel", "kind", "size", "out"});
   std::string code;
   int kind = 0, width = 0, height = 0;
   if (o.words.size() != 1 || !zvtool::ParseStock(o.words[0], &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
   for (const auto& opt : o.options)
-    if (opt.first != "day" && opt.first != "windows" && opt.first != "panel" && opt.first != "size" && opt.first != "out" && opt.first != "labels")
+    if (opt.first != "day" && opt.first != "windows" && opt.first != "panel" && opt.first != "kind" && opt.first != "size" &&
+        opt.first != "out" && opt.first != "labels")
       return zvtool::Usage("render " + std::string(kUsage));
   const bool labels = o.Has("labels");
   const std::string day = o.Get("day");
   const int windows = std::atoi(o.Get("windows", "3").c_str());
-  const int panel = o.Has("panel") ? std::atoi(o.Get("panel").c_str()) : -1;
+  int panel = o.Has("panel") ? std::atoi(o.Get("panel").c_str()) : -1;
+  const int panelKind = o.Has("kind") ? std::atoi(o.Get("kind").c_str()) : -1;
   if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 200 || height < 150 || width > 10000 ||
       height > 10000) {
     std::cerr << "zorvan-tool render minute: --size WxH (200x150 to 10000x10000)\n";
     return 2;
   }
-  if (windows < 1 || windows > 5 || (o.Has("panel") && (panel < 0 || panel > 3)) || (!labels && o.Get("out").empty()) ||
+  if (windows < 1 || windows > 5 || (o.Has("panel") && (panel < 0 || panel > 6)) ||
+      (o.Has("kind") && (!o.Has("panel") || panelKind < 0 || panelKind > 6)) || (!labels && o.Get("out").empty()) ||
       (!day.empty() && (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos)))
     return zvtool::Usage("render " + std::string(kUsage));
 
@@ -109,8 +115,11 @@ int RenderMinute(const zvtool::Args& args) {
   if (panel >= 0) {
     // The side panel's tab right of the chart, under its quote rows.
     view.m_panelShown = 1;
+    SetPanelTabKind(view.m_layout, 4, 0);
+    SetPanelTabKind(view.m_layout, 5, 2);
+    if (panelKind >= 0) SetPanelTabKind(view.m_layout, panel == 5 ? 5 : 4, panelKind);
+    if (panelKind >= 0 && panel < 4) panel = 4;
     view.m_panelTab = panel;
-    view.m_quoteRows = 4;
     view.SetClientSize(width - view.m_panelWidth, height);
     view.m_clientWidth = width;
   } else {
@@ -149,11 +158,14 @@ int RenderMinute(const zvtool::Args& args) {
   const bool found = PeriodContext().FindStock(code, kind) != nullptr;
   chart.DrawMinuteChart(painter);
   if (panel >= 0) {
+    // The cost distribution of the side panel reads the day bars of a K-line chart.
+    CVekKlineMoveChenben chenben(&chart, &view, &doc);
+    view.m_pChenben = &chenben;
+    if (labels) chenben.SetTextLog(&texts);
     const int right = view.PanelRight();
     view.FillBackground(painter, QRect(QPoint(right - view.m_panelWidth + 1, 0), QPoint(right, height - 1)));
-    if (panel <= 1) chart.DrawTickPanel(painter, view.m_tickScroll, static_cast<uint8_t>(panel));
-    else if (panel == 2) chart.DrawPanelIndicator(painter, 0, 0);
-    else chart.DrawPanelTrend(painter);
+    CSidePanelPainter(view, chart).DrawSidePanel(painter, panel, false);
+    view.m_pChenben = nullptr;
   }
   painter.end();
   view.m_pMin1 = nullptr;

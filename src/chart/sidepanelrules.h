@@ -1,0 +1,66 @@
+#pragma once
+// Rules of the side panel that need no pixels: what a tab shows, which tab a click hits, the
+// content kinds kept in the layout block and the finance list's lines.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datastore/records.h"
+
+// The content kinds of tabs 4..6 live in the layout block at offset 288.
+int32_t PanelTabKind(const KlineLayoutSettings& s, int tab);  // tab 4..6
+void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind);
+
+// Captions of the content kinds of the switchable tabs 4 and 5 (UTF-8).
+extern const char* const kSidePanelTabCaptions[7];
+// Caption of tab 0..6 (UTF-8): 细 价 指 势, the kinds' captions of tabs 4 and 5, none for 6.
+std::string PanelTabCaption(int tab, const KlineLayoutSettings& layout);
+
+enum class PanelContent {
+  Nothing,
+  Ticks,            // the day's trade ticks
+  PriceTable,       // volume at each price
+  MinuteIndicator,  // the market index, scaled into the panel
+  Trend,            // the stock's small intraday trend
+  Finance,          // the financial items
+  FinanceBlank,     // 财 for an index code: the panel above the strip is blanked
+  QueueAtMouse,     // bid and ask queues at the mouse
+  Chenben,          // the moving cost distribution
+  ChipPanel,        // chip view mode `chipMode`
+  Indicator,        // the side-panel indicator (price profiles)
+  PickEval,         // the stock-picking evaluation report
+};
+
+// What the panel draws for a tab, the content kind of that tab (tabs 4..6) and the code.
+struct SidePanelPlan {
+  bool quoteTable = true;   // the quote or index table is drawn at the top
+  PanelContent content = PanelContent::Nothing;
+  int chipMode = 0;         // ChipPanel: 1..3
+  bool clearWhole = false;  // the whole panel is cleared before the content
+  bool scrollBar = false;   // the list's scroll bar shows
+};
+SidePanelPlan PlanSidePanel(int tab, int kind, bool indexCode);
+
+// The tab a click at x on the strip selects; -1 when nothing happens (no panel, the empty
+// seventh tab, a point outside the panel).
+int PanelTabAt(int x, int clientRight, int panelWidth);
+
+// One entry of the finance list (texts UTF-8).
+struct FinanceLine {
+  std::string label;
+  std::string value;
+};
+// The finance list from its first line (negative: 0) for `lines` lines: the fixed order of
+// the items with the price-earnings line before the third entry while it is in view.
+std::vector<FinanceLine> FinanceLines(const float items[33], float prevClose, int first, int lines);
+// The finance items' order (indexes into the 33 items) and the label of item k (UTF-8).
+extern const int kFinanceOrder[29];
+const char* FinanceItemLabel(int item);
+// The odd stripe: each component of the background moved by 20, up unless that passes 255.
+uint32_t FinanceStripeColour(uint32_t colorref);
+
+// The longest prefix of a GBK text, cut at a character boundary, that `measure` (pixels of a
+// GBK text) says fits into width; the whole text when it fits.
+std::string CutGbkToWidth(const std::string& gbk, int width, const std::function<int(const std::string&)>& measure);
+
