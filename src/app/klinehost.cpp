@@ -18,7 +18,35 @@
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/userprofile.h"
+#include "platform/services.h"
 #include "taview/klinecommands.h"
+#include "taview/klineshowview.h"
+#include "taview/panedialogs.h"
+
+CFrameKlineHost::CFrameKlineHost(CMainFrame& frame) : m_frame(frame) { SetMultiStockLink(&m_multiStockLink); }
+
+CFrameKlineHost::~CFrameKlineHost() {
+  if (MultiStockLink() == &m_multiStockLink) SetMultiStockLink(nullptr);
+}
+
+void CFrameMultiStockLink::SubscribeStock(const char* entry, int length, int flag) {
+  if (!m_frame.Connected() || length <= 0) return;
+  StockCodeEntry e{};
+  std::memcpy(e.text, entry, std::min(static_cast<size_t>(length), sizeof e.text));
+  m_frame.Session()->SubscribeStock(e, flag);
+}
+
+void CFrameMultiStockLink::RequestKline(const std::string& code, int kind, int flag) {
+  if (!m_frame.Connected()) return;
+  const int32_t now = static_cast<int32_t>(zv::Clock().Now());
+  // Day periods ask for the last 150 days, minute periods for 12 days of five-minute bars.
+  m_frame.Session()->RequestKline(code, kind, 0, now - (flag == 0 ? 150 : 12) * 86400, 0, flag);
+}
+
+void CFrameKlineHost::RefreshTickTrades() {
+  for (CPlimoKlineShowView* v : m_frame.Stores().Doc().m_klineViews)
+    if (CTickTradeDlg* d = v->TickTradeDialog()) d->Refresh();
+}
 
 void CFrameKlineHost::SubscribeStock(const std::string& key, int remove) {
   if (!m_frame.Connected()) return;

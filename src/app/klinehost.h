@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "chart/multistock.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klineviewlogic.h"
 
@@ -13,9 +14,24 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+// The multi-stock grid's subscriptions and bar requests go out on the frame's quote session.
+class CFrameMultiStockLink : public IMultiStockLink {
+ public:
+  explicit CFrameMultiStockLink(CMainFrame& frame) : m_frame(frame) {}
+  void SubscribeStock(const char* entry, int length, int flag) override;
+  void RequestKline(const std::string& code, int kind, int flag) override;
+
+ private:
+  CMainFrame& m_frame;
+};
+
 class CFrameKlineHost : public IKlineViewHost {
  public:
-  explicit CFrameKlineHost(CMainFrame& frame) : m_frame(frame) {}
+  // Installs the grid's link for the frame's life.
+  explicit CFrameKlineHost(CMainFrame& frame);
+  ~CFrameKlineHost() override;
+  // The tick trades windows of the chart views follow new ticks.
+  void RefreshTickTrades();
   void SubscribeStock(const std::string& key, int remove) override;
   void RequestMinuteData(const std::string& code, int kind) override;
   void RequestKline(const std::string& code, int kind, int32_t start, int32_t end, int period) override;
@@ -58,6 +74,7 @@ class CFrameKlineHost : public IKlineViewHost {
 
  private:
   CMainFrame& m_frame;
+  CFrameMultiStockLink m_multiStockLink{m_frame};
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
   QMenuBar* m_bar = nullptr;
   std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar

@@ -142,6 +142,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   KlineViewInfo FirstKlineView() override;
   void KlineShowStock(const std::string& code) override;
   void KlineRedraw() override;
+  void RefreshTickTrade() override;
   void KlineAnswered(const std::string& code) override;
   bool HasHisMinuteDialog() override;
   void SetHisMinuteData(HisMinuteData data) override;

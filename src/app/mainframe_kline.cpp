@@ -4,10 +4,13 @@
 
 #include "app/mainframe.h"
 #include "app/messages.h"
+#include "platform/userprofile.h"
 #include "quoteboard/reportview.h"
 #include "taview/klineshowview.h"
 
 QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
+  // The grid of nine stocks is the user's choice, kept in the profile (else four).
+  doc.m_multiStock9 = zv::GetProfileString("PLIMO", "NineStocks", "0") == "1" ? 1 : 0;
   auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get());
   return view;
 }
@@ -60,6 +63,8 @@ void CMainFrame::KlineShowStock(const std::string& code) {
 void CMainFrame::KlineRedraw() {
   if (CPlimoKlineShowView* view = FirstChartView()) view->Repaint();
 }
+
+void CMainFrame::RefreshTickTrade() { m_klineHost->RefreshTickTrades(); }
 
 void CMainFrame::KlineAnswered(const std::string& code) { HistorySlot().OnAnswer(code); }
 

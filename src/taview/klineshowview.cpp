@@ -1049,6 +1049,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
         m_pKline->m_dataChanged = 1;
         RepaintForTrade();
       }
+      if (CTickTradeDlg* d = TickTradeDialog(); d && d->IsAtEnd()) d->Refresh();
       break;
     }
     case 1:

@@ -1,0 +1,488 @@
+// The side panel: its rules in tables, its drawing through the chart's text log, the tab
+// strip's clicks, the multi-stock grid, and the small windows beside the chart.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "chart/multistock.h"
+#include "chart/sidepanel.h"
+#include "chart/vekklinemovechenben.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "taview/panedialogs.h"
+#include "view_fixture.h"
+
+namespace taviewtest {
+namespace {
+
+TEST(SidePanelRules, WhatEachTabDraws) {
+  using C = PanelContent;
+  const struct {
+    int tab, kind;
+    bool index;
+    bool quote;
+    C content;
+    int chip;
+    bool clear, bar;
+  } cases[] = {
+      {0, 0, false, true, C::Ticks, 0, false, true},
+      {1, 0, false, true, C::PriceTable, 0, false, true},
+      {0, 0, true, true, C::Ticks, 0, false, false},  // an index's lists have no bar
+      {2, 0, false, true, C::MinuteIndicator, 0, false, false},
+      {3, 0, false, true, C::Trend, 0, false, false},
+      {2, 0, true, true, C::Nothing, 0, false, false},  // nothing below an index table
+      {3, 0, true, true, C::Nothing, 0, false, false},
+      {4, 0, false, true, C::Finance, 0, false, true},
+      {4, 0, true, true, C::FinanceBlank, 0, false, false},
+      {5, 1, false, false, C::QueueAtMouse, 0, true, false},
+      {5, 1, true, true, C::QueueAtMouse, 0, false, false},  // drawn over the index table
+      {5, 2, false, false, C::Chenben, 0, true, false},
+      {4, 3, false, false, C::ChipPanel, 1, true, false},
+      {4, 5, false, false, C::ChipPanel, 3, true, false},
+      {4, 6, false, false, C::Indicator, 0, true, false},
+      {4, 6, true, true, C::Nothing, 0, false, false},  // the painter is for stocks only
+      {5, 7, false, false, C::Nothing, 0, false, false},
+      {6, 0, false, true, C::PickEval, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    const SidePanelPlan p = PlanSidePanel(c.tab, c.kind, c.index);
+    SCOPED_TRACE(testing::Message() << "tab " << c.tab << " kind " << c.kind << " index " << c.index);
+    EXPECT_EQ(p.quoteTable, c.quote);
+    EXPECT_EQ(p.content, c.content);
+    EXPECT_EQ(p.chipMode, c.chip);
+    EXPECT_EQ(p.clearWhole, c.clear);
+    EXPECT_EQ(p.scrollBar, c.bar);
+  }
+}
+
+TEST(SidePanelRules, TabHitAcrossTheStrip) {
+  // A panel 172 wide at the right of a 1000-pixel client: seven tabs of 24.57 pixels.
+  const struct {
+    int x, right, width, tab;
+  } cases[] = {
+      {828, 1000, 172, 0},  {852, 1000, 172, 0}, {853, 1000, 172, 1}, {950, 1000, 172, 4},
+      {975, 1000, 172, 5},  {976, 1000, 172, -1},  // the seventh tab has no caption
+      {999, 1000, 172, -1}, {827, 1000, 172, -1},  // left of the panel
+      {900, 1000, 0, -1},                          // no panel
+  };
+  for (const auto& c : cases) EXPECT_EQ(PanelTabAt(c.x, c.right, c.width), c.tab) << c.x;
+}
+
+TEST(SidePanelRules, TabCaptionsFollowTheKinds) {
+  KlineLayoutSettings s{};
+  SetPanelTabKind(s, 4, 0);
+  SetPanelTabKind(s, 5, 2);
+  const char* expected[] = {"细", "价", "指", "势", "财", "成", ""};
+  for (int t = 0; t < 7; ++t) EXPECT_EQ(PanelTabCaption(t, s), expected[t]);
+  SetPanelTabKind(s, 5, 6);
+  EXPECT_EQ(PanelTabCaption(5, s), "扇");
+  SetPanelTabKind(s, 4, 9);  // out of the table: no caption
+  EXPECT_EQ(PanelTabCaption(4, s), "");
+  // The kinds live in the layout block at offset 288, one int32 per tab.
+  int32_t raw = 0;
+  std::memcpy(&raw, reinterpret_cast<const char*>(&s) + 292, 4);
+  EXPECT_EQ(raw, 6);
+}
+
+TEST(SidePanelRules, FinanceOrderWithThePriceEarningsLine) {
+  float items[33] = {};
+  for (int k = 0; k < 33; ++k) items[k] = static_cast<float>(k) + 0.5f;
+  items[29] = 0.5f;  // earnings per share
+  auto labels = [&](int first, int lines, float prev = 10) {
+    std::vector<std::string> out;
+    for (const FinanceLine& l : FinanceLines(items, prev, first, lines)) out.push_back(l.label);
+    return out;
+  };
+  const std::vector<std::string> top = {"总股本(万股):", "流通A股(万股):", "市盈率:", "每股净值(元):", "每股收益(元):"};
+  EXPECT_EQ(labels(0, 5), top);
+  EXPECT_EQ(labels(-1, 5), top);  // after a tab click
+  EXPECT_EQ(labels(2, 2), (std::vector<std::string>{"市盈率:", "每股净值(元):"}));
+  EXPECT_EQ(labels(3, 2), (std::vector<std::string>{"每股收益(元):", "每股公积金(元):"}));
+  // With the line inserted the list has 30 entries from the top, 29 - first from line 3 on.
+  EXPECT_EQ(labels(0, 40).size(), 30u);
+  EXPECT_EQ(labels(3, 40).size(), 26u);
+  EXPECT_EQ(labels(28, 5), (std::vector<std::string>{"每股净资产(元):"}));
+  EXPECT_TRUE(labels(29, 5).empty());  // past the last entry
+  const std::vector<FinanceLine> l = FinanceLines(items, 10, 0, 3);
+  EXPECT_EQ(l[0].value, "0.50");
+  EXPECT_EQ(l[2].value, "20.00");  // 10 / 0.5
+  items[29] = -2;
+  EXPECT_EQ(FinanceLines(items, 10, 2, 1)[0].value, "-5.00");
+  items[29] = 0;
+  EXPECT_EQ(FinanceLines(items, 10, 2, 1)[0].value, "");
+  items[29] = 1;
+  EXPECT_EQ(FinanceLines(items, 0, 2, 1)[0].value, "");  // a ratio of 0 shows nothing
+}
+
+TEST(SidePanelRules, StripeColourAndCharacterBoundaryCut) {
+  const struct {
+    uint32_t in, out;
+  } colours[] = {
+      {0x00800AFA, 0x00941EE6},  // RGB(250, 10, 128) -> RGB(230, 30, 148)
+      {0x00000000, 0x00141414},
+      {0x00FFFFFF, 0x00EBEBEB},
+      {0x00EB0000, 0x00FF1414},  // 235 + 20 = 255 still goes up
+  };
+  for (const auto& c : colours) EXPECT_EQ(FinanceStripeColour(c.in), c.out) << std::hex << c.in;
+  // A text measured one pixel per byte: a cut never leaves half a double-byte character.
+  const std::string gbk = "AB" + zv::Utf8ToGbk("浦发银行");
+  auto bytes = [](const std::string& t) { return static_cast<int>(t.size()); };
+  const struct {
+    int width;
+    std::string expected;
+  } cuts[] = {{100, gbk}, {2, "AB"}, {3, "AB"}, {4, "AB" + zv::Utf8ToGbk("浦")}, {5, "AB" + zv::Utf8ToGbk("浦")},
+              {1, "A"}, {0, ""}};
+  for (const auto& c : cuts) EXPECT_EQ(CutGbkToWidth(gbk, c.width, bytes), c.expected) << c.width;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing through the view, read from the chart's text log
+
+class SidePanelView : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    StockRecord* s = nullptr;
+    doc.m_stockData.FindStock("600000", s, KIND_SH_A);
+    ASSERT_TRUE(s);
+    s->prevClose = 10;
+    s->open = 10.1f;
+    s->high = 10.5f;
+    s->low = 9.9f;
+    s->price = 10.2f;
+    s->volume = 123456;
+    s->curVolume = 300;
+    s->amount = 123456789;
+    s->totalBidVolume = 300;
+    s->totalAskVolume = 100;
+    s->ask[0] = {10.21f, 50};
+    s->bid[0] = {10.2f, 80};
+    s->tradeDirection = 1;
+    BaseInfoRecord* info = nullptr;
+    ASSERT_TRUE(doc.m_stockData.BaseInfo().FindOrCreate("600000", KIND_SH_A, info));
+    for (int k = 0; k < 33; ++k) info->finance[k] = static_cast<float>(k + 1);
+    info->finance[29] = 0.4f;
+    doc.m_stockData.LinkBaseInfo();
+  }
+  // The texts one drawing of the panel with tab `tab` wrote.
+  std::vector<std::string> PanelTexts(CPlimoKlineShowView* v, int tab) {
+    std::vector<std::string> texts;
+    v->Kline()->SetTextLog(&texts);
+    v->Minute()->SetTextLog(&texts);
+    QImage image(v->size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    v->DrawSidePanel(p, tab, true);
+    v->Kline()->SetTextLog(nullptr);
+    v->Minute()->SetTextLog(nullptr);
+    return texts;
+  }
+  static bool Has(const std::vector<std::string>& t, const std::string& s) {
+    return std::find(t.begin(), t.end(), s) != t.end();
+  }
+};
+
+TEST_F(SidePanelView, EachTabShowsItsContent) {
+  CPlimoKlineShowView* v = Open();
+  // Tab 0: the quote table above the tick list, with the strip's captions.
+  std::vector<std::string> t = PanelTexts(v, 0);
+  for (const char* s : {"卖五", "买五", "最新", "委比", "50%", "细", "价", "指", "势", "财", "成", "10.20"})
+    EXPECT_TRUE(Has(t, s)) << s;
+  EXPECT_TRUE(Has(t, "成交额    1.2亿")) << "amount of 123,456,789 yuan";
+  EXPECT_TRUE(Has(t, "  12.3万")) << "total volume from 100,000 hands on";
+  EXPECT_EQ(v->m_nShowPanel, 1);
+  // Tab 4 (财): the finance list from its first line, the price-earnings line third.
+  v->m_nTickListTop = -1;
+  t = PanelTexts(v, 4);
+  EXPECT_TRUE(Has(t, "总股本(万股):"));
+  EXPECT_TRUE(Has(t, "市盈率:"));
+  EXPECT_TRUE(Has(t, "25.00"));  // previous close 10 / 0.4
+  EXPECT_TRUE(Has(t, "卖五"));   // the quote table stays above the list
+  // Tab 5 (成) for a stock: the panel from the top, no quote table.
+  t = PanelTexts(v, 5);
+  EXPECT_FALSE(Has(t, "卖五"));
+  EXPECT_EQ(v->m_nPanelTab, 5);
+}
+
+TEST_F(SidePanelView, AnIndexShowsTheIndexTableAndBlanksTheFinanceList) {
+  doc.m_curStockCode = "1A0001";
+  doc.m_curStockKind = KIND_SH_INDEX;
+  StockRecord* s = nullptr;
+  doc.m_stockData.FindStock("1A0001", s, KIND_SH_INDEX);
+  ASSERT_TRUE(s);
+  s->prevClose = 3000;
+  s->price = 3030;
+  doc.m_stockData.Breadth().rising[0][0] = 400;
+  doc.m_stockData.Breadth().rising[0][2] = 7;
+  doc.m_stockData.Breadth().amount[0][0] = 2.5e9f;
+  CPlimoKlineShowView* v = Open();
+  std::vector<std::string> t = PanelTexts(v, 2);
+  EXPECT_EQ(v->m_nShowPanel, 2);
+  for (const char* s2 : {"最新指数", "上海证券交易所", "上涨家数", "407", "分类", "A股", "25.00", "400"})
+    EXPECT_TRUE(Has(t, s2)) << s2;
+  EXPECT_FALSE(Has(t, "卖五"));
+  t = PanelTexts(v, 4);
+  EXPECT_FALSE(Has(t, "总股本(万股):"));
+}
+
+TEST_F(SidePanelView, TabClicksSelectAndRestartTheLists) {
+  CPlimoKlineShowView* v = Open();
+  const int X = v->width() - v->m_nPanelWidth;
+  // The middle of tab t: x - X = (2t + 1) W / 14.
+  auto mid = [&](int t) { return X + (2 * t + 1) * v->m_nPanelWidth / 14; };
+  v->m_nTickListTop = 12;
+  v->SelectPanelTab(mid(5), v->height() - 5);
+  EXPECT_EQ(v->m_nPanelTab, 5);
+  EXPECT_EQ(v->m_nTickListTop, -1);
+  v->SelectPanelTab(mid(6), v->height() - 5);  // the empty seventh tab
+  EXPECT_EQ(v->m_nPanelTab, 5);
+  // Through the mouse: a press on the strip is region 37.
+  QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(mid(1), v->height() - 8));
+  EXPECT_EQ(v->m_nPanelTab, 1);
+  // The tab key steps through all seven, the seventh too.
+  v->m_nPanelTab = 5;
+  v->CyclePanelTab(1);
+  EXPECT_EQ(v->m_nPanelTab, 6);
+  v->CyclePanelTab(1);
+  EXPECT_EQ(v->m_nPanelTab, 0);
+}
+
+TEST_F(SidePanelView, TheCostDistributionCommandIsIdempotent) {
+  CPlimoKlineShowView* v = Open();
+  v->m_nShowPanel = 0;
+  EXPECT_TRUE(v->CommandState(ID_KV_COST_DISTRIBUTION).enabled);
+  v->DoCommand(ID_KV_COST_DISTRIBUTION);
+  EXPECT_EQ(v->m_nPanelTab, 5);
+  EXPECT_EQ(PanelTabKind(v->m_layout, 5), 2);
+  EXPECT_EQ(v->m_nShowPanel, 1);
+  EXPECT_TRUE(v->CommandState(ID_KV_COST_DISTRIBUTION).checked);
+  v->ComposePicture();
+  // Pressed again: no new layout, no new stock, not even a paint.
+  v->DoCommand(ID_KV_COST_DISTRIBUTION);
+  EXPECT_FALSE(v->PictureStale());
+  EXPECT_EQ(v->m_nPanelTab, 5);
+}
+
+// ---------------------------------------------------------------------------------------
+// The multi-stock grid
+
+struct CountingLink : IMultiStockLink {
+  std::vector<std::string> subscribed, ended, requested;
+  void SubscribeStock(const char* entry, int length, int flag) override {
+    (flag ? ended : subscribed).push_back(std::string(entry, static_cast<size_t>(length)).c_str());
+  }
+  void RequestKline(const std::string& code, int, int) override { requested.push_back(code); }
+};
+
+TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
+  for (const char* code : {"600010", "600011", "600012", "600013", "600015", "600016"})
+    doc.m_stockData.AddOrRenameStock(code, "B", "", KIND_SH_A);
+  doc.m_multiStock9 = 1;
+  CountingLink link;
+  SetMultiStockLink(&link);
+  CStockSubscriptions::Instance().Clear();
+  CPlimoKlineShowView* v = Open();
+  EXPECT_TRUE(v->CommandState(ID_KV_MULTI_STOCK).enabled);
+  v->DoCommand(ID_KV_MULTI_STOCK);
+  EXPECT_TRUE(v->CommandState(ID_KV_MULTI_STOCK).checked);
+  ASSERT_EQ(v->m_multiStocks.size(), 9u);
+  EXPECT_EQ(v->m_multiStocks[0].first, "600000");  // from the shown stock on
+  v->ComposePicture();
+  EXPECT_EQ(link.subscribed.size(), 9u);
+  EXPECT_EQ(link.subscribed[0], "SH600000");
+  EXPECT_EQ(link.requested.size(), 9u);  // each cell's own bars
+  // Drawn again without a change: nothing more is sent.
+  v->Repaint();
+  v->ComposePicture();
+  EXPECT_EQ(link.subscribed.size(), 9u);
+  EXPECT_TRUE(link.ended.empty());
+  // A new quote redraws the grid (the single chart ignores it while the grid shows).
+  const int pictures = v->m_pictures;
+  v->OnKlineRefresh(1);
+  EXPECT_TRUE(v->PictureStale());
+  v->ComposePicture();
+  EXPECT_EQ(v->m_pictures, pictures + 1);
+  // A double click on the second cell shows that stock alone.
+  QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() / 3 + 10, 10));
+  EXPECT_EQ(v->m_bMultiStock, 0);
+  EXPECT_EQ(v->m_strCode, v->m_multiStocks[1].first);
+  SetMultiStockLink(nullptr);
+  CStockSubscriptions::Instance().Clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Tick trades and the data window
+
+TEST(TickTable, PagingFollowsTheNewestInWholeColumns) {
+  const struct {
+    int count, rows, cols, requested, offset;
+  } offsets[] = {
+      {23, 5, 2, -1, 15},  // ticks 15..19 and 20..22
+      {10, 5, 2, -1, 0},   {11, 5, 2, -1, 5}, {0, 5, 2, -1, 0}, {23, 5, 2, 10, 10},
+      {23, 0, 2, -1, 0},   // a window too low for a row
+  };
+  for (const auto& o : offsets)
+    EXPECT_EQ(TickTableOffset(o.count, o.rows, o.cols, o.requested), o.offset) << o.count << " " << o.rows;
+  EXPECT_EQ(TickTableUp(15, 5), 10);
+  EXPECT_EQ(TickTableUp(3, 5), 0);
+  EXPECT_TRUE(TickTableAtEnd(10, 23, 5, 2));  // 10 / 5 >= 23 / 5 - 2
+  EXPECT_EQ(TickTableDown(10, 23, 5, 2), -1);
+  EXPECT_FALSE(TickTableAtEnd(5, 40, 5, 2));
+  EXPECT_EQ(TickTableDown(5, 40, 5, 2), 10);
+}
+
+TEST(DataWindowRows, FormatsAndColours) {
+  KlineDataInput k;
+  k.time = "2024/03/01";
+  k.bar.open = 10;
+  k.bar.high = 11;
+  k.bar.low = 9.5f;
+  k.bar.close = 10.5f;
+  k.bar.volume = 123456;
+  k.bar.amount = 15e8f;
+  std::vector<DataWindowRow> r = KlineDataRows(k);  // the first bar
+  ASSERT_EQ(r.size(), 12u);
+  EXPECT_EQ(r[2].label, "开盘");
+  EXPECT_EQ(DataWindowColourSlot(r[2]), 14);  // nothing before it: flat
+  EXPECT_EQ(r[6].value, "12.3万");
+  EXPECT_EQ(r[7].value, "15.0亿");
+  EXPECT_EQ(r[8].value, "");  // 涨跌幅
+  EXPECT_EQ(r[9].value, "");  // 振幅
+  EXPECT_EQ(r[11].value, "");  // no capital: no turnover
+  k.hasPrevious = true;
+  k.prevClose = 10;
+  k.capital = 1000000;
+  r = KlineDataRows(k);
+  EXPECT_EQ(r[8].value, "5.00%");
+  EXPECT_EQ(DataWindowColourSlot(r[8]), 13);
+  EXPECT_EQ(DataWindowColourSlot(r[4]), 15);  // low below the previous close
+  EXPECT_EQ(r[9].value, "15.00%");
+  EXPECT_EQ(r[11].value, "12.346");
+  const struct {
+    bool present;
+    float v;
+    const char* text;
+  } mouse[] = {{true, 2500000.7f, "2500000"}, {true, 12.34567f, "12.346"}, {false, 5, ""}};
+  for (const auto& m : mouse) EXPECT_EQ(DataWindowMouseText(m.present, m.v), m.text);
+  EXPECT_EQ(DataWindowVolumeText(99999), "99999");
+  EXPECT_EQ(DataWindowAmountText(5e7f), "5000万");
+  MinuteDataInput m;
+  m.price = 10;
+  m.prevClose = 0;
+  r = MinuteDataRows(m);
+  ASSERT_EQ(r.size(), 11u);
+  EXPECT_EQ(r[6].value, "");  // no previous close: no change in per cent
+}
+
+TEST_F(SidePanelView, TheTickTradesWindowNeverOutlivesItsView) {
+  CPlimoKlineShowView* v = Open();
+  for (int i = 0; i < 23; ++i) {
+    TickRecord t{};
+    t.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, 5, 9, 30)) + 30 * i;
+    t.price = 10.0f + 0.01f * static_cast<float>(i % 3);
+    t.volume = static_cast<float>(100 * (i + 1));
+    for (int8_t& c : t.priceCodes) c = 127;
+    v->m_tickList.push_front(t);
+  }
+  // A double click on the tick list of tab 0 opens it.
+  v->m_nPanelTab = 0;
+  QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() - 60, 400));
+  QPointer<CTickTradeDlg> dlg = v->TickTradeDialog();
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->resize(360, 100);  // 5 rows, 2 columns
+  QImage image(dlg->size(), QImage::Format_RGB32);
+  QPainter p(&image);
+  dlg->PaintTable(p);
+  EXPECT_EQ(dlg->m_nOffset, 15);
+  QTest::keyClick(dlg, Qt::Key_Up);
+  dlg->PaintTable(p);
+  EXPECT_EQ(dlg->m_nOffset, 10);
+  QTest::keyClick(dlg, Qt::Key_Down);
+  EXPECT_EQ(dlg->m_nRequestOffset, -1);  // at the end: follows the newest again
+  p.end();
+  views.clear();  // the view closes
+  EXPECT_TRUE(dlg.isNull());
+}
+
+TEST_F(SidePanelView, TheDataWindowFollowsTheCrossHairWhileItsSettingIsOn) {
+  CPlimoKlineShowView* v = Open();
+  ASSERT_TRUE(v->DataWindow());
+  EXPECT_TRUE(v->CommandState(ID_KV_DATA_WINDOW).enabled);
+  EXPECT_FALSE(v->CommandState(ID_KV_DATA_WINDOW).checked);
+  v->DoCommand(ID_KV_DATA_WINDOW);
+  EXPECT_EQ(doc.m_showDataWindow, 1);
+  EXPECT_EQ(v->m_bCrossHair, 1);
+  EXPECT_TRUE(v->DataWindow()->isVisible());
+  const std::vector<DataWindowRow> rows = v->DataWindow()->Rows();
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[5].label, "收盘");
+  // Esc in the window switches the cross-hair off and hides it.
+  QTest::keyClick(v->DataWindow(), Qt::Key_Escape);
+  EXPECT_EQ(v->m_bCrossHair, 0);
+  EXPECT_FALSE(v->DataWindow()->isVisible());
+  // The cross-hair back on shows it again.
+  v->ToggleCrossHair();
+  EXPECT_TRUE(v->DataWindow()->isVisible());
+}
+
+TEST_F(SidePanelView, FlameSettingsAddKeepTheSelectionAndCancelWritesNothing) {
+  const std::string file = zv::StorePath("chengben.che");
+  {
+    CChipSettings s;
+    s.m_flameLines1 = {{5, 0xFF}, {10, 0xFF00}, {20, 0xFF0000}};
+    ASSERT_TRUE(s.SaveSettings());
+  }
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  {
+    CFlameSetDlg dlg;
+    EXPECT_EQ(dlg.m_pLines->count(), 3);
+    dlg.m_pLines->setCurrentIndex(1);
+    dlg.OnSelchangeLine(1);
+    EXPECT_EQ(dlg.m_pDays->text(), "10");
+    dlg.m_runAdd = [](CFlameAddDlg& add) {
+      add.m_pDays->setValue(30);
+      add.m_chooseColour = [](uint32_t* c) {
+        *c = 0x123456;
+        return true;
+      };
+      add.OnSetColour();
+      add.accept();
+      return int(QDialog::Accepted);
+    };
+    dlg.OnAddLine();
+    EXPECT_EQ(dlg.m_pLines->count(), 4);
+    EXPECT_EQ(dlg.m_pLines->currentIndex(), 1);
+    EXPECT_EQ(dlg.m_settings.m_flameLines1.back().days, 30);
+    EXPECT_EQ(dlg.m_settings.m_flameLines1.back().colour, 0x123456u);
+    dlg.OnDeleteLine();
+    EXPECT_EQ(dlg.m_pLines->count(), 3);
+    dlg.reject();
+  }
+  EXPECT_EQ(bytes(), before);
+  {
+    CFlameSetDlg dlg;
+    dlg.m_pTab->setCurrentIndex(1);  // set 2 is empty
+    EXPECT_EQ(dlg.m_pLines->count(), 0);
+    dlg.m_pTab->setCurrentIndex(0);
+    for (int i = 0; i < 3; ++i) dlg.OnDeleteLine();
+    EXPECT_EQ(dlg.m_pLines->count(), 0);
+    dlg.accept();
+  }
+  CChipSettings after;
+  after.LoadSettings();
+  EXPECT_TRUE(after.m_flameLines1.empty());
+}
+
+}  // namespace
+}  // namespace taviewtest
