@@ -21,6 +21,10 @@
 #include "taview/chartdialoglogic.h"
 #include "taview/klineshowview.h"
 #include "taview/outputgrid.h"
+#include "taview/panedialogs.h"
+#include "chart/sidepanel.h"
+#include "chart/multistock.h"
+#include <QPainter>
 
 namespace {
 
@@ -180,5 +184,85 @@ void BM_ViewNewTrade(benchmark::State& state) {
   state.counters["limited"] = benchmark::Counter(b.view->m_limitedPictures, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ViewNewTrade)->Unit(benchmark::kMillisecond);
+
+
+// The side panel drawn again over the held picture (a tab click), tab 0 with 2,000 ticks and
+// the quote table of a traded stock.
+void FillTicks(CPlimoKlineShowView& v, int n) {
+  const int32_t open = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 1) + 9 * 3600 + 30 * 60);
+  float volume = 0;
+  for (int i = 0; i < n; ++i) {
+    TickRecord t{};
+    t.time = open + i * 3;
+    t.price = 10.0f + 0.01f * static_cast<float>((i * 7) % 31);
+    volume += static_cast<float>(10 + (i * 131) % 900);
+    t.volume = volume;
+    for (int8_t& c : t.priceCodes) c = 127;
+    v.m_tickList.push_front(t);
+  }
+}
+
+void Trade(CPlimoDoc& doc) {
+  StockRecord* s = nullptr;
+  doc.m_stockData.FindStock("600000", s, KIND_SH_A);
+  s->prevClose = 10;
+  s->open = s->low = 9.9f;
+  s->high = 10.4f;
+  s->price = 10.2f;
+  s->volume = 123456;
+  s->amount = 1.3e8f;
+  BaseInfoRecord* info = nullptr;
+  doc.m_stockData.BaseInfo().FindOrCreate("600000", KIND_SH_A, info);
+  for (int k = 0; k < 33; ++k) info->finance[k] = 1000.0f + static_cast<float>(k);
+  info->fin.tradableAShares = 50000;
+  doc.m_stockData.LinkBaseInfo();
+}
+
+void BM_SidePanelRedraw(benchmark::State& state) {
+  ViewBench b;
+  Trade(b.doc);
+  FillTicks(*b.view, 2000);
+  b.view->m_nPanelTab = static_cast<int>(state.range(0));
+  b.view->Repaint();
+  b.view->ComposePicture();
+  for (auto _ : state) b.view->RedrawSidePanel(false);
+}
+BENCHMARK(BM_SidePanelRedraw)->Arg(0)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The tick trades window of 10,000 ticks at 1200 x 800: only the visible cells are painted.
+void BM_TickTradesPaint(benchmark::State& state) {
+  ViewBench b(300);
+  FillTicks(*b.view, 10000);
+  CTickTradeDlg dlg;
+  dlg.SetView(b.view.get());
+  dlg.resize(1200, 800);
+  QImage image(dlg.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    dlg.PaintTable(p);
+  }
+}
+BENCHMARK(BM_TickTradesPaint)->Unit(benchmark::kMillisecond);
+
+// The multi-stock grid of nine day charts at 1920 x 1080.
+void BM_MultiStockGrid(benchmark::State& state) {
+  ViewBench b(600);
+  for (int i = 1; i < 9; ++i) {
+    const std::string code = "60001" + std::to_string(i);
+    b.doc.m_stockData.AddOrRenameStock(code.c_str(), "B", "", KIND_SH_A);
+    KlineArray bars = zvbench::WeekdayWalk(600, 100u + static_cast<unsigned>(i));
+    WriteKline(code, KIND_SH_A, bars.data(), 600, true);
+  }
+  b.doc.m_multiStock9 = 1;
+  b.view->EnterMultiStock();
+  b.view->ComposePicture();
+  for (auto _ : state) {
+    b.view->Repaint();
+    b.view->ComposePicture();
+  }
+  CStockSubscriptions::Instance().Clear();
+}
+BENCHMARK(BM_MultiStockGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace

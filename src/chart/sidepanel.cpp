@@ -278,7 +278,9 @@ float CSidePanelPainter::OuterVolume(const StockRecord& s) const {
     if (side > 0) outer += v;
     else if (side == 0) outer += v / 2;
   }
-  return outer;
+  // Ticks of an earlier start of the day may add up to more than the day's volume: the
+  // inner volume never goes below 0.
+  return std::min(outer, std::max(0.0f, s.volume));
 }
 
 void CSidePanelPainter::DrawQuotePanel(QPainter& dc, bool fullHeight) {
@@ -364,7 +366,10 @@ void CSidePanelPainter::DrawQuotePanel(QPainter& dc, bool fullHeight) {
   }
   if (s->low > 0) DrawPanelValue(dc, s->low, Rr - 4, 16, 0, dec);
   if (s->volume > 0) {
-    const BaseInfoRecord* info = m_view.m_pDoc ? m_view.m_pDoc->m_stockData.LinkedBaseInfo(s) : nullptr;
+    // The minute chart may hold a copy of the record: the base information is looked up by code.
+    BaseInfoRecord* info = nullptr;
+    if (m_view.m_pDoc && m_view.m_pDoc->m_stockData.IsOpen())
+      m_view.m_pDoc->m_stockData.FindBaseInfo(m_view.m_stockCode.c_str(), m_view.m_stockKind, info);
     const float capital = GetCapital(s, info);
     const float T = capital > 0 ? s->volume / capital * 100 : 1e9f;
     DrawPanelText(dc, T > 9999 ? std::string("  ") : zv::Format("%.2f%%", static_cast<double>(T)), M, 17, false);

@@ -598,7 +598,10 @@ bool CPlimoKlineShowView::ComposeChanges() {
     for (const QRect& r : dirty) p.fillRect(r, ToQColor(DocColor(m_pDoc, 0)));
     // The chart draws the frame lines first itself: drawing them here too changes no pixel.
     m_pKline->DrawChart(p);
+    // The panel is drawn whole: the chart's bar columns must not filter its texts.
+    const std::vector<QRect> columns = std::exchange(m_pKline->m_redrawRects, {});
     DrawSidePanel(p, m_nPanelTab, true);
+    m_pKline->m_redrawRects = columns;
   }
   m_pKline->m_redrawRects.clear();
   // A scale or mark moved: the whole picture changes after all.

@@ -167,7 +167,11 @@ std::vector<DataWindowRow> CDataWindowDlg::Rows() const {
   if (!v || !v->Minute() || !v->Minute()->m_pStock) return {};
   const bool mouse = v->m_nHitRegion >= 5 && v->m_nHitRegion <= 9;
   const StockRecord* rec = v->Minute()->m_pStock;
-  const float capital = GetCapital(rec, v->GetDocument() ? v->GetDocument()->m_stockData.LinkedBaseInfo(rec) : nullptr);
+  // The minute chart may hold a copy of the record: the base information is found by code.
+  BaseInfoRecord* info = nullptr;
+  if (CPlimoDoc* doc = v->GetDocument(); doc && doc->m_stockData.IsOpen())
+    doc->m_stockData.FindBaseInfo(v->m_strCode.c_str(), v->m_nStockKind, info);
+  const float capital = GetCapital(rec, info);
   if (v->m_nPeriod == 0) {
     CVekKlineMin1& m = *v->Minute();
     // The chart's own cursor is kept within the day.
