@@ -1428,6 +1428,8 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
   if (!byKey) m_bInUpdateCursor = 0;
   UpdateOverlay();
   ShowDataWindow(false);
+  // A key moved the cursor bar: the chip and queue pictures follow it.
+  if (byKey && (m_nPanelTab == 4 || m_nPanelTab == 5) && PanelTabKind(m_layout, m_nPanelTab) > 0) RedrawSidePanel(true);
 }
 
 void CPlimoKlineShowView::EndBorderDrag(int border, int y) {

@@ -113,6 +113,25 @@ TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
     ASSERT_FALSE(img.isNull()) << args;
     EXPECT_EQ(img.size(), args.find("900x400") != std::string::npos ? QSize(900, 400) : QSize(700, 400)) << args;
   }
+  // The side panel of every tab and kind; the strip's captions follow the kind chosen.
+  for (int tab = 0; tab <= 6; ++tab) {
+    std::remove(png.c_str());
+    EXPECT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --panel " + std::to_string(tab) +
+                          " --size 900x700 --out " + png, out), 0) << tab;
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull()) << tab;
+  }
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --panel 5 --kind 6 --size 900x700 --labels", out), 0);
+  const auto texts = Lines(out);
+  for (const char* caption : {"细", "价", "指", "势", "财", "扇"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), caption), texts.end()) << caption << "\n" << out;
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --panel 4 --kind 3 --size 900x600 --labels", out), 0);
+  EXPECT_NE(out.find("只能在日K线周期显示"), std::string::npos) << out;  // chips need day bars
+  for (const char* bad : {" render kline SH:600000 --panel 7 --size 900x700 --labels",
+                          " render kline SH:600000 --kind 2 --size 900x700 --labels",
+                          " render kline SH:600000 --panel 4 --kind 9 --size 900x700 --labels",
+                          " render kline SH:600000 --panel 4 --chips 1 --size 900x700 --labels",
+                          " render minute SH:600000 --kind 1 --size 900x700 --labels"})
+    EXPECT_EQ(RunTool("--root " + dir.path() + bad, out), 2) << bad;
   // A history day without its tick file is an error, said so.
   EXPECT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --day 20240102 --size 700x400 --labels", out), 1);
 }
