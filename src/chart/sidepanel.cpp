@@ -265,7 +265,7 @@ void CSidePanelPainter::DrawPanelText(QPainter& dc, const std::string& gbk, int 
 
 float CSidePanelPainter::OuterVolume(const StockRecord& s) const {
   const int period = m_view.m_period;
-  if (m_view.m_crossHairOn && !(period >= 1 && period <= 8)) return s.outerVolume;
+  if (m_view.m_crossHairOn && !(period >= PERIOD_MIN5 && period <= PERIOD_YEAR)) return s.outerVolume;
   // From the day's ticks, oldest first: a buy counts whole, an unknown side half.
   const TickList& ticks = m_view.m_tickList;
   const int m = static_cast<int>(ticks.size());

@@ -90,10 +90,10 @@ void CPlimoKlineShowView::RedrawSidePanel(bool manageScrollBar) {
 void CPlimoKlineShowView::FollowMouseInPanel(int x) {
   // The chip and queue pictures of tabs 4 and 5 follow the bar under the pointer.
   if (m_nShowPanel <= 0 || (m_nPanelTab != 4 && m_nPanelTab != 5) || PanelTabKind(m_layout, m_nPanelTab) <= 0) return;
-  CVekKlineShowKline* chart = m_nPeriod == 0 ? static_cast<CVekKlineShowKline*>(m_pMinute.get()) : m_pKline.get();
+  CVekKlineShowKline* chart = m_nPeriod == PERIOD_MINUTE_CHART ? static_cast<CVekKlineShowKline*>(m_pMinute.get()) : m_pKline.get();
   const int saved = chart->m_cursorBar;
   int bar = chart->PixelToBars(x);
-  if (m_nPeriod != 0) bar += chart->m_firstBar;
+  if (m_nPeriod != PERIOD_MINUTE_CHART) bar += chart->m_firstBar;
   chart->m_cursorBar = std::max(0, std::min(bar, chart->m_lastBar));
   RedrawSidePanel(false);
   chart->m_cursorBar = saved;
@@ -153,7 +153,7 @@ void CPlimoKlineShowView::EnterMultiStock() {
 void CPlimoKlineShowView::LoadMultiStockPane(int k) {
   CKlineViewBase::LoadMultiStockPane(k);
   // The cell's own ticks feed its minute line.
-  if (m_nPeriod == 0) m_pMinute->CalcMinuteData();
+  if (m_nPeriod == PERIOD_MINUTE_CHART) m_pMinute->CalcMinuteData();
 }
 
 void CPlimoKlineShowView::LeaveMultiStockAt(QPoint p) {

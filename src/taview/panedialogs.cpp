@@ -172,7 +172,7 @@ std::vector<DataWindowRow> CDataWindowDlg::Rows() const {
   if (CPlimoDoc* doc = v->GetDocument(); doc && doc->m_stockData.IsOpen())
     doc->m_stockData.FindBaseInfo(v->m_strCode.c_str(), v->m_nStockKind, info);
   const float capital = GetCapital(rec, info);
-  if (v->m_nPeriod == 0) {
+  if (v->m_nPeriod == PERIOD_MINUTE_CHART) {
     CVekKlineMin1& m = *v->Minute();
     // The chart's own cursor is kept within the day.
     m.m_cursorBar = std::clamp(m.m_cursorBar, 0, MINUTE_SLOTS - 1);
