@@ -17,6 +17,12 @@ constexpr uint32_t kSkinEdits = 0x20000000u;
 constexpr uint32_t kSkinLists = 0x10000000u;
 constexpr uint32_t kSkinScrollBars = 0x08000000u;
 
+// The property by which the host's IP address control makes itself known (the skin links none
+// of the host's code); its edit-flag border sits 2 pixels inside the left, top and right edges
+// and 1 above the bottom.
+constexpr const char* kSkinIpAddressProperty = "skinIpAddress";
+bool SkinIsIpAddressControl(const QWidget* w);
+
 // Scroll-bar parts, numbered like the scroll codes the parent receives.
 enum SkinScrollPart { kScrollLineUp = 0, kScrollLineDown = 1, kScrollPageUp = 2, kScrollPageDown = 3, kScrollThumb = 5 };
 

@@ -135,7 +135,11 @@ bool SkinAttachControl(QWidget* w) {
     return true;
   }
 
-  if (auto* e = qobject_cast<QLineEdit*>(w); e && (flags & kSkinEdits)) {
+  if (SkinIsIpAddressControl(w) && (flags & kSkinEdits)) {
+    w->setAttribute(Qt::WA_Hover, true);
+    return true;
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(w); e && (flags & kSkinEdits) && !SkinIsIpAddressControl(e->parentWidget())) {
     e->setAttribute(Qt::WA_Hover, true);
     e->installEventFilter(&EditHover());
     return true;

@@ -1,6 +1,7 @@
 // A sheet of every skinned control in its normal, hot, pressed and disabled states, drawn
 // through the installed style with every control flag on.
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -134,6 +135,28 @@ QImage SkinRenderControlSheet() {
       q.setPen(s == kDisabled ? Qt::gray : Qt::black);
       q.drawText(o.rect.adjusted(4, 0, 0, 0), Qt::AlignVCenter, edit.text());
     }));
+  }
+  y += 30;
+
+  // The host's IP address control, as it makes itself known: a frame with the property and its
+  // frameless fields.
+  label("IP地址", 22);
+  {
+    QFrame ip(&host);
+    ip.setProperty(kSkinIpAddressProperty, true);
+    for (int s = 0; s < 4; ++s) {
+      QStyleOptionFrame o;
+      o.initFrom(&ip);
+      o.rect = QRect(0, 0, 120, 22);
+      o.lineWidth = 1;
+      o.state = StateBits(s) | QStyle::State_Sunken;
+      p.drawImage(col0 + s * colW, y, Draw(o.rect.size(), [&](QPainter& q) {
+        q.fillRect(o.rect, Qt::white);
+        style->drawPrimitive(QStyle::PE_FrameLineEdit, &o, &q, &ip);
+        q.setPen(s == kDisabled ? Qt::gray : Qt::black);
+        q.drawText(o.rect, Qt::AlignCenter, QStringLiteral("192 . 168 . 1 . 20"));
+      }));
+    }
   }
   y += 36;
 

@@ -36,7 +36,12 @@ bool IsSkinnedBar(const QWidget* w) {
   return qobject_cast<const QScrollBar*>(w) && Flag(kSkinScrollBars) && CSkinControlStyle::WantsSkinnedScrollBar(w);
 }
 bool IsSkinnedHeader(const QWidget* w) { return qobject_cast<const QHeaderView*>(w) && Flag(kSkinLists); }
-bool IsSkinnedEdit(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) && Flag(kSkinEdits); }
+// The fields of an IP address control are frameless parts of it: the control has the border.
+bool IsSkinnedEdit(const QWidget* w) {
+  if (!Flag(kSkinEdits) || !w) return false;
+  if (SkinIsIpAddressControl(w)) return true;
+  return qobject_cast<const QLineEdit*>(w) && !SkinIsIpAddressControl(w->parentWidget());
+}
 
 // Vertical rectangles of the geometry turned into the bar's own coordinates.
 QRect ToBar(SkinRect r, bool horizontal, const QRect& bar) {
@@ -269,6 +274,10 @@ bool CSkinControlStyle::WantsSkinnedScrollBar(const QWidget* bar) {
   return !areaBar || !qobject_cast<const QDialog*>(bar->window());
 }
 
+bool SkinIsIpAddressControl(const QWidget* w) {
+  return w && w->property(kSkinIpAddressProperty).toBool();
+}
+
 bool CSkinControlStyle::Skinned(const QWidget* w) {
   return IsSkinnedButton(w) || IsSkinnedBar(w) || IsSkinnedEdit(w) || IsSkinnedHeader(w) || qobject_cast<const QProgressBar*>(w) ||
          qobject_cast<const QMenu*>(w);
@@ -287,12 +296,13 @@ void CSkinControlStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* o
   if (pe == PE_FrameFocusRect && w && IsSkinnedButton(w)) return;
   if (pe == PE_FrameLineEdit && opt && IsSkinnedEdit(w)) {
     const bool hot = opt && (opt->state & State_MouseOver);
+    const QRect r = SkinIsIpAddressControl(w) ? opt->rect.adjusted(2, 2, -2, -1) : opt->rect;
     p->save();
     p->setPen(SkinColor(hot ? kEditHotBorder : kEditBorder));
     p->setBrush(Qt::NoBrush);
-    p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+    p->drawRect(r.adjusted(0, 0, -1, -1));
     p->setPen(Qt::white);
-    p->drawRect(opt->rect.adjusted(1, 1, -2, -2));
+    p->drawRect(r.adjusted(1, 1, -2, -2));
     p->restore();
     return;
   }

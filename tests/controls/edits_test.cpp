@@ -1,14 +1,18 @@
 // Numeric edits, the in-place list edit and the two progress windows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "../datastore/prompt_recorder.h"
+#include "controls/edits/ipaddressctrl.h"
 #include "controls/edits/numericedit.h"
 #include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
+#include "skin/skincontrols.h"
 
 namespace {
 
@@ -149,3 +153,79 @@ TEST(ProgressDlg, RangeAndPositionRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Types each character into whichever field has the focus, as a keyboard would.
+void TypeIntoFocus(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, *c);
+  }
+}
+
+}  // namespace
+
+TEST(IpAddressCtrl, TypingWalksTheFieldsAndKeepsEachInRange) {
+  struct Case {
+    const char* typed;
+    int filled;
+    uint32_t address;
+  };
+  const Case cases[] = {
+      {"192.168.1.20", 4, 0xC0A80114u},
+      {"10.5", 2, 0x0A050000u},
+      {"300", 1, 30u << 24},               // 300 is refused: the field keeps 30
+      {"1922", 2, (192u << 24) | (2u << 16)},  // a full field passes on to the next
+      {"..7", 1, 7u << 24},                // a dot in an empty field stays there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QWidget host;
+    auto* ip = new CIPAddressCtrl(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ip->setFocus();
+    ASSERT_NO_FATAL_FAILURE(TypeIntoFocus(c.typed));
+    uint32_t address = 1;
+    EXPECT_EQ(ip->GetAddress(address), c.filled);
+    EXPECT_EQ(address, c.address);
+  }
+}
+
+TEST(IpAddressCtrl, TheSkinKnowsIt) {
+  QWidget host;
+  CIPAddressCtrl ip(&host);
+  QLineEdit edit(&host);
+  EXPECT_TRUE(SkinIsIpAddressControl(&ip));
+  EXPECT_FALSE(SkinIsIpAddressControl(&edit));
+}
+
+TEST(IpAddressCtrl, SetClearAndBackspaceAcrossFields) {
+  QWidget host;
+  auto* ip = new CIPAddressCtrl(&host);
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  ip->SetAddress(0x7F000001u);
+  const char* expected[] = {"127", "0", "0", "1"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ip->Field(i)->text().toStdString(), expected[i]);
+  uint32_t address = 0;
+  EXPECT_EQ(ip->GetAddress(address), 4);
+  EXPECT_EQ(address, 0x7F000001u);
+  // Backspace at the start of a field goes on in the field before it.
+  ip->Field(2)->setFocus();
+  ip->Field(2)->setCursorPosition(0);
+  QTest::keyClick(ip->Field(2), Qt::Key_Backspace);
+  EXPECT_TRUE(ip->Field(1)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_TRUE(ip->Field(1)->text().isEmpty());
+  EXPECT_EQ(ip->GetAddress(address), 3);
+  EXPECT_EQ(address, 0x7F000001u);
+  ip->ClearAddress();
+  EXPECT_TRUE(ip->IsBlank());
+  EXPECT_EQ(ip->GetAddress(address), 0);
+  EXPECT_EQ(address, 0u);
+}

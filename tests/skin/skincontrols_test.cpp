@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -306,6 +308,53 @@ TEST_F(SkinStyleFixture, DormantEditAndLabelFollowTheirFlags) {
   EXPECT_TRUE(edit.hasFocus());
   EXPECT_EQ(edit.selectedText(), edit.text());
   SkinDetachControl(&edit);
+}
+
+// The edit flag's flat border: an edit's lies on its outer pixels, an IP address control's 2 pixels
+// inside left, top and right and 1 above the bottom; the control's own fields get none.
+TEST_F(SkinStyleFixture, IpAddressControlGetsTheEditBorderInsetAndItsFieldsNone) {
+  SkinFlags() |= kSkinEdits;
+  QWidget host;
+  QFrame ip(&host);
+  ip.setProperty(kSkinIpAddressProperty, true);
+  QLineEdit field(&ip), edit(&host);
+  EXPECT_TRUE(SkinAttachControl(&ip));
+  EXPECT_FALSE(SkinAttachControl(&field));
+  EXPECT_FALSE(CSkinControlStyle::Skinned(&field));
+  EXPECT_TRUE(CSkinControlStyle::Skinned(&ip));
+  const QColor normal(200, 200, 200), hot(0, 0, 200);
+  struct Case {
+    QWidget* w;
+    bool hover;
+    QPoint corner, farCorner;  // where the coloured frame's top-left and bottom-right pixels lie
+    QColor colour;
+  };
+  const QSize size(60, 22);
+  const Case cases[] = {
+      {&edit, false, {0, 0}, {59, 21}, normal},
+      {&edit, true, {0, 0}, {59, 21}, hot},
+      {&ip, false, {2, 2}, {57, 20}, normal},
+      {&ip, true, {2, 2}, {57, 20}, hot},
+  };
+  for (const Case& c : cases) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QStyleOptionFrame o;
+    o.initFrom(c.w);
+    o.rect = QRect(QPoint(), size);
+    o.state = QStyle::State_Enabled | QStyle::State_Sunken | (c.hover ? QStyle::State_MouseOver : QStyle::State_None);
+    {
+      QPainter p(&img);
+      QApplication::style()->drawPrimitive(QStyle::PE_FrameLineEdit, &o, &p, c.w);
+    }
+    SCOPED_TRACE(c.w == &ip ? "ip" : "edit");
+    EXPECT_EQ(img.pixelColor(c.corner), c.colour);
+    EXPECT_EQ(img.pixelColor(c.farCorner), c.colour);
+    EXPECT_EQ(img.pixelColor(c.corner + QPoint(1, 1)), QColor(Qt::white));
+    if (c.corner != QPoint(0, 0)) {
+      EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::black));
+    }
+  }
 }
 
 // Width in pixels of the red heading the box paints.
