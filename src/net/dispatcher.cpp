@@ -271,7 +271,8 @@ void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
   const int kind = codeOk ? GetStockKind(head.market, code) : KIND_UNKNOWN;
   if (codeOk) m_ui->KlineAnswered(code);
   const KlineViewInfo view = m_ui->FirstKlineView();
-  const bool wanted = view.open && (view.code == code || view.HasIndicator(code));
+  // The grid's cells are drawn from the store: their bars are kept like the shown stock's.
+  const bool wanted = view.WantsBars(code);
   if (kind >= 0 && wanted && n > 1) {
     std::vector<KlineRecord> bars(static_cast<size_t>(n - 1));
     for (int i = 1; i < n; ++i) {

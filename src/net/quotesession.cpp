@@ -28,6 +28,11 @@ bool KlineViewInfo::HasIndicator(const std::string& c) const {
   return std::find(indicators.begin(), indicators.end(), c) != indicators.end();
 }
 
+bool KlineViewInfo::WantsBars(const std::string& c) const {
+  return open && (code == c || HasIndicator(c) ||
+                  (multiStock && std::find(gridCodes.begin(), gridCodes.end(), c) != gridCodes.end()));
+}
+
 CQuoteSession::CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui)
     : m_doc(doc), m_compute(compute), m_ui(ui ? ui : &m_nullUi) {
   m_doc.m_blockStore.SetWatchListSync(this);

@@ -48,7 +48,10 @@ struct KlineViewInfo {
   bool multiStock = false;
   std::string code;
   std::vector<std::string> indicators;  // codes of overlaid stocks
+  std::vector<std::string> gridCodes;   // codes of the multi-stock grid's cells
   bool HasIndicator(const std::string& c) const;
+  // Bars that arrive for this code are written: the shown stock, an overlay or a grid cell.
+  bool WantsBars(const std::string& c) const;
 };
 
 // Server addresses of the four slots (quote, backup quote, information, backup information).

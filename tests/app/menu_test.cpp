@@ -598,6 +598,61 @@ TEST_F(MenuTest, PeriodAndToolPopups) {
   tools->hide();
 }
 
+// The chart's own pop-ups in the frame's bar and their keys: the grid, the cost distribution, the
+// data window and the tick window are offered and do their work; in the grid the single-stock
+// items are greyed.
+TEST_F(MenuTest, ChartMenusOfferTheGridCostDistributionAndPaneWindows) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(frame->ActiveView(), chart);
+  auto state = [&](int id) {
+    QAction* a = Item(id);
+    if (!a) return std::string("missing");
+    emit qobject_cast<QMenu*>(a->parent())->aboutToShow();
+    return std::string(a->isEnabled() ? "on" : "off") + (a->isChecked() ? "+ticked" : "");
+  };
+  auto costShown = [&] {
+    return chart->m_nShowPanel == 1 && chart->m_nPanelTab == 5 && PanelTabKind(chart->m_layout, 5) == 2;
+  };
+
+  EXPECT_EQ(state(ID_KV_MULTI_STOCK), "on");
+  ASSERT_TRUE(Choose(ID_KV_MULTI_STOCK));
+  EXPECT_EQ(chart->m_bMultiStock, 1);
+  ASSERT_FALSE(chart->m_multiStocks.empty());
+  EXPECT_EQ(chart->m_multiStocks.front().first, "600000");
+  EXPECT_EQ(state(ID_KV_MULTI_STOCK), "on+ticked");
+  EXPECT_EQ(state(ID_KV_SINGLE_STOCK), "on");
+  for (int id : {ID_KV_COST_DISTRIBUTION, ID_KV_DATA_WINDOW, ID_KV_TICK_TRADES}) EXPECT_EQ(state(id), "off") << id;
+  ASSERT_TRUE(Choose(ID_KV_SINGLE_STOCK));
+  EXPECT_EQ(chart->m_bMultiStock, 0);
+
+  chart->m_nPanelTab = 0;
+  ASSERT_FALSE(costShown());
+  EXPECT_EQ(state(ID_KV_COST_DISTRIBUTION), "on");
+  ASSERT_TRUE(Choose(ID_KV_COST_DISTRIBUTION));
+  EXPECT_TRUE(costShown());
+  EXPECT_EQ(state(ID_KV_COST_DISTRIBUTION), "on+ticked");
+
+  // The same through the keys: Alt+M into the grid, Ctrl+M out, Ctrl+Q back to the chips.
+  chart->m_nPanelTab = 1;
+  chart->setFocus();
+  QTest::keyClick(chart, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(chart->m_bMultiStock, 1);
+  QTest::keyClick(chart, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(chart->m_bMultiStock, 0);
+  QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(costShown());
+
+  ASSERT_TRUE(Choose(ID_KV_DATA_WINDOW));
+  EXPECT_EQ(frame->Stores().Doc().m_showDataWindow, 1);
+  EXPECT_EQ(chart->m_bCrossHair, 1);
+  EXPECT_EQ(state(ID_KV_DATA_WINDOW), "on+ticked");
+  ASSERT_TRUE(Choose(ID_KV_TICK_TRADES));
+  EXPECT_NE(chart->TickTradeDialog(), nullptr);
+}
+
 // Bar buttons in the order a user might press them: each reaches its view, page or command.
 TEST_F(MenuTest, BarButtonsReachTheirTargets) {
   frame->OnShowStockChart("600000", 12);

@@ -237,6 +237,39 @@ TEST_F(SessionCore, KlineRepliesThatWriteNothing) {
   EXPECT_EQ(GetKlineCount("../x", KIND_SH_A, true), 0);
 }
 
+// The grid's cells draw from the store: their bars are written while the grid shows them, and
+// the grid is redrawn; a cell code of a view that left the grid is not.
+TEST_F(SessionCore, GridCellBarsAreWrittenWhileTheGridShowsThem) {
+  Connect();
+  ui.view.open = true;
+  ui.view.code = "600000";
+  ui.view.gridCodes = {"600000", "600001", "000002"};
+  KlineRecord b{};
+  b.time = At(15, 0) - 86400;
+  b.open = b.high = b.low = b.close = 5;
+  const struct {
+    bool multiStock;
+    const char* code;
+    uint16_t market;
+    int kind;
+    int written;
+    const char* call;
+  } cases[] = {
+      {false, "600001", MARKET_SH, KIND_SH_A, 0, ""},
+      {true, "600001", MARKET_SH, KIND_SH_A, 1, "redraw"},
+      {true, "000002", MARKET_SZ, KIND_SZ_A, 1, "redraw"},
+      {true, "600004", MARKET_SH, KIND_SH_A, 0, "redraw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.multiStock ? " in the grid" : " single"));
+    ui.view.multiStock = c.multiStock;
+    ui.calls.clear();
+    Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(c.market, c.code)) + Raw(b));
+    EXPECT_EQ(GetKlineCount(c.code, c.kind, true), c.written);
+    EXPECT_EQ(ui.calls.empty() ? std::string() : ui.calls.back(), c.call);
+  }
+}
+
 TEST_F(SessionCore, PushListAndRestoreOrder) {
   Connect();
   const StockCodeEntry a = MakeStockCodeEntry("SH", "600000"), b = MakeStockCodeEntry("SZ", "000001");
