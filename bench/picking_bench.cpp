@@ -16,6 +16,7 @@
 #include "formula/formularengine.h"
 #include "picking/alarmscan.h"
 #include "picking/conditionset.h"
+#include "picking/paramoptimize.h"
 #include "picking/pickrun.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -168,6 +169,43 @@ void BM_Backtest1000(benchmark::State& state) {
   state.counters["trades"] = static_cast<double>(trades);
 }
 BENCHMARK(BM_Backtest1000)->Unit(benchmark::kMillisecond);
+
+// Goal: at most 3 s for one parameter 5..30 step 1, 5 rounds, 10 stocks x 1,000 bars (holding
+// period 20), the stocks' bars read from the K-line files for every candidate as the dialog does.
+void BM_ParamOptimize10(benchmark::State& state) {
+  Market& m = Market::Get();
+  static CFormularContent* f = [&] {
+    auto* g = new CFormularContent();
+    g->m_name = "OPTB";
+    g->m_source = "b:cross(c,ma(c,n)),buycase;";
+    g->m_block.paramCount = 1;
+    g->m_paramNames[0] = "n";
+    g->m_block.minValue[0] = 5;
+    g->m_block.maxValue[0] = 30;
+    g->m_block.defaultValue[0] = 10;
+    g->m_block.step[0] = 1;
+    g->m_block.optimize[0] = 1;
+    g->m_block.trialFlag = 1;
+    g->ResetPeriodParams();
+    m.doc.m_formulaLists[FORMULAR_INDICATOR].push_back(g);
+    return g;
+  }();
+  const std::vector<StockListItem> ten(m.stocks.begin(), m.stocks.begin() + 10);
+  size_t logLines = 0;
+  for (auto _ : state) {
+    f->m_trialValues[0] = 10;
+    CParamOptimizer opt(&m.doc);
+    opt.SetTarget(nullptr, nullptr, 0, f, PERIOD_DAY, nullptr, ten);
+    opt.m_rounds = 5;
+    opt.m_holdPeriod = 20;
+    opt.m_running = 1;
+    benchmark::DoNotOptimize(opt.Run({}));
+    logLines = static_cast<size_t>(std::count(opt.m_log.begin(), opt.m_log.end(), '\n'));
+  }
+  state.counters["log_lines"] = static_cast<double>(logLines);
+  state.counters["best_n"] = f->m_trialValues[0];
+}
+BENCHMARK(BM_ParamOptimize10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class SteadyHost : public IAlarmHost {
  public:

@@ -1,5 +1,7 @@
 #include "app/frameshell.h"
 
+#include "picking/pickevalreport.h"
+
 #include "app/mainframe.h"
 #include "taview/klineshowview.h"
 
@@ -16,4 +18,15 @@ int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
       view->Repaint();
     }
   return 0;
+}
+
+bool CFrameDocumentShell::CreatePickEvalReport(CPlimoDoc& doc) {
+  delete doc.m_pPickEvalReport;
+  doc.m_pPickEvalReport = new CPickEvalReport(&doc);
+  return true;
+}
+
+void CFrameDocumentShell::DeletePickEvalReport(CPlimoDoc& doc) {
+  delete doc.m_pPickEvalReport;
+  doc.m_pPickEvalReport = nullptr;
 }

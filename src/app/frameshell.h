@@ -13,6 +13,9 @@ class CFrameDocumentShell : public IDocumentShell {
   void InvalidateStatusBar(const float (&values)[15]) override;
   int NotifyChartWindows(int lParam) override;
   int StartAlarmTimer(int flag) override;
+  // The featured-formula report the charts' side panel shows.
+  bool CreatePickEvalReport(CPlimoDoc& doc) override;
+  void DeletePickEvalReport(CPlimoDoc& doc) override;
 
  private:
   CMainFrame& m_frame;

@@ -179,6 +179,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
       case ID_FORMULA_MANAGER: enabled = m_formulaHost->CanOpenManager(); break;
       case ID_CONDITION_PICK: case ID_PICK_TEST: enabled = m_pickingHost->CanPick(); break;
       case ID_ALARM_SYSTEM: enabled = m_storesOpen; break;
+      case ID_STOCK_PICKER: case ID_SCHEME_DOVREL: case ID_SCHEME_ULMARO: case ID_SCHEME_PYRRIN: case ID_SCHEME_SASKEL: case ID_SCHEME_TOVENAR: enabled = m_pickingHost->CanPick(); break;
       case ID_APP_EXIT:
       case ID_APP_ABOUT:
       case ID_RELOGIN:
@@ -278,6 +279,8 @@ bool CMainFrame::OnCommand(int id) {
     case ID_CONDITION_PICK: m_pickingHost->OnConditionPick(); return true;
     case ID_PICK_TEST: m_pickingHost->OnPickTest(); return true;
     case ID_ALARM_SYSTEM: m_alarmHost->ShowAlarmSystemDlg(); return true;
+    case ID_STOCK_PICKER: m_pickingHost->OnStockPicker(); return true;
+    case ID_SCHEME_DOVREL: case ID_SCHEME_ULMARO: case ID_SCHEME_PYRRIN: case ID_SCHEME_SASKEL: case ID_SCHEME_TOVENAR: m_pickingHost->OnPickingScheme(id); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

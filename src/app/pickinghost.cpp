@@ -5,6 +5,20 @@
 #include "formulaui/formulaui.h"
 #include "pickingui/pickingui.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "controls/uitext.h"
+#include "datastore/stockkind.h"
+#include "formula/formularcontent.h"
+#include "picking/schemerun.h"
+#include "pickingui/formulapickdlgs.h"
+#include "pickingui/quickselectdlg.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+
 CFramePickingHost::CFramePickingHost(CMainFrame& frame) : m_frame(frame) {
   SetPickedStocksHandler([this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); });
   FormulaChangeListener listener = FormulaListener();
@@ -14,6 +28,8 @@ CFramePickingHost::CFramePickingHost(CMainFrame& frame) : m_frame(frame) {
 }
 
 CFramePickingHost::~CFramePickingHost() {
+  m_schemeRunning = false;
+  delete m_quick.data();
   delete m_pick.data();
   delete m_test.data();
   SetPickedStocksHandler(nullptr);
@@ -50,4 +66,95 @@ void CFramePickingHost::OnPickTest() {
 void CFramePickingHost::RefreshFormulaTrees() {
   RefreshPickDialogTree(m_pick);
   RefreshPickDialogTree(m_test);
+}
+
+CQuickSelectDlg* CFramePickingHost::QuickSelectDialog() const { return static_cast<CQuickSelectDlg*>(m_quick.data()); }
+
+void CFramePickingHost::CancelPicking() {
+  m_schemeRunning = false;
+  m_quick = nullptr;
+}
+
+void CFramePickingHost::OnStockPicker() {
+  if (!CanPick()) return;
+  if (!m_picker) m_picker = std::make_unique<CStockPickerDlg>(&m_frame.Stores().Doc(), &m_frame);
+  if (RunPickingModal(*m_picker) != QDialog::Accepted) return;
+  if (!m_frame.Connected()) {
+    zv::Prompt().Ask(zv::Utf8ToGbk("当前未连接到服务器，无法执行选股操作！"), "", zv::PB_OK, zv::PI_WARNING);
+    return;
+  }
+  CFormularContent* f = m_picker->m_pFormula;
+  if (!f) return;
+  ConditionItem c = BuildSchemeCondition(f->m_name, &m_frame.Stores().Doc());
+  for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, PERIOD_DAY, f);
+  RunStockPicking(c, f->m_name);
+}
+
+void CFramePickingHost::OnPickingScheme(int command) {
+  const PickingScheme* s = FindPickingScheme(command);
+  if (!s || !CanPick()) return;
+  ConditionItem c = BuildSchemeCondition(s->formula, &m_frame.Stores().Doc());
+  c.params[0] = s->param1;
+  c.params[1] = s->param2;
+  RunStockPicking(c, s->formula);
+}
+
+void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const std::string& title) {
+  if (m_schemeRunning) {
+    zv::Prompt().Ask(zv::Utf8ToGbk("选股正在进行中，请等待"), "", zv::PB_OK, zv::PI_INFO);
+    return;
+  }
+  if (!m_frame.CompleteDataBeforePicking()) return;
+  const std::vector<StockListItem> stocks = SchemeStocks();
+  const int n = static_cast<int>(stocks.size());
+  m_schemeRunning = true;
+  if (!m_quick) {
+    auto* dlg = new CQuickSelectDlg(&m_frame);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setProperty("skinUserData", 11001100);  // the skin leaves it at its own size
+    dlg->cancelRun = [this] { CancelPicking(); };
+    dlg->closing = [this] { CancelPicking(); };
+    dlg->showPicked = [this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); };
+    m_quick = dlg;
+  }
+  CQuickSelectDlg* dlg = QuickSelectDialog();
+  // The dialog names the formula it runs (the picker's last choice could be another).
+  dlg->setWindowTitle(zv::UiText(title));
+  dlg->show();
+  dlg->SetRange(n);
+  dlg->SetPos(0);
+  dlg->EnableView(false);
+  auto status = [](const char* format, int total, int picked) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, zv::Utf8ToGbk(format).c_str(), total, picked);
+    return std::string(buf);
+  };
+  dlg->SetText(status("正在执行选股，共%d，已选中%d", n, 0));
+  dlg->adjustSize();
+  const QRect area = m_frame.geometry();
+  dlg->move(area.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+
+  CSchemeRun run(&m_frame.Stores().Doc());
+  QElapsedTimer slice;
+  slice.start();
+  int shownPicked = 0;
+  run.Run(condition, stocks, [&](int done, int picked) {
+    // The bar and the counts change at the event loop's turns, every 25 ms of work.
+    if (slice.elapsed() >= 25 || done == n) {
+      if (CQuickSelectDlg* d = QuickSelectDialog()) {
+        if (picked != shownPicked) d->SetText(status("正在执行选股，共%d，已选中%d", n, picked));
+        shownPicked = picked;
+        d->SetPos(std::min(done, n - 1));
+      }
+      QCoreApplication::processEvents();
+      slice.restart();
+    }
+    return m_schemeRunning && !m_quick.isNull();
+  });
+  if (CQuickSelectDlg* d = m_schemeRunning ? QuickSelectDialog() : nullptr) {
+    d->SetText(status("选股结束，共%d，已选中%d", n, static_cast<int>(run.m_results.size())));
+    d->SetPos(n);
+    d->SetResult(run.m_results);
+  }
+  m_schemeRunning = false;
 }

@@ -2,11 +2,18 @@
 // The main frame's side of stock picking: 条件选股 (ID_CONDITION_PICK, F7: the data completeness
 // offer first, then the one modeless picking dialog), 条件选股评测 (ID_PICK_TEST, Ctrl+F7: the one
 // back-test dialog), the picked stocks to the boards, the formula trees refilled after formulas
-// changed, and the formula manager's export dialog.
+// changed, the formula manager's export dialog, and the picking schemes: 选股器 (33003) and the
+// skin bar's fixed schemes run one screening formula over the A shares in 快捷选股.
 #include <QDialog>
 #include <QPointer>
+#include <memory>
+#include <string>
+
+#include "datastore/records.h"
 
 class CMainFrame;
+class CQuickSelectDlg;
+class CStockPickerDlg;
 
 class CFramePickingHost {
  public:
@@ -16,6 +23,15 @@ class CFramePickingHost {
   void OnConditionPick();
   void OnPickTest();
   void RefreshFormulaTrees();
+  // 选股器: the picker, then the chosen formula as a scheme.
+  void OnStockPicker();
+  // A fixed scheme by its command (ID_SCHEME_*).
+  void OnPickingScheme(int command);
+  void RunStockPicking(const ConditionItem& condition, const std::string& title);
+  void CancelPicking();
+  bool PickingRunning() const { return m_schemeRunning; }
+  CQuickSelectDlg* QuickSelectDialog() const;
+  CStockPickerDlg* StockPicker() const { return m_picker.get(); }
   // The open dialogs (CStockPickDlg, CPickTestDlg), or null.
   QDialog* PickDialog() const { return m_pick; }
   QDialog* TestDialog() const { return m_test; }
@@ -25,4 +41,7 @@ class CFramePickingHost {
   CMainFrame& m_frame;
   QPointer<QDialog> m_pick;
   QPointer<QDialog> m_test;
+  std::unique_ptr<CStockPickerDlg> m_picker;
+  QPointer<QDialog> m_quick;
+  bool m_schemeRunning = false;
 };

@@ -1,5 +1,7 @@
 #include "pickingui/conditiondlgbase.h"
 
+#include "pickingui/paramoptimizedlg.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -412,6 +414,15 @@ void CConditionDlgBase::OnAddCondition() {
       Tell("指标已选入,请选择其他指标或改变参数!");
       return;
     }
+  // The optimisation mode tunes the new condition's parameters on the stock range first.
+  if (m_optimizeMode == 1) {
+    ReadStockRange();
+    if (m_stocks.empty()) {
+      Tell("必须首先加入股票，才能根据这些股票的数据进行优化参数计算！");
+      return;
+    }
+    CParamOptimizeDlg::OptimizeCondition(m_pDoc, &item, m_stocks, this);
+  }
   m_conditions.push_back(item);
   RefreshConditionList();
   m_conditionList->setCurrentRow(m_conditionList->count() - 1);

@@ -5,6 +5,7 @@
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,6 +112,10 @@ CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(
   m_status = new QLabel(this);
   m_status->setObjectName("status");
   all->addWidget(m_status);
+  m_optimizeCheck = new QCheckBox(TestU("加入条件时优化参数"), this);
+  m_optimizeCheck->setObjectName("1086");
+  all->addWidget(m_optimizeCheck);
+  connect(m_optimizeCheck, &QCheckBox::toggled, this, [this](bool on) { m_optimizeMode = on ? 1 : 0; });
   auto* buttons = new QHBoxLayout;
   m_noteButton = button(1007, "用法说明");
   m_pExtraWnd = m_noteButton;

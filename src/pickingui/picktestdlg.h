@@ -8,6 +8,8 @@ class QDateTimeEdit;
 class QLineEdit;
 class QProgressBar;
 
+class QCheckBox;
+
 class CPickTestDlg : public CConditionDlgBase {
  public:
   explicit CPickTestDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
@@ -31,6 +33,7 @@ class CPickTestDlg : public CConditionDlgBase {
   QPushButton *m_testButton, *m_closeButton, *m_noteButton, *m_additionalButton, *m_addStocks, *m_delStocks;
   QProgressBar* m_progress;
   QLabel* m_status;
+  QCheckBox* m_optimizeCheck;  // 加入条件时优化参数: the base's optimisation mode
 
  protected:
   void reject() override;

@@ -131,6 +131,12 @@ enum CommandId : int {
   ID_TEST_QUOTE = 32991,         // ReportData.txt of the data root handed to the session as a quote
   ID_WEB_NEWS = 32994,           // Hexlor资讯
   ID_PAGE_FUND_FLOW = 32995,     // 资金流向
+  // Picking schemes (skin-bar commands, no menu text).
+  ID_SCHEME_DOVREL = 32996,      // picking scheme "Dovrel"
+  ID_SCHEME_ULMARO = 32999,      // picking scheme "Ulmaro"
+  ID_SCHEME_PYRRIN = 33000,      // picking scheme "Pyrrin"
+  ID_SCHEME_SASKEL = 33001,      // picking scheme "Saskel"
+  ID_SCHEME_TOVENAR = 33002,     // picking scheme "Tovenar"
   ID_STOCK_PICKER = 33003,       // 选股器(&X)
   ID_RISK_TIP = 33028,           // 风险提示
   ID_WATCH_TYPES = 33029,        // 自选管理(&S)\tCtrl+S

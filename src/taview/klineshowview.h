@@ -322,6 +322,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void UpdateOverlay();
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
+  // Side-panel tab 6: which featured screening formulas hold on the stock (the document's report).
+  void DrawPickEvalPanel(QPainter& p, const QRect& r) override;
   // Paints what a trade changed over the last picture; false when it must be composed whole.
   bool ComposeChanges();
   void DrawGesture(QPainter& p);

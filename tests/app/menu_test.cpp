@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -42,6 +45,7 @@
 #include "controls/grid/gridctrl.h"
 #include "datamaint/exportdata.h"
 #include "datamaint/supervisedata.h"
+#include "datastore/klineaccess.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formulaui/formulareditdlg.h"
@@ -50,7 +54,11 @@
 #include "formulaui/formulaui.h"
 #include "formulaui/functionpick.h"
 #include "picking/alarmstore.h"
+#include "picking/schemerun.h"
+#include "pickingui/conditiondlgbase.h"
+#include "pickingui/formulapickdlgs.h"
 #include "pickingui/pickingui.h"
+#include "pickingui/quickselectdlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -132,7 +140,7 @@ TEST_F(MenuTest, PopupsInOrderAndOnlyHandledCommandsEnabled) {
       {ID_RELOGIN, true},      {ID_RISK_TIP, true},       {ID_VIEW_STATUS_BAR, true}, {ID_SWITCH_KIND, true},
       {ID_AUTO_PAGE, true},    {ID_QUOTE_FINANCE, true},  {ID_INFO_TOPICS, true},    {ID_APP_EXIT, true},
       {ID_ALARM_SYSTEM, true}, {ID_CONDITION_PICK, true}, {ID_FORMULA_MANAGER, true}, {ID_DATA_DOWNLOAD, true},
-      {ID_PICK_TEST, true},    {ID_STOCK_PICKER, false},
+      {ID_PICK_TEST, true},    {ID_STOCK_PICKER, true},
       {ID_SETTINGS_SHEET, true}, {ID_INVEST_ACCOUNTS, true}, {ID_SECTOR_MANAGE, true},
   };
   for (const Case& c : cases) {
@@ -871,6 +879,77 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
   EXPECT_NE(frame->PickingHost().PickDialog(), nullptr);
 }
 
+
+// A picking scheme from the skin bar: the A shares whose day bars meet the formula today, shown
+// in 快捷选股; a second scheme during the run waits; 查看 puts them on the condition page.
+// 选股器 runs only when connected.
+TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
+  CPlimoDoc& doc = frame->Stores().Doc();
+  auto* f = new CFormularContent;
+  f->m_name = "Dovrel";
+  f->m_source = "c>x;";
+  f->m_block.paramCount = 1;
+  f->m_paramNames[0] = "x";
+  f->m_block.maxValue[0] = 100;
+  f->ResetPeriodParams();
+  doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  const struct {
+    const char* code;
+    int kind;
+    float last;
+  } stocks[] = {{"600000", KIND_SH_A, 20}, {"600004", KIND_SH_A, 5}, {"600009", KIND_SH_A, 20}, {"000001", KIND_SZ_A, 20}};
+  for (const auto& s : stocks) {
+    KlineRecord bars[12] = {};
+    for (int i = 0; i < 12; ++i) {
+      bars[i].time = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 4 + i, 15));
+      bars[i].open = bars[i].high = bars[i].low = bars[i].close = i == 11 ? s.last : 10;
+    }
+    ASSERT_TRUE(WriteKline(s.code, s.kind, bars, 12, true)) << s.code;
+  }
+  // 32999 names "Ulmaro", which this library lacks: nothing picked, the run still ends.
+  int reentered = 0;
+  QTimer::singleShot(0, [&] {
+    prompt.asked.clear();
+    frame->OnCommand(ID_SCHEME_DOVREL);
+    reentered = static_cast<int>(prompt.asked.size());
+  });
+  ASSERT_TRUE(frame->CommandEnabled(ID_SCHEME_ULMARO));
+  ASSERT_TRUE(frame->OnCommand(ID_SCHEME_ULMARO));
+  EXPECT_EQ(reentered, 1);
+  EXPECT_EQ(prompt.asked.back(), "选股正在进行中，请等待");
+  CQuickSelectDlg* dlg = frame->PickingHost().QuickSelectDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->m_status->text().toStdString(), "选股结束，共4，已选中0");
+  EXPECT_FALSE(dlg->m_view->isEnabled());
+
+  // Dovrel's scheme leaves its parameter 0: c > 10 holds on three of the four.
+  f->m_source = "c>x+10;";
+  ASSERT_TRUE(frame->OnCommand(ID_SCHEME_DOVREL));
+  EXPECT_EQ(frame->PickingHost().QuickSelectDialog(), dlg);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Dovrel");
+  EXPECT_EQ(dlg->m_status->text().toStdString(), "选股结束，共4，已选中3");
+  ASSERT_TRUE(dlg->m_view->isEnabled());
+  dlg->m_view->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frame->PickingHost().QuickSelectDialog(), nullptr);
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
+  std::set<std::string> picked;
+  for (const StockListItem& s : doc.m_pickedStocks) picked.insert(s.code);
+  EXPECT_EQ(picked, (std::set<std::string>{"600000", "600009", "000001"}));
+
+  // 选股器 offline: the picker, then the refusal.
+  PickingHooks().runModal = [](QDialog& d) {
+    auto& picker = static_cast<CStockPickerDlg&>(d);
+    EXPECT_GT(picker.m_list->count(), 0);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  prompt.asked.clear();
+  ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
+  PickingHooks().runModal = nullptr;
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"当前未连接到服务器，无法执行选股操作！"});
+  EXPECT_EQ(frame->PickingHost().QuickSelectDialog(), nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -990,6 +1069,7 @@ TEST_F(MenuTest, EveryEnabledMenuItemDoesItsWork) {
       {ID_CONDITION_PICK, "title:条件选股"},
       {ID_PICK_TEST, "title:条件选股评测"},
       {ID_ALARM_SYSTEM, "title:预警系统"},
+      {ID_STOCK_PICKER, "title:选股器"},
       {ID_FORMULA_MANAGER, "title:公式管理"},
       {ID_DATA_MANAGE, "title:数据管理"},
       {ID_SECTOR_MANAGE, "title:板块管理"},

@@ -9,12 +9,15 @@
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
+#include "picking/alarmstore.h"
 #include "picking/conditionset.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/alarmdlgs.h"
 #include "pickingui/formulapickdlgs.h"
+#include "pickingui/paramoptimizedlg.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/picktestresultdlg.h"
+#include "pickingui/quickselectdlg.h"
 #include "pickingui/stockpickdlg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -167,6 +170,47 @@ ZORVAN_RENDER_DIALOG("select-indicator", "选择指标: one formula with 修改�
   auto& p = fx.Make<PickFixture>();
   auto dlg = std::make_unique<CSelectIndicatorDlg>(&p.doc);
   Choose(*dlg, p.Find(FORMULAR_INDICATOR, "KDJ"));
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+
+ZORVAN_RENDER_DIALOG("quick-select", "快捷选股: a finished picking-scheme run", [](zvtool::DialogFixture&) {
+  auto dlg = std::make_unique<CQuickSelectDlg>();
+  dlg->setWindowTitle(QString::fromUtf8("Dovrel"));
+  dlg->SetRange(1200);
+  dlg->SetPos(1200);
+  dlg->SetText(zv::Utf8ToGbk("选股结束，共1200，已选中68"));
+  dlg->SetResult(std::vector<StockListItem>(68));
+  return std::unique_ptr<QWidget>(std::move(dlg));
+});
+// An indicator with a buy line and two parameters, the first marked for optimisation.
+CFormularContent* AddOptimizeFormula(CPlimoDoc& doc) {
+  auto* f = new CFormularContent;
+  f->m_name = "MABUY";
+  f->m_source = "b:cross(ma(c,n),ma(c,m)),buycase;";
+  f->m_block.paramCount = 2;
+  const char* names[] = {"N", "M"};
+  const float lo[] = {2, 10}, hi[] = {30, 120}, def[] = {5, 20}, step[] = {1, 5};
+  for (int i = 0; i < 2; ++i) {
+    f->m_paramNames[i] = names[i];
+    f->m_block.minValue[i] = lo[i];
+    f->m_block.maxValue[i] = hi[i];
+    f->m_block.defaultValue[i] = def[i];
+    f->m_block.step[i] = step[i];
+  }
+  f->m_block.optimize[0] = 1;
+  f->m_block.trialFlag = 1;
+  f->ResetPeriodParams();
+  doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+  return f;
+}
+
+ZORVAN_RENDER_DIALOG("param-optimize", "参数优化: an indicator's buy line and its two parameters", [](zvtool::DialogFixture& fx) {
+  auto& p = fx.Make<PickFixture>();
+  CFormularContent* f = AddOptimizeFormula(p.doc);
+  auto dlg = std::make_unique<CParamOptimizeDlg>(&p.doc);
+  const std::vector<StockListItem> stocks{MakeStockListItem("600000", KIND_SH_A)};
+  dlg->SetOptimizeTarget(nullptr, nullptr, 0, f, PERIOD_DAY, nullptr, stocks);
+  dlg->OnInitDialog();
   return std::unique_ptr<QWidget>(std::move(dlg));
 });
 

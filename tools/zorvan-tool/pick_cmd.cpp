@@ -22,6 +22,7 @@
 #include "picking/alarmscan.h"
 #include "picking/alarmstore.h"
 #include "picking/conditionset.h"
+#include "picking/paramoptimize.h"
 #include "picking/pickrun.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
@@ -504,5 +505,105 @@ int Alarm(const Args& args) {
   return zvtool::Usage(kAlarmUsage);
 }
 ZORVAN_TOOL_COMMAND("alarm", kAlarmUsage, Alarm);
+
+
+// ---- optimize ------------------------------------------------------------------------------
+
+const char* kOptimizeUsage =
+    "optimize FORMULA --param NAME|N --from A --to B --step S --rounds R [--hold BARS] [--period day|...] "
+    "MARKET:CODE...";
+
+int Optimize(const Args& args) {
+  Options o = zvtool::ParseOptions(args, {"param", "from", "to", "step", "rounds", "hold", "period"});
+  float from = 0, to = 0, step = 0, roundsValue = 0, holdValue = 0;
+  if (o.words.size() < 2 || !o.Has("param") || !ParseNumber(o.Get("from"), from) || !ParseNumber(o.Get("to"), to) ||
+      !ParseNumber(o.Get("step"), step) || !ParseNumber(o.Get("rounds"), roundsValue) ||
+      (o.Has("hold") && !ParseNumber(o.Get("hold"), holdValue)))
+    return zvtool::Usage(kOptimizeUsage);
+  const int rounds = static_cast<int>(roundsValue), hold = static_cast<int>(holdValue);
+  if (rounds < 2 || rounds > 1000 || static_cast<float>(rounds) != roundsValue) {
+    std::cerr << "zorvan-tool optimize: --rounds is a whole number from 2 to 1000\n";
+    return 2;
+  }
+  if (o.Has("hold") && (hold < 1 || static_cast<float>(hold) != holdValue)) {
+    std::cerr << "zorvan-tool optimize: --hold is a whole number of bars, at least 1\n";
+    return 2;
+  }
+  if (!(to > from) || !(step > 0)) {
+    std::cerr << "zorvan-tool optimize: needs --from below --to and a step above 0\n";
+    return 2;
+  }
+  int periodIndex = CONDITION_DAY_INDEX;
+  if (o.Has("period") && !ParsePeriod(o.Get("period"), periodIndex)) return zvtool::Usage(kOptimizeUsage);
+  std::vector<StockListItem> stocks;
+  for (size_t i = 1; i < o.words.size(); ++i) {
+    std::string w = o.words[i];
+    if (w.size() > 2 && w[2] == ':') w.erase(2, 1);
+    const std::string market = w.substr(0, 2), code = w.size() > 2 ? w.substr(2) : "";
+    if ((market != "SH" && market != "SZ") || (code.size() != 6 && code.size() != 4)) {
+      std::cerr << "zorvan-tool optimize: bad stock '" << o.words[i] << "' (SH600000 or SH:600000)\n";
+      return 2;
+    }
+    int kind = GetStockKind(market == "SH" ? MARKET_SH : MARKET_SZ, code);
+    if (kind < 0) kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
+    stocks.push_back(MakeStockListItem(code, kind));
+  }
+
+  ToolRoot root(false);
+  CFormularContent* f = CConditionEngine::FindFormula(COND_INDICATOR, zv::Utf8ToGbk(o.words[0]), &root.Doc());
+  if (!f) {
+    std::cerr << "zorvan-tool optimize: " << OptimizeStatusText(OPT_NO_FORMULA) << " (" << o.words[0] << ")\n";
+    return 1;
+  }
+  const std::string want = o.Get("param");
+  int param = -1;
+  for (int i = 0; i < f->ParamCount(); ++i) {
+    std::string name = f->m_paramNames[i], key = zv::Utf8ToGbk(want);
+    zv::GbkAsciiLower(name);
+    zv::GbkAsciiLower(key);
+    if (name == key || want == std::to_string(i + 1)) param = i;
+  }
+  if (param < 0) {
+    std::cerr << "zorvan-tool optimize: the formula has no parameter '" << want << "'\n";
+    return 2;
+  }
+  // The dialog's list applied: only this parameter marked, its step at most half its range.
+  for (int i = 0; i < FORMULAR_MAX_PARAMS; ++i) f->m_block.optimize[i] = i == param;
+  f->m_block.minValue[param] = from;
+  f->m_block.maxValue[param] = to;
+  f->m_block.step[param] = std::min(step, (to - from) / 2);
+  f->m_block.trialFlag = 1;
+
+  LoadParamSettings();
+  ParamSettings().rounds = rounds;
+  if (o.Has("hold")) ParamSettings().holdPeriod = hold;
+  if (!SaveParamSettings()) {
+    std::cerr << "zorvan-tool optimize: cannot write data/ParamSetting.par\n";
+    return 1;
+  }
+  CParamOptimizer opt(&root.Doc());
+  const OptimizeStatus target =
+      opt.SetTarget(nullptr, nullptr, 0, f, g_ConditionPeriods[periodIndex].code, nullptr, stocks);
+  if (target != OPT_OK) {
+    std::cerr << "zorvan-tool optimize: " << OptimizeStatusText(target) << "\n";
+    return 1;
+  }
+  root.OpenTicks(g_ConditionPeriods[periodIndex].code);
+  opt.m_rounds = SettingsRounds();
+  opt.m_holdPeriod = SettingsHoldPeriod();
+  opt.m_running = 1;
+  CParamOptimizer::Callbacks cb;
+  cb.confirmMany = [](int) { return true; };
+  if (!opt.Run(cb)) {
+    std::cerr << "zorvan-tool optimize: " << OptimizeStatusText(opt.m_status) << "\n";
+    return 1;
+  }
+  std::string text = zv::GbkToUtf8(opt.SummaryText(1) + opt.m_log), plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  std::cout << plain;
+  return 0;
+}
+ZORVAN_TOOL_COMMAND("optimize", kOptimizeUsage, Optimize);
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "picking/pickevalreport.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "formula/formularcontent.h"
+#include "picking/conditionengine.h"
+#include "platform/gbk.h"
+
+CPickEvalReport::CPickEvalReport(CPlimoDoc* doc) : m_doc(doc) {}
+
+void CPickEvalReport::CollectFormulas(int period, bool force) {
+  if (m_collected && !force) return;
+  m_group1.clear();
+  m_group2.clear();
+  if (!m_doc) return;
+  const std::string g1 = zv::Utf8ToGbk("01 指标选股"), g2 = zv::Utf8ToGbk("02 特色选股公式");
+  const int pi = PeriodToIndex(period);
+  for (CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION]) {
+    if (!f || (f->m_group != g1 && f->m_group != g2) || f->m_block.paramCount > 8) continue;
+    // A period the table lacks stops the collecting here; it is tried again next time.
+    if (pi < 0) return;
+    ConditionItem c{};
+    c.kind = COND_SCREEN;
+    zv::CopyGbkField(c.name, sizeof c.name, f->m_name);
+    c.periodIndex = pi;
+    c.value1Line = c.value2Line = -1;
+    for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, period, f);
+    c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, m_doc, 10);
+    (f->m_group == g1 ? m_group1 : m_group2).push_back(c);
+  }
+  m_collected = 1;
+}
+
+void CPickEvalReport::SetStock(const std::string& code) {
+  if (code == m_code) return;
+  m_code = code;
+  m_result1.clear();
+  m_result2.clear();
+  m_stale = 1;
+}
+
+std::string CPickEvalReport::Results(const std::vector<ConditionItem>& group, const std::string& code, int kind,
+                                     int barCount, KlineRecord* bars, TickList* ticks, int& done, int total,
+                                     const std::function<void(int, int)>& step) {
+  std::string out;
+  for (const ConditionItem& c : group) {
+    KlineRecord* p = bars;
+    const float v = barCount > 0 && bars
+                        ? CConditionEngine::CalcCondition(code, kind, barCount, c, &p, ticks, true, nullptr)
+                        : 0.0f;
+    if (static_cast<int>(v) == 1) {
+      const std::string name = zv::FieldString(c.name, sizeof c.name);
+      const CFormularContent* f = CConditionEngine::FindFormula(c.kind, name, m_doc);
+      std::string note = f ? (f->m_notes.empty() ? f->m_description : f->m_notes) : std::string();
+      if (!out.empty()) out += "\n";
+      out += name + "\n  " + note + "\n";
+    }
+    if (step) step(++done, total);
+  }
+  return out.empty() ? zv::Utf8ToGbk("无") + "\n" : out;
+}
+
+void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks,
+                               bool force, const std::function<void(int, int)>& step) {
+  if (!force && !m_stale) return;
+  m_stale = 0;
+  ++m_evaluations;
+  const int total = static_cast<int>(m_group1.size() + m_group2.size());
+  int done = 0;
+  m_result1 = Results(m_group1, code, kind, barCount, bars, ticks, done, total, step);
+  m_result2 = Results(m_group2, code, kind, barCount, bars, ticks, done, total, step);
+}
+
+std::string CPickEvalReport::ReportText(int widthPixels) const {
+  return zv::Utf8ToGbk("特色选股评测") + "\r\n" + WrapReportText(m_result1 + "\r\n", widthPixels) +
+         zv::Utf8ToGbk("选股综合评测") + "\r\n" + WrapReportText(m_result2, widthPixels);
+}
+
+std::string WrapReportText(const std::string& text, int widthPixels) {
+  const size_t W = static_cast<size_t>(std::max(1, widthPixels / 6 - 3));
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.size() - pos <= W) {
+      out.append(text, pos, std::string::npos);
+      break;
+    }
+    const std::string_view piece(text.data() + pos, W);
+    const size_t f = piece.find_first_of("\r\n");
+    if (f == std::string_view::npos) {
+      size_t high = 0;
+      while (high < W && (static_cast<unsigned char>(piece[W - 1 - high]) & 0x80)) ++high;
+      const size_t take = high % 2 == 1 ? W - 1 : W;
+      out.append(piece.substr(0, take));
+      out += "\r\n";
+      pos += take;
+      continue;
+    }
+    if (f + 1 == W) {
+      out.append(piece);
+      pos += W;
+      continue;
+    }
+    size_t take = f + 1;
+    if (pos + take < text.size()) {
+      const char a = text[pos + f], b = text[pos + take];
+      if ((a == '\r' && b == '\n') || (a == '\n' && b == '\r')) ++take;
+    }
+    out.append(text, pos, take);
+    pos += take;
+  }
+  return out;
+}

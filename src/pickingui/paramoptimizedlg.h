@@ -1,0 +1,63 @@
+#pragma once
+// 参数优化: the parameters of a formula with their steps, ranges and optimise marks, the rounds
+// and the holding period, the run with its progress and the result text. The search itself is
+// CParamOptimizer (picking/paramoptimize.h).
+#include <QDialog>
+#include <QPointer>
+#include <vector>
+
+#include "picking/paramoptimize.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+class CParamOptimizeDlg : public QDialog {
+ public:
+  explicit CParamOptimizeDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  ~CParamOptimizeDlg() override;
+
+  // False after telling the user when the target cannot be optimised.
+  bool SetOptimizeTarget(const ConditionItem* condition, const KlineRecord* bars, int count, CFormularContent* formula,
+                         int period, TickList* ticks, const std::vector<StockListItem>& stocks);
+  // The condition dialogs' way: a run started at once; 1 when it completed and the user took
+  // the values into the condition.
+  static int OptimizeCondition(CPlimoDoc* doc, ConditionItem* condition, const std::vector<StockListItem>& stocks,
+                               QWidget* parent = nullptr);
+
+  void OnInitDialog();
+  void OnRunButton();
+  int RunOptimize();
+  void OnListClick(int row, int column);
+  void OnOK();
+  // The list into the formula and the settings copy; false when the rounds are out of range.
+  bool ApplyList();
+  // Refused while a run goes on.
+  void reject() override;
+
+  CParamOptimizer m_opt;
+  CPlimoDoc* m_doc;
+  uint8_t m_done = 0;
+  uint8_t m_autoRun = 0;
+  int m_checkValue = 0;
+  QTableWidget* m_list;
+  QLineEdit *m_rounds, *m_hold;
+  QCheckBox* m_check;
+  QPushButton* m_runButton;
+  QProgressBar* m_progress;
+  QPlainTextEdit* m_result;
+  QTimer* m_timer;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool ReadControls();
+  void ShowResultText(const std::string& gbk);
+  bool m_initialised = false;
+};

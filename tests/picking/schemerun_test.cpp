@@ -1,0 +1,188 @@
+// Picking schemes and the featured-formula report over a fixture market.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "picking/alarmstore.h"
+#include "picking/pickevalreport.h"
+#include "picking/schemerun.h"
+#include "picking_fixture.h"
+
+namespace {
+
+class SchemeRun : public zvtest::PickingTest {
+ protected:
+  void SetUp() override {
+    PickingTest::SetUp();
+    // Closes end at 30 (stock 0, 2, ...) or 10 (1, 3, ...); a B share and an index that end
+    // high too must stay out of the scheme's range.
+    for (int i = 0; i < 6; ++i) Add(Code(i), i % 3 == 2 ? KIND_SZ_A : KIND_SH_A, i % 2 == 0 ? 30.0f : 10.0f);
+    Add("900901", KIND_SH_B, 30.0f);
+    Add("000300", KIND_SH_INDEX, 30.0f);
+    AddFormula(FORMULAR_CONDITION, "Dovrel", "c>ma(c,10)+x;", {{"x", 0}});
+  }
+  void Add(const std::string& code, int kind, float last) {
+    AddStock(code, kind, last, last);
+    std::vector<float> closes(24, 20.0f);
+    closes.push_back(last);
+    WriteCloses(code, kind, closes);
+  }
+  static std::string Code(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06d", i % 3 == 2 ? 1 + i : 600000 + i);
+    return buf;
+  }
+  static std::set<std::string> Codes(const std::vector<StockListItem>& v) {
+    std::set<std::string> s;
+    for (const StockListItem& r : v) s.insert(r.code);
+    return s;
+  }
+};
+
+TEST_F(SchemeRun, PicksTheAShareStocksWhereTheFormulaHoldsToday) {
+  const std::vector<StockListItem> stocks = SchemeStocks();
+  EXPECT_EQ(Codes(stocks), (std::set<std::string>{"600000", "600001", "000003", "600003", "600004", "000006"}));
+  ConditionItem c = BuildSchemeCondition("Dovrel", doc.get());
+  EXPECT_EQ(c.kind, COND_SCREEN);
+  EXPECT_EQ(c.periodIndex, CONDITION_DAY_INDEX);
+  EXPECT_EQ(c.side, 1);
+  EXPECT_EQ(c.value1Line, -1);
+  EXPECT_EQ(c.value2Line, -1);
+  EXPECT_EQ(c.barsNeeded, 9 + 10);  // ma(c,10) has a value from bar 9, plus the margin
+
+  CSchemeRun run(doc.get());
+  std::vector<std::pair<int, int>> steps;
+  run.Run(c, stocks, [&](int done, int picked) {
+    steps.emplace_back(done, picked);
+    return true;
+  });
+  EXPECT_EQ(Codes(run.m_results), (std::set<std::string>{"600000", "000003", "600004"}));
+  ASSERT_EQ(steps.size(), stocks.size());
+  EXPECT_EQ(steps.back(), std::make_pair(6, 3));
+  EXPECT_FALSE(run.m_stopped);
+
+  // The first parameter raises the bar: 30 is not above 21 + 10.
+  c.params[0] = 10;
+  run.Run(c, stocks, {});
+  EXPECT_TRUE(run.m_results.empty());
+}
+
+TEST_F(SchemeRun, StopKeepsWhatWasPickedAndAMissingFormulaPicksNothing) {
+  const std::vector<StockListItem> stocks = SchemeStocks();
+  CSchemeRun run(doc.get());
+  run.Run(BuildSchemeCondition("Dovrel", doc.get()), stocks, [](int done, int) { return done < 3; });
+  EXPECT_TRUE(run.m_stopped);
+  EXPECT_EQ(run.m_done, 3);
+  for (const StockListItem& s : run.m_results) EXPECT_TRUE(Codes(std::vector<StockListItem>(stocks.begin(), stocks.begin() + 3)).count(s.code));
+
+  // "Ulmaro" is not in the library: every stock is visited, none picked.
+  const ConditionItem missing = BuildSchemeCondition("Ulmaro", doc.get());
+  EXPECT_EQ(missing.barsNeeded, -2);
+  int last = 0;
+  run.Run(missing, stocks, [&](int done, int) {
+    last = done;
+    return true;
+  });
+  EXPECT_EQ(last, 6);
+  EXPECT_TRUE(run.m_results.empty());
+  EXPECT_FALSE(run.m_stopped);
+}
+
+TEST_F(SchemeRun, EvaluatorKnowsOnlyTheLibrarysFormulas) {
+  // 600000 trades at 30, below the alert's 40: the engine's alert formula would hold.
+  ConditionItem alert{};
+  alert.kind = COND_PRICE_ALARM;
+  alert.periodIndex = CONDITION_DAY_INDEX;
+  alert.value1Line = alert.value2Line = -1;
+  alert.params[0] = 40;
+  alert.params[1] = 50;
+  KlineArray bars;
+  const int n = CConditionEngine::LoadConditionKline("600000", KIND_SH_A, bars, 1, PERIOD_DAY, nullptr, true, nullptr);
+  ASSERT_GT(n, 0);
+  KlineRecord* p = bars.data();
+  EXPECT_NE(CConditionEngine::FindFormula(COND_PRICE_ALARM, "", doc.get()), nullptr);
+  EXPECT_EQ(CSelectEvaluator::FindFormula(COND_PRICE_ALARM, "", doc.get()), nullptr);
+  EXPECT_EQ(CSelectEvaluator::FindFormula(COND_RISE_ALARM, "", doc.get()), nullptr);
+  EXPECT_NE(CSelectEvaluator::FindFormula(COND_SCREEN, "Dovrel", doc.get()), nullptr);
+  EXPECT_EQ(CSelectEvaluator::CalcCondition("600000", KIND_SH_A, n, alert, &p, nullptr, true, nullptr), 0.0f);
+
+  ASSERT_NE(FindPickingScheme(33002), nullptr);
+  EXPECT_STREQ(FindPickingScheme(33002)->formula, "Tovenar");
+  EXPECT_EQ(FindPickingScheme(33002)->param1, 60.0f);
+  EXPECT_EQ(FindPickingScheme(32999)->param1, 0.05f);
+  EXPECT_EQ(FindPickingScheme(33003), nullptr);
+}
+
+// ---- the featured-formula report ---------------------------------------------------------
+
+class PickEvalReport : public SchemeRun {
+ protected:
+  CFormularContent* Featured(const char* group, const char* name, const char* text, const char* notes) {
+    CFormularContent* f = AddFormula(FORMULAR_CONDITION, name, text);
+    f->m_group = zv::Utf8ToGbk(group);
+    f->m_notes = zv::Utf8ToGbk(notes);
+    return f;
+  }
+  std::string Bars(const std::string& code, KlineArray& bars) {
+    CConditionEngine::LoadConditionKline(code, KIND_SH_A, bars, -1, PERIOD_DAY, nullptr, true, nullptr);
+    return code;
+  }
+};
+
+TEST_F(PickEvalReport, ListsTheHoldingFormulasOfEachGroup) {
+  Featured("01 指标选股", "UP", "c>25;", "收盘高于25");
+  Featured("01 指标选股", "LOW", "c<15;", "收盘低于15");
+  CFormularContent* nine = Featured("01 指标选股", "NINE", "c>0;", "九个参数");
+  nine->m_block.paramCount = 9;
+  Featured("02 特色选股公式", "FLAT", "c=20;", "");
+  Featured("其它", "ANY", "c>0;", "不在两组");
+  CPickEvalReport report(doc.get());
+  report.CollectFormulas(PERIOD_DAY, false);
+  ASSERT_EQ(report.m_group1.size(), 2u);  // nine parameters: never listed
+  ASSERT_EQ(report.m_group2.size(), 1u);
+  EXPECT_EQ(report.m_collected, 1);
+
+  KlineArray bars;
+  report.SetStock("600000");  // ends at 30
+  Bars("600000", bars);
+  report.Evaluate("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
+  EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "UP\n  收盘高于25\n");
+  EXPECT_EQ(zv::GbkToUtf8(report.m_result2), "无\n");
+  // The same stock again: nothing computed; a forced run computes.
+  report.SetStock("600000");
+  report.Evaluate("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
+  EXPECT_EQ(report.m_evaluations, 1);
+
+  // A stock at 10 meets LOW; with two entries a line break comes between them.
+  Featured("01 指标选股", "TEN", "c=10;", "收盘等于10");
+  report.CollectFormulas(PERIOD_DAY, false);  // collected once: TEN not seen yet
+  EXPECT_EQ(report.m_group1.size(), 2u);
+  report.CollectFormulas(PERIOD_DAY, true);
+  report.SetStock("600001");
+  Bars("600001", bars);
+  report.Evaluate("600001", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
+  EXPECT_EQ(report.m_evaluations, 2);
+  EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n\nTEN\n  收盘等于10\n");
+  EXPECT_EQ(zv::GbkToUtf8(report.ReportText(600)),
+            "特色选股评测\r\nLOW\n  收盘低于15\n\nTEN\n  收盘等于10\n\r\n选股综合评测\r\n无\n");
+}
+
+TEST(PickEvalWrap, LinesOfTheWidthWithoutCuttingACharacter) {
+  // Width 60 px gives 7 bytes a line.
+  struct Case {
+    const char* text;
+    const char* wrapped;
+  } cases[] = {
+      {"abcdefg", "abcdefg"},                          // fits exactly
+      {"abcdefghij", "abcdefg\r\nhij"},                // plain cut
+      {"abcd\xB0\xA1\xB0\xA1", "abcd\xB0\xA1\r\n\xB0\xA1"},  // the 7th byte leads a character: cut at 6
+      {"abc\xB0\xA1\xB0\xA1x", "abc\xB0\xA1\xB0\xA1\r\nx"},  // two whole characters end the piece
+      {"ab\ncdefghij", "ab\ncdefghi\r\nj"},            // break inside: the piece ends after it
+      {"ab\r\ncdefghij", "ab\r\ncdefghi\r\nj"},        // \r\n is one break
+      {"abcdef\nghijk", "abcdef\nghijk"},              // break at the last byte: the piece whole
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapReportText(c.text, 60), c.wrapped) << c.text;
+}
+
+}  // namespace
