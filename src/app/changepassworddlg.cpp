@@ -1,20 +1,19 @@
 #include "app/changepassworddlg.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "net/webrequest.h"
+#include "webview/myieview.h"
 
 std::string CChangePasswordDlg::PageUrl() { return g_strWebBase + "ClientChangepassword.asp"; }
 
-CChangePasswordDlg::CChangePasswordDlg(QWidget* parent) : QDialog(parent) {
+CChangePasswordDlg::CChangePasswordDlg(QWidget* parent, bool navigate) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("修改密码"));
   auto* layout = new QVBoxLayout(this);
-  const QString url = QString::fromStdString(PageUrl()).toHtmlEscaped();
-  m_link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(url));
-  m_link->setTextFormat(Qt::RichText);
-  m_link->setOpenExternalLinks(true);
-  m_link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  layout->addWidget(m_link);
-  resize(320, 160);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_browser = new CMyIEView(nullptr, this);
+  layout->addWidget(m_browser);
+  // The page's form needs more room than the old fixed dialog gave it.
+  resize(420, 300);
+  if (navigate) m_browser->NavigateUrl(QUrl(QString::fromStdString(PageUrl())));
 }

@@ -1,20 +1,20 @@
 #pragma once
-// The web service's password page. The terminal carries no browser engine of its own: the
-// dialog names the page and opens it in the desktop's browser.
+// The web service's password page inside the terminal: a web view over the whole dialog. The
+// page asks for the user name and the passwords itself; nothing of the login travels with it.
 #include <QDialog>
 #include <string>
 
-class QLabel;
+class CMyIEView;
 
 class CChangePasswordDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CChangePasswordDlg(QWidget* parent = nullptr);
-  // The page: the web base (ending in "/") directly followed by the page name; no user name
-  // or password travels in it.
+  // navigate false leaves the view empty (the render tool shows its own text in it).
+  explicit CChangePasswordDlg(QWidget* parent = nullptr, bool navigate = true);
+  // The page: the web base (ending in "/") directly followed by the page name.
   static std::string PageUrl();
-  QLabel* Link() const { return m_link; }
+  CMyIEView* Browser() const { return m_browser; }
 
  private:
-  QLabel* m_link;
+  CMyIEView* m_browser;
 };

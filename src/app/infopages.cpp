@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datastore/stockkind.h"
 #include "net/webrequest.h"
 #include "platform/commandids.h"
 
@@ -119,4 +120,71 @@ std::string AutoPostPage(const WebPageRequest& request) {
     html += "<input type=\"hidden\" name=\"" + HtmlEscape(name) + "\" value=\"" + HtmlEscape(value) + "\">\n";
   html += "<noscript><input type=\"submit\"></noscript>\n</form></body></html>\n";
   return html;
+}
+
+namespace {
+
+struct WordCode {
+  const char* word;
+  const char* shortCode;
+};
+
+constexpr WordCode kBoardWords[] = {
+    {"AG", "65"},    {"BG", "66"},   {"SHAG", "61"},  {"SHBG", "62"},     {"SZAG", "63"}, {"SZBG", "64"},
+    {"ZXB", "67"},   {"CYB", "68"},  {"SB", "0"},     {"QZ", "0"},        {"JYSJJ", "69"}, {"ETF", "69"},
+    {"JJREPORT", "69"}, {"SHQZ", "60"}, {"SZQZ", "60"}, {"BLOCKZS", "9"}, {"ZXG", "6"},
+};
+
+// K-line period in minutes -> period key; anything else is the day chart.
+int KlineKeyOfMinutes(const std::string& minutes) {
+  static constexpr struct {
+    const char* minutes;
+    int key;
+  } kKeys[] = {{"1", 3}, {"5", 4}, {"15", 5}, {"30", 6}, {"60", 7}, {"10080", 8}, {"43200", 9}};
+  for (const auto& k : kKeys)
+    if (minutes == k.minutes) return k.key;
+  return 2;
+}
+
+}  // namespace
+
+WebLinkAction ParseWebLinkWord(const std::string& word) {
+  WebLinkAction a;
+  if (word == "HOMEPAGE" || word == "HQ") {
+    a.kind = WebLinkAction::ShowBoard;
+    return a;
+  }
+  for (const WordCode& w : kBoardWords)
+    if (word == w.word) {
+      a.kind = WebLinkAction::ShortCode;
+      a.shortCode = w.shortCode;
+      return a;
+    }
+  const bool minute = word.rfind("ZST", 0) == 0, kline = word.rfind("FXT", 0) == 0;
+  if (!minute && !kline) return a;
+  // "ZST" or "FXT" and one separator go.
+  std::string rest = word.size() > 4 ? word.substr(4) : std::string();
+  if (minute) {
+    a.kind = WebLinkAction::MinuteChart;
+    a.key = 1;
+    a.code = rest;
+    return a;
+  }
+  a.kind = WebLinkAction::KlineChart;
+  const size_t bar = rest.find('_');
+  a.key = bar == std::string::npos ? 2 : KlineKeyOfMinutes(rest.substr(bar + 1));
+  a.code = rest.substr(0, bar);
+  return a;
+}
+
+int GetKindOfPrefixedCode(std::string& code) {
+  static const char* const kPrefixes[] = {"SH", "SZ", "HK", "EB", "BL"};
+  uint16_t market = 0;
+  if (code.size() >= 2) {
+    for (const char* p : kPrefixes)
+      if (code.compare(0, 2, p) == 0) market = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+    // The two characters go whatever they were: the rest is the code.
+    code.erase(0, 2);
+  }
+  return GetStockKind(market, code);
 }

@@ -36,3 +36,15 @@ std::string WebPageUrl(const std::string& webBase, const std::string& page, int6
 // A page that posts the request's form to its address as soon as a browser loads it (a plain
 // link when there is no form). Values are HTML-escaped.
 std::string AutoPostPage(const WebPageRequest& request);
+
+// What a page word of a "http://btreeid/<word>" link asks of the frame.
+struct WebLinkAction {
+  enum Kind { None, ShowBoard, ShortCode, MinuteChart, KlineChart } kind = None;
+  std::string shortCode;  // ShortCode: run on the quote board
+  std::string code;       // charts: the code with its market prefix ("SH600000")
+  int key = 0;            // charts: period key, 1 minute chart, 2..9 K-line periods
+};
+WebLinkAction ParseWebLinkWord(const std::string& word);
+// Kind of a code written with a market prefix "SH", "SZ", "HK", "EB" or "BL"; the prefix is
+// taken off the text. An unknown prefix asks with market word 0.
+int GetKindOfPrefixedCode(std::string& code);

@@ -4,11 +4,13 @@
 
 #include "app/plimoapp.h"
 #include "app/qtservices.h"
+#include "webview/webhostapi.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/services.h"
 
 int main(int argc, char** argv) {
   zv::SetupTimeZone();
+  PrepareWebEngine();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zorvan"));
   app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));

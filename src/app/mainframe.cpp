@@ -14,6 +14,8 @@
 #include "app/selserver.h"
 #include "app/skin.h"
 #include "app/skinhost.h"
+#include "app/webhost.h"
+#include "webview/myieview.h"
 #include "chart/vekklineshowkline.h"
 #include "quoteboard/reportview.h"
 #include "controls/uitext.h"
@@ -97,6 +99,9 @@ bool CMainFrame::Create() {
     return view;
   };
   m_klineTemplate.makeView = [this](CPlimoDoc& doc) { return MakeKlineView(doc); };
+  m_webHost = std::make_unique<CFrameWebHost>(*this);
+  m_webTemplate.makeView = [this](CPlimoDoc&) -> QWidget* { return m_webHost->MakeView(); };
+  connect(m_statusBar, &CMainStatusBar::newsClicked, this, [this](int index) { m_webHost->OnNewsClicked(index); });
   // The charts' older-history requests go out as whole frames on the quote connection.
   HistorySlot().send = [this](const void* frame, int length) {
     return Connected() ? m_session->SendFrame(frame, length) : 0;

@@ -49,6 +49,7 @@ class QMenuBar;
 class QTemporaryDir;
 struct StockListItem;
 struct WebPageRequest;
+class CFrameWebHost;
 
 class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, public IDownloadHost {
   Q_OBJECT
@@ -192,8 +193,11 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord);
   // A page of the web server.
   void OpenWebView(const std::string& titleUtf8, const std::string& page);
-  // Where a page goes; by default a small local page posts it from the desktop browser.
+  // Where a page goes; by default the web view (tests may take the request instead).
   std::function<void(const WebPageRequest&)> openWebPage;
+  // The web views' frame side; a new frame of the web view template (nullptr: none).
+  CFrameWebHost* WebHost() { return m_webHost.get(); }
+  CChildFrame* OpenWebFrame() { return OpenView(m_webTemplate); }
   // A click on the caption's news mark (0 the notice area, 1 the site area).
   void OnNewsMarkClicked(int area);
 
@@ -289,7 +293,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QMenuBar* m_menuBar = nullptr;
   CMultiDocTemplate m_nineTemplate{IDR_NINE_SHOW_TEMPLATE, {}};
   std::shared_ptr<CRiskTipDlg> m_riskTip;
-  std::shared_ptr<QTemporaryDir> m_pageDir;
+  std::unique_ptr<CFrameWebHost> m_webHost;
   bool m_bFullScreen = false;
   QRect m_savedGeometry;
   Qt::WindowStates m_savedState;

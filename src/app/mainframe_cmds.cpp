@@ -18,6 +18,8 @@
 
 #include "app/captionnewsmark.h"
 #include "app/infopages.h"
+#include "app/webhost.h"
+#include "webview/myieview.h"
 #include "app/aboutinfo.h"
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
@@ -154,7 +156,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
   if (IsBoardCommand(id) || id == ID_WATCH_PAGE || id == ID_WATCH_PAGE_F6) {
     enabled = board != nullptr;
     if (id == ID_AUTO_PAGE && board) mark = board->m_bAutoPageTurn;
-  } else if (InfoPageOfCommand(id, nullptr, nullptr)) {
+  } else if (InfoPageOfCommand(id, nullptr, nullptr) || (m_webHost && m_webHost->OnCommand(id, false))) {
     enabled = true;
   } else {
     switch (id) {
@@ -217,6 +219,7 @@ bool CMainFrame::OnCommand(int id) {
     OpenInfoPage(title, InfoPageWord(page));
     return true;
   }
+  if (m_webHost && m_webHost->OnCommand(id, true)) return true;
   switch (id) {
     case ID_APP_EXIT: close(); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
@@ -427,6 +430,7 @@ void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& p
   }
   std::string code;
   CurrentStockForPage(code);
+  if (auto* web = qobject_cast<CMyIEView*>(ActiveView())) web->stop();
   std::string address;
   unsigned port = 0;
   m_session->Socket().GetSockName(address, port);
@@ -454,17 +458,7 @@ void CMainFrame::OpenWebView(const std::string& titleUtf8, const std::string& pa
 
 void CMainFrame::ShowWebPage(const WebPageRequest& request) {
   if (openWebPage) return openWebPage(request);
-  // No browser engine is linked in: the desktop browser loads a private page that posts the
-  // form (the token never appears in an address or a log).
-  if (!m_pageDir) m_pageDir = std::make_shared<QTemporaryDir>();
-  if (!m_pageDir->isValid()) return;
-  const QString path = m_pageDir->filePath(QStringLiteral("page.html"));
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(QByteArray::fromStdString(AutoPostPage(request)));
-  file.close();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  m_webHost->Open(request);
 }
 
 void CMainFrame::OnNewsMarkClicked(int area) {

@@ -18,12 +18,20 @@
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "taview/klineshowview.h"
+#include "webview/myieview.h"
 
 namespace {
 
 bool TakesText(QWidget* w) {
   return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
          qobject_cast<QAbstractSpinBox*>(w) || (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
+}
+
+// Whether w is part of a web view whose page has a text field focused.
+bool WebEditFocused(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* web = qobject_cast<CMyIEView*>(w)) return web->IsEditFocused();
+  return false;
 }
 
 // The chart view w is part of, or nullptr.
@@ -102,7 +110,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   QWidget* focus = QApplication::focusWidget();
   QWidget* target = focus ? focus : QApplication::activeWindow();
   // A chart runs the wizard itself (it owns the wizard, so entries can be dragged onto it).
-  if (watched != target || !target || target->window() != this || TakesText(target) || ChartViewOf(target))
+  if (watched != target || !target || target->window() != this || TakesText(target) || ChartViewOf(target) ||
+      WebEditFocused(target))
     return QMainWindow::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;

@@ -148,6 +148,33 @@ void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* e) {
   QWidget::mouseDoubleClickEvent(e);
 }
 
+int CMainStatusBar::NewsAt(const QPoint& pt) const {
+  const int W = std::max(width(), 300), h = height();
+  const int pw = (W - 250) / 6, x0 = -1, s = h / 2;
+  const QRect newsArea(-1, s, x0 + 6 * pw + 181, h - s);
+  if (!newsArea.contains(pt)) return -1;
+  // Each title stands where its text starts in the strip, moved left by the scroll.
+  QFontMetrics fm(BarFont(14));
+  const auto& items = m_news.Items();
+  for (size_t i = 0; i < items.size() && i < CNewsList::kSlots; ++i) {
+    const QString title = zv::UiText(items[i].title);
+    const int at = title.isEmpty() ? -1 : static_cast<int>(m_scrollText.indexOf(title));
+    if (at < 0) continue;
+    const int left = newsArea.left() - m_scrollOffset + fm.horizontalAdvance(m_scrollText.left(at));
+    if (pt.x() >= left && pt.x() < left + fm.horizontalAdvance(title)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CMainStatusBar::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    const int hit = NewsAt(e->position().toPoint());
+    if (hit >= 0 && height() >= 40) m_scrollTimer.start(50);
+    emit newsClicked(hit);
+  }
+  QWidget::mousePressEvent(e);
+}
+
 void CMainStatusBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   Paint(p, width(), height());

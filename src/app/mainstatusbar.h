@@ -51,10 +51,17 @@ class CMainStatusBar : public QWidget {
   // "250.0亿" (UTF-8): a summary's amount, given in 10^8 yuan as the document's index strip has it.
   static std::string AmountText(float hundredMillions);
   QImage Render(int width, int height);
+  // The news title under a point of the bar, or -1 (outside the news area, the clock, a gap).
+  int NewsAt(const QPoint& pt) const;
+
+ signals:
+  // A click in the bar: the news title clicked, or -1 when the click hit no title.
+  void newsClicked(int index);
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void Set(float& slot, float v, bool repaint) {

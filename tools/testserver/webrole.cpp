@@ -56,14 +56,16 @@ bool WebRole::Start(const QString& address, quint16 port) {
   return m_port != 0;
 }
 
-bool WebRole::Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body, bool found) {
+bool WebRole::Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body, bool found,
+                     const char* mime) {
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
   QPointer<QTcpSocket> alive(socket);
   // A held-back reply goes nowhere when the client has given up meanwhile.
-  auto send = [responder, alive, body, found] {
+  const QByteArray type(mime);
+  auto send = [responder, alive, body, found, type] {
     if (!alive) return;
     if (found)
-      responder->write(body, "text/plain");
+      responder->write(body, type);
     else
       responder->write(QHttpServerResponder::StatusCode::NotFound);
   };
@@ -78,6 +80,8 @@ bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
   const QUrl url = request.url();
   std::string target = url.path(QUrl::FullyEncoded).toStdString();
   if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toStdString();
+  // A form post is kept with its body: the information page's token is looked for in it.
+  if (request.method() == QHttpServerRequest::Method::Post) target += "|post|" + request.body().toStdString();
   m_requests.push_back(target);
   const std::string name = LastComponent(url.path());
   const QUrlQuery query = request.query();
@@ -91,6 +95,8 @@ bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
     const std::string& list = value("type") == "download" ? m_downloadServers : m_servers;
     return Answer(request, socket, QByteArray::fromStdString(list));
   }
+  if (name == "status.php" && request.method() == QHttpServerRequest::Method::Post)
+    return Answer(request, socket, WebPage(name, request.body().toStdString()), true, "text/html; charset=utf-8");
   if (name == "status.php") return Answer(request, socket, QByteArray::fromStdString(m_status));
   if (name == "Login.aspx") {
     auto it = m_accounts.find(value("LoginName"));
@@ -105,6 +111,10 @@ bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
   if (name.rfind("update", 0) == 0 || name.rfind("Update", 0) == 0 ||
       (query.hasQueryItem(QStringLiteral("product")) && query.hasQueryItem(QStringLiteral("version"))))
     return Answer(request, socket, QByteArray::fromStdString(m_update));
+  // Pages first: "newscenter.aspx" is a page, not the news strip's XML.
+  if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".asp") == 0 || name.compare(name.size() - 5, 5, ".aspx") == 0))
+    return Answer(request, socket, WebPage(name, url.query(QUrl::FullyEncoded).toStdString()), true,
+                  "text/html; charset=utf-8");
   if (name.rfind("news", 0) == 0) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<news>\n";
     for (int i = 1; i <= 3; ++i)
@@ -116,6 +126,38 @@ bool WebRole::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
   if (name == "power.dat") return Answer(request, socket, PowerBlock());
   if (name == "cwsj.fin") return Answer(request, socket, CaiwuBlock());
   return Answer(request, socket, {}, false);
+}
+
+// A page of the service: its name and what it was asked with, then a link of every kind a page
+// can hold, each with an id the tests click by.
+QByteArray WebRole::WebPage(const std::string& name, const std::string& asked) const {
+  const std::string self = "http://127.0.0.1:" + std::to_string(m_port) + "/qernwalz/";
+  auto escape = [](const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
+  };
+  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape(name) +
+                     "</title></head>\n<body>\n<h3 id=\"name\">" + escape(name) + "</h3>\n<p id=\"asked\">" +
+                     escape(asked) + "</p>\n<ul>\n";
+  const std::pair<const char*, std::string> links[] = {
+      {"zst", "http://btreeid/ZST_SH600000"},
+      {"fxt60", "http://btreeid/FXT_SH600000_60"},
+      {"fxtday", "http://btreeid/FXT_SZ000001"},
+      {"shag", "http://btreeid/SHAG"},
+      {"unknown", "http://btreeid/FORMAT_ALL"},
+      {"scheme", "zorvan-run:calc"},
+      {"file", "file:///etc/hostname"},
+      {"in", "http://btreeid/in" + self + "newscenter.aspx?from=in"},
+      {"out", "http://btreeid/outhttp://foreign.invalid/out.html"},
+      {"ietitle", "http://btreeid/ietitle/%E5%85%AC%E5%91%8A" + self + "XWInformation.aspx?id=1"},
+      {"foreign", "http://foreign.invalid/page.html"},
+      {"plain", self + "TopicCenter.aspx?from=plain"},
+      {"blank", self + "StockSummary.aspx?from=blank"},
+  };
+  for (const auto& [id, href] : links)
+    html += std::string("<li><a id=\"") + id + "\" href=\"" + escape(href) + "\"" +
+            (std::string(id) == "blank" ? " target=\"_blank\"" : "") + ">" + id + "</a></li>\n";
+  html += "</ul>\n<form action=\"" + self + "TopicCenter.aspx\"><input id=\"field\" name=\"q\"></form>\n</body></html>\n";
+  return QByteArray::fromStdString(html);
 }
 
 void WebRole::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -3,7 +3,11 @@
 // Requests are matched by their last path component, so any base path serves:
 //   ClientServerList.asp?id=N          quote-server list ("name#address#port;...")
 //   ClientServerList.asp?type=download download-server list
-//   status.php                         "Ok"
+//   status.php                         "Ok"; posted to (an information page): a page as below
+//   *.asp, *.aspx                      a page naming itself and what it was asked, with a link of
+//                                      every kind (pseudo-links for a stock, a chart, a board page,
+//                                      an unknown command, other schemes, a foreign host, a title
+//                                      link, a new window), each with an id, and a form field
 //   Login.aspx?LoginName=U&Password=P  "login ok" for an account of the quote role, else
 //                                      "login failed"
 //   LoginList.ashx?action=DELETE&SessionID=N   "ok", or "error" for a session id of 0
@@ -13,7 +17,8 @@
 //   tips.tip                           the risk tips (GBK, "\r\n" written as backslash pairs)
 //   power.dat / cwsj.fin               ex-rights and financial data blocks
 // Control lines (answered "ok ..." or "error ..."):
-//   web requests                  every request target seen since the last call, oldest first
+//   web requests                  every request target seen since the last call, oldest first;
+//                                 a POST's form body follows its target after "|post|"
 //   web servers TEXT|-            the quote-server list ("-": an empty reply)
 //   web download-servers TEXT|-   the download-server list
 //   web long-servers BYTES        a quote-server list of at least BYTES bytes (all entries this
@@ -49,7 +54,8 @@ class WebRole : public QAbstractHttpServer {
  private:
   // Status 200 and the body, or 404 when the body is null.
   bool Answer(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body,
-              bool found = true);
+              bool found = true, const char* mime = "text/plain");
+  QByteArray WebPage(const std::string& name, const std::string& asked) const;
   QByteArray PowerBlock() const;
   QByteArray CaiwuBlock() const;
 

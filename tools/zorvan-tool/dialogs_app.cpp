@@ -7,11 +7,19 @@
 #include "app/risktipdlg.h"
 #include "platform/gbk.h"
 #include "render_dialog.h"
+#include "render_webpage.h"
 
 namespace {
 
-ZORVAN_RENDER_DIALOG("change-password", "修改密码: the web service's password page", [](zvtool::DialogFixture&) {
-  return std::unique_ptr<QWidget>(new CChangePasswordDlg);
+ZORVAN_RENDER_DIALOG("change-password", "修改密码: the web view with a stand-in for the service's page",
+                     [](zvtool::DialogFixture&) {
+  auto dlg = std::make_unique<CChangePasswordDlg>(nullptr, false);
+  zvtool::ShowRenderPage(dlg->Browser(), QString::fromUtf8(
+      "<html><head><meta charset='utf-8'></head><body style='font-family:WenQuanYi Micro Hei;font-size:13px'>"
+      "<form><table><tr><td>用户名</td><td><input name='u'></td></tr><tr><td>原密码</td><td><input type='password'></td></tr>"
+      "<tr><td>新密码</td><td><input type='password'></td></tr><tr><td>确认密码</td><td><input type='password'></td></tr>"
+      "</table><input type='submit' value='修改'></form></body></html>"));
+  return std::unique_ptr<QWidget>(dlg.release());
 });
 
 ZORVAN_RENDER_DIALOG("risk-tip", "风险提示 with a fetched text", [](zvtool::DialogFixture&) {

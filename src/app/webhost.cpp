@@ -1,0 +1,164 @@
+#include "app/webhost.h"
+
+#include <QMdiArea>
+
+#include "app/childframe.h"
+#include "app/infopages.h"
+#include "app/mainframe.h"
+#include "app/mainmenu.h"
+#include "quoteboard/reportview.h"
+#include "controls/uitext.h"
+#include "net/webrequest.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "app/skin.h"
+#include "webview/myieview.h"
+#include "webview/newsinfownd.h"
+#include "webview/webpagedlg.h"
+
+namespace {
+
+struct UltraPage {
+  int id;
+  const char* title;
+  const char* path;
+};
+
+constexpr UltraPage kUltraPages[] = {
+    {33013, "选股排名", "/ForeCast.aspx"},         {33014, "并购事件", "/MAEvent.aspx"},
+    {33023, "大宗交易", "/DZJYInformation.aspx"},  {33016, "重仓股", "/ZCGInformation.aspx"},
+    {33017, "QFII持仓", "/QFIIInformation.aspx"},  {33018, "社保持仓", "/SBCCInformation.aspx"},
+    {33019, "券商持仓", "/QSCCInformation.aspx"},  {33020, "信托持仓", "/XTCCInformation.aspx"},
+    {33021, "新闻", "/XWInformation.aspx?id=0"},   {33022, "公告", "/XWInformation.aspx?id=1"},
+    {33024, "热点", "/XWInformation.aspx?id=2"},   {33025, "行业", "/XWInformation.aspx?id=3"},
+    {33026, "融资融券", "/XWInformation.aspx?id=4"}, {33027, "期货", "/XWInformation.aspx?id=5"},
+};
+
+constexpr int kTestPageCommand = 33333;
+
+}  // namespace
+
+CFrameWebHost::CFrameWebHost(CMainFrame& frame) : m_frame(frame) {}
+
+CFrameWebHost::~CFrameWebHost() { QObject::disconnect(m_viewGone); }
+
+CMyIEView* CFrameWebHost::MakeView() { return new CMyIEView(this); }
+
+void CFrameWebHost::Open(const WebPageRequest& request) {
+  CMyIEView* view = nullptr;
+  if (m_newWebView) {
+    m_newWebView = false;
+    CChildFrame* frame = m_frame.OpenWebFrame();
+    view = frame ? qobject_cast<CMyIEView*>(frame->widget()) : nullptr;
+    if (!view) return;
+    m_view = view;
+    // The frame's close lets the next page open a new view.
+    QObject::disconnect(m_viewGone);
+    m_viewGone = QObject::connect(view, &QObject::destroyed, [this] { m_newWebView = true; });
+  } else {
+    view = m_view;
+    if (!view) return;
+  }
+  auto* frame = qobject_cast<CChildFrame*>(view->parentWidget());
+  if (frame) {
+    frame->setWindowTitle(QString::fromStdString(request.title));
+    m_frame.MdiArea()->setActiveSubWindow(frame);
+  }
+  view->setFocus();
+  const QUrl url(QString::fromStdString(request.url));
+  if (request.form.empty()) view->NavigateUrl(url);
+  else view->NavigatePost(url, QByteArray::fromStdString(request.FormBody()));
+}
+
+CWebPageDlg* CFrameWebHost::PageDialog() {
+  if (!m_pageDlg) {
+    m_pageDlg = std::make_unique<CWebPageDlg>(this, &m_frame);
+    m_pageDlg->hide();
+  }
+  return m_pageDlg.get();
+}
+
+void CFrameWebHost::ShowWebPage(const QString& title, const QUrl& url) {
+  CWebPageDlg* dlg = PageDialog();
+  dlg->setWindowTitle(title);
+  dlg->show();
+  dlg->raise();
+  dlg->activateWindow();
+  dlg->Navigate(url);
+}
+
+void CFrameWebHost::OpenExternal(const QUrl& url) {
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+    zv::WriteLog("web link ignored: scheme " + url.scheme().toStdString());
+    return;
+  }
+  if (openExternal) openExternal(url);
+  else IWebViewHost::OpenExternal(url);
+}
+
+void CFrameWebHost::OnWebLink(std::string& word) {
+  const WebLinkAction action = ParseWebLinkWord(word);
+  switch (action.kind) {
+    case WebLinkAction::None:
+      zv::WriteLog("web link ignored: unknown command " + word);
+      return;
+    case WebLinkAction::ShowBoard: m_frame.OnCommand(ID_SHOW_BOARD); return;
+    case WebLinkAction::ShortCode:
+      if (CPlimoReportView* board = m_frame.Board()) {
+        board->RunShortCode(action.shortCode);
+        m_frame.OnCommand(ID_SHOW_BOARD);
+      }
+      return;
+    case WebLinkAction::MinuteChart:
+    case WebLinkAction::KlineChart: {
+      std::string code = action.code;
+      const int kind = GetKindOfPrefixedCode(code);
+      if (kind < 0 || code.empty()) {
+        zv::WriteLog("web link ignored: unknown stock " + word);
+        return;
+      }
+      m_frame.OnShowStockChart(code, kind * 10 + action.key);
+      return;
+    }
+  }
+}
+
+CNewsInfoWnd* CFrameWebHost::NewsWindow() {
+  if (!m_news) m_news = std::make_unique<CNewsInfoWnd>(this, &m_frame);
+  return m_news.get();
+}
+
+void CFrameWebHost::OnNewsClicked(int index) {
+  const auto& items = m_frame.StatusBar()->News().Items();
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) {
+    SkinShowAdsInfo(0, nullptr, nullptr, nullptr);
+    if (m_news) m_news->hide();
+    return;
+  }
+  const NewsItem& item = items[static_cast<size_t>(index)];
+  SkinShowAdsInfo(5, item.title.c_str(), item.content.c_str(), item.date.c_str());
+  NewsWindow()->ShowItem(zv::UiText(item.title), zv::UiText(item.content), zv::UiText(item.date));
+}
+
+bool CFrameWebHost::OnCommand(int id, bool run) {
+  if (id == kTestPageCommand) {
+    // The program folder's own page, without the connection check.
+    if (run) Open({"测试页面", QUrl::fromLocalFile(QString::fromStdString(zv::StorePath("test.html"))).toString().toStdString(), {}});
+    return true;
+  }
+  for (const UltraPage& p : kUltraPages) {
+    if (p.id != id) continue;
+    if (!run) return true;
+    if (!m_frame.Connected()) {
+      zv::Prompt().Ask(zv::Utf8ToGbk("当前未连接到服务器，无法查看！"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
+      return true;
+    }
+    std::string base = g_strWebBase;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    Open({p.title, base + "/UltraInformation" + p.path, {}});
+    return true;
+  }
+  return false;
+}

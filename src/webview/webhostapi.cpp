@@ -1,0 +1,54 @@
+#include "webview/webhostapi.h"
+
+#include <QDesktopServices>
+#include <unistd.h>
+
+#include "net/webrequest.h"
+#include "platform/log.h"
+
+void IWebViewHost::OnWebLink(std::string& word) { zv::WriteLog("web link ignored: no terminal action here: " + word); }
+
+void IWebViewHost::ShowWebPage(const QString&, const QUrl& url) {
+  zv::WriteLog("web page dialog not available here: " + url.toString(QUrl::RemoveQuery).toStdString());
+}
+
+void IWebViewHost::OpenExternal(const QUrl& url) {
+  // Only web addresses leave for the desktop: a page cannot have the shell open files or programs.
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+    zv::WriteLog("web link ignored: scheme " + url.scheme().toStdString());
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+bool SameOrigin(const QUrl& url, const std::string& base) {
+  if (base.empty()) return false;
+  const QUrl b(QString::fromStdString(base));
+  if (!b.isValid() || b.host().isEmpty()) return false;
+  return url.scheme() == b.scheme() && url.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
+             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool IWebViewHost::IsTrustedPage(const QUrl& url) const {
+  for (const std::string* base : {&g_strWebBase, &g_strInfoBase, &g_szServer, &g_szBakServer, &g_szInfoServer,
+                                  &g_szBakInfoServer})
+    if (SameOrigin(url, *base)) return true;
+  return false;
+}
+
+bool IWebViewHost::MayReceiveToken(const QUrl& url) const {
+  for (const std::string* base : {&g_strInfoBase, &g_szInfoServer, &g_szBakInfoServer})
+    if (SameOrigin(url, *base)) return true;
+  return false;
+}
+
+IWebViewHost& DefaultWebHost() {
+  static IWebViewHost host;
+  return host;
+}
+
+void PrepareWebEngine() {
+  if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the web views ask of whoever shows them. The default answers trust the configured web
+// and information servers, open foreign pages in the desktop browser and run no terminal action.
+#include <QString>
+#include <QUrl>
+#include <string>
+
+class IWebViewHost {
+ public:
+  virtual ~IWebViewHost() = default;
+  // "http://btreeid/<word>": a quote-board page or a stock; the word may be rewritten.
+  virtual void OnWebLink(std::string& word);
+  // "btreeid/ietitle/": the web page dialog with this caption shows the address.
+  virtual void ShowWebPage(const QString& title, const QUrl& url);
+  // A page that is not the service's, or a "btreeid/out" address: the desktop browser.
+  virtual void OpenExternal(const QUrl& url);
+  // Pages of these hosts open inside the terminal.
+  virtual bool IsTrustedPage(const QUrl& url) const;
+  // Only these receive the session token (the information servers).
+  virtual bool MayReceiveToken(const QUrl& url) const;
+};
+
+// Scheme, host and port of an address and of a configured base agree (no base: never).
+bool SameOrigin(const QUrl& url, const std::string& base);
+// The process-wide default host.
+IWebViewHost& DefaultWebHost();
+// Before the first web view: Chromium's sandbox cannot start as root, so it is switched off for
+// this process (and the engine's helpers it starts) only when running as root.
+void PrepareWebEngine();

@@ -1,0 +1,207 @@
+// The frame's web views against zorvan-testserver's web role: an information page opens in the
+// web view with its token posted, and the page's links act in the terminal.
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/infopages.h"
+#include "app/mainframe.h"
+#include "app/webhost.h"
+#include "app_support.h"
+#include "quoteboard/reportview.h"
+#include "datastore/stockkind.h"
+#include "net/webrequest.h"
+#include "platform/log.h"
+#include "platform/profile.h"
+#include "platform/paths.h"
+#include "support/qtwait.h"
+#include "support/runcommand.h"
+#include "support/tempdir.h"
+#include "support/testserver.h"
+#include "taview/klineshowview.h"
+#include "webview/myieview.h"
+#include "webview/webpagedlg.h"
+
+namespace {
+
+TEST(WebLinkWords, WhatEachWordAsksFor) {
+  const struct {
+    const char* word;
+    WebLinkAction::Kind kind;
+    const char* shortCode;
+    const char* code;
+    int key;
+  } cases[] = {
+      {"HOMEPAGE", WebLinkAction::ShowBoard, "", "", 0},
+      {"HQ", WebLinkAction::ShowBoard, "", "", 0},
+      {"SHAG", WebLinkAction::ShortCode, "61", "", 0},
+      {"QZ", WebLinkAction::ShortCode, "0", "", 0},
+      {"JJREPORT", WebLinkAction::ShortCode, "69", "", 0},
+      {"BLOCKZS", WebLinkAction::ShortCode, "9", "", 0},
+      {"ZXG", WebLinkAction::ShortCode, "6", "", 0},
+      {"ZST_SH600000", WebLinkAction::MinuteChart, "", "SH600000", 1},
+      {"FXT_SH600000_60", WebLinkAction::KlineChart, "", "SH600000", 7},
+      {"FXT_SZ000001_1", WebLinkAction::KlineChart, "", "SZ000001", 3},
+      {"FXT_SH600000_10080", WebLinkAction::KlineChart, "", "SH600000", 8},
+      {"FXT_SH600000_43200", WebLinkAction::KlineChart, "", "SH600000", 9},
+      {"FXT_SH600000_7", WebLinkAction::KlineChart, "", "SH600000", 2},
+      {"FXT_SH600000", WebLinkAction::KlineChart, "", "SH600000", 2},
+      {"shag", WebLinkAction::None, "", "", 0},
+      {"FORMAT_ALL", WebLinkAction::None, "", "", 0},
+      {"", WebLinkAction::None, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    const WebLinkAction a = ParseWebLinkWord(c.word);
+    EXPECT_EQ(a.kind, c.kind) << c.word;
+    EXPECT_EQ(a.shortCode, c.shortCode) << c.word;
+    EXPECT_EQ(a.code, c.code) << c.word;
+    EXPECT_EQ(a.key, c.key) << c.word;
+  }
+  const struct {
+    const char* in;
+    int kind;
+    const char* rest;
+  } prefixed[] = {
+      {"SH600000", KIND_SH_A, "600000"}, {"SZ000001", KIND_SZ_A, "000001"}, {"SH000001", KIND_SH_BOND, "000001"},
+      {"SH1A0001", KIND_SH_INDEX, "1A0001"}, {"XX600000", KIND_UNKNOWN, "600000"}, {"S", KIND_UNKNOWN, "S"},
+  };
+  for (const auto& p : prefixed) {
+    std::string code = p.in;
+    EXPECT_EQ(GetKindOfPrefixedCode(code), p.kind) << p.in;
+    EXPECT_EQ(code, p.rest) << p.in;
+  }
+}
+
+const std::string kTool = ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool";
+
+class WebFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apptest::App();
+    ASSERT_TRUE(server.Running());
+    std::filesystem::create_directories(root.file("plugin"));
+    std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root.file("plugin/libEncrypt.so"));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
+    ASSERT_EQ(zvtest::RunCommand(kTool + " --root " + root.path() + " config write server=" + base +
+                                 " bakserver=http://127.0.0.1:1/x infoserver=" + base + " 2>&1"),
+              "");
+    server.Command("web servers B#127.0.0.1#" + std::to_string(server.Port()) + ";");
+    zv::SetLogPath(root.file("weblog.txt"));
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create()) << (prompt.asked.empty() ? "" : prompt.asked[0]);
+    frame->runRiskTip = [](CRiskTipDlg&) {};
+    frame->WebHost()->openExternal = [this](const QUrl& url) { external.push_back(url); };
+    frame->ShowLoginDlg();
+    CLoginDlg* dlg = frame->LoginDlg();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
+    dlg->m_user->setText("demo");
+    dlg->m_password->setText("demo");
+    dlg->OnLogin();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Board(); }));
+    ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().stocksReceived > 0; }));
+  }
+  void TearDown() override {
+    frame.reset();
+    zv::SetLogPath("");
+  }
+  std::string Log() {
+    std::ifstream in(root.file("weblog.txt"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Runs a script in the web view and waits for its answer.
+  QString Js(CMyIEView* view, const QString& script) {
+    QString out;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) { out = v.toString(), done = true; });
+    zvtest::WaitFor([&] { return done; }, 60000);
+    return out;
+  }
+  bool PageShown(CMyIEView* view, const QString& name) {
+    return zvtest::WaitFor([&] { return Js(view, QStringLiteral("document.getElementById('name') ? "
+                                                                 "document.getElementById('name').textContent : ''")) == name; },
+                           90000);
+  }
+
+  zvtest::TestServer server{{"--web-port", "0", "--account", "demo:demo"}};
+  zvtest::TempRoot root;
+  apptest::Recorder prompt;
+  std::unique_ptr<CMainFrame> frame;
+  std::vector<QUrl> external;
+};
+
+TEST_F(WebFrameTest, InformationPageLinksOpenTheChartAndUnknownCommandsAreLogged) {
+  server.Command("web requests");  // only what follows counts
+  ASSERT_TRUE(frame->OnCommand(33042));  // 大势研判
+  CMyIEView* view = frame->WebHost()->WebView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PageShown(view, "status.php"));
+  // The page's own title becomes the frame's caption.
+  EXPECT_TRUE(zvtest::WaitFor([&] { return view->parentWidget()->windowTitle() == "status.php"; }, 60000))
+      << view->parentWidget()->windowTitle().toStdString();
+  // The page was posted with the enciphered token; the token never shows in an address.
+  std::istringstream seen(server.Command("web requests"));
+  std::string post;
+  for (std::string r; seen >> r;)
+    if (r.find("|post|") != std::string::npos) post = r;
+  ASSERT_EQ(post.rfind("/qernwalz/status.php|post|a=zx_012&k=", 0), 0u) << post;
+  EXPECT_GT(post.find("&stockid="), std::string(post).find("&k=") + 4) << post;
+
+  // A link to 600000's minute chart opens the chart view with that stock.
+  Js(view, QStringLiteral("document.getElementById('zst').click()"));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FirstChartView() != nullptr; }, 60000));
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  EXPECT_EQ(chart->m_strCode, "600000");
+  EXPECT_EQ(chart->m_nPeriod, 0);
+  EXPECT_EQ(frame->Stores().Doc().m_curStockCode, "600000");
+
+  // An unknown command does nothing but a line in the log.
+  const std::string before = frame->Stores().Doc().m_curStockCode;
+  const int frames = static_cast<int>(frame->MdiArea()->subWindowList().size());
+  Js(view, QStringLiteral("document.getElementById('unknown').click()"));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return Log().find("unknown command FORMAT_ALL") != std::string::npos; }, 60000))
+      << Log();
+  EXPECT_EQ(frame->Stores().Doc().m_curStockCode, before);
+  EXPECT_EQ(static_cast<int>(frame->MdiArea()->subWindowList().size()), frames);
+
+  // A 60-minute K-line link moves the open chart to that period; the title link opens the dialog.
+  Js(view, QStringLiteral("document.getElementById('fxt60').click()"));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return chart->m_nPeriod == PERIOD_MIN60; }, 60000)) << chart->m_nPeriod;
+  Js(view, QStringLiteral("document.getElementById('ietitle').click()"));
+  CWebPageDlg* dlg = frame->WebHost()->PageDialog();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->isVisible(); }, 60000));
+  EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("公告"));
+  ASSERT_TRUE(PageShown(dlg->Browser(), "XWInformation.aspx"));
+  Js(view, QStringLiteral("document.getElementById('foreign').click()"));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return external.size() == 1; }, 60000));
+  EXPECT_EQ(external[0].host(), "foreign.invalid");
+}
+
+TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {
+  frame->OpenWebView("每日必读", "newscenter.aspx");
+  QPointer<CMyIEView> first = frame->WebHost()->WebView();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(PageShown(first, "newscenter.aspx"));
+  frame->OpenWebView("股民学校", "TopicCenter.aspx");
+  EXPECT_EQ(frame->WebHost()->WebView(), first.data());
+  ASSERT_TRUE(PageShown(first, "TopicCenter.aspx"));
+  EXPECT_EQ(frame->MdiArea()->activeSubWindow()->widget(), first.data());
+  // Esc closes the view's frame; the next page opens a new view.
+  auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  sub->close();
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return first.isNull();
+  }));
+  EXPECT_TRUE(frame->WebHost()->NewWebViewNext());
+  frame->OpenWebView("每日必读", "newscenter.aspx");
+  ASSERT_NE(frame->WebHost()->WebView(), nullptr);
+  EXPECT_TRUE(PageShown(frame->WebHost()->WebView(), "newscenter.aspx"));
+}
+
+}  // namespace
