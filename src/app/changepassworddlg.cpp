@@ -5,7 +5,8 @@
 #include "net/webrequest.h"
 #include "webview/myieview.h"
 
-std::string CChangePasswordDlg::PageUrl() { return g_strWebBase + "ClientChangepassword.asp"; }
+// The configured base may come without its closing "/".
+std::string CChangePasswordDlg::PageUrl() { return JoinUrl(g_strWebBase, "ClientChangepassword.asp"); }
 
 CChangePasswordDlg::CChangePasswordDlg(QWidget* parent, bool navigate) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("修改密码"));

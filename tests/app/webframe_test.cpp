@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "quoteboard/reportview.h"
 #include "datastore/stockkind.h"
 #include "net/webrequest.h"
+#include "controls/uitext.h"
 #include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/paths.h"
@@ -23,6 +25,7 @@
 #include "support/testserver.h"
 #include "taview/klineshowview.h"
 #include "webview/myieview.h"
+#include "webview/newsinfownd.h"
 #include "webview/webpagedlg.h"
 
 namespace {
@@ -90,6 +93,7 @@ class WebFrameTest : public ::testing::Test {
               "");
     server.Command("web servers B#127.0.0.1#" + std::to_string(server.Port()) + ";");
     zv::SetLogPath(root.file("weblog.txt"));
+    zv::WritePrivateProfileString("System", "URL", "news.xml", zv::StorePath("plugin\\Skin.ini"));
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create()) << (prompt.asked.empty() ? "" : prompt.asked[0]);
     frame->runRiskTip = [](CRiskTipDlg&) {};
@@ -202,6 +206,40 @@ TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {
   frame->OpenWebView("每日必读", "newscenter.aspx");
   ASSERT_NE(frame->WebHost()->WebView(), nullptr);
   EXPECT_TRUE(PageShown(frame->WebHost()->WebView(), "newscenter.aspx"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebFrameTest, NewsTitleClickedShowsItsItemInTheNewsWindow) {
+  CMainStatusBar* bar = frame->StatusBar();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return bar->News().Items().size() == 3; }));
+  for (int i = 0; i < 3; ++i) bar->ScrollStep();
+  // The first title stands at the strip's start, moved left by the scroll; the clock is no title.
+  const int row = 33;
+  EXPECT_EQ(bar->NewsAt(QPoint(3, row)), 0);
+  EXPECT_EQ(bar->NewsAt(QPoint(3, 5)), -1);
+  EXPECT_EQ(bar->NewsAt(QPoint(bar->width() - 5, row)), -1);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, row));
+  CNewsInfoWnd* news = frame->WebHost()->NewsWindow();
+  ASSERT_TRUE(news->isVisible());
+  const QString title = zv::UiText(bar->News().Items()[0].title);
+  EXPECT_TRUE(zvtest::WaitFor([&] { return Js(news->Browser(), QStringLiteral("document.getElementById('title') ? "
+                                                                             "document.getElementById('title').textContent : ''")) == title; },
+                              90000));
+  // A click beside the titles hides it again.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, row));
+  EXPECT_FALSE(news->isVisible());
+}
+
+TEST(NewsWindow, ItemTextIsEscapedAndOnlyWebAddressesAreLinks) {
+  const QString html = CNewsInfoWnd::ItemHtml("<b>T</b>", "    a&b", "    http://x.example/n?a=1&b=2");
+  EXPECT_TRUE(html.contains("&lt;b&gt;T&lt;/b&gt;"));
+  EXPECT_TRUE(html.contains("a&amp;b"));
+  EXPECT_TRUE(html.contains("<a href=\"http://x.example/n?a=1&amp;b=2\">"));
+  EXPECT_FALSE(CNewsInfoWnd::ItemHtml("t", "c", "javascript:alert(1)").contains("<a "));
+  EXPECT_FALSE(CNewsInfoWnd::ItemHtml("t", "c", "    2026-12-11").contains("<a "));
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ QByteArray WebRole::WebPage(const std::string& name, const std::string& asked) c
   auto escape = [](const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped().toStdString();
   };
+  // The password page asks for everything itself: nothing of the login comes with it.
+  if (name == "ClientChangepassword.asp")
+    return QByteArray::fromStdString(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name + "</title></head><body>\n"
+        "<h3 id=\"name\">" + name + "</h3>\n<form method=\"post\" action=\"" + self + name + "\">"
+        "<p>user <input name=\"user\"></p><p>old <input type=\"password\" name=\"old\"></p>"
+        "<p>new <input type=\"password\" name=\"new\"></p><input type=\"submit\" value=\"OK\"></form>\n</body></html>\n");
   std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape(name) +
                      "</title></head>\n<body>\n<h3 id=\"name\">" + escape(name) + "</h3>\n<p id=\"asked\">" +
                      escape(asked) + "</p>\n<ul>\n";
@@ -156,7 +163,8 @@ QByteArray WebRole::WebPage(const std::string& name, const std::string& asked) c
   for (const auto& [id, href] : links)
     html += std::string("<li><a id=\"") + id + "\" href=\"" + escape(href) + "\"" +
             (std::string(id) == "blank" ? " target=\"_blank\"" : "") + ">" + id + "</a></li>\n";
-  html += "</ul>\n<form action=\"" + self + "TopicCenter.aspx\"><input id=\"field\" name=\"q\"></form>\n</body></html>\n";
+  html += "</ul>\n<form action=\"" + self + "TopicCenter.aspx\"><input id=\"field\" name=\"q\"></form>\n";
+  html += "</body></html>\n";
   return QByteArray::fromStdString(html);
 }
 
