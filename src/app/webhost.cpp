@@ -10,6 +10,7 @@
 #include "controls/uitext.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
+#include "platform/commandids.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -27,16 +28,14 @@ struct UltraPage {
 };
 
 constexpr UltraPage kUltraPages[] = {
-    {33013, "选股排名", "/ForeCast.aspx"},         {33014, "并购事件", "/MAEvent.aspx"},
-    {33023, "大宗交易", "/DZJYInformation.aspx"},  {33016, "重仓股", "/ZCGInformation.aspx"},
-    {33017, "QFII持仓", "/QFIIInformation.aspx"},  {33018, "社保持仓", "/SBCCInformation.aspx"},
-    {33019, "券商持仓", "/QSCCInformation.aspx"},  {33020, "信托持仓", "/XTCCInformation.aspx"},
-    {33021, "新闻", "/XWInformation.aspx?id=0"},   {33022, "公告", "/XWInformation.aspx?id=1"},
-    {33024, "热点", "/XWInformation.aspx?id=2"},   {33025, "行业", "/XWInformation.aspx?id=3"},
-    {33026, "融资融券", "/XWInformation.aspx?id=4"}, {33027, "期货", "/XWInformation.aspx?id=5"},
+    {ID_ULTRA_FORECAST, "选股排名", "/ForeCast.aspx"},         {ID_ULTRA_MERGERS, "并购事件", "/MAEvent.aspx"},
+    {ID_ULTRA_BLOCK_TRADES, "大宗交易", "/DZJYInformation.aspx"},  {ID_ULTRA_FUND_HOLDINGS, "重仓股", "/ZCGInformation.aspx"},
+    {ID_ULTRA_QFII, "QFII持仓", "/QFIIInformation.aspx"},  {ID_ULTRA_SOCIAL_SECURITY, "社保持仓", "/SBCCInformation.aspx"},
+    {ID_ULTRA_BROKERS, "券商持仓", "/QSCCInformation.aspx"},  {ID_ULTRA_TRUSTS, "信托持仓", "/XTCCInformation.aspx"},
+    {ID_ULTRA_NEWS, "新闻", "/XWInformation.aspx?id=0"},   {ID_ULTRA_NOTICES, "公告", "/XWInformation.aspx?id=1"},
+    {ID_ULTRA_HOT, "热点", "/XWInformation.aspx?id=2"},   {ID_ULTRA_INDUSTRY, "行业", "/XWInformation.aspx?id=3"},
+    {ID_ULTRA_MARGIN, "融资融券", "/XWInformation.aspx?id=4"}, {ID_ULTRA_FUTURES, "期货", "/XWInformation.aspx?id=5"},
 };
-
-constexpr int kTestPageCommand = 33333;
 
 }  // namespace
 
@@ -143,7 +142,7 @@ void CFrameWebHost::OnNewsClicked(int index) {
 }
 
 bool CFrameWebHost::OnCommand(int id, bool run) {
-  if (id == kTestPageCommand) {
+  if (id == ID_WEB_TEST_PAGE) {
     // The program folder's own page, without the connection check.
     if (run) Open({"测试页面", QUrl::fromLocalFile(QString::fromStdString(zv::StorePath("test.html"))).toString().toStdString(), {}});
     return true;

@@ -10,6 +10,7 @@ enum CommandId : int {
   IDR_REPORT_TEMPLATE = 128,     // the quote board's view (also the main frame's menu)
   IDR_KLINE_TEMPLATE = 130,      // the technical-analysis view
   IDR_WEB_TEMPLATE = 138,        // the web page view
+  IDR_MARROWIN_TEMPLATE = 201,   // the placeholder edit view
   IDR_NINE_SHOW_TEMPLATE = 364,  // the nine-pane ranking as a view
 
   // ---- Small ids of the board and the frame.
@@ -138,6 +139,21 @@ enum CommandId : int {
   ID_SCHEME_SASKEL = 33001,      // picking scheme "Saskel"
   ID_SCHEME_TOVENAR = 33002,     // picking scheme "Tovenar"
   ID_STOCK_PICKER = 33003,       // 选股器(&X)
+  // Service pages under "UltraInformation" (no menu item; reached by command).
+  ID_ULTRA_FORECAST = 33013,     // 投资价值排名
+  ID_ULTRA_MERGERS = 33014,      // 并购事件
+  ID_ULTRA_FUND_HOLDINGS = 33016,  // 基金重仓股
+  ID_ULTRA_QFII = 33017,         // QFII持仓
+  ID_ULTRA_SOCIAL_SECURITY = 33018,  // 社保持仓
+  ID_ULTRA_BROKERS = 33019,      // 券商持仓
+  ID_ULTRA_TRUSTS = 33020,       // 信托持仓
+  ID_ULTRA_NEWS = 33021,         // 新闻
+  ID_ULTRA_NOTICES = 33022,      // 公告
+  ID_ULTRA_BLOCK_TRADES = 33023,  // 大宗交易
+  ID_ULTRA_HOT = 33024,          // 热点
+  ID_ULTRA_INDUSTRY = 33025,     // 行业
+  ID_ULTRA_MARGIN = 33026,       // 融资融券
+  ID_ULTRA_FUTURES = 33027,      // 期货
   ID_RISK_TIP = 33028,           // 风险提示
   ID_WATCH_TYPES = 33029,        // 自选管理(&S)\tCtrl+S
   // Information pages.
@@ -171,6 +187,7 @@ enum CommandId : int {
   ID_INFO_INDUSTRY = 33078,      // 行业
   ID_INFO_TRADING = 33079,       // 操盘
   ID_INFO_VALUE = 33080,         // 价值
+  ID_WEB_TEST_PAGE = 33333,      // the program folder's test.html in the web view (no menu item)
   ID_NINE_SHOW_VIEW = 33090,     // 综合排名窗口(&R): the nine-pane ranking as a window of its own
   ID_CONDITION_PICK = 42818,     // 条件选股(&C)\tF7
   ID_SWITCH_KIND = 52797,        // 类型转换(&T)\tF8

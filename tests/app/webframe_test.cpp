@@ -16,6 +16,7 @@
 #include "datastore/stockkind.h"
 #include "net/webrequest.h"
 #include "controls/uitext.h"
+#include "platform/commandids.h"
 #include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/paths.h"
@@ -140,7 +141,7 @@ class WebFrameTest : public ::testing::Test {
 
 TEST_F(WebFrameTest, InformationPageLinksOpenTheChartAndUnknownCommandsAreLogged) {
   server.Command("web requests");  // only what follows counts
-  ASSERT_TRUE(frame->OnCommand(33042));  // 大势研判
+  ASSERT_TRUE(frame->OnCommand(ID_INFO_TREND));  // 大势研判
   CMyIEView* view = frame->WebHost()->WebView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(PageShown(view, "status.php"));
