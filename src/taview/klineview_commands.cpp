@@ -536,14 +536,16 @@ S StateHistory(const V& v, int id) {
 }
 
 int RunPanelKind(V& v, int id, int, R) {
-  if (v.m_nPanelTab < 4 || id == 353 || id == 354 || id == 355) return 1;
-  SetPanelTabKind(v.m_layout, v.m_nPanelTab, id - ID_KV_PANEL_KIND_FIRST);
+  const int kind = id - ID_KV_PANEL_KIND_FIRST;
+  if (v.m_nPanelTab < 4 || (kind >= 3 && kind <= 5)) return 1;
+  SetPanelTabKind(v.m_layout, v.m_nPanelTab, kind);
   v.Repaint();
   return 1;
 }
 S StatePanelKind(const V& v, int id) {
-  const bool known = id == 350 || id == 351 || id == 352 || id == 356;
-  return On(known && v.m_nPanelTab >= 4, v.m_nPanelTab >= 4 && PanelTabKind(v.m_layout, v.m_nPanelTab) == id - 350);
+  const int kind = id - ID_KV_PANEL_KIND_FIRST;
+  const bool known = kind <= 2 || kind == 6;
+  return On(known && v.m_nPanelTab >= 4, v.m_nPanelTab >= 4 && PanelTabKind(v.m_layout, v.m_nPanelTab) == kind);
 }
 
 int RunRemoveAllOverlays(V& v, int, int, R) {

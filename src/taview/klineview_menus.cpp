@@ -51,11 +51,11 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
       if (kline) {
         items.erase(items.begin() + 4);
         if (m_nHitRegion == 5) items.back().enabled = false;
-        else items.push_back({302, "调整指标参数"});
+        else items.push_back({ID_KV_INDICATOR_PARAMS, "调整指标参数"});
         items.push_back(sep());
         items.push_back({ID_KV_PATTERN_LIST, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
-        items.push_back({300, "条件选股指示"});
-        if (m_pKline->m_overlayCount > 0) items.push_back({301, "取消主图叠加"});
+        items.push_back({ID_KV_MENU_PICK_INDICATE, "条件选股指示"});
+        if (m_pKline->m_overlayCount > 0) items.push_back({ID_KV_MENU_REMOVE_OVERLAYS, "取消主图叠加"});
         if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
           M common{-1, "常用指标"};
           int k = 0;
@@ -71,7 +71,7 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
             ++k;
           }
           items.push_back(sep());
-          M pan{303, "图形平移方式"};
+          M pan{ID_KV_MENU_PAN_MODE, "图形平移方式"};
           pan.checked = m_pKline->m_panMode == 1;
           items.push_back(pan);
           items.push_back(sep());
@@ -106,7 +106,12 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
     }
     case 8: items = {{ID_KV_PERIOD_STATS, "时段统计"}}; break;
     case 9: items = {{ID_KV_INDICATOR_DELETE, "删除指标"}, {ID_KV_INDICATOR_EDIT, "修改指标"}, {ID_KV_INDICATOR_NOTE, "查看说明"}}; break;
-    case 100: items = {{350, "财务"}, {351, "买卖盘图示"}, {352, "筹码分布"}, {356, "扇形分布类指标"}}; break;
+    case 100: {
+      // Content kinds of tabs 4/5: the id is the first id plus the kind.
+      const int k = ID_KV_PANEL_KIND_FIRST;
+      items = {{k + 0, "财务"}, {k + 1, "买卖盘图示"}, {k + 2, "筹码分布"}, {k + 6, "扇形分布类指标"}};
+      break;
+    }
     default: return {};
   }
   // The command table has the last word: an item whose work is not there is greyed.
