@@ -35,10 +35,10 @@
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
 #include "picking/indicatorcolumn.h"
-#include "picking/pickevalreport.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "taview/pickevalpanel.h"
 #include "taview/chartdialogs.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klinesplitwnd.h"
@@ -611,38 +611,7 @@ bool CPlimoKlineShowView::ComposeChanges() {
   return true;
 }
 
-void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& p, const QRect& r) {
-  CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
-  if (!report) return;
-  report->CollectFormulas(m_nPeriod, false);
-  report->SetStock(m_strCode);
-  report->Evaluate(m_strCode, m_nStockKind, m_nBars, m_pBars.data(), &m_tickList, false);
-  QFont heading(QString::fromUtf8("宋体"));
-  heading.setPointSize(11);
-  QFont body(QString::fromUtf8("宋体"));
-  body.setPointSize(9);
-  const int bottom = r.bottom() - 30;
-  int y = r.top() + 2;
-  auto block = [&](const char* title, const std::string& text) {
-    p.setFont(heading);
-    p.setPen(ToQColor(DocColor(m_pDoc, 7)));
-    const int hh = QFontMetrics(heading).height();
-    if (y + hh <= bottom) p.drawText(QRect(r.left() + 4, y, r.width() - 8, hh), Qt::AlignLeft, QString::fromUtf8(title));
-    y += hh + 2;
-    p.setFont(body);
-    p.setPen(ToQColor(DocColor(m_pDoc, 1)));
-    const int lh = QFontMetrics(body).height();
-    QString wrapped = zv::UiText(WrapReportText(text, r.width()));
-    wrapped.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& line : wrapped.split(QLatin1Char('\n'))) {
-      if (y + lh > bottom) return;
-      p.drawText(QRect(r.left() + 4, y, r.width() - 8, lh), Qt::AlignLeft, line);
-      y += lh;
-    }
-  };
-  block("特色选股评测", report->m_result1);
-  block("选股综合评测", report->m_result2);
-}
+void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& p, const QRect& r) { DrawPickEvalReport(p, r, *this); }
 
 void CPlimoKlineShowView::Repaint() {
   m_tradeOnly = false;

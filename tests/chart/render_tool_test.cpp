@@ -118,7 +118,16 @@ TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
     std::remove(png.c_str());
     EXPECT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --panel " + std::to_string(tab) +
                           " --size 900x700 --out " + png, out), 0) << tab;
-    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull()) << tab;
+    const QImage img(QString::fromStdString(png));
+    EXPECT_FALSE(img.isNull()) << tab;
+    if (tab == 6 && !img.isNull()) {
+      // The featured-formula report's headings stand at the top of the otherwise cleared panel.
+      const QRgb background = img.pixel(img.width() - 3, 400);
+      int written = 0;
+      for (int y = 0; y < 60; ++y)
+        for (int x = img.width() - 160; x < img.width() - 20; ++x) written += img.pixel(x, y) != background;
+      EXPECT_GT(written, 50);
+    }
   }
   ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --panel 5 --kind 6 --size 900x700 --labels", out), 0);
   const auto texts = Lines(out);

@@ -17,8 +17,10 @@
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "formula/formulalib.h"
+#include "picking/pickevalreport.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "taview/pickevalpanel.h"
 #include "render_cmd.h"
 #include "render_output.h"
 
@@ -111,7 +113,16 @@ int RenderKline(const zvtool::Args& args) {
   SetPeriodContext(&ctx);
   OpenKlineFiles();
 
-  CKlineViewBase view(&doc);
+  // Tab 6 paints the document's featured-formula report as the terminal's view does.
+  struct RenderView : CKlineViewBase {
+    using CKlineViewBase::CKlineViewBase;
+    void DrawPickEvalPanel(QPainter& p, const QRect& r) override { DrawPickEvalReport(p, r, *this); }
+  } view(&doc);
+  std::unique_ptr<CPickEvalReport> report;
+  if (panelTab == 6) {
+    report = std::make_unique<CPickEvalReport>(&doc);
+    doc.m_pPickEvalReport = report.get();
+  }
   view.m_stockCode = code;
   view.m_stockKind = kind;
   view.m_period = period;
@@ -239,6 +250,7 @@ int RenderKline(const zvtool::Args& args) {
   view.m_pMin1 = nullptr;
   view.m_pChenben = nullptr;
   CloseKlineFiles();
+  doc.m_pPickEvalReport = nullptr;
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
