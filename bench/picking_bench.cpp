@@ -192,6 +192,7 @@ void BM_ParamOptimize10(benchmark::State& state) {
   }();
   const std::vector<StockListItem> ten(m.stocks.begin(), m.stocks.begin() + 10);
   size_t logLines = 0;
+  int candidates = 0, tested = 0;
   for (auto _ : state) {
     f->m_trialValues[0] = 10;
     CParamOptimizer opt(&m.doc);
@@ -199,11 +200,17 @@ void BM_ParamOptimize10(benchmark::State& state) {
     opt.m_rounds = 5;
     opt.m_holdPeriod = 20;
     opt.m_running = 1;
-    benchmark::DoNotOptimize(opt.Run({}));
+    CParamOptimizer::Callbacks cb;
+    candidates = tested = 0;
+    cb.progress = [&](int position, int) { candidates += position > 0; };
+    cb.stockDone = [&] { ++tested; };
+    benchmark::DoNotOptimize(opt.Run(cb));
     logLines = static_cast<size_t>(std::count(opt.m_log.begin(), opt.m_log.end(), '\n'));
   }
   state.counters["log_lines"] = static_cast<double>(logLines);
   state.counters["best_n"] = f->m_trialValues[0];
+  state.counters["candidates"] = candidates;
+  state.counters["backtests"] = tested;
 }
 BENCHMARK(BM_ParamOptimize10)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -15,6 +15,9 @@
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
+#include "picking/alarmstore.h"
+#include "pickingui/conditiondlgbase.h"
+#include "pickingui/paramoptimizedlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/userprofile.h"
@@ -98,6 +101,14 @@ bool CFrameKlineHost::EditFormula(CFormularContent* formula, int position, int p
                                           nullptr, period);
   if (stored && FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
   return stored != nullptr;
+}
+
+bool CFrameKlineHost::OptimizeFormula(CFormularContent* formula, const KlineRecord* bars, int count, int period,
+                                      TickList* ticks, const std::string& code, int kind) {
+  CParamOptimizeDlg dlg(&m_frame.Stores().Doc(), &m_frame);
+  if (!dlg.SetOptimizeTarget(nullptr, bars, count, formula, period, ticks, {MakeStockListItem(code, kind)})) return false;
+  RunPickingModal(dlg);
+  return true;
 }
 
 bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) { return ::ShowFormulaNote(&m_frame, formula); }

@@ -49,6 +49,9 @@ class CFrameKlineHost : public IKlineViewHost {
   void EditBoardFormulaColumn() override;
   // The formula management's dialogs (formulaui.h).
   bool CanEditFormula() override { return true; }
+  bool CanOptimizeFormula() override { return true; }
+  bool OptimizeFormula(CFormularContent* formula, const KlineRecord* bars, int count, int period, TickList* ticks,
+                       const std::string& code, int kind) override;
   bool EditFormula(CFormularContent* formula, int position, int period) override;
   bool CanShowFormulaNote() override { return true; }
   bool ShowFormulaNote(CFormularContent* formula) override;

@@ -461,6 +461,17 @@ int RunEditFormula(V& v, int, int, R) {
   }
   return 1;
 }
+// The window's indicator optimised on the chart's own bars; the chart computes again after.
+int RunOptimizeParams(V& v, int, int, R) {
+  CFormularContent* f = v.WindowFormula(v.MenuWindow());
+  if (!f || !v.Host()->CanOptimizeFormula()) return 1;
+  if (v.Host()->OptimizeFormula(f, v.m_pBars.data(), v.m_nBars, v.m_nPeriod, &v.m_tickList, v.m_strCode, v.m_nStockKind))
+    v.ShowStock(v.m_strCode, false, true);
+  return 1;
+}
+S StateOptimizeParams(const V& v, int) {
+  return On(v.Host()->CanOptimizeFormula() && v.WindowFormula(v.MenuWindow()) != nullptr);
+}
 S StateEditFormula(const V& v, int) {
   return On(v.Host()->CanEditFormula() && v.WindowFormula(v.MenuWindow()) != nullptr);
 }
@@ -692,7 +703,8 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_TREND_ALERT, ID_KV_TREND_ALERT, false, "trend-line alert", RunLineStyle, StateLineStyle},
     {ID_KV_EXPORT_DATA, ID_KV_EXPORT_DATA, false, "export data", RunExport, StateOn},
     {ID_KV_RANGE_STATS, ID_KV_RANGE_STATS, true, "range statistics", RunRangeStats, StateSelection},
-    {ID_KV_OPTIMIZE_PARAMS, ID_KV_OPTIMIZE_PARAMS, false, "parameter optimisation", RunNothing, StateOff},
+    {ID_KV_OPTIMIZE_PARAMS, ID_KV_OPTIMIZE_PARAMS, false, "parameter optimisation", RunOptimizeParams,
+     StateOptimizeParams},
     {ID_KV_LINE_COLOR, ID_KV_LINE_WIDTH3, false, "line style", RunLineStyle, StateLineStyle},
     {ID_KV_PERIOD_STATS, ID_KV_PERIOD_STATS, true, "period statistics", RunPeriodStats, StateSelection},
     {ID_KV_HISTORY_BACK, ID_KV_HISTORY_FORWARD, false, "view history", RunHistory, StateHistory},

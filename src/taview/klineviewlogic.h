@@ -10,6 +10,7 @@
 
 #include "chart/sidepanelrules.h"
 #include "datastore/records.h"
+#include "datastore/ticklist.h"
 
 // Window geometry of one chart mode (minute or K-line).
 struct ChartLayout {
@@ -239,6 +240,13 @@ class IKlineViewHost {
   virtual bool ShowBelongingSectors(const std::string& /*code*/, int /*kind*/) { return false; }
   virtual bool CanRunAlarmSystem() { return false; }
   virtual bool RunAlarmSystem() { return false; }
+  // Parameter optimisation of an indicator over the chart's bars of its one stock; true when
+  // the dialog ran.
+  virtual bool CanOptimizeFormula() { return false; }
+  virtual bool OptimizeFormula(CFormularContent* /*formula*/, const KlineRecord* /*bars*/, int /*count*/,
+                               int /*period*/, TickList* /*ticks*/, const std::string& /*code*/, int /*kind*/) {
+    return false;
+  }
   virtual bool CanSelectIndicator() { return false; }
   virtual bool SelectIndicator(std::string* /*name*/) { return false; }
   // The frame's status-bar template tabs repaint after an indicator item was applied.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -57,6 +58,7 @@
 #include "picking/schemerun.h"
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/formulapickdlgs.h"
+#include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickingui.h"
 #include "pickingui/quickselectdlg.h"
 #include "platform/commandids.h"
@@ -845,6 +847,47 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_EQ(captions.size(), 2u);
   EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
   EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd), 13);
+}
+
+// The chart's parameter optimisation (32947) goes through the frame's host: an indicator without
+// a buy or sell line is refused with the message; one with a buy line opens 参数优化 on the
+// chart's stock.
+TEST_F(MenuTest, ChartOptimisationOpensTheDialogForASignalLine) {
+  ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  IKlineViewHost* host = chart->Host();
+  ASSERT_TRUE(host->CanOptimizeFormula());
+  EXPECT_EQ(chart->CommandState(ID_KV_OPTIMIZE_PARAMS).enabled, chart->WindowFormula(chart->MenuWindow()) != nullptr);
+  CPlimoDoc& doc = frame->Stores().Doc();
+  CFormularContent* macd = FindFormula(&doc, FORMULAR_INDICATOR, "MACD");
+  ASSERT_NE(macd, nullptr);
+  KlineRecord bars[3] = {};
+  prompt.asked.clear();
+  EXPECT_FALSE(host->OptimizeFormula(macd, bars, 3, 5, nullptr, "600000", KIND_SH_A));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"此指标没有买入条件，请加入买入条件方可优选参数！"});
+
+  auto* f = new CFormularContent;
+  f->m_name = "BUYLOW";
+  f->m_source = "b:c<n,buycase;";
+  f->m_block.paramCount = 1;
+  f->m_paramNames[0] = "n";
+  f->m_block.maxValue[0] = 50;
+  f->m_block.defaultValue[0] = 10;
+  f->ResetPeriodParams();
+  doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+  std::vector<std::string> seen;
+  PickingHooks().runModal = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CParamOptimizeDlg&>(d);
+    dlg.OnInitDialog();
+    seen.push_back(d.windowTitle().toStdString());
+    seen.push_back(std::to_string(dlg.m_list->rowCount()));
+    seen.push_back(dlg.m_opt.m_stocks.empty() ? "" : dlg.m_opt.m_stocks[0].code);
+    return int(QDialog::Rejected);
+  };
+  EXPECT_TRUE(host->OptimizeFormula(f, bars, 3, 5, nullptr, "600004", KIND_SH_A));
+  PickingHooks().runModal = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{"参数优化", "1", "600004"}));
 }
 
 }  // namespace
