@@ -21,6 +21,7 @@
 #include "app/klinehost.h"
 #include "app/sectorhost.h"
 #include "app/keywizard.h"
+#include "app/marrowinview.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
 #include "app/rankinghost.h"
@@ -198,6 +199,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // The web views' frame side; a new frame of the web view template (nullptr: none).
   CFrameWebHost* WebHost() { return m_webHost.get(); }
   CChildFrame* OpenWebFrame() { return OpenView(m_webTemplate); }
+  // A new frame with the placeholder view of template IDR_MARROWIN_TEMPLATE.
+  CChildFrame* OpenPlaceholderFrame() { return OpenView(m_marrowinTemplate); }
   // A click on the caption's news mark (0 the notice area, 1 the site area).
   void OnNewsMarkClicked(int area);
 
@@ -292,6 +295,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QTimer m_riskTipTimer;      // 102
   QMenuBar* m_menuBar = nullptr;
   CMultiDocTemplate m_nineTemplate{IDR_NINE_SHOW_TEMPLATE, {}};
+  CMultiDocTemplate m_marrowinTemplate{IDR_MARROWIN_TEMPLATE, [](CPlimoDoc&) -> QWidget* { return new CMarrowinView; }};
   std::shared_ptr<CRiskTipDlg> m_riskTip;
   std::unique_ptr<CFrameWebHost> m_webHost;
   bool m_bFullScreen = false;

@@ -213,12 +213,6 @@ bool CMainFrame::OnCommand(int id) {
     board->OnCommand(id);
     return true;
   }
-  std::string title;
-  int page = 0;
-  if (InfoPageOfCommand(id, &title, &page)) {
-    OpenInfoPage(title, InfoPageWord(page));
-    return true;
-  }
   if (m_webHost && m_webHost->OnCommand(id, true)) return true;
   switch (id) {
     case ID_APP_EXIT: close(); return true;
@@ -313,10 +307,6 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     }
     case ID_RISK_TIP: ShowRiskTip(); return true;
-    case ID_PAGE_EVERYDAY: OpenWebView("每日必读", "newscenter.aspx"); return true;
-    case ID_WEB_STOCK_SUMMARY: OpenWebView("个股全景", "StockSummary.aspx"); return true;
-    case ID_WEB_SCHOOL: OpenWebView("股民学校", "TopicCenter.aspx"); return true;
-    case ID_WEB_NEWS: OpenWebView("Hexlor资讯", "VsatNews/VsatNews.aspx"); return true;
     case ID_KV_CHUQUAN:
     case ID_KV_DRAW_TOOLBAR:
       if (chart) chart->DoCommand(id, 0, KlineRoute::Frame);
@@ -458,7 +448,7 @@ void CMainFrame::OpenWebView(const std::string& titleUtf8, const std::string& pa
 
 void CMainFrame::ShowWebPage(const WebPageRequest& request) {
   if (openWebPage) return openWebPage(request);
-  m_webHost->Open(request);
+  m_webHost->OpenAfterWebLogin(request);
 }
 
 void CMainFrame::OnNewsMarkClicked(int area) {

@@ -16,6 +16,7 @@
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/skin.h"
+#include "app/webhost.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
@@ -114,7 +115,7 @@ bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
     case ID_CLOSE_CHILD: *enabled = m_mdi && m_mdi->activeSubWindow(); return true;
     case ID_PERIOD_MENU:
     case ID_CLOSE_FRAME: *enabled = true; return true;
-    case ID_REFRESH_PAGE: *enabled = false; return true;  // pages show in the desktop browser
+    case ID_REFRESH_PAGE: *enabled = true; return true;
     default: break;
   }
   if (id >= 1001 && id <= 1100 && id != ID_WIZARD_RETURN_BOARD) {
@@ -156,7 +157,7 @@ bool CMainFrame::OnRangeCommand(int id, bool* handled) {
       return true;
     case ID_PERIOD_MENU: ShowPeriodMenu(); return true;
     case ID_CLOSE_FRAME: close(); return true;
-    case ID_REFRESH_PAGE: *handled = false; return true;
+    case ID_REFRESH_PAGE: WebHost()->Refresh(); return true;
     default: return false;
   }
 }
@@ -177,7 +178,7 @@ bool CMainFrame::OnBarButton(int id) {
       std::string title = b.text ? b.text : "";
       int page = b.target;
       if (!b.text && !InfoPageOfCommand(b.target, &title, &page)) return false;
-      OpenInfoPage(title, InfoPageWord(page));
+      WebHost()->ShowInfoPage(title, InfoPageWord(page));
       return true;
     }
     case ButtonAction::HomePage: {

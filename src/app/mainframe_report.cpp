@@ -5,6 +5,8 @@
 #include <QMenu>
 
 #include "app/companyinfo.h"
+#include "app/infopages.h"
+#include "app/webhost.h"
 #include "app/mainmenu.h"
 #include "app/mainframe.h"
 #include "app/reporthost.h"
@@ -64,6 +66,8 @@ void CMainFrame::ReleaseReportHooks() {
 }
 
 void CMainFrame::OnCompanyInfo() {
+  // Online the service's company page; offline the base information the terminal keeps.
+  if (Connected()) return WebHost()->ShowInfoPage("基本资料", InfoPageWord(30));
   CPlimoDoc& doc = m_stores.Doc();
   const std::string& code = doc.m_curStockCode;
   std::string text;

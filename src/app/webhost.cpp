@@ -8,6 +8,8 @@
 #include "app/mainmenu.h"
 #include "quoteboard/reportview.h"
 #include "controls/uitext.h"
+#include "net/qt/qtwebget.h"
+#include "net/quotesession.h"
 #include "net/webrequest.h"
 #include "platform/gbk.h"
 #include "platform/commandids.h"
@@ -39,7 +41,12 @@ constexpr UltraPage kUltraPages[] = {
 
 }  // namespace
 
-CFrameWebHost::CFrameWebHost(CMainFrame& frame) : m_frame(frame) {}
+CFrameWebHost::CFrameWebHost(CMainFrame& frame) : m_frame(frame) {
+  // Until a page is chosen, refresh opens 题材挖掘.
+  m_pageTitle = "题材挖掘";
+  m_pageWord = InfoPageWord(11);
+  m_opener = [this] { StandardOpener(); };
+}
 
 CFrameWebHost::~CFrameWebHost() { QObject::disconnect(m_viewGone); }
 
@@ -141,7 +148,69 @@ void CFrameWebHost::OnNewsClicked(int index) {
   NewsWindow()->ShowItem(zv::UiText(item.title), zv::UiText(item.content), zv::UiText(item.date));
 }
 
+void CFrameWebHost::OpenAfterWebLogin(const WebPageRequest& request) {
+  CQuoteSession* session = m_frame.Session();
+  if (!session || session->WebLoggedIn() || !m_frame.Connected()) return Open(request);
+  // The last page asked for opens when the login answers.
+  m_pendingPage = request;
+  if (m_webLoginPending) return;
+  m_webLoginPending = true;
+  zv::WriteLog("LoginToWeb...");
+  CQtWebGet::HttpGetAsync(&m_frame, session->WebLoginAddress(g_strWebBase), kWebLoginRoom, {},
+                          [this](int read, std::string reply) {
+                            m_webLoginPending = false;
+                            if (CQuoteSession* s = m_frame.Session()) s->SetWebLoggedIn(WebLoginResult(read, reply) == 1);
+                            Open(m_pendingPage);
+                          });
+}
+
+void CFrameWebHost::StandardOpener() {
+  m_frame.OpenInfoPage(m_pageTitle, m_pageWord);
+  if (m_frame.Config().navigation == 1) SkinShowLeftDefaultBar(4, 0);
+}
+
+void CFrameWebHost::ShowInfoPage(const std::string& titleUtf8, const std::string& pageWord) {
+  m_pageTitle = titleUtf8;
+  m_pageWord = pageWord;
+  m_opener = [this] { StandardOpener(); };
+  m_opener();
+}
+
+void CFrameWebHost::RunAsOpener(std::function<void()> opener) {
+  m_opener = std::move(opener);
+  m_opener();
+}
+
+void CFrameWebHost::Refresh() {
+  if (m_pageWord == InfoPageWord(30)) return ShowInfoPage("题材挖掘", InfoPageWord(11));
+  if (m_opener) m_opener();
+}
+
 bool CFrameWebHost::OnCommand(int id, bool run) {
+  std::string title;
+  int page = 0;
+  if (InfoPageOfCommand(id, &title, &page)) {
+    if (run) ShowInfoPage(title, InfoPageWord(page));
+    return true;
+  }
+  const struct {
+    int id;
+    const char* title;
+    const char* page;
+  } webPages[] = {
+      {ID_PAGE_EVERYDAY, "每日必读", "newscenter.aspx"},
+      {ID_WEB_STOCK_SUMMARY, "个股全景", "StockSummary.aspx"},
+      {ID_WEB_SCHOOL, "股民学校", "TopicCenter.aspx"},
+      {ID_WEB_NEWS, "Hexlor资讯", "VsatNews/VsatNews.aspx"},
+  };
+  for (const auto& w : webPages) {
+    if (w.id != id) continue;
+    if (run) {
+      const std::string t = w.title, p = w.page;
+      RunAsOpener([this, t, p] { m_frame.OpenWebView(t, p); });
+    }
+    return true;
+  }
   if (id == ID_WEB_TEST_PAGE) {
     // The program folder's own page, without the connection check.
     if (run) Open({"测试页面", QUrl::fromLocalFile(QString::fromStdString(zv::StorePath("test.html"))).toString().toStdString(), {}});

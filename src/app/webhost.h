@@ -5,14 +5,15 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "app/infopages.h"
 #include "webview/webhostapi.h"
 
 class CMainFrame;
 class CMyIEView;
 class CWebPageDlg;
 class CNewsInfoWnd;
-struct WebPageRequest;
 
 class CFrameWebHost : public IWebViewHost {
  public:
@@ -36,16 +37,37 @@ class CFrameWebHost : public IWebViewHost {
   void OnNewsClicked(int index);
   CNewsInfoWnd* NewsWindow();
 
-  // The service pages under "UltraInformation" (33013..33027) and the local test page (33333):
-  // true when id is one of them (and it ran, with run set).
+  // Opens the request once the session's web login is done: a session without one logs in
+  // first (without blocking) and opens the page whatever the answer; a refused login is tried
+  // again by the next page.
+  void OpenAfterWebLogin(const WebPageRequest& request);
+
+  // The web pages of the frame's commands: information pages, the web server's pages (each
+  // becomes what refreshes), the service pages under "UltraInformation" and the local test page.
+  // True when id is one of them (and it ran, with run set).
   bool OnCommand(int id, bool run);
+  // The current information page becomes this one with the standard opener, which then runs.
+  void ShowInfoPage(const std::string& titleUtf8, const std::string& pageWord);
+  // What refresh runs (a web page command, a picking scheme); it runs at once.
+  void RunAsOpener(std::function<void()> opener);
+  // Refresh: the company information page gives way to 题材挖掘, then the opener runs.
+  void Refresh();
+  const std::string& PageTitle() const { return m_pageTitle; }
+  const std::string& PageWord() const { return m_pageWord; }
 
   // Where foreign pages go (the desktop browser unless a test takes them).
   std::function<void(const QUrl&)> openExternal;
 
  private:
+  // The current information page, then the left bar's information buttons.
+  void StandardOpener();
   CMainFrame& m_frame;
   bool m_newWebView = true;
+  bool m_webLoginPending = false;
+  WebPageRequest m_pendingPage;
+  std::string m_pageTitle;  // UTF-8
+  std::string m_pageWord;
+  std::function<void()> m_opener;
   QPointer<CMyIEView> m_view;
   QMetaObject::Connection m_viewGone;
   std::unique_ptr<CWebPageDlg> m_pageDlg;

@@ -14,6 +14,7 @@
 #include "datastore/blockstore.h"
 #include "net/protocol.h"
 #include "net/quotesocket.h"
+#include "net/webrequest.h"
 
 namespace zv {
 struct Notice;
@@ -186,6 +187,11 @@ class CQuoteSession : public IWatchListSync {
   const std::vector<SubscribeItem>& Min5KlineList() const { return m_min5List; }
   const std::vector<StockCodeEntry>& PushList() const { return m_pushList; }
   int32_t WebSessionId() const { return m_webSessionId; }
+  // Whether the information pages' web login is done (set by the init package and by a web
+  // login the frame ran), and that login's address for this session's account.
+  bool WebLoggedIn() const { return m_bWebLogin; }
+  void SetWebLoggedIn(bool on) { m_bWebLogin = on; }
+  std::string WebLoginAddress(const std::string& base) const { return WebLoginUrl(base, m_user, m_password); }
   int32_t DayStart() const { return m_dayStart; }
   int32_t LastQuoteTime() const { return m_lastQuoteTime; }
   bool DataReceived() const { return m_bDataReceived; }

@@ -14,7 +14,7 @@ int g_nEdition = 2;
 
 namespace {
 constexpr std::string_view kScheme = "http://";
-constexpr size_t kLoginRoom = 1024;
+constexpr size_t kLoginRoom = kWebLoginRoom;
 }  // namespace
 
 bool SplitHttpUrl(std::string_view url, HttpUrl& out) {
@@ -89,12 +89,12 @@ bool SameOrigin(std::string_view a, std::string_view b) {
   return lower(ua.host) == lower(ub.host) && ua.port == ub.port;
 }
 
-int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
-               const std::string& password) {
-  std::string url = JoinUrl(base, "Login.aspx") + "?LoginName=" + UrlEncode(user) +
-                    "&Password=" + UrlEncode(password);
-  std::string reply;
-  if (web.HttpGet(url, reply, kLoginRoom) <= 0) return 0;
+std::string WebLoginUrl(const std::string& base, const std::string& user, const std::string& password) {
+  return JoinUrl(base, "Login.aspx") + "?LoginName=" + UrlEncode(user) + "&Password=" + UrlEncode(password);
+}
+
+int WebLoginResult(int read, const std::string& reply) {
+  if (read <= 0) return 0;
   if (reply.compare(0, 8, "login ok") == 0) return 1;
   zv::WriteLog("login to web faied,the server response:" + reply);
   std::string hex;
@@ -105,6 +105,13 @@ int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
   }
   zv::WriteLog("response data:\r\n" + hex);
   return 0;
+}
+
+int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
+               const std::string& password) {
+  std::string reply;
+  const int read = web.HttpGet(WebLoginUrl(base, user, password), reply, kLoginRoom);
+  return WebLoginResult(read, reply);
 }
 
 int LogoutWeb(IWebGet& web, const std::string& base, int32_t& sessionId) {

@@ -56,6 +56,11 @@ class IWebGet {
 // the reply, never with the request).
 int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
                const std::string& password);
+// The same in two halves, for callers that must not block: the address (it carries the
+// password: never log it) and the verdict on what the request read (read < 0: failed).
+std::string WebLoginUrl(const std::string& base, const std::string& user, const std::string& password);
+int WebLoginResult(int read, const std::string& reply);
+constexpr size_t kWebLoginRoom = 1024;
 // "LoginList.ashx?action=DELETE&SessionID=N": 1 and the id cleared when the reply holds no
 // "error", else 0 with the id kept.
 int LogoutWeb(IWebGet& web, const std::string& base, int32_t& sessionId);

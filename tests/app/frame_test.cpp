@@ -107,6 +107,21 @@ TEST_F(FrameTest, ConfigurationWithoutToolbarStartsWithEmptySubBars) {
   EXPECT_TRUE(frame.Config().subBars[0].empty() && frame.Config().subBars[1].empty());
 }
 
+// The placeholder template opens an empty view that typing cannot fill.
+TEST_F(FrameTest, PlaceholderTemplateOpensAnEmptyReadOnlyView) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CChildFrame* child = frame.OpenPlaceholderFrame();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Resource(), IDR_MARROWIN_TEMPLATE);
+  auto* view = qobject_cast<CMarrowinView*>(child->widget());
+  ASSERT_NE(view, nullptr);
+  QTest::keyClicks(view, "600000");
+  EXPECT_TRUE(view->toPlainText().isEmpty());
+  EXPECT_TRUE(view->isReadOnly());
+}
+
 TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
   WriteConfig("version=2");
   CMainFrame frame;

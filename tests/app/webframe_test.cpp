@@ -14,6 +14,7 @@
 #include "app_support.h"
 #include "quoteboard/reportview.h"
 #include "datastore/stockkind.h"
+#include "net/quotesession.h"
 #include "net/webrequest.h"
 #include "controls/uitext.h"
 #include "platform/commandids.h"
@@ -184,6 +185,77 @@ TEST_F(WebFrameTest, InformationPageLinksOpenTheChartAndUnknownCommandsAreLogged
   Js(view, QStringLiteral("document.getElementById('foreign').click()"));
   ASSERT_TRUE(zvtest::WaitFor([&] { return external.size() == 1; }, 60000));
   EXPECT_EQ(external[0].host(), "foreign.invalid");
+}
+
+// Each command makes its page the current one; refresh opens the current page again, except
+// that the company page gives way to 题材挖掘.
+TEST_F(WebFrameTest, RefreshOpensTheCurrentPageAgain) {
+  std::vector<WebPageRequest> opened;
+  frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r); };
+  auto what = [](const WebPageRequest& r) {
+    for (const auto& [key, value] : r.form)
+      if (key == "a") return r.title + " " + value;
+    const std::string page = r.url.substr(0, r.url.find('?'));
+    return r.title + " " + page.substr(page.rfind('/') + 1);
+  };
+  const struct {
+    int command;
+    const char* page;       // what the command opens
+    const char* refreshed;  // what refresh opens after it
+  } cases[] = {
+      {ID_REFRESH_PAGE, "题材挖掘 zx_011", "题材挖掘 zx_011"},
+      {ID_INFO_TREND, "大势研判 zx_012", "大势研判 zx_012"},
+      {ID_COMPANY_INFO, "基本资料 zx_030", "题材挖掘 zx_011"},
+      {ID_WEB_SCHOOL, "股民学校 TopicCenter.aspx", "股民学校 TopicCenter.aspx"},
+      {ID_BTN_INFO_DAILY_STOCK, "每日一股 zx_027", "每日一股 zx_027"},
+      {ID_BTN_F10, "基本资料 zx_030", "题材挖掘 zx_011"},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    ASSERT_TRUE(frame->CommandEnabled(c.command)) << c.command;
+    ASSERT_TRUE(frame->OnCommand(c.command)) << c.command;
+    ASSERT_TRUE(frame->OnCommand(ID_REFRESH_PAGE)) << c.command;
+    ASSERT_EQ(opened.size(), 2u) << c.command;
+    EXPECT_EQ(what(opened[0]), c.page) << c.command;
+    EXPECT_EQ(what(opened[1]), c.refreshed) << c.command;
+  }
+}
+
+// A session without its web login logs in before the page opens (without blocking); a refused
+// login still opens the page and is tried again by the next one.
+TEST_F(WebFrameTest, PagesWaitForTheWebLogin) {
+  CQuoteSession* session = frame->Session();
+  ASSERT_TRUE(session->WebLoggedIn());  // the init package did it
+  // The logins and the information pages the server was asked for, until a page came.
+  const auto untilPage = [&] {
+    std::vector<std::string> seen;
+    zvtest::WaitFor([&] {
+      std::istringstream lines(server.Command("web requests"));
+      for (std::string r; lines >> r;) {
+        if (r.find("/Login.aspx?") != std::string::npos) seen.push_back("login");
+        const size_t a = r.find("status.php|post|a=");
+        if (a != std::string::npos) seen.push_back(r.substr(a + 16, 8));
+      }
+      return !seen.empty() && seen.back() != "login";
+    }, 60000);
+    return seen;
+  };
+  const struct {
+    bool refuse;
+    bool loggedIn;
+  } cases[] = {{true, false}, {false, true}};
+  session->SetWebLoggedIn(false);
+  for (const auto& c : cases) {
+    server.Command(c.refuse ? "web fail Login.aspx" : "web fail -");
+    server.Command("web requests");
+    frame->OnCommand(ID_INFO_TOPICS);
+    frame->OnCommand(ID_INFO_TREND);  // asked while the login runs: the page that opens
+    EXPECT_EQ(untilPage(), (std::vector<std::string>{"login", "a=zx_012"})) << c.refuse;
+    EXPECT_EQ(session->WebLoggedIn(), c.loggedIn);
+  }
+  // Logged in: the next page goes straight to the page.
+  frame->OnCommand(ID_INFO_TOPICS);
+  EXPECT_EQ(untilPage(), std::vector<std::string>{"a=zx_011"});
 }
 
 TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {

@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 #include "../datastore/prompt_recorder.h"
 #include "controls/edits/ipaddressctrl.h"
 #include "controls/edits/numericedit.h"
+#include "controls/edits/plainrichedit.h"
 #include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
 #include "skin/skincontrols.h"
@@ -150,6 +152,36 @@ TEST(ProgressDlg, RangeAndPositionRules) {
   EXPECT_EQ(dlg.Bar()->value(), 15);
   dlg.SetFull();
   EXPECT_EQ(dlg.Pos(), 20);
+}
+
+// Keys sent to the text panel change nothing and go no further; its owner still sets the text.
+TEST(PlainRichEdit, KeysAreSwallowed) {
+  struct Parent : QWidget {
+    int keys = 0;
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void keyReleaseEvent(QKeyEvent*) override { ++keys; }
+  } parent;
+  auto* edit = new CPlainRichEdit(&parent);
+  edit->setPlainText(QStringLiteral("第一行\n第二行"));
+  QTextCursor start = edit->textCursor();
+  start.setPosition(3);
+  edit->setTextCursor(start);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } keys[] = {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},
+              {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Return, Qt::NoModifier},
+              {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Escape, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    QTest::keyClick(edit, k.key, k.mods);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("第一行\n第二行")) << k.key;
+    EXPECT_EQ(edit->textCursor().position(), 3) << k.key;
+    EXPECT_FALSE(edit->textCursor().hasSelection()) << k.key;
+  }
+  EXPECT_EQ(parent.keys, 0);
+  EXPECT_TRUE(edit->isReadOnly());
+  edit->setPlainText(QStringLiteral("报告"));
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("报告"));
 }
 
 }  // namespace
