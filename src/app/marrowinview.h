@@ -7,8 +7,5 @@ class CMarrowinView : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit CMarrowinView(QWidget* parent = nullptr) : QPlainTextEdit(parent) {
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-  }
+  explicit CMarrowinView(QWidget* parent = nullptr);
 };

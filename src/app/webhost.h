@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/infopages.h"
+#include "webview/myieview.h"
 #include "webview/webhostapi.h"
 
 class CMainFrame;

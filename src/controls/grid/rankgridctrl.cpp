@@ -14,7 +14,7 @@
 
 namespace {
 
-QColor Colour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor RankColour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 template <typename... A>
 std::string Format(const char* fmt, A... args) {
@@ -155,18 +155,18 @@ bool CRankGridCtrl::DrawCell(QPainter& p, int row, int col, GridRect rect, bool 
   const QRect grown(rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
   QRect r(QPoint(rect.left, rect.top), QPoint(rect.right, rect.bottom));
   p.save();
-  QColor text = Colour(fg);
+  QColor text = RankColour(fg);
   if ((cell.state & GVIS_FOCUSED) && !IsPrinting()) {
-    p.fillRect(grown, Colour(bk));
+    p.fillRect(grown, RankColour(bk));
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r);
     r.adjust(1, 1, -1, -1);
   } else if ((cell.state & GVIS_SELECTED) && !IsPrinting()) {
-    p.fillRect(grown, Colour(m_selectedFillColour));
+    p.fillRect(grown, RankColour(m_selectedFillColour));
     text = palette().color(QPalette::HighlightedText);
   } else {
-    p.fillRect(grown, Colour(bk));
+    p.fillRect(grown, RankColour(bk));
   }
   if ((cell.state & GVIS_DROPHILITED) && !IsPrinting()) {
     p.setPen(QPen(Qt::black, 0));
@@ -180,7 +180,7 @@ bool CRankGridCtrl::DrawCell(QPainter& p, int row, int col, GridRect rect, bool 
     const int left = r.left(), mid = rect.top + (rect.bottom - rect.top) / 2;
     const QPolygon triangle({QPoint(left, mid - 4), QPoint(left, mid + 4), QPoint(left + 12, mid)});
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Colour(m_selectedFillColour));
+    p.setBrush(RankColour(m_selectedFillColour));
     p.drawPolygon(triangle);
   }
   p.restore();

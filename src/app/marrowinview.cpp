@@ -1,0 +1,6 @@
+#include "app/marrowinview.h"
+
+CMarrowinView::CMarrowinView(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setFrameShape(QFrame::NoFrame);
+}
