@@ -92,12 +92,14 @@ class WebViewTest : public ::testing::Test {
   }
   // Waits generously: the engine's first start on a loaded machine takes seconds.
   bool Load(const std::function<void()>& start) {
-    bool done = false, ok = false;
-    auto c = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool r) { done = true, ok = r; });
+    // A cancelled navigation (a pseudo-link) may report a failed load of its own after the load
+    // it asked for has started: only a load that succeeded counts.
+    bool done = false;
+    auto c = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) { done = done || ok; });
     start();
     const bool finished = zvtest::WaitFor([&] { return done; }, 90000);
     QObject::disconnect(c);
-    return finished && ok;
+    return finished;
   }
   QString Js(const QString& script) {
     QString out;
