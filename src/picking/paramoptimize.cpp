@@ -69,11 +69,17 @@ const char* OptimizeStatusText(OptimizeStatus status) {
   }
 }
 
+// A count of steps as an int: a step tiny against its range must not overflow the conversion.
+int StepCount(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 2147483647.0 ? 2147483647 : static_cast<int>(value);
+}
+
 OptimizeWindow OptimizeScanWindow(float current, float minimum, float maximum, float step, int round, int rounds) {
   double lo = minimum, hi = maximum;
   if (round > 0 && rounds > 0) {
-    const int w = static_cast<int>((maximum - minimum) / step);
-    const int h = static_cast<int>((static_cast<double>(rounds - round) / (3.0 * rounds) + 0.1) * w);
+    const int w = StepCount((static_cast<double>(maximum) - minimum) / step);
+    const int h = StepCount((static_cast<double>(rounds - round) / (3.0 * rounds) + 0.1) * w);
     hi = current + static_cast<double>(h) * step;
     if (hi > maximum || hi < minimum) hi = maximum;
     lo = current - static_cast<double>(h) * step;
@@ -191,7 +197,7 @@ int CParamOptimizer::Run(const Callbacks& callbacks) {
   for (int i = 0; i < count; ++i) {
     if (f.m_block.step[i] <= 0.0f) f.m_block.step[i] = 1.0f;
     if (!f.m_block.optimize[i]) continue;
-    total = static_cast<int>(total + (f.m_block.maxValue[i] - f.m_block.minValue[i]) / f.m_block.step[i]);
+    total = StepCount(total + (static_cast<double>(f.m_block.maxValue[i]) - f.m_block.minValue[i]) / f.m_block.step[i]);
   }
   const int rounds = m_rounds;
   float best = 0.0f;

@@ -56,6 +56,8 @@ const char* OptimizeStatusText(OptimizeStatus status);
 struct OptimizeWindow {
   double lo, hi;  // v = lo, lo + step, ... while v < hi
 };
+// Whole steps of a count, 0 for none, at most INT_MAX.
+int StepCount(double value);
 OptimizeWindow OptimizeScanWindow(float current, float minimum, float maximum, float step, int round, int rounds);
 
 class CParamOptimizer {

@@ -25,6 +25,7 @@ TEST(OptimizeWindow, RoundsNarrowAroundTheBest) {
       {12, 5, 30, 1, 4, 5, 8, 16},    // h = (int)((1/15 + 0.1) * 25) = 4
       {28, 5, 30, 1, 1, 5, 19, 30},   // above the maximum: the maximum
       {10, 0, 20, 2, 1, 2, 6, 14},    // w = 10, h = (int)((1/6 + 0.1) * 10) = 2, in steps of 2
+      {12, 5, 30, 1e-30f, 1, 5, 12, 12},  // a step tiny against the range: no overflow, no window
   };
   for (const Case& c : cases) {
     const OptimizeWindow w = OptimizeScanWindow(c.current, c.minimum, c.maximum, c.step, c.round, c.rounds);
