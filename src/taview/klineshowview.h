@@ -254,7 +254,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void DrawPatternMarks(QPainter& p) override;
   bool ShiftDown() const override;
 
-  // State (the Part names).
+  // State.
   int32_t m_nPeriodCyclePos = 0;
   std::string m_strSubscribedCode;
   std::string m_subscribedKey;  // the key this view holds in KlineSubscriptions()
