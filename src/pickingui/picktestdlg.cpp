@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
+#include "datastore/investbook.h"
 #include "datastore/klinetransfer.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulartreectrl.h"
@@ -248,6 +249,15 @@ void CPickTestDlg::OnTest() {
     return;
   }
   ClearTestResults();
+  // The investment book's fee rates, read at every run so a change in 交易费率 counts at the next
+  // one; without "cfg\rate.dat" the defaults (nothing is written by a test run).
+  FeeRates rates = DefaultFeeRates();
+  ReadFeeRates(rates, FeeRatePath());
+  m_feeRate = [this, rates](const std::string& code, int kind) {
+    StockRecord* r = nullptr;
+    const bool known = m_pDoc && m_pDoc->m_stockData.FindStock(code.c_str(), r, kind) > 0;
+    return static_cast<float>(BackTestFeeRate(rates, known, kind, code));
+  };
   m_stopped = false;
   m_doneCount = 0;
   m_status->clear();

@@ -114,8 +114,8 @@ CVekSysSetParameterPage::CVekSysSetParameterPage(CPlimoDoc* doc, QWidget* parent
   ShowStatMode();
   connect(m_statCombo, &QComboBox::activated, this, [this] { OnSelchangeStatMode(); });
   connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
-  runOpenFile = [this] {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), ParamText("程序 (*.exe *);;(*.exe) (*.exe)"));
+  runOpenFile = [](QFileDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
   };
 }
 
@@ -225,7 +225,13 @@ void CVekSysSetParameterPage::OnSelchangeStatMode() {
 
 void CVekSysSetParameterPage::OnBrowse() {
   if (!runOpenFile) return;
-  const QString path = runOpenFile();
+  // Programs named "*.exe" only; the field still takes any path typed into it. The dialog
+  // leaves the process's current folder alone.
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(ParamText("(*.exe) (*.exe)"));
+  const QString path = runOpenFile(dialog);
   if (path.isEmpty()) return;
   m_values.tradeProgram = zv::GbkText(path);
   m_edits[1042]->setText(path);

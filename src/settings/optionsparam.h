@@ -10,6 +10,7 @@
 
 class CPlimoDoc;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 
@@ -29,8 +30,8 @@ class CVekSysSetParameterPage : public QWidget {
   const ParamValues& Values() const { return m_values; }
   QWidget* Control(int id) const;
 
-  // The open-file dialog; tests answer it. Empty = cancelled.
-  std::function<QString()> runOpenFile;
+  // Runs the prepared open-file dialog; tests answer it. Empty = cancelled.
+  std::function<QString(QFileDialog&)> runOpenFile;
 
  private:
   void FillControls();

@@ -22,6 +22,7 @@
 
 #include "controls/uitext.h"
 #include "datastore/conditionblock.h"
+#include "datastore/investbook.h"
 #include "datastore/prompt_recorder.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
@@ -486,6 +487,57 @@ TEST_F(PickingUi, BackTestResultOfAHandWorkedFixture) {
   EXPECT_EQ(grid[2].join("|").toStdString(), "乙股|8.3|8.3|100.0|100.0|8.3|0.0|1|0|1|0|0");
   EXPECT_EQ(grid[3].join("|").toStdString(), "丙股|0.0|0.0|0.0|0.0|0.0|0.0|0|0|0|0|0");
   EXPECT_EQ(grid[4].join("|").toStdString(), "甲股|-4.0|-1.3|50.0|33.3|9.1|-8.3|1|2|1|1|1");
+}
+
+// With 扣除手续费 each trade's return loses the fee of the stock's class from the investment book's
+// rates: the defaults while there is no "cfg\rate.dat" (none is written), the saved rates once
+// 交易费率 stored them, the 0.75 % fallback for a rate that is no fee.
+TEST_F(PickingUi, BackTestChargesTheInvestmentBooksFeeRates) {
+  AddStock("600000", KIND_SH_A, 10, 10);
+  WriteCloses("600000", KIND_SH_A, {10, 10, 11, 11, 12, 10, 11, 10.5f, 10, 10, 11, 12});
+  CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "cross(c,10.5);");
+  PickingHooks().runModal = [](QDialog&) { return 0; };
+  auto run = [&](bool deduct) {
+    CPickTestDlg d(doc.get());
+    Select(d, up);
+    d.m_startEdit->setDateTime(QDateTime(QDate(2019, 1, 1), QTime(9, 0)));
+    d.m_endEdit->setDateTime(QDateTime(QDate(2029, 1, 1), QTime(9, 0)));
+    d.m_profitEdit->setText("10");
+    d.m_periodEdit->setText("3");
+    d.m_buySellAdditional.deductFees = deduct;
+    d.OnTest();
+    std::vector<float> returns;
+    if (d.m_testResults.size() == 1) {
+      for (const PickTradeRecord& t : d.m_testResults[0]->trades) returns.push_back(t.returnPct);
+    }
+    return returns;
+  };
+  const std::vector<float> gross = run(false);
+  ASSERT_EQ(gross.size(), 3u);
+  FeeRates changed = DefaultFeeRates();
+  changed.blocks[0].classes[FEE_A_SHARE] = {0.001, 0.002, 5, 0.0005, 1};
+  FeeRates absurd = DefaultFeeRates();
+  absurd.blocks[0].classes[FEE_A_SHARE] = {2, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    const FeeRates* file;  // nullptr: no rate file
+    float feePct;
+  } cases[] = {
+      {"no rate file: the defaults", nullptr, 0.85f},
+      {"the saved rates", &changed, 0.35f},
+      {"a rate of 200 %", &absurd, 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(FeeRatePath().c_str());
+    if (c.file) {
+      ASSERT_TRUE(WriteFeeRates(*c.file, FeeRatePath()));
+    }
+    const std::vector<float> net = run(true);
+    ASSERT_EQ(net.size(), gross.size());
+    for (size_t i = 0; i < net.size(); ++i) EXPECT_NEAR(net[i], gross[i] - c.feePct, 1e-4) << i;
+    EXPECT_EQ(zv::FileExists(FeeRatePath()), c.file != nullptr);
+  }
 }
 
 TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cstring>
+#include <fstream>
 
 #include "datastore/plimodoc.h"
 #include "datastore/prompt_recorder.h"
@@ -18,6 +22,7 @@
 #include "settings/optionsheet.h"
 #include "settings/optionsparam.h"
 #include "settings/optionssetup.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -96,6 +101,40 @@ TEST(OptionsParamPage, StatModeShowsItsThresholdOnly) {
   EXPECT_EQ(prompt.asked.size(), 1u);
   EXPECT_TRUE(page.Control(1017)->isVisible());
   EXPECT_EQ(page.Values().statMode, 2);
+}
+
+// 选择 offers the programs named "*.exe" of a folder, not its other files, and the chosen
+// program's full path becomes the order-entry program.
+TEST(OptionsParamPage, BrowseOffersExeProgramsAndTakesTheChosenPath) {
+  CPlimoDoc doc;
+  CVekSysSetParameterPage page(&doc);
+  zvtest::TempDir dir;
+  for (const char* name : {"order.exe", "readme.txt", "trade"}) std::ofstream(dir.file(name)) << "x";
+  QStringList offered;
+  page.runOpenFile = [&](QFileDialog& d) {
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setDirectory(QString::fromStdString(dir.path()));
+    d.show();
+    auto* view = d.findChild<QListView*>("listView");
+    if (!view) return QString();
+    auto names = [&] {
+      QStringList out;
+      for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex i = view->model()->index(r, 0, view->rootIndex());
+        if (view->model()->flags(i) & Qt::ItemIsEnabled) out << i.data().toString();
+      }
+      return out;
+    };
+    // The folder is read in the background; the program is there in any case.
+    if (!QTest::qWaitFor([&] { return names().contains("order.exe"); }, 5000)) return QString();
+    QTest::qWait(200);
+    offered = names();
+    return QString::fromStdString(dir.file("order.exe"));
+  };
+  page.OnBrowse();
+  EXPECT_EQ(offered, QStringList{"order.exe"});
+  EXPECT_EQ(static_cast<QLineEdit*>(page.Control(1042))->text().toStdString(), dir.file("order.exe"));
+  EXPECT_EQ(page.Values().tradeProgram, dir.file("order.exe"));
 }
 
 TEST(OptionsSetupPage, SwitchesMapToTheirFields) {
