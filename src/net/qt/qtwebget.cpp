@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
+#include <QTcpSocket>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "net/connconfig.h"
+#include "net/httpreply.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 
@@ -60,75 +60,121 @@ QNetworkProxy ProxyFor(const QUrl& url) {
   return system.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : system.first();
 }
 
-bool Unreachable(QNetworkReply::NetworkError e) {
-  return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
-         e == QNetworkReply::ProxyConnectionRefusedError || e == QNetworkReply::ProxyNotFoundError;
+bool Unreachable(QAbstractSocket::SocketError e) {
+  return e == QAbstractSocket::ConnectionRefusedError || e == QAbstractSocket::HostNotFoundError ||
+         e == QAbstractSocket::ProxyConnectionRefusedError || e == QAbstractSocket::ProxyNotFoundError;
 }
 
-// One attempt on the calling thread's event loop. retry is set when the host was unreachable.
-int RunOnce(QNetworkAccessManager& nam, const HttpUrl& u, const QUrl& url, std::string& out, size_t room,
-            int timeoutMs, bool& retry) {
+// The request target: the path as given with the bytes a request line cannot carry
+// percent-encoded (a CR or LF never reaches the wire), without a fragment.
+std::string RequestTarget(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path.substr(0, path.find('#'))) {
+    if (c <= 0x20 || c >= 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// One attempt on the calling thread's event loop. The reply is read off a socket of our own so
+// its framing is seen: a body cut short, by its length or in chunks, is a failure. retry is set
+// when the host was unreachable.
+int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, int timeoutMs, bool& retry) {
   retry = false;
   out.clear();
-  QNetworkRequest req(url);
-  req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(CQtWebGet::kAgent));
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  nam.setProxy(ProxyFor(url));
-  std::string path = PathForLog(u.path);
-  QNetworkReply* reply = nam.get(req);
-  if (!reply) {
-    LogLine(kOpenFailed, path.c_str(), 0);
-    return -1;
-  }
-  std::unique_ptr<QNetworkReply> owner(reply);
-  bool tooLarge = false, timedOut = false;
+  const QNetworkProxy proxy = ProxyFor(url);
+  // Through an HTTP proxy the request goes to the proxy in absolute form; SOCKS is the socket's.
+  const bool httpProxy = proxy.type() == QNetworkProxy::HttpProxy;
+  QTcpSocket socket;
+  socket.setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+  const std::string hostPort = u.host + (u.port == 80 ? "" : ":" + std::to_string(u.port));
+  std::string request = "GET " + (httpProxy ? "http://" + hostPort : std::string()) + RequestTarget(u.path) +
+                        " HTTP/1.1\r\nHost: " + hostPort + "\r\nUser-Agent: " + CQtWebGet::kAgent +
+                        "\r\nAccept: */*\r\nConnection: close\r\n";
+  if (httpProxy && !proxy.user().isEmpty())
+    request += "Proxy-Authorization: Basic " +
+               (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64().toStdString() + "\r\n";
+  request += "\r\n";
+  const std::string path = PathForLog(u.path);
+
+  CHttpReplyReader reader(room);
+  bool timedOut = false, connected = false, failed = false, done = false;
+  QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
-  auto take = [&] {
-    QByteArray b = reply->readAll();
-    if (out.size() + static_cast<size_t>(b.size()) > room) {
-      tooLarge = true;
-      reply->abort();
-      return;
-    }
-    out.append(b.constData(), static_cast<size_t>(b.size()));
+  // A socket may report an error inside connectToHost, before the loop runs.
+  auto finish = [&] {
+    done = true;
+    loop.quit();
   };
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  auto feed = [&] {
+    const QByteArray b = socket.readAll();
+    if (!b.isEmpty()) reader.Feed(b.constData(), static_cast<size_t>(b.size()));
+  };
+  QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+    connected = true;
+    socket.write(request.data(), static_cast<qint64>(request.size()));
+  });
+  QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+    feed();
+    if (reader.GetState() != CHttpReplyReader::State::Reading) finish();
+  });
+  QObject::connect(&socket, &QTcpSocket::disconnected, &loop, finish);
+  QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+    // The peer closing ends a reply read until the close; disconnected follows.
+    if (e == QAbstractSocket::RemoteHostClosedError) return;
+    error = e;
+    failed = true;
+    finish();
+  });
   QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
-    reply->abort();
+    finish();
   });
   timer.start(timeoutMs > 0 ? timeoutMs : 30000);
-  if (!reply->isFinished()) loop.exec();
-  if (!tooLarge && !timedOut && reply->error() == QNetworkReply::NoError) take();
-  QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (tooLarge) {
-    LogLine(kReadFailed, kTooLarge);
-    out.clear();
-    return -1;
+  socket.connectToHost(httpProxy ? proxy.hostName() : QString::fromStdString(u.host),
+                       httpProxy ? proxy.port() : static_cast<quint16>(u.port));
+  if (!done) loop.exec();
+  feed();  // bytes that came with the close
+  if (reader.GetState() == CHttpReplyReader::State::Reading && !timedOut && !failed &&
+      socket.state() != QAbstractSocket::ConnectedState)
+    reader.Close();
+  socket.abort();
+
+  switch (reader.GetState()) {
+    case CHttpReplyReader::State::Complete:
+      if (reader.Status() >= 300) {
+        LogLine(kReadFailed, reader.Status());
+        return -1;
+      }
+      out = reader.Body();
+      return static_cast<int>(out.size());
+    case CHttpReplyReader::State::TooLarge:
+      LogLine(kReadFailed, kTooLarge);
+      return -1;
+    case CHttpReplyReader::State::CutShort:
+    case CHttpReplyReader::State::Malformed:
+      LogLine(kReadFailed, reader.Status() ? reader.Status() : static_cast<int>(error));
+      return -1;
+    case CHttpReplyReader::State::Reading:
+      break;
   }
-  if (timedOut || reply->error() != QNetworkReply::NoError) {
-    int code = timedOut ? static_cast<int>(QNetworkReply::TimeoutError) : static_cast<int>(reply->error());
-    if (status.isValid() || timedOut)
-      LogLine(kReadFailed, status.isValid() ? status.toInt() : code);
-    else if (Unreachable(reply->error()))
-      LogLine(kConnectFailed, u.host.c_str(), u.port, code);
-    else
-      LogLine(kSendFailed, u.host.c_str(), u.port, path.c_str(), code);
-    retry = !timedOut && Unreachable(reply->error());
-    out.clear();
-    return -1;
+  if (timedOut) {
+    LogLine(kReadFailed, static_cast<int>(QAbstractSocket::SocketTimeoutError));
+  } else if (!connected && Unreachable(error)) {
+    LogLine(kConnectFailed, u.host.c_str(), u.port, static_cast<int>(error));
+    retry = true;
+  } else {
+    LogLine(kSendFailed, u.host.c_str(), u.port, path.c_str(), static_cast<int>(error));
   }
-  if (status.toInt() >= 300) {
-    LogLine(kReadFailed, status.toInt());
-    out.clear();
-    return -1;
-  }
-  return static_cast<int>(out.size());
+  return -1;
 }
 
 int RunRequest(const std::string& text, std::string& out, size_t room, const WebGetOptions& options) {
@@ -140,11 +186,10 @@ int RunRequest(const std::string& text, std::string& out, size_t room, const Web
   }
   QByteArray encoded = QByteArray::fromStdString("http://" + u.host + ":" + std::to_string(u.port) + u.path);
   QUrl url = QUrl::fromEncoded(encoded, QUrl::TolerantMode);
-  QNetworkAccessManager nam;
   int result = -1;
   for (int attempt = 0; attempt <= options.connectRetries; ++attempt) {
     bool retry = false;
-    result = RunOnce(nam, u, url, out, room, options.timeoutMs, retry);
+    result = RunOnce(u, url, out, room, options.timeoutMs, retry);
     if (result >= 0 || !retry) break;
   }
   return result;

@@ -1,6 +1,7 @@
 #pragma once
 // IWebGet on QtNetwork. Each request runs on a short-lived thread of its own with its own
-// network access manager, so HttpGet blocks only its caller and may be called from any
+// socket, read by our own HTTP/1.1 reader so a reply cut short is seen whatever its framing
+// (net/httpreply.h); HttpGet blocks only its caller and may be called from any
 // thread; HttpGetAsync hands the result to a QObject's thread and blocks nobody, which is
 // what the GUI thread uses. Proxy settings come from "cfg/conCfg.dat" at every request.
 // Needs a QCoreApplication (requests fail without one).

@@ -19,6 +19,7 @@
 #include "datastore/caiwufile.h"
 #include "datastore/stockkind.h"
 #include "net/datanotice.h"
+#include "net/connconfig.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/datanoticetask.h"
 #include "net/qt/qtwebget.h"
@@ -28,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
+#include "support/proxyservers.h"
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
@@ -319,8 +321,6 @@ class OneReplyServer {
 }  // namespace
 
 // A reply that ends before its body does is a failure, never an empty or partial success.
-// Not listed: a chunked reply whose connection closes before its closing chunk, which Qt's
-// HTTP client reports as complete now and then (README, "What it does not do").
 TEST_F(Web, AReplyCutShortIsAFailure) {
   struct Case {
     const char* name;
@@ -330,6 +330,12 @@ TEST_F(Web, AReplyCutShortIsAFailure) {
       {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 5},
       {"fewer bytes than Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhello", -1},
       {"Content-Length and no body", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n", -1},
+      {"chunked and whole",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 5},
+      {"chunked without its last chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n5\r\nwor", -1},
+      {"chunked without the closing chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,6 +344,51 @@ TEST_F(Web, AReplyCutShortIsAFailure) {
     std::string out = "stale";
     EXPECT_EQ(web.HttpGet("http://127.0.0.1:" + std::to_string(server.Port()) + "/power.dat", out, 1024), c.expected);
     EXPECT_EQ(out, c.expected > 0 ? "hello" : "");
+  }
+}
+
+// The same body through a SOCKS5 and an HTTP proxy, each asking for a user and password; a wrong
+// password is a failure, not a body.
+TEST_F(Web, RequestsGoThroughTheConfiguredProxy) {
+  zvtest::TestServer server({"--web-port", "0", "--tick-ms", "0"});
+  ASSERT_GT(server.WebPort(), 0);
+  const std::string url = Base(server) + "cwsj.fin";
+  std::string direct;
+  ASSERT_GT(web.HttpGet(url, direct, kDataFileRoom), 8);
+  struct Case {
+    const char* name;
+    zvtest::ProxyKind kind;
+    int type;
+  } cases[] = {{"SOCKS5", zvtest::ProxyKind::Microsocks, 3}, {"HTTP", zvtest::ProxyKind::Tinyproxy, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::ProxyServer proxy(c.kind, "alice", "s3cret");
+    if (!proxy.Installed()) {
+      ADD_FAILURE() << proxy.Why();
+      continue;
+    }
+    ASSERT_TRUE(proxy.Running()) << proxy.Why();
+    for (const char* password : {"s3cret", "wrong"}) {
+      ProxyConfig p{};
+      p.useProxy = 1;
+      std::strcpy(p.host, "127.0.0.1");
+      p.port = proxy.Port();
+      p.type = c.type;
+      p.auth = 1;
+      std::strcpy(p.user, "alice");
+      std::strcpy(p.password, password);
+      CProxyConfig::SetOverride(&p);
+      std::string body = "stale";
+      const int n = web.HttpGet(url, body, kDataFileRoom, WebGetOptions{5000, 0});
+      CProxyConfig::SetOverride(nullptr);
+      if (std::strcmp(password, "s3cret") == 0) {
+        EXPECT_EQ(n, static_cast<int>(direct.size()));
+        EXPECT_EQ(body, direct);
+      } else {
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(body, "");
+      }
+    }
   }
 }
 
