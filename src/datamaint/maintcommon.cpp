@@ -47,24 +47,6 @@ qint64 NowMs() {
 
 QString Ui(const char* utf8) { return QString::fromUtf8(utf8); }
 
-namespace {
-std::function<void(const QString&)>& HelpOpener() {
-  static std::function<void(const QString&)> open;  // empty: the desktop opens it
-  return open;
-}
-}  // namespace
-
-void SetHelpOpener(std::function<void(const QString& path)> open) { HelpOpener() = std::move(open); }
-
-bool OpenHelpFile() {
-  const std::string path = zv::DataRoot() + "/help.chm";
-  if (!zv::FileExists(path)) return false;
-  const QString p = QString::fromStdString(path);
-  if (HelpOpener()) HelpOpener()(p);
-  else QDesktopServices::openUrl(QUrl::fromLocalFile(p));
-  return true;
-}
-
 void SetKeyboardWizard(WizardFn fn) { WizardSlot() = std::move(fn); }
 const WizardFn& KeyboardWizard() { return WizardSlot(); }
 

@@ -80,11 +80,6 @@ class CStockCodeEdit : public QLineEdit {
   int m_kind = -1;
 };
 
-// "help.chm" of the data root, opened by the desktop when the file is there; false when not.
-// Tests replace the opener.
-bool OpenHelpFile();
-void SetHelpOpener(std::function<void(const QString& path)> open);
-
 std::time_t ToTime(const QDateTime& t);
 
 // The pages' time-range fields: 1999-01-01 to now, shown as dates, disabled until the page's

@@ -11,6 +11,7 @@
 #include "datamaint/cleardata.h"
 #include "datamaint/exportdata.h"
 #include "datamaint/importdata.h"
+#include "controls/misc/helpfile.h"
 #include "datamaint/maintcommon.h"
 
 using zvmaint::Ui;
@@ -42,7 +43,7 @@ CSuperviseData::CSuperviseData(CPlimoDoc* doc, QWidget* parent) : QDialog(parent
 
 void CSuperviseData::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_F1) {
-    if (m_tabs->currentWidget() != m_clear) zvmaint::OpenHelpFile();
+    if (m_tabs->currentWidget() != m_clear) zv::OpenHelpFile(this);
     e->accept();
     return;
   }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
@@ -32,6 +33,7 @@ QDialogButtonBox* OkCancel(QDialog* d) {
 }  // namespace
 
 CFormularPasswordDlg::CFormularPasswordDlg(QWidget* parent) : QDialog(parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("请输入密码"));
   auto* lay = new QGridLayout(this);
   lay->addWidget(new QLabel(QString::fromUtf8("密码："), this), 0, 0);
@@ -57,6 +59,7 @@ void CFormularPasswordDlg::OnOK() {
 }
 
 CFormularNoteDlg::CFormularNoteDlg(QWidget* parent) : QDialog(parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("公式注释"));
   auto* lay = new QVBoxLayout(this);
   m_edit = new QPlainTextEdit(this);
@@ -122,6 +125,7 @@ void CCommonIndicatorModel::Apply() const {
 
 CCommonIndicatorDlg::CCommonIndicatorDlg(CPlimoDoc* doc, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_model(doc->m_formulaLists[FORMULAR_INDICATOR]) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("常用指标"));
   auto* lay = new QGridLayout(this);
   lay->addWidget(new QLabel(QString::fromUtf8("所有指标"), this), 0, 0);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "controls/edits/numericedit.h"
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/functionhelp.h"
@@ -123,6 +124,7 @@ const int kPeriodCodes[FORMULAR_PERIOD_COUNT] = {25, 35, 1, 2, 3, 4, 5, 6, 7, 8,
 
 CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, QWidget* parent, bool indicatorTemplate)
     : QDialog(parent), m_doc(doc), m_indicatorTemplate(indicatorTemplate) {
+  zv::InstallHelpKey(this);
   setSizeGripEnabled(true);
   auto* top = new QGridLayout;
   auto label = [this](const char* t) { return new QLabel(QString::fromUtf8(t), this); };

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulaexchange.h"
@@ -26,6 +27,7 @@ QString g_lastImportFolder;
 }  // namespace
 
 CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("公式管理"));
   auto* all = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/misc/helpfile.h"
 #include "controls/titletip.h"
 #include "controls/uitext.h"
 #include "formula/functionhelp.h"
@@ -45,6 +46,7 @@ void CFormularTipEdit::mouseMoveEvent(QMouseEvent* e) {
 }
 
 CFunctionPickDlg::CFunctionPickDlg(QWidget* parent) : QDialog(parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("函数"));
   auto* lay = new QVBoxLayout(this);
   m_tree = new QTreeWidget(this);

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/investbook.h"
 #include "datastore/klinetransfer.h"
@@ -34,6 +35,7 @@ QString TestU(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
 CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(TestU("条件选股评测"));
   setModal(false);
   m_defaultSide = 0;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/misc/helpfile.h"
 #include "quoteboard/conditionlists.h"
 #include "quoteboard/newcondblockdlg.h"
 #include "controls/uitext.h"
@@ -51,6 +52,7 @@ int32_t& RememberedEndDate() {
 }
 
 CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(PickU("条件选股"));
   setModal(false);
   auto* all = new QVBoxLayout(this);

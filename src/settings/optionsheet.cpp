@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/optionvalues.h"
 #include "datastore/plimodoc.h"
@@ -21,6 +22,7 @@ QString SheetText(const char* utf8) { return zv::UiText(zv::Utf8ToGbk(utf8)); }
 
 COPTION::COPTION(CPlimoDoc* doc, const QString& caption, QWidget* parent, int firstPage)
     : QDialog(parent), m_firstPage(firstPage) {
+  zv::InstallHelpKey(this);
   setWindowTitle(caption);
   m_facePage = new CSYSFACE(doc);
   m_setupPage = new CSYSSETUP(doc);

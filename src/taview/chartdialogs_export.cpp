@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
+#include "controls/misc/helpfile.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -21,6 +22,7 @@ std::vector<std::vector<std::string>> CPlimoKlineShowView::FillOutputGrid(int wi
 }
 
 COutputDataDlg::COutputDataDlg(CPlimoKlineShowView* view, int window) : QDialog(view) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QStringLiteral("输出数据"));
   m_rows = view->FillOutputGrid(window);
   const int cols = m_rows.empty() ? 0 : static_cast<int>(m_rows[0].size());

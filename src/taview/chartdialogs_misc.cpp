@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "controls/uitext.h"
+#include "controls/misc/helpfile.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -31,6 +32,7 @@
 // 设置图形的最大值、最小值
 
 CChartRangeDlg::CChartRangeDlg(CPlimoKlineShowView* view) : QDialog(view), m_view(view) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QStringLiteral("设置图形的最大值、最小值"));
   m_windows = view->m_layout.klineWindowCount;
   auto* grid = new QGridLayout;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "controls/uitext.h"
+#include "controls/misc/helpfile.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
@@ -23,6 +24,7 @@
 
 CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QPoint at)
     : QDialog(view, Qt::Tool), m_view(view), m_window(window) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QStringLiteral("修改指标参数"));
   auto* grid = new QGridLayout;
   for (int i = 0; i < 8; ++i) {

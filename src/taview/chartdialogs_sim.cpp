@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "datastore/stockkind.h"
+#include "controls/misc/helpfile.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
@@ -35,6 +36,7 @@ int64_t SimTimeOf(const QDateTimeEdit* e) { return e->dateTime().toSecsSinceEpoc
 }  // namespace
 
 CAddSimKlineDlg::CAddSimKlineDlg(CPlimoKlineShowView* view) : QDialog(view), m_view(view) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QStringLiteral("增加模拟K线"));
   auto* grid = new QGridLayout;
   m_open = SimNumberEdit(this, 0, 100000, 3);
@@ -129,6 +131,7 @@ bool CAddSimKlineDlg::OnAdd() {
 }
 
 CAvailPeriodDlg::CAvailPeriodDlg(QWidget* parent) : QDialog(parent) {
+  zv::InstallHelpKey(this);
   setWindowTitle(QStringLiteral("可用周期"));
   static const char* kNames[11] = {"换手",   "1分钟线", "5分钟线", "15分钟线", "30分钟线", "60分钟线",
                                    "日线",   "周线",    "月线",    "年线",     "多日线"};

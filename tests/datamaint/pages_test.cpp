@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "controls/misc/helpfile.h"
 #include "datamaint/caiwudata.h"
 #include "datamaint/cleardata.h"
 #include "datamaint/chuquandata.h"
@@ -152,7 +153,7 @@ TEST_F(PagesTest, RecordDialogRefusesRightsWithoutPrice) {
 
 TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   std::vector<std::string> opened;
-  zvmaint::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
   CSuperviseData sheet(&doc);
   QTest::keyClick(sheet.m_import->m_source, Qt::Key_F1);
   EXPECT_TRUE(opened.empty());  // no help file in this root
@@ -162,7 +163,7 @@ TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   sheet.m_tabs->setCurrentWidget(sheet.m_clear);
   QTest::keyClick(sheet.m_clear, Qt::Key_F1);
   EXPECT_EQ(opened.size(), 1u);
-  zvmaint::SetHelpOpener(nullptr);
+  zv::SetHelpOpener(nullptr);
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <deque>
+#include <fstream>
 #include <functional>
 
 #include "controls/edits/numericedit.h"
+#include "controls/misc/helpfile.h"
 #include "controls/titletip.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -478,6 +480,29 @@ TEST_F(FormulaUiTest, TemplateDialogSavesRefusesAndExports) {
   std::string bytes;
   ASSERT_TRUE(zv::ReadWholeFile(root.file("out.mt"), bytes));
   EXPECT_EQ(bytes.size(), kTemplateFileSize);
+}
+
+// F1 in the formula dialogs (in the formula text of the editor too) opens the help file.
+TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
+  std::ofstream(root.file("help.chm")) << "x";
+  std::vector<std::string> opened;
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CFormularManagerDlg manager(&doc);
+  CFormularEditDlg editor(&doc);
+  CFunctionPickDlg picker;
+  CFormularPasswordDlg password;
+  CFormularNoteDlg note;
+  CCommonIndicatorDlg common(&doc);
+  const std::pair<const char*, QWidget*> targets[] = {
+      {"manager", manager.Tree()},  {"editor", editor.TextEdit()}, {"function picker", &picker},
+      {"password", &password},      {"note", &note},               {"common indicators", &common}};
+  for (const auto& [name, target] : targets) {
+    SCOPED_TRACE(name);
+    opened.clear();
+    QTest::keyClick(target, Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
+  }
+  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(FormulaUiTest, SmallDialogs) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <set>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/conditionblock.h"
 #include "datastore/investbook.h"
@@ -538,6 +540,24 @@ TEST_F(PickingUi, BackTestChargesTheInvestmentBooksFeeRates) {
     for (size_t i = 0; i < net.size(); ++i) EXPECT_NEAR(net[i], gross[i] - c.feePct, 1e-4) << i;
     EXPECT_EQ(zv::FileExists(FeeRatePath()), c.file != nullptr);
   }
+}
+
+// F1 in the picking and the back-test dialog, in a field or on the tree, opens the help file.
+TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
+  std::ofstream(zv::DataRoot() + "/help.chm") << "x";
+  std::vector<std::string> opened;
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CStockPickDlg pick(doc.get());
+  CPickTestDlg test(doc.get());
+  const std::pair<const char*, QWidget*> targets[] = {
+      {"picking: tree", pick.m_tree}, {"back-test: tree", test.m_tree}, {"back-test: period", test.m_periodEdit}};
+  for (const auto& [name, target] : targets) {
+    SCOPED_TRACE(name);
+    opened.clear();
+    QTest::keyClick(target, Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{zv::DataRoot() + "/help.chm"});
+  }
+  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QTest>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "controls/misc/helpfile.h"
 #include "datastore/plimodoc.h"
 #include "datastore/prompt_recorder.h"
 #include "platform/gbk.h"
@@ -135,6 +137,27 @@ TEST(OptionsParamPage, BrowseOffersExeProgramsAndTakesTheChosenPath) {
   EXPECT_EQ(offered, QStringList{"order.exe"});
   EXPECT_EQ(static_cast<QLineEdit*>(page.Control(1042))->text().toStdString(), dir.file("order.exe"));
   EXPECT_EQ(page.Values().tradeProgram, dir.file("order.exe"));
+}
+
+// F1 on every page of the options sheet opens the data root's help file.
+TEST(OptionsSheet, F1OnEveryPageOpensTheHelpFile) {
+  zvtest::TempRoot root;
+  std::ofstream(root.file("help.chm")) << "x";
+  std::vector<std::string> opened;
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CPlimoDoc doc;
+  COPTION sheet(&doc, "x");
+  sheet.AddPages();
+  ASSERT_EQ(sheet.m_tabs->count(), 3);
+  for (int page = 0; page < sheet.m_tabs->count(); ++page) {
+    SCOPED_TRACE(page);
+    sheet.m_tabs->setCurrentIndex(page);
+    opened.clear();
+    QList<QLineEdit*> edits = sheet.m_tabs->widget(page)->findChildren<QLineEdit*>();
+    QTest::keyClick(edits.isEmpty() ? sheet.m_tabs->widget(page) : edits.first(), Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
+  }
+  zv::SetHelpOpener(nullptr);
 }
 
 TEST(OptionsSetupPage, SwitchesMapToTheirFields) {

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "chart/simkline.h"
+#include "controls/misc/helpfile.h"
 #include "formula/formularcontent.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -321,6 +323,29 @@ TEST_F(DialogTest, PatternListHidesUnderAnotherKindOfViewAndReturnsWithItsChart)
   mdi->setActiveSubWindow(own);
   EXPECT_FALSE(list->isVisible());
   EXPECT_TRUE(v->m_pPatternListDlg);  // hidden, not destroyed
+}
+
+// F1 in each chart dialog, with the focus in one of its fields, opens the data root's help file.
+TEST_F(DialogTest, F1InEveryChartDialogOpensTheHelpFile) {
+  CPlimoKlineShowView* v = Open();
+  std::ofstream(root.file("help.chm")) << "x";
+  std::vector<std::string> opened;
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CAddSimKlineDlg sim(v);
+  CAvailPeriodDlg periods;
+  auto* params = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
+  COutputDataDlg output(v, 0);
+  CChartRangeDlg range(v);
+  const std::pair<const char*, QDialog*> dialogs[] = {
+      {"simulated bars", &sim}, {"periods", &periods}, {"parameters", params}, {"export", &output}, {"range", &range}};
+  for (const auto& [name, dialog] : dialogs) {
+    SCOPED_TRACE(name);
+    opened.clear();
+    QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    QTest::keyClick(edits.isEmpty() ? static_cast<QWidget*>(dialog) : edits.first(), Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
+  }
+  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(DialogTest, ExportDialogAsksBeforeOverwritingAndTellsAFailure) {
