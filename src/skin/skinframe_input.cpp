@@ -290,7 +290,10 @@ void CSkinFrame::OpenMenuBarItem(int code, bool fromHover) {
       },
       Qt::SingleShotConnection);
   RequestRedraw();
-  popup->popup(m_window->mapToGlobal(QPoint(r.left, r.bottom - (fromHover ? 4 : 0))));
+  // Right under the title however it was opened: a popup over the title's lowest pixels would put
+  // its first item under the pointer, and a click meant for the title would run that item.
+  (void)fromHover;
+  popup->popup(m_window->mapToGlobal(QPoint(r.left, r.bottom)));
 }
 
 bool CSkinFrame::MenuFilter(QObject* o, QEvent* e) {

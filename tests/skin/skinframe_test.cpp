@@ -335,6 +335,32 @@ TEST_F(SkinInput, PressingAMenuItemOpensItsPopupUnderIt) {
   popup->close();
 }
 
+// Moving onto another title while a popup is open opens that title's popup below the title, as a
+// press does: a popup laid over the title's lowest pixels would put its first item under the
+// pointer, and the click meant for the title would run that item.
+TEST_F(SkinInput, MovingOntoAnotherTitleOpensItsPopupBelowThePointer) {
+  Install(0, 120);
+  QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看"});
+  ShowMenuBar(bar);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  const SkinRect first = Frame()->GetItemRect(181, w), second = Frame()->GetItemRect(182, w);
+  QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(first));
+  QTRY_VERIFY(bar->actions()[0]->menu()->isVisible());
+  QMenu* popup = bar->actions()[1]->menu();
+  int ran = 0;
+  QObject::connect(popup->actions()[0], &QAction::triggered, [&] { ++ran; });
+  // The pointer enters the second title along its lowest row.
+  const QPoint low(Center(second).x(), second.bottom - 1);
+  QTest::mouseMove(win.get(), low);
+  QTRY_VERIFY(popup->isVisible());
+  EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(second.left, second.bottom)));
+  EXPECT_FALSE(popup->geometry().contains(win->mapToGlobal(low)));
+  EXPECT_EQ(ran, 0);
+  popup->close();
+}
+
 TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
   Install(3, 0);
   QDialog small;
