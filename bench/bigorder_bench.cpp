@@ -75,7 +75,6 @@ struct ExtractionFixture {
   CPlimoDoc doc;
   std::unique_ptr<CTickDataFile> sh, sz;
   ExtractionFixture() {
-    g_pMainDoc = &doc;
     doc.m_stockData.Open("");
     zv::MakeDirs(zv::StorePath("data\\sh\\"));
     zv::MakeDirs(zv::StorePath("data\\sz\\"));
@@ -108,13 +107,12 @@ struct ExtractionFixture {
     sh->Close();
     sz->Close();
     doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
   }
 };
 
 void BM_ExtractBigOrdersFromTicks(benchmark::State& state) {
   static ExtractionFixture* f = new ExtractionFixture;  // built once: 300 MB of ticks
-  CRhsData store(f->root.file("rhs.dat"));
+  CRhsData store(f->root.file("rhs.dat"), &f->doc);
   int examined = 0;
   for (auto _ : state) {
     store.ResetCounters();

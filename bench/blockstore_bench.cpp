@@ -30,7 +30,6 @@ class Market {
     ::tzset();
     m_clock.Set(zv::MakeLocalTime(2024, 6, 5, 14, 0));
     zv::SetClock(&m_clock);
-    g_pMainDoc = &m_doc;
     OpenKlineFiles();
     m_doc.m_blockStore.Open("");
     m_doc.m_stockData.Open("");

@@ -72,19 +72,17 @@ struct RefDoc {
     FormularList list;
     AppendSystemFormulas(FORMULAR_INDICATOR, list);
     for (auto& f : list) doc.m_formulaLists[0].push_back(f.release());
-    g_pMainDoc = &doc;
   }
   ~RefDoc() {
     for (auto* f : doc.m_formulaLists[0]) delete f;
     doc.m_formulaLists[0].clear();
-    g_pMainDoc = nullptr;
   }
 };
 
-double RunText(const char* text, const std::vector<KlineRecord>& bars) {
+double RunText(IMarketDoc* doc, const char* text, const std::vector<KlineRecord>& bars) {
   CFormularContent f;
   f.m_source = text;
-  CFormularEngine e(0, int(bars.size()) - 1, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+  CFormularEngine e(0, int(bars.size()) - 1, bars.data(), &f, "600000", 1, nullptr, 5, 0, doc);
   e.AddParameter("n", 9);
   e.AddParameter("m1", 3);
   e.AddParameter("m2", 3);
@@ -95,8 +93,8 @@ double RunText(const char* text, const std::vector<KlineRecord>& bars) {
 void BM_ReferenceWeekKdj(benchmark::State& state) {
   RefDoc doc;
   const auto bars = Swing(6240);
-  if (RunText("x:\"KDJ.K#WEEK\";", bars) != FORMULAR_OK) state.SkipWithError("the reference failed");
-  for (auto _ : state) benchmark::DoNotOptimize(RunText("x:\"KDJ.K#WEEK\";", bars));
+  if (RunText(&doc.doc, "x:\"KDJ.K#WEEK\";", bars) != FORMULAR_OK) state.SkipWithError("the reference failed");
+  for (auto _ : state) benchmark::DoNotOptimize(RunText(&doc.doc, "x:\"KDJ.K#WEEK\";", bars));
 }
 BENCHMARK(BM_ReferenceWeekKdj)->Unit(benchmark::kMicrosecond);
 
@@ -105,8 +103,8 @@ void BM_KdjItself(benchmark::State& state) {
   const auto bars = Swing(6240);
   const char* kdj =
       "rsv:=(close-llv(low,n))/(hhv(high,n)-llv(low,n))*100;k:sma(rsv,m1,1);d:sma(k,m2,1);j:3*k-2*d;";
-  if (RunText(kdj, bars) != FORMULAR_OK) state.SkipWithError("the formula failed");
-  for (auto _ : state) benchmark::DoNotOptimize(RunText(kdj, bars));
+  if (RunText(&doc.doc, kdj, bars) != FORMULAR_OK) state.SkipWithError("the formula failed");
+  for (auto _ : state) benchmark::DoNotOptimize(RunText(&doc.doc, kdj, bars));
 }
 BENCHMARK(BM_KdjItself)->Unit(benchmark::kMicrosecond);
 

@@ -41,7 +41,6 @@ class Market {
  private:
   Market() {
     zv::SetupTimeZone();
-    g_pMainDoc = &doc;
     doc.CreateFolders();
     doc.m_stockData.Open("");
     OpenKlineFiles();
@@ -93,16 +92,17 @@ class Market {
 };
 
 ConditionItem Condition(const char* name, int side = 0) {
-  ConditionItem c = MakeConditionItem(COND_SCREEN, name);
+  CPlimoDoc* doc = &Market::Get().doc;
+  ConditionItem c = MakeConditionItem(doc, COND_SCREEN, name);
   c.side = side;
-  c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, g_pMainDoc, 10);
+  c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, doc, 10);
   return c;
 }
 
 // Goal: at most 60 ms for the market, K-line reads included.
 void BM_PickMarketToday(benchmark::State& state) {
   Market& m = Market::Get();
-  CStockPickRun run;
+  CStockPickRun run(&m.doc);
   run.m_conditions = {Condition("XMA")};
   run.m_stocks = m.stocks;
   for (auto _ : state) benchmark::DoNotOptimize(run.Run());
@@ -125,7 +125,7 @@ void BM_PickMarketEngineOnly(benchmark::State& state) {
   }
   for (auto _ : state) {
     int picked = 0;
-    CCompiledCondition compiled;  // once per run, as the pick run does
+    CCompiledCondition compiled(&m.doc);  // once per run, as the pick run does
     compiled.Compile(c, true);
     for (size_t i = 0; i < m.stocks.size(); ++i)
       picked += compiled.Calc(m.stocks[i].code, m.stocks[i].kind, counts[i], &loaded[i], nullptr, nullptr) == 1.0f;
@@ -137,10 +137,10 @@ BENCHMARK(BM_PickMarketEngineOnly)->Unit(benchmark::kMillisecond);
 
 // The compile share of a market run: the condition compiled once.
 void BM_PickMarketCompileOnce(benchmark::State& state) {
-  Market::Get();
+  Market& m = Market::Get();
   const ConditionItem c = Condition("XMA");
   for (auto _ : state) {
-    CCompiledCondition compiled;
+    CCompiledCondition compiled(&m.doc);
     benchmark::DoNotOptimize(compiled.Compile(c, true));
   }
 }
@@ -149,7 +149,7 @@ BENCHMARK(BM_PickMarketCompileOnce)->Unit(benchmark::kMicrosecond);
 // Goal: at most 1 s for 1,000 stocks x 1,000 bars with one buy and one sell condition.
 void BM_Backtest1000(benchmark::State& state) {
   Market& m = Market::Get();
-  CConditionSet set;
+  CConditionSet set(&m.doc);
   set.m_priceMode = 0;
   set.m_conditions = {Condition("XMA", 0), Condition("XDOWN", 1)};
   KlineRecord* bars = nullptr;
@@ -240,7 +240,7 @@ void BM_AlarmScanSlice(benchmark::State& state) {
   }
   store.m_conditions.push_back(std::move(c));
   SteadyHost host;
-  CAlarmScan scan(store, host);
+  CAlarmScan scan(store, host, &m.doc);
   m.doc.m_bTradingDay = 1;
   m.doc.m_sysCfg.params.alertInterval = 60;
   scan.StartAlarmTimer(0);

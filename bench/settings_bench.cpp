@@ -30,7 +30,6 @@ void SettingsApp() {
 class ThousandSectors {
  public:
   ThousandSectors() {
-    g_pMainDoc = &m_doc;
     OpenKlineFiles();
     m_doc.m_blockStore.Open("");
     m_doc.m_stockData.Open("");

@@ -37,7 +37,6 @@ struct ViewBench {
   std::unique_ptr<CPlimoKlineShowView> view;
 
   explicit ViewBench(int count = kBars) {
-    g_pMainDoc = &doc;
     OpenKlineFiles();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
@@ -64,7 +63,6 @@ struct ViewBench {
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();
-    g_pMainDoc = nullptr;
   }
 };
 

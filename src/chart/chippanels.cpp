@@ -31,7 +31,7 @@ CVekKlineMoveChenben::CVekKlineMoveChenben(CVekKlineShowKline* chart, CKlineView
   if (chart) LoadSettings();
 }
 
-float CVekKlineMoveChenben::Capital(const StockRecord* stock) const { return GetCapital(stock); }
+float CVekKlineMoveChenben::Capital(const StockRecord* stock) const { return GetCapital(m_pDoc, stock); }
 
 QColor CVekKlineMoveChenben::Colour(int index) const {
   const uint32_t c = DocColor(m_pDoc, index);

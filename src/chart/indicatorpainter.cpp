@@ -160,6 +160,7 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
   in.period = v.m_period;
   in.flag = 0;
   in.stockKind = v.m_stockKind;
+  in.doc = m_pDoc;
   CFormularEngine* raw = nullptr;
   const int rc = CreateFormularEngine(&raw, &in);
   std::unique_ptr<CFormularEngine> engine(raw);

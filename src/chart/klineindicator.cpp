@@ -35,6 +35,7 @@ void CVekKlineShowKline::CalcIndicator(const std::string& name) {
     in.period = m_pView->m_period;
     in.flag = 0;
     in.stockKind = m_pView->m_stockKind;
+    in.doc = m_pDoc;
     CFormularEngine* raw = nullptr;
     const int rc = CreateFormularEngine(&raw, &in);
     std::unique_ptr<CFormularEngine> engine(raw);

@@ -237,7 +237,7 @@ float CVekKlineShowKline::CalcPeriodStatistics(PeriodStatFields* dlg, int fromDi
   const float prev = start == 0 ? bars[0].open : bars[start - 1].close;
   const double change = bars[end].close - prev;
   const double pct = bars[end].close > 0 && prev != 0 ? change / prev * 100 : 0;
-  const float capital = GetCapital(v.StockRecordOf());
+  const float capital = GetCapital(m_pDoc, v.StockRecordOf());
   dlg->m_open = zv::Format("%.3f", static_cast<double>(bars[start].open));
   dlg->m_high = zv::Format("%.3f", static_cast<double>(high));
   dlg->m_low = zv::Format("%.3f", static_cast<double>(low));

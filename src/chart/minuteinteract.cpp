@@ -250,7 +250,7 @@ float CVekKlineMin1::CalcPeriodStatistics(PeriodStatFields* dlg, bool byTimes) {
   dlg->m_avgPrice = zv::Format("%.3f", sum / n);
   dlg->m_change = zv::Format("%.3f", close - open);
   dlg->m_changePercent = zv::Format("%.2f", open != 0 ? (close - open) / open * 100 : 0) + "%";
-  const float capital = GetCapital(m_pStock);
+  const float capital = GetCapital(m_pDoc, m_pStock);
   dlg->m_turnover = capital > 0 ? zv::Format("%.3f", V / capital * 100) + "%" : std::string();
   dlg->m_count = std::to_string(n);
   if (!byTimes && openSlot >= 0) {

@@ -32,14 +32,14 @@ void ForwardMouse(QWidget* parent, QMouseEvent* e) {
 
 }  // namespace
 
-CZTitleTip::CZTitleTip() {
+CZTitleTip::CZTitleTip(const IMarketDoc* doc) : m_doc(doc) {
   PrepareTipWindow(this);
   m_timer.setSingleShot(true);
   QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
 
 QFont CZTitleTip::TipFont() const {
-  return g_pMainDoc ? zv::UiFont(g_pMainDoc->m_sysCfg.fonts.fonts[1]) : zv::DefaultGridFont();
+  return m_doc ? zv::UiFont(m_doc->Settings().fonts.fonts[1]) : zv::DefaultGridFont();
 }
 
 void CZTitleTip::SetLines(const QString& text) {

@@ -12,11 +12,14 @@
 
 #include "controls/grid/gridgeometry.h"
 
+class IMarketDoc;
+
 class CZTitleTip : public QWidget {
  public:
   static constexpr int kShowDelayMs = 200;
 
-  CZTitleTip();
+  // doc: the settings' grid font; null: the default font.
+  explicit CZTitleTip(const IMarketDoc* doc = nullptr);
   void Create(QWidget* parent) { m_parent = parent; }
   // text: lines each ending in "\n" (text after the last "\n" is dropped); point in the
   // parent's client coordinates.
@@ -36,6 +39,7 @@ class CZTitleTip : public QWidget {
   int MeasureLines();
   QFont TipFont() const;
 
+  const IMarketDoc* m_doc;
   QPoint m_point;
   int m_width = 0, m_height = 0, m_lineHeight = 0;
   QWidget* m_parent = nullptr;

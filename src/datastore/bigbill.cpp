@@ -165,7 +165,7 @@ int ExtractBigOrders(CRhsData& store, CPlimoDoc& doc, CTickDataFile* shanghai, C
       CTickDataFile* file = kind == 9 ? nullptr : (kind == 4 || kind == 5 || kind == 7) ? shenzhen : shanghai;
       const int n = ReadTickDetails(file, zv::FieldString(r->code, sizeof r->code), scratch);
       const StockRecord copy = *r;  // the table may not move under the rules, but the copy costs little
-      store.DetectInDetails(copy, scratch.details.data(), n, GetCapital(&copy));
+      store.DetectInDetails(copy, scratch.details.data(), n, GetCapital(&doc, &copy));
       ++done;
       if (step) step(done);
     }

@@ -10,8 +10,6 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 
-CPlimoDoc* g_pMainDoc = nullptr;
-
 namespace {
 IDocumentShell g_headlessShell;
 IDocumentFormulas* g_formulas = nullptr;
@@ -24,18 +22,64 @@ void ReportCloseFailure(const char* what) {
   zv::WriteLog(text);
   zv::Notifier().Notify(zv::PI_WARNING, text);
 }
-
-// The lowest code of a kind's index in the document's table, for the index symbols.
-std::string FirstCodeOfKind(int kind) {
-  StockRecord* rec = nullptr;
-  if (!g_pMainDoc || !g_pMainDoc->m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
-  return zv::FieldString(rec->code, sizeof rec->code);
-}
 }  // namespace
 
-float GetCapital(const StockRecord* stock) {
-  if (!stock || !g_pMainDoc) return 0.0f;
-  return GetCapital(stock, g_pMainDoc->m_stockData.LinkedBaseInfo(stock));
+float GetCapital(IMarketDoc* doc, const StockRecord* stock) {
+  if (!stock || !doc) return 0.0f;
+  return GetCapital(stock, doc->BaseInfoOf(stock, false));
+}
+
+StockRecord* CPlimoDoc::FindStock(const std::string& code, int kind) {
+  StockRecord* rec = nullptr;
+  return m_stockData.FindStock(code.c_str(), rec, kind) ? rec : nullptr;
+}
+
+std::vector<StockRecord*> CPlimoDoc::StocksOfKind(int kind) {
+  std::vector<StockRecord*> out;
+  const int n = m_stockData.GetStockCount(kind);
+  if (n <= 0) return out;
+  std::vector<StockIndexEntry> entries(static_cast<size_t>(n));
+  if (!m_stockData.GetKindStocks(entries.data(), kind)) return out;
+  for (const StockIndexEntry& e : entries)
+    if (StockRecord* rec = m_stockData.RecordOf(e)) out.push_back(rec);
+  return out;
+}
+
+const BaseInfoRecord* CPlimoDoc::BaseInfoOf(const StockRecord* stock, bool lookUp) {
+  if (!stock) return nullptr;
+  if (const BaseInfoRecord* info = m_stockData.LinkedBaseInfo(stock)) return info;
+  if (!lookUp) return nullptr;
+  // A record made after the table linked its base information: look it up, never create.
+  BaseInfoRecord* found = nullptr;
+  const std::string code = zv::FieldString(stock->code, sizeof stock->code);
+  return m_stockData.FindBaseInfo(code.c_str(), stock->kind, found) ? found : nullptr;
+}
+
+CKlineDataFile* CPlimoDoc::KlineFile(const std::string& code, int kind, bool dayFile) {
+  return GetKlineFile(code, kind, dayFile);
+}
+
+const std::vector<CFormularContent*>& CPlimoDoc::Formulas(int kind) const {
+  static const std::vector<CFormularContent*> none;
+  return kind >= 0 && kind < 4 ? m_formulaLists[kind] : none;
+}
+
+int CPlimoDoc::CurMinute(int market) const {
+  return market >= 0 && market < 3 ? m_tradeTime.curMinute[market] : 0;
+}
+
+void CPlimoDoc::WatchListStocks(std::vector<StockListItem>& out) {
+  if (m_blockStore.IsOpen()) m_blockStore.GetChooseMarkedStocks(out);
+}
+
+std::vector<std::string> CPlimoDoc::SectorNames() {
+  std::vector<std::string> names;
+  if (m_blockStore.IsOpen()) m_blockStore.GetBlockNameList(names);
+  return names;
+}
+
+void CPlimoDoc::SectorStocks(const std::string& name, std::vector<StockListItem>& out) {
+  if (m_blockStore.IsOpen()) m_blockStore.GetStocksOfBlockByName(out, name.c_str());
 }
 
 void SetDocumentFormulas(IDocumentFormulas* formulas) { g_formulas = formulas; }
@@ -51,7 +95,6 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
   hooks.sectors = &m_blockStore;
   m_stockCompute.SetHooks(hooks);
   m_stockData.SetSectorList(&m_blockStore);
-  SetIndexSymbolLookup(&FirstCodeOfKind);
   for (auto& set : m_columnSets)
     for (auto& id : set) id = -1;
   m_curStockCode = GetIndexSymbol(0);
@@ -60,12 +103,21 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
 
 CPlimoDoc::~CPlimoDoc() {
   if (m_bOpen) OnCloseDocument();
-  if (g_pMainDoc == this) g_pMainDoc = nullptr;
+  ClearIndexSymbolLookup(this);
   std::free(m_hReportRows);
   m_hReportRows = nullptr;
   // m_keyCommands holds its own entries; the sorted arrays never share one with it.
   ClearKeyWizardIndex();
   ClearConditionBlocks();
+}
+
+void CPlimoDoc::InstallIndexSymbolLookup() {
+  // The index symbols follow the lowest code of this document's index kinds.
+  SetIndexSymbolLookup([this](int kind) -> std::string {
+    StockRecord* rec = nullptr;
+    if (!m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
+    return zv::FieldString(rec->code, sizeof rec->code);
+  }, this);
 }
 
 void CPlimoDoc::SetShell(IDocumentShell* shell) { m_shell = shell ? shell : &g_headlessShell; }
@@ -77,7 +129,7 @@ bool CPlimoDoc::OnNewDocument() {
   if (!ReadSettings()) return false;
   if (!m_shell->CreatePickEvalReport(*this))
     zv::Prompt().Ask("initial Ping Ce failed!", "", zv::PB_OK, zv::PI_ERROR);
-  g_pMainDoc = this;
+  InstallIndexSymbolLookup();
   const SysParameter& p = m_sysCfg.params;
   // 0 in the settings means keep everything, as the options sheet stores it.
   SetKlineRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,
@@ -110,7 +162,7 @@ bool CPlimoDoc::OnNewDocument() {
     CloseKlineFiles();
     m_blockStore.Close();
     m_shell->DeletePickEvalReport(*this);
-    g_pMainDoc = nullptr;
+    ClearIndexSymbolLookup(this);
     return false;
   }
   m_strWorkDir = zv::DataRoot();
@@ -241,7 +293,7 @@ void CPlimoDoc::OnCloseDocument() {
   if (!m_stockData.Close()) ReportCloseFailure("行情数据文件 cfg/stockdat.dat 保存失败");
   m_pCustomColumnTable.reset();
   m_bOpen = false;
-  if (g_pMainDoc == this) g_pMainDoc = nullptr;
+  ClearIndexSymbolLookup(this);
 }
 
 bool CPlimoDoc::CreateFolders() {

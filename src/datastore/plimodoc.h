@@ -1,6 +1,6 @@
 #pragma once
-// The one document of the terminal: every store and setting hangs off it, and every subsystem
-// reaches it through g_pMainDoc.
+// The document of one data root: every store and setting hangs off it. Cores see it as an
+// IMarketDoc handed to their constructors; the frame owns it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "datastore/conditionblock.h"
 #include "datastore/customcolumn.h"
 #include "datastore/dochooks.h"
+#include "datastore/marketdoc.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
 #include "datastore/reportrow.h"
@@ -44,7 +45,7 @@ struct CloseJobCounts {
   bool stockIds = false;  // cfg/stockID.dat written
 };
 
-class CPlimoDoc : public IKeyWizardHooks {
+class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
  public:
   CPlimoDoc();
   ~CPlimoDoc() override;
@@ -67,6 +68,9 @@ class CPlimoDoc : public IKeyWizardHooks {
   void OpenStoresForMode(int mode);
   void WriteNewDayState();
   void WriteCloseState();
+  // GetIndexSymbol's entries 1..3 follow this document's table (the open does it; a store
+  // opened by hand calls it) until the document closes or goes.
+  void InstallIndexSymbolLookup();
   // The shell's windows; null: the headless default.
   void SetShell(IDocumentShell* shell);
   IDocumentShell& Shell() { return *m_shell; }
@@ -134,6 +138,20 @@ class CPlimoDoc : public IKeyWizardHooks {
   // every indexed stock of the table, or over a run of records.
   void CheckKind();
   static void CheckKind(StockRecord* records, int count);
+
+  // ---- IMarketDoc
+  StockRecord* FindStock(const std::string& code, int kind) override;
+  std::vector<StockRecord*> StocksOfKind(int kind) override;
+  const BaseInfoRecord* BaseInfoOf(const StockRecord* stock, bool lookUp) override;
+  CKlineDataFile* KlineFile(const std::string& code, int kind, bool dayFile) override;
+  const std::vector<CFormularContent*>& Formulas(int kind) const override;
+  bool TradingDay() const override { return m_bTradingDay != 0; }
+  int CurMinute(int market) const override;
+  void WatchListStocks(std::vector<StockListItem>& out) override;
+  std::vector<std::string> SectorNames() override;
+  void SectorStocks(const std::string& name, std::vector<StockListItem>& out) override;
+  const std::vector<CConditionBlock*>& ConditionBlocks() const override { return m_conditionBlocks; }
+  const SysSettings& Settings() const override { return m_sysCfg; }
 
   static std::string KindToPrefix(int kind) { return ::KindToPrefix(kind); }
   static int PrefixToKind(std::string_view prefix) { return ::PrefixToKind(prefix); }
@@ -205,8 +223,3 @@ class CPlimoDoc : public IKeyWizardHooks {
   bool m_bOpen = false;
 };
 
-extern CPlimoDoc* g_pMainDoc;
-
-// Tradable capital x 100 of a stock of the document's table (its linked base information);
-// 0 without a record, a document or base information.
-float GetCapital(const StockRecord* stock);

@@ -39,9 +39,9 @@ float Ratio(float price, float prevClose) { return prevClose != 0.0f ? (price - 
 
 }  // namespace
 
-CRhsData::CRhsData() : m_path(zv::StorePath("cfg\\rhs.dat")) { OpenOrCreate(); }
+CRhsData::CRhsData(IMarketDoc* doc) : m_doc(doc), m_path(zv::StorePath("cfg\\rhs.dat")) { OpenOrCreate(); }
 
-CRhsData::CRhsData(const std::string& path) : m_path(path) { OpenOrCreate(); }
+CRhsData::CRhsData(const std::string& path, IMarketDoc* doc) : m_doc(doc), m_path(path) { OpenOrCreate(); }
 
 CRhsData::~CRhsData() { Close(); }
 
@@ -326,7 +326,7 @@ bool CRhsData::DetectBigOrders(const StockRecord& record, const QuoteRecord& quo
 }
 
 void CRhsData::DetectBigOrders(const StockRecord& record, const QuoteRecord& quote) {
-  const float capital = g_pMainDoc ? GetCapital(&record) : 0.0f;
+  const float capital = GetCapital(m_doc, &record);
   DetectBigOrders(record, quote, capital, static_cast<int32_t>(zv::Clock().Now()));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datastore/hooks.h"
+#include "datastore/marketdoc.h"
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
 
@@ -70,10 +71,11 @@ constexpr int32_t RHS_CAPACITY_STEP = 200;
 
 class CRhsData : public IBigOrderHooks {
  public:
-  // Opens "cfg\rhs.dat" under the data root (created with the defaults when absent).
-  CRhsData();
+  // Opens "cfg\rhs.dat" under the data root (created with the defaults when absent). doc:
+  // the stocks' base information (share capital); null: none.
+  explicit CRhsData(IMarketDoc* doc = nullptr);
   // The store of another file (tests).
-  explicit CRhsData(const std::string& path);
+  explicit CRhsData(const std::string& path, IMarketDoc* doc = nullptr);
   ~CRhsData() override;
   CRhsData(const CRhsData&) = delete;
   CRhsData& operator=(const CRhsData&) = delete;
@@ -116,6 +118,7 @@ class CRhsData : public IBigOrderHooks {
   void SetTicker(IStatusBarHooks* ticker) { m_ticker = ticker; }
 
  private:
+  IMarketDoc* m_doc = nullptr;
   bool Map(bool create);
   void Fail(const char* utf8Message);
   void SetPointers();

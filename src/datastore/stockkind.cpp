@@ -118,7 +118,8 @@ struct IndexSymbols {
   std::string codes[4];
 };
 IndexSymbols g_symbols;
-KindFirstCodeFn g_firstCode = nullptr;
+KindFirstCodeFn g_firstCode;
+const void* g_firstCodeOwner = nullptr;
 
 void LoadIndexSymbols() {
   g_symbols.loaded = true;
@@ -149,7 +150,16 @@ std::string GetIndexSymbol(int n) {
   return g_symbols.codes[n];
 }
 
-void SetIndexSymbolLookup(KindFirstCodeFn fn) { g_firstCode = fn; }
+void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner) {
+  g_firstCode = std::move(fn);
+  g_firstCodeOwner = owner;
+}
+
+void ClearIndexSymbolLookup(const void* owner) {
+  if (g_firstCodeOwner != owner) return;
+  g_firstCode = nullptr;
+  g_firstCodeOwner = nullptr;
+}
 
 void ResetIndexSymbols() { g_symbols = IndexSymbols{}; }
 

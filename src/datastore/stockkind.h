@@ -1,6 +1,7 @@
 #pragma once
 // Stock kinds, markets, period codes and the pure classification helpers every subsystem uses.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -67,8 +68,11 @@ int PrefixToKind(std::string_view prefix);
 // code of kind 3 / 10 once a stock table is attached (SetIndexSymbolLookup).
 std::string GetIndexSymbol(int n);
 // Gives the lowest code of a kind's index, or "" when the index is empty or absent.
-using KindFirstCodeFn = std::string (*)(int kind);
-void SetIndexSymbolLookup(KindFirstCodeFn fn);
+using KindFirstCodeFn = std::function<std::string(int kind)>;
+// The open document installs its table's lookup (owner: the document) and takes it away at its
+// close; a close of another owner leaves the lookup alone.
+void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner = nullptr);
+void ClearIndexSymbolLookup(const void* owner);
 // Forget the cached symbols and the override file (tests; a new data root).
 void ResetIndexSymbols();
 

@@ -152,7 +152,7 @@ int SecondExpressionPos(const std::string& source) {
   return last;
 }
 
-FormularTestResult TestFormular(const FormularEditFields& f) {
+FormularTestResult TestFormular(const FormularEditFields& f, IMarketDoc* doc) {
   FormularTestResult r = CheckParamRows(f);
   if (f.editKind == EDIT_KIND_INDICATOR) {
     FormularTestResult lines = CheckLineText(f.lines);
@@ -164,7 +164,7 @@ FormularTestResult TestFormular(const FormularEditFields& f) {
   if (!text.empty() && text.back() == ';') text.pop_back();
   zv::GbkAsciiLower(text);
   KlineRecord none{};
-  CFormularEngineExt engine(0, 0, &none, text);
+  CFormularEngineExt engine(0, 0, &none, text, doc);
   if (r.Passed()) {
     for (int row = 0; row < kEditParamRows; ++row) {
       const std::string* p = f.params[row];
@@ -348,18 +348,19 @@ FormularStoreResult StoreFormular(std::vector<CFormularContent*>& list, const Fo
   f->m_group = s.group;
   f->m_block.commonFlag = s.common ? 1 : 0;
   if (f->m_periodParams.size() != size_t(count)) f->ResetPeriodParams();
-  CheckFormularFlags(*f);
+  CheckFormularFlags(*f, doc);
   if (doc && s.editKind == EDIT_KIND_INDICATOR && !oldName.empty()) doc->RemoveKeyWizardFormula(oldName);
   r.status = FormularStoreStatus::Stored;
   r.formula = f;
   return r;
 }
 
-FormularColourStatus ColourFormular(const FormularEditFields& f, std::vector<FormularColourRun>& runs) {
+FormularColourStatus ColourFormular(const FormularEditFields& f, std::vector<FormularColourRun>& runs,
+                                    IMarketDoc* doc) {
   runs.clear();
   if (f.source.empty()) return FormularColourStatus::Empty;
   KlineRecord none{};
-  CFormularEngineExt engine(0, 0, &none, Lower(f.source));
+  CFormularEngineExt engine(0, 0, &none, Lower(f.source), doc);
   for (int row = 0; row < kEditParamRows; ++row) {
     const std::string* p = f.params[row];
     if (p[PARAM_NAME].empty() || p[PARAM_DEFAULT].empty()) continue;

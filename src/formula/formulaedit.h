@@ -11,6 +11,7 @@
 #include "formula/formularcontent.h"
 
 class CPlimoDoc;
+class IMarketDoc;
 
 // The editor's own kind code (not FormularKind).
 enum FormularEditKind {
@@ -64,7 +65,8 @@ std::string FormatEditParamValue(float value);
 // The checks of the parameter rows and of the horizontal-line text; the test compile.
 FormularTestResult CheckParamRows(const FormularEditFields& f);
 FormularTestResult CheckLineText(const std::string& lines);
-FormularTestResult TestFormular(const FormularEditFields& f);
+// doc: the formulas and stocks the text may refer to (null: none).
+FormularTestResult TestFormular(const FormularEditFields& f, IMarketDoc* doc = nullptr);
 
 // The expression count of a screening or pattern text that compiled to more than one line: the
 // position of the ';' that ends the statement before the second expression.
@@ -124,4 +126,5 @@ struct FormularColourRun {
 enum class FormularColourStatus { Coloured, Empty, NotCompiled, BadParameter };
 // Compiles a lower-cased copy with the parameters of the named rows and gives each recorded token
 // the colour of its kind. BadParameter: "请先设置正确参数！".
-FormularColourStatus ColourFormular(const FormularEditFields& f, std::vector<FormularColourRun>& runs);
+FormularColourStatus ColourFormular(const FormularEditFields& f, std::vector<FormularColourRun>& runs,
+                                    IMarketDoc* doc = nullptr);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
 #include "formula/formularcontent.h"
 #include "platform/gbk.h"
 
@@ -18,13 +18,15 @@ CFormularEngine::CFormularEngine() {
 }
 
 CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
-                                 std::string source) {
+                                 std::string source, IMarketDoc* doc)
+    : m_doc(doc) {
   Initialize(startBar, lastBar, klines, std::move(source));
 }
 
 CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
                                  CFormularContent* formula, std::string code, int stockKind,
-                                 TickList* ticks, int period, uint8_t /*flag*/) {
+                                 TickList* ticks, int period, uint8_t /*flag*/, IMarketDoc* doc)
+    : m_doc(doc) {
   std::string text = formula ? formula->m_source : std::string();
   zv::GbkAsciiLower(text);
   // Without bars (a tick chart) there is one bar per tick.
@@ -38,10 +40,7 @@ CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* k
   m_code = std::move(code);
   m_ticks = ticks;
   m_period = period;
-  if (g_pMainDoc) {
-    StockRecord* stock = nullptr;
-    if (g_pMainDoc->m_stockData.FindStock(m_code.c_str(), stock, stockKind)) m_stock = stock;
-  }
+  if (m_doc) m_stock = m_doc->FindStock(m_code, stockKind);
 }
 
 void CFormularEngine::Initialize(int startBar, int lastBar, const KlineRecord* klines,
@@ -297,17 +296,17 @@ void EnterSin2() { AddUserFunction("sin2", fcode::USER_FIRST, 1); }
 CFormularEngineExt::CFormularEngineExt() = default;
 
 CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
-                                       std::string source)
-    : CFormularEngine(startBar, lastBar, klines, std::move(source)) {
+                                       std::string source, IMarketDoc* doc)
+    : CFormularEngine(startBar, lastBar, klines, std::move(source), doc) {
   EnterSin2();
 }
 
 CFormularEngineExt::CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
                                        CFormularContent* formula, std::string code,
                                        int stockKind, TickList* ticks, int period,
-                                       uint8_t flag)
+                                       uint8_t flag, IMarketDoc* doc)
     : CFormularEngine(startBar, lastBar, klines, formula, std::move(code), stockKind, ticks,
-                      period, flag) {
+                      period, flag, doc) {
   EnterSin2();
 }
 
@@ -324,7 +323,7 @@ int CFormularEngineExt::CallUserFunction(ExtendedFunctionArgs& args, int index) 
 int CreateFormularEngine(CFormularEngine** engine, const FormularCalcInput* input) {
   auto* e = new CFormularEngineExt(0, input->lastBar, input->klines, input->formula,
                                    input->code, input->stockKind, input->ticks, input->period,
-                                   input->flag);
+                                   input->flag, input->doc);
   *engine = e;
   if (CFormularContent* f = input->formula) {
     int count = std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS);

@@ -15,6 +15,7 @@
 #include "formula/funclib.h"
 
 class CFormularContent;
+class IMarketDoc;
 struct FormularReferenceRequest;
 
 // Result codes (see funclib.h for the shared values).
@@ -35,6 +36,7 @@ struct FormularCalcInput {
   int32_t period = 5;                     // KlinePeriod of the bars
   uint8_t flag = 0;                       // ignored
   int32_t stockKind = 0;
+  IMarketDoc* doc = nullptr;              // stocks, formulas and bars the formula may reach
 };
 
 // A stack of integer codes; 0 is never a code and stands for "empty".
@@ -90,12 +92,14 @@ struct FormularTokenRecord {
 class CFormularEngine {
  public:
   CFormularEngine();
-  // A bare text, compiled as given (callers lower-case it).
-  CFormularEngine(int startBar, int lastBar, const KlineRecord* klines, std::string source);
+  // A bare text, compiled as given (callers lower-case it). Without a document the text
+  // reaches no other formula, stock or market table.
+  CFormularEngine(int startBar, int lastBar, const KlineRecord* klines, std::string source,
+                  IMarketDoc* doc = nullptr);
   // A formula of the library: its source is lower-cased.
   CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
                   CFormularContent* formula, std::string code, int stockKind, TickList* ticks,
-                  int period, uint8_t flag);
+                  int period, uint8_t flag, IMarketDoc* doc);
   CFormularEngine(const CFormularEngine&) = delete;
   CFormularEngine& operator=(const CFormularEngine&) = delete;
   virtual ~CFormularEngine();
@@ -162,6 +166,7 @@ class CFormularEngine {
   int m_barCount = 0;
   int m_startBar = 0;
   const StockRecord* m_stock = nullptr;
+  IMarketDoc* m_doc = nullptr;  // not owned; null: no stock table, formulas or bars beyond our own
   std::string m_code;
   int m_period = -1;
   CFormularContent* m_formula = nullptr;
@@ -293,10 +298,11 @@ class CFormularEngine {
 class CFormularEngineExt : public CFormularEngine {
  public:
   CFormularEngineExt();
-  CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines, std::string source);
+  CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines, std::string source,
+                     IMarketDoc* doc = nullptr);
   CFormularEngineExt(int startBar, int lastBar, const KlineRecord* klines,
                      CFormularContent* formula, std::string code, int stockKind,
-                     TickList* ticks, int period, uint8_t flag);
+                     TickList* ticks, int period, uint8_t flag, IMarketDoc* doc);
   int CallUserFunction(ExtendedFunctionArgs& args, int index) override;
 };
 

@@ -4,7 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
+#include "datastore/stockkind.h"
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"
 #include "platform/services.h"
@@ -84,7 +85,7 @@ const float* CFormularEngine::CachedSeries(int code) {
       case D_ACTIVEBUYVOL: each([](const KlineRecord& b) { return b.buyVolume; }); break;
       case D_ACTIVESELLVOL: each([](const KlineRecord& b) { return b.volume - b.buyVolume; }); break;
       case D_VOLUNIT: std::fill(v + from, v + to, 100.0f); break;
-      case D_CAPITAL: std::fill(v + from, v + to, GetCapital(m_stock)); break;
+      case D_CAPITAL: std::fill(v + from, v + to, GetCapital(m_doc, m_stock)); break;
       case D_WEEKDAY: eachTime([](const std::tm& t) { return t.tm_wday; }); break;
       case D_DAY: eachTime([](const std::tm& t) { return t.tm_mday; }); break;
       case D_MONTH: eachTime([](const std::tm& t) { return t.tm_mon + 1; }); break;
@@ -111,7 +112,7 @@ const float* CFormularEngine::CachedSeries(int code) {
   } else if (code == D_VOLUNIT) {
     std::fill(v + from, v + to, 100.0f);
   } else if (code == D_CAPITAL) {
-    std::fill(v + from, v + to, GetCapital(m_stock));
+    std::fill(v + from, v + to, GetCapital(m_doc, m_stock));
   }
   m_seriesCache.emplace(code, v);
   return v;
@@ -294,10 +295,9 @@ void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
   }
   const BaseInfoRecord* info = StockBaseInfo();
   int minute = 0;
-  if (g_pMainDoc) {
+  if (m_doc) {
     const uint16_t market = GetMarketOfKind(m_stock->kind);
-    const int m = market == MARKET_SH ? 0 : market == MARKET_SZ ? 1 : 2;
-    minute = g_pMainDoc->m_tradeTime.curMinute[m];
+    minute = m_doc->CurMinute(market == MARKET_SH ? 0 : market == MARKET_SZ ? 1 : 2);
   }
   zv::FillMarketTables(m_stock, info, minute, t);
 }
@@ -521,8 +521,7 @@ int CFormularEngine::RunOver(int lastBar, const KlineRecord* klines, std::string
   m_stockKind = stockKind;
   m_code = std::move(code);
   m_stock = nullptr;
-  StockRecord* stock = nullptr;
-  if (g_pMainDoc && g_pMainDoc->m_stockData.FindStock(m_code.c_str(), stock, stockKind)) m_stock = stock;
+  if (m_doc) m_stock = m_doc->FindStock(m_code, stockKind);
   if (m_barCount == 0) return FORMULAR_OK;
   return Execute();
 }

@@ -8,7 +8,7 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/klinetransfer.h"
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -64,12 +64,11 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-bool IsTableStock(const std::string& code) {
-  if (!g_pMainDoc) return false;
+bool IsTableStock(IMarketDoc* doc, const std::string& code) {
+  if (!doc) return false;
   for (uint16_t market : {MARKET_SH, MARKET_SZ}) {
     StockKind kind = GetStockKind(market, code);
-    StockRecord* rec = nullptr;
-    if (kind >= 0 && g_pMainDoc->m_stockData.FindStock(code.c_str(), rec, kind)) return true;
+    if (kind >= 0 && doc->FindStock(code, kind)) return true;
   }
   return false;
 }
@@ -126,17 +125,16 @@ int TimeUnitOf(int period) { return IsDayFamily(period) ? 86400 : 1440; }
 void SetFormularReferenceHook(IFormularReferenceHook* hook) { g_referenceHook = hook; }
 IFormularReferenceHook* GetFormularReferenceHook() { return g_referenceHook; }
 
-int FindStockKindByCode(const char* code) {
+int FindStockKindByCode(IMarketDoc* doc, const char* code) {
   const std::string c = code ? code : "";
   StockKind sh = GetStockKind(MARKET_SH, c);
-  StockRecord* rec = nullptr;
-  if (sh >= 0 && g_pMainDoc && g_pMainDoc->m_stockData.FindStock(c.c_str(), rec, sh)) return sh;
+  if (sh >= 0 && doc && doc->FindStock(c, sh)) return sh;
   return GetStockKind(MARKET_SZ, c);
 }
 
-CFormularContent* FindReferencedFormula(const std::string& name, int kind) {
-  if (!g_pMainDoc || kind < 0 || kind > 3) return nullptr;
-  const auto& list = g_pMainDoc->m_formulaLists[kind];
+CFormularContent* FindReferencedFormula(IMarketDoc* doc, const std::string& name, int kind) {
+  if (!doc || kind < 0 || kind > 3) return nullptr;
+  const auto& list = doc->Formulas(kind);
   for (CFormularContent* f : list)
     if (f && f->m_name == name) return f;
   const std::string lower = Lower(name);
@@ -145,12 +143,13 @@ CFormularContent* FindReferencedFormula(const std::string& name, int kind) {
   return nullptr;
 }
 
-void LoadKlinesFor(const std::string& code, int kind, int period, std::vector<KlineRecord>& bars) {
+void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int period,
+                   std::vector<KlineRecord>& bars) {
   bars.clear();
   if (period < 0 || kind < 0) return;
   const bool fromTicks = IsTickPeriod(period);
   if (!fromTicks) {
-    CKlineDataFile* file = GetKlineFile(code, kind, !IsMinutePeriod(period));
+    CKlineDataFile* file = doc ? doc->KlineFile(code, kind, !IsMinutePeriod(period)) : nullptr;
     if (!file) return;
     KlineRecord* raw = nullptr;
     const int n = file->ReadKlines(code, &raw, -1, 48);
@@ -221,7 +220,7 @@ int CFormularEngine::LoadReference(std::string& text, std::string& name, std::st
     at = dot + 1;
   }
   size_t i = 0;
-  if (IsTableStock(parts[0])) {
+  if (IsTableStock(m_doc, parts[0])) {
     if (parts.size() == 1) return 2;
     const int field = parts.size() == 2 ? FieldNumber(parts[1]) : -1;
     if (field >= 0) {
@@ -239,7 +238,7 @@ int CFormularEngine::LoadReference(std::string& text, std::string& name, std::st
   if (formulaKind && ++i >= parts.size()) return 1;
   kind += formulaKind;
   name = parts[i];
-  CFormularContent* f = FindReferencedFormula(name, formulaKind);
+  CFormularContent* f = FindReferencedFormula(m_doc, name, formulaKind);
   if (!f) return 1;
   if (ClosesCycle(f, m_formula)) {
     t_cycleSeen = true;
@@ -253,7 +252,7 @@ int CFormularEngine::LoadReference(std::string& text, std::string& name, std::st
     KlineRecord dummy{};
     std::string source = f->m_source;
     zv::GbkAsciiLower(source);
-    CFormularEngine probe(0, 0, &dummy, source);
+    CFormularEngine probe(0, 0, &dummy, source, m_doc);
     const int params = std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS);
     for (int p = 0; p < params; ++p) probe.AddParameter(Lower(f->m_paramNames[p]), f->m_block.defaultValue[p]);
     t_cycleSeen = false;
@@ -312,7 +311,7 @@ int CFormularEngine::EvalReference(int code) {
 
   if (kind >= 10 && kind < 20) {
     std::vector<KlineRecord> other, aligned;
-    LoadKlinesFor(code2, FindStockKindByCode(code2.c_str()), m_period, other);
+    LoadKlinesFor(m_doc, code2, FindStockKindByCode(m_doc, code2.c_str()), m_period, other);
     if (other.empty() || !m_klines) return FORMULAR_ERR_REFERENCE;
     const int first = AlignBarsByUnit(m_klines, m_barCount, m_startBar, other.data(), int(other.size()),
                                       TimeUnitOf(m_period), true, true, aligned);
@@ -324,7 +323,7 @@ int CFormularEngine::EvalReference(int code) {
     return FORMULAR_OK;
   }
 
-  CFormularContent* f = FindReferencedFormula(name, kind % 100);
+  CFormularContent* f = FindReferencedFormula(m_doc, name, kind % 100);
   if (!f) return FORMULAR_ERR_REFERENCE;
   int params = f->m_block.paramCount;
   if (params < 0 || params > FORMULAR_MAX_PARAMS) params = 0;
@@ -344,12 +343,12 @@ int CFormularEngine::EvalReference(int code) {
     for (int j = 0; j < params; ++j) values[size_t(j)] = GetFormularParamValue(j, m_period, f);
   }
 
-  const int otherKind = otherStock ? FindStockKindByCode(code2.c_str()) : m_stockKind;
+  const int otherKind = otherStock ? FindStockKindByCode(m_doc, code2.c_str()) : m_stockKind;
   std::vector<KlineRecord> bars;
   const KlineRecord* use = m_klines;
   int useCount = m_barCount;
   if (otherStock) {
-    LoadKlinesFor(code2, otherKind, m_period, bars);
+    LoadKlinesFor(m_doc, code2, otherKind, m_period, bars);
     use = bars.data();
     useCount = int(bars.size());
   }
@@ -387,7 +386,7 @@ int CFormularEngine::EvalReference(int code) {
   const bool aligned = otherStock || convert;
   ChainEntry guard(f);
   CFormularEngine nested(aligned ? 0 : m_startBar, useCount - 1, use, f, code2, otherKind, m_ticks,
-                         convert ? period : m_period, 0);
+                         convert ? period : m_period, 0, m_doc);
   for (int j = 0; j < params; ++j) nested.AddParameter(Lower(f->m_paramNames[j]), values[size_t(j)]);
   if (nested.Calculate() != FORMULAR_OK) return FORMULAR_ERR_REFERENCE;
   if (nested.m_needsHistory) m_needsHistory = 1;
@@ -425,18 +424,18 @@ int CFormularEngine::EvalReference(int code) {
   return FORMULAR_OK;
 }
 
-void GetFormularLineNames(const std::string& text, std::vector<std::string>& names) {
+void GetFormularLineNames(const std::string& text, std::vector<std::string>& names, IMarketDoc* doc) {
   std::vector<KlineRecord> bars(1000);
-  CFormularEngine e(0, 999, bars.data(), text);
+  CFormularEngine e(0, 999, bars.data(), text, doc);
   e.Compile();
   for (int i = 0; i < e.GetLineCount(); ++i) names.push_back(Upper(e.GetLineName(i)));
 }
 
-int CheckFormularFlags(CFormularContent& formula) {
+int CheckFormularFlags(CFormularContent& formula, IMarketDoc* doc) {
   KlineRecord dummy{};
   std::string source = formula.m_source;
   zv::GbkAsciiLower(source);
-  CFormularEngine e(0, 0, &dummy, source);
+  CFormularEngine e(0, 0, &dummy, source, doc);
   e.Compile();
   formula.m_block.costFlag = e.m_usesDeploy ? 1 : 0;
   return formula.m_block.costFlag;

@@ -10,6 +10,7 @@
 
 class CFormularContent;
 class CFormularLine;
+class IMarketDoc;
 
 // A reference the engine cannot compute from its own data (a day chart asking for a minute
 // period): the host that has such bars may serve it.
@@ -43,22 +44,24 @@ constexpr int kMaxReferenceDepth = 8;
 
 // The stock kind of a code: Shanghai when the stock table has it there, else its Shenzhen
 // kind (found or not; -1 when the code is neither).
-int FindStockKindByCode(const char* code);
+int FindStockKindByCode(IMarketDoc* doc, const char* code);
 
 // The formula of kind (0..3) named `name` in the document's lists: exact name first, then
 // ignoring ASCII case; null without a document or match.
-CFormularContent* FindReferencedFormula(const std::string& name, int kind);
+CFormularContent* FindReferencedFormula(IMarketDoc* doc, const std::string& name, int kind);
 
 // Compiles text on a bare engine and appends each output line name, upper-cased.
-void GetFormularLineNames(const std::string& text, std::vector<std::string>& names);
+void GetFormularLineNames(const std::string& text, std::vector<std::string>& names,
+                          IMarketDoc* doc = nullptr);
 
 // Sets the formula's cost-distribution flag when its text uses "deployref", "deploysum" or
 // "deploywin"; returns the flag.
-int CheckFormularFlags(CFormularContent& formula);
+int CheckFormularFlags(CFormularContent& formula, IMarketDoc* doc = nullptr);
 
 // Bars of a stock for the engine's period, from its K-line file (or its ticks for the tick
 // periods), with today's bars and without ex-rights adjustment; empty for period -1.
-void LoadKlinesFor(const std::string& code, int kind, int period, std::vector<KlineRecord>& bars);
+void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int period,
+                   std::vector<KlineRecord>& bars);
 
 // Aligns `other` to the engine's bars by time unit (seconds / unit): out gets one record per
 // engine bar. An engine bar the other series lacks takes the other's latest record before

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/ticklist.h"
 #include "formula/funccodes.h"
@@ -13,14 +13,7 @@
 using namespace fcode;
 
 const BaseInfoRecord* CFormularEngine::StockBaseInfo() const {
-  if (!m_stock || !g_pMainDoc) return nullptr;
-  CRealTimeData& table = g_pMainDoc->m_stockData;
-  if (const BaseInfoRecord* info = table.LinkedBaseInfo(m_stock)) return info;
-  // A record made after the table linked its base information: look it up, never create.
-  char code[sizeof m_stock->code + 1] = {};
-  std::memcpy(code, m_stock->code, sizeof m_stock->code);
-  BaseInfoRecord* found = nullptr;
-  return table.FindBaseInfo(code, m_stock->kind, found) ? found : nullptr;
+  return m_stock && m_doc ? m_doc->BaseInfoOf(m_stock, true) : nullptr;
 }
 
 const float* CFormularEngine::TickQueues() {
@@ -50,7 +43,7 @@ bool CFormularEngine::MarketWordSeries(int code, float* v) {
       if (m_period >= 0 && m_klines) {
         const bool sz = GetMarketOfKind(m_stockKind) == MARKET_SZ;
         std::vector<KlineRecord> index;
-        LoadKlinesFor(GetIndexSymbol(sz ? 1 : 0), sz ? KIND_SZ_INDEX : KIND_SH_INDEX, m_period, index);
+        LoadKlinesFor(m_doc, GetIndexSymbol(sz ? 1 : 0), sz ? KIND_SZ_INDEX : KIND_SH_INDEX, m_period, index);
         if (!index.empty()) {
           const int unit = m_period >= 5 && m_period <= 8 ? 86400 : 1440;
           AlignBarsByUnit(m_klines, m_barCount, m_startBar, index.data(), int(index.size()), unit, false,

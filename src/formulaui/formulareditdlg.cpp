@@ -220,7 +220,7 @@ CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, QWidget* parent, bool indicat
   m_term->hide();
   m_result = new QLabel(this);
   m_result->setObjectName("1115");
-  m_text = new CFormularTipEdit(this);
+  m_text = new CFormularTipEdit(this, m_doc);
   m_text->setObjectName("1050");
   m_text->setAcceptRichText(false);
   m_text->setLineWrapMode(QTextEdit::NoWrap);
@@ -397,7 +397,7 @@ void CFormularEditDlg::OnTabChange(int tab) {
 void CFormularEditDlg::Recolour() {
   ReadControls();
   m_runs.clear();
-  const FormularColourStatus st = ColourFormular(m_state, m_runs);
+  const FormularColourStatus st = ColourFormular(m_state, m_runs, m_doc);
   if (st == FormularColourStatus::BadParameter) {
     // In the result line: a box on every keystroke would stop the typing.
     m_result->setText(QString::fromUtf8("请先设置正确参数！"));
@@ -474,7 +474,7 @@ void CFormularEditDlg::FocusError() {
 
 bool CFormularEditDlg::OnTestFormular() {
   ReadControls();
-  m_test = TestFormular(m_state);
+  m_test = TestFormular(m_state, m_doc);
   m_result->setText(zv::UiText(m_test.ResultText()));
   FocusError();
   UpdateControls();

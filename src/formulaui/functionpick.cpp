@@ -17,7 +17,8 @@
 #include "formulaui/formulauilocal.h"
 #include "platform/services.h"
 
-CFormularTipEdit::CFormularTipEdit(QWidget* parent) : CColorRichEdit(parent), m_tip(std::make_unique<CZTitleTip>()) {
+CFormularTipEdit::CFormularTipEdit(QWidget* parent, const IMarketDoc* doc)
+    : CColorRichEdit(parent), m_tip(std::make_unique<CZTitleTip>(doc)) {
   m_tip->Create(this);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);

@@ -8,6 +8,7 @@
 #include "controls/edits/colorrichedit.h"
 
 class CZTitleTip;
+class IMarketDoc;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -15,7 +16,8 @@ class QTreeWidgetItem;
 
 class CFormularTipEdit : public CColorRichEdit {
  public:
-  explicit CFormularTipEdit(QWidget* parent = nullptr);
+  // doc: the settings' grid font of the tips; null: the default font.
+  explicit CFormularTipEdit(QWidget* parent = nullptr, const IMarketDoc* doc = nullptr);
   ~CFormularTipEdit() override;
   // The tip for the pointer at a viewport point (what a mouse move does).
   void TipAt(QPoint viewportPoint);

@@ -8,7 +8,8 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
+#include "datastore/syscfg.h"
 #include "datastore/stockkind.h"
 #include "datastore/tradetime.h"
 #include "picking/conditionengine.h"
@@ -16,12 +17,6 @@
 #include "platform/services.h"
 
 namespace {
-
-StockRecord* Lookup(const std::string& code, int kind) {
-  StockRecord* rec = nullptr;
-  if (!g_pMainDoc || !g_pMainDoc->m_stockData.FindStock(code.c_str(), rec, kind)) return nullptr;
-  return rec;
-}
 
 // "SH" or "SZ" of a kind, nullptr for a kind without a market.
 const char* MarketLetters(int kind) {
@@ -37,6 +32,10 @@ bool SameAnchors(const AlarmLineRecord& a, const AlarmLineRecord& b) {
 }
 
 }  // namespace
+
+StockRecord* CAlarmScan::Lookup(const std::string& code, int kind) {
+  return m_doc ? m_doc->FindStock(code, kind) : nullptr;
+}
 
 int CAlarmScan::TimerPeriod(int intervalSeconds, int conditions) {
   if (conditions < 1) return 0;
@@ -59,11 +58,11 @@ void CAlarmScan::Subscribe(int flag) {
 }
 
 int CAlarmScan::StartAlarmTimer(uint8_t atStartup) {
-  if (atStartup == 1 && !(g_pMainDoc && g_pMainDoc->m_sysCfg.params.startAlertsAtBoot)) return m_running;
+  if (atStartup == 1 && !(m_doc && m_doc->Settings().params.startAlertsAtBoot)) return m_running;
   m_host.KillScanTimer();
   const int n = static_cast<int>(m_store.m_conditions.size());
   if (n == 0) return m_running;
-  const int interval = g_pMainDoc ? g_pMainDoc->m_sysCfg.params.alertInterval : 1;
+  const int interval = m_doc ? m_doc->Settings().params.alertInterval : 1;
   m_host.SetScanTimer(TimerPeriod(std::clamp(interval, 1, 10000), n));
   m_running = 1;
   Subscribe(0);
@@ -103,11 +102,11 @@ int CAlarmScan::EvalOne(const ConditionItem& c, int barsNeeded, const AlarmStock
   const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, g_ConditionPeriods[pi].code,
                                                      &ticks, 0, true, nullptr, nullptr);
   if (n < barsNeeded || n < 1) return any ? -1 : 0;
-  return CConditionEngine::CalcCondition(code, s.kind, n, c, bars, &ticks, true, nullptr) == 1.0f ? 1 : 0;
+  return CConditionEngine::CalcCondition(m_doc, code, s.kind, n, c, bars, &ticks, true, nullptr) == 1.0f ? 1 : 0;
 }
 
 bool CAlarmScan::ScanAlarms() {
-  if (!g_pMainDoc || !g_pMainDoc->m_bTradingDay || !m_running) return false;
+  if (!m_doc || !m_doc->TradingDay() || !m_running) return false;
   const int C = static_cast<int>(m_store.m_conditions.size());
   const int T = static_cast<int>(m_store.m_trendLines.size());
   if (C + T == 0) return false;

@@ -8,6 +8,7 @@
 #include "picking/alarmstore.h"
 
 struct StockRecord;
+class IMarketDoc;
 
 // What the scan needs of the main frame and the clock.
 class IAlarmHost {
@@ -34,7 +35,9 @@ constexpr int ALARM_BEEP_GAP_MS = 2000;
 
 class CAlarmScan {
  public:
-  CAlarmScan(CAlarmStore& store, IAlarmHost& host) : m_store(store), m_host(host) {}
+  // doc: the stock table, settings and trading day the scan reads; null: the scan never runs.
+  CAlarmScan(CAlarmStore& store, IAlarmHost& host, IMarketDoc* doc)
+      : m_store(store), m_host(host), m_doc(doc) {}
 
   // Timer period of n conditions at an interval of seconds; at least 500 ms.
   static int TimerPeriod(int intervalSeconds, int conditions);
@@ -66,7 +69,10 @@ class CAlarmScan {
               bool any, KlineRecord** bars);
   void Subscribe(int flag);
 
+  StockRecord* Lookup(const std::string& code, int kind);
+
   CAlarmStore& m_store;
   IAlarmHost& m_host;
+  IMarketDoc* m_doc;
   uint8_t m_running = 0;
 };

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "datastore/conditionblock.h"
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "platform/damagedfile.h"
 #include "platform/gbk.h"
@@ -59,9 +59,6 @@ void PutArray(std::string& out, const std::vector<T>& v) {
   Put(out, static_cast<int32_t>(v.size()));
   if (!v.empty()) out.append(reinterpret_cast<const char*>(v.data()), sizeof(T) * v.size());
 }
-
-CDocumentRangeSource g_defaultSource;
-IStockRangeSource* g_source = &g_defaultSource;
 
 std::string KeyOf(int kind, const std::string& code) { return KindToPrefix(kind) + code; }
 
@@ -182,23 +179,21 @@ bool LoadAlarmFile() { return AlarmStore().LoadAlarmFile(); }
 bool SaveAlarmFile() { return AlarmStore().SaveAlarmFile(); }
 
 void CDocumentRangeSource::GetChooseMarkedStocks(std::vector<StockListItem>& out) {
-  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetChooseMarkedStocks(out);
+  if (m_doc) m_doc->WatchListStocks(out);
 }
 
 std::vector<std::string> CDocumentRangeSource::GetBlockNameList() {
-  std::vector<std::string> names;
-  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetBlockNameList(names);
-  return names;
+  return m_doc ? m_doc->SectorNames() : std::vector<std::string>();
 }
 
 void CDocumentRangeSource::GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) {
-  if (g_pMainDoc && g_pMainDoc->m_blockStore.IsOpen()) g_pMainDoc->m_blockStore.GetStocksOfBlockByName(out, name.c_str());
+  if (m_doc) m_doc->SectorStocks(name, out);
 }
 
 std::vector<IStockRangeSource::ConditionBlock> CDocumentRangeSource::GetConditionBlocks() {
   std::vector<ConditionBlock> blocks;
-  if (!g_pMainDoc) return blocks;
-  for (const CConditionBlock* b : g_pMainDoc->m_conditionBlocks) {
+  if (!m_doc) return blocks;
+  for (const CConditionBlock* b : m_doc->ConditionBlocks()) {
     ConditionBlock block;
     block.name = b->m_strName;
     for (const ConditionBlockItem& it : b->m_items)
@@ -208,8 +203,6 @@ std::vector<IStockRangeSource::ConditionBlock> CDocumentRangeSource::GetConditio
   return blocks;
 }
 
-IStockRangeSource& StockRangeSource() { return *g_source; }
-void SetStockRangeSource(IStockRangeSource* source) { g_source = source ? source : &g_defaultSource; }
 
 StockListItem MakeStockListItem(const std::string& code, int kind) {
   StockListItem item{};
@@ -218,39 +211,37 @@ StockListItem MakeStockListItem(const std::string& code, int kind) {
   return item;
 }
 
-void GetConditionBlockStocks(std::vector<StockListItem>& stocks, const std::string& name, int code) {
+void GetConditionBlockStocks(IMarketDoc* doc, IStockRangeSource& source, std::vector<StockListItem>& stocks,
+                             const std::string& name, int code) {
   stocks.clear();
-  const std::vector<IStockRangeSource::ConditionBlock> blocks = StockRangeSource().GetConditionBlocks();
+  const std::vector<IStockRangeSource::ConditionBlock> blocks = source.GetConditionBlocks();
   for (size_t i = 0; i < blocks.size(); ++i) {
     const bool byName = strcasecmp(blocks[i].name.c_str(), name.c_str()) == 0;
     if (!byName && !(code >= 0 && static_cast<int>(i) + 2000 == code)) continue;
     for (const StockListItem& m : blocks[i].members) {
-      StockRecord* rec = nullptr;
-      if (g_pMainDoc && g_pMainDoc->m_stockData.FindStock(m.code, rec, m.kind)) stocks.push_back(m);
+      if (doc && doc->FindStock(m.code, m.kind)) stocks.push_back(m);
     }
     return;
   }
 }
 
-void ExpandStockRange(const std::vector<StockRangeItem>& ranges, std::vector<StockListItem>& stocks) {
+void ExpandStockRange(IMarketDoc* doc, const std::vector<StockRangeItem>& ranges, std::vector<StockListItem>& stocks,
+                      IStockRangeSource* source) {
   stocks.clear();
+  CDocumentRangeSource own(doc);
   std::set<std::string> keys;
   auto addList = [&](const std::vector<StockListItem>& list) {
     for (const StockListItem& s : list) keys.insert(KeyOf(s.kind, zv::FieldString(s.code, sizeof s.code)));
   };
-  IStockRangeSource& src = StockRangeSource();
+  IStockRangeSource& src = source ? *source : own;
   for (const StockRangeItem& r : ranges) {
     const std::string name = zv::FieldString(r.name, sizeof r.name);
     if (r.code < 0) {
       keys.insert(KeyOf(~r.code, name));
     } else if (r.code < 20) {
-      if (!g_pMainDoc) continue;
-      CRealTimeData& table = g_pMainDoc->m_stockData;
-      std::vector<StockIndexEntry> entries(static_cast<size_t>(table.GetStockCount(r.code)));
-      if (entries.empty() || !table.GetKindStocks(entries.data(), r.code)) continue;
-      for (const StockIndexEntry& e : entries)
-        if (const StockRecord* rec = table.RecordOf(e))
-          keys.insert(KeyOf(rec->kind, zv::FieldString(rec->code, sizeof rec->code)));
+      if (!doc) continue;
+      for (const StockRecord* rec : doc->StocksOfKind(r.code))
+        keys.insert(KeyOf(rec->kind, zv::FieldString(rec->code, sizeof rec->code)));
     } else if (r.code == 20) {
       std::vector<StockListItem> list;
       src.GetChooseMarkedStocks(list);
@@ -263,7 +254,7 @@ void ExpandStockRange(const std::vector<StockRangeItem>& ranges, std::vector<Sto
       addList(list);
     } else if (r.code >= 2000 && r.code < 3000) {
       std::vector<StockListItem> list;
-      GetConditionBlockStocks(list, name, r.code);
+      GetConditionBlockStocks(doc, src, list, name, r.code);
       addList(list);
     } else if (r.code == 3000) {
       for (const std::string& k : src.GetCurrentPageKeys()) keys.insert(k);

@@ -10,6 +10,8 @@
 #include "datastore/records.h"
 #include "platform/notice.h"
 
+class IMarketDoc;
+
 #pragma pack(push, 1)
 // One entry of a condition dialog's stock range.
 struct StockRangeItem {
@@ -111,9 +113,8 @@ bool LoadAlarmFile();
 bool SaveAlarmFile();
 
 // What the stock range reaches beyond the stock table: the watch list, the sectors, the
-// condition blocks and the quote board's current page. The default reads the watch list and
-// the sectors from the document's sector store; the owners of the condition blocks and of the
-// quote board install a source that adds theirs.
+// condition blocks and the quote board's current page. CDocumentRangeSource reads the first
+// three from a document; the quote board's source (its RangeSource()) adds its page.
 class IStockRangeSource {
  public:
   struct ConditionBlock {
@@ -128,22 +129,26 @@ class IStockRangeSource {
   // Keys (kind prefix + code) of the stocks on the quote board's current page.
   virtual std::vector<std::string> GetCurrentPageKeys() { return {}; }
 };
-// The watch list, the sectors and the condition blocks of the document: the default source, and the
+// The watch list, the sectors and the condition blocks of a document: the plain source, and the
 // base of the source that adds the quote board's page.
 class CDocumentRangeSource : public IStockRangeSource {
  public:
+  explicit CDocumentRangeSource(IMarketDoc* doc) : m_doc(doc) {}
   void GetChooseMarkedStocks(std::vector<StockListItem>& out) override;
   std::vector<std::string> GetBlockNameList() override;
   void GetStocksOfBlockByName(std::vector<StockListItem>& out, const std::string& name) override;
   std::vector<ConditionBlock> GetConditionBlocks() override;
+
+ protected:
+  IMarketDoc* m_doc;  // not owned; null: every list is empty
 };
 
-IStockRangeSource& StockRangeSource();
-void SetStockRangeSource(IStockRangeSource* source);  // nullptr: the default
-
 StockListItem MakeStockListItem(const std::string& code, int kind);
-// Every stock of the range once, ordered by kind prefix and code.
-void ExpandStockRange(const std::vector<StockRangeItem>& ranges, std::vector<StockListItem>& stocks);
-// The members of one condition block that the stock table holds: the block named name (any
-// letter case) or, when code is not negative, at position code - 2000.
-void GetConditionBlockStocks(std::vector<StockListItem>& stocks, const std::string& name, int code);
+// Every stock of the range once, ordered by kind prefix and code: the kinds from the document's
+// stock table, the lists from source (null: the document's own lists, no board page).
+void ExpandStockRange(IMarketDoc* doc, const std::vector<StockRangeItem>& ranges, std::vector<StockListItem>& stocks,
+                      IStockRangeSource* source = nullptr);
+// The members of one condition block of source that the document's stock table holds: the block
+// named name (any letter case) or, when code is not negative, at position code - 2000.
+void GetConditionBlockStocks(IMarketDoc* doc, IStockRangeSource& source, std::vector<StockListItem>& stocks,
+                             const std::string& name, int code);

@@ -11,7 +11,7 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/klinetransfer.h"
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
 #include "formula/formularcontent.h"
@@ -162,8 +162,8 @@ void AddItemParams(CFormularEngine& e, const CFormularContent& f, const Conditio
   }
 }
 
-std::string LineRef(const std::string& formulaName, CFormularContent* f, int line) {
-  return "\"" + formulaName + "." + CConditionEngine::FormulaLineName(f, line) + "\"";
+std::string LineRef(const std::string& formulaName, CFormularContent* f, int line, IMarketDoc* doc) {
+  return "\"" + formulaName + "." + CConditionEngine::FormulaLineName(f, line, doc) + "\"";
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ std::string FormatConditionNumber(float value) {
   return s;
 }
 
-ConditionItem MakeConditionItem(int kind, const std::string& name, int line) {
+ConditionItem MakeConditionItem(IMarketDoc* doc, int kind, const std::string& name, int line) {
   ConditionItem item{};
   item.kind = kind;
   zv::CopyGbkField(item.name, sizeof item.name, name);
@@ -204,21 +204,21 @@ ConditionItem MakeConditionItem(int kind, const std::string& name, int line) {
   item.periodIndex = CONDITION_DAY_INDEX;
   item.value1Line = -1;
   item.value2Line = -1;
-  if (CFormularContent* f = CConditionEngine::FindFormula(kind, name, g_pMainDoc))
+  if (CFormularContent* f = CConditionEngine::FindFormula(kind, name, doc))
     for (int i = 0; i < f->ParamCount(); ++i) item.params[i] = f->m_block.defaultValue[i];
   return item;
 }
 
-CFormularContent* CConditionEngine::FindFormula(int kind, const std::string& name, CPlimoDoc* doc) {
+CFormularContent* CConditionEngine::FindFormula(int kind, const std::string& name, IMarketDoc* doc) {
   if (kind == COND_PRICE_ALARM) return BuildAlarmFormula(0);
   if (kind == COND_RISE_ALARM) return BuildAlarmFormula(1);
   if (kind > COND_INDICATOR || kind < COND_KLINEMODE || !doc) return nullptr;
-  for (CFormularContent* f : doc->m_formulaLists[-kind - 1])
+  for (CFormularContent* f : doc->Formulas(-kind - 1))
     if (f && f->m_name == name) return f;
   return nullptr;
 }
 
-std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int index) {
+std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int index, IMarketDoc* doc) {
   if (!formula) return std::string();
   // A condition's text names its lines on every stock of a run: the names are kept per formula
   // and compiled again only when its text or parameters changed.
@@ -232,7 +232,7 @@ std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int ind
   Names& entry = cache[formula];
   if (entry.names.empty() || entry.source != key) {
     std::vector<KlineRecord> blank(20);
-    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, doc);
     for (int i = 0; i < formula->ParamCount(); ++i) {
       std::string name = formula->m_paramNames[i];
       zv::GbkAsciiLower(name);
@@ -252,7 +252,7 @@ std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int ind
                                                                       : std::string();
 }
 
-std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFormularContent* formula) {
+std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFormularContent* formula, IMarketDoc* doc) {
   if (item.kind != COND_INDICATOR && item.kind != COND_FUNDAMENTAL) return std::string();
   const std::string fname = formula ? formula->m_name : zv::FieldString(item.name, sizeof item.name);
   std::string L;
@@ -260,7 +260,7 @@ std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFor
     const int pos = item.line >= 0 && item.line < FUNDAMENTAL_COUNT ? item.line : 0;
     L = "finance(" + std::to_string(g_Fundamentals[pos].field) + ")";
   } else {
-    L = LineRef(fname, formula, item.line);
+    L = LineRef(fname, formula, item.line, doc);
     const int n = formula ? formula->ParamCount() : 0;
     if (n > 0) {
       L += "(";
@@ -273,7 +273,7 @@ std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFor
   }
   auto operand = [&](float value, int line) {
     if (item.kind == COND_FUNDAMENTAL || line == -1) return FormatConditionNumber(value);
-    return LineRef(fname, formula, line);
+    return LineRef(fname, formula, line, doc);
   };
   const std::string A = operand(item.value1, item.value1Line);
   const std::string B = operand(item.value2, item.value2Line);
@@ -290,7 +290,7 @@ std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFor
   }
 }
 
-int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, int margin) {
+int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc, int margin) {
   // The built-in alerts read the latest quote only; measured on the main index they would fail
   // wherever its quote is missing, and the scan would pass them over for good.
   if (item.kind == COND_FUNDAMENTAL || item.kind == COND_PRICE_ALARM || item.kind == COND_RISE_ALARM) return 1;
@@ -306,7 +306,7 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, 
   }
   const std::vector<KlineRecord> bars = ReferenceBars();
   const int n = static_cast<int>(bars.size());
-  CFormularEngineExt e(0, n - 1, bars.data(), f, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+  CFormularEngineExt e(0, n - 1, bars.data(), f, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, doc);
   if (item.kind < 0) AddItemParams(e, *f, item);
   if (e.Calculate() != FORMULAR_OK) return -2;
   if (e.m_needsHistory) return -1;
@@ -361,15 +361,15 @@ int CConditionEngine::LoadConditionKline(const std::string& code, int kind, Klin
   return n;
 }
 
-float CConditionEngine::CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,
+float CConditionEngine::CalcCondition(IMarketDoc* doc, const std::string& code, int kind, int barCount, const ConditionItem& item,
                                       KlineRecord** bars, TickList* ticks, bool asConditionText,
                                       CFormularLine* outLine) {
-  CCompiledCondition c;
+  CCompiledCondition c(doc);
   c.Compile(item, asConditionText);
   return c.Calc(code, kind, barCount, bars, ticks, outLine);
 }
 
-CCompiledCondition::CCompiledCondition() = default;
+CCompiledCondition::CCompiledCondition(IMarketDoc* doc) : m_doc(doc) {}
 CCompiledCondition::~CCompiledCondition() = default;
 CCompiledCondition::CCompiledCondition(CCompiledCondition&&) noexcept = default;
 CCompiledCondition& CCompiledCondition::operator=(CCompiledCondition&&) noexcept = default;
@@ -379,21 +379,21 @@ bool CCompiledCondition::Compile(const ConditionItem& item, bool asConditionText
   m_temp.reset();
   m_asConditionText = asConditionText;
   m_line = item.line;
-  CFormularContent* f = CConditionEngine::FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), g_pMainDoc);
+  CFormularContent* f = CConditionEngine::FindFormula(item.kind, zv::FieldString(item.name, sizeof item.name), m_doc);
   if (!f && item.kind != COND_FUNDAMENTAL) return false;
   if (item.kind == COND_INDICATOR || item.kind == COND_FUNDAMENTAL) {
     if (!asConditionText && item.kind == COND_FUNDAMENTAL) return false;
     if (asConditionText) {
       m_temp = std::make_unique<CFormularContent>();
       m_temp->m_name = "temp";
-      m_temp->m_source = CConditionEngine::ConditionToFormula(item, f);
+      m_temp->m_source = CConditionEngine::ConditionToFormula(item, f, m_doc);
       f = m_temp.get();
     }
   }
   const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex
                                                                                     : CONDITION_DAY_INDEX;
   auto e = std::make_unique<CFormularEngineExt>(0, -1, nullptr, f, std::string(), 0, nullptr,
-                                                g_ConditionPeriods[pi].code, 1);
+                                                g_ConditionPeriods[pi].code, 1, m_doc);
   if (!m_temp) AddItemParams(*e, *f, item);
   if (!e->CompileOnce()) return false;
   m_engine = std::move(e);

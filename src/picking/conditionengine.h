@@ -14,7 +14,7 @@
 class CFormularContent;
 class CFormularEngineExt;
 class CFormularLine;
-class CPlimoDoc;
+class IMarketDoc;
 
 // ConditionItem::kind.
 enum ConditionKind {
@@ -67,21 +67,24 @@ int IsPeriodAllowed(int code, const CFormularContent* formula);
 // "%.3f" without trailing zeros or point: 12.5, 5, -1.5.
 std::string FormatConditionNumber(float value);
 
-// A condition item of a formula with its parameter defaults, the day period and no values.
-ConditionItem MakeConditionItem(int kind, const std::string& name, int line = 0);
+// A condition item of a formula with its parameter defaults (the document's formula), the
+// day period and no values.
+ConditionItem MakeConditionItem(IMarketDoc* doc, int kind, const std::string& name, int line = 0);
 
 class CConditionEngine {
  public:
   // Kinds -1, -2, -3 search the document's lists, -7 and -8 give the alert formulas.
-  static CFormularContent* FindFormula(int kind, const std::string& name, CPlimoDoc* doc);
+  static CFormularContent* FindFormula(int kind, const std::string& name, IMarketDoc* doc);
   // Upper-cased name of output line index of the formula compiled on a blank day series.
-  static std::string FormulaLineName(CFormularContent* formula, int index);
+  // doc: the formulas its text refers to.
+  static std::string FormulaLineName(CFormularContent* formula, int index, IMarketDoc* doc = nullptr);
   // Formula text of a condition of kind -1 or -6; "" otherwise.
-  static std::string ConditionToFormula(const ConditionItem& item, CFormularContent* formula);
+  static std::string ConditionToFormula(const ConditionItem& item, CFormularContent* formula,
+                                        IMarketDoc* doc = nullptr);
   // 1 for fundamentals and the built-in alerts; -2 missing formula or failed computation; -1 needs the whole history;
   // else the bars before every output line has a value, plus margin. A kind of 0 or more
   // means name holds the formula text.
-  static int CalcBarsNeeded(const ConditionItem& item, CPlimoDoc* doc, int margin);
+  static int CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc, int margin);
   // Bars of a period into *bars (replaced; the caller frees it with FreeKlines). date: null
   // for the bars up to now, else a past day (tick periods read that day's snapshot file).
   static int LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
@@ -94,7 +97,7 @@ class CConditionEngine {
                                 const int32_t* start = nullptr);
   // The condition's value at the last bar, or (outLine given, its m_values holding barCount
   // floats) the whole line and 0.0 / -1.0 when it cannot be read.
-  static float CalcCondition(const std::string& code, int kind, int barCount,
+  static float CalcCondition(IMarketDoc* doc, const std::string& code, int kind, int barCount,
                              const ConditionItem& item, KlineRecord** bars, TickList* ticks,
                              bool asConditionText, CFormularLine* outLine);
 };
@@ -103,7 +106,8 @@ class CConditionEngine {
 // evaluates it on one.
 class CCompiledCondition {
  public:
-  CCompiledCondition();
+  // doc: the formulas, stocks and bars the condition reaches; null: none.
+  explicit CCompiledCondition(IMarketDoc* doc);
   ~CCompiledCondition();
   CCompiledCondition(CCompiledCondition&&) noexcept;
   CCompiledCondition& operator=(CCompiledCondition&&) noexcept;
@@ -115,6 +119,7 @@ class CCompiledCondition {
              CFormularLine* outLine);
 
  private:
+  IMarketDoc* m_doc = nullptr;
   std::unique_ptr<CFormularContent> m_temp;
   std::unique_ptr<CFormularEngineExt> m_engine;
   int m_line = 0;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "datastore/plimodoc.h"
+#include "datastore/marketdoc.h"
+#include "datastore/plimodoc.h"  // WriteLog
+#include "datastore/syscfg.h"
 #include "formula/formularline.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -65,7 +67,7 @@ ConditionSetPathCheck CheckConditionSetPath(std::string& path) {
   return ext == ".TJZ" ? TJZ_PATH_OK : TJZ_PATH_BAD_EXT;
 }
 
-CConditionSet::CConditionSet() : m_buySellAdditional(LoadBuySellAdditional()) {}
+CConditionSet::CConditionSet(IMarketDoc* doc) : m_buySellAdditional(LoadBuySellAdditional()), m_pDoc(doc) {}
 
 CConditionSet::~CConditionSet() = default;
 
@@ -127,7 +129,7 @@ void CConditionSet::DropMissingConditions() {
   std::vector<ConditionItem> kept;
   for (size_t i = 0; i < m_conditions.size(); ++i) {
     const ConditionItem& c = m_conditions[i];
-    if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), g_pMainDoc)) {
+    if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), m_pDoc)) {
       char nth[32];
       std::snprintf(nth, sizeof nth, kNth.c_str(), static_cast<int>(i + 1));
       m_notices.Add(zv::PI_WARNING, std::string(nth) + kMissingFormula);
@@ -142,7 +144,7 @@ void CConditionSet::DropMissingConditions() {
 
 float CConditionSet::GetBarPrice(const KlineRecord& b) const {
   int mode = m_priceMode;
-  if (mode < 0) mode = g_pMainDoc ? g_pMainDoc->m_sysCfg.paramsB.middlePriceMethod : 0;
+  if (mode < 0) mode = m_pDoc ? m_pDoc->Settings().paramsB.middlePriceMethod : 0;
   switch (mode) {
     case 1: return (b.high + b.low + b.close) / 3.0f;
     case 2: return (b.high + b.low) / 2.0f;
@@ -171,19 +173,23 @@ float CConditionSet::FeePercent(const std::string& code, int kind) const {
   return pct < 0.01f || pct > 100.0f ? 0.75f : pct;
 }
 
-ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions, int andOr, int periodIndex,
+ConditionSignals BuildConditionSignals(IMarketDoc* doc, const std::vector<ConditionItem>& conditions, int andOr,
+                                       int periodIndex,
                                        const std::string& code, int kind, int barCount, KlineRecord** bars,
                                        TickList* ticks) {
-  std::vector<CCompiledCondition> compiled = CompileConditions(conditions, periodIndex);
+  std::vector<CCompiledCondition> compiled = CompileConditions(doc, conditions, periodIndex);
   return BuildConditionSignals(conditions, compiled, andOr, code, kind, barCount, bars, ticks);
 }
 
-std::vector<CCompiledCondition> CompileConditions(const std::vector<ConditionItem>& conditions, int periodIndex) {
-  std::vector<CCompiledCondition> compiled(conditions.size());
+std::vector<CCompiledCondition> CompileConditions(IMarketDoc* doc, const std::vector<ConditionItem>& conditions,
+                                                  int periodIndex) {
+  std::vector<CCompiledCondition> compiled;
+  compiled.reserve(conditions.size());
   for (size_t i = 0; i < conditions.size(); ++i) {
     ConditionItem item = conditions[i];
     if (periodIndex >= 0) item.periodIndex = periodIndex;
-    compiled[i].Compile(item, true);
+    compiled.emplace_back(doc);
+    compiled.back().Compile(item, true);
   }
   return compiled;
 }
@@ -226,7 +232,7 @@ int CConditionSet::TestStock(const std::string& code, int kind, int barCount, Kl
                              const int32_t* startDate) {
   if (barCount < 1 || !bars || !*bars) return 0;
   const int periodIndex = m_conditions.empty() ? -1 : m_conditions.back().periodIndex;
-  ConditionSignals s = BuildConditionSignals(m_conditions, m_andOr, periodIndex, code, kind, barCount, bars, ticks);
+  ConditionSignals s = BuildConditionSignals(m_pDoc, m_conditions, m_andOr, periodIndex, code, kind, barCount, bars, ticks);
   if (s.firstBar < 0) return 1;  // no condition could be computed: no result
   const int mode = s.buyConditions && s.sellConditions ? TEST_BUY_SELL : s.buyConditions ? TEST_BUY_ONLY : TEST_SELL_ONLY;
   SimulateTrades(code, kind, s.buy.data(), s.sell.data(), s.firstBar, barCount, *bars, targetPeriod, targetProfit,
@@ -377,8 +383,7 @@ float CConditionSet::CalcAverageReturn(float* winRatePct, int* avgTrades) const 
   long long trades = 0;
   for (const auto& r : m_testResults) {
     trades += r->tradeCount;
-    StockRecord* rec = nullptr;
-    if (!g_pMainDoc || !g_pMainDoc->m_stockData.FindStock(r->code.c_str(), rec, r->kind) || r->trades.empty()) continue;
+    if (!m_pDoc || !m_pDoc->FindStock(r->code, r->kind) || r->trades.empty()) continue;
     double sum = 0;
     int wins = 0;
     for (const PickTradeRecord& t : r->trades) {

@@ -33,7 +33,8 @@ int32_t DayBoundary(int32_t t, bool end);
 
 class CConditionSet : public CConditionEngine {
  public:
-  CConditionSet();
+  // doc: the formulas, stocks and settings the conditions and the back-test read; null: none.
+  explicit CConditionSet(IMarketDoc* doc = nullptr);
   virtual ~CConditionSet();
   CConditionSet(const CConditionSet&) = delete;
   CConditionSet& operator=(const CConditionSet&) = delete;
@@ -84,6 +85,9 @@ class CConditionSet : public CConditionEngine {
   int m_priceMode = -1;
   // Fee rate (a fraction) of a stock's class; unset gives 0 (then the 0.75 % default).
   std::function<float(const std::string& code, int kind)> m_feeRate;
+
+ protected:
+  IMarketDoc* m_pDoc = nullptr;  // not owned
 };
 
 // Per-bar signal counters of conditions over one stock's bars, as the back-test and the
@@ -95,12 +99,13 @@ struct ConditionSignals {
 };
 // Evaluates every condition (with period periodIndex when not negative) as its condition text
 // over the bars and folds the series by andOr.
-ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions, int andOr,
+ConditionSignals BuildConditionSignals(IMarketDoc* doc, const std::vector<ConditionItem>& conditions, int andOr,
                                        int periodIndex, const std::string& code, int kind,
                                        int barCount, KlineRecord** bars, TickList* ticks);
 // The conditions as condition texts (with period periodIndex when not negative), compiled once
 // for a run over many stocks.
-std::vector<CCompiledCondition> CompileConditions(const std::vector<ConditionItem>& conditions, int periodIndex);
+std::vector<CCompiledCondition> CompileConditions(IMarketDoc* doc, const std::vector<ConditionItem>& conditions,
+                                                  int periodIndex);
 // BuildConditionSignals on conditions compiled by CompileConditions.
 ConditionSignals BuildConditionSignals(const std::vector<ConditionItem>& conditions,
                                        std::vector<CCompiledCondition>& compiled, int andOr,

@@ -46,7 +46,7 @@ int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId,
   const int32_t* end = mode == 1 || mode == 2 ? &range->end : nullptr;
   const int slot = columnId - CUSTOM_COLUMN_FIRST_ID;
   const int needed = CConditionEngine::CalcBarsNeeded(item, &doc, 10);
-  CCompiledCondition compiled;
+  CCompiledCondition compiled(&doc);
   const bool computable = needed >= -1 && compiled.Compile(item, false);
   const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex : CONDITION_DAY_INDEX;
   const int period = g_ConditionPeriods[pi].code;

@@ -46,7 +46,7 @@ bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bar
 bool CStockPickRun::CalcSignalSeries(const std::string& code, int kind, int barCount, KlineRecord** bars,
                                      int32_t startDate, int32_t endDate, TickList* ticks) const {
   if (m_conditions.empty()) return false;
-  std::vector<CCompiledCondition> compiled = CompileConditions(m_conditions, m_conditions.back().periodIndex);
+  std::vector<CCompiledCondition> compiled = CompileConditions(m_pDoc, m_conditions, m_conditions.back().periodIndex);
   return SignalInWindow(code, kind, barCount, bars, startDate, endDate, ticks, compiled);
 }
 
@@ -90,10 +90,9 @@ int CStockPickRun::Run(zv::IProgress* progress) {
   // Each condition compiles once for the whole run.
   std::vector<CCompiledCondition> compiled;
   if (m_historyMode) {
-    compiled = CompileConditions(m_conditions, m_conditions.back().periodIndex);
+    compiled = CompileConditions(m_pDoc, m_conditions, m_conditions.back().periodIndex);
   } else {
-    compiled.resize(m_conditions.size());
-    for (size_t k = 0; k < m_conditions.size(); ++k) compiled[k].Compile(m_conditions[k], true);
+    for (const ConditionItem& c : m_conditions) compiled.emplace_back(m_pDoc).Compile(c, true);
   }
   for (const StockListItem& s : m_stocks) {
     if (!m_running || (progress && progress->Cancelled())) {

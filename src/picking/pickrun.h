@@ -17,6 +17,9 @@ class IProgress;
 
 class CStockPickRun {
  public:
+  // doc: the stock table, formulas and bars of the run; null: nothing is picked.
+  explicit CStockPickRun(IMarketDoc* doc = nullptr) : m_pDoc(doc) {}
+
   // The number of stocks picked (m_results). Progress gets one step per stock; its
   // Cancelled(), like Stop(), ends the run after the current stock.
   int Run(zv::IProgress* progress = nullptr);
@@ -39,6 +42,7 @@ class CStockPickRun {
   bool m_stopped = false;  // the last run ended before its last stock
 
  private:
+  IMarketDoc* m_pDoc = nullptr;  // not owned
   // The conditions compiled once per run (one per condition).
   bool TodayHits(const std::string& code, int kind, KlineArray& bars, TickList& ticks,
                  std::vector<CCompiledCondition>& compiled) const;

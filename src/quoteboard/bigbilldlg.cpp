@@ -155,7 +155,7 @@ CBigBillDlg::CBigBillDlg(CPlimoDoc* doc, Hooks hooks, QWidget* parent)
 
   BuildGrid();
   // The store lives as long as the window.
-  m_store = new CRhsData();
+  m_store = new CRhsData(m_doc);
   if (m_doc) {
     m_doc->m_pBigOrderStore = m_store;
     m_doc->m_pBigOrderDlg = this;

@@ -115,12 +115,12 @@ void CIndicatorColumnDlg::ShowFormular(const std::string& name, bool keep) {
   if (!f) return;
   m_paramCount = std::min<int>(f->m_block.paramCount, 8);
   if (!keep) {
-    m_item = MakeConditionItem(-1, name, 0);
+    m_item = MakeConditionItem(m_pDoc, -1, name, 0);
     m_item.periodIndex = CONDITION_DAY_INDEX;
   }
   zv::CopyGbkField(m_item.name, sizeof m_item.name, name);
   for (int i = 0; i < 64; ++i) {
-    const std::string line = CConditionEngine::FormulaLineName(f, i);
+    const std::string line = CConditionEngine::FormulaLineName(f, i, m_pDoc);
     if (line.empty()) break;
     m_lineBox->addItem(zv::UiText(line));
   }

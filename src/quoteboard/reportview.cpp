@@ -39,7 +39,7 @@ std::string FormulaColumnName(const CFormularContent* f) {
 
 class CBoardRangeSource : public CDocumentRangeSource {
  public:
-  explicit CBoardRangeSource(const CPlimoReportView& view) : m_view(view) {}
+  CBoardRangeSource(const CPlimoReportView& view, IMarketDoc* doc) : CDocumentRangeSource(doc), m_view(view) {}
   std::vector<std::string> GetCurrentPageKeys() override { return m_view.CurrentPageKeys(); }
 
  private:
@@ -60,7 +60,6 @@ CPlimoReportView::CPlimoReportView(QWidget* parent) : QWidget(parent) {
 }
 
 CPlimoReportView::~CPlimoReportView() {
-  if (m_rangeSource && &StockRangeSource() == m_rangeSource.get()) SetStockRangeSource(nullptr);
   if (m_doc) SaveColumnWidths();
   if (m_doc && m_doc->m_pReportView == this) m_doc->m_pReportView = nullptr;
 }
@@ -84,8 +83,7 @@ int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   BuildColumns();
   ShowPage(m_doc->m_nReportPage >= 0 && m_doc->m_nReportPage < REPORT_TAB_COUNT ? m_doc->m_nReportPage : 0);
   m_pTimer->start();
-  m_rangeSource = std::make_unique<CBoardRangeSource>(*this);
-  SetStockRangeSource(m_rangeSource.get());
+  m_rangeSource = std::make_unique<CBoardRangeSource>(*this, doc);
   return 0;
 }
 

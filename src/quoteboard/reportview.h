@@ -170,9 +170,12 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   // The column scroll bar's actions (SB_LINELEFT .. SB_THUMBTRACK; thumb for SB_THUMBTRACK):
   // steps of the grid's scrollable columns, then the bar's position and the focus column.
   void OnHScroll(int code, int thumb = 0);
-  // Keys (kind prefix + code) of the page's rows: stock picking's range 3000, through the stock
-  // range source the board installs while it is open.
+  // Keys (kind prefix + code) of the page's rows: stock picking's range 3000, through the
+  // board's stock range source.
   std::vector<std::string> CurrentPageKeys() const;
+  // The document's lists and this board's page, for stock picking's ranges; null before
+  // InitReport.
+  IStockRangeSource* RangeSource() const { return m_rangeSource.get(); }
 
   // IQuoteBoardLink
   void SendPageRequest(int flag) override;

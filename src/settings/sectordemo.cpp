@@ -4,7 +4,6 @@
 #include "platform/gbk.h"
 
 CSectorDemo::CSectorDemo() {
-  g_pMainDoc = &m_doc;
   OpenKlineFiles();
   m_doc.m_blockStore.Open("");
   m_doc.m_stockData.Open("");
@@ -50,5 +49,4 @@ CSectorDemo::~CSectorDemo() {
   m_doc.m_blockStore.Close();
   m_doc.m_stockData.Close();
   CloseKlineFiles();
-  if (g_pMainDoc == &m_doc) g_pMainDoc = nullptr;
 }

@@ -187,6 +187,7 @@ std::vector<int> CKlinePatternListDlg::MarkedBars() const {
   in.ticks = &m_view->m_tickList;
   in.period = m_view->m_nPeriod;
   in.stockKind = m_view->m_nStockKind;
+  in.doc = doc;
   CFormularEngine* raw = nullptr;
   const int rc = CreateFormularEngine(&raw, &in);
   std::unique_ptr<CFormularEngine> engine(raw);

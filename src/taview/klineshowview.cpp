@@ -156,7 +156,7 @@ void CPlimoKlineShowView::OnCreate() {
   m_bChuquan = ChuquanFromMarker(m_layout.chuquanMarker) ? 1 : 0;
   m_nPanelWidth = PanelWidthFromBlock(m_layout.sidePanelWidth);
   MeasureFonts();
-  m_pTitleTip = new CZTitleTip;
+  m_pTitleTip = new CZTitleTip(m_pDoc);
   m_pTitleTip->Create(this);
   StartTimer(1, 10000);
   if (m_pDoc) EnsureChartServices(*m_pDoc);
@@ -1328,7 +1328,7 @@ void CPlimoKlineShowView::ShowHisMinute() {
   if (CHisMinuteDlg* dlg = m_host->HisMinuteDialog()) {
     dlg->SetDayBar(&day);
     dlg->SetPrevClose(bar > m_pKline->m_firstBar ? m_pBars[static_cast<size_t>(bar - 1)].close : 0.0f);
-    dlg->SetCapital(GetCapital(StockRecordOf()));
+    dlg->SetCapital(GetCapital(m_pDoc, StockRecordOf()));
     dlg->show();
     dlg->raise();
     dlg->FreeData();

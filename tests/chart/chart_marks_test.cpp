@@ -18,13 +18,12 @@ class ChartMarks : public ChartTest {
   // The engine's drawing functions read the stock's record from the document's table.
   void SetUp() override {
     ChartTest::SetUp();
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   }
   void TearDown() override {
     doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
     ChartTest::TearDown();
   }
   zvtest::TempRoot root;

@@ -26,7 +26,7 @@ class Painter : public charttest::ChartTest {
     chart->m_minValue[0] = 9.5f;
     // The cost functions need the stock in the document's table.
     zv::MakeDirs(zv::StorePath("cfg\\"));
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     doc.m_stockData.Open("");
     StockRecord* rec = nullptr;
     doc.m_stockData.FindOrAddStock("600000", rec, 1);
@@ -38,7 +38,6 @@ class Painter : public charttest::ChartTest {
       delete f;
     }
     doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
     ChartTest::TearDown();
   }
   void Add(const std::string& name, const std::string& source) {

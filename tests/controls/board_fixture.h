@@ -18,7 +18,7 @@ constexpr COLORREF kPlain = 0xC0C0C0, kRise = 0x3C3CFF, kFlat = 0xFFFFFF, kFall 
 class BoardFixture {
  public:
   BoardFixture() {
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     uint32_t* c = doc.m_sysCfg.colors.colors;
     c[CI_CHART_TEXT] = kPlain;
     c[CI_BOARD_RISE] = kRise;
@@ -29,7 +29,6 @@ class BoardFixture {
   }
   ~BoardFixture() {
     doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
   }
 
   // Slot of a new stock; resolve with Stock() after the last Add (the table may grow).

@@ -29,7 +29,7 @@ class BlockFixture : public ::testing::Test {
     zv::SetClock(nullptr);
   }
   void OpenAll() {
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     ASSERT_TRUE(OpenKlineFiles());
     Store().Open("");
     doc.m_stockData.Open("");

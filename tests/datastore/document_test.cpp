@@ -31,7 +31,6 @@ bool AnyFileKeptAside(const std::string& root) {
 
 TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
   CPlimoDoc& d = Open();
-  EXPECT_EQ(g_pMainDoc, &d);
   EXPECT_TRUE(d.m_stockData.IsOpen());
   EXPECT_TRUE(d.m_blockStore.IsOpen());
   EXPECT_NE(g_pShDayKline, nullptr);
@@ -47,7 +46,6 @@ TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
 
   d.m_sysCfg.params.alertInterval = 77;
   Close();
-  EXPECT_EQ(g_pMainDoc, nullptr);
   EXPECT_EQ(shell.timerStops, 1);
   EXPECT_EQ(zv::FileSize(zv::StorePath("cfg\\sysCfg.dat")), static_cast<long long>(SYSCFG_FILE_SIZE));
   const std::string stockdat = zv::StorePath("cfg\\stockdat.dat");
@@ -99,7 +97,6 @@ TEST_F(DocumentFixture, SettingsFileOfAnotherKindStopsTheDocument) {
   doc = std::make_unique<CPlimoDoc>();
   EXPECT_FALSE(doc->OnNewDocument());
   EXPECT_FALSE(doc->IsDocumentOpen());
-  EXPECT_EQ(g_pMainDoc, nullptr);
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0], zv::Utf8ToGbk("打开系统配置文件错误，请联系程序供应商！"));
   EXPECT_FALSE(zv::FileExists(zv::StorePath("cfg\\stockdat.dat")));

@@ -75,14 +75,20 @@ TEST_F(DocTest, CurrentStockFollowsTheIndexSymbolFile) {
   EXPECT_EQ(doc.m_curStockCode, "1A0009");
 }
 
-TEST_F(DocTest, GlobalPointerClearedByItsDocument) {
+TEST_F(DocTest, IndexSymbolLookupLeftOnlyByItsDocument) {
   auto doc = std::make_unique<CPlimoDoc>();
+  doc->CreateFolders();
+  ASSERT_EQ(doc->m_stockData.Open(root.path()), 1);
+  StockRecord* rec = nullptr;
+  ASSERT_EQ(doc->m_stockData.FindOrAddStock("399005", rec, 3), 1);
   auto other = std::make_unique<CPlimoDoc>();
-  g_pMainDoc = doc.get();
-  other.reset();  // another document going away leaves the pointer
-  EXPECT_EQ(g_pMainDoc, doc.get());
+  doc->InstallIndexSymbolLookup();
+  other.reset();  // another document going away leaves the lookup
+  EXPECT_EQ(GetIndexSymbol(1), "399005");
+  doc->m_stockData.Close();
   doc.reset();
-  EXPECT_EQ(g_pMainDoc, nullptr);
+  ResetIndexSymbols();
+  EXPECT_EQ(GetIndexSymbol(1), "399001");  // its own going took it away
 }
 
 TEST_F(DocTest, CreatesTheStoreFolders) {
@@ -323,10 +329,9 @@ class DocTableTest : public DocTest {
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
     ASSERT_TRUE(doc.m_stockData.IsOpen());
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
   }
   void TearDown() override {
-    g_pMainDoc = nullptr;
     DocTest::TearDown();
   }
   StockRecord* Add(const char* code, int kind) {
@@ -373,12 +378,11 @@ TEST_F(DocTableTest, CapitalOfAStockOfTheTable) {
   ASSERT_EQ(doc.m_stockData.GetBaseInfo("900901", 2, info), 1);
   info->fin.tradableAShares = 7.0f;
   info->fin.bShares = 40.0f;
-  EXPECT_FLOAT_EQ(GetCapital(a), 25000.0f);
-  EXPECT_FLOAT_EQ(GetCapital(b), 4000.0f);
-  EXPECT_EQ(GetCapital(bare), 0.0f);
-  EXPECT_EQ(GetCapital(static_cast<const StockRecord*>(nullptr)), 0.0f);
-  g_pMainDoc = nullptr;
-  EXPECT_EQ(GetCapital(a), 0.0f);
+  EXPECT_FLOAT_EQ(GetCapital(&doc, a), 25000.0f);
+  EXPECT_FLOAT_EQ(GetCapital(&doc, b), 4000.0f);
+  EXPECT_EQ(GetCapital(&doc, bare), 0.0f);
+  EXPECT_EQ(GetCapital(&doc, static_cast<const StockRecord*>(nullptr)), 0.0f);
+  EXPECT_EQ(GetCapital(nullptr, a), 0.0f);  // no document
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class FormulaCostTest : public ::testing::Test {
     zv::SetupTimeZone();
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     // Tradable capital 10 x 100 = 1000 for the stock and the index; none for 600001.
     for (auto [code, kind] : {std::pair<const char*, int>{"600000", 1}, {"1A0001", 0}}) {
       StockRecord* s = nullptr;
@@ -47,13 +47,12 @@ class FormulaCostTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetPriceBucketRange();
-    g_pMainDoc = nullptr;
   }
 
   using Result = zvtest::LineRun;
   Result Run(const std::string& text, const std::vector<KlineRecord>& bars, const char* code = "600000",
              int kind = 1) {
-    return zvtest::RunFirstLine(text, bars, code, kind);
+    return zvtest::RunFirstLine(&doc, text, bars, code, kind);
   }
 
   zvtest::TempRoot root;

@@ -40,15 +40,14 @@ class FormulaExtTest : public ::testing::Test {
     zv::SetupTimeZone();
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     StockRecord* s = nullptr;
     ASSERT_EQ(doc.m_stockData.FindOrAddStock("600000", s, 1), 1);
   }
-  void TearDown() override { g_pMainDoc = nullptr; }
 
   using Result = zvtest::LineRun;
   Result Run(const std::string& text, const std::vector<KlineRecord>& bars, const char* code = "600000") {
-    return zvtest::RunFirstLine(text, bars, code, 1);
+    return zvtest::RunFirstLine(&doc, text, bars, code, 1);
   }
 
   zvtest::TempRoot root;
@@ -149,7 +148,7 @@ TEST_F(FormulaExtTest, NoResultIsAnEmptyLineAndTheRunGoesOn) {
     EXPECT_GT(r.first, r.last) << text;  // nothing for the chart to draw
     CFormularContent f;
     f.m_source = text;
-    CFormularEngine e(0, 6, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+    CFormularEngine e(0, 6, bars.data(), &f, "600000", 1, nullptr, 5, 0, &doc);
     ASSERT_EQ(e.Calculate(), FORMULAR_OK) << text;
     CFormularLine y;
     std::vector<float> yv(7);

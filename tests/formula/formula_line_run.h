@@ -24,12 +24,12 @@ struct LineRun {
   CPriceVector vector;
 };
 
-inline LineRun RunFirstLine(const std::string& text, const std::vector<KlineRecord>& bars, const char* code,
+inline LineRun RunFirstLine(IMarketDoc* doc, const std::string& text, const std::vector<KlineRecord>& bars, const char* code,
                             int kind, int period = 5) {
   CFormularContent f;
   f.m_source = text;
   const int n = int(bars.size());
-  CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0);
+  CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0, doc);
   LineRun r;
   r.rc = e.Calculate();
   r.error = e.m_errorText;

@@ -35,7 +35,7 @@ class FormulaMarketTest : public ::testing::Test {
     zv::SetClock(&clock);
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     doc.m_tradeTime.curMinute[0] = 120;  // Shanghai
     doc.m_tradeTime.curMinute[1] = 30;   // Shenzhen
 
@@ -73,7 +73,6 @@ class FormulaMarketTest : public ::testing::Test {
     z->avgVolume5 = 6.0f;
   }
   void TearDown() override {
-    g_pMainDoc = nullptr;
     zv::SetClock(nullptr);
   }
 
@@ -87,7 +86,7 @@ class FormulaMarketTest : public ::testing::Test {
     auto bars = Bars(n);
     CFormularContent f;
     f.m_source = text;
-    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, 5, 0);
+    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, 5, 0, &doc);
     Result r;
     r.rc = e.Calculate();
     r.v.assign(size_t(n), NAN);
@@ -196,7 +195,7 @@ TEST_F(FormulaMarketTest, FinanceWithoutBaseInformationGivesAnEmptyResultAndTheR
   auto bars = Bars(4);
   CFormularContent f;
   f.m_source = "x:finance(1);y:dynainfo(8)";
-  CFormularEngine e(0, 3, bars.data(), &f, "000001", 4, nullptr, 5, 0);
+  CFormularEngine e(0, 3, bars.data(), &f, "000001", 4, nullptr, 5, 0, &doc);
   ASSERT_EQ(e.Calculate(), FORMULAR_OK);
   float v = 0;
   int i = 1;

@@ -50,7 +50,7 @@ class FormulaRefTest : public ::testing::Test {
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
     ASSERT_TRUE(OpenKlineFiles());
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     for (auto [code, kind] : {std::pair<const char*, int>{"600000", 1}, {"000002", 4}}) {
       StockRecord* s = nullptr;
       ASSERT_EQ(doc.m_stockData.FindOrAddStock(code, s, kind), 1);
@@ -64,7 +64,6 @@ class FormulaRefTest : public ::testing::Test {
     SetFormularReferenceHook(nullptr);
     ClearFormularLists(&doc);
     CloseKlineFiles();
-    g_pMainDoc = nullptr;
   }
   void Add(const std::string& name, const std::string& source, int kind = 0) {
     auto* f = new CFormularContent;
@@ -85,7 +84,7 @@ class FormulaRefTest : public ::testing::Test {
     CFormularContent f;
     f.m_source = text;
     const int n = int(bars.size());
-    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0);
+    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0, &doc);
     Result r;
     r.rc = e.Calculate();
     r.error = e.m_errorText;
@@ -333,7 +332,7 @@ TEST_F(FormulaRefTest, TickChartPricesAndQueues) {
   }
   CFormularContent f;
   f.m_source = "p:c;q:bidprice(2);r:askvol(1);s:bidprice(9);";
-  CFormularEngine e(0, 0, nullptr, &f, "600000", 1, &ticks, 25, 0);
+  CFormularEngine e(0, 0, nullptr, &f, "600000", 1, &ticks, 25, 0, &doc);
   ASSERT_EQ(e.Calculate(), FORMULAR_OK) << zv::GbkToUtf8(e.m_errorText);
   std::map<std::string, std::vector<float>> v;
   for (int i = 0; i < e.GetLineCount(); ++i) {
@@ -356,7 +355,7 @@ TEST_F(FormulaRefTest, TickChartPricesAndQueues) {
   CFormularContent g;
   g.m_source = "q:bidprice(1);";
   const auto two = Days(2);
-  CFormularEngine e2(0, 1, two.data(), &g, "600000", 1, &few, 25, 0);
+  CFormularEngine e2(0, 1, two.data(), &g, "600000", 1, &few, 25, 0, &doc);
   EXPECT_EQ(e2.Calculate(), FORMULAR_OK);
   EXPECT_EQ(e2.m_errorText, fmsg::kRunError);
 }

@@ -342,7 +342,7 @@ TEST(FormulaRun, LowerCasingKeepsDoubleByteNames) {
   CFormularContent f;
   f.m_source = "\x81\x41:CLOSE*2";  // trail byte "A"
   auto bars = Bars({1, 2});
-  CFormularEngine e(0, 1, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+  CFormularEngine e(0, 1, bars.data(), &f, "600000", 1, nullptr, 5, 0, nullptr);
   ASSERT_EQ(e.Calculate(), FORMULAR_OK) << zv::GbkToUtf8(e.m_errorText);
   EXPECT_EQ(e.GetLineName(0), "\x81\x41");
   CFormularLine out;
@@ -361,10 +361,10 @@ TEST(FormulaRun, PriceGridStartBar) {
   SetPriceBucketDate(zv::MakeLocalTime(2024, 3, 3, 14, 0));  // by day: bar 2
   CFormularContent f;
   f.m_source = "x:c";
-  CFormularEngine day(0, 3, bars.data(), &f, "600000", 1, nullptr, 5, 0);
+  CFormularEngine day(0, 3, bars.data(), &f, "600000", 1, nullptr, 5, 0, nullptr);
   ASSERT_EQ(day.Calculate(), FORMULAR_OK);
   EXPECT_EQ(day.m_priceGridStartBar, 2);
-  CFormularEngine minutes(0, 3, bars.data(), &f, "600000", 1, nullptr, 1, 0);  // by time
+  CFormularEngine minutes(0, 3, bars.data(), &f, "600000", 1, nullptr, 1, 0, nullptr);  // by time
   ASSERT_EQ(minutes.Calculate(), FORMULAR_OK);
   EXPECT_EQ(minutes.m_priceGridStartBar, 3);
   ResetPriceBucketRange();
@@ -379,14 +379,14 @@ TEST(FormulaRun, TickChartHasOneBarPerTick) {
   }
   CFormularContent f;
   f.m_source = "X:5+CAPITAL";
-  CFormularEngine e(0, 999, nullptr, &f, "600000", 1, &ticks, 25, 0);
+  CFormularEngine e(0, 999, nullptr, &f, "600000", 1, &ticks, 25, 0, nullptr);
   ASSERT_EQ(e.Calculate(), FORMULAR_OK);
   EXPECT_EQ(e.m_barCount, 3);
   float v = 0;
   int i = 0;
   ASSERT_EQ(e.GetLineLastValue(i, v), 0);
   EXPECT_EQ(v, 5.0f);  // no stock record: capital is 0
-  CFormularEngine none(0, 999, nullptr, &f, "600000", 1, nullptr, 25, 0);
+  CFormularEngine none(0, 999, nullptr, &f, "600000", 1, nullptr, 25, 0, nullptr);
   EXPECT_EQ(none.m_barCount, 0);
 }
 

@@ -51,6 +51,7 @@ class AlarmScan : public zvtest::PickingTest {
  protected:
   void SetUp() override {
     PickingTest::SetUp();
+    scan = std::make_unique<CAlarmScan>(store, host, doc.get());
     doc->m_bTradingDay = 1;
     doc->m_sysCfg.params.alertInterval = 60;
   }
@@ -65,7 +66,7 @@ class AlarmScan : public zvtest::PickingTest {
     return *store.m_conditions.back();
   }
   static ConditionItem Alert(int kind, float low, float high) {
-    ConditionItem it = MakeConditionItem(kind, "");
+    ConditionItem it = MakeConditionItem(nullptr, kind, "");  // the built-in alerts need no document
     it.params[0] = low;
     it.params[1] = high;
     it.barsNeeded = 11;
@@ -85,7 +86,7 @@ class AlarmScan : public zvtest::PickingTest {
 
   CAlarmStore store;
   TestHost host;
-  CAlarmScan scan{store, host};
+  std::unique_ptr<CAlarmScan> scan;
 };
 
 TEST(AlarmTimer, PeriodIsTheIntervalSharedByTheConditions) {
@@ -97,7 +98,7 @@ TEST(AlarmTimer, PeriodIsTheIntervalSharedByTheConditions) {
 }
 
 TEST_F(AlarmScan, StartsOnlyWithConditionsAndSubscribesSingleStocks) {
-  EXPECT_EQ(scan.StartAlarmTimer(0), 0);  // no condition
+  EXPECT_EQ(scan->StartAlarmTimer(0), 0);  // no condition
   EXPECT_EQ(host.period, 0);
   CAlarmCondition& c = AddCondition("P", {Alert(COND_PRICE_ALARM, 10, 20)});
   c.range = {One("600000", 1), One("000001", 4), One("8K0001", 12)};
@@ -109,20 +110,20 @@ TEST_F(AlarmScan, StartsOnlyWithConditionsAndSubscribesSingleStocks) {
   AddCondition("S", {});
   doc->m_sysCfg.params.startAlertsAtBoot = 0;
   host.period = -1;
-  EXPECT_EQ(scan.StartAlarmTimer(1), 0);
+  EXPECT_EQ(scan->StartAlarmTimer(1), 0);
   EXPECT_EQ(host.period, -1);  // not even touched
   doc->m_sysCfg.params.startAlertsAtBoot = 1;
-  EXPECT_EQ(scan.StartAlarmTimer(1), 1);
+  EXPECT_EQ(scan->StartAlarmTimer(1), 1);
   EXPECT_EQ(host.period, 15000);
   EXPECT_EQ(host.subscriptions,
             (std::vector<std::string>{std::string("SH600000\0\0/0", 12), std::string("SZ000001\0\0/0", 12)}));
   host.subscriptions.clear();
-  EXPECT_FALSE(scan.ToggleAlarm());
+  EXPECT_FALSE(scan->ToggleAlarm());
   EXPECT_EQ(host.period, 0);
   EXPECT_EQ(host.subscriptions.size(), 2u);
   EXPECT_EQ(host.subscriptions[0].substr(10), "/1");
-  EXPECT_FALSE(scan.ScanAlarms());
-  EXPECT_TRUE(scan.ToggleAlarm());
+  EXPECT_FALSE(scan->ScanAlarms());
+  EXPECT_TRUE(scan->ToggleAlarm());
   EXPECT_EQ(host.period, 15000);
   EXPECT_EQ(host.states, (std::vector<bool>{false, true}));
 }
@@ -134,8 +135,8 @@ TEST_F(AlarmScan, PriceAlertHitsAtItsBoundsOnce) {
   AddStock("600003", 1, 0.0f, 10);  // not traded yet
   CAlarmCondition& c = AddCondition("P1", {Alert(COND_PRICE_ALARM, 10, 20)});
   for (const char* code : {"600000", "600001", "600002", "600003", "600004"}) Monitor(c, code, 1);
-  ASSERT_EQ(scan.StartAlarmTimer(0), 1);
-  EXPECT_TRUE(scan.ScanAlarms());
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+  EXPECT_TRUE(scan->ScanAlarms());
   EXPECT_EQ(HitCodes(), (std::set<std::string>{"600000", "600001"}));
   EXPECT_EQ(store.m_hits[0].conditionIndex, 0);
   EXPECT_EQ(store.m_hits[0].price, 9.99f);
@@ -147,16 +148,16 @@ TEST_F(AlarmScan, PriceAlertHitsAtItsBoundsOnce) {
   EXPECT_EQ(host.beeps, 2);  // one rate-limited beep, one for the new popup
   EXPECT_EQ(host.lines, (std::vector<std::string>{"600000: P1 9.99", "600001: P1 20.00"}));
   // A stock that hit is not watched again without "keep monitoring".
-  EXPECT_FALSE(scan.ScanAlarms());
+  EXPECT_FALSE(scan->ScanAlarms());
   EXPECT_EQ(store.m_hits.size(), 2u);
   c.keepMonitoring = 1;
   host.tick += 2001;
-  EXPECT_TRUE(scan.ScanAlarms());
+  EXPECT_TRUE(scan->ScanAlarms());
   EXPECT_EQ(store.m_hits.size(), 4u);
   EXPECT_EQ(host.beeps, 3);  // at most one beep per two seconds
-  // No trading day, no scan.
+  // No trading day, no scan->
   doc->m_bTradingDay = 0;
-  EXPECT_FALSE(scan.ScanAlarms());
+  EXPECT_FALSE(scan->ScanAlarms());
   EXPECT_EQ(store.m_hits.size(), 4u);
 }
 
@@ -166,13 +167,13 @@ TEST_F(AlarmScan, BeepFollowsSoundAndPopupItsOwnSwitch) {
   Monitor(c, "600000", 1);
   c.keepMonitoring = 1;
   c.sound = 0;
-  ASSERT_EQ(scan.StartAlarmTimer(0), 1);
-  scan.ScanAlarms();
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+  scan->ScanAlarms();
   EXPECT_EQ(host.beeps, 0);
   EXPECT_EQ(host.lines.size(), 1u);
   c.sound = 1;
   c.popup = 0;
-  scan.ScanAlarms();
+  scan->ScanAlarms();
   EXPECT_EQ(host.beeps, 1);
   EXPECT_EQ(host.lines.size(), 1u);
   EXPECT_EQ(store.m_hits.size(), 2u);
@@ -185,8 +186,8 @@ TEST_F(AlarmScan, RiseAlertComparesTheChangeInPercent) {
   AddStock("000004", 4, 12.0f, 0);    // no previous close
   CAlarmCondition& c = AddCondition("R", {Alert(COND_RISE_ALARM, -5, 5)});
   for (const char* code : {"000001", "000002", "000003", "000004"}) Monitor(c, code, 4);
-  ASSERT_EQ(scan.StartAlarmTimer(0), 1);
-  EXPECT_TRUE(scan.ScanAlarms());
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+  EXPECT_TRUE(scan->ScanAlarms());
   EXPECT_EQ(HitCodes(), (std::set<std::string>{"000001", "000003"}));
 }
 
@@ -201,23 +202,23 @@ TEST_F(AlarmScan, TwoThousandStocksSpreadOverSlicesAndResume) {
   }
   Monitor(second, "600000", 1);
   first.sound = first.popup = 0;  // no beep: the clock moves with the evaluations only
-  ASSERT_EQ(scan.StartAlarmTimer(0), 1);
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
   host.step = 1;  // every stock's evaluation takes one millisecond
   int ticks = 0;
-  while (scan.m_cursor == 0) {
-    ASSERT_TRUE(scan.ScanAlarms());
+  while (scan->m_cursor == 0) {
+    ASSERT_TRUE(scan->ScanAlarms());
     ++ticks;
     ASSERT_LE(ticks, 40);
-    if (scan.m_cursor == 0) {
-      EXPECT_EQ(scan.m_resume, ticks * 100);  // resumes at the first stock not done
+    if (scan->m_cursor == 0) {
+      EXPECT_EQ(scan->m_resume, ticks * 100);  // resumes at the first stock not done
       EXPECT_EQ(store.m_hits.size(), static_cast<size_t>(ticks * 100));
     }
   }
   EXPECT_EQ(ticks, 20);
-  EXPECT_EQ(scan.m_resume, 0);
+  EXPECT_EQ(scan->m_resume, 0);
   EXPECT_EQ(store.m_hits.size(), 2000u);
   EXPECT_EQ(HitCodes().size(), 2000u);  // each stock once
-  EXPECT_TRUE(scan.ScanAlarms());       // now the second condition
+  EXPECT_TRUE(scan->ScanAlarms());       // now the second condition
   EXPECT_EQ(store.m_hits.back().conditionIndex, 1);
 }
 
@@ -225,7 +226,7 @@ TEST_F(AlarmScan, MissingBarsFailUnderAndAndArePassedOverUnderOr) {
   AddFormula(FORMULAR_CONDITION, "POS", "c>0;");
   AddStock("600000", 1, 5, 10);
   WriteCloses("600000", 1, std::vector<float>(10, 5.0f));
-  ConditionItem needsMore = MakeConditionItem(COND_SCREEN, "POS");
+  ConditionItem needsMore = MakeConditionItem(doc.get(), COND_SCREEN, "POS");
   needsMore.barsNeeded = 100;
   ConditionItem cannot = needsMore;
   cannot.barsNeeded = -2;
@@ -249,9 +250,9 @@ TEST_F(AlarmScan, MissingBarsFailUnderAndAndArePassedOverUnderOr) {
     store.m_hits.clear();
     CAlarmCondition& cond = AddCondition("X", c.items, c.combine);
     Monitor(cond, "600000", 1);
-    scan.m_cursor = 0;
-    ASSERT_EQ(scan.StartAlarmTimer(0), 1);
-    EXPECT_EQ(scan.ScanAlarms(), c.hit) << n;
+    scan->m_cursor = 0;
+    ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+    EXPECT_EQ(scan->ScanAlarms(), c.hit) << n;
     EXPECT_EQ(store.m_hits.size(), c.hit ? 1u : 0u) << n;
     ++n;
   }
@@ -266,40 +267,40 @@ TEST_F(AlarmScan, TrendLineFiresOnceWhenThePriceReachesIt) {
   line.value1 = 10;
   line.offset2 = 4;
   line.value2 = 14;  // one a bar: 17 on day 9
-  scan.AddTrendLineAlarm(line, "600000", 1, 1);
+  scan->AddTrendLineAlarm(line, "600000", 1, 1);
   ASSERT_EQ(store.m_trendLines.size(), 1u);
   CTrendLineAlarm& alarm = *store.m_trendLines[0];
   ASSERT_EQ(alarm.items.size(), 1u);
   EXPECT_EQ(alarm.items[0].elapsedBars, 7);
   EXPECT_EQ(alarm.rebaseDate, 20300102);
 
-  scan.ScanTrendLineAlarms(0);
+  scan->ScanTrendLineAlarms(0);
   EXPECT_TRUE(store.m_hits.empty());
   rec->price = 17.0f;
-  scan.ScanTrendLineAlarms(0);
+  scan->ScanTrendLineAlarms(0);
   ASSERT_EQ(store.m_hits.size(), 1u);
   EXPECT_EQ(store.m_hits[0].conditionIndex, -1);
   EXPECT_EQ(alarm.items[0].done, 1);
   EXPECT_EQ(host.lines, std::vector<std::string>{"600000: 17.00"});
   EXPECT_EQ(host.beeps, 2);
-  scan.ScanTrendLineAlarms(0);
+  scan->ScanTrendLineAlarms(0);
   EXPECT_EQ(store.m_hits.size(), 1u);  // each item fires once
 
   // Registering the same line again re-arms it; the side decides the direction.
-  scan.AddTrendLineAlarm(line, "600000", 1, 0);
+  scan->AddTrendLineAlarm(line, "600000", 1, 0);
   ASSERT_EQ(alarm.items.size(), 1u);
   EXPECT_EQ(alarm.items[0].done, 0);
   rec->price = 17.5f;
-  scan.ScanTrendLineAlarms(0);
+  scan->ScanTrendLineAlarms(0);
   EXPECT_EQ(store.m_hits.size(), 1u);
   rec->price = 16.5f;
-  scan.ScanTrendLineAlarms(0);
+  scan->ScanTrendLineAlarms(0);
   EXPECT_EQ(store.m_hits.size(), 2u);
 
   AlarmLineRecord near = line;
   near.value1 += 0.05f;
   near.value2 -= 0.05f;
-  scan.RemoveTrendLineAlarm(near, "600000");
+  scan->RemoveTrendLineAlarm(near, "600000");
   EXPECT_TRUE(alarm.items.empty());
   EXPECT_EQ(store.m_trendLines.size(), 1u);  // the stock's entry stays
 }

@@ -70,7 +70,7 @@ class AlarmFile : public zvtest::PickingTest {
     c->sound = 1;
     c->keepMonitoring = 1;
     c->spare = 9;
-    ConditionItem item = MakeConditionItem(COND_PRICE_ALARM, "x");
+    ConditionItem item = MakeConditionItem(doc.get(), COND_PRICE_ALARM, "x");
     item.params[0] = 10;
     item.params[1] = 20;
     c->conditions = {item, item};
@@ -271,16 +271,11 @@ class Ranges : public zvtest::PickingTest, public IStockRangeSource {
  protected:
   void SetUp() override {
     PickingTest::SetUp();
-    SetStockRangeSource(this);
     AddStock("600000", 1);
     AddStock("600001", 1);
     AddStock("000001", 4);
     AddStock("002001", 4);
     AddStock("000002", 3);
-  }
-  void TearDown() override {
-    SetStockRangeSource(nullptr);
-    PickingTest::TearDown();
   }
   void GetChooseMarkedStocks(std::vector<StockListItem>& out) override {
     out.push_back(MakeStockListItem("600001", 1));
@@ -319,11 +314,11 @@ TEST_F(Ranges, EveryStockOnceWhateverNamesIt) {
   };
   for (const auto& c : cases) {
     std::vector<StockListItem> out = {MakeStockListItem("stale", 1)};
-    ExpandStockRange(c.range, out);
+    ExpandStockRange(doc.get(), c.range, out, this);
     EXPECT_EQ(Keys(out), c.want) << c.range[0].name;
   }
   std::vector<StockListItem> none;
-  GetConditionBlockStocks(none, "nothing", -1);
+  GetConditionBlockStocks(doc.get(), *this, none, "nothing", -1);
   EXPECT_TRUE(none.empty());
 }
 
@@ -355,11 +350,11 @@ TEST_F(SectorRanges, WatchListAndSectorsComeFromTheSectorStore) {
   ASSERT_LT(banks, static_cast<int>(names.size()));
 
   std::vector<StockListItem> out;
-  ExpandStockRange({Range("Tech", 1000 + tech), Range("600000", ~1)}, out);
+  ExpandStockRange(doc.get(), {Range("Tech", 1000 + tech), Range("600000", ~1)}, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_STREQ(out[0].code, "600000");
   EXPECT_STREQ(out[1].code, "000001");
-  ExpandStockRange({Range("Banks", 1000 + banks), Range("watch", 20)}, out);
+  ExpandStockRange(doc.get(), {Range("Banks", 1000 + banks), Range("watch", 20)}, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_STREQ(out[0].code, "600001");
   store.Close();
@@ -389,13 +384,13 @@ TEST_F(ConditionBlockRanges, DocumentBlocksFeedTheStockRange) {
   doc->m_conditionBlocks.push_back(block("first", {{"000001", 4}}));
   doc->m_conditionBlocks.push_back(block("second", {{"600000", 1}, {"999999", 1}}));
   std::vector<StockListItem> out;
-  ExpandStockRange({Range("second", 2001)}, out);
+  ExpandStockRange(doc.get(), {Range("second", 2001)}, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_STREQ(out[0].code, "600000");
-  ExpandStockRange({Range("FIRST", 2999)}, out);  // by name, any letter case
+  ExpandStockRange(doc.get(), {Range("FIRST", 2999)}, out);  // by name, any letter case
   ASSERT_EQ(out.size(), 1u);
   EXPECT_STREQ(out[0].code, "000001");
-  ExpandStockRange({Range("gone", 2005)}, out);
+  ExpandStockRange(doc.get(), {Range("gone", 2005)}, out);
   EXPECT_TRUE(out.empty());
 }
 

@@ -21,7 +21,7 @@ class Backtest : public zvtest::PickingTest {
  protected:
   void SetUp() override {
     PickingTest::SetUp();
-    set = std::make_unique<CConditionSet>();
+    set = std::make_unique<CConditionSet>(doc.get());
     set->m_priceMode = 4;  // the typical price is the close
     set->m_buySellAdditional.buyPrice = 4;
   }
@@ -176,7 +176,7 @@ TEST_F(Backtest, TypicalAndEntryPrices) {
 TEST_F(Backtest, TestStockTurnsConditionsIntoSignals) {
   AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
   AddFormula(FORMULAR_CONDITION, "DOWN", "c<ref(c,1);");
-  ConditionItem buy = MakeConditionItem(COND_SCREEN, "UP"), sell = MakeConditionItem(COND_SCREEN, "DOWN");
+  ConditionItem buy = MakeConditionItem(doc.get(), COND_SCREEN, "UP"), sell = MakeConditionItem(doc.get(), COND_SCREEN, "DOWN");
   sell.side = 1;
   set->m_conditions = {buy, sell};
   Bars({10, 11, 10, 12, 13, 11});
@@ -190,7 +190,7 @@ TEST_F(Backtest, TestStockTurnsConditionsIntoSignals) {
   set->m_conditions = {sell};
   EXPECT_EQ(set->TestStock("600000", 1, 6, &p, 2, 0.1f, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(set->m_testResults.back()->mode, TEST_SELL_ONLY);
-  set->m_conditions = {MakeConditionItem(COND_SCREEN, "GONE")};
+  set->m_conditions = {MakeConditionItem(doc.get(), COND_SCREEN, "GONE")};
   EXPECT_EQ(set->TestStock("600000", 1, 6, &p, 2, 0.1f, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(set->m_testResults.size(), 2u);  // nothing computable: no result
   EXPECT_EQ(set->TestStock("600000", 1, 0, &p, 2, 0.1f, nullptr, nullptr, nullptr), 0);

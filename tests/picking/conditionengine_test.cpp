@@ -29,7 +29,7 @@ class ConditionText : public PickingTest {
     AddFormula(FORMULAR_INDICATOR, "VOLX", "v1:vol;v2:ma(vol,5);");
   }
   ConditionItem Item(const char* name, int relation, float v1, float v2 = 0, int v1Line = -1, int v2Line = -1) {
-    ConditionItem it = MakeConditionItem(COND_INDICATOR, name, 0);
+    ConditionItem it = MakeConditionItem(doc.get(), COND_INDICATOR, name, 0);
     it.relation = relation;
     it.value1 = v1;
     it.value2 = v2;
@@ -221,48 +221,48 @@ TEST_F(CalcCondition, ValueAtTheLastBarOrTheWholeLine) {
   const float closes[] = {10, 12, 11, 13};
   for (int i = 0; i < 4; ++i) bars[i] = zvtest::CloseBar(zvtest::PickDay(i), closes[i]);
 
-  ConditionItem up = MakeConditionItem(COND_SCREEN, "UP");
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, up, &bars, nullptr, true, nullptr), 1.0f);
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 3, up, &bars, nullptr, true, nullptr), 0.0f);
+  ConditionItem up = MakeConditionItem(doc.get(), COND_SCREEN, "UP");
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, up, &bars, nullptr, true, nullptr), 1.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 3, up, &bars, nullptr, true, nullptr), 0.0f);
 
-  ConditionItem two = MakeConditionItem(COND_INDICATOR, "TWO", 1);
+  ConditionItem two = MakeConditionItem(doc.get(), COND_INDICATOR, "TWO", 1);
   two.params[0] = 100;
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, two, &bars, nullptr, false, nullptr), 113.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, two, &bars, nullptr, false, nullptr), 113.0f);
   two.line = 0;
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, two, &bars, nullptr, false, nullptr), 26.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, two, &bars, nullptr, false, nullptr), 26.0f);
 
   // An indicator line as its condition text: the line is read through a formula reference.
   ConditionItem cond = two;
   cond.line = 1;
   cond.relation = REL_ABOVE;
   cond.value1 = 112.5f;
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 1.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, cond, &bars, nullptr, true, nullptr), 1.0f);
   cond.value1 = 113.5f;
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
   cond.relation = REL_CROSS_UP;
   cond.value1Line = 0;  // "TWO.B" crossing "TWO.A"
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, cond, &bars, nullptr, true, nullptr), 0.0f);
 
   std::vector<float> values(4, -7.0f);
   CFormularLine line;
   line.m_values = values.data();
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, up, &bars, nullptr, true, &line), 0.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, up, &bars, nullptr, true, &line), 0.0f);
   EXPECT_EQ(line.m_first, 1);
   EXPECT_EQ(line.m_last, 3);
   EXPECT_EQ(values[1], 1.0f);
   EXPECT_EQ(values[2], 0.0f);
   EXPECT_EQ(values[3], 1.0f);
 
-  ConditionItem missing = MakeConditionItem(COND_SCREEN, "GONE");
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, missing, &bars, nullptr, true, nullptr), 0.0f);
+  ConditionItem missing = MakeConditionItem(doc.get(), COND_SCREEN, "GONE");
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, missing, &bars, nullptr, true, nullptr), 0.0f);
   // A missing or failing formula is never a readable series.
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, missing, &bars, nullptr, true, &line), -1.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, missing, &bars, nullptr, true, &line), -1.0f);
   AddFormula(FORMULAR_CONDITION, "BROKEN", "c>(;");
-  ConditionItem broken = MakeConditionItem(COND_SCREEN, "BROKEN");
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, broken, &bars, nullptr, true, &line), -1.0f);
+  ConditionItem broken = MakeConditionItem(doc.get(), COND_SCREEN, "BROKEN");
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, broken, &bars, nullptr, true, &line), -1.0f);
   ConditionItem beyond = two;
   beyond.line = 5;
-  EXPECT_EQ(CConditionEngine::CalcCondition("600000", 1, 4, beyond, &bars, nullptr, false, &line), -1.0f);
+  EXPECT_EQ(CConditionEngine::CalcCondition(doc.get(), "600000", 1, 4, beyond, &bars, nullptr, false, &line), -1.0f);
   FreeKlines(bars);
 }
 

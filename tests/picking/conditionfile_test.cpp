@@ -27,10 +27,10 @@ class ConditionFile : public zvtest::PickingTest {
     PickingTest::SetUp();
     AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,n);", {{"n", 1}});
     AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
-    ConditionItem a = MakeConditionItem(COND_SCREEN, "UP");
+    ConditionItem a = MakeConditionItem(doc.get(), COND_SCREEN, "UP");
     a.params[0] = 3;
     a.barsNeeded = 14;
-    ConditionItem b = MakeConditionItem(COND_INDICATOR, "MA2");
+    ConditionItem b = MakeConditionItem(doc.get(), COND_INDICATOR, "MA2");
     b.relation = REL_CROSS_UP;
     b.value1 = 12.5f;
     b.side = 1;
@@ -39,21 +39,22 @@ class ConditionFile : public zvtest::PickingTest {
     c.line = 6;
     c.periodIndex = CONDITION_DAY_INDEX;
     c.value1Line = c.value2Line = -1;
-    set.m_conditions = {a, b, c};
-    set.m_andOr = 1;
+    set = std::make_unique<CConditionSet>(doc.get());
+    set->m_conditions = {a, b, c};
+    set->m_andOr = 1;
   }
-  CConditionSet set;
+  std::unique_ptr<CConditionSet> set;
 };
 
 TEST_F(ConditionFile, NamedSetRoundTripsByteForByte) {
   const std::string path = root.file("three.TJZ");
-  ASSERT_TRUE(set.SaveConditions(path, set.m_andOr, 1, 20, 10));
+  ASSERT_TRUE(set->SaveConditions(path, set->m_andOr, 1, 20, 10));
   const std::string bytes = FileBytes(path);
   ASSERT_EQ(bytes.size(), 1u + 3 * 124);
   EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(std::memcmp(bytes.data() + 1, set.m_conditions.data(), 372), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + 1, set->m_conditions.data(), 372), 0);
 
-  CConditionSet other;
+  CConditionSet other(doc.get());
   ASSERT_EQ(other.LoadConditions(path, 1), 1);
   EXPECT_EQ(other.m_andOr, 1);
   ASSERT_EQ(other.m_conditions.size(), 3u);
@@ -63,11 +64,11 @@ TEST_F(ConditionFile, NamedSetRoundTripsByteForByte) {
 
 TEST_F(ConditionFile, IndicationFileCarriesTheTargetsBehindTheConditions) {
   const std::string path = zv::StorePath("cfg\\SaveTjxg.dat");
-  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 15, 7.5f));
+  ASSERT_TRUE(set->SaveConditions(path, 0, 0, 15, 7.5f));
   const std::string bytes = FileBytes(path);
   ASSERT_EQ(bytes.size(), 381u);
   EXPECT_EQ(bytes.substr(373), zvtest::Hex("0f000000 0000f040"));
-  CConditionSet other;
+  CConditionSet other(doc.get());
   int32_t period = 0;
   float profit = 0;
   ASSERT_EQ(other.LoadConditions(path, 0, &period, &profit), 1);
@@ -77,18 +78,18 @@ TEST_F(ConditionFile, IndicationFileCarriesTheTargetsBehindTheConditions) {
   EXPECT_EQ(profit, 7.5f);
   // Replaced silently.
   PromptRecorder prompt;
-  set.m_conditions.resize(1);
-  ASSERT_TRUE(set.SaveConditions(path, 0, 0, 15, 7.5f));
+  set->m_conditions.resize(1);
+  ASSERT_TRUE(set->SaveConditions(path, 0, 0, 15, 7.5f));
   EXPECT_EQ(FileBytes(path).size(), 1u + 124 + 8);
   EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(ConditionFile, EmptySetAndShortTrailingRecord) {
-  set.m_conditions.clear();
+  set->m_conditions.clear();
   const std::string path = root.file("empty.TJZ");
-  ASSERT_TRUE(set.SaveConditions(path, 1, 1, 0, 0));
+  ASSERT_TRUE(set->SaveConditions(path, 1, 1, 0, 0));
   EXPECT_EQ(FileBytes(path), std::string(1, '\x01'));
-  CConditionSet other;
+  CConditionSet other(doc.get());
   other.m_conditions.resize(2);
   ASSERT_EQ(other.LoadConditions(path, 0), 1);
   EXPECT_TRUE(other.m_conditions.empty());
@@ -103,27 +104,27 @@ TEST_F(ConditionFile, EmptySetAndShortTrailingRecord) {
 
 TEST_F(ConditionFile, MissingFileIsReportedOnlyWithTheUi) {
   PromptRecorder prompt;
-  EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 0), 0);
+  EXPECT_EQ(set->LoadConditions(root.file("none.TJZ"), 0), 0);
   EXPECT_TRUE(prompt.asked.empty());
-  EXPECT_EQ(set.m_conditions.size(), 3u);
-  EXPECT_EQ(set.LoadConditions(root.file("none.TJZ"), 1), 0);
+  EXPECT_EQ(set->m_conditions.size(), 3u);
+  EXPECT_EQ(set->LoadConditions(root.file("none.TJZ"), 1), 0);
   EXPECT_TRUE(prompt.asked.empty()) << "the set tells its dialog, which tells the user";
-  zv::ShowNotices(set.TakeNotices());
+  zv::ShowNotices(set->TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("none.TJZ"));
 }
 
 TEST_F(ConditionFile, LoadingWithTheUiDropsConditionsWithoutFormula) {
   const std::string path = root.file("s.TJZ");
-  ASSERT_TRUE(set.SaveConditions(path, 0, 1, 0, 0));
+  ASSERT_TRUE(set->SaveConditions(path, 0, 1, 0, 0));
   ClearFormularLists(doc.get());
   AddFormula(FORMULAR_INDICATOR, "MA2", "a:ma(c,5);");
   PromptRecorder prompt;
-  ASSERT_EQ(set.LoadConditions(path, 1), 1);
-  zv::ShowNotices(set.TakeNotices());
-  ASSERT_EQ(set.m_conditions.size(), 2u);
-  EXPECT_EQ(set.m_conditions[0].kind, COND_INDICATOR);
-  EXPECT_EQ(set.m_conditions[1].kind, COND_FUNDAMENTAL);
+  ASSERT_EQ(set->LoadConditions(path, 1), 1);
+  zv::ShowNotices(set->TakeNotices());
+  ASSERT_EQ(set->m_conditions.size(), 2u);
+  EXPECT_EQ(set->m_conditions[0].kind, COND_INDICATOR);
+  EXPECT_EQ(set->m_conditions[1].kind, COND_FUNDAMENTAL);
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "第1个指标不存在，无法加入！");
 }
@@ -137,8 +138,8 @@ TEST_F(ConditionFile, NamesOfSavedSets) {
   PromptRecorder prompt;
   for (const auto& c : cases) {
     prompt.asked.clear();
-    const bool saved = set.SaveConditionSet(root.file(c.typed));
-    zv::ShowNotices(set.TakeNotices());
+    const bool saved = set->SaveConditionSet(root.file(c.typed));
+    zv::ShowNotices(set->TakeNotices());
     EXPECT_EQ(saved, !c.written.empty()) << c.typed;
     if (c.written.empty()) {
       ASSERT_EQ(prompt.asked.size(), 1u) << c.typed;
@@ -157,10 +158,10 @@ TEST_F(ConditionFile, NamesOfSavedSets) {
 TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
   const std::string path = root.file("keep.TJZ");
   ASSERT_TRUE(zv::WriteFileAtomic(path, "old", 3));
-  set.m_confirmReplace = zv::PromptConfirm();
+  set->m_confirmReplace = zv::PromptConfirm();
   {
     PromptRecorder no;
-    EXPECT_FALSE(set.SaveConditionSet(path));
+    EXPECT_FALSE(set->SaveConditionSet(path));
     ASSERT_EQ(no.asked.size(), 1u);
     EXPECT_EQ(zv::GbkToUtf8(no.asked[0]), path + "文件已存在，是否替换？");
     EXPECT_EQ(FileBytes(path), "old");
@@ -168,13 +169,13 @@ TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
   {
     PromptRecorder yes;
     yes.answerYes = true;
-    EXPECT_TRUE(set.SaveConditionSet(path));
+    EXPECT_TRUE(set->SaveConditionSet(path));
     EXPECT_EQ(FileBytes(path).size(), 373u);
   }
   PromptRecorder prompt;
-  set.m_conditions.clear();
-  EXPECT_FALSE(set.SaveConditionSet(root.file("none")));
-  zv::ShowNotices(set.TakeNotices());
+  set->m_conditions.clear();
+  EXPECT_FALSE(set->SaveConditionSet(root.file("none")));
+  zv::ShowNotices(set->TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "没有可用的条件组合！");
   EXPECT_FALSE(zv::FileExists(root.file("none.TJZ")));
@@ -182,8 +183,8 @@ TEST_F(ConditionFile, EmptyListAndOverwriteQuestion) {
 
 TEST_F(ConditionFile, UnwritableSetIsReported) {
   PromptRecorder prompt;
-  EXPECT_FALSE(set.SaveConditionSet(root.file("no/such/folder/x.TJZ")));
-  zv::ShowNotices(set.TakeNotices());
+  EXPECT_FALSE(set->SaveConditionSet(root.file("no/such/folder/x.TJZ")));
+  zv::ShowNotices(set->TakeNotices());
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "找不到文件" + root.file("no/such/folder/x.TJZ"));
 }

@@ -27,7 +27,7 @@ TEST_F(IndicatorColumn, LastValueOfTheLineInEveryStocksSlot) {
   };
   for (const auto& st : stocks) find(st.first, st.second)->customValues[3] = -9, find(st.first, st.second)->customValues[4] = -9;
 
-  ConditionItem item = MakeConditionItem(-1, "TWO", 1);  // line b: the 2-bar average
+  ConditionItem item = MakeConditionItem(doc.get(), -1, "TWO", 1);  // line b: the 2-bar average
   std::vector<std::pair<int, int>> steps;
   const int done = CalcIndicatorColumn(*doc, item, 9004, 10, [&](int d, int t) { steps.emplace_back(d, t); });
   EXPECT_EQ(done, 4);  // kind 12 lies beyond the last kind
@@ -50,7 +50,7 @@ TEST_F(IndicatorColumn, LastValueOfTheLineInEveryStocksSlot) {
   StockRecord* s = find("600001", KIND_SH_A);
   EXPECT_FLOAT_EQ(s->customValues[4], 2.5f);
 
-  ConditionItem missing = MakeConditionItem(-1, "NONE", 0);
+  ConditionItem missing = MakeConditionItem(doc.get(), -1, "NONE", 0);
   EXPECT_EQ(CalcIndicatorColumn(*doc, missing, 9004, 10), 4);
   EXPECT_EQ(s->customValues[4], 0);
   EXPECT_EQ(CalcIndicatorColumn(*doc, item, 8999, 10), -1);
@@ -70,7 +70,7 @@ TEST_F(IndicatorColumn, RangeBoundsTheBarsRead) {
   StockRecord* r = nullptr;
   ASSERT_GT(doc->m_stockData.FindStock("600001", r, KIND_SH_A), 0);
   using zvtest::PickDay;
-  const ConditionItem item = MakeConditionItem(-1, "AVG2", 0);
+  const ConditionItem item = MakeConditionItem(doc.get(), -1, "AVG2", 0);
   const struct {
     IndicatorColumnPeriod range;
     float value;

@@ -45,7 +45,7 @@ class PickingTest : public ::testing::Test {
     clock.Set(zv::MakeLocalTime(2030, 1, 2, 10));
     zv::SetClock(&clock);
     doc = std::make_unique<CPlimoDoc>();
-    g_pMainDoc = doc.get();
+    doc->InstallIndexSymbolLookup();
     doc->CreateFolders();
     doc->m_stockData.Open("");
     ASSERT_TRUE(doc->m_stockData.IsOpen());
@@ -55,7 +55,6 @@ class PickingTest : public ::testing::Test {
     CloseKlineFiles();
     ClearFormularLists(doc.get());
     doc->m_stockData.Close();
-    g_pMainDoc = nullptr;
     doc.reset();
     zv::SetClock(nullptr);
   }

@@ -85,7 +85,7 @@ TEST_F(PickTool, ConditionSetFileWithItsAndOr) {
   }
   ASSERT_TRUE(SaveFormularLibrary(zv::StorePath("cfg\\scr.dat"), list));
   CConditionSet set;
-  set.m_conditions = {MakeConditionItem(COND_SCREEN, "XMA"), MakeConditionItem(COND_SCREEN, "LOW")};
+  set.m_conditions = {MakeConditionItem(nullptr, COND_SCREEN, "XMA"), MakeConditionItem(nullptr, COND_SCREEN, "LOW")};
   set.m_conditions[0].barsNeeded = 30;
   set.m_conditions[1].barsNeeded = 11;
   const std::string path = scratch.file("two.TJZ");
@@ -98,7 +98,7 @@ TEST_F(PickTool, ConditionSetFileWithItsAndOr) {
   ASSERT_EQ(Run("pick --tjz " + path + codes), 0);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "picked 0 of 5\n");
-  set.m_conditions[1] = MakeConditionItem(COND_SCREEN, "GONE");
+  set.m_conditions[1] = MakeConditionItem(nullptr, COND_SCREEN, "GONE");
   ASSERT_TRUE(set.SaveConditions(path, 0, 0, 0, 0));
   EXPECT_EQ(Run("pick --tjz " + path + codes), 1);
 }

@@ -27,6 +27,7 @@ class PickRun : public zvtest::PickingTest {
  protected:
   void SetUp() override {
     PickingTest::SetUp();
+    run = CStockPickRun(doc.get());
     for (int i = 0; i < kStocks; ++i) {
       const int kind = i % 2 ? KIND_SZ_A : KIND_SH_A;
       const std::string code = Code(i);
@@ -38,7 +39,7 @@ class PickRun : public zvtest::PickingTest {
     std::vector<StockRangeItem> range(2);
     range[0].code = KIND_SH_A;
     range[1].code = KIND_SZ_A;
-    ExpandStockRange(range, run.m_stocks);
+    ExpandStockRange(doc.get(), range, run.m_stocks);
   }
   static std::string Code(int i) {
     char buf[16];
@@ -46,7 +47,7 @@ class PickRun : public zvtest::PickingTest {
     return buf;
   }
   ConditionItem Condition(const char* name) {
-    ConditionItem c = MakeConditionItem(COND_SCREEN, name);
+    ConditionItem c = MakeConditionItem(doc.get(), COND_SCREEN, name);
     c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, doc.get(), 10);
     return c;
   }

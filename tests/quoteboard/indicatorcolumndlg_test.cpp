@@ -51,7 +51,7 @@ class ColumnDialog : public ::testing::Test {
 // and fills the column's slot of every stock.
 TEST_F(ColumnDialog, ExistingColumnKeepsItsChoicesAndComputeHandsThemBack) {
   const int slot = f_.Add("600001", KIND_SH_A);
-  ConditionItem item = MakeConditionItem(-1, "MACD", 1);
+  ConditionItem item = MakeConditionItem(&f_.doc, -1, "MACD", 1);
   item.periodIndex = 7;
   item.params[0] = 5;
   CIndicatorColumnDlg dlg(&f_.doc, item, 9002, true);
@@ -94,7 +94,7 @@ TEST_F(ColumnDialog, ExistingColumnKeepsItsChoicesAndComputeHandsThemBack) {
 // closes with OK.
 TEST_F(ColumnDialog, RecomputeStartsWhenShownAndCoversEveryKind) {
   const int share = f_.Add("600001", KIND_SH_A), sector = f_.Add("8K0001", KIND_SECTOR);
-  const ConditionItem item = MakeConditionItem(-1, "MACD", 0);
+  const ConditionItem item = MakeConditionItem(&f_.doc, -1, "MACD", 0);
   f_.Stock(share)->customValues[5] = f_.Stock(sector)->customValues[5] = 9;
   CIndicatorColumnDlg define(&f_.doc, item, 9005, true);
   define.accept();
@@ -117,7 +117,7 @@ TEST_F(ColumnDialog, ReversedRangeIsRefusedWithAMessage) {
   const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
   const int32_t from = 2000000, to = 1000000;
   SetIndicatorColumnPeriod(1, &from, &to);
-  CIndicatorColumnDlg dlg(&f_.doc, MakeConditionItem(-1, "MACD", 0), 9001, true);
+  CIndicatorColumnDlg dlg(&f_.doc, MakeConditionItem(&f_.doc, -1, "MACD", 0), 9001, true);
   SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
   EXPECT_EQ(dlg.m_period.mode, 1);
   f_.Stock(share)->customValues[1] = 9;

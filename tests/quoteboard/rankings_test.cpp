@@ -158,7 +158,7 @@ TEST_F(RankGridTest, FocusMovesTellTheOwnerOnce) {
 class BigOrderGridTest : public ::testing::Test, public zvtest::BoardFixture {
  protected:
   void SetUp() override {
-    store = std::make_unique<CRhsData>();
+    store = std::make_unique<CRhsData>(&doc);
     doc.m_pBigOrderStore = store.get();
     grid.SetColumnCount(7);
     grid.SetFixedRowCount(1);

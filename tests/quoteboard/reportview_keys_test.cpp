@@ -233,7 +233,7 @@ TEST_F(BoardView, ColumnSetsCtrlWChoicesAndWidthsSurviveARestart) {
   EXPECT_EQ(next.Grid()->GetColumnWidth(6), 123);
   next.OnCommand(181);  // restore
   EXPECT_EQ(next.Grid()->GetColumnId(4), kDefaultReportColumnIds[4]);
-  g_pMainDoc = &f.doc;
+  f.doc.InstallIndexSymbolLookup();
 }
 
 // The share and finance sets show whole captions; a set left shown by an earlier session comes
@@ -315,12 +315,12 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   std::vector<StockListItem> range;
   StockRangeItem pageRange{};
   pageRange.code = 3000;
-  ExpandStockRange({pageRange}, range);
+  ExpandStockRange(&f.doc, {pageRange}, range, view->RangeSource());
   ASSERT_EQ(range.size(), 1u);
   EXPECT_EQ(std::string(range[0].code), std::string(f.doc.m_hReportRows[0].code));
   StockRangeItem listRange{};
   listRange.code = 2000;
-  ExpandStockRange({listRange}, range);
+  ExpandStockRange(&f.doc, {listRange}, range, view->RangeSource());
   EXPECT_EQ(range.size(), 1u);
 
   menu.reset();
@@ -330,7 +330,6 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   EXPECT_EQ(f.doc.m_szCurCondition, ConditionIndexName());
   EXPECT_TRUE(zv::FileExists(ConditionListPath("mine")));
   view.reset();
-  EXPECT_TRUE(StockRangeSource().GetCurrentPageKeys().empty());  // the board's source left with it
 }
 
 // A list named as the index's own file would be written over the index and lose every list:

@@ -103,7 +103,7 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     zv::SetClock(&clock);
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
-    g_pMainDoc = &doc;
+    doc.InstallIndexSymbolLookup();
     KlineSubscriptions().Clear();
     CSelfLineStore::Instance().Close();  // reopened under this test's data root on first use
     ASSERT_TRUE(OpenKlineFiles());
@@ -126,7 +126,6 @@ class ViewTest : public ::testing::Test {
     CloseKlineFiles();
     CSelfLineStore::Instance().Close();
     KlineSubscriptions().Clear();
-    g_pMainDoc = nullptr;
     zv::SetClock(nullptr);
   }
   static int32_t Day(int i) { return static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400); }

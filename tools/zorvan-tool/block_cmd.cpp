@@ -39,7 +39,6 @@ class StderrPrompt : public zv::IPrompt, public zv::INotifier {
 class Stores {
  public:
   Stores() : m_ctx(m_doc) {
-    g_pMainDoc = &m_doc;
     m_doc.CreateFolders();
     m_doc.SetToday();
     m_doc.LoadTradeTimes();
@@ -55,7 +54,6 @@ class Stores {
     m_doc.m_stockData.Close();
     CloseKlineFiles();
     SetPeriodContext(nullptr);
-    g_pMainDoc = nullptr;
   }
   bool Ok() { return m_doc.m_blockStore.IsOpen() && m_doc.m_stockData.IsOpen(); }
   CPlimoDoc& Doc() { return m_doc; }

@@ -26,7 +26,6 @@ struct ChartFixture {
   CPlimoDoc doc;
   std::unique_ptr<CPlimoKlineShowView> view;
   ChartFixture() {
-    g_pMainDoc = &doc;
     OpenKlineFiles();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", zv::Utf8ToGbk("浦发银行").c_str(), "", KIND_SH_A);
@@ -69,7 +68,6 @@ struct ChartFixture {
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();
-    g_pMainDoc = nullptr;
   }
   // A mouse span over the visible bars 20..50.
   void Select() {

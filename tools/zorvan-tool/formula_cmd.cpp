@@ -191,14 +191,12 @@ struct RunDocument {
   CPlimoDoc doc;
   bool klineFiles = false;
   RunDocument() {
-    g_pMainDoc = &doc;
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&doc, kind, true);
   }
   ~RunDocument() {
     if (klineFiles) CloseKlineFiles();
     doc.m_stockData.Close();
     ClearFormularLists(&doc);
-    g_pMainDoc = nullptr;
   }
 };
 
@@ -239,7 +237,7 @@ int Run(const Args& args) {
   }
   CFormularContent formula;
   formula.m_source = zv::Utf8ToGbk(o.Get("text"));
-  CFormularEngineExt e(0, int(bars.size()) - 1, bars.data(), &formula, code, kind, nullptr, period, 0);
+  CFormularEngineExt e(0, int(bars.size()) - 1, bars.data(), &formula, code, kind, nullptr, period, 0, &run.doc);
   for (const std::string& p : o.GetAll("param")) {
     size_t eq = p.find('=');
     float value;

@@ -39,7 +39,6 @@ using zvtool::Options;
 class ToolRoot {
  public:
   explicit ToolRoot(bool readOnly = false) : m_ctx(m_doc) {
-    g_pMainDoc = &m_doc;
     m_doc.m_stockData.SetReadOnly(readOnly);
     SetKlineFilesReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
@@ -54,7 +53,6 @@ class ToolRoot {
     SetPeriodContext(nullptr);
     ClearFormularLists(&m_doc);
     if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
   }
   CPlimoDoc& Doc() { return m_doc; }
   // The tick files, for the periods built from ticks.
@@ -118,7 +116,7 @@ const char* MarketOf(int kind) { return GetMarketOfKind(kind) == MARKET_SZ ? "SZ
 
 // "--codes SH:600000,SZ:000001" or "--kind N" (repeatable) into range items; the two A-share
 // markets by default.
-bool ParseRange(const Options& o, std::vector<StockRangeItem>& range, std::string& error) {
+bool ParseRange(CPlimoDoc& doc, const Options& o, std::vector<StockRangeItem>& range, std::string& error) {
   for (const std::string& list : o.GetAll("codes"))
     for (const std::string& item : Split(list, ',')) {
       const size_t colon = item.find(':');
@@ -154,7 +152,7 @@ bool ParseRange(const Options& o, std::vector<StockRangeItem>& range, std::strin
     range = {a, b};
   }
   const bool byKind = std::any_of(range.begin(), range.end(), [](const StockRangeItem& r) { return r.code >= 0; });
-  if (byKind && !(g_pMainDoc && g_pMainDoc->m_stockData.IsOpen())) {
+  if (byKind && !doc.m_stockData.IsOpen()) {
     error = "stocks by kind need the stock table cfg/stockdat.dat, which this data root lacks (use --codes)";
     return false;
   }
@@ -168,7 +166,7 @@ bool AddTextFormula(CPlimoDoc& doc, const std::string& name, const std::string& 
   f->m_name = name;
   f->m_source = EngineText(utf8);
   KlineRecord blank[20] = {};
-  CFormularEngineExt e(0, 19, blank, f.get(), GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+  CFormularEngineExt e(0, 19, blank, f.get(), GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, &doc);
   e.Compile();
   if (e.m_errorPos != -1) {
     std::string text;
@@ -182,7 +180,7 @@ bool AddTextFormula(CPlimoDoc& doc, const std::string& name, const std::string& 
 }
 
 ConditionItem TextCondition(CPlimoDoc& doc, const std::string& name, int periodIndex, int side) {
-  ConditionItem c = MakeConditionItem(COND_SCREEN, name);
+  ConditionItem c = MakeConditionItem(&doc, COND_SCREEN, name);
   c.periodIndex = periodIndex;
   c.side = side;
   c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, &doc, 10);
@@ -202,10 +200,10 @@ int Pick(const Args& args) {
   int periodIndex = CONDITION_DAY_INDEX;
   if (o.Has("period") && !ParsePeriod(o.Get("period"), periodIndex)) return zvtool::Usage(kPickUsage);
   ToolRoot root(true);
-  CStockPickRun run;
+  CStockPickRun run(&root.Doc());
   std::vector<StockRangeItem> range;
   std::string error;
-  if (!ParseRange(o, range, error)) {
+  if (!ParseRange(root.Doc(), o, range, error)) {
     std::cerr << "zorvan-tool pick: " << error << "\n";
     return 2;
   }
@@ -220,7 +218,7 @@ int Pick(const Args& args) {
     if (!AddTextFormula(root.Doc(), "__pick__", o.Get("formula"), "the formula")) return 1;
     run.m_conditions = {TextCondition(root.Doc(), "__pick__", periodIndex, 0)};
   } else {
-    CConditionSet set;
+    CConditionSet set(&root.Doc());
     if (!set.LoadConditions(o.Get("tjz"), 0)) {
       std::cerr << "zorvan-tool pick: cannot read " << o.Get("tjz") << "\n";
       return 1;
@@ -240,7 +238,7 @@ int Pick(const Args& args) {
     run.m_conditions = set.m_conditions;
     run.m_andOr = set.m_andOr;
   }
-  ExpandStockRange(range, run.m_stocks);
+  ExpandStockRange(&root.Doc(), range, run.m_stocks);
   for (const ConditionItem& c : run.m_conditions)
     if (c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT) root.OpenTicks(g_ConditionPeriods[c.periodIndex].code);
   run.Run();
@@ -279,7 +277,7 @@ int Backtest(const Args& args) {
     return zvtool::Usage(kBacktestUsage);
 
   ToolRoot root;
-  CConditionSet set;
+  CConditionSet set(&root.Doc());
   if (mode != TEST_SELL_ONLY) {
     if (!AddTextFormula(root.Doc(), "__buy__", o.Get("formula"), "the buy formula")) return 1;
     set.m_conditions.push_back(TextCondition(root.Doc(), "__buy__", periodIndex, 0));
@@ -301,12 +299,12 @@ int Backtest(const Args& args) {
   std::vector<StockRangeItem> range;
   std::string error;
   if (!o.Has("codes") && !o.Has("kind")) return zvtool::Usage(kBacktestUsage);
-  if (!ParseRange(o, range, error)) {
+  if (!ParseRange(root.Doc(), o, range, error)) {
     std::cerr << "zorvan-tool backtest: " << error << "\n";
     return 2;
   }
   std::vector<StockListItem> stocks;
-  ExpandStockRange(range, stocks);
+  ExpandStockRange(&root.Doc(), range, stocks);
   const int period = g_ConditionPeriods[periodIndex].code;
   root.OpenTicks(period);
   const bool minuteTimes = !IsDayPeriod(period);
@@ -408,7 +406,7 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
       std::cerr << "zorvan-tool alarm: no condition formula '" << o.Get("screen") << "'\n";
       return 1;
     }
-    item = MakeConditionItem(COND_SCREEN, formula);
+    item = MakeConditionItem(&doc, COND_SCREEN, formula);
   } else {
     const bool price = o.Has("price");
     float low, high;
@@ -418,7 +416,7 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
                 << "\n";
       return 1;
     }
-    item = MakeConditionItem(price ? COND_PRICE_ALARM : COND_RISE_ALARM, std::string(BuildAlarmFormula(price ? 0 : 1)->m_name));
+    item = MakeConditionItem(&doc, price ? COND_PRICE_ALARM : COND_RISE_ALARM, std::string(BuildAlarmFormula(price ? 0 : 1)->m_name));
     item.params[0] = low;
     item.params[1] = high;
   }
@@ -431,12 +429,12 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
   c->keepMonitoring = o.Has("keep") ? 1 : 0;
   c->conditions = {item};
   std::string error;
-  if (!ParseRange(o, c->range, error)) {
+  if (!ParseRange(doc, o, c->range, error)) {
     std::cerr << "zorvan-tool alarm: " << error << "\n";
     return 2;
   }
   std::vector<StockListItem> stocks;
-  ExpandStockRange(c->range, stocks);
+  ExpandStockRange(&doc, c->range, stocks);
   for (const StockListItem& s : stocks) {
     AlarmStockItem a{};
     zv::CopyGbkField(a.code, 8, s.code);
@@ -450,7 +448,7 @@ int AlarmAdd(CAlarmStore& store, CPlimoDoc& doc, const Options& o) {
 
 int AlarmScanOnce(CAlarmStore& store, CPlimoDoc& doc) {
   ToolHost host;
-  CAlarmScan scan(store, host);
+  CAlarmScan scan(store, host, &doc);
   doc.m_bTradingDay = 1;  // the scan is asked for: it runs whatever the day
   if (!scan.StartAlarmTimer(0)) {
     std::cerr << "zorvan-tool alarm: no alert condition to scan\n";

@@ -75,7 +75,6 @@ int RenderBoard(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QApplication>();
 
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   doc.ApplySettingsDefaults();
   // The sector store first: the stock table's sector pseudo-stocks follow it.
@@ -122,7 +121,6 @@ int RenderBoard(const zvtool::Args& args) {
   }
   doc.m_blockStore.Close();
   doc.m_stockData.Close();
-  g_pMainDoc = nullptr;
   return rc;
 }
 

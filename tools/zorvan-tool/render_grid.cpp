@@ -45,7 +45,6 @@ int RenderGrid(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QApplication>();
 
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   doc.ApplySettingsDefaults();
   doc.LoadTradeTimes();
@@ -116,7 +115,6 @@ int RenderGrid(const zvtool::Args& args) {
     rc = zvtool::FinishRender("grid", image, {}, false, opts.Get("out"));
   }
   doc.m_stockData.Close();
-  g_pMainDoc = nullptr;
   return rc;
 }
 

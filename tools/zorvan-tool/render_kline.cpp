@@ -103,7 +103,6 @@ int RenderKline(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   doc.LoadTradeTimes();
   doc.m_sysCfg.params.backwardChuquan = adjust == "forward" ? 1 : 0;
@@ -254,7 +253,6 @@ int RenderKline(const zvtool::Args& args) {
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
-  g_pMainDoc = nullptr;
 
   if (view.m_barCount <= 0) std::cerr << "zorvan-tool render kline: no bars for " << code << "\n";
   return zvtool::FinishRender("kline", image, texts, labels, o.Get("out"));

@@ -97,7 +97,6 @@ int RenderMinute(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   doc.LoadTradeTimes();
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
@@ -172,7 +171,6 @@ int RenderMinute(const zvtool::Args& args) {
   CloseKlineFiles();
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
-  g_pMainDoc = nullptr;
   if (!found) std::cerr << "zorvan-tool render minute: " << code << " is not in the stock table\n";
   return zvtool::FinishRender("minute", image, texts, labels, o.Get("out"));
 }

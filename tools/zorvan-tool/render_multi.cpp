@@ -51,7 +51,6 @@ int RenderMulti(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   doc.LoadTradeTimes();
   doc.m_multiStock9 = stocks.size() > 4 ? 1 : 0;
@@ -92,7 +91,6 @@ int RenderMulti(const zvtool::Args& args) {
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
-  g_pMainDoc = nullptr;
   return zvtool::FinishRender("multi", image, texts, labels, o.Get("out"));
 }
 

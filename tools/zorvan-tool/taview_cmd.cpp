@@ -45,7 +45,6 @@ int TaviewExport(const zvtool::Args& args) {
     return zvtool::Usage(kTaviewUsage);
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
   CPlimoDoc doc;
-  g_pMainDoc = &doc;
   doc.ReadSettings();
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
@@ -96,7 +95,6 @@ int TaviewExport(const zvtool::Args& args) {
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
-  g_pMainDoc = nullptr;
   return rc;
 }
 
