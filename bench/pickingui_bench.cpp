@@ -53,7 +53,6 @@ class Market {
   Market() {
     App();
     zv::SetupTimeZone();
-    g_pMainDoc = &doc;
     doc.CreateFolders();
     doc.m_stockData.Open("");
     OpenKlineFiles();

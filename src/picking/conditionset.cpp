@@ -67,7 +67,7 @@ ConditionSetPathCheck CheckConditionSetPath(std::string& path) {
   return ext == ".TJZ" ? TJZ_PATH_OK : TJZ_PATH_BAD_EXT;
 }
 
-CConditionSet::CConditionSet(IMarketDoc* doc) : m_buySellAdditional(LoadBuySellAdditional()), m_pDoc(doc) {}
+CConditionSet::CConditionSet(IMarketDoc* doc) : m_buySellAdditional(LoadBuySellAdditional()), m_marketDoc(doc) {}
 
 CConditionSet::~CConditionSet() = default;
 
@@ -129,7 +129,7 @@ void CConditionSet::DropMissingConditions() {
   std::vector<ConditionItem> kept;
   for (size_t i = 0; i < m_conditions.size(); ++i) {
     const ConditionItem& c = m_conditions[i];
-    if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), m_pDoc)) {
+    if (c.kind != COND_FUNDAMENTAL && !FindFormula(c.kind, zv::FieldString(c.name, sizeof c.name), m_marketDoc)) {
       char nth[32];
       std::snprintf(nth, sizeof nth, kNth.c_str(), static_cast<int>(i + 1));
       m_notices.Add(zv::PI_WARNING, std::string(nth) + kMissingFormula);
@@ -144,7 +144,7 @@ void CConditionSet::DropMissingConditions() {
 
 float CConditionSet::GetBarPrice(const KlineRecord& b) const {
   int mode = m_priceMode;
-  if (mode < 0) mode = m_pDoc ? m_pDoc->Settings().paramsB.middlePriceMethod : 0;
+  if (mode < 0) mode = m_marketDoc ? m_marketDoc->Settings().paramsB.middlePriceMethod : 0;
   switch (mode) {
     case 1: return (b.high + b.low + b.close) / 3.0f;
     case 2: return (b.high + b.low) / 2.0f;
@@ -232,7 +232,7 @@ int CConditionSet::TestStock(const std::string& code, int kind, int barCount, Kl
                              const int32_t* startDate) {
   if (barCount < 1 || !bars || !*bars) return 0;
   const int periodIndex = m_conditions.empty() ? -1 : m_conditions.back().periodIndex;
-  ConditionSignals s = BuildConditionSignals(m_pDoc, m_conditions, m_andOr, periodIndex, code, kind, barCount, bars, ticks);
+  ConditionSignals s = BuildConditionSignals(m_marketDoc, m_conditions, m_andOr, periodIndex, code, kind, barCount, bars, ticks);
   if (s.firstBar < 0) return 1;  // no condition could be computed: no result
   const int mode = s.buyConditions && s.sellConditions ? TEST_BUY_SELL : s.buyConditions ? TEST_BUY_ONLY : TEST_SELL_ONLY;
   SimulateTrades(code, kind, s.buy.data(), s.sell.data(), s.firstBar, barCount, *bars, targetPeriod, targetProfit,
@@ -383,7 +383,7 @@ float CConditionSet::CalcAverageReturn(float* winRatePct, int* avgTrades) const 
   long long trades = 0;
   for (const auto& r : m_testResults) {
     trades += r->tradeCount;
-    if (!m_pDoc || !m_pDoc->FindStock(r->code, r->kind) || r->trades.empty()) continue;
+    if (!m_marketDoc || !m_marketDoc->FindStock(r->code, r->kind) || r->trades.empty()) continue;
     double sum = 0;
     int wins = 0;
     for (const PickTradeRecord& t : r->trades) {

@@ -87,7 +87,7 @@ class CConditionSet : public CConditionEngine {
   std::function<float(const std::string& code, int kind)> m_feeRate;
 
  protected:
-  IMarketDoc* m_pDoc = nullptr;  // not owned
+  IMarketDoc* m_marketDoc = nullptr;  // not owned
 };
 
 // Per-bar signal counters of conditions over one stock's bars, as the back-test and the

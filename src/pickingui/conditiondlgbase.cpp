@@ -22,6 +22,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "quoteboard/reportview.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -72,7 +73,8 @@ int RunPickingModal(QDialog& dialog) {
   return dialog.exec();
 }
 
-CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
+CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent)
+    : QDialog(parent), CConditionSet(doc), m_pDoc(doc) {
   m_confirmReplace = zv::PromptConfirm();
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName("1226");
@@ -227,7 +229,7 @@ void CConditionDlgBase::LoadLineNames() {
   std::memset(m_lineDrawTypes, 0, sizeof m_lineDrawTypes);
   if (!m_pCurFormula) return;
   std::vector<KlineRecord> blank(20);
-  CFormularEngineExt e(0, 19, blank.data(), m_pCurFormula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+  CFormularEngineExt e(0, 19, blank.data(), m_pCurFormula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, m_pDoc);
   for (int i = 0; i < m_pCurFormula->ParamCount(); ++i) {
     std::string name = m_pCurFormula->m_paramNames[i];
     zv::GbkAsciiLower(name);
@@ -235,7 +237,7 @@ void CConditionDlgBase::LoadLineNames() {
   }
   e.Compile();
   for (int i = 0; i < e.GetLineCount() && i < 64; ++i) {
-    m_lineNames.push_back(CConditionEngine::FormulaLineName(m_pCurFormula, i));
+    m_lineNames.push_back(CConditionEngine::FormulaLineName(m_pCurFormula, i, m_pDoc));
     m_lineDrawTypes[i] = e.m_drawType[i];
   }
 }
@@ -450,7 +452,7 @@ bool CConditionDlgBase::ConditionText(const ConditionItem& item, std::string* te
       if (at == std::string::npos) return;
       std::string v = FormatConditionNumber(value);
       if (formula && line >= 0) {
-        const std::string ln = CConditionEngine::FormulaLineName(formula, line);
+        const std::string ln = CConditionEngine::FormulaLineName(formula, line, m_pDoc);
         if (!ln.empty()) v = ln;
       }
       r.replace(at, w.size(), v);
@@ -476,7 +478,7 @@ bool CConditionDlgBase::ConditionText(const ConditionItem& item, std::string* te
   if (!m_noPeriod && item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT)
     t += g_ConditionPeriods[item.periodIndex].name;
   t += " ";
-  if (item.kind == COND_INDICATOR) t += CConditionEngine::FormulaLineName(f, item.line) + relation(f);
+  if (item.kind == COND_INDICATOR) t += CConditionEngine::FormulaLineName(f, item.line, m_pDoc) + relation(f);
   *text = t;
   return true;
 }
@@ -568,7 +570,9 @@ void CConditionDlgBase::ReadStockRange() {
     m_stockRange.push_back(item);
   }
   m_stocks.clear();
-  ExpandStockRange(m_stockRange, m_stocks);
+  // The quote board's source adds its page (range 3000).
+  ExpandStockRange(m_pDoc, m_stockRange, m_stocks,
+                   m_pDoc && m_pDoc->m_pReportView ? m_pDoc->m_pReportView->RangeSource() : nullptr);
 }
 
 void CConditionDlgBase::OnAddStocks() {

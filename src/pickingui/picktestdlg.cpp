@@ -275,7 +275,7 @@ void CPickTestDlg::OnTest() {
   progress.Begin("", static_cast<int>(m_stocks.size()));
   // The conditions compile once; each stock only runs them.
   const int signalPeriod = m_conditions.back().periodIndex;
-  std::vector<CCompiledCondition> compiled = CompileConditions(m_conditions, signalPeriod);
+  std::vector<CCompiledCondition> compiled = CompileConditions(m_pDoc, m_conditions, signalPeriod);
   KlineArray bars;
   TickList ticks;
   const int periodCode = g_ConditionPeriods[periodIndex].code;

@@ -298,7 +298,7 @@ void CStockPickDlg::OnPick() {
   m_running = 1;
   EnableRunControls(false);
 
-  CStockPickRun run;
+  CStockPickRun run(m_pDoc);
   run.m_conditions = conditions;
   run.m_andOr = m_andOr;
   run.m_stocks = m_stocks;
@@ -345,8 +345,9 @@ void CStockPickDlg::OnPick() {
 
 void CStockPickDlg::OnSetOperation() {
   std::vector<StockListItem> a, b;
-  GetConditionBlockStocks(a, zv::GbkText(m_setA->currentText()), -1);
-  GetConditionBlockStocks(b, zv::GbkText(m_setB->currentText()), -1);
+  CDocumentRangeSource lists(m_pDoc);
+  GetConditionBlockStocks(m_pDoc, lists, a, zv::GbkText(m_setA->currentText()), -1);
+  GetConditionBlockStocks(m_pDoc, lists, b, zv::GbkText(m_setB->currentText()), -1);
   if (a.empty() || b.empty()) {
     Tell("请选择一个不为空的集合");
     return;

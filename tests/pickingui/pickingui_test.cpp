@@ -561,7 +561,7 @@ TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
 }
 
 TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {
-  CConditionSet set;
+  CConditionSet set(doc.get());
   for (auto [code, ret] : std::vector<std::pair<const char*, float>>{{"600000", 3}, {"600001", -2}, {"600002", 7}}) {
     doc->m_stockData.AddOrRenameStock(code, (std::string("N") + code).c_str(), "", KIND_SH_A);
     auto r = std::make_unique<CPickTestResult>();

@@ -29,7 +29,6 @@ namespace {
 struct PickFixture {
   CPlimoDoc doc;
   PickFixture() {
-    g_pMainDoc = &doc;
     doc.m_stockData.Open("");
     const char* const stocks[][3] = {{"600000", "浦发银行", "1"}, {"600036", "招商银行", "1"},
                                      {"600519", "贵州茅台", "1"}, {"000001", "平安银行", "4"},
@@ -55,7 +54,6 @@ struct PickFixture {
   ~PickFixture() {
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
-    g_pMainDoc = nullptr;
   }
   CFormularContent* Find(int kind, const char* name) {
     for (CFormularContent* f : doc.m_formulaLists[kind])
@@ -136,14 +134,14 @@ ZORVAN_RENDER_DIALOG("additional-conditions", "设置附加条件: entry price, 
 ZORVAN_RENDER_DIALOG("pick-test-result", "back-test results: the summary text of four stocks",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto& set = fx.Make<CConditionSet>();
+                       auto& set = fx.Make<CConditionSet>(&p.doc);
                        FillResults(set);
                        return std::unique_ptr<QWidget>(std::make_unique<CPickTestResultDlg>(set, &p.doc));
                      });
 ZORVAN_RENDER_DIALOG("pick-test-result-grid", "back-test results: 详细列表, the statistics grid",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto& set = fx.Make<CConditionSet>();
+                       auto& set = fx.Make<CConditionSet>(&p.doc);
                        FillResults(set);
                        auto dlg = std::make_unique<CPickTestResultDlg>(set, &p.doc);
                        dlg->m_tabs->setCurrentIndex(1);
