@@ -41,7 +41,7 @@ CTrendLineSink* g_sink = nullptr;
 
 }  // namespace
 
-CFrameAlarmHost::CFrameAlarmHost(CMainFrame& frame) : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this) {
+CFrameAlarmHost::CFrameAlarmHost(CMainFrame& frame) : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this, &frame.Stores().Doc()) {
   m_clock.start();
   QObject::connect(&m_timer, &QTimer::timeout, [this] { OnScanTimer(); });
   g_sink = new CTrendLineSink(*this);

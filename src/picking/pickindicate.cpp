@@ -20,7 +20,7 @@ bool CPickIndication::CalcSignals(const std::string& code, int kind, int period,
   for (const ConditionItem& c : m_conditions)
     if (c.barsNeeded >= -1 && c.barsNeeded <= barCount) usable.push_back(c);
   KlineRecord* p = bars;
-  const ConditionSignals s = BuildConditionSignals(usable, m_andOr, periodIndex, code, kind, barCount, &p, ticks);
+  const ConditionSignals s = BuildConditionSignals(m_marketDoc, usable, m_andOr, periodIndex, code, kind, barCount, &p, ticks);
   if (s.firstBar < 0) return false;
   const int mode = s.buyConditions && s.sellConditions ? TEST_BUY_SELL
                    : s.buyConditions                   ? TEST_BUY_ONLY

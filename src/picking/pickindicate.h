@@ -9,6 +9,8 @@
 
 class CPickIndication : public CConditionSet {
  public:
+  // The conditions' formulas come from doc.
+  explicit CPickIndication(IMarketDoc* doc = nullptr) : CConditionSet(doc) {}
   // "cfg\SaveTjxg.dat" under the data root.
   static std::string FilePath();
 

@@ -20,6 +20,7 @@
 #include "formulaui/formulartreectrl.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 
@@ -125,7 +126,9 @@ void CAlarmConditionDlg::OnInitDialog() {
 void CAlarmConditionDlg::OnStockListChanged() {
   ReadStockRange();
   m_stocks.clear();
-  ExpandStockRange(m_stockRange, m_stocks);
+  // The quote board's source adds its page (range 3000).
+  ExpandStockRange(m_pDoc, m_stockRange, m_stocks,
+                   m_pDoc && m_pDoc->m_pReportView ? m_pDoc->m_pReportView->RangeSource() : nullptr);
 }
 
 void CAlarmConditionDlg::LoadCondition(const CAlarmCondition& c) {

@@ -25,6 +25,10 @@ struct NullAlarmHost : IAlarmHost {
 
 class AlarmDialogs : public zvtest::PickingTest {
  protected:
+  void SetUp() override {
+    PickingTest::SetUp();
+    scan = std::make_unique<CAlarmScan>(store, host, doc.get());
+  }
   CAlarmCondition& AddCondition(const char* utf8Name, int stocks = 1) {
     auto c = std::make_unique<CAlarmCondition>();
     zv::CopyGbkField(c->name, sizeof c->name, zv::Utf8ToGbk(utf8Name));
@@ -48,7 +52,7 @@ class AlarmDialogs : public zvtest::PickingTest {
   zvtest::PromptRecorder prompt;
   CAlarmStore store;
   NullAlarmHost host;
-  CAlarmScan scan{store, host};
+  std::unique_ptr<CAlarmScan> scan;  // made in SetUp, after the document
 };
 
 TEST_F(AlarmDialogs, ProposedNameIsTheSmallestFreeNumber) {
@@ -63,7 +67,7 @@ TEST_F(AlarmDialogs, ProposedNameIsTheSmallestFreeNumber) {
 TEST_F(AlarmDialogs, NewConditionThroughTheEditorIsStoredWithClearedMarks) {
   AddStock("600000", KIND_SH_A, 10, 10);
   AddCondition("预警0");
-  CAlarmSystemDlg dlg(store, scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get());
   std::string proposed;
   dlg.runEditor = [&](CAlarmConditionDlg& e) {
     proposed = e.m_name->text().toStdString();
@@ -157,7 +161,7 @@ TEST_F(AlarmDialogs, DeletingAConditionDeletesEveryHit) {
   AddCondition("预警1");
   store.m_hits.push_back(AlarmHitRecord{0, "600000", 1, 9.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{1, "600000", 2, 9.0f, KIND_SH_A});
-  CAlarmSystemDlg dlg(store, scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get());
   ASSERT_EQ(dlg.m_hits->topLevelItemCount(), 2);
   dlg.OnDeleteCondition();
   EXPECT_EQ(Last(), "请首先选中条件！");
@@ -180,7 +184,7 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
   store.m_hits.push_back(AlarmHitRecord{0, "600000", t, 10.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{-1, "600000", t, 0.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{0, "600999", t, 5.0f, KIND_SH_A});
-  CAlarmSystemDlg dlg(store, scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get());
   auto row = [&](int i) {
     std::string s;
     for (int c = 0; c < 5; ++c) s += dlg.m_hits->topLevelItem(i)->text(c).toStdString() + "|";
@@ -202,20 +206,20 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
 
 TEST_F(AlarmDialogs, ToggleStartsOnlyWithAConditionAndLocksEditing) {
   doc->m_sysCfg.params.alertInterval = 1;
-  CAlarmSystemDlg dlg(store, scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get());
   dlg.ToggleAlarm();
   EXPECT_EQ(dlg.m_toggle->text().toStdString(), "启动预警");
-  EXPECT_FALSE(scan.IsRunning());
+  EXPECT_FALSE(scan->IsRunning());
   AddCondition("预警0");
   dlg.ToggleAlarm();
-  EXPECT_TRUE(scan.IsRunning());
+  EXPECT_TRUE(scan->IsRunning());
   EXPECT_EQ(host.timerPeriod, 1000);
   EXPECT_EQ(dlg.m_toggle->text().toStdString(), "关闭预警");
   EXPECT_FALSE(dlg.m_add->isEnabled());
   dlg.OnEditCondition();
   EXPECT_EQ(Last(), "预警系统启动时无法修改条件，请先关闭预警！");
   dlg.ToggleAlarm();
-  EXPECT_FALSE(scan.IsRunning());
+  EXPECT_FALSE(scan->IsRunning());
   EXPECT_EQ(host.timerPeriod, 0);
   EXPECT_TRUE(dlg.m_add->isEnabled());
 }

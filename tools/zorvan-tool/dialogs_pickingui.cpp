@@ -222,8 +222,8 @@ struct AlarmFixture {
   struct Host : IAlarmHost {
     int64_t TickCount() override { return 0; }
   } host;
-  CAlarmScan scan{store, host};
-  AlarmFixture() {
+  CAlarmScan scan;
+  explicit AlarmFixture(IMarketDoc* doc) : scan(store, host, doc) {
     const char* const names[] = {"预警0", "均线金叉"};
     for (const char* n : names) {
       auto c = std::make_unique<CAlarmCondition>();
@@ -249,12 +249,12 @@ struct AlarmFixture {
 ZORVAN_RENDER_DIALOG("alarm-system", "预警系统: two alert conditions and three hits, the scan stopped",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto& a = fx.Make<AlarmFixture>();
+                       auto& a = fx.Make<AlarmFixture>(&p.doc);
                        return std::unique_ptr<QWidget>(std::make_unique<CAlarmSystemDlg>(a.store, a.scan, &p.doc));
                      });
 ZORVAN_RENDER_DIALOG("alarm-condition", "设置预警条件: a price alert 9.90/11.00 on 600000", [](zvtool::DialogFixture& fx) {
   auto& p = fx.Make<PickFixture>();
-  auto& a = fx.Make<AlarmFixture>();
+  auto& a = fx.Make<AlarmFixture>(&p.doc);
   auto dlg = std::make_unique<CAlarmConditionDlg>(&p.doc, a.store);
   CAlarmCondition c;
   zv::CopyGbkField(c.name, sizeof c.name, zv::Utf8ToGbk("预警1"));
