@@ -105,7 +105,7 @@ void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const st
     return;
   }
   if (!m_frame.CompleteDataBeforePicking()) return;
-  const std::vector<StockListItem> stocks = SchemeStocks();
+  const std::vector<StockListItem> stocks = SchemeStocks(&m_frame.Stores().Doc());
   const int n = static_cast<int>(stocks.size());
   m_schemeRunning = true;
   if (!m_quick) {

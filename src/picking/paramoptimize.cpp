@@ -90,7 +90,7 @@ OptimizeWindow OptimizeScanWindow(float current, float minimum, float maximum, f
   return {lo, hi};
 }
 
-CParamOptimizer::CParamOptimizer(CPlimoDoc* doc) : m_doc(doc) {}
+CParamOptimizer::CParamOptimizer(IMarketDoc* doc) : m_doc(doc) {}
 
 OptimizeStatus CParamOptimizer::SetTarget(const ConditionItem* condition, const KlineRecord* bars, int count,
                                           CFormularContent* formula, int period, TickList* ticks,
@@ -106,7 +106,7 @@ OptimizeStatus CParamOptimizer::SetTarget(const ConditionItem* condition, const 
   if (m_condition.kind < -4 || m_condition.kind > COND_INDICATOR) return m_status = OPT_BAD_KIND;
   if (formula) {
     std::vector<KlineRecord> blank(20);
-    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1);
+    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, m_doc);
     for (int i = 0; i < formula->ParamCount(); ++i) {
       std::string name = formula->m_paramNames[i];
       zv::GbkAsciiLower(name);

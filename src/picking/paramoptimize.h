@@ -62,7 +62,7 @@ OptimizeWindow OptimizeScanWindow(float current, float minimum, float maximum, f
 
 class CParamOptimizer {
  public:
-  explicit CParamOptimizer(CPlimoDoc* doc);
+  explicit CParamOptimizer(IMarketDoc* doc);
 
   // Exactly one of condition and formula. bars/count: preloaded bars of the one stock (the
   // chart's), or null to load each stock's bars of the period.
@@ -99,7 +99,7 @@ class CParamOptimizer {
   std::string m_log;  // GBK, "\r\n" line ends
 
  private:
-  CPlimoDoc* m_doc;
+  IMarketDoc* m_doc;
   const KlineRecord* m_bars = nullptr;
   int m_barCount = 0;
   TickList* m_ticks = nullptr;

@@ -49,7 +49,7 @@ std::string CPickEvalReport::Results(const std::vector<ConditionItem>& group, co
   for (const ConditionItem& c : group) {
     KlineRecord* p = bars;
     const float v = barCount > 0 && bars
-                        ? CConditionEngine::CalcCondition(code, kind, barCount, c, &p, ticks, true, nullptr)
+                        ? CConditionEngine::CalcCondition(m_doc, code, kind, barCount, c, &p, ticks, true, nullptr)
                         : 0.0f;
     if (static_cast<int>(v) == 1) {
       const std::string name = zv::FieldString(c.name, sizeof c.name);

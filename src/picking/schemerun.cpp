@@ -19,19 +19,19 @@ const PickingScheme* FindPickingScheme(int command) {
   return nullptr;
 }
 
-CFormularContent* CSelectEvaluator::FindFormula(int kind, const std::string& name, CPlimoDoc* doc) {
+CFormularContent* CSelectEvaluator::FindFormula(int kind, const std::string& name, IMarketDoc* doc) {
   if (kind < COND_KLINEMODE || kind > COND_INDICATOR) return nullptr;
   return CConditionEngine::FindFormula(kind, name, doc);
 }
 
-float CSelectEvaluator::CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,
+float CSelectEvaluator::CalcCondition(IMarketDoc* doc, const std::string& code, int kind, int barCount, const ConditionItem& item,
                                       KlineRecord** bars, TickList* ticks, bool asConditionText,
                                       CFormularLine* outLine) {
   if (item.kind < COND_KLINEMODE || item.kind > COND_INDICATOR) return outLine ? -1.0f : 0.0f;
-  return CConditionEngine::CalcCondition(code, kind, barCount, item, bars, ticks, asConditionText, outLine);
+  return CConditionEngine::CalcCondition(doc, code, kind, barCount, item, bars, ticks, asConditionText, outLine);
 }
 
-ConditionItem BuildSchemeCondition(const std::string& formulaName, CPlimoDoc* doc) {
+ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc) {
   ConditionItem c{};
   c.kind = COND_SCREEN;
   zv::CopyGbkField(c.name, sizeof c.name, formulaName);
@@ -45,14 +45,14 @@ ConditionItem BuildSchemeCondition(const std::string& formulaName, CPlimoDoc* do
   return c;
 }
 
-std::vector<StockListItem> SchemeStocks() {
+std::vector<StockListItem> SchemeStocks(IMarketDoc* doc) {
   std::vector<StockRangeItem> ranges(2);
   zv::CopyGbkField(ranges[0].name, sizeof ranges[0].name, zv::Utf8ToGbk("上证Ａ股"));
   ranges[0].code = KIND_SH_A;
   zv::CopyGbkField(ranges[1].name, sizeof ranges[1].name, zv::Utf8ToGbk("深证Ａ股"));
   ranges[1].code = KIND_SZ_A;
   std::vector<StockListItem> stocks;
-  ExpandStockRange(ranges, stocks);
+  ExpandStockRange(doc, ranges, stocks);
   return stocks;
 }
 
@@ -62,7 +62,7 @@ int CSchemeRun::Run(const ConditionItem& condition, const std::vector<StockListI
   m_stopped = false;
   // Compiled once; a formula the evaluator does not know picks nothing, yet the run goes over
   // every stock so its end reads as any other.
-  CCompiledCondition compiled;
+  CCompiledCondition compiled(m_doc);
   const bool usable = CSelectEvaluator::FindFormula(condition.kind, zv::FieldString(condition.name, sizeof condition.name),
                                                     m_doc) &&
                       compiled.Compile(condition, true);

@@ -13,8 +13,8 @@
 // are found, so an alert condition gives nothing here.
 class CSelectEvaluator : public CConditionEngine {
  public:
-  static CFormularContent* FindFormula(int kind, const std::string& name, CPlimoDoc* doc);
-  static float CalcCondition(const std::string& code, int kind, int barCount, const ConditionItem& item,
+  static CFormularContent* FindFormula(int kind, const std::string& name, IMarketDoc* doc);
+  static float CalcCondition(IMarketDoc* doc, const std::string& code, int kind, int barCount, const ConditionItem& item,
                              KlineRecord** bars, TickList* ticks, bool asConditionText, CFormularLine* outLine);
 };
 
@@ -31,14 +31,14 @@ const PickingScheme* FindPickingScheme(int command);
 
 // A day-bar screening condition of the formula (parameters 0; the caller sets them), with the
 // bars it needs measured against the document's formulas.
-ConditionItem BuildSchemeCondition(const std::string& formulaName, CPlimoDoc* doc);
+ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc);
 
 // The stocks a scheme runs over: 上证Ａ股 and 深证Ａ股.
-std::vector<StockListItem> SchemeStocks();
+std::vector<StockListItem> SchemeStocks(IMarketDoc* doc);
 
 class CSchemeRun {
  public:
-  explicit CSchemeRun(CPlimoDoc* doc) : m_doc(doc) {}
+  explicit CSchemeRun(IMarketDoc* doc) : m_doc(doc) {}
   // After each stock: done so far and picked so far; false ends the run there.
   using StepFn = std::function<bool(int done, int picked)>;
   // The number picked (m_results).
@@ -49,5 +49,5 @@ class CSchemeRun {
   bool m_stopped = false;  // ended before its last stock
 
  private:
-  CPlimoDoc* m_doc;
+  IMarketDoc* m_doc;
 };

@@ -41,7 +41,7 @@ class SchemeRun : public zvtest::PickingTest {
 };
 
 TEST_F(SchemeRun, PicksTheAShareStocksWhereTheFormulaHoldsToday) {
-  const std::vector<StockListItem> stocks = SchemeStocks();
+  const std::vector<StockListItem> stocks = SchemeStocks(doc.get());
   EXPECT_EQ(Codes(stocks), (std::set<std::string>{"600000", "600001", "000003", "600003", "600004", "000006"}));
   ConditionItem c = BuildSchemeCondition("Dovrel", doc.get());
   EXPECT_EQ(c.kind, COND_SCREEN);
@@ -69,7 +69,7 @@ TEST_F(SchemeRun, PicksTheAShareStocksWhereTheFormulaHoldsToday) {
 }
 
 TEST_F(SchemeRun, StopKeepsWhatWasPickedAndAMissingFormulaPicksNothing) {
-  const std::vector<StockListItem> stocks = SchemeStocks();
+  const std::vector<StockListItem> stocks = SchemeStocks(doc.get());
   CSchemeRun run(doc.get());
   run.Run(BuildSchemeCondition("Dovrel", doc.get()), stocks, [](int done, int) { return done < 3; });
   EXPECT_TRUE(run.m_stopped);
@@ -105,7 +105,7 @@ TEST_F(SchemeRun, EvaluatorKnowsOnlyTheLibrarysFormulas) {
   EXPECT_EQ(CSelectEvaluator::FindFormula(COND_PRICE_ALARM, "", doc.get()), nullptr);
   EXPECT_EQ(CSelectEvaluator::FindFormula(COND_RISE_ALARM, "", doc.get()), nullptr);
   EXPECT_NE(CSelectEvaluator::FindFormula(COND_SCREEN, "Dovrel", doc.get()), nullptr);
-  EXPECT_EQ(CSelectEvaluator::CalcCondition("600000", KIND_SH_A, n, alert, &p, nullptr, true, nullptr), 0.0f);
+  EXPECT_EQ(CSelectEvaluator::CalcCondition(doc.get(), "600000", KIND_SH_A, n, alert, &p, nullptr, true, nullptr), 0.0f);
 
   ASSERT_NE(FindPickingScheme(33002), nullptr);
   EXPECT_STREQ(FindPickingScheme(33002)->formula, "Tovenar");
