@@ -143,7 +143,7 @@ OptimizeStatus CParamOptimizer::SetTarget(const ConditionItem* condition, const 
 }
 
 bool CParamOptimizer::Score(float* averageReturn, float* winPct, int* averageTrades) {
-  CConditionSet work;
+  CConditionSet work(m_doc);
   if (m_formula && m_formula->m_pAdditional) work.m_buySellAdditional = *m_formula->m_pAdditional;
   work.m_conditions.push_back(m_condition);
   KlineArray loaded;
