@@ -24,11 +24,17 @@ std::vector<std::string> ListedDialogs() {
   return names;
 }
 
-TEST(RenderDialog, EveryListedDialogDrawsAPicture) {
+// Each dialog is one run of the tool; the list is dealt out over shards so that no single test
+// runs them all one after another on a loaded machine.
+constexpr int kShards = 8;
+class RenderDialogShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderDialogShard, EveryListedDialogDrawsAPicture) {
   const std::vector<std::string> names = ListedDialogs();
-  ASSERT_FALSE(names.empty());
+  ASSERT_GE(names.size(), static_cast<size_t>(kShards));
   zvtest::TempRoot root;
-  for (const std::string& name : names) {
+  for (size_t i = static_cast<size_t>(GetParam()); i < names.size(); i += kShards) {
+    const std::string& name = names[i];
     SCOPED_TRACE(name);
     const std::string out = root.file(name + ".png");
     const zvtest::ToolRun r = zvtest::RunTool("render dialog '" + name + "' --out '" + out + "'");
@@ -44,6 +50,7 @@ TEST(RenderDialog, EveryListedDialogDrawsAPicture) {
     EXPECT_GE(colours.size(), 3);
   }
 }
+INSTANTIATE_TEST_SUITE_P(RenderDialog, RenderDialogShard, ::testing::Range(0, kShards));
 
 TEST(RenderDialog, RefusesUnknownNamesAndMissingOutput) {
   zvtest::TempRoot root;
