@@ -20,6 +20,7 @@
 #include "picking/pickrun.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "randommarket.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -44,40 +45,7 @@ class Market {
     doc.CreateFolders();
     doc.m_stockData.Open("");
     OpenKlineFiles();
-    uint32_t s = 12345;
-    auto next = [&s] {
-      s = s * 1664525u + 1013904223u;
-      return float(s >> 8) / float(1 << 24);
-    };
-    std::vector<KlineRecord> bars(kBars);
-    const int32_t t0 = static_cast<int32_t>(zv::MakeLocalTime(2015, 1, 5, 15));
-    for (int i = 0; i < kStocks; ++i) {
-      const bool sh = i % 2 == 0;
-      char code[16];
-      std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i / 2 : i / 2 + 1);
-      const int kind = sh ? KIND_SH_A : KIND_SZ_A;
-      float price = 5.0f + 20.0f * next();
-      for (int b = 0; b < kBars; ++b) {
-        KlineRecord& k = bars[static_cast<size_t>(b)];
-        k = {};
-        k.time = t0 + b * 86400;
-        k.open = price;
-        price *= 1.0f + (next() - 0.5f) * 0.06f;
-        k.close = price;
-        k.high = std::max(k.open, k.close) * 1.01f;
-        k.low = std::min(k.open, k.close) * 0.99f;
-        k.volume = 1e5f + 1e6f * next();
-        k.amount = k.volume * price;
-      }
-      WriteKline(code, kind, bars.data(), kBars, true);
-      StockRecord* r = nullptr;
-      doc.m_stockData.FindOrAddStock(code, r, kind);
-      if (r) r->price = price;
-      StockListItem item{};
-      std::strcpy(item.code, code);
-      item.kind = kind;
-      stocks.push_back(item);
-    }
+    zvbench::WriteRandomMarket(doc, kStocks, kBars, &stocks);
     Add("XMA", "cross(ma(c,5),ma(c,20));");
     Add("XDOWN", "cross(ma(c,20),ma(c,5));");
     Add("HEAVY", "ema(c,12)>ma(c,60) and std(c,20)>0;");  // needs every bar
