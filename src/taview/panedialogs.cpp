@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "chart/vekklinemin1.h"
+#include "controls/misc/helpfile.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -148,6 +149,7 @@ CDataWindowDlg::CDataWindowDlg(CPlimoKlineShowView* view, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  zv::InstallHelpKey(this);
 }
 
 int CDataWindowDlg::RowHeight() const {

@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "support/runcommand.h"
 #include "taview/chartdialogs.h"
+#include "taview/panedialogs.h"
 #include "view_fixture.h"
 
 namespace {
@@ -336,8 +337,10 @@ TEST_F(DialogTest, F1InEveryChartDialogOpensTheHelpFile) {
   auto* params = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
   COutputDataDlg output(v, 0);
   CChartRangeDlg range(v);
-  const std::pair<const char*, QDialog*> dialogs[] = {
-      {"simulated bars", &sim}, {"periods", &periods}, {"parameters", params}, {"export", &output}, {"range", &range}};
+  CDataWindowDlg data(v, nullptr);
+  const std::pair<const char*, QDialog*> dialogs[] = {{"simulated bars", &sim}, {"periods", &periods},
+                                                      {"parameters", params},   {"export", &output},
+                                                      {"range", &range},        {"data window", &data}};
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);
     opened.clear();
