@@ -8,7 +8,10 @@
 #include <QMenuBar>
 #include <cstring>
 
+#include "app/alarmhost.h"
 #include "app/mainframe.h"
+#include "pickingui/pickindicatedlg.h"
+#include "taview/klineshowview.h"
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
@@ -117,6 +120,24 @@ bool CFrameKlineHost::SelectIndicator(std::string* name) {
   return ChooseIndicatorName(&m_frame, &m_frame.Stores().Doc(), name);
 }
 
+bool CFrameKlineHost::CanRunAlarmSystem() { return m_frame.StoresOpen(); }
+
+bool CFrameKlineHost::RunAlarmSystem() {
+  if (!m_frame.StoresOpen()) return false;
+  m_frame.AlarmHost().ShowAlarmSystemDlg();
+  return true;
+}
+
+bool CFrameKlineHost::CanRunPickIndicate() { return m_frame.StoresOpen(); }
+
+bool CFrameKlineHost::RunPickIndicate(CPickIndication& indication, const std::string& code, int kind,
+                                      CFormularContent* preset) {
+  if (!m_frame.StoresOpen()) return false;
+  CPickIndicateDlg dlg(&m_frame.Stores().Doc(), indication, code, kind, &m_frame);
+  dlg.SetFormula(preset);
+  return RunPickingModal(dlg) == QDialog::Accepted;
+}
+
 bool CFrameKlineHost::FindBoardRow(const std::string& code, int kind, int* row, int* count) {
   CPlimoReportView* board = m_frame.Board();
   int32_t index = -1;
@@ -188,7 +209,15 @@ void CFrameKlineHost::InstallChartMenus(QMenuBar* bar, const std::function<void(
       },
       [&](QMenu* m) {
         m_chartMenus.push_back(m);
-        QObject::connect(m, &QMenu::aboutToShow, bar, [aboutToShow, m] { aboutToShow(m); });
+        QObject::connect(m, &QMenu::aboutToShow, bar, [this, aboutToShow, m] {
+          aboutToShow(m);
+          // The indication's item says what it will do for the active chart.
+          auto* view = qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView());
+          const bool on = view && view->m_showSignals;
+          for (QAction* a : m->actions())
+            if (a->data().toInt() == ID_KV_PICK_INDICATE)
+              a->setText(QString::fromUtf8(on ? "取消选股指示" : "条件选股指示(&T)"));
+        });
       },
       onCommand);
 }

@@ -74,6 +74,12 @@ class CFrameKlineHost : public IKlineViewHost {
   const std::vector<QMenu*>& ChartMenus() const { return m_chartMenus; }
   bool CanShowBelongingSectors() override;
   bool ShowBelongingSectors(const std::string& code, int kind) override;
+  // 设置预警: the frame's 预警系统.
+  bool CanRunAlarmSystem() override;
+  bool RunAlarmSystem() override;
+  bool CanRunPickIndicate() override;
+  bool RunPickIndicate(CPickIndication& indication, const std::string& code, int kind,
+                       CFormularContent* preset) override;
 
  private:
   CMainFrame& m_frame;

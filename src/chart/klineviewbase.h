@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ struct PickIndicateState {
   int32_t targetPeriod = 0;  // days
   uint32_t buyColor = 0xFF0000;   // COLORREF
   uint32_t sellColor = 0x00FF00;
-  int calcSignalsCalls = 0;  // CalcSignals runs (the engine of picking recomputes them)
-  virtual ~PickIndicateState() = default;
-  virtual void CalcSignals() { ++calcSignalsCalls; }
+  int calcSignalsCalls = 0;  // CalcSignals runs
+  // The view's recomputation of the results for its current bars; none headless.
+  std::function<void()> recompute;
+  void CalcSignals() {
+    ++calcSignalsCalls;
+    if (recompute) recompute();
+  }
 };
 
 // The fields of the period-statistics dialog the chart fills.

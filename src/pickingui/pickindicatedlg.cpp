@@ -1,5 +1,6 @@
 #include "pickingui/pickindicatedlg.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,6 +37,9 @@ CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, 
   m_buyRadio->setObjectName("1120");
   m_sellRadio = new QRadioButton(IndU("卖出"), this);
   m_sellRadio->setObjectName("1121");
+  auto* sideGroup = new QButtonGroup(this);  // apart from the and/or radios
+  sideGroup->addButton(m_buyRadio);
+  sideGroup->addButton(m_sellRadio);
   m_selectedOnly = new QCheckBox(IndU("仅按所选条件进行指示"), this);
   m_selectedOnly->setObjectName("1086");
   m_selectedOnly->hide();
@@ -88,7 +92,7 @@ CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, 
   connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_noteButton, &QPushButton::clicked, this, [this] { ShowFormulaNote(m_pCurFormula); });
   connect(m_additionalButton, &QPushButton::clicked, this, [this] { OnAdditional(); });
-  connect(m_buyRadio, &QRadioButton::toggled, this, [this] { m_defaultSide = m_sellRadio->isChecked() ? 1 : 0; });
+  connect(m_sellRadio, &QRadioButton::toggled, this, [this](bool on) { m_defaultSide = on ? 1 : 0; });
 
   // The dialog shows the chart's current conditions; the stock is the chart's only.
   m_conditions = m_indication.m_conditions;

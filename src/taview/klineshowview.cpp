@@ -169,7 +169,10 @@ void CPlimoKlineShowView::OnCreate() {
   CreatePanelWindows();
   m_pSelfLines = m_pSelfLineObj.get();
   m_pSelfLineObj->m_drawingOn = 0;  // no tool is armed yet
+  m_pick.recompute = [this] { RecomputeIndication(); };
+  m_showSignals = m_indication.Load() ? 1 : 0;
   ShowStock(m_strCode, true, true);
+  if (m_showSignals) RecomputeIndication();
   m_bCreated = 1;
 }
 

@@ -18,6 +18,7 @@
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/dragdrop/klinedroptarget.h"
+#include "picking/pickindicate.h"
 #include "datastore/stockkind.h"
 #include "taview/klinecommands.h"
 #include "taview/klineviewlogic.h"
@@ -215,6 +216,14 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ShowIndicatorParams();
   void ExportWindowData();
   void TogglePanMode();
+  // 32919 and the menu's 300: an indication on is switched off (its file goes); otherwise the
+  // dialog runs and its 确定 switches it on.
+  void TogglePickIndication();
+  // The dialog with a formula preselected (the formula tree's way in); true when switched on.
+  bool RunPickIndicateDialog(CFormularContent* formula);
+  // The indication's signals and trades on the shown bars, handed to the chart.
+  void RecomputeIndication();
+  CPickIndication m_indication;
   // The window a menu command acts on: m_nHitRegion - 5, 0 outside 0..4.
   int MenuWindow() const;
   // The formula of window w in the indicator list and its position (-1 when none).

@@ -365,6 +365,13 @@ int RunSetAlert(V& v, int, int, R) {
 }
 S StateSetAlert(const V& v, int) { return On(v.Host()->CanRunAlarmSystem()); }
 
+int RunPickIndicate(V& v, int, int, R) {
+  v.TogglePickIndication();
+  return 1;
+}
+// Switching off needs no dialog, so an indication on stays reachable without one.
+S StatePickIndicate(const V& v, int) { return On(v.m_showSignals != 0 || v.Host()->CanRunPickIndicate(), v.m_showSignals != 0); }
+
 int RunOverlayIndex(V& v, int, int, R) {
   const uint16_t market = GetMarketOfKind(v.m_nStockKind);
   if (!v.StockRecordOf()) return 1;
@@ -670,8 +677,8 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_FOUR, true, "split", RunSplit, StateSplit},
     {ID_KV_ADD_SIM_BARS, ID_KV_ADD_SIM_BARS, true, "add simulated bars", RunAddSimBars, StateOn},
     {ID_KV_DELETE_SIM_BARS, ID_KV_DELETE_SIM_BARS, true, "delete simulated bars", RunDeleteSimBars, StateDeleteSimBars},
-    // Condition indication, cost distribution and parameter optimisation are not built yet.
-    {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, true, "condition indication", RunNothing, StateOff},
+    // Parameter optimisation is not built yet.
+    {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, true, "condition indication", RunPickIndicate, StatePickIndicate},
     {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, true, "cost distribution", RunCostDistribution, StateCostDistribution},
     {ID_NINE_SHOW, ID_NINE_SHOW, true, "ranking", RunRanking, StateOn},
     {ID_KV_SAVE_PICTURE, ID_KV_SAVE_PICTURE, true, "save picture", RunSavePicture, StateOn},
@@ -709,7 +716,8 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_PERIOD_STATS, ID_KV_PERIOD_STATS, true, "period statistics", RunPeriodStats, StateSelection},
     {ID_KV_HISTORY_BACK, ID_KV_HISTORY_FORWARD, false, "view history", RunHistory, StateHistory},
     {ID_KV_PANEL_KIND_FIRST, ID_KV_PANEL_KIND_LAST, false, "side-panel kind", RunPanelKind, StatePanelKind},
-    {ID_KV_MENU_PICK_INDICATE, ID_KV_MENU_PICK_INDICATE, false, "condition indication", RunNothing, StateOff},
+    {ID_KV_MENU_PICK_INDICATE, ID_KV_MENU_PICK_INDICATE, false, "condition indication", RunPickIndicate,
+     StatePickIndicate},
     {ID_KV_MENU_REMOVE_OVERLAYS, ID_KV_MENU_REMOVE_OVERLAYS, false, "remove overlays", RunRemoveAllOverlays,
      StateRemoveAllOverlays},
     {ID_KV_INDICATOR_PARAMS, ID_KV_INDICATOR_PARAMS, false, "indicator parameters", RunIndicatorParams, StateKlineOnly},
@@ -916,6 +924,37 @@ void CPlimoKlineShowView::ShowKlinePatternList(CFormularContent* pattern) {
   if (pattern) m_pPatternListDlg->SelectPattern(pattern);
   m_pPatternListDlg->show();
   Repaint();
+}
+
+void CPlimoKlineShowView::TogglePickIndication() {
+  if (m_showSignals) {
+    m_indication.SwitchOff();
+    m_showSignals = 0;
+    m_pick.results.clear();
+    RedrawChart();
+    return;
+  }
+  RunPickIndicateDialog(nullptr);
+}
+
+bool CPlimoKlineShowView::RunPickIndicateDialog(CFormularContent* formula) {
+  if (!m_host->CanRunPickIndicate() || !m_host->RunPickIndicate(m_indication, m_strCode, m_nStockKind, formula))
+    return false;
+  m_showSignals = 1;
+  RecomputeIndication();
+  RedrawChart();
+  return true;
+}
+
+void CPlimoKlineShowView::RecomputeIndication() {
+  m_indication.CalcSignals(m_strCode, m_nStockKind, m_nPeriod, m_nBars, m_pBars.data(), &m_tickList);
+  m_pick.results.clear();
+  if (m_indication.m_testResults.size() == 1) m_pick.results.push_back(*m_indication.m_testResults[0]);
+  m_pick.conditions.clear();
+  for (const ConditionItem& c : m_indication.m_conditions)
+    m_pick.conditions.push_back({c.kind, zv::FieldString(c.name, sizeof c.name)});
+  m_pick.targetPeriod = m_indication.m_targetPeriod;
+  m_pick.targetProfit = m_indication.m_targetProfit;
 }
 
 void CPlimoKlineShowView::RequestOverlayData(const std::string& code, int kind) {

@@ -193,6 +193,7 @@ const char* MaCycleName(int counter);
 
 class CHisMinuteDlg;
 class CFormularContent;
+class CPickIndication;
 
 // What the chart view asks of the quote connection and the frame. Defaults do nothing: a
 // view without a host shows the stored bars.
@@ -245,6 +246,13 @@ class IKlineViewHost {
   virtual bool CanOptimizeFormula() { return false; }
   virtual bool OptimizeFormula(CFormularContent* /*formula*/, const KlineRecord* /*bars*/, int /*count*/,
                                int /*period*/, TickList* /*ticks*/, const std::string& /*code*/, int /*kind*/) {
+    return false;
+  }
+  // 条件选股指示 over the chart's indication (code/kind the chart's stock, preset a formula to
+  // select): true when 确定 stored new conditions in it.
+  virtual bool CanRunPickIndicate() { return false; }
+  virtual bool RunPickIndicate(CPickIndication& /*indication*/, const std::string& /*code*/, int /*kind*/,
+                               CFormularContent* /*preset*/) {
     return false;
   }
   virtual bool CanSelectIndicator() { return false; }

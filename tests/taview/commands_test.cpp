@@ -225,7 +225,9 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
          const std::string call = "belonging sectors " + v->m_strCode + " " + std::to_string(v->m_nStockKind);
          return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
        }},
-      {"设置预警 (alert dialogs not in this terminal yet)", ID_KV_SET_ALERT, KlineRoute::View, nullptr, false, false, nullptr},
+      {"设置预警 without the alert system", ID_KV_SET_ALERT, KlineRoute::View, nullptr, false, false, nullptr},
+      {"设置预警", ID_KV_SET_ALERT, KlineRoute::View, [this](V*) { host.alarms = true; }, true, false,
+       [this](V*) { return host.calls.back() == "alarm system"; }},
       {"输出数据到EXCEL", ID_KV_EXPORT_DATA, KlineRoute::View,
        [out](V* v) {
          v->m_runModal = [out](QDialog& d) {
@@ -248,7 +250,13 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
        [](V* v) { return v->m_pPatternListDlg && v->m_patternListOpen; }},
       {"取消K线组合指示", ID_KV_PATTERN_LIST, KlineRoute::View, [](V* v) { v->ShowKlinePatternList(nullptr); }, true, true,
        [](V* v) { return !v->m_pPatternListDlg && !v->m_patternListOpen; }},
-      {"条件选股指示 (condition indication not built)", 300, KlineRoute::View, nullptr, false, false, nullptr},
+      {"条件选股指示 without the dialog", 300, KlineRoute::View, nullptr, false, false, nullptr},
+      {"条件选股指示 cancelled", 300, KlineRoute::View, [this](V*) { host.pickIndicate = [](CPickIndication&) { return false; }; },
+       true, false, [this](V* v) {
+         const std::string call = "pick indicate " + v->m_strCode + " " + std::to_string(v->m_nStockKind);
+         const bool asked = std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
+         return asked && v->m_showSignals == 0;
+       }},
       {"取消主图叠加", 301, KlineRoute::View, [](V* v) { v->AddOverlayStock("600004", KIND_SH_A); }, true, false,
        [](V* v) { return !HasOverlay(v); }},
       {"取消指标叠加 without one", ID_KV_REMOVE_INDICATOR_OVERLAY, KlineRoute::View, nullptr, false, false, nullptr},
@@ -324,6 +332,8 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
     host.watch.clear();
     host.watchLists.clear();
     host.sectors = false;
+    host.alarms = false;
+    host.pickIndicate = nullptr;
     prompt.texts.clear();
     V* v = Open();
     ClearLines(v);
@@ -453,7 +463,13 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
          v->ComposePicture();
          return v->SimKlineCount() == 0 && v->m_nBars == 300 && !v->CommandState(ID_KV_DELETE_SIM_BARS).enabled;
        }},
-      {"条件选股指示 (not built)", ID_KV_PICK_INDICATE, KlineRoute::Frame, nullptr, false, false, nullptr},
+      {"取消选股指示", ID_KV_PICK_INDICATE, KlineRoute::Frame,
+       [](V* v) {
+         v->m_indication.m_conditions = {ConditionItem{}};
+         v->m_indication.Save();
+         v->m_showSignals = 1;
+       },
+       true, true, [](V* v) { return v->m_showSignals == 0 && !zv::FileExists(CPickIndication::FilePath()); }},
       {"移动成本分布", ID_KV_COST_DISTRIBUTION, KlineRoute::Frame, nullptr, true, false,
        [](V* v) { return v->m_nPanelTab == 5 && PanelTabKind(v->m_layout, 5) == 2 && v->m_nShowPanel == 1; }},
       {"综合排名", ID_NINE_SHOW, KlineRoute::Frame, nullptr, true, false,

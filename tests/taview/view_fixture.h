@@ -94,6 +94,20 @@ struct RecordingHost : IKlineViewHost {
     return sectors;
   }
   void RunShortCode(int code) override { calls.push_back("short code " + std::to_string(code)); }
+  // The frame's alert system (alarms false: none).
+  bool alarms = false;
+  bool CanRunAlarmSystem() override { return alarms; }
+  bool RunAlarmSystem() override {
+    calls.push_back("alarm system");
+    return alarms;
+  }
+  // The indication dialog: answers as 确定 (true) or 取消; unset: the terminal has none.
+  std::function<bool(CPickIndication&)> pickIndicate;
+  bool CanRunPickIndicate() override { return static_cast<bool>(pickIndicate); }
+  bool RunPickIndicate(CPickIndication& indication, const std::string& code, int kind, CFormularContent*) override {
+    calls.push_back("pick indicate " + code + " " + std::to_string(kind));
+    return pickIndicate && pickIndicate(indication);
+  }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
 };

@@ -14,7 +14,9 @@
 #include "pickingui/additionaldlg.h"
 #include "pickingui/alarmdlgs.h"
 #include "pickingui/formulapickdlgs.h"
+#include "picking/pickindicate.h"
 #include "pickingui/paramoptimizedlg.h"
+#include "pickingui/pickindicatedlg.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/picktestresultdlg.h"
 #include "pickingui/quickselectdlg.h"
@@ -285,3 +287,16 @@ ZORVAN_RENDER_DIALOG("alarm-warn", "预警警告: two hit lines", [](zvtool::Dia
   dlg->AddLine(QString::fromUtf8("000001: 11.02"), 4);
   return std::unique_ptr<QWidget>(std::move(dlg));
 });
+ZORVAN_RENDER_DIALOG("pick-indicate", "条件选股指示: a buy and a sell condition for 600000, MACROSS chosen",
+                     [](zvtool::DialogFixture& fx) {
+                       auto& p = fx.Make<PickFixture>();
+                       auto& ind = fx.Make<CPickIndication>();
+                       ConditionItem buy = MakeConditionItem(COND_SCREEN, "MACROSS");
+                       ConditionItem sell = buy;
+                       sell.side = 1;
+                       ind.m_conditions.push_back(buy);
+                       ind.m_conditions.push_back(sell);
+                       auto dlg = std::make_unique<CPickIndicateDlg>(&p.doc, ind, "600000", 1);
+                       dlg->SetFormula(p.Find(FORMULAR_CONDITION, "MACROSS"));
+                       return std::unique_ptr<QWidget>(std::move(dlg));
+                     });
