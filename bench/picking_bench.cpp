@@ -224,4 +224,58 @@ void BM_AlarmScanSlice(benchmark::State& state) {
 }
 BENCHMARK(BM_AlarmScanSlice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Goal: ten alerts over the 5,000 stocks, a full pass (every alert's stocks once) within 50 ms of
+// work, and no slice above its 100 ms. Arg 0: price alerts (the stock table's prices); 1: five
+// price alerts and five of today's cross on 30 bars (K-line reads). Counters: the longest slice
+// and the slices a pass took.
+void BM_AlarmScanPassTenAlerts(benchmark::State& state) {
+  Market& m = Market::Get();
+  CAlarmStore store;
+  for (int a = 0; a < 10; ++a) {
+    auto c = std::make_unique<CAlarmCondition>();
+    std::snprintf(c->name, sizeof c->name, "A%d", a);
+    c->keepMonitoring = 1;
+    ConditionItem item{};
+    if (state.range(0) && a % 2) {
+      item = Condition("XMA");
+    } else {
+      item.kind = COND_PRICE_ALARM;
+      item.params[0] = 0.5f + 0.01f * static_cast<float>(a);  // below every price: no hit
+      item.params[1] = 1e6f;
+      item.barsNeeded = 1;
+    }
+    c->conditions = {item};
+    for (const StockListItem& s : m.stocks) {
+      AlarmStockItem st{};
+      std::strncpy(st.code, s.code, 7);
+      st.kind = s.kind;
+      c->stocks.push_back(st);
+    }
+    store.m_conditions.push_back(std::move(c));
+  }
+  SteadyHost host;
+  CAlarmScan scan(store, host);
+  m.doc.m_bTradingDay = 1;
+  m.doc.m_sysCfg.params.alertInterval = 60;
+  scan.StartAlarmTimer(0);
+  double longest = 0;
+  long steps = 0, passes = 0;
+  for (auto _ : state) {
+    scan.m_cursor = 0;
+    scan.m_resume = 0;
+    while (scan.m_cursor < 10) {
+      const auto t0 = std::chrono::steady_clock::now();
+      scan.ScanAlarms();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      longest = std::max(longest, ms);
+      ++steps;
+    }
+    ++passes;
+  }
+  state.counters["longest_slice_ms"] = longest;
+  state.counters["slices_per_pass"] = static_cast<double>(steps) / static_cast<double>(passes);
+  m.doc.m_bTradingDay = 0;
+}
+BENCHMARK(BM_AlarmScanPassTenAlerts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

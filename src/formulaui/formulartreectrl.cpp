@@ -464,8 +464,8 @@ bool CFormularTreeCtrl::CanBeginDrag() {
   int rootData = 0;
   CFormularContent* f = nullptr;
   GetSelection(&rootData, nullptr, &f);
-  // Indicators only: the chart's indication of a screening or pattern formula is not built.
-  return f && rootData == -1;
+  // Indicators go onto the chart, screening formulas into its indication; patterns stay.
+  return f && (rootData == -1 || rootData == -2);
 }
 
 bool CFormularTreeCtrl::CanDropOn(QTreeWidgetItem*) { return false; }
@@ -475,8 +475,9 @@ void CFormularTreeCtrl::DropOnView(QWidget* view, QTreeWidgetItem* item) {
   int rootData = 0;
   CFormularContent* f = nullptr;
   GetSelection(&rootData, nullptr, &f);
-  if (!f || rootData != -1) return;
-  if (IKlineDropTarget* t = KlineDropTargetOf(view)) t->OnKlineShowCode(KBWIZARD_DROP_INDICATOR, f->m_name);
+  if (!f || (rootData != -1 && rootData != -2)) return;
+  if (IKlineDropTarget* t = KlineDropTargetOf(view))
+    t->OnKlineShowCode(rootData == -1 ? KBWIZARD_DROP_INDICATOR : KBWIZARD_DROP_CONDITION, f->m_name);
 }
 
 CGroupNameDlg::CGroupNameDlg(QWidget* parent) : QDialog(parent) {

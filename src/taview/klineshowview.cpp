@@ -501,8 +501,14 @@ int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
     }
     m_nStockKind = kind;
     ShowStock(code, true, true);
-  } else if (wParam == 17) {
+  } else if (wParam == KBWIZARD_DROP_INDICATOR) {
     ShowIndicator(text, -2, true);
+  } else if (wParam == KBWIZARD_DROP_CONDITION && m_pDoc) {
+    for (CFormularContent* f : m_pDoc->m_formulaLists[FORMULAR_CONDITION])
+      if (f && f->m_name == text) {
+        RunPickIndicateDialog(f);
+        break;
+      }
   }
   return 0;
 }

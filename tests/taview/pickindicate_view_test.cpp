@@ -94,6 +94,20 @@ TEST_F(PickIndicateView, OnThroughTheDialogDrawnKeptAndSwitchedOff) {
   EXPECT_EQ(Open()->m_showSignals, 0);
 }
 
+TEST_F(PickIndicateView, ScreeningFormulaDroppedOnTheChartRunsTheDialogWithIt) {
+  V* v = Open();
+  host.calls.clear();
+  v->OnKlineShowCode(KBWIZARD_DROP_CONDITION, "NOSUCH");
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(v->m_showSignals, 0);
+  v->OnKlineShowCode(KBWIZARD_DROP_CONDITION, "PEAK");
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back(), "pick indicate 600000 1");
+  ASSERT_NE(host.preset, nullptr);
+  EXPECT_EQ(host.preset->m_name, "PEAK");
+  EXPECT_EQ(v->m_showSignals, 1);
+}
+
 TEST_F(PickIndicateView, ContextMenuSaysWhatTheItemWillDo) {
   auto text300 = [](const V* v) {
     for (const ViewMenuItem& it : v->BuildContextMenu(2))

@@ -104,8 +104,10 @@ struct RecordingHost : IKlineViewHost {
   // The indication dialog: answers as 确定 (true) or 取消; unset: the terminal has none.
   std::function<bool(CPickIndication&)> pickIndicate;
   bool CanRunPickIndicate() override { return static_cast<bool>(pickIndicate); }
-  bool RunPickIndicate(CPickIndication& indication, const std::string& code, int kind, CFormularContent*) override {
+  CFormularContent* preset = nullptr;  // the formula the last run preselected
+  bool RunPickIndicate(CPickIndication& indication, const std::string& code, int kind, CFormularContent* f) override {
     calls.push_back("pick indicate " + code + " " + std::to_string(kind));
+    preset = f;
     return pickIndicate && pickIndicate(indication);
   }
   int AppPeriod() override { return appPeriod; }

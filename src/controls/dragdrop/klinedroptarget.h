@@ -12,6 +12,7 @@ constexpr int MSG_KBWIZARD_COMMIT = 0x500;  // WM_USER + 256
 // Drop codes of the keyboard wizard.
 constexpr int KBWIZARD_DROP_STOCK = 16;      // text: the kind as "%2d", then the code
 constexpr int KBWIZARD_DROP_INDICATOR = 17;  // text: the indicator's name
+constexpr int KBWIZARD_DROP_CONDITION = 18;  // text: a condition-screening formula's name
 constexpr int KBWIZARD_DROP_NOTHING = 100;
 
 class IKlineDropTarget {
