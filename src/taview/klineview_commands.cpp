@@ -931,7 +931,7 @@ void CPlimoKlineShowView::TogglePickIndication() {
     m_indication.SwitchOff();
     m_showSignals = 0;
     m_pick.results.clear();
-    RedrawChart();
+    Repaint();  // the cached picture holds the marks
     return;
   }
   RunPickIndicateDialog(nullptr);
@@ -942,7 +942,7 @@ bool CPlimoKlineShowView::RunPickIndicateDialog(CFormularContent* formula) {
     return false;
   m_showSignals = 1;
   RecomputeIndication();
-  RedrawChart();
+  Repaint();
   return true;
 }
 

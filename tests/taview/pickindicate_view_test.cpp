@@ -57,6 +57,7 @@ TEST_F(PickIndicateView, OnThroughTheDialogDrawnKeptAndSwitchedOff) {
   ASSERT_EQ(v->DoCommand(ID_KV_PICK_INDICATE, 0, KlineRoute::Frame), 1);
   EXPECT_EQ(host.calls.back(), "pick indicate 600000 1");
   EXPECT_EQ(v->m_showSignals, 1);
+  EXPECT_TRUE(v->PictureStale());  // the next paint draws the marks
   EXPECT_TRUE(v->CommandState(ID_KV_PICK_INDICATE).checked);
   ASSERT_EQ(v->m_pick.results.size(), 1u);
   EXPECT_EQ(v->m_pick.results[0].mode, TEST_BUY_SELL);
@@ -87,8 +88,10 @@ TEST_F(PickIndicateView, OnThroughTheDialogDrawnKeptAndSwitchedOff) {
   EXPECT_NE(weekly, want);
   for (int32_t t : weekly) EXPECT_TRUE(bars.count(t)) << t;
 
+  v->ComposePicture();
   ASSERT_EQ(v->DoCommand(ID_KV_PICK_INDICATE, 0, KlineRoute::Frame), 1);
   EXPECT_EQ(v->m_showSignals, 0);
+  EXPECT_TRUE(v->PictureStale());
   EXPECT_TRUE(v->m_pick.results.empty());
   EXPECT_FALSE(zv::FileExists(CPickIndication::FilePath()));
   EXPECT_EQ(Open()->m_showSignals, 0);
