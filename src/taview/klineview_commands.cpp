@@ -677,7 +677,6 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_FOUR, true, "split", RunSplit, StateSplit},
     {ID_KV_ADD_SIM_BARS, ID_KV_ADD_SIM_BARS, true, "add simulated bars", RunAddSimBars, StateOn},
     {ID_KV_DELETE_SIM_BARS, ID_KV_DELETE_SIM_BARS, true, "delete simulated bars", RunDeleteSimBars, StateDeleteSimBars},
-    // Parameter optimisation is not built yet.
     {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, true, "condition indication", RunPickIndicate, StatePickIndicate},
     {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, true, "cost distribution", RunCostDistribution, StateCostDistribution},
     {ID_NINE_SHOW, ID_NINE_SHOW, true, "ranking", RunRanking, StateOn},
