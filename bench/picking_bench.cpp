@@ -254,7 +254,7 @@ void BM_AlarmScanPassTenAlerts(benchmark::State& state) {
     store.m_conditions.push_back(std::move(c));
   }
   SteadyHost host;
-  CAlarmScan scan(store, host);
+  CAlarmScan scan(store, host, &m.doc);
   m.doc.m_bTradingDay = 1;
   m.doc.m_sysCfg.params.alertInterval = 60;
   scan.StartAlarmTimer(0);

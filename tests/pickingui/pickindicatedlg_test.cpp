@@ -20,11 +20,12 @@ class PickIndicateDialog : public zvtest::PickingTest {
   void SetUp() override {
     PickingTest::SetUp();
     AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
+    indication = std::make_unique<CPickIndication>(doc.get());
   }
   std::string Last() const { return prompt.asked.empty() ? std::string() : zv::GbkToUtf8(prompt.asked.back()); }
 
   zvtest::PromptRecorder prompt;
-  CPickIndication indication;
+  std::unique_ptr<CPickIndication> indication;
 };
 
 TEST_F(PickIndicateDialog, RefusesWithoutConditionOrWithBadTargets) {
@@ -40,26 +41,26 @@ TEST_F(PickIndicateDialog, RefusesWithoutConditionOrWithBadTargets) {
       {"period empty", true, "", "10", "目标周期应为大于0的整数"},
   };
   for (const Case& c : cases) {
-    CPickIndicateDlg dlg(doc.get(), indication, "600000", KIND_SH_A);
-    if (c.withCondition) dlg.m_conditions = {MakeConditionItem(COND_SCREEN, "UP")};
+    CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
+    if (c.withCondition) dlg.m_conditions = {MakeConditionItem(doc.get(), COND_SCREEN, "UP")};
     dlg.m_periodEdit->setText(QString::fromUtf8(c.period));
     dlg.m_profitEdit->setText(QString::fromUtf8(c.profit));
     EXPECT_FALSE(dlg.OnOK()) << c.what;
     EXPECT_EQ(Last(), c.message) << c.what;
-    EXPECT_TRUE(indication.m_conditions.empty()) << c.what;
+    EXPECT_TRUE(indication->m_conditions.empty()) << c.what;
     EXPECT_FALSE(zv::FileExists(CPickIndication::FilePath())) << c.what;
   }
 }
 
 TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
-  CPickIndicateDlg dlg(doc.get(), indication, "600000", KIND_SH_A);
+  CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
   EXPECT_EQ(dlg.m_periodEdit->text(), "20");
   EXPECT_EQ(dlg.m_profitEdit->text(), "10");
   ASSERT_EQ(dlg.m_stocks.size(), 1u);
   EXPECT_STREQ(dlg.m_stocks[0].code, "600000");
   dlg.m_sellRadio->setChecked(true);
   EXPECT_EQ(dlg.m_defaultSide, 1);  // conditions added now are sell conditions
-  ConditionItem c = MakeConditionItem(COND_SCREEN, "UP");
+  ConditionItem c = MakeConditionItem(doc.get(), COND_SCREEN, "UP");
   c.side = 1;
   dlg.m_conditions = {c};
   dlg.m_orRadio->setChecked(true);
@@ -69,11 +70,11 @@ TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
   ASSERT_TRUE(dlg.OnOK());
   EXPECT_TRUE(prompt.asked.empty()) << Last();
   EXPECT_EQ(doc->m_indicateSelectedOnly, 1);
-  ASSERT_EQ(indication.m_conditions.size(), 1u);
-  EXPECT_EQ(indication.m_conditions[0].side, 1);
-  EXPECT_EQ(indication.m_andOr, 1);
-  EXPECT_EQ(indication.m_targetPeriod, 7);
-  EXPECT_FLOAT_EQ(indication.m_targetProfit, 2.5f);
+  ASSERT_EQ(indication->m_conditions.size(), 1u);
+  EXPECT_EQ(indication->m_conditions[0].side, 1);
+  EXPECT_EQ(indication->m_andOr, 1);
+  EXPECT_EQ(indication->m_targetPeriod, 7);
+  EXPECT_FLOAT_EQ(indication->m_targetProfit, 2.5f);
 
   CPickIndication back;
   ASSERT_TRUE(back.Load());
@@ -81,7 +82,7 @@ TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
   EXPECT_EQ(back.m_andOr, 1);
 
   // Opened again, the dialog shows the indication's conditions.
-  CPickIndicateDlg again(doc.get(), indication, "600000", KIND_SH_A);
+  CPickIndicateDlg again(doc.get(), *indication, "600000", KIND_SH_A);
   EXPECT_EQ(again.m_conditions.size(), 1u);
   EXPECT_TRUE(again.m_orRadio->isChecked());
 }

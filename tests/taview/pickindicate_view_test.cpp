@@ -19,8 +19,8 @@ class PickIndicateView : public taviewtest::ViewTest {
     // Closes climb 10.0 .. 13.6 and fall back every 37 bars: a drop at 37, 74, ..; 13.6 at 36, 73, ..
     AddCondition("DROP", "c<ref(c,1);");
     AddCondition("PEAK", "c>13.55;");
-    host.pickIndicate = [](CPickIndication& ind) {
-      ConditionItem buy = MakeConditionItem(COND_SCREEN, "DROP"), sell = MakeConditionItem(COND_SCREEN, "PEAK");
+    host.pickIndicate = [this](CPickIndication& ind) {
+      ConditionItem buy = MakeConditionItem(&doc, COND_SCREEN, "DROP"), sell = MakeConditionItem(&doc, COND_SCREEN, "PEAK");
       sell.side = 1;
       ind.m_conditions = {buy, sell};
       ind.m_buySellAdditional.buyPrice = 4;  // entry at the signal bar

@@ -290,8 +290,8 @@ ZORVAN_RENDER_DIALOG("alarm-warn", "预警警告: two hit lines", [](zvtool::Dia
 ZORVAN_RENDER_DIALOG("pick-indicate", "条件选股指示: a buy and a sell condition for 600000, MACROSS chosen",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto& ind = fx.Make<CPickIndication>();
-                       ConditionItem buy = MakeConditionItem(COND_SCREEN, "MACROSS");
+                       auto& ind = fx.Make<CPickIndication>(&p.doc);
+                       ConditionItem buy = MakeConditionItem(&p.doc, COND_SCREEN, "MACROSS");
                        ConditionItem sell = buy;
                        sell.side = 1;
                        ind.m_conditions.push_back(buy);
