@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
@@ -78,6 +79,7 @@ void CAlarmMethodDlg::Read(uint8_t (&flags)[3]) const {
 
 CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store, QWidget* parent)
     : CConditionDlgBase(doc, parent), m_store(store) {
+  zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("设置预警条件"));
   auto* all = new QVBoxLayout(this);
   auto* nameRow = new QHBoxLayout;
@@ -207,6 +209,7 @@ void CAlarmConditionDlg::accept() {
 
 CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, QWidget* parent)
     : QDialog(parent), m_store(store), m_scan(scan), m_doc(doc) {
+  zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("预警系统"));
   setModal(false);
   auto makeList = [this](int id, std::initializer_list<std::pair<const char*, int>> columns) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
@@ -42,6 +43,7 @@ const char* const kRunningCaption = "取消计算";
 }  // namespace
 
 CParamOptimizeDlg::CParamOptimizeDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_opt(doc), m_doc(doc) {
+  zv::InstallHelpKey(this);
   LoadParamSettings();
   m_opt.m_rounds = SettingsRounds();
   m_opt.m_holdPeriod = SettingsHoldPeriod();

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/misc/helpfile.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulartreectrl.h"
 #include "picking/pickindicate.h"
@@ -26,6 +27,7 @@ QString IndU(const char* utf8) { return QString::fromUtf8(utf8); }
 CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, const std::string& code, int kind,
                                    QWidget* parent)
     : CConditionDlgBase(doc, parent), m_indication(indication) {
+  zv::InstallHelpKey(this);
   setWindowTitle(IndU("条件选股指示"));
   m_defaultSide = 0;
   auto* all = new QVBoxLayout(this);

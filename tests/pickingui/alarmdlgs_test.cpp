@@ -5,14 +5,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstring>
+#include <fstream>
 
+#include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/prompt_recorder.h"
 #include "picking/picking_fixture.h"
+#include "picking/pickindicate.h"
 #include "pickingui/alarmdlgs.h"
+#include "pickingui/paramoptimizedlg.h"
+#include "pickingui/pickindicatedlg.h"
 #include "platform/gbk.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -260,6 +267,32 @@ TEST_F(AlarmDialogs, PopupOpensTheChartOfAFourOrSixCharacterCode) {
   for (int i = 0; i < 505; ++i) w.AddLine(QString::number(i), 1);
   EXPECT_EQ(w.m_list->count(), 500);
   EXPECT_EQ(w.m_list->item(0)->text().toStdString(), "5");
+}
+
+}  // namespace
+
+namespace {
+
+// F1 with the focus in one of the dialog's fields (or on the dialog) opens the data root's help file.
+TEST_F(AlarmDialogs, F1InTheAlertIndicationAndOptimisationDialogsOpensTheHelpFile) {
+  std::ofstream(zv::DataRoot() + "/help.chm") << "x";
+  std::vector<std::string> opened;
+  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  CAlarmSystemDlg system(store, *scan, doc.get());
+  CAlarmConditionDlg condition(doc.get(), store);
+  CPickIndication indication(doc.get());
+  CPickIndicateDlg indicate(doc.get(), indication, "600000", KIND_SH_A);
+  CParamOptimizeDlg optimize(doc.get());
+  const std::pair<const char*, QDialog*> dialogs[] = {
+      {"alert system", &system}, {"alert condition", &condition}, {"indication", &indicate}, {"optimisation", &optimize}};
+  for (const auto& [name, dialog] : dialogs) {
+    SCOPED_TRACE(name);
+    opened.clear();
+    const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    QTest::keyClick(edits.isEmpty() ? static_cast<QWidget*>(dialog) : edits.first(), Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{zv::DataRoot() + "/help.chm"});
+  }
+  zv::SetHelpOpener(nullptr);
 }
 
 }  // namespace
