@@ -12,6 +12,7 @@
 #include "formula/formulalib.h"
 #include "picking/conditionset.h"
 #include "picking_fixture.h"
+#include "support/filesnapshot.h"
 #include "support/runcommand.h"
 
 namespace {
@@ -145,17 +146,6 @@ TEST_F(AlarmTool, AddListScanRemove) {
   EXPECT_EQ(run("alarm remove P"), 1);
 }
 
-// Every file under dir with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().lexically_relative(dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
 // Reading commands leave the data root as they found it: stock table, company file, every
 // K-line file (day and minute), settings and formula libraries byte for byte.
 class ReadOnlyTool : public zvtest::PickingTest {};
@@ -173,7 +163,7 @@ TEST_F(ReadOnlyTool, PickWritesNothing) {
   doc->WriteSettings();
   CloseKlineFiles();
   doc->m_stockData.Close();
-  const auto before = Snapshot(root.path());
+  const auto before = zvtest::FileSnapshot(root.path());
   ASSERT_TRUE(before.count("cfg/stockdat.dat"));
   std::string out, err;
   const std::pair<const char*, const char*> runs[] = {
@@ -183,7 +173,7 @@ TEST_F(ReadOnlyTool, PickWritesNothing) {
   for (const auto& [args, picked] : runs) {
     ASSERT_EQ(RunTool("--root " + root.path() + " " + args, out, err), 0) << args << "\n" << err;
     EXPECT_EQ(out, picked) << args;
-    const auto after = Snapshot(root.path());
+    const auto after = zvtest::FileSnapshot(root.path());
     ASSERT_EQ(after.size(), before.size()) << args;
     for (const auto& [name, bytes] : before) {
       auto it = after.find(name);

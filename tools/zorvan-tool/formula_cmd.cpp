@@ -18,6 +18,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "readonly_stores.h"
 
 namespace zvtool {
 
@@ -191,6 +192,7 @@ struct RunDocument {
   CPlimoDoc doc;
   bool klineFiles = false;
   RunDocument() {
+    zvtool::OpenStoresReadOnly(doc);
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&doc, kind, true);
   }
   ~RunDocument() {

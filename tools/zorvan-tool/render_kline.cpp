@@ -23,6 +23,7 @@
 #include "taview/pickevalpanel.h"
 #include "render_cmd.h"
 #include "render_output.h"
+#include "readonly_stores.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ int RenderKline(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
+  zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   doc.LoadTradeTimes();
   doc.m_sysCfg.params.backwardChuquan = adjust == "forward" ? 1 : 0;

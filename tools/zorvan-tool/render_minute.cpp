@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "render_cmd.h"
 #include "render_output.h"
+#include "readonly_stores.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int RenderMinute(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
+  zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   doc.LoadTradeTimes();
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "render_cmd.h"
 #include "render_output.h"
+#include "readonly_stores.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int RenderMulti(const zvtool::Args& args) {
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
+  zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   doc.LoadTradeTimes();
   doc.m_multiStock9 = stocks.size() > 4 ? 1 : 0;

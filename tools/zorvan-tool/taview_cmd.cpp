@@ -16,6 +16,7 @@
 #include "taview/chartdialoglogic.h"
 #include "taview/klineviewlogic.h"
 #include "taview/outputgrid.h"
+#include "readonly_stores.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int TaviewExport(const zvtool::Args& args) {
     return zvtool::Usage(kTaviewUsage);
   const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
   CPlimoDoc doc;
+  zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");

@@ -1,0 +1,105 @@
+// The reading commands of zorvan-tool (formula run, render, taview export) leave every file of
+// the data root as they found it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "formula/formulalib.h"
+#include "platform/gbk.h"
+#include "platform/services.h"
+#include "support/filesnapshot.h"
+#include "support/runcommand.h"
+#include "support/tempdir.h"
+
+namespace {
+
+KlineRecord Bar(int32_t time, float close) {
+  KlineRecord r{};
+  r.time = time;
+  r.open = close - 0.1f;
+  r.high = close + 0.2f;
+  r.low = close - 0.2f;
+  r.close = close;
+  r.volume = 1000;
+  r.amount = 1000 * close;
+  return r;
+}
+
+// A root with a stock table, company records, settings, formula libraries, day bars of two
+// stocks and five-minute bars of one, all closed before the commands run.
+class ReadingCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zv::SetupTimeZone();
+    CPlimoDoc doc;
+    ASSERT_TRUE(doc.CreateFolders());
+    doc.m_stockData.Open("");
+    ASSERT_TRUE(doc.m_stockData.IsOpen());
+    doc.m_stockData.AddOrRenameStock("600000", zv::Utf8ToGbk("浦发银行").c_str(), "PFYH", KIND_SH_A);
+    doc.m_stockData.AddOrRenameStock("000001", zv::Utf8ToGbk("平安银行").c_str(), "PAYH", KIND_SZ_A);
+    BaseInfoRecord* info = nullptr;
+    ASSERT_TRUE(doc.m_stockData.BaseInfo().FindOrCreate("600000", KIND_SH_A, info));
+    ASSERT_TRUE(OpenKlineFiles());
+    const int32_t day0 = static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15));
+    std::vector<KlineRecord> days, fives;
+    for (int i = 0; i < 120; ++i) days.push_back(Bar(day0 + i * 86400, 10.0f + float(i % 9) * 0.1f));
+    for (int i = 0; i < 48; ++i) fives.push_back(Bar(day0 + 119 * 86400 - 19500 + 300 * i, 11.0f));
+    ASSERT_TRUE(WriteKline("600000", KIND_SH_A, days.data(), int(days.size()), true));
+    ASSERT_TRUE(WriteKline("000001", KIND_SZ_A, days.data(), int(days.size()), true));
+    ASSERT_TRUE(WriteKline("600000", KIND_SH_A, fives.data(), int(fives.size()), false));
+    CloseKlineFiles();
+    for (int kind = 0; kind < 3; ++kind) {
+      SerializeFormularLibrary(&doc, kind, true);
+      ASSERT_TRUE(SerializeFormularLibrary(&doc, kind, false));
+    }
+    ClearFormularLists(&doc);
+    doc.WriteSettings();
+    doc.m_stockData.Close();
+    std::ofstream(scratch.file("bars.csv")) << "time,open,high,low,close,volume,amount\n"
+                                               "2024-01-02,10,10.2,9.8,10,1000,10000\n"
+                                               "2024-01-03,10,10.4,9.9,10.3,1000,10300\n";
+  }
+  zvtest::TempRoot root;
+  zvtest::TempDir scratch;
+};
+
+TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
+  const auto before = zvtest::FileSnapshot(root.path());
+  ASSERT_TRUE(before.count("cfg/stockdat.dat"));
+  ASSERT_TRUE(before.count("cfg/company.dat"));
+  const std::string out = scratch.path() + "/";
+  const std::string runs[] = {
+      "formula run --bars " + out + "bars.csv --text 'a:c+dynainfo(3);b:finance(1);' --stock SH:600000",
+      "formula run --bars " + out + "bars.csv --text 'c' --stock SZ:000001",
+      "render kline SH:600000 --sub VOL,MACD --size 600x400 --out " + out + "k.png",
+      "render kline SH:600001 --size 600x400 --out " + out + "none.png",
+      "render kline SH:600000 --period 1 --size 600x400 --out " + out + "k5.png",
+      "render minute SH:600000 --size 600x400 --out " + out + "m.png",
+      "render multi SH:600000,SZ:000001 --size 600x400 --out " + out + "multi.png",
+      "taview export SH:600000 --period 5 --out " + out + "t.xls",
+  };
+  for (const std::string& args : runs) {
+    const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
+    EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
+    const auto after = zvtest::FileSnapshot(root.path());
+    EXPECT_EQ(after.size(), before.size()) << args;
+    for (const auto& [name, bytes] : before) {
+      auto it = after.find(name);
+      if (it == after.end()) {
+        ADD_FAILURE() << args << ": " << name << " is gone";
+        continue;
+      }
+      EXPECT_TRUE(it->second == bytes) << args << ": " << name << " changed";
+    }
+    for (const auto& [name, bytes] : after)
+      EXPECT_TRUE(before.count(name)) << args << ": " << name << " was added";
+  }
+}
+
+}  // namespace
