@@ -103,6 +103,44 @@ BufferCache& Cache() {
 CFormularEngine::~CFormularEngine() {
   BufferCache& cache = Cache();
   for (auto& b : m_buffers) cache.Give(b.first, b.second);
+  for (auto& c : m_constSeries) cache.Give(c.values, c.capacity);
+}
+
+int CFormularEngine::SeriesSlot(int code) {
+  using namespace fcode;
+  if (code >= 9500 && code < 9600) return code - 9500;  // data words
+  if (code == ZERO) return 100;
+  if (code >= FLOAT_BASE && code < FLOAT_BASE + MAX_FLOATS) return 101 + code - FLOAT_BASE;
+  if (code >= INT_BASE && code < INT_BASE + MAX_INTS) return 101 + MAX_FLOATS + code - INT_BASE;
+  if (code >= STRING_BASE && code < STRING_BASE + MAX_STRINGS) return 101 + MAX_FLOATS + MAX_INTS + code - STRING_BASE;
+  return -1;
+}
+static_assert(101 + fcode::MAX_FLOATS + fcode::MAX_INTS + fcode::MAX_STRINGS <= 720);
+
+const float* CFormularEngine::ConstantSeries(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  ConstSeries* c = nullptr;
+  for (ConstSeries& e : m_constSeries)
+    if (e.bits == bits) c = &e;
+  if (!c) {
+    const size_t n = m_barCount > 0 ? size_t(m_barCount) : 1;
+    size_t capacity = 0;
+    float* p = Cache().Take(n, capacity);
+    if (!p) {
+      capacity = (n + 1023) & ~size_t(1023);
+      p = new float[capacity];
+    }
+    // Bars before the start bar lie outside every such series' range.
+    std::fill(p, p + std::min(size_t(m_startBar), capacity), 0.0f);
+    m_constSeries.push_back({bits, p, capacity, m_startBar});
+    c = &m_constSeries.back();
+  }
+  if (c->filledTo < m_barCount) {
+    std::fill(c->values + c->filledTo, c->values + m_barCount, value);
+    c->filledTo = m_barCount;
+  }
+  return c->values;
 }
 
 void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
@@ -122,8 +160,15 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
     }
   }
   m_buffers.resize(kept);
-  m_seriesCache.clear();
-  m_constCache.clear();
+  for (int slot : m_seriesTouched) m_seriesSlot[slot] = nullptr;
+  m_seriesTouched.clear();
+  if (!m_seriesCache.empty()) m_seriesCache.clear();
+  kept = 0;
+  for (ConstSeries& c : m_constSeries) {
+    if (c.capacity >= need) m_constSeries[kept++] = c;
+    else Cache().Give(c.values, c.capacity);
+  }
+  m_constSeries.resize(kept);
   for (auto& t : m_temps) t->m_values = nullptr;
   m_tempCount = 0;
   m_stack.Clear();

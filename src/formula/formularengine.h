@@ -289,9 +289,23 @@ class CFormularEngine {
   // reused through the free list and handed to a per-thread cache when the engine goes.
   std::vector<std::pair<float*, size_t>> m_buffers;
   std::vector<float*> m_freeBuffers;
-  // Data words, constants and the zero operand never change during a run: one buffer each.
-  std::unordered_map<int, float*> m_seriesCache;
-  std::unordered_map<uint32_t, float*> m_constCache;  // constant value bits -> series
+  // Data words, constants and the zero operand never change during a run: one buffer each,
+  // found through a flat slot per code (SeriesSlot) and dropped slot by slot at the next run.
+  static constexpr int kSeriesSlots = 720;
+  static int SeriesSlot(int code);
+  float* m_seriesSlot[kSeriesSlots] = {};
+  std::vector<int> m_seriesTouched;
+  std::unordered_map<int, float*> m_seriesCache;  // codes without a slot
+  // The series of a constant is the same in every run: kept across runs (values from the
+  // start bar up to filledTo), so a run over other bars fills only what it lacks.
+  struct ConstSeries {
+    uint32_t bits;
+    float* values;
+    size_t capacity;
+    int filledTo;
+  };
+  std::vector<ConstSeries> m_constSeries;
+  const float* ConstantSeries(float value);
 };
 
 // The engine every caller outside the engine creates: adds the user function "sin2".

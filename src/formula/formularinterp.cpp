@@ -29,37 +29,34 @@ struct CFormularEngine::Operand {
 };
 
 const float* CFormularEngine::CachedSeries(int code) {
-  auto it = m_seriesCache.find(code);
-  if (it != m_seriesCache.end()) return it->second;
-  const int from = m_startBar, to = m_barCount;
-  // Every literal has its own code: equal values share one series.
-  bool isConst = false;
-  float constant = 0;
-  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) {
-    isConst = true;
-    constant = m_floatConsts[code - FLOAT_BASE];
-  } else if (code >= INT_BASE && code < INT_BASE + m_intCount) {
-    isConst = true;
-    constant = float(m_intConsts[code - INT_BASE]);
+  const int slot = SeriesSlot(code);
+  if (slot >= 0) {
+    if (m_seriesSlot[slot]) return m_seriesSlot[slot];
+  } else {
+    auto it = m_seriesCache.find(code);
+    if (it != m_seriesCache.end()) return it->second;
   }
-  uint32_t bits = 0;
-  if (isConst) {
-    std::memcpy(&bits, &constant, sizeof bits);
-    auto c = m_constCache.find(bits);
-    if (c != m_constCache.end()) {
-      m_seriesCache.emplace(code, c->second);
-      return c->second;
+  auto keep = [&](const float* v) {
+    if (slot >= 0) {
+      m_seriesSlot[slot] = const_cast<float*>(v);
+      m_seriesTouched.push_back(slot);
+    } else {
+      m_seriesCache.emplace(code, const_cast<float*>(v));
     }
-  }
+    return v;
+  };
+  const int from = m_startBar, to = m_barCount;
+  // Every literal has its own code: equal values share one series, kept across runs.
+  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount)
+    return keep(ConstantSeries(m_floatConsts[code - FLOAT_BASE]));
+  if (code >= INT_BASE && code < INT_BASE + m_intCount)
+    return keep(ConstantSeries(float(m_intConsts[code - INT_BASE])));
   float* v = AllocBuffer();
   // Bars before the start bar lie outside every such series' range.
   std::fill(v, v + from, 0.0f);
   // Zero for the words without a source; every other branch writes the whole range.
-  if (!isConst && !(m_klines && code >= D_OPEN && code <= D_VOLUNIT)) std::fill(v + from, v + to, 0.0f);
-  if (isConst) {
-    std::fill(v + from, v + to, constant);
-    m_constCache.emplace(bits, v);
-  } else if (m_klines && code >= D_OPEN && code <= D_VOLUNIT) {
+  if (!(m_klines && code >= D_OPEN && code <= D_VOLUNIT)) std::fill(v + from, v + to, 0.0f);
+  if (m_klines && code >= D_OPEN && code <= D_VOLUNIT) {
     const KlineRecord* k = m_klines;
     auto each = [&](auto f) {
       for (int i = from; i < to; ++i) v[i] = f(k[i]);
@@ -114,8 +111,7 @@ const float* CFormularEngine::CachedSeries(int code) {
   } else if (code == D_CAPITAL) {
     std::fill(v + from, v + to, GetCapital(m_doc, m_stock));
   }
-  m_seriesCache.emplace(code, v);
-  return v;
+  return keep(v);
 }
 
 void CFormularEngine::TakeOperand(Operand& op) {

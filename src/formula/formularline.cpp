@@ -1,6 +1,7 @@
 #include "formula/formularline.h"
 
 #include <cstring>
+#include <utility>
 
 bool CFormularLine::Copy(const CFormularLine& src) {
   if (this == &src) return true;
@@ -16,13 +17,31 @@ bool CFormularLine::Copy(const CFormularLine& src) {
 
 void CFormularLine::Swap(CFormularLine& other) {
   if (this == &other) return;
-  CFormularLine t;
-  t = std::move(*this);
-  *this = std::move(other);
-  other = std::move(t);
+  std::swap(m_values, other.m_values);
+  std::swap(m_first, other.m_first);
+  std::swap(m_last, other.m_last);
+  m_extra.swap(other.m_extra);
+  std::swap(m_kind, other.m_kind);
+  std::swap(m_short1, other.m_short1);
+  std::swap(m_short2, other.m_short2);
+  m_name.swap(other.m_name);
+  m_priceVector.SwapWith(other.m_priceVector);
+  m_items.swap(other.m_items);
 }
 
-void CFormularLine::Reset() { *this = CFormularLine(); }
+// Member by member: a temporary line would allocate and free a price vector each time.
+void CFormularLine::Reset() {
+  m_values = nullptr;
+  m_first = 0;
+  m_last = 0;
+  m_extra.clear();
+  m_kind = LINE_KIND_PLAIN;
+  m_short1 = 1;
+  m_short2 = 0;
+  m_name.clear();
+  m_priceVector.Clear();
+  m_items.clear();
+}
 
 // which: 0 add, 1 subtract, 2 multiply, 3 divide (the price-vector operator to use).
 template <class Op>

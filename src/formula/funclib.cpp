@@ -2,6 +2,7 @@
 #include "formula/funclib.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace zv {
@@ -20,10 +21,23 @@ const FuncInfo kFuncTable[] = {
 };
 const int kFuncTableSize = int(sizeof(kFuncTable) / sizeof(kFuncTable[0]));
 
+namespace {
+// Row of each code from FUNC_FIRST on, -1 for a gap: the run looks a function up per call.
+struct FuncIndex {
+  int8_t row[fcode::F_DYNAINFO - fcode::F_MAX + 1];
+  FuncIndex() {
+    for (auto& r : row) r = -1;
+    for (int i = 0; i < kFuncTableSize; ++i) row[kFuncTable[i].code - fcode::F_MAX] = int8_t(i);
+  }
+};
+const FuncIndex kFuncIndex;
+}  // namespace
+
 const FuncInfo* FindFuncInfo(int code) {
-  for (int i = 0; i < kFuncTableSize; ++i)
-    if (kFuncTable[i].code == code) return &kFuncTable[i];
-  return nullptr;
+  const unsigned k = unsigned(code - fcode::F_MAX);
+  if (k >= sizeof kFuncIndex.row) return nullptr;
+  const int r = kFuncIndex.row[k];
+  return r < 0 ? nullptr : &kFuncTable[r];
 }
 
 static bool Valid(int bars, const SeriesView& s) {

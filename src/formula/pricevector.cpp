@@ -1,6 +1,7 @@
 #include "formula/pricevector.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/services.h"
 
@@ -141,6 +142,27 @@ CPriceVector& CPriceVector::operator=(const CPriceVector& other) {
 }
 
 CPriceVector::~CPriceVector() { delete[] m_buckets; }
+
+void CPriceVector::SwapWith(CPriceVector& other) {
+  if (this == &other) return;
+  const int n = Grid().count > 0 ? Grid().count : 0;
+  if (m_count == n && other.m_count == n) {
+    std::swap(m_buckets, other.m_buckets);
+    return;
+  }
+  CPriceVector t(*this);
+  *this = other;
+  other = t;
+}
+
+void CPriceVector::Clear() {
+  const int n = Grid().count > 0 ? Grid().count : 0;
+  if (m_count == n) {
+    if (n > 0) std::memset(m_buckets, 0, sizeof(float) * size_t(n));
+    return;
+  }
+  *this = CPriceVector();
+}
 
 void CPriceVector::GetMaxMin(int from, int to, float& max, float& min) const {
   if (!m_buckets || from < 0 || from >= m_count) return;

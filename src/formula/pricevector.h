@@ -36,6 +36,11 @@ class CPriceVector {
   virtual ~CPriceVector();
 
   void GetMaxMin(int from, int to, float& max, float& min) const;
+  // What a swap through copies gives (both sized to the grid, values kept), without copies
+  // when both already have the grid's size.
+  void SwapWith(CPriceVector& other);
+  // Zero buckets of the grid's size, as a new vector has.
+  void Clear();
 
   float* m_buckets = nullptr;  // owned; the grid's bucket count at creation
   int m_count = 0;             // kept so that a grid change never reads past the array

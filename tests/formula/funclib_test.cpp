@@ -43,6 +43,9 @@ TEST(FuncTable, NamesCodesAndArgCounts) {
   }
   EXPECT_EQ(kFuncTableSize, 13 + 24);
   for (int code = 8014; code <= 8029; ++code) EXPECT_EQ(FindFuncInfo(code), nullptr) << code;
+  for (int code : {0, -8001, 8000, 8054, 8400, 9001}) EXPECT_EQ(FindFuncInfo(code), nullptr) << code;
+  // Every row is found under its own code.
+  for (int i = 0; i < kFuncTableSize; ++i) EXPECT_EQ(FindFuncInfo(kFuncTable[i].code), &kFuncTable[i]);
 }
 
 TEST(FuncTable, TruncToIntSaturatesAndDropsNan) {
