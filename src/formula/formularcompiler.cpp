@@ -1,4 +1,10 @@
 // Statements to one postfix program.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"
 #include "platform/services.h"
@@ -74,6 +80,72 @@ void CFormularEngine::CompileProgram() {
   }
   m_compiledLines = m_lineCount;
   if (m_errorPos == -1) FuseStatements();
+  if (m_errorPos == -1) ShareCalls();
+}
+
+void CFormularEngine::ShareCalls() {
+  m_shareSlot.clear();
+  m_shareLines.clear();
+  m_shareDone.clear();
+  m_shareRc.clear();
+  const int* p = m_program;
+  // Where each variable or line is assigned: an operand is the same at two calls only once
+  // its statement has run (a name is assigned once; one never assigned is an outside series).
+  std::map<int, int> assignedAt;
+  for (int pc = 1; pc <= m_programEnd; ++pc)
+    if ((p[pc] == ASSIGN_LINE || p[pc] == ASSIGN_VAR) && !assignedAt.count(p[pc - 1])) assignedAt[p[pc - 1]] = pc;
+  auto plain = [&](int c, int pc) {
+    if ((c >= 9500 && c < 9600) || c == ZERO) return true;  // data words, the zero operand
+    if (IsLiteral(c)) return true;
+    if ((c >= VAR_BASE && c < VAR_BASE + m_varCount) || (c >= LINE_BASE && c < LINE_BASE + m_lineCount)) {
+      auto it = assignedAt.find(c);
+      return it == assignedAt.end() || it->second < pc;
+    }
+    return false;
+  };
+  std::vector<int> keyOf(size_t(m_programEnd + 1), -1);
+  // Each literal has its own code: equal values are the same operand.
+  auto operandKey = [this](int c) -> int64_t {
+    if (!IsLiteral(c)) return c;
+    const float v = c >= INT_BASE ? float(m_intConsts[c - INT_BASE]) : m_floatConsts[c - FLOAT_BASE];
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (int64_t(1) << 40) | bits;
+  };
+  std::map<std::array<int64_t, 4>, int> keys;
+  std::vector<int> uses;
+  for (int pc = 0; pc <= m_programEnd; ++pc) {
+    const int code = p[pc];
+    if (code == F_FUSED_EMA_PAIR) {  // its operands and second "ema" are its own
+      pc += 3;
+      continue;
+    }
+    if (code < FUNC_FIRST || code > FUNC_LAST) continue;
+    const zv::FuncInfo* f = zv::FindFuncInfo(code);
+    if (!f || f->argCount > 3 || pc < f->argCount) continue;
+    std::array<int64_t, 4> key = {code, 0, 0, 0};
+    bool ok = true;
+    for (int a = 0; a < f->argCount && ok; ++a) {
+      key[size_t(a + 1)] = operandKey(p[pc - 1 - a]);
+      ok = plain(p[pc - 1 - a], pc);
+    }
+    if (!ok) continue;
+    auto [it, added] = keys.emplace(key, int(uses.size()));
+    if (added) uses.push_back(0);
+    ++uses[size_t(it->second)];
+    keyOf[size_t(pc)] = it->second;
+  }
+  std::vector<int> slotOfKey(uses.size(), -1);
+  int slots = 0;
+  for (size_t k = 0; k < uses.size(); ++k)
+    if (uses[k] > 1 && slots < MAX_SHARED) slotOfKey[k] = slots++;
+  if (slots == 0) return;
+  m_shareSlot.assign(size_t(m_programEnd + 1), -1);
+  for (int pc = 0; pc <= m_programEnd; ++pc)
+    if (keyOf[size_t(pc)] >= 0) m_shareSlot[size_t(pc)] = int16_t(slotOfKey[size_t(keyOf[size_t(pc)])]);
+  for (int s = 0; s < slots; ++s) m_shareLines.emplace_back(new CFormularLine);
+  m_shareDone.assign(size_t(slots), 0);
+  m_shareRc.assign(size_t(slots), FORMULAR_OK);
 }
 
 void CFormularEngine::FuseStatements() {

@@ -185,6 +185,10 @@ class CFormularEngine {
   // Marks the statements the run computes together (two independent "ema", an "sma" of an
   // "sma") with the fused opcodes.
   void FuseStatements();
+  // Marks the calls of a built-in function whose plain operands (data words, constants,
+  // variables and lines already assigned) repeat an earlier call's: the run computes the
+  // first and hands its result to the others.
+  void ShareCalls();
   void ToPostfix(int first, int last);
   int GetReferenceArgCount(int code);
 
@@ -194,6 +198,8 @@ class CFormularEngine {
   // Drops what a run left so that the program can run over other bars.
   void ResetRun(int lastBar, const KlineRecord* klines);
   int RunCode(int code);
+  // The call at pc of a slot of ShareCalls: computed at its first turn in the run, then taken.
+  int RunShared(int pc, int code);
   int EvalReference(int code);
   int CallExtendedFunction(int opcode);
   int ExtendedFunction(ExtendedFunctionArgs& args, int index);
@@ -275,6 +281,13 @@ class CFormularEngine {
   int m_pendingPc = -1;
   float* m_pendingValues = nullptr;
   int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;
+
+  // Calls sharing a result: the slot of each program position (-1 none), and per slot its
+  // line, whether this run has computed it and with which result code.
+  std::vector<int16_t> m_shareSlot;
+  std::vector<std::unique_ptr<CFormularLine>> m_shareLines;
+  std::vector<uint8_t> m_shareDone;
+  std::vector<int> m_shareRc;
 
   // The main index aligned to the bars and the unpacked tick queues, made on first need.
   std::vector<KlineRecord> m_indexKlines;

@@ -134,6 +134,10 @@ void CFormularEngine::TakeOperand(Operand& op) {
     op.src = m_varLines[size_t(code - VAR_BASE)].get();
     return;
   }
+  if (code >= SHARED_BASE && code < SHARED_BASE + int(m_shareLines.size())) {
+    op.src = m_shareLines[size_t(code - SHARED_BASE)].get();
+    return;
+  }
   if (code >= LINE_BASE && code < LINE_BASE + m_lineCount) {
     op.src = m_lines[size_t(code - LINE_BASE)].get();
     return;
@@ -471,6 +475,29 @@ int CFormularEngine::RunCode(int code) {
   return FORMULAR_OK;
 }
 
+int CFormularEngine::RunShared(int pc, int code) {
+  const size_t s = size_t(m_shareSlot[size_t(pc)]);
+  if (m_shareDone[s]) {
+    // The operands are plain codes: nothing to evaluate or free.
+    for (int a = zv::FindFuncInfo(code)->argCount; a > 0; --a) m_stack.Pop();
+    m_stack.Push(SHARED_BASE + int(s));
+    return m_shareRc[s];
+  }
+  const int temps = m_tempCount;
+  const int r = RunCode(code);
+  if (m_tempCount == temps + 1) {
+    // The result moves from the temporary to the slot; the temporary gets a fresh buffer.
+    m_stack.Pop();
+    --m_tempCount;
+    m_shareLines[s]->Swap(*m_temps[size_t(m_tempCount)]);
+    m_temps[size_t(m_tempCount)]->m_values = nullptr;
+    m_stack.Push(SHARED_BASE + int(s));
+    m_shareDone[s] = 1;
+    m_shareRc[s] = r;
+  }
+  return r;
+}
+
 int CFormularEngine::Calculate() {
   if (m_calculated == 1) {
     m_errorText = fmsg::kSecondRun;
@@ -551,7 +578,9 @@ int CFormularEngine::Execute() {
           break;
         case F_FUSED_SMA_CHAIN: r = m_pendingPc < 0 ? OpSmaChain(pc) : RunCode(F_SMA); break;
         case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpSmaPending() : RunCode(F_SMA); break;
-        default: r = RunCode(code); break;
+        default:
+          r = m_shareSlot.empty() || m_shareSlot[size_t(pc)] < 0 ? RunCode(code) : RunShared(pc, code);
+          break;
       }
       if (r == FORMULAR_OK) continue;
       m_errorText = fmsg::kRunError;

@@ -54,6 +54,7 @@ constexpr int FLOAT_BASE = 12000;   // float constants and parameters, 299
 constexpr int INT_BASE = 13000;     // integer constants, 299
 constexpr int STRING_BASE = 13500;  // string literals, 20
 constexpr int TEMP_BASE = 14000;    // temporaries of the run, 199
+constexpr int SHARED_BASE = 14500;  // results of identical calls shared within a run, 199
 
 constexpr int MAX_VARS = 99;
 constexpr int MAX_LINES = 64;
@@ -63,6 +64,7 @@ constexpr int MAX_STRINGS = 20;
 constexpr int MAX_REFS = 99;
 constexpr int MAX_COLOURS = 81;
 constexpr int MAX_TEMPS = 199;
+constexpr int MAX_SHARED = 199;
 constexpr int MAX_PARAMS = 8;
 constexpr int MAX_TOKENS = 2000;
 constexpr int MAX_PROGRAM = 2000;

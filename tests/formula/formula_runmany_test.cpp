@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/formularengine.h"
@@ -62,6 +63,47 @@ TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
       const int rcOne = one.Calculate();
       ExpectSameLines(CollectLines(many, rc, bars.size()), CollectLines(one, rcOne, bars.size()),
                  std::string(text) + " stock " + std::to_string(s));
+    }
+  }
+}
+
+// A call repeated with the same operands gives what the call written once into a variable
+// gives, in a compiled-once run over many stocks and in an engine of its own; calls that
+// differ in a parameter, the order of their operands or an operand keep their own results.
+TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
+  auto withNan = Walk(120, 6);
+  withNan[50].close = std::numeric_limits<float>::quiet_NaN();
+  withNan[51].low = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(40, 3), Walk(1, 4), withNan,
+                                                        Walk(12, 7), Walk(600, 5)};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"mid:ma(c,20);up:mid+2*std(c,20);dn:mid-2*std(c,20)",
+       "mid:ma(c,20);s:=std(c,20);up:mid+2*s;dn:mid-2*s"},
+      {"rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:sma(rsv,3,1);d:sma(k,3,1)",
+       "lo:=llv(l,9);rsv:=(c-lo)/(hhv(h,9)-lo)*100;k:sma(rsv,3,1);d:sma(k,3,1)"},
+      {"a:ma(c,5);b:ma(c,6);e:ma(c,5)+ma(o,5)", "t:=ma(c,5);a:t;b:ma(c,6);e:t+ma(o,5)"},
+      {"a:pow(c,2);b:pow(2,c);d:pow(c,2)", "t:=pow(c,2);a:t;b:pow(2,c);d:t"},
+      {"x:=c*2;a:ma(x,3);b:ma(x,3)-ma(c,3)", "x:=c*2;t:=ma(x,3);a:t;b:t-ma(c,3)"},
+      {"a:sma(c,5,1)+sma(c,5,1);b:sma(c,5,2)", "t:=sma(c,5,1);a:t+t;b:sma(c,5,2)"},
+      {"a:ref(c,1);b:c-ref(c,1);d:ref(c,2)", "t:=ref(c,1);a:t;b:c-t;d:ref(c,2)"},
+      {"std(c,5);std(c,5)", "t:=std(c,5);t;t"},
+      {"a:ma(c,20);b:ma(c,20)>0", "t:=ma(c,20);a:t;b:t>0"},  // empty on short stocks
+      {"a:ema(c,0);b:ema(c,0)", "t:=ema(c,0);a:t;b:t"},      // the first call stops the run
+  };
+  for (const auto& [repeated, once] : pairs) {
+    CFormularEngine many(0, -1, nullptr, repeated);
+    ASSERT_TRUE(many.CompileOnce()) << repeated;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+      const auto& bars = stocks[s];
+      const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
+      CFormularEngine one(0, int(bars.size()) - 1, bars.data(), repeated);
+      const int rcOne = one.Calculate();
+      CFormularEngine ref(0, int(bars.size()) - 1, bars.data(), once);
+      const int rcRef = ref.Calculate();
+      const auto expected = CollectLines(ref, rcRef, bars.size());
+      const std::string what = std::string(repeated) + " stock " + std::to_string(s);
+      ExpectSameLines(CollectLines(many, rc, bars.size()), expected, what + " (compiled once)");
+      ExpectSameLines(CollectLines(one, rcOne, bars.size()), expected, what);
     }
   }
 }
