@@ -237,18 +237,54 @@ int Window(int bars, const SeriesView& x, const SeriesView& n, int minN, int cod
   return FORMULAR_OK;
 }
 
+// How a window's spread N·S2 − S1² becomes the value of "std", "stdp", "var" or "varp".
+enum class Spread { kStd, kStdp, kVar, kVarp };
+
+template <Spread K>
+inline float FinishSpread(float spread, float n, float n1) {
+  if constexpr (K == Spread::kStd) return std::sqrt(std::fabs(spread) / n / n1);
+  if constexpr (K == Spread::kStdp) {
+    float t = spread / n / n;
+    return std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
+  }
+  if constexpr (K == Spread::kVar) return spread / n / n1;
+  return spread / n / n;
+}
+
+// FinishSpread over o[from..to] in place, four bars at a time: the same float operations
+// (division, square root, absolute value and the clamp are exact in every lane).
+template <Spread K>
+void FinishSpreads(float* o, int from, int to, int N) {
+  const float n = float(N), n1 = float(N - 1);
+  int i = from;
+#if defined(__SSE2__)
+  const __m128 vn = _mm_set1_ps(n), vn1 = _mm_set1_ps(K == Spread::kStd || K == Spread::kVar ? n1 : n);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), zero = _mm_setzero_ps();
+  for (; i + 3 <= to; i += 4) {
+    __m128 s = _mm_loadu_ps(o + i);
+    if constexpr (K == Spread::kStd) s = _mm_and_ps(s, absMask);
+    s = _mm_div_ps(_mm_div_ps(s, vn), vn1);
+    // max(0, t) keeps t where t is NaN, as the scalar "t < 0 ? 0 : t" does.
+    if constexpr (K == Spread::kStdp) s = _mm_max_ps(zero, s);
+    if constexpr (K == Spread::kStd || K == Spread::kStdp) s = _mm_sqrt_ps(s);
+    _mm_storeu_ps(o + i, s);
+  }
+#endif
+  for (; i <= to; ++i) o[i] = FinishSpread<K>(o[i], n, n1);
+}
+
 // Window statistics on N·S2 − S1² of each window (see FixedWindowSpreads), rounded to a
 // float once: in float the cancellation loses most digits where the price barely moves.
-// `finish` turns the spread and N into the bar's value.
-template <class F>
-int SpreadWindow(int bars, const SeriesView& x, const SeriesView& n, int minN, int code, SeriesOut& out, F finish) {
+// The spreads are stored first; their divisions and roots run in a separate pass so that they
+// vectorise (per bar they would cost more than the running sums).
+template <Spread K>
+int SpreadWindow(int bars, const SeriesView& x, const SeriesView& n, int minN, int code, SeriesOut& out) {
   const int N = FirstPeriod(bars, n);
   if (N < minN) return code;
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
   float* o = out.v;
-  FixedWindowSpreads(x.v, N, out.first, out.last, [o, N, &finish](int i, double spread) {
-    o[i] = finish(float(spread), N);
-  });
+  FixedWindowSpreads(x.v, N, out.first, out.last, [o](int i, double spread) { o[i] = float(spread); });
+  FinishSpreads<K>(o, out.first, out.last, N);
   return FORMULAR_OK;
 }
 
@@ -256,6 +292,44 @@ inline float WindowSum(const float* x, int from, int to) {
   float s = 0.0f;
   for (int k = from; k <= to; ++k) s += x[k];
   return s;
+}
+
+// "avedev" (absolute deviations, divided by N) and "devsq" (squared deviations) of windows
+// of N bars from the first period value: each window's float mean, then its float sum of
+// deviations, both summed from the oldest bar. Eight windows at a time, each lane adding in
+// that same order, so every bar gets the value of the window summed alone.
+template <bool Squares>
+int DeviationWindow(int bars, const SeriesView& x, const SeriesView& n, int code, SeriesOut& out) {
+  const int N = FirstPeriod(bars, n);
+  if (N < 1) return code;
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  const float fN = float(N);
+  int i = out.first;
+  constexpr int B = 8;
+  for (; i + B - 1 <= out.last; i += B) {
+    const float* w = x.v + i - N + 1;
+    float s[B] = {}, mean[B], d[B] = {};
+    for (int k = 0; k < N; ++k)
+      for (int j = 0; j < B; ++j) s[j] += w[k + j];
+    for (int j = 0; j < B; ++j) mean[j] = s[j] / fN;
+    for (int k = 0; k < N; ++k)
+      for (int j = 0; j < B; ++j) {
+        const float t = w[k + j] - mean[j];
+        d[j] += Squares ? t * t : std::fabs(t);
+      }
+    for (int j = 0; j < B; ++j) out.v[i + j] = Squares ? d[j] : d[j] / fN;
+  }
+  for (; i <= out.last; ++i) {
+    const float* w = x.v + i - N + 1;
+    const float mean = WindowSum(w, 0, N - 1) / fN;
+    float d = 0.0f;
+    for (int k = 0; k < N; ++k) {
+      const float t = w[k] - mean;
+      d += Squares ? t * t : std::fabs(t);
+    }
+    out.v[i] = Squares ? d : d / fN;
+  }
+  return FORMULAR_OK;
 }
 
 template <bool High>
@@ -503,12 +577,7 @@ int FnSqrt(int bars, SeriesView x, SeriesOut& out) {
 int FnAvedev(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 1, 30, out, [](const float* w, int N, float& r) {
-    float mean = WindowSum(w, 0, N - 1) / float(N);
-    float dev = 0.0f;
-    for (int k = 0; k < N; ++k) dev += std::fabs(w[k] - mean);
-    r = dev / float(N);
-  });
+  return DeviationWindow<false>(bars, x, n, 30, out);
 }
 
 int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
@@ -543,12 +612,7 @@ int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
 int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return Window(bars, x, n, 1, 33, out, [](const float* w, int N, float& r) {
-    float mean = WindowSum(w, 0, N - 1) / float(N);
-    float d = 0.0f;
-    for (int k = 0; k < N; ++k) d += (w[k] - mean) * (w[k] - mean);
-    r = d;
-  });
+  return DeviationWindow<true>(bars, x, n, 33, out);
 }
 
 namespace {
@@ -679,18 +743,13 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return SpreadWindow(bars, x, n, 2, 41, out, [](float spread, int N) {
-    return std::sqrt(std::fabs(spread) / float(N) / float(N - 1));
-  });
+  return SpreadWindow<Spread::kStd>(bars, x, n, 2, 41, out);
 }
 
 int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return SpreadWindow(bars, x, n, 1, 42, out, [](float spread, int N) {
-    float t = spread / float(N) / float(N);
-    return std::sqrt(t < 0.0f ? 0.0f : t);  // rounding may leave a tiny negative: no NaN
-  });
+  return SpreadWindow<Spread::kStdp>(bars, x, n, 1, 42, out);
 }
 
 int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
@@ -717,13 +776,13 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
 int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return SpreadWindow(bars, x, n, 1, 44, out, [](float spread, int N) { return spread / float(N) / float(N); });
+  return SpreadWindow<Spread::kVarp>(bars, x, n, 1, 44, out);
 }
 
 int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  return SpreadWindow(bars, x, n, 2, 45, out, [](float spread, int N) { return spread / float(N) / float(N - 1); });
+  return SpreadWindow<Spread::kVar>(bars, x, n, 2, 45, out);
 }
 
 namespace {

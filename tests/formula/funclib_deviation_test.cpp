@@ -1,0 +1,155 @@
+// The deviation family runs in blocks (spreads first, their divisions and roots four bars at a
+// time; mean deviations eight windows at a time): every bar must equal, bit for bit, the
+// per-bar arithmetic written out plainly here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "formula/funclib.h"
+
+using namespace zv;
+
+namespace {
+
+std::vector<float> Walk(int bars, uint32_t seed) {
+  std::vector<float> v(static_cast<size_t>(bars));
+  uint32_t s = seed;
+  float p = 20.0f;
+  for (auto& x : v) {
+    s = s * 1664525u + 1013904223u;
+    p *= 1.0f + (float(s >> 8) / float(1 << 24) - 0.5f) * 0.08f;
+    x = p;
+  }
+  return v;
+}
+
+struct Input {
+  std::string name;
+  std::vector<float> v;
+  int first = 0;  // the series' first valid bar
+};
+
+// Lengths around the block sizes, NaN and infinity inside, a flat stretch (spreads of zero,
+// rounding just below it), huge and tiny magnitudes, a late first bar.
+std::vector<Input> Inputs() {
+  std::vector<Input> in;
+  in.push_back({"walk", Walk(1000, 1)});
+  for (int n : {1, 2, 3, 4, 5, 8, 15, 16, 17, 23, 24, 25, 31})
+    in.push_back({"short" + std::to_string(n), Walk(n, uint32_t(n))});
+  Input nan{"nan", Walk(300, 7)};
+  nan.v[40] = std::numeric_limits<float>::quiet_NaN();
+  nan.v[41] = std::numeric_limits<float>::infinity();
+  nan.v[200] = -std::numeric_limits<float>::infinity();
+  in.push_back(nan);
+  Input flat{"flat", std::vector<float>(200, 10.1f)};
+  for (int i = 100; i < 130; ++i) flat.v[size_t(i)] = 10.1f + (i % 2 ? 1e-6f : -1e-6f);
+  in.push_back(flat);
+  Input big{"big", Walk(300, 3)};
+  for (auto& x : big.v) x *= 1e30f;
+  in.push_back(big);
+  Input tiny{"tiny", Walk(300, 4)};
+  for (auto& x : tiny.v) x *= 1e-30f;
+  in.push_back(tiny);
+  Input late{"late", Walk(400, 5), 37};
+  in.push_back(late);
+  return in;
+}
+
+float Sum(const float* w, int n) {
+  float s = 0.0f;
+  for (int k = 0; k < n; ++k) s += w[k];
+  return s;
+}
+
+// The plain window loops of "avedev" and "devsq".
+float PlainAvedev(const float* w, int N) {
+  const float mean = Sum(w, N) / float(N);
+  float d = 0.0f;
+  for (int k = 0; k < N; ++k) d += std::fabs(w[k] - mean);
+  return d / float(N);
+}
+float PlainDevsq(const float* w, int N) {
+  const float mean = Sum(w, N) / float(N);
+  float d = 0.0f;
+  for (int k = 0; k < N; ++k) d += (w[k] - mean) * (w[k] - mean);
+  return d;
+}
+
+using Kernel = int (*)(int, SeriesView, SeriesView, SeriesOut&);
+
+struct KernelRun {
+  int rc;
+  SeriesOut out;
+  std::vector<float> v;
+};
+
+KernelRun Call(Kernel f, const Input& in, int N) {
+  KernelRun r{0, {}, std::vector<float>(in.v.size() + 1, -7.0f)};
+  std::vector<float> n(in.v.size() + 1, float(N));
+  const int bars = int(in.v.size());
+  r.out = {r.v.data(), 0, -1};
+  r.rc = f(bars, {in.v.data(), in.first, bars - 1}, {n.data(), 0, bars - 1}, r.out);
+  return r;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(DeviationBlocks, MeanDeviationsEqualThePlainWindowLoops) {
+  const struct {
+    const char* name;
+    Kernel f;
+    float (*plain)(const float*, int);
+  } kernels[] = {{"avedev", FnAvedev, PlainAvedev}, {"devsq", FnDevsq, PlainDevsq}};
+  for (const auto& k : kernels)
+    for (const Input& in : Inputs())
+      for (int N : {1, 2, 5, 9, 14, 20}) {
+        const KernelRun r = Call(k.f, in, N);
+        const int bars = int(in.v.size());
+        const std::string what = std::string(k.name) + " " + in.name + " N=" + std::to_string(N);
+        if (in.first + N - 1 > bars - 1) {
+          EXPECT_EQ(r.rc, FORMULAR_ERR_EMPTY) << what;
+          continue;
+        }
+        ASSERT_EQ(r.rc, FORMULAR_OK) << what;
+        ASSERT_EQ(r.out.first, in.first + N - 1) << what;
+        ASSERT_EQ(r.out.last, bars - 1) << what;
+        for (int i = r.out.first; i <= r.out.last; ++i)
+          ASSERT_TRUE(SameBits(r.v[size_t(i)], k.plain(in.v.data() + i - N + 1, N)))
+              << what << " bar " << i << ": " << r.v[size_t(i)];
+        EXPECT_EQ(r.v[size_t(bars)], -7.0f) << what << ": wrote past the last bar";
+      }
+}
+
+// With N a power of two "varp" is the spread divided exactly, so the spread is known: "std",
+// "stdp" and "var" must be its plain per-bar finish (absolute value, the two divisions, the
+// clamp at zero, the root) on every bar.
+TEST(DeviationBlocks, SpreadFinishesEqualThePlainPerBarArithmetic) {
+  for (const Input& in : Inputs())
+    for (int N : {2, 4, 16}) {
+      const KernelRun varp = Call(FnVarp, in, N);
+      const KernelRun sd = Call(FnStd, in, N), sdp = Call(FnStdp, in, N), var = Call(FnVar, in, N);
+      const std::string what = in.name + " N=" + std::to_string(N);
+      ASSERT_EQ(varp.rc, sd.rc) << what;
+      ASSERT_EQ(varp.rc, sdp.rc) << what;
+      ASSERT_EQ(varp.rc, var.rc) << what;
+      if (varp.rc != FORMULAR_OK) continue;
+      const float n = float(N), n1 = float(N - 1);
+      for (int i = varp.out.first; i <= varp.out.last; ++i) {
+        // A subnormal quotient lost bits: the product is not the spread.
+        if (std::fpclassify(varp.v[size_t(i)]) == FP_SUBNORMAL) continue;
+        const float spread = varp.v[size_t(i)] * n * n;
+        const float t = spread / n / n;
+        ASSERT_TRUE(SameBits(sd.v[size_t(i)], std::sqrt(std::fabs(spread) / n / n1))) << what << " std bar " << i;
+        ASSERT_TRUE(SameBits(sdp.v[size_t(i)], std::sqrt(t < 0.0f ? 0.0f : t))) << what << " stdp bar " << i;
+        ASSERT_TRUE(SameBits(var.v[size_t(i)], spread / n / n1)) << what << " var bar " << i;
+      }
+      EXPECT_EQ(sd.v.back(), -7.0f) << what;
+    }
+}
+
+}  // namespace
