@@ -196,12 +196,17 @@ int CRealTimeData::OpenStockFile() {
   }
   if (!HeaderPlausible()) {
     m_file.Close();
+    // A reader leaves a damaged table where it is: the next writer sets it aside.
+    if (m_file.IsPrivate()) return 0;
     if (zv::SetDamagedFileAside(path, "cfg/stockdat.dat").empty()) return 0;
     return CreateStockFile();
   }
   StockDatHeader* h = GetHeader();
   int32_t capacity = h->capacity;
   while (h->count + kOpenReserve > capacity) capacity += kOpenReserve;
+  // A read-only table grows only when a stock is added: growing a private mapping copies the
+  // whole table into memory.
+  if (m_file.IsPrivate()) capacity = h->capacity;
   if (capacity != h->capacity || m_file.Size() < FileBytesFor(capacity)) {
     if (!GrowTo(capacity)) {
       m_file.Close();
@@ -319,8 +324,11 @@ void CRealTimeData::ResetDay() {
 bool CRealTimeData::Close() {
   bool ok = true;
   if (m_file.IsOpen()) {
-    RenumberAll();
-    CompactStocks();
+    // A read-only table keeps nothing: renumbering and compacting would only copy pages.
+    if (!m_file.IsPrivate()) {
+      RenumberAll();
+      CompactStocks();
+    }
     ok = m_file.Flush();
     if (ok) {
       GetHeader()->closeWord = STORE_CLOSED_WORD;

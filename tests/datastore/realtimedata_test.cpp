@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -152,6 +153,68 @@ TEST_F(StockTableTest, OpenKeepsAHundredFreeSlots) {
   t.Open("");
   EXPECT_EQ(t.GetCapacity(), 2100);
   EXPECT_EQ(zv::FileSize(StockFile()), kHeader + kRec * 2100);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Read-only: no open reserve, growth on demand in memory, and nothing reaches the file (the
+// close neither renumbers nor compacts it, nor marks it).
+TEST_F(StockTableTest, ReadOnlyTableFindsAndAddsWithoutWriting) {
+  {
+    CRealTimeData t;
+    t.Open("");
+    for (int i = 0; i < 1950; ++i) {
+      StockRecord* r = nullptr;
+      ASSERT_EQ(t.FindOrAddStock(Code6(i).c_str(), r, 4), 1);
+      r->price = float(i);
+    }
+    ASSERT_EQ(t.DeleteStock(Code6(7).c_str(), 4), 1);  // the close moves the last record into its slot
+  }
+  const std::string before = FileBytes(StockFile());
+  {
+    CRealTimeData t;
+    t.SetReadOnly(true);
+    ASSERT_EQ(t.Open(""), 1);
+    EXPECT_EQ(t.GetCapacity(), 2000);
+    for (int i = 0; i < 1950; ++i) {
+      StockRecord* r = nullptr;
+      ASSERT_EQ(t.FindStock(Code6(i).c_str(), r, 4), int(i != 7)) << i;
+      if (r && i != 7) {
+        EXPECT_EQ(r->price, float(i));
+      }
+    }
+    for (int i = 5000; i < 5200; ++i) {
+      StockRecord* r = nullptr;
+      ASSERT_EQ(t.FindOrAddStock(Code6(i).c_str(), r, 4), 1) << i;
+      r->price = float(i);
+    }
+    EXPECT_GE(t.GetCapacity(), 1949 + 200);
+    StockRecord* r = nullptr;
+    ASSERT_EQ(t.FindStock(Code6(5100).c_str(), r, 4), 1);
+    EXPECT_EQ(r->price, 5100.0f);
+    ASSERT_EQ(t.FindStock(Code6(1949).c_str(), r, 4), 1);
+    EXPECT_EQ(r->price, 1949.0f);
+    EXPECT_TRUE(t.Close());
+  }
+  EXPECT_TRUE(FileBytes(StockFile()) == before);
+  {
+    CRealTimeData t;
+    t.Open("");
+    EXPECT_EQ(t.GetSlotCount(), 1949);
+    StockRecord* r = nullptr;
+    EXPECT_EQ(t.FindStock(Code6(5000).c_str(), r, 4), 0);
+  }
+  // A damaged table is refused, not set aside (that is a write).
+  WriteInt(StockFile(), 24, 5);  // capacity below the count
+  const std::string damaged = FileBytes(StockFile());
+  CRealTimeData t;
+  t.SetReadOnly(true);
+  EXPECT_EQ(t.Open(""), 0);
+  EXPECT_TRUE(FileBytes(StockFile()) == damaged);
+  EXPECT_EQ(FilesStarting(root.file("cfg"), "stockdat").size(), 1u);
 }
 
 // A copy of the live file taken while the table is open is what a crash leaves behind.
