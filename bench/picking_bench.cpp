@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "datastore/klineaccess.h"
@@ -277,5 +279,29 @@ void BM_AlarmScanPassTenAlerts(benchmark::State& state) {
   m.doc.m_bTradingDay = 0;
 }
 BENCHMARK(BM_AlarmScanPassTenAlerts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// zorvan-tool pick over the market's 5,000 stocks, beside the tool's own start-up (help):
+// the root closed cleanly as a finished session leaves it. Goal: the pick at most 1.5x the
+// start-up.
+void ToolRun(benchmark::State& state, const std::string& args) {
+  Market& m = Market::Get();
+  m.doc.m_stockData.Close();
+  CloseKlineFiles();
+  const std::string cmd =
+      std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") + zv::DataRoot() + "' " + args + " >/dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) {
+      state.SkipWithError("the tool failed");
+      break;
+    }
+  m.doc.m_stockData.Open("");
+  OpenKlineFiles();
+}
+void BM_ToolStartup(benchmark::State& state) { ToolRun(state, "help"); }
+BENCHMARK(BM_ToolStartup)->Unit(benchmark::kMillisecond);
+void BM_ToolPickMarket(benchmark::State& state) {
+  ToolRun(state, "pick --formula 'cross(ma(c,5),ma(c,20))' --kind 1 --kind 4");
+}
+BENCHMARK(BM_ToolPickMarket)->Unit(benchmark::kMillisecond);
 
 }  // namespace
