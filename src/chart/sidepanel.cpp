@@ -13,6 +13,7 @@
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
 #include "chart/vekklineshowkline.h"
+#include "datastore/caiwufile.h"
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -24,15 +25,6 @@ namespace {
 
 using namespace chartlocal;
 constexpr size_t kPanelKindsOffset = 288;
-
-const char* const kFinanceLabels[33] = {
-    "总股本(万股)",   "国家股(万股)",   "发起法人股(万股)", "法人股(万股)",     "职工股(万股)",
-    "公众A股(万股)",  "流通A股(万股)",  "Ｈ股(万股)",       "B股(万股)",        "转配股(万股)",
-    "总资产(万元)",   "流动资产(万元)", "长期投资(万元)",   "固定资产(万元)",   "无形资产(万元)",
-    "流动负债(万元)", "长期负债(万元)", "股东权益(万元)",   "资本公积金(万元)", "盈余公积金(万元)",
-    "每股净值(元)",   "股东权益比率(%)", "每股公积金(元)",  "主营业务(万元)",   "主营利润(万元)",
-    "其它利润(万元)", "利润总额(万元)", "净利润(万元)",     "未分配利润(万元)", "每股收益(元)",
-    "净资产收益率(%)", "每股未分配利润(元)", "每股净资产(元)"};
 
 QColor PanelQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -128,14 +120,14 @@ int PanelTabAt(int x, int clientRight, int panelWidth) {
   return tab >= 0 && tab < 6 ? tab : -1;
 }
 
-const char* FinanceItemLabel(int item) { return item >= 0 && item < 33 ? kFinanceLabels[item] : ""; }
+const char* FinanceItemLabel(int item) { return item >= 0 && item < 33 ? kCaiwuValueNames[item] : ""; }
 
 std::vector<FinanceLine> FinanceLines(const float items[33], float prevClose, int first, int lines) {
   std::vector<FinanceLine> out;
   if (first < 0) first = 0;
   auto entry = [&](int e) {
     const int item = kFinanceOrder[e];
-    return FinanceLine{std::string(kFinanceLabels[item]) + ":", Fmt2(items[item])};
+    return FinanceLine{std::string(kCaiwuValueNames[item]) + ":", Fmt2(items[item])};
   };
   auto pe = [&] {
     const float eps = items[29];
