@@ -192,23 +192,28 @@ class SteadyHost : public IAlarmHost {
   }
 };
 
-// Goal: one slice stays within 100 ms plus one stock's evaluation. Arg 0: today's cross on 30
-// bars (the market fits in one slice); 1: a condition on every bar (several slices).
-void BM_AlarmScanSlice(benchmark::State& state) {
-  Market& m = Market::Get();
-  CAlarmStore store;
+// An alert that keeps monitoring every stock of the market with one condition.
+std::unique_ptr<CAlarmCondition> MarketAlarm(const char* name, const ConditionItem& item) {
   auto c = std::make_unique<CAlarmCondition>();
-  const char* formula = state.range(0) ? "HEAVY" : "XMA";
-  std::strcpy(c->name, formula);
+  std::snprintf(c->name, sizeof c->name, "%s", name);
   c->keepMonitoring = 1;
-  c->conditions = {Condition(formula)};
-  for (const StockListItem& s : m.stocks) {
+  c->conditions = {item};
+  for (const StockListItem& s : Market::Get().stocks) {
     AlarmStockItem a{};
     std::strncpy(a.code, s.code, 7);
     a.kind = s.kind;
     c->stocks.push_back(a);
   }
-  store.m_conditions.push_back(std::move(c));
+  return c;
+}
+
+// Goal: one slice stays within 100 ms plus one stock's evaluation. Arg 0: today's cross on 30
+// bars (the market fits in one slice); 1: a condition on every bar (several slices).
+void BM_AlarmScanSlice(benchmark::State& state) {
+  Market& m = Market::Get();
+  CAlarmStore store;
+  const char* formula = state.range(0) ? "HEAVY" : "XMA";
+  store.m_conditions.push_back(MarketAlarm(formula, Condition(formula)));
   SteadyHost host;
   CAlarmScan scan(store, host, &m.doc);
   m.doc.m_bTradingDay = 1;
@@ -234,9 +239,6 @@ void BM_AlarmScanPassTenAlerts(benchmark::State& state) {
   Market& m = Market::Get();
   CAlarmStore store;
   for (int a = 0; a < 10; ++a) {
-    auto c = std::make_unique<CAlarmCondition>();
-    std::snprintf(c->name, sizeof c->name, "A%d", a);
-    c->keepMonitoring = 1;
     ConditionItem item{};
     if (state.range(0) && a % 2) {
       item = Condition("XMA");
@@ -246,14 +248,9 @@ void BM_AlarmScanPassTenAlerts(benchmark::State& state) {
       item.params[1] = 1e6f;
       item.barsNeeded = 1;
     }
-    c->conditions = {item};
-    for (const StockListItem& s : m.stocks) {
-      AlarmStockItem st{};
-      std::strncpy(st.code, s.code, 7);
-      st.kind = s.kind;
-      c->stocks.push_back(st);
-    }
-    store.m_conditions.push_back(std::move(c));
+    char name[8];
+    std::snprintf(name, sizeof name, "A%d", a);
+    store.m_conditions.push_back(MarketAlarm(name, item));
   }
   SteadyHost host;
   CAlarmScan scan(store, host, &m.doc);
