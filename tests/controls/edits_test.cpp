@@ -15,6 +15,8 @@
 #include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
 #include "skin/skincontrols.h"
+#include "skin/skinparttwo.h"
+#include "skin/skinstate.h"
 
 namespace {
 
@@ -260,4 +262,26 @@ TEST(IpAddressCtrl, SetClearAndBackspaceAcrossFields) {
   EXPECT_TRUE(ip->IsBlank());
   EXPECT_EQ(ip->GetAddress(address), 0);
   EXPECT_EQ(address, 0u);
+}
+
+// With the skin's edit flag the control as drawn shows the flat border 2 pixels inside its edges,
+// not hidden under its fields.
+TEST(IpAddressCtrl, SkinnedBorderShowsAroundTheFields) {
+  const uint32_t oldFlags = SkinFlags();
+  SkinFlags() = kSkinEdits;
+  ASSERT_TRUE(SkinInstallControlStyle());
+  {
+    CIPAddressCtrl ip;
+    ip.resize(140, 24);
+    ip.SetAddress(0xC0A80114u);
+    const QImage img = ip.grab().toImage();
+    const QColor normal(200, 200, 200);
+    // Over a field, where a field reaching into the border would hide it.
+    const int w = img.width(), h = img.height(), midX = ip.Field(0)->geometry().center().x(), midY = h / 2;
+    for (const QPoint& p : {QPoint(2, 2), QPoint(midX, 2), QPoint(2, midY), QPoint(w - 3, midY), QPoint(midX, h - 2)})
+      EXPECT_EQ(img.pixelColor(p), normal) << p.x() << "," << p.y();
+    EXPECT_EQ(img.pixelColor(midX, 1), QColor(Qt::white));
+  }
+  SkinRemoveControlStyle();
+  SkinFlags() = oldFlags;
 }

@@ -32,7 +32,8 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QFrame(parent) {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(3, 2, 3, 2);
+  // The skinned border lies 2-3 pixels inside the edges: the fields start past it.
+  row->setContentsMargins(4, 4, 4, 3);
   row->setSpacing(0);
   for (size_t i = 0; i < m_fields.size(); ++i) {
     if (i > 0) {
