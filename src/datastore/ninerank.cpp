@@ -32,15 +32,15 @@ const KindInfo kKinds[NINE_RANK_KINDS] = {
 };
 
 const NineMarket kDialogMarkets[NINE_PANES] = {
-    {81, "\xc9\xcf\xd6\xa4\x41\xb9\xc9", 1},          // 上证A股
-    {82, "\xc9\xcf\xd6\xa4\x42\xb9\xc9", 2},          // 上证B股
-    {83, "\xc9\xee\xd6\xa4\x41\xb9\xc9", 4},          // 深证A股
-    {84, "\xc9\xee\xd6\xa4\x42\xb9\xc9", 5},          // 深证B股
-    {85, "\xc9\xcf\xd6\xa4\xd5\xae\xc8\xaf", 6},      // 上证债券
-    {86, "\xc9\xee\xd6\xa4\xd5\xae\xc8\xaf", 7},      // 深证债券
-    {87, "\xc9\xcf\xd6\xa4\xbb\xf9\xbd\xf0", 8},      // 上证基金
-    {88, "\xc9\xee\xd6\xa4\xbb\xf9\xbd\xf0", 9},      // 深证基金
-    {89, "\xb0\xe5\xbf\xe9\xd6\xb8\xca\xfd", 12},     // 板块指数
+    {81, "上证A股", 1},
+    {82, "上证B股", 2},
+    {83, "深证A股", 4},
+    {84, "深证B股", 5},
+    {85, "上证债券", 6},
+    {86, "深证债券", 7},
+    {87, "上证基金", 8},
+    {88, "深证基金", 9},
+    {89, "板块指数", 12},
 };
 
 const int kViewKinds[8] = {1, 2, 4, 5, 6, 7, 10, 9};

@@ -40,7 +40,7 @@ struct NineShowPane {
 // One market the ranking windows offer: its short code, title suffix (GBK) and stock kind.
 struct NineMarket {
   int shortCode;
-  const char* suffix;
+  const char* suffix;  // UTF-8
   int kind;
 };
 // The dialog's nine markets (81..89); index outside 0..8 gives index 0.

@@ -87,7 +87,7 @@ int CNinePaneWindow::MarketKind() const {
 }
 
 std::string CNinePaneWindow::TitleText() const {
-  return zv::Utf8ToGbk(m_bLocal ? "特别报道" : "综合排名-") + (m_bLocal ? "" : NineDialogMarket(m_nMarket).suffix);
+  return zv::Utf8ToGbk(m_bLocal ? std::string("特别报道") : std::string("综合排名-") + NineDialogMarket(m_nMarket).suffix);
 }
 
 void CNinePaneWindow::SetupPaneGrid(CRankGridCtrl* g) {
