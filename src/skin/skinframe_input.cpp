@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include "platform/commandids.h"  // header only: the skin links no library of the terminal
 #include "skin/skinframe.h"
 #include "skin/skinmessages.h"
 #include "skin/skinstate.h"
@@ -134,19 +135,19 @@ void CSkinFrame::OnNcLButtonUp(int code, QPoint) {
   } else if (code == SkinHit::Close) {
     window->close();
   } else if (code == SkinHit::Settings) {
-    SendCommand(101);
+    SendCommand(ID_BTN_TOOL_MENU);
   } else if (Between(code, SkinHit::NavFirst, SkinHit::NavLast)) {
     const NAVBARITEM& b = bars.nav[code - SkinHit::NavFirst];
-    if (b.enabled) SendCommand(idOr(b.id, code + 79));
+    if (b.enabled) SendCommand(idOr(b.id, ID_BTN_DAILY_READ + (code - SkinHit::NavFirst)));
   } else if (Between(code, SkinHit::SubFirst, SkinHit::SubLast)) {
     const SUBBARITEM& b = bars.sub[code - SkinHit::SubFirst];
-    if (b.width != 0) SendCommand(idOr(b.id, code + 19860));
+    if (b.width != 0) SendCommand(idOr(b.id, ID_BTN_WATCH_ALL + (code - SkinHit::SubFirst)));
   } else if (Between(code, SkinHit::LeftBarFirst, SkinHit::LeftBarLast)) {
     const NAVBARITEM& b = bars.left[code - SkinHit::LeftBarFirst];
-    if (b.enabled) SendCommand(idOr(b.id, code + 29800));
+    if (b.enabled) SendCommand(idOr(b.id, ID_BTN_BOARD + (code - SkinHit::LeftBarFirst)));
   } else if (Between(code, SkinHit::RightBarFirst, SkinHit::RightBarLast)) {
     const NAVBARITEM& b = bars.right[code - SkinHit::RightBarFirst];
-    if (b.enabled) SendCommand(idOr(b.id, code + 29780));
+    if (b.enabled) SendCommand(idOr(b.id, ID_BTN_BOARD + (code - SkinHit::RightBarFirst)));
   } else if (Between(code, SkinHit::ChildMin, SkinHit::ChildClose)) {
     QMdiArea* mdi = SkinState().hMDIClient;
     QMdiSubWindow* child = mdi ? mdi->activeSubWindow() : nullptr;
