@@ -58,7 +58,7 @@ struct FilledRoot {
     for (int i = 0; i < kStocks; ++i) {
       KlineArray bars = zvbench::WeekdayWalk(kBars, static_cast<uint32_t>(i + 1));
       std::string code = Code(i);
-      CKlineDataFile* f = i < 1000 ? g_pShDayKline : g_pSzDayKline;
+      CKlineDataFile* f = i < 1000 ? GetMarketKlineFile(MARKET_SH, true) : GetMarketKlineFile(MARKET_SZ, true);
       f->WriteKlines(code, bars.data(), static_cast<int>(bars.size()));
     }
   }

@@ -175,8 +175,8 @@ int ExtractBigOrders(CRhsData& store, CPlimoDoc& doc, CTickDataFile* shanghai, C
 
 int ExtractBigOrdersToday(CRhsData& store, CPlimoDoc& doc, const std::function<void(int)>& step) {
   // The live files the session keeps open, else our own for the call.
-  CTickDataFile* sh = GetTickFile("", KIND_SH_A);
-  CTickDataFile* sz = GetTickFile("", KIND_SZ_A);
+  CTickDataFile* sh = doc.TickFiles().File(KIND_SH_A);
+  CTickDataFile* sz = doc.TickFiles().File(KIND_SZ_A);
   std::unique_ptr<CTickDataFile> ownSh, ownSz;
   if (!sh) {
     ownSh.reset(OpenTickFile("", true, true));

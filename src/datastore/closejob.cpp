@@ -108,7 +108,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     CVekKlineTransferKline transfer;
     bars.clear();
     transfer.BuildTodayKlines(code, rec->kind, bars, PERIOD_MIN5);
-    CKlineDataFile* f = bars.size() == kMin5BarsPerDay ? GetKlineFile(code, rec->kind, false) : nullptr;
+    CKlineDataFile* f = bars.size() == kMin5BarsPerDay ? m_klineFiles.File(rec->kind, false) : nullptr;
     if (f) {
       if (f->WriteKlines(code, bars.data(), kMin5BarsPerDay)) {
         ++c.min5Stocks;
@@ -130,8 +130,8 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     m_stockData.FlushHeader();
   }
   // The day's ticks are kept as the date's history file.
-  PrepareHistoryTickFile(true, nullptr);
-  PrepareHistoryTickFile(false, nullptr);
+  PrepareHistoryTickFile(m_tickFiles, true, nullptr);
+  PrepareHistoryTickFile(m_tickFiles, false, nullptr);
 
   // Ex-rights candidates, when asked for by the marker file.
   const std::string marker = zv::StorePath("data\\DoPowerToday.txt");

@@ -86,8 +86,8 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o) {
     Say("没有指定条件");
     return CleanupOutcome::kRefused;
   }
-  CKlineDataFile* files[2] = {o.shanghai ? (o.dayFiles ? g_pShDayKline : g_pShMin5Kline) : nullptr,
-                              o.shenzhen ? (o.dayFiles ? g_pSzDayKline : g_pSzMin5Kline) : nullptr};
+  CKlineDataFile* files[2] = {o.shanghai ? GetMarketKlineFile(MARKET_SH, o.dayFiles) : nullptr,
+                              o.shenzhen ? GetMarketKlineFile(MARKET_SZ, o.dayFiles) : nullptr};
   int total = 0;
   for (CKlineDataFile* f : files)
     if (f) total += f->GetCount();

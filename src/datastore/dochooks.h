@@ -17,9 +17,6 @@ class IDocumentFormulas {
   virtual void ClearLists(CPlimoDoc& doc) = 0;
   virtual std::string NameOf(const CFormularContent* formula) = 0;
 };
-// Process-wide; nullptr: no formula library (the lists stay empty).
-void SetDocumentFormulas(IDocumentFormulas* formulas);
-IDocumentFormulas* DocumentFormulas();
 
 class IDocumentShell {
  public:

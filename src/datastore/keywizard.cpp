@@ -178,7 +178,7 @@ void CPlimoDoc::BuildKeyWizardIndex(int withStocks) {
                        m_keyPinyin.end(), KeyLess);
   }
   for (const KeyWizardItem* c : m_keyCommands) InsertSorted(m_keyCodes, new KeyWizardItem(*c), true);
-  if (IDocumentFormulas* formulas = DocumentFormulas())
+  if (IDocumentFormulas* formulas = m_formulaLibrary)
     for (const CFormularContent* f : m_formulaLists[0])
       if (f) InsertSorted(m_keyPinyin, NewFormulaItem(formulas->NameOf(f)), true);
 }

@@ -14,10 +14,6 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 
-CKlineDataFile* g_pShDayKline = nullptr;
-CKlineDataFile* g_pSzDayKline = nullptr;
-CKlineDataFile* g_pShMin5Kline = nullptr;
-CKlineDataFile* g_pSzMin5Kline = nullptr;
 
 namespace {
 
@@ -28,9 +24,14 @@ const std::string kSzDayOpenError = zv::Utf8ToGbk("打开深圳日线文件时�
 const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件时出错");
 const std::string kSzMinOpenError = zv::Utf8ToGbk("打开深圳5分钟K线文件时出错 ");
 
-int g_dayRetention = KLINE_RETENTION_UNLIMITED;
-int g_min5Retention = KLINE_RETENTION_UNLIMITED;
-KlineStockCodesFn g_stockSource;
+CKlineFileSet* g_currentKlines = nullptr;
+CKlineFileSet& CurrentKlineFiles() {
+  // The tools' set, used while no document installed its own; left open at exit as the files
+  // of a process always were.
+  static CKlineFileSet* processSet = new CKlineFileSet;
+  if (!g_currentKlines) g_currentKlines = processSet;
+  return *g_currentKlines;
+}
 
 // Local calendar facts of a time, with localtime called once per local day.
 class LocalDayCache {
@@ -358,10 +359,14 @@ int CKlineDataFile::AddIndexEntry(const std::string& symbol, KlineIndexEntry* ou
   int n = GetCount();
   if (n >= m_nCapacity) {
     if (m_nCapacity == DATAFILE_INDEX_CAPACITY) {
-      bool global = this == g_pShDayKline || this == g_pSzDayKline || this == g_pShMin5Kline || this == g_pSzMin5Kline;
-      CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, true);
-      CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, false);
-      if (!global) CompactIndex();
+      if (m_set) {
+        m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, true);
+        m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, false);
+      } else {
+        CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, true);
+        CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, false);
+        CompactIndex();
+      }
       n = GetCount();
     }
     if (n >= m_nCapacity) {
@@ -475,7 +480,9 @@ bool CKlineDataFile::GrowIndex() {
 }
 
 void CKlineDataFile::CompactIndex() {
-  if (!HasHandle() || !g_stockSource) return;
+  // A file of a set keeps its set's table; a file of its own, the current set's.
+  const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : CurrentKlineFiles().StockSource();
+  if (!HasHandle() || !stockSource) return;
   int count = GetCount();
   if (count <= 0) return;
   std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
@@ -491,7 +498,7 @@ void CKlineDataFile::CompactIndex() {
   std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
   std::vector<int> keep;
   for (int kind : kinds) {
-    for (const std::string& code : g_stockSource(kind)) {
+    for (const std::string& code : stockSource(kind)) {
       int n = LookupIndexEntry(code);
       if (n < 0 || n >= count || kept[static_cast<size_t>(n)]) continue;
       kept[static_cast<size_t>(n)] = 1;
@@ -852,75 +859,106 @@ bool CKlineDataFile::DeleteKlineAtTime(const std::string& symbol, int time) {
 // ---------------------------------------------------------------------------------------------
 // The four files
 
-void SetKlineRetention(int dayDays, int min5Days) {
-  g_dayRetention = dayDays;
-  g_min5Retention = min5Days;
-  for (CKlineDataFile* f : {g_pShDayKline, g_pSzDayKline})
-    if (f) f->SetRetentionDays(dayDays);
-  for (CKlineDataFile* f : {g_pShMin5Kline, g_pSzMin5Kline})
-    if (f) f->SetRetentionDays(min5Days);
+CKlineFileSet::~CKlineFileSet() {
+  Close();
+  UninstallKlineFiles(this);
 }
 
-void SetKlineStockSource(KlineStockCodesFn fn) { g_stockSource = std::move(fn); }
+CKlineDataFile* CKlineFileSet::MarketFile(uint16_t market, bool dayFile) const {
+  const int sz = market == MARKET_SZ ? 1 : 0;
+  return m_files[(dayFile ? 0 : 2) + sz];
+}
 
-void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
+CKlineDataFile* CKlineFileSet::File(int kind, bool dayFile) const {
+  return MarketFile(GetMarketOfKind(kind) == MARKET_SZ ? MARKET_SZ : MARKET_SH, dayFile);
+}
+
+void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
+  m_dayRetention = dayDays;
+  m_min5Retention = min5Days;
+  for (int i = 0; i < 4; ++i)
+    if (m_files[i]) m_files[i]->SetRetentionDays(i < 2 ? dayDays : min5Days);
+}
+
+void CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
   if (shanghai) {
-    CKlineDataFile* f = dayFiles ? g_pShDayKline : g_pShMin5Kline;
+    CKlineDataFile* f = MarketFile(MARKET_SH, dayFiles);
     if (f && f->IsOpen()) f->CompactIndex();
   }
   if (shenzhen) {
-    CKlineDataFile* f = dayFiles ? g_pSzDayKline : g_pSzMin5Kline;
+    CKlineDataFile* f = MarketFile(MARKET_SZ, dayFiles);
     if (f && f->IsOpen()) f->CompactIndex();
   }
 }
 
-bool OpenKlineFiles() {
+bool CKlineFileSet::Open() {
   struct Slot {
-    CKlineDataFile** global;
     int kind;
     uint16_t market;
     const char* path;
     const std::string& error;
   } slots[] = {
-      {&g_pShDayKline, KLINE_FILE_DAY, MARKET_SH, "Data\\sh\\day_kline.dat", kShDayOpenError},
-      {&g_pSzDayKline, KLINE_FILE_DAY, MARKET_SZ, "Data\\sz\\day_kline.dat", kSzDayOpenError},
-      {&g_pShMin5Kline, KLINE_FILE_MIN5, MARKET_SH, "Data\\sh\\minute_kline.dat", kShMinOpenError},
-      {&g_pSzMin5Kline, KLINE_FILE_MIN5, MARKET_SZ, "Data\\sz\\minute_kline.dat", kSzMinOpenError},
+      {KLINE_FILE_DAY, MARKET_SH, "Data\\sh\\day_kline.dat", kShDayOpenError},
+      {KLINE_FILE_DAY, MARKET_SZ, "Data\\sz\\day_kline.dat", kSzDayOpenError},
+      {KLINE_FILE_MIN5, MARKET_SH, "Data\\sh\\minute_kline.dat", kShMinOpenError},
+      {KLINE_FILE_MIN5, MARKET_SZ, "Data\\sz\\minute_kline.dat", kSzMinOpenError},
   };
-  for (Slot& s : slots)
-    if (!*s.global) {
-      *s.global = new CKlineDataFile(s.kind, s.market);
-      (*s.global)->SetRetentionDays(s.kind == KLINE_FILE_DAY ? g_dayRetention : g_min5Retention);
+  for (int i = 0; i < 4; ++i)
+    if (!m_files[i]) {
+      m_files[i] = new CKlineDataFile(slots[i].kind, slots[i].market);
+      m_files[i]->SetFileSet(this);
+      m_files[i]->SetRetentionDays(slots[i].kind == KLINE_FILE_DAY ? m_dayRetention : m_min5Retention);
     }
   for (const char* dir : {"DATA\\SH\\", "DATA\\SZ\\", "DATA\\SH\\f10\\", "DATA\\SZ\\f10\\"})
     zv::MakeDirs(zv::StorePath(dir));
   bool all = true;
-  for (Slot& s : slots) {
-    if ((*s.global)->IsOpen()) continue;
-    if (!(*s.global)->Open(zv::StorePath(s.path), 0, nullptr, nullptr)) {
-      delete *s.global;
-      *s.global = nullptr;
-      zv::Prompt().Ask(s.error, "", zv::PB_OK, zv::PI_ERROR);
+  for (int i = 0; i < 4; ++i) {
+    if (m_files[i]->IsOpen()) continue;
+    if (!m_files[i]->Open(zv::StorePath(slots[i].path), 0, nullptr, nullptr)) {
+      delete m_files[i];
+      m_files[i] = nullptr;
+      zv::Prompt().Ask(slots[i].error, "", zv::PB_OK, zv::PI_ERROR);
       all = false;
     }
   }
   return all;
 }
 
-bool CloseKlineFiles() {
+bool CKlineFileSet::Close() {
   bool ok = true;
-  for (CKlineDataFile** g : {&g_pShDayKline, &g_pSzDayKline, &g_pShMin5Kline, &g_pSzMin5Kline}) {
-    if (*g && !(*g)->Close()) {
+  for (CKlineDataFile*& f : m_files) {
+    if (f && !f->Close()) {
       zv::WriteLog("closing a kline file failed");
       ok = false;
     }
-    delete *g;
-    *g = nullptr;
+    delete f;
+    f = nullptr;
   }
   return ok;
 }
 
+void InstallKlineFiles(CKlineFileSet* set) { g_currentKlines = set; }
+
+void UninstallKlineFiles(const CKlineFileSet* set) {
+  if (g_currentKlines == set) InstallKlineFiles(nullptr);
+}
+
+void SetKlineRetention(int dayDays, int min5Days) { CurrentKlineFiles().SetRetention(dayDays, min5Days); }
+
+void SetKlineStockSource(KlineStockCodesFn fn) { CurrentKlineFiles().SetStockSource(std::move(fn)); }
+
+void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
+  CurrentKlineFiles().Compact(shanghai, shenzhen, dayFiles);
+}
+
+bool OpenKlineFiles() { return CurrentKlineFiles().Open(); }
+
+bool CloseKlineFiles() { return g_currentKlines ? g_currentKlines->Close() : true; }
+
 CKlineDataFile* GetKlineFile(const std::string&, int kind, bool dayFile) {
-  if (GetMarketOfKind(kind) == MARKET_SZ) return dayFile ? g_pSzDayKline : g_pSzMin5Kline;
-  return dayFile ? g_pShDayKline : g_pShMin5Kline;
+  return g_currentKlines ? g_currentKlines->File(kind, dayFile) : nullptr;
+}
+
+CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile) {
+  return g_currentKlines ? g_currentKlines->MarketFile(market, dayFile) : nullptr;
 }

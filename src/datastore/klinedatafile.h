@@ -41,6 +41,8 @@ void FreeKlines(KlineRecord* records);
 // may also be an upper-case letter; 4 or 6 characters).
 std::string NormalizeSymbol(const std::string& symbol);
 
+class CKlineFileSet;
+
 class CKlineDataFile : public CMarketDataFile {
  public:
   CKlineDataFile(int fileKind, uint16_t market);
@@ -71,6 +73,8 @@ class CKlineDataFile : public CMarketDataFile {
   bool GrowIndex();
   // Keeps the entries of the stock table's symbols first; the others lose their symbols.
   void CompactIndex();
+  // The set the file belongs to (its compaction and stock table); null for a file of its own.
+  void SetFileSet(CKlineFileSet* set) { m_set = set; }
 
   // Days of bars kept (the day or five-minute setting); 60000 means no limit.
   void SetRetentionDays(int days) { m_retentionDays = days; }
@@ -93,6 +97,7 @@ class CKlineDataFile : public CMarketDataFile {
   bool DeleteKlineAtTime(const std::string& symbol, int time);
 
  private:
+  CKlineFileSet* m_set = nullptr;
   bool m_bRepairPending = true;
   int m_fileKind;
   uint16_t m_market;
@@ -121,11 +126,44 @@ class CKlineDataFile : public CMarketDataFile {
   bool DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index);
 };
 
-// The four files, null while not open.
-extern CKlineDataFile* g_pShDayKline;
-extern CKlineDataFile* g_pSzDayKline;
-extern CKlineDataFile* g_pShMin5Kline;
-extern CKlineDataFile* g_pSzMin5Kline;
+// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
+// compaction keeps every entry.
+using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
+
+// The four K-line files of one data root. A document owns the set of its root, so documents of
+// two roots each read their own bars. The free functions below work on the current set: the
+// one a document installed at its open (InstallKlineFiles), else a set of their own (tools).
+class CKlineFileSet {
+ public:
+  CKlineFileSet() = default;
+  ~CKlineFileSet();
+  CKlineFileSet(const CKlineFileSet&) = delete;
+  CKlineFileSet& operator=(const CKlineFileSet&) = delete;
+
+  // Opens the files under the data root (zv::StorePath) that are not open; false when one
+  // could not be opened (the user told; that file stays null).
+  bool Open();
+  // False when a file could not be closed cleanly.
+  bool Close();
+  // Shenzhen for the kinds 3, 4, 5 and 7, Shanghai for every other kind; null while not open.
+  CKlineDataFile* File(int kind, bool dayFile) const;
+  CKlineDataFile* MarketFile(uint16_t market, bool dayFile) const;
+  void SetRetention(int dayDays, int min5Days);
+  void Compact(bool shanghai, bool shenzhen, bool dayFiles);
+  void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
+  const KlineStockCodesFn& StockSource() const { return m_stockSource; }
+
+ private:
+  // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute.
+  CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
+  int m_dayRetention = KLINE_RETENTION_UNLIMITED;
+  int m_min5Retention = KLINE_RETENTION_UNLIMITED;
+  KlineStockCodesFn m_stockSource;
+};
+// Makes set the current one (null: none; the next OpenKlineFiles takes a set of its own).
+void InstallKlineFiles(CKlineFileSet* set);
+// Takes set away when it is the current one.
+void UninstallKlineFiles(const CKlineFileSet* set);
 
 bool OpenKlineFiles();
 // For commands that only read: reading a symbol the files lack adds no entry for it.
@@ -135,12 +173,11 @@ bool CloseKlineFiles();
 // The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
 // every other kind. Null when that file is not open.
 CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);
+// The current set's day or five-minute file of a market (MARKET_SH, MARKET_SZ); null while not open.
+CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile);
 // Retention of the settings (days of day bars, days of five-minute bars), for the open files
 // and those opened later.
 void SetKlineRetention(int dayDays, int min5Days);
 // Compacts the day or five-minute indexes of the chosen markets.
 void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles);
-// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
-// compaction keeps every entry.
-using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
 void SetKlineStockSource(KlineStockCodesFn fn);

@@ -12,7 +12,6 @@
 
 namespace {
 IDocumentShell g_headlessShell;
-IDocumentFormulas* g_formulas = nullptr;
 
 void Log(const char* utf8) { zv::WriteLog(zv::Utf8ToGbk(utf8)); }
 
@@ -55,8 +54,8 @@ const BaseInfoRecord* CPlimoDoc::BaseInfoOf(const StockRecord* stock, bool lookU
   return m_stockData.FindBaseInfo(code.c_str(), stock->kind, found) ? found : nullptr;
 }
 
-CKlineDataFile* CPlimoDoc::KlineFile(const std::string& code, int kind, bool dayFile) {
-  return GetKlineFile(code, kind, dayFile);
+CKlineDataFile* CPlimoDoc::KlineFile(const std::string&, int kind, bool dayFile) {
+  return m_klineFiles.File(kind, dayFile);
 }
 
 const std::vector<CFormularContent*>& CPlimoDoc::Formulas(int kind) const {
@@ -82,9 +81,6 @@ void CPlimoDoc::SectorStocks(const std::string& name, std::vector<StockListItem>
   if (m_blockStore.IsOpen()) m_blockStore.GetStocksOfBlockByName(out, name.c_str());
 }
 
-void SetDocumentFormulas(IDocumentFormulas* formulas) { g_formulas = formulas; }
-IDocumentFormulas* DocumentFormulas() { return g_formulas; }
-
 CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
   m_blockStore.SetDocument(this);
   m_blockStore.SetKeyWizard(this);
@@ -103,7 +99,7 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
 
 CPlimoDoc::~CPlimoDoc() {
   if (m_bOpen) OnCloseDocument();
-  ClearIndexSymbolLookup(this);
+  ReleaseCurrent();
   std::free(m_hReportRows);
   m_hReportRows = nullptr;
   // m_keyCommands holds its own entries; the sorted arrays never share one with it.
@@ -120,6 +116,22 @@ void CPlimoDoc::InstallIndexSymbolLookup() {
   }, this);
 }
 
+void CPlimoDoc::MakeCurrent() {
+  if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
+  SetPeriodContext(m_periodContext.get());
+  if (!m_bOpen) return;
+  InstallKlineFiles(&m_klineFiles);
+  InstallTickFiles(&m_tickFiles);
+  InstallIndexSymbolLookup();
+}
+
+void CPlimoDoc::ReleaseCurrent() {
+  if (m_periodContext && &PeriodContext() == m_periodContext.get()) SetPeriodContext(nullptr);
+  UninstallKlineFiles(&m_klineFiles);
+  UninstallTickFiles(&m_tickFiles);
+  ClearIndexSymbolLookup(this);
+}
+
 void CPlimoDoc::SetShell(IDocumentShell* shell) { m_shell = shell ? shell : &g_headlessShell; }
 
 bool CPlimoDoc::OnNewDocument() {
@@ -132,9 +144,9 @@ bool CPlimoDoc::OnNewDocument() {
   InstallIndexSymbolLookup();
   const SysParameter& p = m_sysCfg.params;
   // 0 in the settings means keep everything, as the options sheet stores it.
-  SetKlineRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,
-                    p.min5KeepDays > 0 ? p.min5KeepDays : KLINE_RETENTION_UNLIMITED);
-  SetKlineStockSource([this](int kind) {
+  m_klineFiles.SetRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,
+                            p.min5KeepDays > 0 ? p.min5KeepDays : KLINE_RETENTION_UNLIMITED);
+  m_klineFiles.SetStockSource([this](int kind) {
     std::vector<std::string> codes;
     const int n = m_stockData.GetStockCount(kind);
     for (int i = 0; i < n; ++i) {
@@ -143,8 +155,10 @@ bool CPlimoDoc::OnNewDocument() {
     }
     return codes;
   });
-  OpenKlineFiles();
-  OpenTickFiles();
+  InstallKlineFiles(&m_klineFiles);
+  m_klineFiles.Open();
+  InstallTickFiles(&m_tickFiles);
+  m_tickFiles.Open();
   SetToday();
   LoadTradeTimes();
   m_periodContext = std::make_unique<CStorePeriodContext>(*this);
@@ -155,21 +169,19 @@ bool CPlimoDoc::OnNewDocument() {
   if (!m_stockData.IsOpen()) {
     // Nothing works without the stock table: undo what was opened.
     zv::WriteLog("stock table did not open; document not created");
-    SetPeriodContext(nullptr);
+    ReleaseCurrent();
     m_periodContext.reset();
-    SetKlineStockSource(nullptr);
-    CloseTickFiles();
-    CloseKlineFiles();
+    m_tickFiles.Close();
+    m_klineFiles.Close();
     m_blockStore.Close();
     m_shell->DeletePickEvalReport(*this);
-    ClearIndexSymbolLookup(this);
     return false;
   }
   m_strWorkDir = zv::DataRoot();
   m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(this);
   ApplySettingsDefaults();
-  if (IDocumentFormulas* f = DocumentFormulas())
-    for (int kind = 0; kind < 3; ++kind) f->LoadLibrary(*this, kind);
+  if (m_formulaLibrary)
+    for (int kind = 0; kind < 3; ++kind) m_formulaLibrary->LoadLibrary(*this, kind);
   m_bOpen = true;
   m_shell->InitReport(*this);
   m_shell->StartAlarmTimer(1);
@@ -246,9 +258,9 @@ void CPlimoDoc::OpenStoresForMode(int mode) {
   Log("清除分钟数据");
   m_stockData.ResetMinuteTables();
   Log("清空上海数据");
-  if (CTickDataFile* f = GetTickFile("", KIND_SH_A)) f->ClearAll();
+  if (CTickDataFile* f = m_tickFiles.File(KIND_SH_A)) f->ClearAll();
   Log("清空深圳数据");
-  if (CTickDataFile* f = GetTickFile("", KIND_SZ_A)) f->ClearAll();
+  if (CTickDataFile* f = m_tickFiles.File(KIND_SZ_A)) f->ClearAll();
 }
 
 void CPlimoDoc::WriteNewDayState() {
@@ -280,14 +292,14 @@ void CPlimoDoc::OnCloseDocument() {
   ClearKeyWizardIndex();
   m_shell->DeletePickEvalReport(*this);
   if (!WriteSettings()) ReportCloseFailure("系统配置文件 cfg/sysCfg.dat 保存失败");
-  if (IDocumentFormulas* f = DocumentFormulas()) f->ClearLists(*this);
-  if (!CloseKlineFiles()) ReportCloseFailure("K线数据文件保存失败");
-  if (!CloseTickFiles()) ReportCloseFailure("分笔数据文件保存失败");
-  SetKlineStockSource(nullptr);
-  if (m_periodContext) {
-    SetPeriodContext(nullptr);
-    m_periodContext.reset();
-  }
+  if (m_formulaLibrary) m_formulaLibrary->ClearLists(*this);
+  if (!m_klineFiles.Close()) ReportCloseFailure("K线数据文件保存失败");
+  if (!m_tickFiles.Close()) ReportCloseFailure("分笔数据文件保存失败");
+  // What another document installed stays where it is.
+  UninstallKlineFiles(&m_klineFiles);
+  UninstallTickFiles(&m_tickFiles);
+  if (m_periodContext && &PeriodContext() == m_periodContext.get()) SetPeriodContext(nullptr);
+  m_periodContext.reset();
   // The stores of the document itself: the sector store first (it may relink stocks).
   m_blockStore.Close();
   if (!m_stockData.Close()) ReportCloseFailure("行情数据文件 cfg/stockdat.dat 保存失败");

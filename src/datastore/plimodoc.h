@@ -11,6 +11,7 @@
 #include "datastore/conditionblock.h"
 #include "datastore/customcolumn.h"
 #include "datastore/dochooks.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/marketdoc.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
@@ -19,6 +20,7 @@
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "datastore/syscfg.h"
+#include "datastore/tickdatafile.h"
 #include "datastore/tradetime.h"
 
 class CFormularContent;
@@ -71,6 +73,18 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // GetIndexSymbol's entries 1..3 follow this document's table (the open does it; a store
   // opened by hand calls it) until the document closes or goes.
   void InstallIndexSymbolLookup();
+  // Takes away what MakeCurrent installed, where it is still this document's.
+  void ReleaseCurrent();
+  // Makes this document's period context, and while it is open its K-line and tick files and
+  // index symbols, the ones the free functions and the charts read. The open does it; a second
+  // document's open takes them over until this one is made current again.
+  void MakeCurrent();
+  CKlineFileSet& KlineFiles() { return m_klineFiles; }
+  CTickFileSet& TickFiles() { return m_tickFiles; }
+  // The formula library that loads, frees and names the formulas of the lists; null: none
+  // (the lists stay empty).
+  void SetFormulaLibrary(IDocumentFormulas* formulas) { m_formulaLibrary = formulas; }
+  IDocumentFormulas* FormulaLibrary() const { return m_formulaLibrary; }
   // The shell's windows; null: the headless default.
   void SetShell(IDocumentShell* shell);
   IDocumentShell& Shell() { return *m_shell; }
@@ -160,9 +174,12 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   static void WriteLog(const std::string& text);
 
   std::string m_strWorkDir;
+  // The K-line and live tick files of this document's root.
+  CKlineFileSet m_klineFiles;
+  CTickFileSet m_tickFiles;
   CRealTimeData m_stockData;
   CStockDataCompute m_stockCompute;
-  CLiveTickRecorder m_liveTicks;
+  CLiveTickRecorder m_liveTicks{&m_tickFiles};
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
@@ -219,6 +236,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);
 
   IDocumentShell* m_shell;
+  IDocumentFormulas* m_formulaLibrary = nullptr;
   std::unique_ptr<CStorePeriodContext> m_periodContext;
   bool m_bOpen = false;
 };

@@ -47,5 +47,5 @@ const MarketMinuteCount* CStorePeriodContext::GetMarketMinuteCounts(int market) 
 
 void CLiveTickRecorder::WriteTick(StockRecord& record, bool reset) {
   const std::string code(record.code, strnlen(record.code, sizeof record.code));
-  if (CTickDataFile* f = GetTickFile(code, record.kind)) f->WriteTick(record, reset);
+  if (CTickDataFile* f = m_set ? m_set->File(record.kind) : GetTickFile(code, record.kind)) f->WriteTick(record, reset);
 }

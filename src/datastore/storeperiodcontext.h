@@ -41,5 +41,10 @@ class CStorePeriodContext : public IPeriodContext {
 // The quote application's tick hook: each tick goes to the live file of the stock's market.
 class CLiveTickRecorder : public ITickRecorder {
  public:
+  // Writes into set's files; without a set, into the current set's.
+  explicit CLiveTickRecorder(const CTickFileSet* set = nullptr) : m_set(set) {}
   void WriteTick(StockRecord& record, bool reset) override;
+
+ private:
+  const CTickFileSet* m_set;
 };

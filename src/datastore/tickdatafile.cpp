@@ -466,7 +466,12 @@ std::vector<std::string> CTickDataFile::Symbols() {
 
 namespace {
 
-std::unique_ptr<CTickDataFile> g_shTicks, g_szTicks;
+CTickFileSet* g_currentTicks = nullptr;
+CTickFileSet& CurrentTickFiles() {
+  static CTickFileSet processSet;  // the tools' set, used while no document installed its own
+  if (!g_currentTicks) g_currentTicks = &processSet;
+  return *g_currentTicks;
+}
 
 const char kLiveSh[] = "Data\\sh\\tick.dat";
 const char kLiveSz[] = "Data\\sz\\tick.dat";
@@ -495,23 +500,42 @@ std::string TodayText() {
 
 }  // namespace
 
-bool OpenTickFiles() {
-  g_shTicks = OpenLive(MARKET_SH, kLiveSh, kOpenShError);
-  g_szTicks = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError);
-  return g_shTicks && g_szTicks;
+CTickFileSet::~CTickFileSet() {
+  Close();
+  UninstallTickFiles(this);
 }
 
-bool CloseTickFiles() {
+bool CTickFileSet::Open() {
+  m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError);
+  m_sz = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError);
+  return m_sh && m_sz;
+}
+
+bool CTickFileSet::Close() {
   bool ok = true;
-  if (g_shTicks) ok &= g_shTicks->Close();
-  if (g_szTicks) ok &= g_szTicks->Close();
-  g_shTicks.reset();
-  g_szTicks.reset();
+  if (m_sh) ok &= m_sh->Close();
+  if (m_sz) ok &= m_sz->Close();
+  m_sh.reset();
+  m_sz.reset();
   return ok;
 }
 
+CTickDataFile* CTickFileSet::File(int kind) const {
+  return GetMarketOfKind(kind) == MARKET_SZ ? m_sz.get() : m_sh.get();
+}
+
+void InstallTickFiles(CTickFileSet* set) { g_currentTicks = set; }
+
+void UninstallTickFiles(const CTickFileSet* set) {
+  if (g_currentTicks == set) g_currentTicks = nullptr;
+}
+
+bool OpenTickFiles() { return CurrentTickFiles().Open(); }
+
+bool CloseTickFiles() { return g_currentTicks ? g_currentTicks->Close() : true; }
+
 CTickDataFile* GetTickFile(const std::string& /*code*/, int kind) {
-  return GetMarketOfKind(kind) == MARKET_SZ ? g_szTicks.get() : g_shTicks.get();
+  return g_currentTicks ? g_currentTicks->File(kind) : nullptr;
 }
 
 int GetLiveTickCount(const std::string& code, int kind) {
@@ -532,8 +556,12 @@ CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
 }
 
 bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress) {
+  return PrepareHistoryTickFile(CurrentTickFiles(), shanghai, progress);
+}
+
+bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress) {
   namespace fs = std::filesystem;
-  CTickDataFile* live = shanghai ? g_shTicks.get() : g_szTicks.get();
+  CTickDataFile* live = set.MarketFile(shanghai);
   const std::string folder = HistoryFolder(shanghai);
   std::vector<std::string> titles;
   std::error_code ec;

@@ -3,6 +3,7 @@
 // "data\historysh\YYYYMMDD.hst" / "data\historysz\YYYYMMDD.hst", in one block format: a 16-byte
 // head, 4096 index entries of 80 bytes, then blocks of 240 packed ticks.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +95,31 @@ void UnpackTickLevels(const TickRecord& tick, float out[12]);
 // Deal volume of the tick against the previous one; side +1 buy, -1 sell, 0 neither.
 float CalcTickDeal(const TickRecord& tick, const TickRecord* previous, int& side);
 
+// The two live tick files of one data root. A document owns the set of its root; the free
+// functions below work on the current set: the one a document installed (InstallTickFiles),
+// else a set of their own (tools).
+class CTickFileSet {
+ public:
+  CTickFileSet() = default;
+  ~CTickFileSet();
+  CTickFileSet(const CTickFileSet&) = delete;
+  CTickFileSet& operator=(const CTickFileSet&) = delete;
+  // Opens both files under the data root; false when one could not be opened (the user told).
+  bool Open();
+  // False when a file could not be closed cleanly.
+  bool Close();
+  // Shenzhen's file for the Shenzhen kinds, Shanghai's for the others; null while not open.
+  CTickDataFile* File(int kind) const;
+  CTickDataFile* MarketFile(bool shanghai) const { return shanghai ? m_sh.get() : m_sz.get(); }
+
+ private:
+  std::unique_ptr<CTickDataFile> m_sh, m_sz;
+};
+// Makes set the current one (null: none; the next OpenTickFiles takes a set of its own).
+void InstallTickFiles(CTickFileSet* set);
+// Takes set away when it is the current one.
+void UninstallTickFiles(const CTickFileSet* set);
+
 bool OpenTickFiles();
 // False when a file could not be closed cleanly.
 bool CloseTickFiles();
@@ -102,5 +128,6 @@ int GetLiveTickCount(const std::string& code, int kind);
 // A new open file on the history file of the market and date ("%Y%m%d"), or on the live file
 // when live; null when it does not exist or does not open. The caller deletes it.
 CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live);
-// Writes today's history file of the market from its live file.
+// Writes today's history file of the market from its live file (the current set's).
 bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress);
+bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress);

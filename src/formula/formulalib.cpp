@@ -229,7 +229,7 @@ class CDocumentFormulas : public IDocumentFormulas {
 };
 }  // namespace
 
-void InstallDocumentFormulas() {
+IDocumentFormulas& LibraryDocumentFormulas() {
   static CDocumentFormulas formulas;
-  SetDocumentFormulas(&formulas);
+  return formulas;
 }

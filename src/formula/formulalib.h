@@ -60,5 +60,6 @@ std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name);
 // Deletes the formulas of the document's four lists (at its close).
 void ClearFormularLists(CPlimoDoc* doc);
-// Lets the document load, free and name the formulas of its lists (SetDocumentFormulas).
-void InstallDocumentFormulas();
+// Loads, frees and names the formulas of a document's lists (CPlimoDoc::SetFormulaLibrary).
+class IDocumentFormulas;
+IDocumentFormulas& LibraryDocumentFormulas();

@@ -4,7 +4,7 @@
 
 bool CSessionStores::Open(bool stagedSteps) {
   if (m_doc.IsDocumentOpen()) return true;
-  if (!DocumentFormulas()) InstallDocumentFormulas();
+  if (!m_doc.FormulaLibrary()) m_doc.SetFormulaLibrary(&LibraryDocumentFormulas());
   if (!m_doc.OnNewDocument()) return false;
   if (stagedSteps)
     while (m_doc.StartupStep(0)) {

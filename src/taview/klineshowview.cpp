@@ -107,13 +107,7 @@ int& MaCycleCounter() {
 }
 
 void EnsureChartServices(CPlimoDoc& doc) {
-  static std::unique_ptr<CStorePeriodContext> context;
-  static CPlimoDoc* contextDoc = nullptr;
-  if (contextDoc != &doc || &PeriodContext() != context.get()) {
-    context = std::make_unique<CStorePeriodContext>(doc);
-    contextDoc = &doc;
-    SetPeriodContext(context.get());
-  }
+  doc.MakeCurrent();
   if (doc.m_formulaLists[0].empty()) SerializeFormularLibrary(&doc, 0, true);
 }
 
@@ -272,8 +266,8 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   if ((m_nPeriod >= PERIOD_DAY && m_nPeriod <= PERIOD_YEAR) || m_nPeriod == PERIOD_MULTIDAY) {
     const int32_t bad = BadBarTime();
-    if (g_pShDayKline) g_pShDayKline->DeleteKlineAtTime(code, bad);
-    if (g_pSzDayKline) g_pSzDayKline->DeleteKlineAtTime(code, bad);
+    for (uint16_t market : {MARKET_SH, MARKET_SZ})
+      if (CKlineDataFile* f = GetMarketKlineFile(market, true)) f->DeleteKlineAtTime(code, bad);
     m_host->RequestKline(code, m_nStockKind, now - 150 * 86400, 0, 0);
   } else if (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) {
     m_host->RequestKline(code, m_nStockKind, now - 12 * 86400, 0, 1);

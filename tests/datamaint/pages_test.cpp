@@ -71,18 +71,18 @@ TEST_F(PagesTest, ExportPageThenImportPageCarryTheBars) {
   out.OnExport();
   EXPECT_EQ(out.m_fileName->text().toStdString(), root.file("x.day"));
   KlineRecord* before = nullptr;
-  ASSERT_EQ(g_pShDayKline->ReadKlines("600000", &before, -1, 0), 3);
+  ASSERT_EQ(GetMarketKlineFile(MARKET_SH, true)->ReadKlines("600000", &before, -1, 0), 3);
   std::vector<KlineRecord> want(before, before + 3);
   FreeKlines(before);
 
-  g_pShDayKline->DeleteKlineAt("600000", 1);
+  GetMarketKlineFile(MARKET_SH, true)->DeleteKlineAt("600000", 1);
   CImportData in(&doc);
   in.m_source->setText(QString::fromStdString(root.file("x.day")));
   in.OnImport();
   EXPECT_FALSE(in.Running());
   EXPECT_EQ(in.m_button->text().toStdString(), "导入");
   KlineRecord* after = nullptr;
-  ASSERT_EQ(g_pShDayKline->ReadKlines("600000", &after, -1, 0), 3);
+  ASSERT_EQ(GetMarketKlineFile(MARKET_SH, true)->ReadKlines("600000", &after, -1, 0), 3);
   EXPECT_EQ(std::memcmp(after, want.data(), sizeof(KlineRecord) * 3), 0);
   FreeKlines(after);
 }

@@ -6,6 +6,7 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
 #include "datastore/syscfg.h"
 #include "datastore/tickdatafile.h"
 #include "document_fixture.h"
@@ -33,7 +34,7 @@ TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
   CPlimoDoc& d = Open();
   EXPECT_TRUE(d.m_stockData.IsOpen());
   EXPECT_TRUE(d.m_blockStore.IsOpen());
-  EXPECT_NE(g_pShDayKline, nullptr);
+  EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
   EXPECT_NE(GetTickFile("", KIND_SZ_A), nullptr);
   ASSERT_NE(d.m_pCustomColumnTable, nullptr);
   EXPECT_EQ(d.m_today, 20240605);
@@ -180,7 +181,71 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
   EXPECT_NE(prompts.notified.back().find("sysCfg.dat"), std::string::npos) << zv::GbkToUtf8(prompts.notified.back());
   EXPECT_EQ(WordAt(zv::StorePath("cfg\\stockdat.dat"), offsetof(StockDatHeader, closeWord)), STORE_CLOSED_WORD);
   EXPECT_EQ(WordAt(zv::StorePath("cfg\\block.dat"), 4), STORE_CLOSED_WORD);
-  EXPECT_EQ(g_pShDayKline, nullptr);
+  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
+}
+
+// Two documents over two data roots live side by side: each finds its own stocks and reads its
+// own bars and ticks; the one made current is the one the free functions reach, and closing one
+// leaves the other's files open.
+TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
+  CPlimoDoc& first = Open();
+  StockRecord* firstStock = AddStock("600000", KIND_SH_A);
+  ASSERT_NE(firstStock, nullptr);
+  KlineRecord bar{};
+  bar.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, 4, 15));
+  bar.open = bar.high = bar.low = bar.close = 11.0f;
+  ASSERT_NE(first.KlineFile("600000", KIND_SH_A, true), nullptr);
+  ASSERT_TRUE(first.KlineFile("600000", KIND_SH_A, true)->WriteKlines("600000", &bar, 1));
+  ASSERT_TRUE(first.TickFiles().File(KIND_SH_A)->WriteTick(*firstStock, false));
+  {
+    zvtest::TempRoot otherRoot;  // the data root is now the second folder
+    CPlimoDoc second;
+    ASSERT_TRUE(second.OnNewDocument());
+    StockRecord* rec = nullptr;
+    ASSERT_TRUE(second.m_stockData.FindOrAddStock("600001", rec, KIND_SH_A) && rec);
+    bar.close = 22.0f;
+    ASSERT_NE(second.KlineFile("600000", KIND_SH_A, true), nullptr);
+    ASSERT_NE(second.KlineFile("600000", KIND_SH_A, true), first.KlineFile("600000", KIND_SH_A, true));
+    ASSERT_TRUE(second.KlineFile("600000", KIND_SH_A, true)->WriteKlines("600000", &bar, 1));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(second.TickFiles().File(KIND_SH_A)->WriteTick(*rec, false));
+
+    EXPECT_NE(first.FindStock("600000", KIND_SH_A), nullptr);
+    EXPECT_EQ(first.FindStock("600001", KIND_SH_A), nullptr);
+    EXPECT_EQ(second.FindStock("600000", KIND_SH_A), nullptr);
+    EXPECT_NE(second.FindStock("600001", KIND_SH_A), nullptr);
+    const struct {
+      CPlimoDoc* doc;
+      float close;
+      const char* tickCode;
+      int ticks;
+    } cases[] = {{&second, 22.0f, "600001", 2}, {&first, 11.0f, "600000", 1}};
+    for (const auto& c : cases) {
+      KlineRecord* bars = nullptr;
+      ASSERT_EQ(c.doc->KlineFile("600000", KIND_SH_A, true)->ReadKlines("600000", &bars, -1, 0), 1);
+      EXPECT_EQ(bars[0].close, c.close);
+      FreeKlines(bars);
+      EXPECT_EQ(c.doc->TickFiles().File(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
+      // The free functions and the period conversion follow the current document.
+      c.doc->MakeCurrent();
+      EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), c.doc->KlineFile("600000", KIND_SH_A, true));
+      EXPECT_EQ(GetLiveTickCount(c.tickCode, KIND_SH_A), c.ticks);
+      EXPECT_EQ(PeriodContext().FindStock(c.tickCode, KIND_SH_A), c.doc->FindStock(c.tickCode, KIND_SH_A));
+    }
+    second.OnCloseDocument();
+    // The second took away only what was its own: the first, current again, keeps its own.
+    EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), first.KlineFile("600000", KIND_SH_A, true));
+    EXPECT_EQ(PeriodContext().FindStock("600000", KIND_SH_A), firstStock);
+  }
+  zv::SetDataRoot(root.path());
+  CKlineDataFile* own = first.KlineFile("600000", KIND_SH_A, true);
+  ASSERT_NE(own, nullptr);
+  KlineRecord* bars = nullptr;
+  ASSERT_EQ(own->ReadKlines("600000", &bars, -1, 0), 1);
+  EXPECT_EQ(bars[0].close, 11.0f);
+  FreeKlines(bars);
+  Close();
+  EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
+  EXPECT_EQ(PeriodContext().FindStock("600000", KIND_SH_A), nullptr);
 }
 
 }  // namespace

@@ -606,19 +606,19 @@ TEST_F(KlineFile, OpenKlineFilesCreatesFoldersAndRoutesKinds) {
   EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sh/f10")));
   EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sz/f10")));
   for (int kind : {3, 4, 5, 7}) {
-    EXPECT_EQ(GetKlineFile("x", kind, true), g_pSzDayKline) << kind;
-    EXPECT_EQ(GetKlineFile("x", kind, false), g_pSzMin5Kline) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, true), GetMarketKlineFile(MARKET_SZ, true)) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, false), GetMarketKlineFile(MARKET_SZ, false)) << kind;
   }
   for (int kind : {0, 1, 2, 6, 8, 9, 10, 12}) {
-    EXPECT_EQ(GetKlineFile("x", kind, true), g_pShDayKline) << kind;
-    EXPECT_EQ(GetKlineFile("x", kind, false), g_pShMin5Kline) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, true), GetMarketKlineFile(MARKET_SH, true)) << kind;
+    EXPECT_EQ(GetKlineFile("x", kind, false), GetMarketKlineFile(MARKET_SH, false)) << kind;
   }
   SetKlineRetention(0, 15);
-  EXPECT_EQ(g_pShDayKline->GetBlocksPerStock(), 2);
-  EXPECT_EQ(g_pSzMin5Kline->GetBlocksPerStock(), 4);
+  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true)->GetBlocksPerStock(), 2);
+  EXPECT_EQ(GetMarketKlineFile(MARKET_SZ, false)->GetBlocksPerStock(), 4);
   SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
   CloseKlineFiles();
-  EXPECT_EQ(g_pShDayKline, nullptr);
+  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
   EXPECT_EQ(GetKlineFile("x", 1, true), nullptr);
 }
 
@@ -626,9 +626,9 @@ TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
   EXPECT_FALSE(OpenKlineFiles());
-  EXPECT_NE(g_pShDayKline, nullptr);
-  EXPECT_NE(g_pShMin5Kline, nullptr);
-  EXPECT_EQ(g_pSzMin5Kline, nullptr);
+  EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
+  EXPECT_NE(GetMarketKlineFile(MARKET_SH, false), nullptr);
+  EXPECT_EQ(GetMarketKlineFile(MARKET_SZ, false), nullptr);
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0], std::string("\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA" "5\xB7\xD6\xD6\xD3K\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED "));
   CloseKlineFiles();

@@ -111,8 +111,7 @@ int Kline(const zvtool::Args& args) {
   }
 
   OpenKlineFiles();
-  CKlineDataFile* file = market == "SZ" ? (minute ? g_pSzMin5Kline : g_pSzDayKline)
-                                        : (minute ? g_pShMin5Kline : g_pShDayKline);
+  CKlineDataFile* file = GetMarketKlineFile(market == "SZ" ? MARKET_SZ : MARKET_SH, !minute);
   int rc = 0;
   if (!file) {
     std::cerr << "zorvan-tool: the K-line file cannot be opened\n";

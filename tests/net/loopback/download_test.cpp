@@ -134,7 +134,7 @@ TEST_F(DownloadLoopback, CancelStopsAndLeavesTheWrittenBatchesReadable) {
   const Digest d = FileDigest(true);
   EXPECT_GT(d.bars, 0);
   EXPECT_EQ(d.bars, download->BarsWritten(0));
-  for (CKlineDataFile* f : {g_pShDayKline, g_pSzDayKline})
+  for (CKlineDataFile* f : {GetMarketKlineFile(MARKET_SH, true), GetMarketKlineFile(MARKET_SZ, true)})
     for (int n = 0; n < f->GetIndexCapacity(); ++n) {
       const std::string sym = f->GetEntrySymbol(n);
       if (sym.empty()) continue;

@@ -79,8 +79,7 @@ inline uint64_t BarHash(const std::string& code, const KlineRecord& bar) {
 // Everything the day or five-minute files of both markets hold.
 inline Digest FileDigest(bool day) {
   Digest d;
-  for (CKlineDataFile* f : day ? std::vector<CKlineDataFile*>{g_pShDayKline, g_pSzDayKline}
-                               : std::vector<CKlineDataFile*>{g_pShMin5Kline, g_pSzMin5Kline}) {
+  for (CKlineDataFile* f : {GetMarketKlineFile(MARKET_SH, day), GetMarketKlineFile(MARKET_SZ, day)}) {
     if (!f) continue;
     for (int n = 0; n < f->GetIndexCapacity(); ++n) {
       const std::string sym = f->GetEntrySymbol(n);
