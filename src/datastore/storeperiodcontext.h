@@ -8,6 +8,7 @@
 
 class CRealTimeData;
 class CPlimoDoc;
+class CTickFileSet;
 struct TradingTimeTable;
 
 class CStorePeriodContext : public IPeriodContext {
