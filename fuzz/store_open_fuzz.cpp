@@ -32,8 +32,9 @@ std::string Template(int which) {
           bars[i].volume = 100;
         }
         const char* code = s == 0 ? "600000" : s == 1 ? "600001" : "000001";
-        if (g_pShDayKline) g_pShDayKline->WriteKlines(code, bars, 30);
-        if (g_pSzMin5Kline) g_pSzMin5Kline->WriteKlines(code, bars, 30);
+        CKlineFileSet& files = stores.Doc().KlineFiles();
+        if (CKlineDataFile* f = files.MarketFile(MARKET_SH, true)) f->WriteKlines(code, bars, 30);
+        if (CKlineDataFile* f = files.MarketFile(MARKET_SZ, false)) f->WriteKlines(code, bars, 30);
       }
     }
   }
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSessionStores stores;
   if (stores.Open()) {
     KlineRecord* out = nullptr;
-    for (CKlineDataFile* f : {g_pShDayKline, g_pSzMin5Kline})
+    CKlineFileSet& files = stores.Doc().KlineFiles();
+    for (CKlineDataFile* f : {files.MarketFile(MARKET_SH, true), files.MarketFile(MARKET_SZ, false)})
       if (f)
         for (const char* code : {"600000", "600001", "000001"}) {
           f->ReadKlines(code, &out, -1, 0);
