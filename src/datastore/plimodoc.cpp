@@ -54,8 +54,9 @@ const BaseInfoRecord* CPlimoDoc::BaseInfoOf(const StockRecord* stock, bool lookU
   return m_stockData.FindBaseInfo(code.c_str(), stock->kind, found) ? found : nullptr;
 }
 
-CKlineDataFile* CPlimoDoc::KlineFile(const std::string&, int kind, bool dayFile) {
-  return m_klineFiles.File(kind, dayFile);
+CKlineDataFile* CPlimoDoc::KlineFile(const std::string& code, int kind, bool dayFile) {
+  // A document never opened (a tool's or a test's bare stock table) reads the current files.
+  return m_bOpen ? m_klineFiles.File(kind, dayFile) : GetKlineFile(code, kind, dayFile);
 }
 
 const std::vector<CFormularContent*>& CPlimoDoc::Formulas(int kind) const {
