@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -32,28 +33,47 @@
 
 namespace {
 
+// The home page a button opens: a web address the deployment configured, else empty.
+QUrl HomePageAddress(int which) {
+  const std::string url =
+      zv::ProfileFile(zv::StorePath("cfg\\system.ini")).GetString("Deploy", which == 1 ? "HomePage" : "HomePage2");
+  const QUrl address(QString::fromStdString(url));
+  if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return {};
+  return address;
+}
 
 bool IsEditCommand(int id) {
   return id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;
 }
 
 // The edit commands belong to the widget with the focus, as its own keys would.
+// Offered only where it acts: a selection to copy or cut, an editable target to paste into,
+// something to undo.
 bool RunEditCommand(QWidget* focus, int id, bool run) {
-  auto apply = [&](auto* edit) {
-    if (!run) return true;
+  auto apply = [&](auto* edit, bool selected, bool readOnly, bool undoable) {
+    const bool can = id == ID_EDIT_COPY  ? selected
+                     : id == ID_EDIT_CUT ? selected && !readOnly
+                     : id == ID_EDIT_PASTE ? !readOnly
+                                           : undoable && !readOnly;
+    if (!run || !can) return can;
     if (id == ID_EDIT_COPY) edit->copy();
     else if (id == ID_EDIT_CUT) edit->cut();
     else if (id == ID_EDIT_PASTE) edit->paste();
     else edit->undo();
     return true;
   };
-  if (auto* e = qobject_cast<QLineEdit*>(focus)) return apply(e);
-  if (auto* e = qobject_cast<QTextEdit*>(focus)) return apply(e);
-  if (auto* e = qobject_cast<QPlainTextEdit*>(focus)) return apply(e);
+  if (auto* e = qobject_cast<QLineEdit*>(focus)) return apply(e, e->hasSelectedText(), e->isReadOnly(), e->isUndoAvailable());
+  if (auto* e = qobject_cast<QTextEdit*>(focus))
+    return apply(e, e->textCursor().hasSelection(), e->isReadOnly(), e->document()->isUndoAvailable());
+  if (auto* e = qobject_cast<QPlainTextEdit*>(focus))
+    return apply(e, e->textCursor().hasSelection(), e->isReadOnly(), e->document()->isUndoAvailable());
   for (QWidget* w = focus; w; w = w->parentWidget())
     if (auto* grid = qobject_cast<CGridCtrl*>(w)) {
-      if (id == ID_EDIT_UNDO) return false;
-      if (!run) return true;
+      const bool can = id == ID_EDIT_COPY  ? grid->CanCopy()
+                       : id == ID_EDIT_CUT ? grid->CanCut()
+                       : id == ID_EDIT_PASTE ? grid->CanPaste()
+                                             : false;
+      if (!run || !can) return can;
       if (id == ID_EDIT_COPY) grid->CopyToClipboard();
       else if (id == ID_EDIT_CUT) grid->CutToClipboard();
       else grid->PasteFromClipboard();
@@ -96,9 +116,17 @@ bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
   }
   if (IsBarButton(id)) {
     const ButtonAction b = BarButtonAction(id);
-    *enabled = b.kind == ButtonAction::ShortCode ? Board() != nullptr
-               : b.kind == ButtonAction::Command ? CommandEnabled(b.target)
-                                                 : b.kind != ButtonAction::None;
+    switch (b.kind) {
+      case ButtonAction::None: *enabled = false; break;
+      case ButtonAction::ShortCode: *enabled = Board() != nullptr; break;
+      case ButtonAction::Command: *enabled = CommandEnabled(b.target); break;
+      // A period button acts on the active chart only.
+      case ButtonAction::ChartCommand:
+        *enabled = chart && ChartOwnsCommand(b.target, &viewCommand) && chart->CommandState(viewCommand).enabled;
+        break;
+      case ButtonAction::HomePage: *enabled = !HomePageAddress(b.target).isEmpty(); break;
+      default: *enabled = true; break;
+    }
     return true;
   }
   if (IsEditCommand(id)) {
@@ -110,10 +138,19 @@ bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
       *enabled = Board() != nullptr;
       *checked = *enabled && Board()->Grid()->m_drawGridLine;
       return true;
-    case ID_FORMULA_COLUMN: *enabled = Board() != nullptr; return true;
+    case ID_FORMULA_COLUMN: *enabled = Board() && Board()->CanEditFormulaColumn(); return true;
     case ID_TEST_QUOTE: *enabled = m_session != nullptr; return true;
-    case ID_CLOSE_CHILD: *enabled = m_mdi && m_mdi->activeSubWindow(); return true;
-    case ID_PERIOD_MENU:
+    case ID_CLOSE_CHILD: {
+      // The board's window does not close.
+      QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+      *enabled = w && (!Board() || w != SubWindowOf(Board()));
+      return true;
+    }
+    case ID_PERIOD_MENU: {
+      int x = 0, y = 0;
+      *enabled = PeriodMenuOffset(g_nSkinBgStyle, &x, &y);  // the skins without one have no place for it
+      return true;
+    }
     case ID_CLOSE_FRAME: *enabled = true; return true;
     case ID_REFRESH_PAGE: *enabled = true; return true;
     default: break;
@@ -183,11 +220,9 @@ bool CMainFrame::OnBarButton(int id) {
     }
     case ButtonAction::HomePage: {
       // Deployment settings; only web addresses are opened.
-      const std::string url = zv::ProfileFile(zv::StorePath("cfg\\system.ini"))
-                                  .GetString("Deploy", b.target == 1 ? "HomePage" : "HomePage2");
-      const QUrl address(QString::fromStdString(url));
-      if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return false;
-      if (openWebPage) openWebPage(WebPageRequest{b.target == 1 ? "主页" : "主页2", url, {}});
+      const QUrl address = HomePageAddress(b.target);
+      if (address.isEmpty()) return false;
+      if (openWebPage) openWebPage(WebPageRequest{b.target == 1 ? "主页" : "主页2", address.toString().toStdString(), {}});
       else QDesktopServices::openUrl(address);
       return true;
     }

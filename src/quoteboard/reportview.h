@@ -101,6 +101,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void OnCommand(int id);
   // Ctrl+F6 through the main frame: the parameters of set 0's first formula column.
   void EditFormulaColumn();
+  // Ctrl+F6 has a formula column of column set 0 to edit (shown, with its formula stored).
+  bool CanEditFormulaColumn();
   // Recomputes every formula column of column set 0 through the host; the columns recomputed.
   int RecalcFormulaColumns();
   // Tool commands: ID_GRID_FONT the grid's font, ID_CHOOSE_STOCK the stock chooser, ID_DELAYED_ENTER one Enter 100 ms later

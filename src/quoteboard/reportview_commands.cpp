@@ -138,6 +138,15 @@ void CPlimoReportView::EditFormulaColumn() {
   if (formula) OnColumnCommand(98888, {});
 }
 
+bool CPlimoReportView::CanEditFormulaColumn() {
+  if (!m_doc || CurrentColumnSet() != 0) return false;
+  const int32_t(&set0)[30] = m_doc->m_columnSets[0];
+  const int count = std::min(m_pGrid->GetColumnCount(), 30);
+  for (int c = m_pGrid->GetFixedColumnCount(); c < count; ++c)
+    if (set0[c] >= COL_FORMULA_FIRST && set0[c] <= COL_FORMULA_LAST) return InUseFormulaRecord(*m_doc, set0[c]) != nullptr;
+  return false;
+}
+
 int CPlimoReportView::RecalcFormulaColumns() {
   if (!m_doc || !m_doc->m_pCustomColumnTable) return 0;
   int done = 0;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include <set>
 
 #include "app/framecommands.h"
+#include "chart/simkline.h"
 #include "app/infopages.h"
 #include "app_support.h"
 #include "app/keyboardwizarddlg.h"
@@ -462,7 +464,7 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
       {Qt::Key_F8, none, {}},                          // the board switches the kind itself
       {Qt::Key_5, alt | Qt::KeypadModifier, {ID_BASIC_QUOTE_FIVE_WINDOWS}},  // Alt+keypad 5 as Alt+5
       {Qt::Key_A, ctrl, {ID_ALARM_SYSTEM}},                      // 预警系统
-      {Qt::Key_C, ctrl, {ID_EDIT_COPY}},                      // copy, carried out by the grid
+      {Qt::Key_C, ctrl, {ID_EDIT_COPY}},                      // the frame's key; greyed, as the grid keeps no selection
       {Qt::Key_Return, alt, {ID_TOGGLE_FULLSCREEN}},
   };
   for (const Case& c : onBoard) {
@@ -493,6 +495,18 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
   press(edit, Qt::Key_C, ctrl);
   EXPECT_TRUE(fired.empty());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+  // The frame's edit commands are offered where they act: a selection to copy or cut, an edit
+  // that takes text.
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_TRUE(frame->CommandEnabled(ID_EDIT_COPY) && frame->CommandEnabled(ID_EDIT_CUT) && frame->CommandEnabled(ID_EDIT_PASTE));
+  edit->deselect();
+  EXPECT_FALSE(frame->CommandEnabled(ID_EDIT_COPY));
+  EXPECT_FALSE(frame->CommandEnabled(ID_EDIT_CUT));
+  edit->selectAll();
+  edit->setReadOnly(true);
+  EXPECT_TRUE(frame->CommandEnabled(ID_EDIT_COPY));
+  EXPECT_FALSE(frame->CommandEnabled(ID_EDIT_CUT));
+  EXPECT_FALSE(frame->CommandEnabled(ID_EDIT_PASTE));
 
   frame->OnShowStockChart("600000", 12);
   CPlimoKlineShowView* chart = frame->FirstChartView();
@@ -591,6 +605,8 @@ TEST_F(MenuTest, PeriodAndToolPopups) {
   EXPECT_EQ(chart->m_nPeriod, 6);
   periods->hide();
   g_nSkinBgStyle = 6;
+  EXPECT_FALSE(frame->CommandEnabled(ID_PERIOD_MENU)) << "no place for it in this skin";
+  EXPECT_FALSE(frame->CommandEnabled(ID_BTN_PERIOD_MENU));
   ASSERT_TRUE(frame->OnCommand(ID_PERIOD_MENU));
   EXPECT_FALSE(periods->isVisible());
   g_nSkinBgStyle = style;
@@ -738,6 +754,8 @@ TEST_F(MenuTest, HomePageButtonsOpenConfiguredWebAddressesOnly) {
     ini.WriteString("Deploy", "HomePage2", "file:///etc/passwd");
     ini.Save();
   }
+  EXPECT_TRUE(frame->CommandEnabled(105));
+  EXPECT_FALSE(frame->CommandEnabled(107));
   EXPECT_TRUE(frame->OnCommand(105));
   EXPECT_FALSE(frame->OnCommand(107));
   EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8090/home"});
@@ -1353,3 +1371,631 @@ TEST_F(MenuTest, PriceAlertFiresOnceInTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a chart shows, field by field: a command's work is the fields it changes.
+std::map<std::string, std::string> ChartFields(CPlimoKlineShowView& v) {
+  CVekKlineShowKline* k = v.Kline();
+  auto n = [](auto x) { return std::to_string(x); };
+  std::map<std::string, std::string> f;
+  f["stock"] = v.m_strCode;
+  f["period"] = n(v.m_nPeriod);
+  f["windows"] = n(v.CurrentWindowCount());
+  for (int w = 0; w < 5; ++w) f["indicators"] += v.WindowName(w) + "+" + k->m_secondFormula[w] + ",";
+  f["axis"] = n(k->m_axisType);
+  f["cross-hair"] = n(v.m_bCrossHair);
+  f["ex-rights"] = n(v.m_bChuquan);
+  f["panel"] = n(v.m_nShowPanel) + "/" + n(v.m_nPanelTab) + "/" + n(PanelTabKind(v.m_layout, 4)) + n(PanelTabKind(v.m_layout, 5)) +
+               n(PanelTabKind(v.m_layout, 6));
+  f["multi"] = n(v.m_bMultiStock);
+  f["overlays"] = n(k->m_overlayCount) + "/" + n(v.Minute()->m_overlayCount);
+  for (int i = 0; i < k->m_overlayCount && i < 6; ++i) f["overlays"] += "," + k->m_overlayCode[i];
+  f["zoom"] = n(v.m_bZoomed) + "/" + n(k->m_visibleBars);
+  f["drawing bar"] = n(v.m_bDrawToolBar);
+  f["tool"] = n(v.m_nDrawTool);
+  f["lines"] = n(v.SelfLines()->m_lines.size());
+  int colour = 0, style = 0, width = 0;
+  uint8_t alert = 0;
+  if (v.SelfLines()->GetLineStyle(&colour, &style, &width, &alert))
+    f["line style"] = n(colour) + "/" + n(style) + "/" + n(width) + "/" + n(alert);
+  f["pan"] = n(k->m_panMode);
+  f["signals"] = n(v.m_showSignals);
+  f["data window"] = n(v.GetDocument()->m_showDataWindow);
+  f["simulated"] = n(v.SimKlineCount());
+  for (int w = 0; w < 5; ++w) f["minute windows"] += n(v.m_layout.minuteSlotValues[w]) + ",";
+  f["volume at price"] = n(v.Minute()->m_volumeAtPrice);
+  f["auto page"] = n(v.m_bAutoPage);
+  return f;
+}
+
+// 600000 off every watch list, as the board shows them.
+void TakeOffWatchLists(CMainFrame& frame, CPlimoReportView& board) {
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_blockStore.RemoveChooseStock("600000", KIND_SH_A);
+  doc.m_blockStore.RemoveChooseStockAllXml("600000");
+  frame.MdiArea()->setActiveSubWindow(frame.SubWindowOf(&board));
+  board.ShowPage(REPORT_TAB_WATCH);
+  board.ShowPage(REPORT_TAB_SH);
+  EXPECT_FALSE(board.IsInWatchList("600000", KIND_SH_A));
+}
+
+// 600000, 600004 and the Shanghai index with 300 day bars that move and two hours of minutes.
+void GiveChartData(CPlimoDoc& doc) {
+  doc.m_stockData.AddOrRenameStock("1A0001", "SZZS", "", KIND_SH_INDEX);
+  for (const auto& [code, kind] : std::vector<std::pair<const char*, int>>{{"600000", KIND_SH_A}, {"600004", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}}) {
+    std::vector<KlineRecord> bars(300);
+    for (int i = 0; i < 300; ++i) {
+      const float base = 10 + static_cast<float>((i * 37) % 23) / 5;
+      bars[i].time = static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2, 15) + int64_t{i} * 86400);
+      bars[i].open = base;
+      bars[i].close = base + ((i % 3) - 1) * 0.2f;
+      bars[i].high = base + 0.5f;
+      bars[i].low = base - 0.5f;
+      bars[i].volume = 1000.0f + static_cast<float>(i * 7 % 50);
+      bars[i].amount = bars[i].volume * base * 100;
+    }
+    EXPECT_TRUE(WriteKline(code, kind, bars.data(), 300, true)) << code;
+    StockRecord* rec = nullptr;
+    if (doc.m_stockData.FindStock(code, rec, kind) <= 0 || !rec) {
+      ADD_FAILURE() << code;
+      continue;
+    }
+    rec->prevClose = rec->open = 10;
+    rec->high = 10.8f;
+    rec->low = 9.6f;
+    rec->price = 10.3f;
+    for (int s = 0; s < 120; ++s) {
+      rec->minutes[s].price = 10 + static_cast<float>(s % 9) / 10;
+      rec->minutes[s].volume = static_cast<float>(100 + s);
+      rec->volume += rec->minutes[s].volume;
+    }
+    rec->lastMinuteIndex = 119;
+    rec->minutesReady = 1;
+  }
+}
+
+}  // namespace
+
+// The chart's menus over a stock with day bars and a day of minutes, in the K-line and the minute
+// chart: the frame's 分析, 画线 and 功能 while the chart is active, and every context menu the chart
+// builds. Each item runs on a fresh chart; an enabled item must bring what its entry names (a
+// window, a prompt, a field of the chart that changes); an enabled item without an entry fails, and
+// so does a greyed item whose entry says its work is built there.
+TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
+  frame->resize(1000, 700);
+  frame->show();
+  EffectWatch watch(*frame, prompt);
+  CPlimoDoc& doc = frame->Stores().Doc();
+  GiveChartData(doc);
+  const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;
+  const auto lists = [&] {
+    std::vector<StockListItem> items;
+    doc.m_blockStore.GetChooseMarkedStocks(items);
+    return std::to_string(items.size());
+  };
+
+  // A fresh chart of 600000, as the settings were at the start.
+  QPointer<CPlimoKlineShowView> chart;
+  auto open = [&](int period) {
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+      if (w != frame->SubWindowOf(board)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(doc.m_klineViews.empty());
+    doc.m_sysCfg.klineLayout = layout;
+    doc.m_showDataWindow = 0;
+    SimulatedKlines().clear();
+    prompt.answers.clear();
+    TakeOffWatchLists(*frame, *board);
+    frame->OnShowStockChart("600000", KIND_SH_A * 10 + (period == PERIOD_MINUTE_CHART ? 1 : 2));
+    chart = frame->FirstChartView();
+    if (!chart) return;
+    QCoreApplication::processEvents();
+    if (!chart->SelfLines()->m_lines.empty()) {
+      prompt.answers = {zv::PA_YES};
+      chart->SelfLines()->m_hasSelection = 0;
+      chart->SelfLines()->DeleteAllLines();
+      prompt.answers.clear();
+    }
+    chart->SetPeriod(period);
+    prompt.asked.clear();
+  };
+  // Spans marked with the mouse, a selected trend line, an overlaid stock.
+  auto select = [](CPlimoKlineShowView* v) {
+    if (v->m_nPeriod == PERIOD_MINUTE_CHART) {
+      v->m_downPoint = QPoint(40, v->m_nTitleHeight + 20);
+      v->m_dragPoint = QPoint(160, v->m_nTitleHeight + 40);
+      return;
+    }
+    const int W = v->m_klineLayout.nWidth, n = v->Kline()->m_visibleBars;
+    v->m_downPoint = QPoint(10 * W / n + 1, v->m_nTitleHeight + 20);
+    v->m_dragPoint = QPoint(30 * W / n + 1, v->m_nTitleHeight + 40);
+  };
+  auto drawLine = [](CPlimoKlineShowView* v) {
+    v->DoCommand(702, 0, KlineRoute::Frame);
+    const float bw = v->SelfLines()->m_barWidth;
+    const int top = v->m_nTitleHeight, bottom = v->m_klineLayout.nBottom[0] - 3;
+    const QPoint a(static_cast<int>(5.5 * bw), top + (bottom - top) / 4), b(static_cast<int>(20.5 * bw), top + (bottom - top) / 2);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(v, (a + b) / 2);
+    QTest::mouseMove(v, b);
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, b);
+    v->SelfLines()->m_hasSelection = 1;
+    v->SelfLines()->m_selected = 0;
+  };
+  auto overlay = [this](CPlimoKlineShowView* v) {
+    prompt.answers = {zv::PA_NO};  // keep the axis
+    v->AddOverlayStock("600004", KIND_SH_A);
+    prompt.answers.clear();
+    v->m_nOverlayAtMouse = 0;
+  };
+
+  // A system indicator's editor opens after a question.
+  auto goOn = [this](CPlimoKlineShowView*) { prompt.answers = {zv::PA_YES}; };
+  // Three sub-chart indicators are the common ones the sub-charts' menu offers.
+  int common = 0;
+  for (CFormularContent* f : doc.m_formulaLists[FORMULAR_INDICATOR])
+    if (f) f->m_block.commonFlag = f->m_block.mainChart == 0 && common++ < 3;
+  ASSERT_GT(common, 0);
+
+  using Prepare = std::function<void(CPlimoKlineShowView*)>;
+  struct Case {
+    int first, last;         // ids
+    std::string what;        // among the effects seen: "window:CLASS", "title:TEXT", "prompt:TEXT", "chart:FIELD"
+    Prepare prepare = {};    // the state in which the item has work to do
+    bool option = false;     // one of a set of options: the one in force (ticked) does nothing again
+    std::set<std::string> greyedIn = {};  // menus where the item is rightly greyed
+  };
+  const std::string minuteMenu = "minute chart's frame menu";
+  const std::set<std::string> klineOnly = {minuteMenu};
+  const Case cases[] = {
+      // 分析周期, the frame's and the context menu's
+      {ID_KV_MINUTE_CHART, ID_KV_MINUTE_CHART, "chart:period", {}, true},
+      {ID_KV_TICK_CHART, ID_KV_MIN1_KLINE, "chart:period", {}, true},
+      {ID_KV_MIN5, ID_KV_MIN5, "chart:period", {}, true},
+      {ID_KV_MIN15, ID_KV_MIN60, "chart:period", {}, true},
+      {ID_KV_DAY, ID_KV_DAY, "chart:period", {}, true},
+      {ID_KV_WEEK, ID_KV_WEEK, "chart:period", {}, true},
+      {ID_KV_MONTH, ID_KV_MONTH, "chart:period", {}, true},
+      {ID_KV_YEAR, ID_KV_YEAR, "chart:period", {}, true},
+      {ID_KV_MULTI_DAY, ID_KV_MULTI_DAY, "chart:period", {}, true},
+      {ID_KV_CYCLE_MIN1, ID_KV_CYCLE_MIN1, "chart:period", {}, true},
+      {ID_KV_CYCLE_MIN5, ID_KV_CYCLE_YEAR, "chart:period", {}, true},
+      {ID_KV_LAYOUT_SWITCH, ID_KV_LAYOUT_SWITCH, "chart:period"},
+      // 窗口组合, 坐标
+      {ID_KV_ONE_WINDOW, ID_KV_ONE_WINDOW, "chart:windows", {}, true},
+      {ID_KV_TWO_WINDOWS, ID_KV_TWO_WINDOWS, "chart:windows", {}, true},
+      {ID_KV_THREE_WINDOWS, ID_KV_THREE_WINDOWS, "chart:windows", {}, true},
+      {ID_KV_FOUR_WINDOWS, ID_KV_FOUR_WINDOWS, "chart:windows", {}, true},
+      {ID_BASIC_QUOTE_FIVE_WINDOWS, ID_BASIC_QUOTE_FIVE_WINDOWS, "chart:windows", {}, true},
+      {ID_KV_AXIS_PLAIN, ID_KV_AXIS_PLAIN, "chart:axis", {}, true, klineOnly},
+      {ID_KV_AXIS_PERCENT, ID_KV_AXIS_LOG, "chart:axis", {}, true, klineOnly},
+      {ID_KV_MENU_AXIS_PLAIN, ID_KV_MENU_AXIS_LOG, "chart:axis", {}, true},
+      // The rest of 分析
+      {ID_KV_SINGLE_STOCK, ID_KV_SINGLE_STOCK, "chart:multi", [](CPlimoKlineShowView* v) { v->EnterMultiStock(); }},
+      {ID_KV_MULTI_STOCK, ID_KV_MULTI_STOCK, "chart:multi"},
+      {ID_KV_SELECT_INDICATOR, ID_KV_SELECT_INDICATOR, "title:选择公式", {}, false, klineOnly},
+      {ID_KV_CHUQUAN, ID_KV_CHUQUAN, "chart:ex-rights", {}, false, klineOnly},
+      {ID_KV_QUOTE_PANEL, ID_KV_QUOTE_PANEL, "chart:panel"},
+      {ID_KV_CROSS_HAIR, ID_KV_CROSS_HAIR, "chart:cross-hair"},
+      {ID_KV_LAYOUT_CROSS, ID_KV_LAYOUT_CROSS, "chart:cross-hair"},
+      {ID_KV_DATA_WINDOW, ID_KV_DATA_WINDOW, "window:CDataWindowDlg"},
+      {ID_KV_PAN_MODE, ID_KV_PAN_MODE, "title:设置图形的最大值、最小值", {}, false, klineOnly},
+      {ID_KV_MENU_PAN_MODE, ID_KV_MENU_PAN_MODE, "title:设置图形的最大值、最小值"},
+      {ID_KV_ADD_OVERLAY, ID_KV_ADD_OVERLAY, "title:股票选择"},
+      {ID_KV_OVERLAY_CHOSEN, ID_KV_OVERLAY_CHOSEN, "title:股票选择"},
+      {ID_KV_REMOVE_OVERLAY, ID_KV_REMOVE_OVERLAY, "chart:overlays", overlay},
+      {ID_KV_OVERLAY_DELETE, ID_KV_OVERLAY_DELETE, "chart:overlays", overlay},
+      {ID_KV_MENU_REMOVE_OVERLAYS, ID_KV_MENU_REMOVE_OVERLAYS, "chart:overlays", overlay},
+      {ID_KV_OVERLAY_INDEX, ID_KV_OVERLAY_INDEX, "chart:overlays"},
+      {ID_CHOOSE_STOCK, ID_CHOOSE_STOCK, "title:股票选择"},
+      {ID_KV_SAVE_PICTURE, ID_KV_SAVE_PICTURE, "window:QFileDialog"},
+      {ID_PRINT, ID_PRINT, "window:QPrintDialog"},
+      {ID_PRINT_PREVIEW, ID_PRINT_PREVIEW, "window:QPrintPreviewDialog"},
+      // 画线
+      {ID_KV_DRAW_TOOLBAR, ID_KV_DRAW_TOOLBAR, "chart:drawing bar", {}, false, klineOnly},
+      {ID_KV_TOOL_FIRST, ID_KV_TOOL_FIRST, "chart:tool", [](CPlimoKlineShowView* v) { v->DoCommand(702, 0, KlineRoute::Frame); }, true, klineOnly},
+      {700, 702, "chart:tool", {}, false, klineOnly},
+      {703, 703, "chart:tool", drawLine, false, klineOnly},
+      {704, 721, "chart:tool", {}, false, klineOnly},
+      {723, 724, "chart:tool", {}, false, klineOnly},
+      {ID_KV_TOOL_DELETE, ID_KV_TOOL_DELETE, "chart:lines",
+       [&](CPlimoKlineShowView* v) {
+         drawLine(v);
+         prompt.answers = {zv::PA_YES};  // the frame's item deletes every line, after asking
+       },
+       false, klineOnly},
+      // 功能
+      {ID_KV_PATTERN_LIST, ID_KV_PATTERN_LIST, "title:K线组合", {}, false, klineOnly},
+      {ID_KV_PICK_INDICATE, ID_KV_PICK_INDICATE, "title:条件选股指示"},
+      {ID_KV_MENU_PICK_INDICATE, ID_KV_MENU_PICK_INDICATE, "title:条件选股指示"},
+      {ID_KV_COST_DISTRIBUTION, ID_KV_COST_DISTRIBUTION, "chart:panel"},
+      {ID_KV_TICK_TRADES, ID_KV_TICK_TRADES, "window:CTickTradeDlg"},
+      {ID_KV_PERIOD_STATS, ID_KV_PERIOD_STATS, "title:时段统计", select},
+      {ID_KV_RANGE_STATS, ID_KV_RANGE_STATS, "title:指标区间统计", select, false, klineOnly},
+      {ID_KV_ADD_SIM_BARS, ID_KV_ADD_SIM_BARS, "title:增加模拟K线"},
+      {ID_KV_DELETE_SIM_BARS, ID_KV_DELETE_SIM_BARS, "chart:simulated",
+       [](CPlimoKlineShowView* v) {
+         KlineRecord bar{};
+         bar.time = v->m_pBars.empty() ? 0 : v->m_pBars.back().time + 86400;
+         bar.open = bar.high = bar.low = bar.close = 11;
+         v->AddSimKlines(&bar, 1, -1);
+       }},
+      {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_STACK, "view:CVekKlineSplitWnd"},
+      {ID_KV_SPLIT_FOUR, ID_KV_SPLIT_FOUR, "view:CVekKlineSplitWnd"},
+      {ID_KV_REBUILD_PANE, ID_KV_REBUILD_PANE, "chart:replaced"},  // outside a split the window closes
+      {ID_NINE_SHOW, ID_NINE_SHOW, "window:CNineShowDlg"},
+      // The context menus' own
+      {ID_KV_ZOOM, ID_KV_ZOOM, "chart:zoom", select},
+      {ID_KV_COLUMN_PERIOD, ID_KV_COLUMN_PERIOD, "view:CPlimoReportView", select},
+      {ID_ADD_WATCH_ALL, ID_ADD_WATCH_ALL, "lists"},  // asked first, answered OK
+      {ID_WATCH_GROUP_FIRST, ID_WATCH_GROUP_LAST, "lists"},
+      {ID_KV_BELONG_SECTORS, ID_KV_BELONG_SECTORS, "title:所属板块"},
+      {ID_KV_SET_ALERT, ID_KV_SET_ALERT, "title:预警系统"},
+      {ID_KV_EXPORT_DATA, ID_KV_EXPORT_DATA, "title:输出数据"},
+      {ID_KV_EDIT_FORMULA, ID_KV_EDIT_FORMULA, "title:指标公式编辑器", goOn, false, {"K-line main window", "K-line main window with an overlay"}},
+      {ID_KV_INDICATOR_EDIT, ID_KV_INDICATOR_EDIT, "title:指标公式编辑器", goOn},
+      {ID_KV_INDICATOR_NOTE, ID_KV_INDICATOR_NOTE, "title:公式注释"},
+      {ID_KV_INDICATOR_DELETE, ID_KV_INDICATOR_DELETE, "chart:indicators"},
+      {ID_KV_INDICATOR_PARAMS, ID_KV_INDICATOR_PARAMS, "title:修改指标参数"},
+      {ID_KV_COMMON_INDICATOR, ID_KV_MENU_PICK_INDICATE - 1, "chart:indicators", {}, true},
+      {ID_KV_MINUTE_TREND, ID_KV_MINUTE_ADL, "chart:minute windows", {}, true},
+      {ID_KV_TREND_ALERT, ID_KV_TREND_ALERT, "chart:line style"},
+      {ID_KV_LINE_SOLID, ID_KV_LINE_WIDTH3, "chart:line style", {}, true},
+      {ID_KV_LINE_COLOR, ID_KV_LINE_COLOR, "window:QColorDialog"},
+      {ID_KV_PANEL_KIND_FIRST, ID_KV_PANEL_KIND_LAST, "chart:panel", {}, true},
+  };
+  std::map<const Case*, int> met;
+  auto entry = [&](int id) -> const Case* {
+    for (const Case& c : cases)
+      if (id >= c.first && id <= c.last) return &c;
+    return nullptr;
+  };
+
+  int ran = 0;
+  // One item, found `enabled`/`checked` in `where`; `run` chooses it.
+  auto judge = [&](const std::string& where, int id, bool enabled, bool checked, const std::function<void()>& run) {
+    const Case* c = entry(id);
+    if (c) ++met[c];
+    if (!enabled) {
+      EXPECT_TRUE(!c || c->greyedIn.count(where)) << "greyed although its work is built";
+      return;
+    }
+    if (!c) {
+      ADD_FAILURE() << "enabled, but no one said what it does";
+      return;
+    }
+    if (checked && c->option) return;
+    ASSERT_TRUE(chart);
+    const std::map<std::string, std::string> before = ChartFields(*chart);
+    const std::string listsBefore = lists();
+    std::set<std::string> seen = watch.Run(run);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!chart || !chart->isVisible()) {
+      seen.insert("chart:replaced");
+    } else {
+      for (const auto& [field, value] : ChartFields(*chart))
+        if (!before.count(field) || before.at(field) != value) seen.insert("chart:" + field);
+    }
+    if (lists() != listsBefore) seen.insert("lists");
+    ++ran;
+    bool found = false;
+    for (const std::string& s : seen) found |= s.rfind(c->what, 0) == 0;
+    EXPECT_TRUE(found) << "wanted " << c->what << ", saw " << Joined(seen);
+  };
+
+  // The frame's chart pop-ups, in the K-line and the minute chart.
+  auto chartPopups = [&] {
+    std::vector<QMenu*> out;
+    for (QAction* a : frame->MainMenu()->actions())
+      if (a->menu() && (a->text() == QString::fromUtf8("分析") || a->text() == QString::fromUtf8("画线") || a->text() == QString::fromUtf8("功能")))
+        out.push_back(a->menu());
+    return out;
+  };
+  for (int period : {PERIOD_DAY, PERIOD_MINUTE_CHART}) {
+    const std::string where = period == PERIOD_DAY ? "K-line chart's frame menu" : minuteMenu;
+    open(period);
+    ASSERT_TRUE(chart) << where;
+    ASSERT_EQ(chartPopups().size(), 3u) << where;
+    std::vector<std::pair<int, std::string>> items;
+    std::function<void(QMenu*)> collect = [&](QMenu* m) {
+      for (QAction* a : m->actions()) {
+        if (a->menu()) collect(a->menu());
+        else if (a->data().isValid() && !a->isSeparator()) items.emplace_back(a->data().toInt(), a->text().toStdString());
+      }
+    };
+    for (QMenu* m : chartPopups()) collect(m);
+    ASSERT_GT(items.size(), 60u) << where;
+    for (const auto& [id, text] : items) {
+      SCOPED_TRACE(where + ": " + std::to_string(id) + " " + text);
+      open(period);
+      ASSERT_TRUE(chart);
+      if (const Case* c = entry(id); c && c->prepare) c->prepare(chart);
+      QAction* a = nullptr;
+      std::function<void(QMenu*)> find = [&](QMenu* m) {
+        emit m->aboutToShow();
+        for (QAction* x : m->actions()) {
+          if (x->menu()) find(x->menu());
+          else if (!a && x->data().isValid() && x->data().toInt() == id) a = x;
+        }
+      };
+      for (QMenu* m : chartPopups()) find(m);
+      ASSERT_NE(a, nullptr);
+      judge(where, id, a->isEnabled(), a->isChecked(), [&] { a->trigger(); });
+    }
+  }
+
+  // The chart's context menus: the menu of each place the mouse can open one.
+  struct Place {
+    std::string name;
+    int period, sub;
+    Prepare setup;
+  };
+  auto at = [](int region) {
+    return [region](CPlimoKlineShowView* v) {
+      v->m_nHitRegion = region;
+      v->m_nMenuWindow = region - 5;
+    };
+  };
+  const Place places[] = {
+      {"K-line periods", PERIOD_DAY, 0, {}},
+      {"K-line span", PERIOD_DAY, 1, select},
+      {"K-line main window", PERIOD_DAY, 2, at(5)},
+      {"K-line main window with an overlay", PERIOD_DAY, 2, [&](CPlimoKlineShowView* v) { at(5)(v); overlay(v); }},
+      {"K-line sub-chart", PERIOD_DAY, 2, at(6)},
+      {"K-line axis", PERIOD_DAY, 3, {}},
+      {"K-line drawn line", PERIOD_DAY, 5, drawLine},
+      {"K-line title", PERIOD_DAY, 6, {}},
+      {"K-line indicator title", PERIOD_DAY, 9, at(6)},
+      {"K-line side panel", PERIOD_DAY, 100, [](CPlimoKlineShowView* v) { v->m_nPanelTab = 4; }},
+      {"minute periods", PERIOD_MINUTE_CHART, 0, {}},
+      {"minute span", PERIOD_MINUTE_CHART, 8, select},
+      {"minute price window", PERIOD_MINUTE_CHART, 2, at(5)},
+      {"minute lower window", PERIOD_MINUTE_CHART, 4, at(6)},
+      {"minute title", PERIOD_MINUTE_CHART, 6, {}},
+      {"minute side panel", PERIOD_MINUTE_CHART, 100, [](CPlimoKlineShowView* v) { v->m_nPanelTab = 4; }},
+  };
+  std::function<void(const std::vector<ViewMenuItem>&, std::vector<ViewMenuItem>&)> flatten =
+      [&](const std::vector<ViewMenuItem>& in, std::vector<ViewMenuItem>& out) {
+        for (const ViewMenuItem& it : in) {
+          if (it.id == -1) flatten(it.children, out);
+          else if (it.id != 0) out.push_back(it);
+        }
+      };
+  for (const Place& p : places) {
+    open(p.period);
+    ASSERT_TRUE(chart) << p.name;
+    if (p.setup) p.setup(chart);
+    std::vector<ViewMenuItem> items;
+    flatten(chart->BuildContextMenu(p.sub), items);
+    EXPECT_FALSE(items.empty()) << p.name;
+    for (const ViewMenuItem& item : items) {
+      SCOPED_TRACE(p.name + ": " + std::to_string(item.id) + " " + item.text);
+      open(p.period);
+      ASSERT_TRUE(chart);
+      if (p.setup) p.setup(chart);
+      if (const Case* c = entry(item.id); c && c->prepare) c->prepare(chart);
+      std::vector<ViewMenuItem> now;
+      flatten(chart->BuildContextMenu(p.sub), now);
+      const auto it = std::find_if(now.begin(), now.end(), [&](const ViewMenuItem& x) { return x.id == item.id; });
+      ASSERT_TRUE(it != now.end()) << "gone from the menu";
+      const int id = item.id;
+      judge(p.name, id, it->enabled, it->checked, [&] { chart->DoCommand(id, 0, KlineRoute::View); });
+    }
+  }
+  for (const Case& c : cases) EXPECT_TRUE(met.count(&c)) << "no menu offers " << c.first << ".." << c.last;
+  EXPECT_GT(ran, 120);
+  open(PERIOD_DAY);
+}
+
+// Every bar button the frame knows and every key it takes, over the board (first row of Shanghai A
+// in focus) and over a 60-minute chart with data: what the frame offers enabled must do what the
+// entry names; "-" marks a place where the button or key is rightly greyed.
+TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
+  frame->resize(1000, 700);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  EffectWatch watch(*frame, prompt);
+  CPlimoDoc& doc = frame->Stores().Doc();
+  GiveChartData(doc);
+  const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;
+  const std::string offline = "prompt:当前未连接到服务器，无法查看！";
+  const std::string noBase = "prompt:没有该股票的基本资料。";
+  const std::string addWatch = "prompt:把\"600000\"添加到自选股?";
+
+  // The two places, each fresh: the board alone, or a 60-minute chart of 600000 over it.
+  QPointer<CPlimoKlineShowView> chart;
+  auto place = [&](bool onChart) {
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+      if (w != frame->SubWindowOf(board)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    doc.m_sysCfg.klineLayout = layout;
+    prompt.answers.clear();
+    if (frame->IsFullScreen()) frame->OnCommand(ID_TOGGLE_FULLSCREEN);
+    TakeOffWatchLists(*frame, *board);
+    QApplication::setActiveWindow(frame.get());
+    board->m_nShMarket = 1;
+    board->ShowPage(REPORT_TAB_SH);
+    board->ShowColumnSet(0);
+    board->m_bAutoPageTurn = false;
+    board->Grid()->SetFocusRow(1);
+    board->Grid()->setFocus();
+    chart = nullptr;
+    if (onChart) {
+      frame->OnShowStockChart("600000", KIND_SH_A * 10 + 7);  // 60 minutes: no button shows it
+      chart = frame->FirstChartView();
+      if (chart) chart->setFocus();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), onChart ? static_cast<QWidget*>(chart.data()) : board->Grid());
+    prompt.asked.clear();
+  };
+
+  struct Case {
+    int id;
+    std::string onBoard, onChart;  // what must be seen; "-": greyed there
+    std::function<void()> prepare = {};  // a state the command changes
+    bool option = false;  // one of a set of options: the one in force does nothing again
+  };
+  const std::string greyed = "-";
+  std::vector<Case> buttons = {
+      {ID_BTN_TOOL_MENU, "menu:tool", "menu:tool"},
+      {ID_BTN_DAILY_READ, offline, offline},
+      {ID_BTN_SCHOOL, offline, offline},
+      {ID_BTN_NEWS, offline, offline},
+      {ID_BTN_HOME_PAGE1, greyed, greyed},  // no home page configured
+      {ID_BTN_HOME_PAGE2, greyed, greyed},
+      {ID_BTN_MAIL, offline, offline},
+      {ID_BTN_MIN1_KLINE, greyed, "chart:period"},
+      {ID_BTN_DAY, greyed, "chart:period"},
+      {ID_BTN_WEEK, greyed, "chart:period"},
+      {ID_BTN_MONTH, greyed, "chart:period"},
+      {ID_BTN_YEAR, greyed, "chart:period"},
+      {ID_BTN_WATCH_ALL, addWatch, addWatch},
+      {ID_BTN_DRAW_TOOLBAR, greyed, "chart:drawing bar"},
+      {ID_BTN_FORMULA, "title:公式管理", "title:公式管理"},
+      {ID_BTN_COMPANY_INFO, noBase, noBase},
+      {ID_BTN_CHUQUAN, greyed, "chart:ex-rights"},
+      {ID_BTN_TRADE, "prompt:没有设置委托路径", "prompt:没有设置委托路径"},
+      {ID_BTN_DOWNLOAD, "window:CDownloadDlg", "window:CDownloadDlg"},
+      {ID_BTN_SH_A, "board", "view:CPlimoReportView"},
+      {ID_BTN_PICKER, "title:选股器", "title:选股器"},
+      {ID_BTN_CLOSE_CHILD, greyed, "view:CPlimoReportView"},  // the board's window stays
+      {ID_BTN_PERIOD_MENU, "menu:period", "menu:period"},
+      {ID_BTN_BOARD, greyed, "view:CPlimoReportView"},
+      {ID_BTN_MINUTE, "view:CPlimoKlineShowView", "chart:period"},
+      {ID_BTN_ANALYSIS, "view:CPlimoKlineShowView", "chart:period"},
+      {ID_BTN_F10, noBase, noBase},
+      {ID_BTN_REFRESH, offline, offline},  // the information page tried last, again
+      {ID_BTN_SH_INDEX, "board", "view:CPlimoReportView"},
+      {ID_BTN_SZ_INDEX, "board", "view:CPlimoReportView"},
+      {ID_BTN_SZ_A, "board", "view:CPlimoReportView"},
+      {ID_BTN_SH_A_60, "board", "view:CPlimoReportView"},
+      {ID_BTN_SZ_B, "board", "view:CPlimoReportView"},
+      {ID_BTN_SH_A_6, "board", "view:CPlimoReportView"},
+  };
+  for (int id = ID_BTN_INFO_DAILY_STOCK; id <= ID_BTN_INFO_NOTICES; ++id) buttons.push_back({id, offline, offline});
+  for (int id = ID_BTN_INFO_INDUSTRY; id <= ID_BTN_INFO_LAST; ++id)
+    if (InfoPageOfCommand(id, nullptr, nullptr)) buttons.push_back({id, offline, offline});
+  const std::vector<Case> keys = {
+      {ID_KV_ONE_WINDOW, greyed, "chart:windows", {}, true},
+      {ID_KV_TWO_WINDOWS, greyed, "chart:windows", {}, true},
+      {ID_KV_THREE_WINDOWS, greyed, "chart:windows", {}, true},
+      {ID_KV_FOUR_WINDOWS, greyed, "chart:windows", {}, true},
+      {ID_BASIC_QUOTE_FIVE_WINDOWS, "board", "chart:windows", [&] { if (!chart) board->ShowColumnSet(1); }, true},
+      {ID_KV_MIN5, greyed, "chart:period", {}, true},
+      {ID_ALARM_SYSTEM, "title:预警系统", "title:预警系统"},
+      {ID_SECTOR_MANAGE, "title:板块管理", "title:板块管理"},
+      {ID_EDIT_COPY, greyed, greyed},  // the board's grid keeps no selection to copy
+      {ID_DATA_MANAGE, "title:数据管理", "title:数据管理"},
+      {ID_FORMULA_MANAGER, "title:公式管理", "title:公式管理"},
+      {ID_KEY_CTRL_H, greyed, greyed},
+      {ID_KV_QUOTE_PANEL, greyed, "chart:panel"},
+      {ID_KV_AXIS_LOG, greyed, "chart:axis", {}, true},
+      {ID_KV_SINGLE_STOCK, greyed, "chart:multi", [&] { if (chart) chart->EnterMultiStock(); }},
+      {ID_KV_MULTI_STOCK, greyed, "chart:multi", {}, true},
+      {ID_KV_AXIS_PLAIN, greyed, "chart:axis", {}, true},
+      {ID_SETTINGS_SHEET, "title:属性设置", "title:属性设置"},
+      {ID_KV_AXIS_PERCENT, greyed, "chart:axis", {}, true},
+      {ID_KV_COST_DISTRIBUTION, greyed, "chart:panel", {}, true},
+      {ID_WATCH_TYPES, "title:自选股管理", "title:自选股管理"},
+      {ID_EDIT_PASTE, greyed, greyed},  // the board's cells are not edited
+      {ID_ZOOM_IN_KEY, greyed, greyed},
+      {ID_EDIT_UNDO, greyed, greyed},
+      {ID_EDIT_CUT, greyed, greyed},
+      {ID_COMPANY_INFO, noBase, noBase},
+      {ID_KV_CHUQUAN, greyed, "chart:ex-rights"},
+      {ID_TRADE, "prompt:没有设置委托路径", "prompt:没有设置委托路径"},
+      {ID_KEY_F3, greyed, greyed},
+      {ID_KEY_F4, greyed, greyed},
+      {127, "board", "board"},
+      {ID_FORMULA_COLUMN, greyed, greyed},  // the board shows no formula column to edit
+      {ID_CONDITION_PICK, "title:条件选股", "title:条件选股"},
+      {ID_PICK_TEST, "title:条件选股评测", "title:条件选股评测"},
+      {ID_SWITCH_KIND, "board", "board"},
+      {ID_AUTO_PAGE, "board", "chart:auto page"},
+      {ID_NEW_CHART_WINDOW, "view:CPlimoKlineShowView", "view:CPlimoKlineShowView"},
+      {ID_TOGGLE_FULLSCREEN, "full screen", "full screen"},
+      {ID_QUOTE_FINANCE, "board", "board"},
+      {ID_KV_DRAW_TOOLBAR, greyed, "chart:drawing bar"},
+      {ID_KV_YEAR, greyed, "chart:period", {}, true},
+      {ID_ADD_WATCH_ALL, addWatch, addWatch},
+  };
+
+  // Runs `id` (enabled as `enabled`) in the place and checks it against `what`.
+  int ran = 0;
+  auto judge = [&](const std::string& what, int id, bool option, const std::function<void()>& run) {
+    bool checked = false;
+    const bool enabled = frame->CommandEnabled(id, &checked);
+    if (!enabled) {
+      EXPECT_EQ(what, greyed) << "greyed although its work is built";
+      return;
+    }
+    if (what == greyed) {
+      ADD_FAILURE() << "enabled, but no one said what it does";
+      return;
+    }
+    if (checked && option) return;
+    const std::map<std::string, std::string> chartBefore = chart ? ChartFields(*chart) : std::map<std::string, std::string>{};
+    const std::string boardBefore = BoardState(*board);
+    const QString clip = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->setText("before");
+    std::set<std::string> seen = watch.Run(run);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (frame->ToolMenu() && frame->ToolMenu()->isVisible()) seen.insert("menu:tool");
+    if (frame->PeriodMenu() && frame->PeriodMenu()->isVisible()) seen.insert("menu:period");
+    if (frame->ToolMenu()) frame->ToolMenu()->hide();
+    if (frame->PeriodMenu()) frame->PeriodMenu()->hide();
+    if (QGuiApplication::clipboard()->text() != "before") seen.insert("clipboard");
+    QGuiApplication::clipboard()->setText(clip);
+    if (frame->Board() && BoardState(*board) != boardBefore) seen.insert("board");
+    if (chart && chart->isVisible()) {
+      for (const auto& [field, value] : ChartFields(*chart))
+        if (!chartBefore.count(field) || chartBefore.at(field) != value) seen.insert("chart:" + field);
+    }
+    ++ran;
+    bool found = false;
+    for (const std::string& s : seen) found |= s.rfind(what, 0) == 0;
+    EXPECT_TRUE(found) << "wanted " << what << ", saw " << Joined(seen);
+  };
+
+  std::set<int> listed;
+  for (const Case& c : buttons) listed.insert(c.id);
+  for (bool onChart : {false, true}) {
+    const std::string where = onChart ? "over the chart" : "over the board";
+    // Every id of the bars' ranges: an enabled one must be listed.
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{ID_BTN_TOOL_MENU, ID_BTN_TOOL_LAST}, {ID_BTN_MIN1_KLINE, ID_BTN_CHART_LAST},
+                                                                    {ID_BTN_WATCH_ALL, ID_BTN_BAR_LAST}, {ID_BTN_BOARD, ID_BTN_NAV_LAST},
+                                                                    {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST}, {ID_BTN_SH_INDEX, ID_BTN_SH_A_6}})
+      for (int id = from; id <= to; ++id) {
+        ASSERT_TRUE(IsBarButton(id)) << id;
+        if (listed.count(id)) continue;
+        place(onChart);
+        EXPECT_FALSE(frame->CommandEnabled(id)) << where << ": button " << id << " enabled, but no one said what it does";
+      }
+    for (const Case& c : buttons) {
+      SCOPED_TRACE(where + ": button " + std::to_string(c.id));
+      place(onChart);
+      ASSERT_EQ(static_cast<bool>(chart), onChart);
+      if (c.prepare) c.prepare();
+      judge(onChart ? c.onChart : c.onBoard, c.id, c.option, [&] { frame->OnCommand(c.id); });
+    }
+    // Keys: the frame's accelerators as a user presses them (the action runs the command when enabled).
+    for (QAction* a : frame->actions()) {
+      if (a->shortcut().isEmpty() || !a->data().isValid()) continue;
+      const int id = a->data().toInt();
+      SCOPED_TRACE(where + ": key " + a->shortcut().toString().toStdString() + " " + std::to_string(id));
+      if (id == ID_CALCULATOR) continue;  // the desktop's calculator: started, not tested
+      const auto c = std::find_if(keys.begin(), keys.end(), [&](const Case& k) { return k.id == id; });
+      place(onChart);
+      if (c == keys.end()) {
+        EXPECT_FALSE(frame->CommandEnabled(id)) << "enabled, but no one said what it does";
+        continue;
+      }
+      if (c->prepare) c->prepare();
+      judge(onChart ? c->onChart : c->onBoard, id, c->option, [&] { a->trigger(); });
+    }
+  }
+  EXPECT_GT(ran, 80);
+  place(false);
+}

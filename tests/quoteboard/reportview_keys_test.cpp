@@ -540,6 +540,7 @@ TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
   std::snprintf(rec.formulaName, sizeof rec.formulaName, "MACD");
   Open();
   ASSERT_EQ(view->Grid()->GetColumnId(6), 9003);
+  EXPECT_TRUE(view->CanEditFormulaColumn());
 
   host.formulaParam = 26;
   view->EditFormulaColumn();
@@ -554,10 +555,12 @@ TEST_F(BoardView, CtrlF6EditsTheFormulaColumnsParameters) {
   EXPECT_EQ(host.formulaDialogs.size(), 2u);
 
   view->ShowColumnSet(1);
+  EXPECT_FALSE(view->CanEditFormulaColumn());  // the frame greys Ctrl+F6
   view->EditFormulaColumn();
   EXPECT_EQ(host.formulaDialogs.size(), 2u);
   view->ShowColumnSet(0);
   rec.inUse = 0;  // damaged settings: no record behind the column, so nothing opens
+  EXPECT_FALSE(view->CanEditFormulaColumn());
   view->EditFormulaColumn();
   EXPECT_EQ(host.formulaDialogs.size(), 2u);
 }
