@@ -102,6 +102,19 @@ WebPageRequest BuildInfoPageRequest(const std::string& titleUtf8, const std::str
   return r;
 }
 
+bool CompanyPageOnWebServer(const std::string& infoBase, const std::string& pageWord) {
+  return infoBase.empty() && pageWord == InfoPageWord(30);
+}
+
+WebPageRequest BuildCompanyPageRequest(const std::string& titleUtf8, const std::string& webBase,
+                                       const std::string& stockCode) {
+  WebPageRequest r;
+  r.title = titleUtf8;
+  r.url = JoinUrl(webBase, "f10.aspx") + "?stock=" + UrlEncode(stockCode);
+  r.f10Stock = stockCode;
+  return r;
+}
+
 std::string WebPageUrl(const std::string& webBase, const std::string& page, int64_t count) {
   return JoinUrl(webBase, page) + "?count=" + std::to_string(count);
 }

@@ -22,6 +22,9 @@ struct WebPageRequest {
   std::string title;  // UTF-8
   std::string url;
   std::vector<std::pair<std::string, std::string>> form;  // posted when not empty
+  // Set: the company page of this stock on the web server (url is its address); a web view
+  // opens it through its own F10 navigation.
+  std::string f10Stock;
   // The form as an application/x-www-form-urlencoded body.
   std::string FormBody() const;
 };
@@ -31,6 +34,11 @@ struct WebPageRequest {
 WebPageRequest BuildInfoPageRequest(const std::string& titleUtf8, const std::string& infoBase,
                                     const std::string& pageWord, const std::string& token,
                                     const std::string& stockCode, const std::string& mailId);
+// The company page (page 30) goes to the web server's F10 page of the stock when there is no
+// information server to post it to.
+bool CompanyPageOnWebServer(const std::string& infoBase, const std::string& pageWord);
+WebPageRequest BuildCompanyPageRequest(const std::string& titleUtf8, const std::string& webBase,
+                                       const std::string& stockCode);
 // A web-server page with a count that keeps any cache from answering.
 std::string WebPageUrl(const std::string& webBase, const std::string& page, int64_t count);
 // A page that posts the request's form to its address as soon as a browser loads it (a plain

@@ -3,6 +3,7 @@
 #include "app/mainmenu.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 
 #include "app/alarmhost.h"
 #include "app/mainframe.h"
+#include "app/marrowinview.h"
 #include "pickingui/pickindicatedlg.h"
 #include "taview/klineshowview.h"
 #include "quoteboard/reportpage.h"
@@ -87,6 +89,18 @@ void CFrameKlineHost::ActivateBoard() {
       m_frame.MdiArea()->setActiveSubWindow(frame);
       break;
     }
+}
+
+void CFrameKlineHost::PeekPlaceholderView(bool atRightEdge) {
+  QMdiArea* mdi = m_frame.MdiArea();
+  if (!mdi) return;
+  for (QMdiSubWindow* w : mdi->subWindowList()) {
+    // A frame already closed waits for its deletion: it is no view any more.
+    if (w->isHidden() || !qobject_cast<CMarrowinView*>(w->widget())) continue;
+    if (!atRightEdge) w->close();
+    else if (mdi->activeSubWindow() != w) mdi->setActiveSubWindow(w);
+    return;
+  }
 }
 
 int CFrameKlineHost::AppPeriod() { return m_frame.ChartPeriod(); }

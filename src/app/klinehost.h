@@ -41,6 +41,7 @@ class CFrameKlineHost : public IKlineViewHost {
   void ShowStockChart(const std::string& code, int lParam) override;
   void RunShortCode(int code) override;
   void ActivateBoard() override;
+  void PeekPlaceholderView(bool atRightEdge) override;
   bool FindBoardRow(const std::string& code, int kind, int* row, int* count) override;
   bool BoardRowStock(int row, std::string* code, int* kind) override;
   int AppPeriod() override;

@@ -421,6 +421,7 @@ void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& p
   std::string code;
   CurrentStockForPage(code);
   if (auto* web = qobject_cast<CMyIEView*>(ActiveView())) web->stop();
+  if (CompanyPageOnWebServer(g_strInfoBase, pageWord)) return ShowWebPage(BuildCompanyPageRequest(titleUtf8, g_strWebBase, code));
   std::string address;
   unsigned port = 0;
   m_session->Socket().GetSockName(address, port);

@@ -74,7 +74,8 @@ void CFrameWebHost::Open(const WebPageRequest& request) {
   }
   view->setFocus();
   const QUrl url(QString::fromStdString(request.url));
-  if (request.form.empty()) view->NavigateUrl(url);
+  if (!request.f10Stock.empty()) view->NavigateF10(request.f10Stock);
+  else if (request.form.empty()) view->NavigateUrl(url);
   else view->NavigatePost(url, QByteArray::fromStdString(request.FormBody()));
 }
 

@@ -562,6 +562,7 @@ void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
 }
 
 void CPlimoKlineShowView::ComposePicture() {
+  m_richEditWanted = false;  // the panel's drawing asks for it again while it shows tab 6
   const bool limited = std::exchange(m_tradeOnly, false) && ComposeChanges();
   if (!limited) {
     const int w = std::max(1, width()), h = std::max(1, height());
@@ -583,6 +584,7 @@ void CPlimoKlineShowView::ComposePicture() {
     }
   }
   SyncPanelScrollBar();
+  SyncPanelRichEdit();
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
@@ -613,8 +615,6 @@ bool CPlimoKlineShowView::ComposeChanges() {
   ++m_limitedPictures;
   return true;
 }
-
-void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& p, const QRect& r) { DrawPickEvalReport(p, r, *this); }
 
 void CPlimoKlineShowView::Repaint() {
   m_tradeOnly = false;
@@ -1532,6 +1532,7 @@ void CPlimoKlineShowView::OnLeftDown(QPoint p) {
 
 void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
+  if (!m_leftCaptured && !m_rightCaptured) m_host->PeekPlaceholderView(p.x() >= width() - 5);
   if (m_bMultiStock) return;
   if (!m_leftCaptured && !m_rightCaptured) {
     if (p != m_ptCursor) StartTimer(3, 450);

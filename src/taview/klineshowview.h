@@ -31,6 +31,7 @@ class CTimeRangeDlg;
 class CPeriodStatDlg;
 class QPrinter;
 class CZTitleTip;
+class CPlainRichEdit;
 class CVekKlineSplitWnd;
 class CVekKlineMoveChenben;
 class CTickTradeDlg;
@@ -161,6 +162,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void OnPanelScroll(int value);
   QScrollBar* PanelScrollBar() const { return m_pScrollBar; }
   void ShowPanelScrollBar(bool show) override;
+  // Tab 6's report (shown over the panel while that tab is drawn).
+  CPlainRichEdit* PanelRichEdit() const { return m_pRichEdit; }
+  void ShowPanelRichEdit(bool show) override;
   CVekKlineMoveChenben* Chenben() const { return m_pChenbenObj.get(); }
   // Multi-stock grid: the grid's stock i from the paging list (empty code when none).
   std::string GetMultiStockCode(int i, int* kind) const;
@@ -360,10 +364,17 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   std::unique_ptr<CVekKlineMoveChenben> m_pChenbenObj;
   QScrollBar* m_pScrollBar = nullptr;
   bool m_scrollBarWanted = false;
+  CPlainRichEdit* m_pRichEdit = nullptr;
+  bool m_richEditWanted = false;
+  QRect m_richEditRect;
+  std::string m_richEditText;  // what the edit holds: texts, width and colours
   QPointer<CTickTradeDlg> m_pTickTradeDlg;
   CDataWindowDlg* m_pDataWindow = nullptr;
   void PlacePanelScrollBar();
   void SyncPanelScrollBar();
+  // The edit follows the last drawing of the panel (after the paint, so moving and showing it
+  // never paint within the paint that decided).
+  void SyncPanelRichEdit();
   void CreatePanelWindows();
   void DestroyPanelWindows();
   void FollowMouseInPanel(int x);

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "chart/sidepanel.h"
+#include "controls/edits/plainrichedit.h"
+#include "picking/pickevalreport.h"
+#include "taview/pickevalpanel.h"
 #include "controls/titletip.h"
 #include "chart/vekklinemovechenben.h"
 #include "datastore/plimodoc.h"
@@ -20,6 +23,11 @@ void CPlimoKlineShowView::CreatePanelWindows() {
   connect(m_pScrollBar, &QScrollBar::valueChanged, this, [this](int v) { OnPanelScroll(v); });
   m_pDataWindow = new CDataWindowDlg(this, this);
   m_pDataWindow->hide();
+  m_pRichEdit = new CPlainRichEdit(this);
+  m_pRichEdit->setObjectName(QStringLiteral("panelReport"));
+  m_pRichEdit->setFrameShape(QFrame::NoFrame);
+  m_pRichEdit->setGeometry(0, 0, 50, 50);
+  m_pRichEdit->hide();
 }
 
 void CPlimoKlineShowView::DestroyPanelWindows() {
@@ -34,6 +42,35 @@ void CPlimoKlineShowView::DrawSidePanel(QPainter& p, int tab, bool manageScrollB
 }
 
 void CPlimoKlineShowView::ShowPanelScrollBar(bool show) { m_scrollBarWanted = show; }
+
+void CPlimoKlineShowView::ShowPanelRichEdit(bool show) { m_richEditWanted = show; }
+
+void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
+  // The panel under the edit is already cleared; the edit shows the report.
+  m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
+  m_richEditRect = r;
+}
+
+void CPlimoKlineShowView::SyncPanelRichEdit() {
+  if (!m_pRichEdit) return;
+  QMetaObject::invokeMethod(this, [this] {
+    if (!m_pRichEdit) return;
+    const bool show = m_richEditWanted && !m_bMultiStock && m_nShowPanel > 0 && m_richEditRect.isValid();
+    CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
+    if (show && report) {
+      const PickEvalColours c = PickEvalColoursOf(m_pDoc);
+      std::string key = report->m_result1 + '\0' + report->m_result2 + '\0' + std::to_string(m_richEditRect.width()) +
+                        '\0' + c.background.name().toStdString() + c.text.name().toStdString() +
+                        c.heading.name().toStdString();
+      if (key != m_richEditText) {
+        WritePickEvalReport(*m_pRichEdit, *report, c, m_richEditRect.width());
+        m_richEditText = std::move(key);
+      }
+      if (m_pRichEdit->geometry() != m_richEditRect) m_pRichEdit->setGeometry(m_richEditRect);
+    }
+    if (m_pRichEdit->isVisible() != show) m_pRichEdit->setVisible(show);
+  }, Qt::QueuedConnection);
+}
 
 void CPlimoKlineShowView::PlacePanelScrollBar() {
   if (!m_pScrollBar) return;
@@ -81,9 +118,11 @@ void CPlimoKlineShowView::RedrawSidePanel(bool manageScrollBar) {
     QPainter p(&m_bitmap);
     p.setClipRect(panel);
     FillBackground(p, panel);
+    m_richEditWanted = false;
     DrawSidePanel(p, m_nPanelTab, manageScrollBar);
   }
   SyncPanelScrollBar();
+  SyncPanelRichEdit();
   update(panel);
 }
 

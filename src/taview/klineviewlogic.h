@@ -213,6 +213,10 @@ class IKlineViewHost {
   // The quote board's short code (MSG_RUN_SHORTCODE) and bringing the board to the front.
   virtual void RunShortCode(int /*code*/) {}
   virtual void ActivateBoard() {}
+  // The pointer moved over the chart without a capture: the document's first placeholder view
+  // becomes the active view while the pointer is at the chart's right edge, and is closed
+  // otherwise.
+  virtual void PeekPlaceholderView(bool /*atRightEdge*/) {}
   // Paging through the quote board's current page: the row (from 0) holding the stock and the
   // page's row count; false without a board or when its page lacks the stock.
   virtual bool FindBoardRow(const std::string& /*code*/, int /*kind*/, int* /*row*/, int* /*count*/) { return false; }

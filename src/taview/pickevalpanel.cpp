@@ -1,47 +1,81 @@
 #include "taview/pickevalpanel.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "chart/klineviewbase.h"
+#include "controls/edits/plainrichedit.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "picking/pickevalreport.h"
 
-void DrawPickEvalReport(QPainter& p, const QRect& r, CKlineViewBase& v) {
+namespace {
+
+QColor PickEvalColour(const CPlimoDoc* doc, int index) {
+  const uint32_t c = DocColor(doc, index);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QString EditLines(const std::string& gbk) {
+  QString s = zv::UiText(gbk);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1String("\n\r"), QLatin1String("\n"));
+  return s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+}  // namespace
+
+PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc) {
+  return {PickEvalColour(doc, 0), PickEvalColour(doc, 1), PickEvalColour(doc, 7)};
+}
+
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& v) {
   CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
-  if (!report) return;
+  if (!report) return nullptr;
   report->CollectFormulas(v.m_period, false);
   report->SetStock(v.m_stockCode);
   report->Evaluate(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data(), &v.m_tickList, false);
-  QFont heading(QString::fromUtf8("宋体"));
-  heading.setPointSize(11);
-  QFont body(QString::fromUtf8("宋体"));
-  body.setPointSize(9);
-  auto colour = [&](int index) {
-    const uint32_t c = DocColor(v.m_pDoc, index);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-  };
-  const int bottom = r.bottom() - 30;
-  int y = r.top() + 2;
+  return report;
+}
+
+void WritePickEvalReport(CPlainRichEdit& edit, const CPickEvalReport& report, const PickEvalColours& c,
+                         int widthPixels) {
+  edit.clear();
+  QPalette pal = edit.palette();
+  pal.setColor(QPalette::Base, c.background);
+  pal.setColor(QPalette::Window, c.background);
+  pal.setColor(QPalette::Text, c.text);
+  edit.setPalette(pal);
+  QTextCharFormat heading;
+  heading.setFontFamilies({QStringLiteral("宋体")});
+  heading.setFontPointSize(11);
+  heading.setForeground(c.heading);
+  QTextCharFormat body = heading;
+  body.setFontPointSize(9);
+  body.setForeground(c.text);
+  QTextCursor cursor(edit.document());
   auto block = [&](const char* title, const std::string& text) {
-    p.setFont(heading);
-    p.setPen(colour(7));
-    const int hh = QFontMetrics(heading).height();
-    if (y + hh <= bottom) p.drawText(QRect(r.left() + 4, y, r.width() - 8, hh), Qt::AlignLeft, QString::fromUtf8(title));
-    y += hh + 2;
-    p.setFont(body);
-    p.setPen(colour(1));
-    const int lh = QFontMetrics(body).height();
-    QString wrapped = zv::UiText(WrapReportText(text, r.width()));
-    wrapped.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& line : wrapped.split(QLatin1Char('\n'))) {
-      if (y + lh > bottom) return;
-      p.drawText(QRect(r.left() + 4, y, r.width() - 8, lh), Qt::AlignLeft, line);
-      y += lh;
-    }
+    cursor.insertText(QString::fromUtf8(title) + QLatin1Char('\n'), heading);
+    cursor.insertText(EditLines(WrapReportText(text, widthPixels)), body);
   };
-  block("特色选股评测", report->m_result1);
-  block("选股综合评测", report->m_result2);
+  block("特色选股评测", report.m_result1 + "\r\n");
+  block("选股综合评测", report.m_result2);
+  edit.verticalScrollBar()->setValue(0);
+}
+
+void PaintPickEvalReport(QPainter& p, const QRect& r, CKlineViewBase& v, std::vector<std::string>* textLog) {
+  CPickEvalReport* report = EvaluatePickEvalReport(v);
+  if (!report || r.width() <= 0 || r.height() <= 0) return;
+  CPlainRichEdit edit;
+  edit.setAttribute(Qt::WA_DontShowOnScreen);
+  edit.setFrameShape(QFrame::NoFrame);
+  edit.resize(r.size());
+  WritePickEvalReport(edit, *report, PickEvalColoursOf(v.m_pDoc), r.width());
+  edit.show();
+  edit.render(&p, r.topLeft());
+  if (textLog)
+    for (const QString& line : edit.toPlainText().split(QLatin1Char('\n')))
+      if (!line.isEmpty()) textLog->push_back(line.toStdString());
 }

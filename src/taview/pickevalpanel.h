@@ -1,9 +1,34 @@
 #pragma once
-// Side-panel tab 6 painted from the document's featured-formula report: the view and the render
-// tool draw it the same way.
+// Side-panel tab 6: the document's featured-formula report written into the view's read-only
+// rich edit. The view and the render tool write it the same way.
+#include <QColor>
+#include <string>
+#include <vector>
+
 class CKlineViewBase;
+class CPickEvalReport;
+class CPlainRichEdit;
+class CPlimoDoc;
 class QPainter;
 class QRect;
 
-// Evaluates the report for the view's stock when stale and paints its two blocks into r.
-void DrawPickEvalReport(QPainter& p, const QRect& r, CKlineViewBase& view);
+struct PickEvalColours {
+  QColor background, text, heading;
+  bool operator==(const PickEvalColours&) const = default;
+};
+// The document's background, chart text and first indicator-line colours.
+PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc);
+
+// Collects, sets the stock and evaluates the document's report for the view when stale; null
+// when the document has none.
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view);
+
+// Empties the edit and writes the report: headings at 11 points in the heading colour, texts at
+// 9 points in the text colour, on the background colour, scrolled to the top.
+void WritePickEvalReport(CPlainRichEdit& edit, const CPickEvalReport& report, const PickEvalColours& colours,
+                         int widthPixels);
+
+// For pictures without a live view (render tool): the edit the view would show, drawn into r;
+// its lines (UTF-8) go to textLog when given.
+void PaintPickEvalReport(QPainter& p, const QRect& r, CKlineViewBase& view,
+                         std::vector<std::string>* textLog = nullptr);

@@ -214,7 +214,7 @@ bool CMyIEView::NavigatePost(const QUrl& url, const QByteArray& formBody) {
 }
 
 void CMyIEView::NavigateF10(const std::string& code) {
-  NavigateUrl(QUrl(QString::fromStdString(JoinUrl(g_strWebBase, "f10.aspx") + "?stock=" + code)));
+  NavigateUrl(QUrl(QString::fromStdString(JoinUrl(g_strWebBase, "f10.aspx") + "?stock=" + UrlEncode(code))));
 }
 
 void CMyIEView::ShowHtml(const QString& html) {

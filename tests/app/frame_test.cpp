@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/childframe.h"
 #include "app/mainframe.h"
 #include "app/skin.h"
 #include "app_support.h"
@@ -120,6 +125,55 @@ TEST_F(FrameTest, PlaceholderTemplateOpensAnEmptyReadOnlyView) {
   QTest::keyClicks(view, "600000");
   EXPECT_TRUE(view->toPlainText().isEmpty());
   EXPECT_TRUE(view->isReadOnly());
+}
+
+// The pointer at the chart's right edge makes the first placeholder view the active one; moved
+// anywhere else over the chart, it closes that view. Without a placeholder nothing changes.
+TEST_F(FrameTest, ChartRightEdgePeeksAtThePlaceholderView) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.resize(1200, 800);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  ASSERT_EQ(frame.OnShowStockChart("600000", 12), 0);
+  CPlimoKlineShowView* chart = frame.FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  QMdiSubWindow* chartFrame = frame.SubWindowOf(chart);
+  ASSERT_NE(chartFrame, nullptr);
+  QMdiArea* mdi = frame.MdiArea();
+  const auto moveTo = [&](int x) {
+    const QPointF at(x, chart->height() / 2);
+    QMouseEvent e(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &e);
+  };
+  moveTo(chart->width() - 1);
+  EXPECT_EQ(mdi->activeSubWindow(), chartFrame);
+
+  const struct {
+    int fromRight;  // pixels left of the view's right edge
+    bool peeks;
+  } cases[] = {{1, true}, {5, true}, {6, false}, {chart->width() / 2, false}};
+  for (const auto& c : cases) {
+    QPointer<CChildFrame> placeholder = frame.OpenPlaceholderFrame();
+    ASSERT_TRUE(placeholder);
+    QPointer<CChildFrame> second = frame.OpenPlaceholderFrame();  // only the first is meant
+    mdi->setActiveSubWindow(chartFrame);
+    moveTo(chart->width() - c.fromRight);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (c.peeks) {
+      ASSERT_TRUE(placeholder) << c.fromRight;
+      EXPECT_EQ(mdi->activeSubWindow(), placeholder.data()) << c.fromRight;
+    } else {
+      EXPECT_TRUE(!placeholder || placeholder->isHidden()) << c.fromRight;
+      EXPECT_EQ(mdi->activeSubWindow(), chartFrame) << c.fromRight;
+    }
+    ASSERT_TRUE(second && !second->isHidden()) << c.fromRight;
+    for (QPointer<CChildFrame> f : {placeholder, second})
+      if (f) f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {

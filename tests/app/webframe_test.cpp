@@ -4,6 +4,7 @@
 
 #include <QMdiSubWindow>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -256,6 +257,43 @@ TEST_F(WebFrameTest, PagesWaitForTheWebLogin) {
   // Logged in: the next page goes straight to the page.
   frame->OnCommand(ID_INFO_TOPICS);
   EXPECT_EQ(untilPage(), std::vector<std::string>{"a=zx_011"});
+}
+
+// Without an information server the company page is the web server's F10 page of the chart's
+// stock, opened by the web view's own F10 navigation; with one it is posted as page 30.
+TEST_F(WebFrameTest, CompanyPageWithoutAnInformationServerIsTheWebServersF10Page) {
+  frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  ASSERT_EQ(frame->OnShowStockChart("600000", 12), 0);
+  const std::string infoBase = g_strInfoBase;
+  ASSERT_FALSE(infoBase.empty());
+  struct Restore {
+    std::string base;
+    ~Restore() { g_strInfoBase = base; }
+  } restore{infoBase};
+  g_strInfoBase.clear();
+  server.Command("web requests");
+  ASSERT_TRUE(frame->OnCommand(ID_COMPANY_INFO));
+  CMyIEView* view = frame->WebHost()->WebView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Requested().toString().toStdString(), JoinUrl(g_strWebBase, "f10.aspx") + "?stock=600000");
+  ASSERT_TRUE(PageShown(view, "f10.aspx"));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return view->parentWidget()->windowTitle() == "f10.aspx"; }, 60000))
+      << view->parentWidget()->windowTitle().toStdString();
+  std::istringstream seen(server.Command("web requests"));
+  std::vector<std::string> asked;
+  for (std::string r; seen >> r;) asked.push_back(r);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/qernwalz/f10.aspx?stock=600000"), asked.end())
+      << server.Command("web requests");
+  for (const std::string& r : asked) EXPECT_EQ(r.find("status.php"), std::string::npos) << r;
+  // Refresh after it opens 题材挖掘 as ever; with the information server back, F10 posts page 30.
+  EXPECT_EQ(frame->WebHost()->PageWord(), InfoPageWord(30));
+  g_strInfoBase = infoBase;
+  std::vector<WebPageRequest> opened;
+  frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r); };
+  ASSERT_TRUE(frame->OnCommand(ID_COMPANY_INFO));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].f10Stock.empty());
+  EXPECT_EQ(opened[0].url, JoinUrl(infoBase, "status.php"));
 }
 
 TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {

@@ -4,12 +4,15 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "formula/formulalib.h"
 #include "platform/format.h"
+#include "platform/gbk.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 
@@ -143,6 +146,56 @@ TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
     EXPECT_EQ(RunTool("--root " + dir.path() + bad, out), 2) << bad;
   // A history day without its tick file is an error, said so.
   EXPECT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --day 20240102 --size 700x400 --labels", out), 1);
+}
+
+
+// Tab 6 lists the featured screening formulas of the data root's library that hold on the
+// stock, under their two headings, in the K-line picture; the minute chart's period has no
+// place in the formulas' period table, so there both groups show "无", as in the terminal.
+TEST_F(RenderTool, TabSixShowsTheFeaturedFormulasOfTheLibrary) {
+  FormularList library;
+  const struct {
+    const char* group;
+    const char* name;
+    const char* source;
+    const char* notes;
+  } formulas[] = {{"01 指标选股", "ABOVE5", "c>5;", "收盘高于5"},
+                  {"01 指标选股", "BELOW5", "c<5;", "收盘低于5"},
+                  {"02 特色选股公式", "HIGH20", "c>20;", "收盘高于20"}};
+  for (const auto& f : formulas) {
+    auto c = std::make_unique<CFormularContent>();
+    c->m_name = f.name;
+    c->m_source = f.source;
+    c->m_group = zv::Utf8ToGbk(f.group);
+    c->m_notes = zv::Utf8ToGbk(f.notes);
+    library.push_back(std::move(c));
+  }
+  std::filesystem::create_directories(dir.file("cfg"));
+  ASSERT_TRUE(SaveFormularLibrary(dir.file("cfg/scr.dat"), library));
+  std::string out;
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render kline SH:600000 --panel 6 --size 900x700 --labels", out), 0);
+  auto after = [&](const std::string& text, const std::string& heading) {
+    const auto lines = Lines(text);
+    const auto at = std::find(lines.begin(), lines.end(), heading);
+    return at == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, lines.end());
+  };
+  const std::vector<std::string> first = after(out, "特色选股评测");
+  ASSERT_GE(first.size(), 4u) << out;
+  EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 4),
+            (std::vector<std::string>{"ABOVE5", "  收盘高于5", "选股综合评测", "无"}))
+      << out;
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --panel 6 --size 900x700 --labels", out), 0);
+  EXPECT_EQ(after(out, "特色选股评测"), (std::vector<std::string>{"无", "选股综合评测", "无"})) << out;
+  // The picture: the report's text stands in the panel.
+  const std::string png = dir.file("m6.png");
+  ASSERT_EQ(RunTool("--root " + dir.path() + " render minute SH:600000 --panel 6 --size 900x700 --out " + png, out), 0);
+  const QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  const QRgb background = img.pixel(img.width() - 3, 400);
+  int written = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = img.width() - 160; x < img.width() - 20; ++x) written += img.pixel(x, y) != background;
+  EXPECT_GT(written, 50);
 }
 
 }  // namespace

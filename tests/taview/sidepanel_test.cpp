@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -14,6 +17,9 @@
 #include "chart/multistock.h"
 #include "chart/sidepanel.h"
 #include "chart/vekklinemovechenben.h"
+#include "controls/edits/plainrichedit.h"
+#include "picking/pickevalreport.h"
+#include "taview/pickevalpanel.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "taview/panedialogs.h"
@@ -482,6 +488,86 @@ TEST_F(SidePanelView, FlameSettingsAddKeepTheSelectionAndCancelWritesNothing) {
   CChipSettings after;
   after.LoadSettings();
   EXPECT_TRUE(after.m_flameLines1.empty());
+}
+
+
+// Tab 6 shows the featured-formula report in the view's read-only edit over the cleared panel;
+// the edit keeps its text (and where it was scrolled) while the picture is composed again, and
+// goes when another tab is drawn or the panel is hidden.
+TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
+  auto featured = [&](const char* group, const std::string& name, const char* source, const char* notes) {
+    auto* f = new CFormularContent();
+    f->m_name = name;
+    f->m_source = source;
+    f->m_group = zv::Utf8ToGbk(group);
+    f->m_notes = zv::Utf8ToGbk(notes);
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  };
+  featured("01 指标选股", "UP", "c>10;", "收盘高于10");
+  featured("02 特色选股公式", "LOW", "c<5;", "收盘低于5");
+  // Enough holding formulas that the report must scroll.
+  for (int i = 0; i < 40; ++i) featured("01 指标选股", "ALSO" + std::to_string(i), "c>1;", "收盘高于1");
+  CPickEvalReport report(&doc);
+  doc.m_pPickEvalReport = &report;
+  struct Reset {
+    CPlimoDoc& d;
+    ~Reset() { d.m_pPickEvalReport = nullptr; }
+  } reset{doc};
+
+  CPlimoKlineShowView* v = Open();
+  CPlainRichEdit* edit = v->PanelRichEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->isVisible());  // tab 0
+  const auto compose = [&] {
+    v->Repaint();
+    v->ComposePicture();
+    QCoreApplication::processEvents();
+  };
+  v->m_nPanelTab = 6;
+  compose();
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_EQ(edit->geometry().top(), 0);
+  EXPECT_EQ(edit->geometry().right(), v->GetChartRect().right());
+  EXPECT_EQ(edit->width(), v->m_nPanelWidth);
+  const QString text = edit->toPlainText();
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("特色选股评测\nUP\n  收盘高于10\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("\n选股综合评测\n无"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QLatin1String("LOW")));
+  // Headings at 11 points in the first line colour, the texts at 9 points in the text colour.
+  const PickEvalColours colours = PickEvalColoursOf(&doc);
+  const struct {
+    const char* words;
+    double points;
+    QColor colour;
+  } formats[] = {{"特色选股评测", 11, colours.heading}, {"选股综合评测", 11, colours.heading},
+                 {"收盘高于10", 9, colours.text}, {"无", 9, colours.text}};
+  for (const auto& f : formats) {
+    const QTextCursor at = edit->document()->find(QString::fromUtf8(f.words));
+    ASSERT_FALSE(at.isNull()) << f.words;
+    EXPECT_EQ(at.charFormat().fontPointSize(), f.points) << f.words;
+    EXPECT_EQ(at.charFormat().foreground().color(), f.colour) << f.words;
+  }
+  EXPECT_EQ(edit->palette().color(QPalette::Base), colours.background);
+
+  // Composed again for the same stock: nothing evaluated or written again.
+  QScrollBar* bar = edit->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  compose();
+  EXPECT_EQ(report.m_evaluations, 1);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(edit->isVisible());
+
+  v->m_nPanelTab = 0;
+  compose();
+  EXPECT_FALSE(edit->isVisible());
+  v->m_nPanelTab = 6;
+  compose();
+  EXPECT_TRUE(edit->isVisible());
+  v->m_nShowPanel = 0;
+  compose();
+  EXPECT_FALSE(edit->isVisible());
 }
 
 }  // namespace

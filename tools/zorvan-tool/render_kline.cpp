@@ -1,6 +1,6 @@
 // zorvan-tool render kline MARKET:CODE ...: the K-line chart of the data root's bars, drawn
 // headless into a PNG, or with --labels the axis labels and titles it drew, one per line.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
@@ -101,7 +101,9 @@ int RenderKline(const zvtool::Args& args) {
     if (overlays.size() < 6) overlays.emplace_back(c, k);
   }
 
-  const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
+  // Tab 6 is the view's rich edit, a widget.
+  const std::unique_ptr<QGuiApplication> app = panelTab == 6 ? std::unique_ptr<QGuiApplication>(zvtool::MakeOffscreenApp<QApplication>())
+                                                             : zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
   zvtool::OpenStoresReadOnly(doc);
@@ -114,13 +116,15 @@ int RenderKline(const zvtool::Args& args) {
   SetPeriodContext(&ctx);
   OpenKlineFiles();
 
-  // Tab 6 paints the document's featured-formula report as the terminal's view does.
+  // Tab 6 shows the document's featured-formula report as the terminal's view does.
   struct RenderView : CKlineViewBase {
     using CKlineViewBase::CKlineViewBase;
-    void DrawPickEvalPanel(QPainter& p, const QRect& r) override { DrawPickEvalReport(p, r, *this); }
+    void DrawPickEvalPanel(QPainter& p, const QRect& r) override { PaintPickEvalReport(p, r, *this, textLog); }
+    std::vector<std::string>* textLog = nullptr;
   } view(&doc);
   std::unique_ptr<CPickEvalReport> report;
   if (panelTab == 6) {
+    SerializeFormularLibrary(&doc, FORMULAR_CONDITION, true);  // the featured screening formulas
     report = std::make_unique<CPickEvalReport>(&doc);
     doc.m_pPickEvalReport = report.get();
   }
@@ -182,6 +186,7 @@ int RenderKline(const zvtool::Args& args) {
   if (labels) chart->SetTextLog(&texts);
   if (labels && minute) minute->SetTextLog(&texts);
   if (labels && chenben) chenben->SetTextLog(&texts);
+  if (labels) view.textLog = &texts;
   QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
   chart->DrawChart(painter);

@@ -1,6 +1,6 @@
 // zorvan-tool render minute MARKET:CODE: the minute chart of the data root's stock (today's
 // minute entries and live ticks, or a history day from its tick file), drawn headless.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -20,7 +20,10 @@
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "datastore/tickdatafile.h"
+#include "formula/formulalib.h"
+#include "picking/pickevalreport.h"
 #include "platform/paths.h"
+#include "taview/pickevalpanel.h"
 #include "render_cmd.h"
 #include "render_output.h"
 #include "readonly_stores.h"
@@ -95,18 +98,32 @@ int RenderMinute(const zvtool::Args& args) {
       (!day.empty() && (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos)))
     return zvtool::Usage("render " + std::string(kUsage));
 
-  const auto app = zvtool::MakeOffscreenApp<QGuiApplication>();
+  // Tab 6 is the view's rich edit, a widget.
+  const std::unique_ptr<QGuiApplication> app = panel == 6 ? std::unique_ptr<QGuiApplication>(zvtool::MakeOffscreenApp<QApplication>())
+                                                          : zvtool::MakeOffscreenApp<QGuiApplication>();
 
   CPlimoDoc doc;
   zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   doc.LoadTradeTimes();
+  // Tab 6 evaluates the featured screening formulas of the library on the stock.
+  std::unique_ptr<CPickEvalReport> report;
+  if (panel == 6) {
+    SerializeFormularLibrary(&doc, FORMULAR_CONDITION, true);
+    report = std::make_unique<CPickEvalReport>(&doc);
+    doc.m_pPickEvalReport = report.get();
+  }
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
   SetPeriodContext(&ctx);
   OpenKlineFiles();
 
-  CKlineViewBase view(&doc);
+  // Tab 6 shows the document's featured-formula report as the terminal's view does.
+  struct MinuteRenderView : CKlineViewBase {
+    using CKlineViewBase::CKlineViewBase;
+    void DrawPickEvalPanel(QPainter& p, const QRect& r) override { PaintPickEvalReport(p, r, *this, textLog); }
+    std::vector<std::string>* textLog = nullptr;
+  } view(&doc);
   view.m_stockCode = code;
   view.m_stockKind = kind;
   view.m_period = PERIOD_MINUTE_CHART;
@@ -153,6 +170,7 @@ int RenderMinute(const zvtool::Args& args) {
 
   std::vector<std::string> texts;
   if (labels) chart.SetTextLog(&texts);
+  if (labels) view.textLog = &texts;
   QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
   chart.CalcMinuteData();
@@ -171,8 +189,10 @@ int RenderMinute(const zvtool::Args& args) {
   painter.end();
   view.m_pMin1 = nullptr;
   CloseKlineFiles();
+  doc.m_pPickEvalReport = nullptr;
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
+  if (report) ClearFormularLists(&doc);
   if (!found) std::cerr << "zorvan-tool render minute: " << code << " is not in the stock table\n";
   return zvtool::FinishRender("minute", image, texts, labels, o.Get("out"));
 }
