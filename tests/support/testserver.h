@@ -39,13 +39,15 @@ class TestServer {
     ::close(out[1]);
     m_in = in[1];
     m_out = out[0];
-    std::string line = ReadLine(10000);
+    // A server that writes a demo root first (F10 texts) needs long under the sanitizers on two
+    // loaded cores; the lines come as soon as it is ready, so the bound costs nothing.
+    std::string line = ReadLine(60000);
     if (line.rfind("quote-port=", 0) == 0) m_port = std::atoi(line.c_str() + 11);
     // Every further role asked for ("--download-port 0", ...) prints "ROLE-port=N" in turn.
     for (size_t i = 3; i < args.size(); ++i) {
       if (args[i].size() < 8 || args[i].rfind("--", 0) != 0 || args[i].compare(args[i].size() - 5, 5, "-port") != 0)
         continue;
-      line = ReadLine(10000);
+      line = ReadLine(60000);
       const size_t eq = line.find("-port=");
       if (eq != std::string::npos) m_roles[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 6);
     }

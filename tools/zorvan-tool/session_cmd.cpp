@@ -1,5 +1,6 @@
-// zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--web BASE]
-// [--proxy URL]: a headless quote session for S seconds into the root's stores, then one summary
+// zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--until-quotes N]
+// [--web BASE] [--proxy URL]: a headless quote session for S seconds into the root's stores (or
+// until a login was accepted and N pushed quotes were applied, if sooner), then one summary
 // line per event class. With --web, data files the server announces are fetched from BASE's
 // origin and applied; with --proxy the session connects through that proxy. --market-time
 // runs the session's clock from that local time (the test server's --market-time), so the
@@ -39,12 +40,13 @@ bool ParseInt(const std::string& s, int& out) {
 
 int Session(const zvtool::Args& args) {
   const char* usage =
-      "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
+      "session --server HOST:PORT --user U --password P --seconds S [--until-quotes N] [--web BASE] "
       "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT] [--market-time \"YYYY-MM-DD HH:MM:SS\"]";
-  auto opts = zvtool::ParseOptions(args, {"server", "user", "password", "seconds", "web", "proxy", "market-time"});
+  auto opts = zvtool::ParseOptions(
+      args, {"server", "user", "password", "seconds", "until-quotes", "web", "proxy", "market-time"});
   for (auto& [name, value] : opts.options)
-    if (name != "server" && name != "user" && name != "password" && name != "seconds" && name != "web" &&
-        name != "proxy" && name != "market-time")
+    if (name != "server" && name != "user" && name != "password" && name != "seconds" &&
+        name != "until-quotes" && name != "web" && name != "proxy" && name != "market-time")
       return zvtool::Usage(usage);
   zvtool::MarketClock clock;
   if (opts.Has("market-time") && !clock.Start(opts.Get("market-time"))) {
@@ -59,10 +61,11 @@ int Session(const zvtool::Args& args) {
   }
   const std::string server = opts.Get("server");
   const size_t colon = server.rfind(':');
-  int port = 0, seconds = 0;
+  int port = 0, seconds = 0, untilQuotes = -1;
   if (!opts.words.empty() || colon == std::string::npos || colon == 0 ||
       !ParseInt(server.substr(colon + 1), port) || port <= 0 || port > 65535 ||
-      !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || !opts.Has("user"))
+      !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || !opts.Has("user") ||
+      (opts.Has("until-quotes") && (!ParseInt(opts.Get("until-quotes"), untilQuotes) || untilQuotes < 0)))
     return zvtool::Usage(usage);
 
   zvtool::NetCommandLoop loop(opts.Has("proxy") ? &proxy : nullptr);
@@ -95,6 +98,15 @@ int Session(const zvtool::Args& args) {
       QTimer periodic;
       QObject::connect(&periodic, &QTimer::timeout, [&stores] { stores.Doc().DoTimerWork(); });
       periodic.start(5000);
+      // A caller that waits for its own pushes need not guess how long a slow machine takes.
+      QTimer until;
+      if (untilQuotes >= 0) {
+        QObject::connect(&until, &QTimer::timeout, [&session, untilQuotes] {
+          const SessionCounters& c = session.Counters();
+          if (c.logins > 0 && c.quotesApplied >= untilQuotes) QCoreApplication::quit();
+        });
+        until.start(20);
+      }
       loop.App().exec();
     }
     timer.Stop();
@@ -116,7 +128,7 @@ int Session(const zvtool::Args& args) {
 }
 
 ZORVAN_TOOL_COMMAND("session",
-                    "session --server HOST:PORT --user U --password P --seconds S [--web BASE] "
+                    "session --server HOST:PORT --user U --password P --seconds S [--until-quotes N] [--web BASE] "
                     "[--proxy socks4|socks4a|socks5|http://[USER:PASSWORD@]HOST:PORT] "
                     "[--market-time \"YYYY-MM-DD HH:MM:SS\"]",
                     Session);

@@ -56,7 +56,7 @@ TEST(DownloadTool, DownloadsDirectAndThroughAProxy) {
   EXPECT_EQ(through.first, "day bars written: " + ServedDayBars(server) + "\n");
 
   auto session = RunTool(kTool + " --root " + root.path() + " session --server 127.0.0.1:" +
-                     std::to_string(server.Port()) + " --user demo --password demo --seconds 2" + via + " 2>/dev/null");
+                     std::to_string(server.Port()) + " --user demo --password demo --seconds 60 --until-quotes 0" + via + " 2>/dev/null");
   EXPECT_EQ(session.second, 0) << session.first;
   EXPECT_NE(session.first.find("login: status 0 accepted"), std::string::npos) << session.first;
 

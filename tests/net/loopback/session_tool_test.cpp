@@ -24,14 +24,16 @@ TEST(SessionTool, LeavesTheMarketTheServerSentWithItsLastPushes) {
   ASSERT_TRUE(server.Running());
   const std::string cmd = "TZ=Asia/Shanghai " + kTool + " --root " + root.path() +
                           " session --server 127.0.0.1:" + std::to_string(server.Port()) +
-                          " --user demo --password demo --seconds 8 2>/dev/null";
+                          " --user demo --password demo --seconds 120 --until-quotes 3 2>/dev/null";
   std::string summary;
   std::thread tool([&] { summary = zvtest::RunCommand(cmd); });
   // Once the initial data are in, two pushes; the second one for 600000 is its last.
   bool initDone = false;
   std::string seen;
-  // Generous bounds: under the sanitizers on a loaded machine the tool starts slowly.
-  for (int i = 0; i < 600 && !initDone; ++i) {
+  // The tool stays until it has applied the three pushes, so its start-up may take what a slow
+  // machine needs; the bound only keeps a broken tool from hanging the test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  while (!initDone && std::chrono::steady_clock::now() < deadline) {
     seen += server.Command("requests") + " ";
     initDone = seen.find(" 13") != std::string::npos;
     if (!initDone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -74,4 +76,14 @@ TEST(SessionTool, LeavesTheMarketTheServerSentWithItsLastPushes) {
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(price["SH600000"], "11.22");
   EXPECT_EQ(price["SZ000001"], "22.33");
+}
+
+TEST(SessionTool, RefusesAnImpossibleQuoteCount) {
+  for (const char* count : {"-1", "x", ""}) {
+    const zvtest::ToolRun run = zvtest::RunTool(
+        "session --server 127.0.0.1:1 --user demo --password demo --seconds 1 --until-quotes '" +
+        std::string(count) + "'");
+    EXPECT_EQ(run.rc, 2) << count;
+    EXPECT_NE(run.err.find("--until-quotes N"), std::string::npos) << count << run.err;
+  }
 }
