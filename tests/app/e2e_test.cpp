@@ -4,8 +4,10 @@
 // terminal with exit code 0 and leaves the stores marked clean.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "datastore/records.h"
 
@@ -35,34 +37,47 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
       << ZORVAN_BINARY_DIR "/src/app/zorvan >/dev/null 2>&1 & pid=$!\n"
       << "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name 'Zorvan' | head -1); "
          "[ -n \"$w\" ] && break; sleep 0.1; done\n"
-      << "sleep 1\n"  // the server list arrives
+      // The test touches "listed" once the terminal asked for its server list; a fixed sleep
+      // lost that race on loaded machines.
+      << "for i in $(seq 600); do [ -f " << root.file("listed") << " ] && break; sleep 0.1; done\n"
+      << "sleep 1\n"  // the list's reply reaches the dialog
       << "xdotool windowfocus $w; sleep 0.3; xdotool key Tab; xdotool type demo; xdotool key Tab; "
          "xdotool type demo; xdotool key Return\n"
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
          "echo shown && break; sleep 0.1; done\n"
       << "sleep 2\n"  // the initial package and the first pages
       // The day's risk tip comes a second after the initial package; "确定" closes it.
-      << "for i in $(seq 100); do t=$(xdotool search --onlyvisible --name '风险提示' | head -1); "
-         "[ -n \"$t\" ] && echo tip && break; sleep 0.1; done\n"
+      << "for i in $(seq 300); do t=$(xdotool search --onlyvisible --name '风险提示' | head -1); "
+         "[ -n \"$t\" ] && echo tip && break; sleep 0.1; done\n"  // bounds, not delays: a slow machine waits longer
       << "xdotool windowfocus $t; sleep 0.3; xdotool key Return\n"
-      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '风险提示' | wc -l) -eq 0 ] && "
+      << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '风险提示' | wc -l) -eq 0 ] && "
          "echo tipclosed && break; sleep 0.1; done\n"
       << "f=$(xdotool search --onlyvisible --name '^Zorvan$' | head -1); xdotool windowfocus $f; sleep 0.3\n"
       << "xdotool type --delay 50 600000\n"
-      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -gt 0 ] && "
+      << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -gt 0 ] && "
          "echo wizard && break; sleep 0.1; done\n"
       << "xdotool key Escape\n"
-      << "for i in $(seq 100); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -eq 0 ] && "
+      << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -eq 0 ] && "
          "echo closed && break; sleep 0.1; done\n"
       << "kill -TERM $pid; wait $pid; echo rc=$?\n";
   }
-  const std::string out =
-      zvtest::RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh " + script + " 2>/dev/null");
+  std::string out;
+  std::thread drive([&] {
+    out = zvtest::RunCommand("timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' sh " + script + " 2>/dev/null");
+  });
+  std::string asked;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (asked.find("ClientServerList") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    asked += server.Command("web requests");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::ofstream(root.file("listed")) << asked;
+  drive.join();
   EXPECT_NE(out.find("shown"), std::string::npos) << out;
   EXPECT_NE(out.find("tip\n"), std::string::npos) << out;
   EXPECT_NE(out.find("tipclosed"), std::string::npos) << out;
   EXPECT_NE(out.find("wizard"), std::string::npos) << out;
-  EXPECT_NE(out.find("closed"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nclosed\n"), std::string::npos) << out;  // not the tip's "tipclosed"
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 
   // The stock table holds the quotes the board showed and, like the sector store, was closed
