@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include "app/skin.h"
+#include "platform/commandids.h"
 #include "skin/skinmessages.h"
 
 namespace {
@@ -25,4 +27,23 @@ class CSkinCommandHost : public QObject {
 
 void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand) {
   frame->installEventFilter(new CSkinCommandHost(frame, std::move(runCommand)));
+}
+
+CSkinBarStates::CSkinBarStates(QWidget* frame, std::vector<int32_t> ids, std::function<bool(int)> enabled)
+    : QObject(frame), m_frame(frame), m_ids(std::move(ids)), m_enabled(std::move(enabled)), m_states(m_ids.size(), -1) {
+  connect(&m_timer, &QTimer::timeout, this, &CSkinBarStates::Update);
+  if (!m_ids.empty()) m_timer.start(500);
+}
+
+void CSkinBarStates::Update() {
+  bool changed = false;
+  for (size_t i = 0; i < m_ids.size(); ++i) {
+    const int id = m_ids[i] == -1 ? ID_BTN_WATCH_ALL + static_cast<int>(i) : m_ids[i];
+    const int on = m_enabled(id) ? 1 : 0;
+    if (on == m_states[i]) continue;
+    m_states[i] = on;
+    SkinEnableSubBar(static_cast<int>(i), on);
+    changed = true;
+  }
+  if (changed) m_frame->update();  // the skin paints the bar with the frame
 }

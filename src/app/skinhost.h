@@ -1,8 +1,33 @@
 #pragma once
 // The frame's side of the skin plug-in: commands of the skin's bar buttons reach the frame's
-// command handler. Without the plug-in nothing ever arrives.
+// command handler, and the sub-bar's buttons show whether their command can run. Without the
+// plug-in nothing ever arrives and nothing is shown.
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
 void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand);
+
+// The sub-bar's buttons follow their commands: the skin greys a button (and ignores its clicks)
+// while `enabled` refuses its id. Ids as the skin sends them: -1 stands for the first bar-button
+// id plus the button's place. Checked twice a second.
+class CSkinBarStates : public QObject {
+  Q_OBJECT
+
+ public:
+  CSkinBarStates(QWidget* frame, std::vector<int32_t> ids, std::function<bool(int)> enabled);
+  // Hands the states that changed to the skin.
+  void Update();
+  const std::vector<int>& States() const { return m_states; }
+
+ private:
+  QWidget* m_frame;
+  std::vector<int32_t> m_ids;
+  std::function<bool(int)> m_enabled;
+  std::vector<int> m_states;
+  QTimer m_timer;
+};

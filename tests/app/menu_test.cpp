@@ -40,6 +40,7 @@
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
 #include "app/skin.h"
+#include "app/skinhost.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/nineshowview.h"
@@ -718,6 +719,19 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     c.check();
   }
+}
+
+// The sub-bar's buttons follow their commands: the drawing bar's button (the empty place 1) and
+// the day button are greyed over the board and offered over a chart; the frame keeps one set.
+TEST_F(MenuTest, SubBarButtonsFollowTheirCommands) {
+  EXPECT_EQ(frame->findChildren<CSkinBarStates*>().size(), 1);
+  CSkinBarStates states(frame.get(), {ID_BTN_DAY, -1, ID_BTN_FORMULA}, [&](int id) { return frame->CommandEnabled(id); });
+  states.Update();
+  EXPECT_EQ(states.States(), (std::vector<int>{0, 0, 1}));
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  ASSERT_NE(frame->FirstChartView(), nullptr);
+  states.Update();
+  EXPECT_EQ(states.States(), (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
