@@ -277,7 +277,7 @@ bool CMainFrame::OnCommand(int id) {
     case ID_PICK_TEST: m_pickingHost->OnPickTest(); return true;
     case ID_ALARM_SYSTEM: m_alarmHost->ShowAlarmSystemDlg(); return true;
     case ID_STOCK_PICKER: m_pickingHost->OnStockPicker(); return true;
-    case ID_SCHEME_DOVREL: case ID_SCHEME_ULMARO: case ID_SCHEME_PYRRIN: case ID_SCHEME_SASKEL: case ID_SCHEME_TOVENAR: m_pickingHost->OnPickingScheme(id); return true;
+    case ID_SCHEME_DOVREL: case ID_SCHEME_ULMARO: case ID_SCHEME_PYRRIN: case ID_SCHEME_SASKEL: case ID_SCHEME_TOVENAR: WebHost()->RunAsOpener([this, id] { m_pickingHost->OnPickingScheme(id); }); return true;
     case ID_CLEAR_TODAY:
       // The day's part of every record goes (the stock file opened afresh); codes and names stay.
       if (m_storesOpen && m_stores.Doc().m_stockData.IsOpen()) m_stores.Doc().m_stockData.OpenStockFile();

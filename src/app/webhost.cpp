@@ -179,12 +179,15 @@ void CFrameWebHost::ShowInfoPage(const std::string& titleUtf8, const std::string
 
 void CFrameWebHost::RunAsOpener(std::function<void()> opener) {
   m_opener = std::move(opener);
-  m_opener();
+  // A copy runs: an opener may install another one while it runs (a scheme's event loop).
+  const std::function<void()> run = m_opener;
+  run();
 }
 
 void CFrameWebHost::Refresh() {
   if (m_pageWord == InfoPageWord(30)) return ShowInfoPage("题材挖掘", InfoPageWord(11));
-  if (m_opener) m_opener();
+  const std::function<void()> run = m_opener;
+  if (run) run();
 }
 
 bool CFrameWebHost::OnCommand(int id, bool run) {

@@ -1012,6 +1012,16 @@ TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
   for (const StockListItem& s : doc.m_pickedStocks) picked.insert(s.code);
   EXPECT_EQ(picked, (std::set<std::string>{"600000", "600009", "000001"}));
 
+  // The scheme became what refresh runs: the same scheme again, in a new dialog.
+  f->m_source = "c<x+15;";
+  ASSERT_TRUE(frame->OnCommand(ID_REFRESH_PAGE));
+  dlg = frame->PickingHost().QuickSelectDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Dovrel");
+  EXPECT_EQ(dlg->m_status->text().toStdString(), "选股结束，共4，已选中1");
+  dlg->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
   // 选股器 offline: the picker, then the refusal.
   PickingHooks().runModal = [](QDialog& d) {
     auto& picker = static_cast<CStockPickerDlg&>(d);
