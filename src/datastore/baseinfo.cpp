@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
@@ -22,68 +24,101 @@ size_t FileBytesFor(int32_t capacity) {
   return kHeaderSize + static_cast<size_t>(capacity) * kRecordSize;
 }
 
-// 打开基本资料数据文件出错
-const char* const kMsgOpen = "\xB4\xF2\xBF\xAA\xBB\xF9\xB1\xBE\xD7\xCA\xC1\xCF\xCA\xFD\xBE\xDD\xCE\xC4\xBC\xFE\xB3\xF6\xB4\xED";
-// 创立基本资料文件映射内核时出错
-const char* const kMsgMapping =
-    "\xB4\xB4\xC1\xA2\xBB\xF9\xB1\xBE\xD7\xCA\xC1\xCF\xCE\xC4\xBC\xFE\xD3\xB3\xC9\xE4\xC4\xDA\xBA\xCB\xCA\xB1\xB3\xF6\xB4\xED";
-// 打开股票基本资料数据文件出错
-const char* const kMsgF10Open =
-    "\xB4\xF2\xBF\xAA\xB9\xC9\xC6\xB1\xBB\xF9\xB1\xBE\xD7\xCA\xC1\xCF\xCA\xFD\xBE\xDD\xCE\xC4\xBC\xFE\xB3\xF6\xB4\xED";
-// 将股票基本资料文件数据映射入内存时出错
-const char* const kMsgF10Read =
-    "\xBD\xAB\xB9\xC9\xC6\xB1\xBB\xF9\xB1\xBE\xD7\xCA\xC1\xCF\xCE\xC4\xBC\xFE\xCA\xFD\xBE\xDD\xD3\xB3\xC9\xE4\xC8\xEB\xC4"
-    "\xDA\xB4\xE6\xCA\xB1\xB3\xF6\xB4\xED";
+const char* const kMsgOpen = "打开基本资料数据文件出错";
+const char* const kMsgMapping = "创立基本资料文件映射内核时出错";
+const char* const kMsgF10Open = "打开股票基本资料数据文件出错";
+const char* const kMsgF10Read = "将股票基本资料文件数据映射入内存时出错";
 
-void Message(const char* text, int icon = zv::PI_NONE) {
-  zv::Prompt().Ask(text, "", zv::PB_OK, icon);
+void Message(const char* utf8, int icon = zv::PI_NONE) {
+  zv::Prompt().Ask(zv::Utf8ToGbk(utf8), "", zv::PB_OK, icon);
 }
 
+// label2 is empty where a field has one label only.
 struct F10Label {
   int offset;
-  const char* label1;
-  const char* label2;
+  std::string label1;
+  std::string label2;
 };
 
-// The labels each field of the financial block takes, in the order they are matched.
-const F10Label kF10Labels[] = {
-    {16, "\xD7\xDC\xB9\xC9\xB1\xBE(\xCD\xF2\xB9\xC9)", "\xD7\xDC\xB9\xC9\xB1\xBE"},  // 总股本(万股) / 总股本
-    {20, "\xB9\xFA\xBC\xD2\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xB9\xFA\xD3\xD0\xB9\xC9"},  // 国家股(万股) / 国有股
-    {24, "\xB7\xA2\xC6\xF0\xC8\xCB\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)",
-     "\xB9\xFA\xD3\xD0\xB7\xA8\xC8\xCB\xB9\xC9"},  // 发起人法人股(万股) / 国有法人股
-    {28, "\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xC9\xE7\xBB\xE1\xB7\xA8\xC8\xCB\xB9\xC9"},  // 法人股(万股) / 社会法人股
-    {32, "\xD6\xB0\xB9\xA4\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xC4\xDA\xB2\xBF\xD6\xB0\xB9\xA4\xB9\xC9"},  // 职工股(万股) / 内部职工股
-    {36, "\xB9\xAB\xD6\xDA\xA3\xC1\xB9\xC9(\xCD\xF2\xB9\xC9)", nullptr},  // 公众Ａ股(万股)
-    {40, "\xC1\xF7\xCD\xA8\xA3\xC1\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xC1\xF7\xCD\xA8\xA3\xC1\xB9\xC9"},  // 流通Ａ股(万股) / 流通Ａ股
-    {44, "\xA3\xC8\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xA3\xC8\xB9\xC9"},  // Ｈ股(万股) / Ｈ股
-    {48, "\xA3\xC2\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xC1\xF7\xCD\xA8\xA3\xC2\xB9\xC9"},  // Ｂ股(万股) / 流通Ｂ股
-    {52, "\xD7\xAA\xC5\xE4\xB9\xC9(\xCD\xF2\xB9\xC9)", "\xD7\xAA\xC5\xE4\xB9\xC9"},  // 转配股(万股) / 转配股
-    {56, "\xD7\xDC\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", "\xD7\xDC\xD7\xCA\xB2\xFA"},  // 总资产(万元) / 总资产
-    {60, "\xC1\xF7\xB6\xAF\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", "\xC1\xF7\xB6\xAF\xD7\xCA\xB2\xFA"},  // 流动资产(万元) / 流动资产
-    {64, "\xB3\xA4\xC6\xDA\xCD\xB6\xD7\xCA(\xCD\xF2\xD4\xAA)", "\xB3\xA4\xC6\xDA\xCD\xB6\xD7\xCA"},  // 长期投资(万元) / 长期投资
-    {68, "\xB9\xCC\xB6\xA8\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", "\xB9\xCC\xB6\xA8\xD7\xCA\xB2\xFA"},  // 固定资产(万元) / 固定资产
-    {72, "\xCE\xDE\xD0\xCE\xBC\xB0\xB5\xDD\xD1\xD3\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", nullptr},  // 无形及递延资产(万元)
-    {76, "\xC1\xF7\xB6\xAF\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", "\xC1\xF7\xB6\xAF\xB8\xBA\xD5\xAE"},  // 流动负债(万元) / 流动负债
-    {80, "\xB3\xA4\xC6\xDA\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", "\xB3\xA4\xC6\xDA\xB8\xBA\xD5\xAE"},  // 长期负债(万元) / 长期负债
-    {84, "\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6(\xCD\xF2\xD4\xAA)", "\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6"},  // 股东权益(万元) / 股东权益
-    {88, "\xD7\xCA\xB1\xBE\xB9\xAB\xBB\xFD\xBD\xF0(\xCD\xF2\xD4\xAA)",
-     "\xD7\xCA\xB1\xBE\xB9\xAB\xBB\xFD\xBD\xF0"},  // 资本公积金(万元) / 资本公积金
-    {92, "\xD3\xAF\xD3\xE0\xB9\xAB\xBB\xFD\xBD\xF0(\xCD\xF2\xD4\xAA)", nullptr},  // 盈余公积金(万元)
-    {96, "\xC3\xBF\xB9\xC9\xBE\xBB\xD6\xB5(\xD4\xAA)",
-     "\xC3\xBF\xB9\xC9\xBE\xBB\xD7\xCA\xB2\xFA  (\xD4\xAA)"},  // 每股净值(元) / 每股净资产  (元)
-    {100, "\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6\xB1\xC8\xC2\xCA(\xA3\xA5)", nullptr},  // 股东权益比率(％)
-    {104, "\xC3\xBF\xB9\xC9\xD7\xCA\xB1\xBE\xB9\xAB\xBB\xFD\xBD\xF0(\xD4\xAA)",
-     "\xC3\xBF\xB9\xC9\xB9\xAB\xBB\xFD\xBD\xF0  (\xD4\xAA)"},  // 每股资本公积金(元) / 每股公积金  (元)
-    {108, "\xD6\xF7\xD3\xAA\xD2\xB5\xCE\xF1\xCA\xD5\xC8\xEB(\xCD\xF2\xD4\xAA)", "\xD6\xF7\xD3\xAA\xCA\xD5\xC8\xEB"},  // 主营业务收入(万元) / 主营收入
-    {112, "\xD6\xF7\xD3\xAA\xD2\xB5\xCE\xF1\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", "\xD6\xF7\xD3\xAA\xC0\xFB\xC8\xF3"},  // 主营业务利润(万元) / 主营利润
-    {116, "\xC6\xE4\xCB\xFC\xD2\xB5\xCE\xF1\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", nullptr},  // 其它业务利润(万元)
-    {120, "\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE(\xCD\xF2\xD4\xAA)", "\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE"},  // 利润总额(万元) / 利润总额
-    {124, "\xBE\xBB\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", "\xBE\xBB\xC0\xFB\xC8\xF3"},  // 净利润(万元) / 净利润
-    {128, "\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", "\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3"},  // 未分配利润(万元) / 未分配利润
-    {132, "\xC3\xBF\xB9\xC9\xCA\xD5\xD2\xE6(\xD4\xAA)", "\xC3\xBF\xB9\xC9\xCA\xD5\xD2\xE6    (\xD4\xAA)"},  // 每股收益(元) / 每股收益    (元)
-    {136, "\xBE\xBB\xD7\xCA\xB2\xFA\xCA\xD5\xD2\xE6\xC2\xCA(\xA3\xA5)", nullptr},  // 净资产收益率(％)
-    {140, "\xC3\xBF\xB9\xC9\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xD4\xAA)", nullptr},  // 每股未分配利润(元)
+// The labels each field of the financial block takes, in the order they are matched (GBK, as
+// the vendors' files spell them).
+const std::vector<F10Label>& F10Labels() {
+  static const std::vector<F10Label> labels = [] {
+    struct Row {
+      int offset;
+      const char* label1;
+      const char* label2;
+    };
+    static const Row kRows[] = {
+        {16, "总股本(万股)", "总股本"},
+        {20, "国家股(万股)", "国有股"},
+        {24, "发起人法人股(万股)", "国有法人股"},
+        {28, "法人股(万股)", "社会法人股"},
+        {32, "职工股(万股)", "内部职工股"},
+        {36, "公众Ａ股(万股)", ""},
+        {40, "流通Ａ股(万股)", "流通Ａ股"},
+        {44, "Ｈ股(万股)", "Ｈ股"},
+        {48, "Ｂ股(万股)", "流通Ｂ股"},
+        {52, "转配股(万股)", "转配股"},
+        {56, "总资产(万元)", "总资产"},
+        {60, "流动资产(万元)", "流动资产"},
+        {64, "长期投资(万元)", "长期投资"},
+        {68, "固定资产(万元)", "固定资产"},
+        {72, "无形及递延资产(万元)", ""},
+        {76, "流动负债(万元)", "流动负债"},
+        {80, "长期负债(万元)", "长期负债"},
+        {84, "股东权益(万元)", "股东权益"},
+        {88, "资本公积金(万元)", "资本公积金"},
+        {92, "盈余公积金(万元)", ""},
+        {96, "每股净值(元)", "每股净资产  (元)"},
+        {100, "股东权益比率(％)", ""},
+        {104, "每股资本公积金(元)", "每股公积金  (元)"},
+        {108, "主营业务收入(万元)", "主营收入"},
+        {112, "主营业务利润(万元)", "主营利润"},
+        {116, "其它业务利润(万元)", ""},
+        {120, "利润总额(万元)", "利润总额"},
+        {124, "净利润(万元)", "净利润"},
+        {128, "未分配利润(万元)", "未分配利润"},
+        {132, "每股收益(元)", "每股收益    (元)"},
+        {136, "净资产收益率(％)", ""},
+        {140, "每股未分配利润(元)", ""},
+    };
+    std::vector<F10Label> out;
+    for (const Row& r : kRows) out.push_back({r.offset, zv::Utf8ToGbk(r.label1), zv::Utf8ToGbk(r.label2)});
+    return out;
+  }();
+  return labels;
+}
+
+// GBK texts the F10 parsers look for, converted once.
+struct F10Marks {
+  std::string titles[3][2];
+  std::string bar, header, midYear;
+  std::string sections[4];
+  std::string codeMark, skip1, skip2, skip3;
+  std::string barVendor, pipeVendor;
 };
+
+const F10Marks& Marks() {
+  static const F10Marks marks = [] {
+    auto g = [](const char* utf8) { return zv::Utf8ToGbk(utf8); };
+    // The second spelling of each title holds a backslash and a 't', as some files have it.
+    return F10Marks{{{g("、股本结构情况"), g("、\\t股本结构情况")},
+                     {g("、资产负债表"), g("、\\t资产负债表")},
+                     {g("、利润及利润分配表"), g("、\\t利润及利润分配表")}},
+                    g("│"),
+                    g("名称＼年度"),
+                    g("年中期指标"),
+                    {g("=主要财务指标="), g("=股本结构="), g("=经营业绩="), g("=公司资产负债情况=")},
+                    g("代码:"),
+                    g("指标"),
+                    g("指标(单位:千元)"),
+                    g("指标(单位:万股)"),
+                    g("博经闻"),
+                    g("万国股市测评")};
+  }();
+  return marks;
+}
 
 float* FinField(BaseInfoRecord* rec, int offset) {
   return reinterpret_cast<float*>(reinterpret_cast<char*>(rec) + offset);
@@ -379,8 +414,8 @@ void CBaseInfoData::Close() {
 // ---- F10 import ---------------------------------------------------------------------------
 
 void CBaseInfoData::StoreF10Item(std::string_view label, float value, BaseInfoRecord* rec, int unitFlag) {
-  for (const F10Label& l : kF10Labels) {
-    if (label != l.label1 && !(l.label2 && label == l.label2)) continue;
+  for (const F10Label& l : F10Labels()) {
+    if (label != l.label1 && !(!l.label2.empty() && label == l.label2)) continue;
     bool money = (l.offset >= 56 && l.offset <= 92) || (l.offset >= 108 && l.offset <= 128);
     if (unitFlag == 1 && money) value /= 10.0f;
     *FinField(rec, l.offset) = value;
@@ -390,18 +425,10 @@ void CBaseInfoData::StoreF10Item(std::string_view label, float value, BaseInfoRe
 }
 
 void CBaseInfoData::ParseBarTableF10(std::string_view text, BaseInfoRecord* rec) {
-  static const char* const kTitles[3][2] = {
-      // 、股本结构情况
-      {"\xA1\xA2\xB9\xC9\xB1\xBE\xBD\xE1\xB9\xB9\xC7\xE9\xBF\xF6", "\xA1\xA2\\t\xB9\xC9\xB1\xBE\xBD\xE1\xB9\xB9\xC7\xE9\xBF\xF6"},
-      // 、资产负债表
-      {"\xA1\xA2\xD7\xCA\xB2\xFA\xB8\xBA\xD5\xAE\xB1\xED", "\xA1\xA2\\t\xD7\xCA\xB2\xFA\xB8\xBA\xD5\xAE\xB1\xED"},
-      // 、利润及利润分配表
-      {"\xA1\xA2\xC0\xFB\xC8\xF3\xBC\xB0\xC0\xFB\xC8\xF3\xB7\xD6\xC5\xE4\xB1\xED",
-       "\xA1\xA2\\t\xC0\xFB\xC8\xF3\xBC\xB0\xC0\xFB\xC8\xF3\xB7\xD6\xC5\xE4\xB1\xED"},
-  };
-  const std::string_view bar = "\xA9\xA6";                         // │
-  const std::string_view header = "\xC3\xFB\xB3\xC6\xA3\xDC\xC4\xEA\xB6\xC8";  // 名称＼年度
-  for (auto& title : kTitles) {
+  const F10Marks& m = Marks();
+  const std::string_view bar = m.bar;
+  const std::string_view header = m.header;
+  for (auto& title : m.titles) {
     size_t at = FindGbk(text, title[0]);
     if (at == std::string_view::npos) at = FindGbk(text, title[1]);
     if (at == std::string_view::npos) continue;
@@ -418,23 +445,18 @@ void CBaseInfoData::ParseBarTableF10(std::string_view text, BaseInfoRecord* rec)
       StoreF10Item(label, ParseNumber(Trim(cell)), rec, 0);
     }
   }
-  if (FindGbk(text, "\xC4\xEA\xD6\xD0\xC6\xDA\xD6\xB8\xB1\xEA") != std::string_view::npos)  // 年中期指标
+  if (FindGbk(text, m.midYear) != std::string_view::npos)
     *FinField(rec, 132) *= 2.0f;
 }
 
 void CBaseInfoData::ParsePipeTableF10(std::string_view text, BaseInfoRecord* rec) {
-  static const char* const kSections[] = {
-      "=\xD6\xF7\xD2\xAA\xB2\xC6\xCE\xF1\xD6\xB8\xB1\xEA=",          // =主要财务指标=
-      "=\xB9\xC9\xB1\xBE\xBD\xE1\xB9\xB9=",                          // =股本结构=
-      "=\xBE\xAD\xD3\xAA\xD2\xB5\xBC\xA8=",                          // =经营业绩=
-      "=\xB9\xAB\xCB\xBE\xD7\xCA\xB2\xFA\xB8\xBA\xD5\xAE\xC7\xE9\xBF\xF6=",  // =公司资产负债情况=
-  };
-  const std::string_view codeMark = "\xB4\xFA\xC2\xEB:";                          // 代码:
-  const std::string_view skip1 = "\xD6\xB8\xB1\xEA";                               // 指标
-  const std::string_view skip2 = "\xD6\xB8\xB1\xEA(\xB5\xA5\xCE\xBB:\xC7\xA7\xD4\xAA)";  // 指标(单位:千元)
-  const std::string_view skip3 = "\xD6\xB8\xB1\xEA(\xB5\xA5\xCE\xBB:\xCD\xF2\xB9\xC9)";  // 指标(单位:万股)
+  const F10Marks& m = Marks();
+  const std::string_view codeMark = m.codeMark;
+  const std::string_view skip1 = m.skip1;
+  const std::string_view skip2 = m.skip2;
+  const std::string_view skip3 = m.skip3;
   size_t from = 0;
-  for (const char* section : kSections) {
+  for (const std::string& section : m.sections) {
     size_t at = FindGbk(text, section, from);
     if (at == std::string_view::npos) break;
     LineReader lines(text, at);
@@ -493,11 +515,11 @@ int CBaseInfoData::ImportF10Text(const char* code, int kind, BaseInfoRecord* rec
   }
   std::string_view text(data);
   std::string_view head = text.substr(0, 80);
-  if (FindGbk(head, "\xB2\xA9\xBE\xAD\xCE\xC5") != std::string_view::npos) {  // 博经闻
+  if (FindGbk(head, Marks().barVendor) != std::string_view::npos) {
     ParseBarTableF10(text, rec);
     return 1;
   }
-  if (FindGbk(head, "\xCD\xF2\xB9\xFA\xB9\xC9\xCA\xD0\xB2\xE2\xC6\xC0") != std::string_view::npos) {  // 万国股市测评
+  if (FindGbk(head, Marks().pipeVendor) != std::string_view::npos) {
     ParsePipeTableF10(text, rec);
     return 1;
   }

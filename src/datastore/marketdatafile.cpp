@@ -7,21 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/gbk.h"
 #include "platform/services.h"
 
-// "文件　%s 设置文件指针错误，错误代码　%d,请关闭程序后删除此文件！"
-const char* const kDataFileSeekError =
-    "\xCE\xC4\xBC\xFE\xA1\xA1%s \xC9\xE8\xD6\xC3\xCE\xC4\xBC\xFE\xD6\xB8\xD5\xEB\xB4\xED\xCE\xF3\xA3\xAC"
-    "\xB4\xED\xCE\xF3\xB4\xFA\xC2\xEB\xA1\xA1%d,\xC7\xEB\xB9\xD8\xB1\xD5\xB3\xCC\xD0\xF2\xBA\xF3\xC9\xBE"
-    "\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xA3\xA1";
-// "读文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！"
-const char* const kDataFileReadError =
-    "\xB6\xC1\xCE\xC4\xBC\xFE\xA1\xA1%s \xB4\xED\xCE\xF3\xA3\xAC\xB4\xED\xCE\xF3\xB4\xFA\xC2\xEB\xA1\xA1%d,"
-    "\xC7\xEB\xB9\xD8\xB1\xD5\xB3\xCC\xD0\xF2\xBA\xF3\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xA3\xA1";
-// "写文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！"
-const char* const kDataFileWriteError =
-    "\xD0\xB4\xCE\xC4\xBC\xFE\xA1\xA1%s \xB4\xED\xCE\xF3\xA3\xAC\xB4\xED\xCE\xF3\xB4\xFA\xC2\xEB\xA1\xA1%d,"
-    "\xC7\xEB\xB9\xD8\xB1\xD5\xB3\xCC\xD0\xF2\xBA\xF3\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xA3\xA1";
+const char* const kDataFileSeekError = "文件　%s 设置文件指针错误，错误代码　%d,请关闭程序后删除此文件！";
+const char* const kDataFileReadError = "读文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！";
+const char* const kDataFileWriteError = "写文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！";
 
 int CFileException::OsErrorToCause(int err) {
   switch (err) {
@@ -96,8 +87,9 @@ CMarketDataFile::~CMarketDataFile() {
 }
 
 void CMarketDataFile::ReportError(const char* format, int osError) const {
+  const std::string gbk = zv::Utf8ToGbk(format);
   char text[1024];
-  std::snprintf(text, sizeof text, format, m_strPath.c_str(), osError);
+  std::snprintf(text, sizeof text, gbk.c_str(), m_strPath.c_str(), osError);
   zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_ERROR);
 }
 

@@ -89,7 +89,7 @@ class CMarketDataFile {
   void ReportError(const char* format, int osError) const;
 };
 
-// Message formats shared by the derived files (GBK).
+// Message formats shared by the derived files (UTF-8; ReportError converts them).
 extern const char* const kDataFileSeekError;
 extern const char* const kDataFileReadError;
 extern const char* const kDataFileWriteError;

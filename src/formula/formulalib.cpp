@@ -16,7 +16,7 @@
 #include "platform/services.h"
 
 std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT] = {
-    {kFormularDefaultGroup}, {kFormularDefaultGroup}, {kFormularDefaultGroup}, {kFormularDefaultGroup}};
+    {FormularDefaultGroup()}, {FormularDefaultGroup()}, {FormularDefaultGroup()}, {FormularDefaultGroup()}};
 
 namespace {
 
@@ -105,7 +105,7 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
   } catch (const zv::ArchiveError&) {
     return FORMULAR_LOAD_DAMAGED;
   }
-  if (ValidKind(groupKind)) g_formularGroups[groupKind] = {kFormularDefaultGroup};
+  if (ValidKind(groupKind)) g_formularGroups[groupKind] = {FormularDefaultGroup()};
   try {
     if (count < 0) throw zv::ArchiveError("negative formula count");
     ar.CheckCount(static_cast<uint64_t>(count), 2);
@@ -186,7 +186,7 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Noti
   if (!load) return SaveFormularLibrary(path, list, notices);
   FormularLoadResult r = LoadFormularLibrary(path, list, kind);
   if (r == FORMULAR_LOAD_MISSING && fileKind == FORMULAR_INDICATOR && !zv::FileExists(path)) {
-    if (ValidKind(kind)) g_formularGroups[kind] = {kFormularDefaultGroup};
+    if (ValidKind(kind)) g_formularGroups[kind] = {FormularDefaultGroup()};
     AppendSystemFormulas(FORMULAR_INDICATOR, list);
     for (auto& f : list) AddFormularGroup(f->m_group, kind);
   }

@@ -9,7 +9,10 @@
 
 bool g_bFormularExtLayout = false;
 bool g_bFormularParamsPerPeriod = false;
-const char* const kFormularDefaultGroup = "\xC6\xE4\xCB\xFC";  // 其它
+const std::string& FormularDefaultGroup() {
+  static const std::string group = zv::Utf8ToGbk("其它");
+  return group;
+}
 
 void BuySellAdditional::SetDefaults() {
   buyPrice = sellPrice = 5;

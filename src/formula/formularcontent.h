@@ -219,5 +219,5 @@ void SetFormularParamValue(int index, int period, CFormularContent* formula, flo
 // the period, when the period has a column and the row exists), the trial values first.
 void SetFormularParamValue(CFormularContent* formula, int period, int index, int perPeriod, float value);
 
-// "其它", the default group of every kind.
-extern const char* const kFormularDefaultGroup;
+// "其它" (GBK), the default group of every kind.
+const std::string& FormularDefaultGroup();

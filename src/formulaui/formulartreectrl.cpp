@@ -99,7 +99,7 @@ void CFormularTreeCtrl::FillTree(int kind, bool expand, int mode) {
   SetItemInfo(root, &bold);
   SetItemTag(root, kRootColour);
   auto& groups = g_formularGroups[kind];
-  if (groups.empty()) groups.push_back(kFormularDefaultGroup);
+  if (groups.empty()) groups.push_back(FormularDefaultGroup());
   if (mode == MODE_GROUPED) {
     std::vector<QTreeWidgetItem*> groupItems;
     for (const auto& g : groups) {
@@ -112,7 +112,7 @@ void CFormularTreeCtrl::FillTree(int kind, bool expand, int mode) {
       groupItems.push_back(gi);
     }
     for (CFormularContent* f : list) {
-      if (f->m_group.empty()) f->m_group = kFormularDefaultGroup;
+      if (f->m_group.empty()) f->m_group = FormularDefaultGroup();
       QTreeWidgetItem* target = groupItems.back();
       for (size_t i = 0; i < groups.size(); ++i) {
         if (groups[i] == f->m_group) {
@@ -259,7 +259,7 @@ bool CFormularTreeCtrl::DeleteGroup() {
   }
   while (group->childCount() > 0)
     if (DeleteFormular(group->child(0)) != 1) return false;
-  if (zv::UiText(kFormularDefaultGroup) == group->text(0)) return true;
+  if (zv::UiText(FormularDefaultGroup()) == group->text(0)) return true;
   const qint64 root = ItemData(group->parent());
   if (IsLibraryRoot(root)) RemoveFormularGroup(zv::GbkText(group->text(0)), int(-1 - root));
   delete group;
@@ -308,11 +308,11 @@ bool CFormularTreeCtrl::NewFormular() {
   const int kind = -1 - rootData;
   CFormularContent* f = EditFormular(this, m_doc, nullptr, -1, kind, hasGroup ? &group : nullptr, -1);
   if (!f) return false;
-  if (f->m_group.empty()) f->m_group = kFormularDefaultGroup;
+  if (f->m_group.empty()) f->m_group = FormularDefaultGroup();
   if (kind >= 0 && kind < FORMULAR_KIND_COUNT) AddFormularGroup(f->m_group, kind);
   QTreeWidgetItem* target = nullptr;
   if (sel && cur) target = cur->parent();
-  else if (cur && IsKindRoot(ItemData(cur))) target = FindGroupItem(cur, kFormularDefaultGroup);
+  else if (cur && IsKindRoot(ItemData(cur))) target = FindGroupItem(cur, FormularDefaultGroup());
   else if (cur && groupFlag == 0) target = cur;
   if (!target || rootData < -5 || rootData > -1) return false;
   AddFormulaItem(target, f, kind, MODE_GROUPED);

@@ -99,7 +99,7 @@ int CAlarmScan::EvalOne(const ConditionItem& c, int barsNeeded, const AlarmStock
   }
   const int pi = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
   TickList ticks;
-  const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, g_ConditionPeriods[pi].code,
+  const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, ConditionPeriods()[pi].code,
                                                      &ticks, 0, true, nullptr, nullptr);
   if (n < barsNeeded || n < 1) return any ? -1 : 0;
   return CConditionEngine::CalcCondition(m_doc, code, s.kind, n, c, bars, &ticks, true, nullptr) == 1.0f ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "datastore/klineaccess.h"
@@ -19,65 +20,51 @@
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-const ConditionPeriod g_ConditionPeriods[CONDITION_PERIOD_COUNT] = {
-    {25, "\xBB\xBB\xCA\xD6"},                // 换手
-    {35, "1\xB7\xD6\xD6\xD3\xCF\xDF"},       // 1分钟线
-    {1, "5\xB7\xD6\xD6\xD3\xCF\xDF"},        // 5分钟线
-    {2, "15\xB7\xD6\xD6\xD3\xCF\xDF"},       // 15分钟线
-    {3, "30\xB7\xD6\xD6\xD3\xCF\xDF"},       // 30分钟线
-    {4, "60\xB7\xD6\xD6\xD3\xCF\xDF"},       // 60分钟线
-    {5, "\xC8\xD5\xCF\xDF"},                 // 日线
-    {6, "\xD6\xDC\xCF\xDF"},                 // 周线
-    {7, "\xD4\xC2\xCF\xDF"},                 // 月线
-    {8, "\xC4\xEA\xCF\xDF"},                 // 年线
-    {15, "\xB6\xE0\xC8\xD5\xCF\xDF"},        // 多日线
-};
+const std::array<ConditionPeriod, CONDITION_PERIOD_COUNT>& ConditionPeriods() {
+  static const std::array<ConditionPeriod, CONDITION_PERIOD_COUNT> periods = [] {
+    const std::pair<int32_t, const char*> rows[CONDITION_PERIOD_COUNT] = {
+        {25, "换手"},    {35, "1分钟线"}, {1, "5分钟线"}, {2, "15分钟线"}, {3, "30分钟线"}, {4, "60分钟线"},
+        {5, "日线"},     {6, "周线"},     {7, "月线"},    {8, "年线"},     {15, "多日线"},
+    };
+    std::array<ConditionPeriod, CONDITION_PERIOD_COUNT> out;
+    for (int i = 0; i < CONDITION_PERIOD_COUNT; ++i) out[i] = {rows[i].first, zv::Utf8ToGbk(rows[i].second)};
+    return out;
+  }();
+  return periods;
+}
 
-const char* const g_ConditionRelations[REL_COUNT] = {
-    "\xB4\xF3\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 大于参数1
-    "\xD0\xA1\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 小于参数1
-    "\xB5\xC8\xD3\xDA\xB2\xCE\xCA\xFD" "1",  // 等于参数1
-    "\xC9\xCF\xB4\xA9\xB2\xCE\xCA\xFD" "1",  // 上穿参数1
-    "\xCF\xC2\xC6\xC6\xB2\xCE\xCA\xFD" "1",  // 下破参数1
-    "\xB4\xF3\xD3\xDA\xB2\xCE\xCA\xFD" "1\xD0\xA1\xD3\xDA\xB2\xCE\xCA\xFD" "2",  // 大于参数1小于参数2
-    "\xCE\xAC\xB3\xD6\xB2\xCE\xCA\xFD" "1\xD6\xDC\xC6\xDA\xBA\xF3\xC9\xCF\xB4\xA9\xB2\xCE\xCA\xFD" "2",  // 维持参数1周期后上穿参数2
-    "\xCE\xAC\xB3\xD6\xB2\xCE\xCA\xFD" "1\xD6\xDC\xC6\xDA\xBA\xF3\xCF\xC2\xC6\xC6\xB2\xCE\xCA\xFD" "2",  // 维持参数1周期后下破参数2
-};
+const std::array<std::string, REL_COUNT>& ConditionRelations() {
+  static const std::array<std::string, REL_COUNT> relations = [] {
+    const char* const rows[REL_COUNT] = {
+        "大于参数1", "小于参数1", "等于参数1", "上穿参数1", "下破参数1", "大于参数1小于参数2",
+        "维持参数1周期后上穿参数2", "维持参数1周期后下破参数2",
+    };
+    std::array<std::string, REL_COUNT> out;
+    for (int i = 0; i < REL_COUNT; ++i) out[i] = zv::Utf8ToGbk(rows[i]);
+    return out;
+  }();
+  return relations;
+}
 
 // The entries of the 37 finance fields that the list offers, in field order.
-const FundamentalItem g_Fundamentals[FUNDAMENTAL_COUNT] = {
-    {"\xD7\xDC\xB9\xC9\xB1\xBE(\xCD\xF2\xB9\xC9)", 1},  // 总股本(万股)
-    {"\xB9\xFA\xBC\xD2\xB9\xC9(\xCD\xF2\xB9\xC9)", 2},  // 国家股(万股)
-    {"\xB7\xA2\xC6\xF0\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)", 3},  // 发起法人股(万股)
-    {"\xB7\xA8\xC8\xCB\xB9\xC9(\xCD\xF2\xB9\xC9)", 4},  // 法人股(万股)
-    {"B\xB9\xC9(\xCD\xF2\xB9\xC9)", 5},  // B股(万股)
-    {"\xA3\xC8\xB9\xC9(\xCD\xF2\xB9\xC9)", 6},  // Ｈ股(万股)
-    {"\xC1\xF7\xCD\xA8" "A\xB9\xC9(\xCD\xF2\xB9\xC9)", 7},  // 流通A股(万股)
-    {"\xD6\xB0\xB9\xA4\xB9\xC9(\xCD\xF2\xB9\xC9)", 8},  // 职工股(万股)
-    {"\xD7\xAA\xC5\xE4\xB9\xC9(\xCD\xF2\xB9\xC9)", 9},  // 转配股(万股)
-    {"\xD7\xDC\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 10},  // 总资产(万元)
-    {"\xC1\xF7\xB6\xAF\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 11},  // 流动资产(万元)
-    {"\xB9\xCC\xB6\xA8\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 12},  // 固定资产(万元)
-    {"\xCE\xDE\xD0\xCE\xD7\xCA\xB2\xFA(\xCD\xF2\xD4\xAA)", 13},  // 无形资产(万元)
-    {"\xB3\xA4\xC6\xDA\xCD\xB6\xD7\xCA(\xCD\xF2\xD4\xAA)", 14},  // 长期投资(万元)
-    {"\xC1\xF7\xB6\xAF\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", 15},  // 流动负债(万元)
-    {"\xB3\xA4\xC6\xDA\xB8\xBA\xD5\xAE(\xCD\xF2\xD4\xAA)", 16},  // 长期负债(万元)
-    {"\xD7\xCA\xB1\xBE\xB9\xAB\xBB\xFD\xBD\xF0(\xCD\xF2\xD4\xAA)", 17},  // 资本公积金(万元)
-    {"\xC3\xBF\xB9\xC9\xB9\xAB\xBB\xFD\xBD\xF0(\xD4\xAA)", 18},  // 每股公积金(元)
-    {"\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6(\xCD\xF2\xD4\xAA)", 19},  // 股东权益(万元)
-    {"\xD6\xF7\xD3\xAA\xD2\xB5\xCE\xF1(\xCD\xF2\xD4\xAA)", 20},  // 主营业务(万元)
-    {"\xD6\xF7\xD3\xAA\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 21},  // 主营利润(万元)
-    {"\xC6\xE4\xCB\xFC\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 22},  // 其它利润(万元)
-    {"\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE(\xCD\xF2\xD4\xAA)", 23},  // 利润总额(万元)
-    {"\xC0\xFB\xC8\xF3\xD7\xDC\xB6\xEE(\xCD\xF2\xD4\xAA)", 29},  // 利润总额(万元)
-    {"\xBE\xBB\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 31},  // 净利润(万元)
-    {"\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xCD\xF2\xD4\xAA)", 32},  // 未分配利润(万元)
-    {"\xC3\xBF\xB9\xC9\xCE\xB4\xB7\xD6\xC5\xE4\xC0\xFB\xC8\xF3(\xD4\xAA)", 33},  // 每股未分配利润(元)
-    {"\xC3\xBF\xB9\xC9\xCA\xD5\xD2\xE6(\xD4\xAA)", 34},  // 每股收益(元)
-    {"\xC3\xBF\xB9\xC9\xBE\xBB\xD7\xCA\xB2\xFA(\xD4\xAA)", 35},  // 每股净资产(元)
-    {"\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6\xB1\xC8\xC2\xCA(%)", 36},  // 股东权益比率(%)
-    {"\xBE\xBB\xD7\xCA\xB2\xFA\xCA\xD5\xD2\xE6\xC2\xCA(%)", 37},  // 净资产收益率(%)
-};
+const std::array<FundamentalItem, FUNDAMENTAL_COUNT>& Fundamentals() {
+  static const std::array<FundamentalItem, FUNDAMENTAL_COUNT> items = [] {
+    const std::pair<const char*, int32_t> rows[FUNDAMENTAL_COUNT] = {
+        {"总股本(万股)", 1},       {"国家股(万股)", 2},     {"发起法人股(万股)", 3},   {"法人股(万股)", 4},
+        {"B股(万股)", 5},          {"Ｈ股(万股)", 6},       {"流通A股(万股)", 7},      {"职工股(万股)", 8},
+        {"转配股(万股)", 9},       {"总资产(万元)", 10},    {"流动资产(万元)", 11},    {"固定资产(万元)", 12},
+        {"无形资产(万元)", 13},    {"长期投资(万元)", 14},  {"流动负债(万元)", 15},    {"长期负债(万元)", 16},
+        {"资本公积金(万元)", 17},  {"每股公积金(元)", 18},  {"股东权益(万元)", 19},    {"主营业务(万元)", 20},
+        {"主营利润(万元)", 21},    {"其它利润(万元)", 22},  {"利润总额(万元)", 23},    {"利润总额(万元)", 29},
+        {"净利润(万元)", 31},      {"未分配利润(万元)", 32}, {"每股未分配利润(元)", 33}, {"每股收益(元)", 34},
+        {"每股净资产(元)", 35},    {"股东权益比率(%)", 36}, {"净资产收益率(%)", 37},
+    };
+    std::array<FundamentalItem, FUNDAMENTAL_COUNT> out;
+    for (int i = 0; i < FUNDAMENTAL_COUNT; ++i) out[i] = {zv::Utf8ToGbk(rows[i].first), rows[i].second};
+    return out;
+  }();
+  return items;
+}
 
 namespace {
 
@@ -95,15 +82,12 @@ void GbkAsciiUpper(std::string& s) {
 std::unique_ptr<CFormularContent> MakeAlarmFormula(int index) {
   auto f = std::make_unique<CFormularContent>();
   const bool price = index == 0;
-  f->m_name = price ? "\xBC\xDB\xB8\xF1\xD4\xA4\xBE\xAF"                  // 价格预警
-                    : "\xD5\xC7\xB5\xF8\xB7\xF9\xD4\xA4\xBE\xAF";         // 涨跌幅预警
+  f->m_name = zv::Utf8ToGbk(price ? "价格预警" : "涨跌幅预警");
   f->m_source = price ? "(dynainfo(7))" : "(dynainfo(7)-dynainfo(3))*100/dynainfo(3)";
-  f->m_paramNames[0] = price ? "\xBC\xDB\xB5\xCD\xD3\xDA"                 // 价低于
-                             : "\xD5\xC7\xB5\xF8\xB7\xF9\xB5\xCD\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE";  // 涨跌幅低于百分之
-  f->m_paramNames[1] = price ? "\xBB\xF2\xBC\xDB\xB8\xDF\xD3\xDA"         // 或价高于
-                             : "\xBB\xF2\xD5\xC7\xB5\xF8\xB7\xF9\xB8\xDF\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE";  // 或涨跌幅高于百分之
-  f->m_usage = price ? "\xB9\xC9\xC6\xB1\xD7\xEE\xD0\xC2\xBC\xDB\xB5\xCD\xD3\xDA param#1 \r\n\xBB\xF2\xB8\xDF\xD3\xDA param#2 "
-                     : "\xB9\xC9\xC6\xB1\xD5\xC7\xB5\xF8\xB7\xF9\xB5\xCD\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE param#1\r\n \xBB\xF2\xB8\xDF\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE param#2 ";
+  f->m_paramNames[0] = zv::Utf8ToGbk(price ? "价低于" : "涨跌幅低于百分之");
+  f->m_paramNames[1] = zv::Utf8ToGbk(price ? "或价高于" : "或涨跌幅高于百分之");
+  f->m_usage = zv::Utf8ToGbk(price ? "股票最新价低于 param#1 \r\n或高于 param#2 "
+                                   : "股票涨跌幅低于百分之 param#1\r\n 或高于百分之 param#2 ");
   f->m_block.paramCount = 2;
   const float maxv = price ? 9000.0f : 10000.0f, minv = price ? 0.1f : -10000.0f;
   f->m_block.maxValue[0] = f->m_block.maxValue[1] = maxv;
@@ -177,7 +161,7 @@ CFormularContent* BuildAlarmFormula(int index) {
 
 std::string PeriodToName(int code) {
   const int i = PeriodToIndex(code);
-  return i < 0 ? std::string() : std::string(g_ConditionPeriods[i].name);
+  return i < 0 ? std::string() : std::string(ConditionPeriods()[i].name);
 }
 
 int IsPeriodAllowed(int code, const CFormularContent* formula) {
@@ -258,7 +242,7 @@ std::string CConditionEngine::ConditionToFormula(const ConditionItem& item, CFor
   std::string L;
   if (item.kind == COND_FUNDAMENTAL) {
     const int pos = item.line >= 0 && item.line < FUNDAMENTAL_COUNT ? item.line : 0;
-    L = "finance(" + std::to_string(g_Fundamentals[pos].field) + ")";
+    L = "finance(" + std::to_string(Fundamentals()[pos].field) + ")";
   } else {
     L = LineRef(fname, formula, item.line, doc);
     const int n = formula ? formula->ParamCount() : 0;
@@ -393,7 +377,7 @@ bool CCompiledCondition::Compile(const ConditionItem& item, bool asConditionText
   const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex
                                                                                     : CONDITION_DAY_INDEX;
   auto e = std::make_unique<CFormularEngineExt>(0, -1, nullptr, f, std::string(), 0, nullptr,
-                                                g_ConditionPeriods[pi].code, 1, m_doc);
+                                                ConditionPeriods()[pi].code, 1, m_doc);
   if (!m_temp) AddItemParams(*e, *f, item);
   if (!e->CompileOnce()) return false;
   m_engine = std::move(e);

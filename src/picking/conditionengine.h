@@ -3,6 +3,7 @@
 // the bars it needs, the loading of a stock's bars for its period and its evaluation on one
 // stock. Stateless apart from the two built-in alert formulas; every dialog of picking, the
 // alert scan and the back-test share it.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,22 +41,22 @@ enum ConditionRelation {
 
 struct ConditionPeriod {
   int32_t code;      // KlinePeriod
-  const char* name;  // GBK
+  std::string name;  // GBK
 };
 constexpr int CONDITION_PERIOD_COUNT = 11;
 constexpr int CONDITION_DAY_INDEX = 6;
-extern const ConditionPeriod g_ConditionPeriods[CONDITION_PERIOD_COUNT];
+const std::array<ConditionPeriod, CONDITION_PERIOD_COUNT>& ConditionPeriods();
 // The relation box's texts (GBK), by ConditionRelation.
-extern const char* const g_ConditionRelations[REL_COUNT];
+const std::array<std::string, REL_COUNT>& ConditionRelations();
 
 // One fundamentals entry: the name the list shows and the finance() argument that reads it.
 // One table serves both, so the name and the field of a list position always agree.
 struct FundamentalItem {
-  const char* name;  // GBK
+  std::string name;  // GBK
   int32_t field;     // finance(field)
 };
 constexpr int FUNDAMENTAL_COUNT = 31;
-extern const FundamentalItem g_Fundamentals[FUNDAMENTAL_COUNT];
+const std::array<FundamentalItem, FUNDAMENTAL_COUNT>& Fundamentals();
 
 // The cached built-in alert formula 0 (price) or 1 (rise/fall); null for another index.
 CFormularContent* BuildAlarmFormula(int index);

@@ -49,7 +49,7 @@ int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId,
   CCompiledCondition compiled(&doc);
   const bool computable = needed >= -1 && compiled.Compile(item, false);
   const int pi = item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT ? item.periodIndex : CONDITION_DAY_INDEX;
-  const int period = g_ConditionPeriods[pi].code;
+  const int period = ConditionPeriods()[pi].code;
   const int total = doc.m_stockData.GetTotalStockCount();
   KlineArray bars;
   TickList ticks;

@@ -137,7 +137,7 @@ OptimizeStatus CParamOptimizer::SetTarget(const ConditionItem* condition, const 
     const int pi = m_condition.periodIndex >= 0 && m_condition.periodIndex < CONDITION_PERIOD_COUNT
                        ? m_condition.periodIndex
                        : CONDITION_DAY_INDEX;
-    m_period = g_ConditionPeriods[pi].code;
+    m_period = ConditionPeriods()[pi].code;
   }
   return m_status = OPT_OK;
 }

@@ -9,7 +9,7 @@ namespace {
 
 int PeriodCode(const ConditionItem& c) {
   const int i = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
-  return g_ConditionPeriods[i].code;
+  return ConditionPeriods()[i].code;
 }
 
 }  // namespace

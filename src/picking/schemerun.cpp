@@ -68,7 +68,7 @@ int CSchemeRun::Run(const ConditionItem& condition, const std::vector<StockListI
                       compiled.Compile(condition, true);
   const int pi = condition.periodIndex >= 0 && condition.periodIndex < CONDITION_PERIOD_COUNT ? condition.periodIndex
                                                                                              : CONDITION_DAY_INDEX;
-  const int period = g_ConditionPeriods[pi].code;
+  const int period = ConditionPeriods()[pi].code;
   KlineArray bars;
   TickList ticks;
   for (const StockListItem& s : stocks) {

@@ -117,7 +117,7 @@ CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent)
   m_loadButton = button("1009", "调入组合");
   m_saveButton = button("1101", "保存组合");
 
-  for (int i = 0; i < REL_COUNT; ++i) m_relationBox->addItem(zv::UiText(g_ConditionRelations[i]));
+  for (int i = 0; i < REL_COUNT; ++i) m_relationBox->addItem(zv::UiText(ConditionRelations()[i]));
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { OnTabChanged(tab); });
   connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { OnSelchangedTree(); });
   connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -257,13 +257,13 @@ void CConditionDlgBase::OnSelchangedTree() {
   if (m_pCurFormula) {
     // The period chosen before stays chosen when the formula offers it.
     QString keep;
-    if (m_periodBox->count() == 0) keep = zv::UiText(g_ConditionPeriods[CONDITION_DAY_INDEX].name);
+    if (m_periodBox->count() == 0) keep = zv::UiText(ConditionPeriods()[CONDITION_DAY_INDEX].name);
     else if (m_periodBox->currentIndex() <= 0)
       keep = m_periodBox->count() > CONDITION_DAY_INDEX ? m_periodBox->itemText(CONDITION_DAY_INDEX)
-                                                         : zv::UiText(g_ConditionPeriods[CONDITION_DAY_INDEX].name);
+                                                         : zv::UiText(ConditionPeriods()[CONDITION_DAY_INDEX].name);
     else keep = m_periodBox->currentText();
     m_periodBox->clear();
-    for (const ConditionPeriod& p : g_ConditionPeriods)
+    for (const ConditionPeriod& p : ConditionPeriods())
       if (IsPeriodAllowed(p.code, m_pCurFormula)) m_periodBox->addItem(zv::UiText(p.name));
     const int at = m_periodBox->findText(keep);
     m_periodBox->setCurrentIndex(at >= 0 ? at : 0);
@@ -298,7 +298,7 @@ void CConditionDlgBase::OnSelchangedTree() {
     m_lineNames.clear();
     std::memset(m_lineDrawTypes, 0, sizeof m_lineDrawTypes);
     m_lineBox->clear();
-    for (const FundamentalItem& item : g_Fundamentals) {
+    for (const FundamentalItem& item : Fundamentals()) {
       m_lineNames.push_back(item.name);
       m_lineBox->addItem(zv::UiText(item.name));
     }
@@ -348,7 +348,7 @@ void CConditionDlgBase::OnLineChanged() { ApplyRelationRule(); }
 float CConditionDlgBase::GetParamValue(int i) const {
   if (!m_pCurFormula) return 0;
   int period = PERIOD_DAY;
-  for (const ConditionPeriod& p : g_ConditionPeriods)
+  for (const ConditionPeriod& p : ConditionPeriods())
     if (zv::UiText(p.name) == m_periodBox->currentText()) period = p.code;
   return GetFormularParamValue(i, period, m_pCurFormula);
 }
@@ -357,12 +357,12 @@ int CConditionDlgBase::GetConditionFromControls(ConditionItem& item) {
   m_paramView->GetParamValues(item.params);
   item.periodIndex = 0;
   for (int i = 0; i < CONDITION_PERIOD_COUNT; ++i)
-    if (zv::UiText(g_ConditionPeriods[i].name) == m_periodBox->currentText()) item.periodIndex = i;
+    if (zv::UiText(ConditionPeriods()[i].name) == m_periodBox->currentText()) item.periodIndex = i;
   if (item.kind == COND_FUNDAMENTAL) item.periodIndex = CONDITION_DAY_INDEX;
   item.line = m_lineBox->currentIndex() < 0 ? 0 : m_lineBox->currentIndex();
   item.relation = 0;
   for (int i = 0; i < REL_COUNT; ++i)
-    if (zv::UiText(g_ConditionRelations[i]) == m_relationBox->currentText()) item.relation = i;
+    if (zv::UiText(ConditionRelations()[i]) == m_relationBox->currentText()) item.relation = i;
   item.value1Line = item.value2Line = -1;
   const QString rel = m_relationBox->currentText();
   // A line chosen from the list stands for the value; a typed number is the value.
@@ -445,7 +445,7 @@ bool CConditionDlgBase::ConditionText(const ConditionItem& item, std::string* te
   const std::string name = zv::FieldString(item.name, sizeof item.name);
   CFormularContent* f = FindFormula(item.kind, name, m_pDoc);
   auto relation = [&](CFormularContent* formula) {
-    std::string r = item.relation >= 0 && item.relation < REL_COUNT ? g_ConditionRelations[item.relation] : "";
+    std::string r = item.relation >= 0 && item.relation < REL_COUNT ? ConditionRelations()[item.relation] : "";
     auto put = [&](const char* word, float value, int line) {
       const std::string w = zv::Utf8ToGbk(word);
       const size_t at = r.find(w);
@@ -463,7 +463,7 @@ bool CConditionDlgBase::ConditionText(const ConditionItem& item, std::string* te
   };
   if (item.kind == COND_FUNDAMENTAL) {
     const int pos = item.line >= 0 && item.line < FUNDAMENTAL_COUNT ? item.line : 0;
-    *text = std::string(g_Fundamentals[pos].name) + relation(nullptr);
+    *text = std::string(Fundamentals()[pos].name) + relation(nullptr);
     return true;
   }
   if (!f) return false;
@@ -476,7 +476,7 @@ bool CConditionDlgBase::ConditionText(const ConditionItem& item, std::string* te
   }
   t += " ";
   if (!m_noPeriod && item.periodIndex >= 0 && item.periodIndex < CONDITION_PERIOD_COUNT)
-    t += g_ConditionPeriods[item.periodIndex].name;
+    t += ConditionPeriods()[item.periodIndex].name;
   t += " ";
   if (item.kind == COND_INDICATOR) t += CConditionEngine::FormulaLineName(f, item.line, m_pDoc) + relation(f);
   *text = t;

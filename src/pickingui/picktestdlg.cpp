@@ -267,7 +267,7 @@ void CPickTestDlg::OnTest() {
   EnableRunControls(false);
   int periodIndex = CONDITION_DAY_INDEX;
   for (int i = 0; i < CONDITION_PERIOD_COUNT; ++i)
-    if (zv::UiText(g_ConditionPeriods[i].name) == m_periodBox->currentText()) periodIndex = i;
+    if (zv::UiText(ConditionPeriods()[i].name) == m_periodBox->currentText()) periodIndex = i;
   if (appended) m_conditions.push_back(edited);
 
   QPointer<CPickTestDlg> self(this);
@@ -278,7 +278,7 @@ void CPickTestDlg::OnTest() {
   std::vector<CCompiledCondition> compiled = CompileConditions(m_pDoc, m_conditions, signalPeriod);
   KlineArray bars;
   TickList ticks;
-  const int periodCode = g_ConditionPeriods[periodIndex].code;
+  const int periodCode = ConditionPeriods()[periodIndex].code;
   const std::vector<StockListItem> stocks = m_stocks;
   for (const StockListItem& s : stocks) {
     if (progress.Cancelled()) break;

@@ -91,7 +91,7 @@ class FormulaUiTest : public ::testing::Test {
     auto* f = new CFormularContent;
     f->m_name = "UP3";
     f->m_source = "count(close>ref(close,1),3)=3";
-    f->m_group = kFormularDefaultGroup;
+    f->m_group = FormularDefaultGroup();
     doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(SerializeFormularLibrary(&doc, k, false));
   }
@@ -248,7 +248,7 @@ TEST_F(FormulaUiTest, GroupCommands) {
   EXPECT_EQ(prompt.texts.back(), "此组名已经存在,请重新命名!");
 
   // Renaming 其它 moves its formula to the new name; renaming to its own name is refused.
-  QTreeWidgetItem* other = tree.FindGroupItem(root, kFormularDefaultGroup);
+  QTreeWidgetItem* other = tree.FindGroupItem(root, FormularDefaultGroup());
   tree.setCurrentItem(other);
   script.steps.push_back(name("其它"));
   EXPECT_FALSE(tree.OnCommand(CFormularTreeCtrl::ID_RENAME_GROUP));

@@ -100,7 +100,7 @@ TEST_F(ConditionText, FundamentalsUseOneTableForNameAndField) {
     const std::string f = std::string("finance(") + c.field + ")";
     EXPECT_EQ(CConditionEngine::ConditionToFormula(it, nullptr), f + ">100 and " + f + "<2000") << c.line;
     if (c.nameUtf8) {
-      EXPECT_EQ(zv::GbkToUtf8(g_Fundamentals[c.line].name), c.nameUtf8);
+      EXPECT_EQ(zv::GbkToUtf8(Fundamentals()[c.line].name), c.nameUtf8);
     }
   }
 }
@@ -148,7 +148,7 @@ TEST(AlarmFormulas, TwoDayOnlyFormulasWithTheirBounds) {
       EXPECT_EQ(fs[k]->m_block.defaultValue[p], want[k][3 * p + 2]);
     }
     for (int i = 0; i < CONDITION_PERIOD_COUNT; ++i)
-      EXPECT_EQ(IsPeriodAllowed(g_ConditionPeriods[i].code, fs[k]), g_ConditionPeriods[i].code == 5 ? 1 : 0);
+      EXPECT_EQ(IsPeriodAllowed(ConditionPeriods()[i].code, fs[k]), ConditionPeriods()[i].code == 5 ? 1 : 0);
   }
 }
 
@@ -160,7 +160,7 @@ TEST(ConditionPeriods, TableOrderAndNames) {
   EXPECT_EQ(zv::GbkToUtf8(PeriodToName(5)), "日线");
   EXPECT_EQ(zv::GbkToUtf8(PeriodToName(2)), "15分钟线");
   EXPECT_EQ(PeriodToName(9), "");
-  EXPECT_EQ(zv::GbkToUtf8(g_ConditionRelations[REL_SLOW_DOWN]), "维持参数1周期后下破参数2");
+  EXPECT_EQ(zv::GbkToUtf8(ConditionRelations()[REL_SLOW_DOWN]), "维持参数1周期后下破参数2");
 }
 
 class BarsNeeded : public PickingTest {};

@@ -162,7 +162,7 @@ TEST_F(Optimize, TargetFindsTheSignalLine) {
   zv::CopyGbkField(c.name, sizeof c.name, "HOLD");
   ASSERT_EQ(opt.SetTarget(&c, nullptr, 0, nullptr, 5, nullptr, stocks), OPT_OK);
   EXPECT_EQ(opt.m_formula, f);
-  EXPECT_EQ(opt.m_period, g_ConditionPeriods[7].code);
+  EXPECT_EQ(opt.m_period, ConditionPeriods()[7].code);
   c.kind = COND_PRICE_ALARM;
   EXPECT_EQ(opt.SetTarget(&c, nullptr, 0, nullptr, 5, nullptr, stocks), OPT_BAD_KIND);
 }

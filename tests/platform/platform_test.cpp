@@ -58,6 +58,30 @@ TEST(Gbk, ConvertsBothWays) {
   EXPECT_EQ(GbkToUtf8("abc"), "abc");
 }
 
+// Texts once spelled as GBK bytes in the sources and now converted from UTF-8: full-width
+// letters, signs and the box-drawing bar must come out as the very bytes files and formulas hold.
+TEST(Gbk, ConvertedSourceTextsKeepTheirBytes) {
+  const struct {
+    const char* utf8;
+    const char* gbk;
+  } cases[] = {
+      {"流通Ａ股(万股)", "\xC1\xF7\xCD\xA8\xA3\xC1\xB9\xC9(\xCD\xF2\xB9\xC9)"},
+      {"Ｈ股", "\xA3\xC8\xB9\xC9"},
+      {"股东权益比率(％)", "\xB9\xC9\xB6\xAB\xC8\xA8\xD2\xE6\xB1\xC8\xC2\xCA(\xA3\xA5)"},
+      {"名称＼年度", "\xC3\xFB\xB3\xC6\xA3\xDC\xC4\xEA\xB6\xC8"},
+      {"│", "\xA9\xA6"},
+      {"、\\t资产负债表", "\xA1\xA2\\t\xD7\xCA\xB2\xFA\xB8\xBA\xD5\xAE\xB1\xED"},
+      {"文件　%s 错误，", "\xCE\xC4\xBC\xFE\xA1\xA1%s \xB4\xED\xCE\xF3\xA3\xAC"},
+      {"删除此文件！", "\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xA3\xA1"},
+      {"维持参数1周期后下破参数2",
+       "\xCE\xAC\xB3\xD6\xB2\xCE\xCA\xFD" "1\xD6\xDC\xC6\xDA\xBA\xF3\xCF\xC2\xC6\xC6\xB2\xCE\xCA\xFD" "2"},
+      {"其它", "\xC6\xE4\xCB\xFC"},
+      {"股票涨跌幅低于百分之 param#1\r\n",
+       "\xB9\xC9\xC6\xB1\xD5\xC7\xB5\xF8\xB7\xF9\xB5\xCD\xD3\xDA\xB0\xD9\xB7\xD6\xD6\xAE param#1\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.utf8;
+}
+
 TEST(Gbk, FieldsCutAtCharacterBoundary) {
   const std::string gbk = "A\xc9\xcf\xba\xa3";  // A上海: 5 bytes
   char field[4];

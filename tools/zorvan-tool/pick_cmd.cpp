@@ -240,7 +240,7 @@ int Pick(const Args& args) {
   }
   ExpandStockRange(&root.Doc(), range, run.m_stocks);
   for (const ConditionItem& c : run.m_conditions)
-    if (c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT) root.OpenTicks(g_ConditionPeriods[c.periodIndex].code);
+    if (c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT) root.OpenTicks(ConditionPeriods()[c.periodIndex].code);
   run.Run();
   for (const StockListItem& s : run.m_results) std::cout << MarketOf(s.kind) << ":" << s.code << "\n";
   std::cerr << "picked " << run.m_results.size() << " of " << run.m_stocks.size() << "\n";
@@ -305,7 +305,7 @@ int Backtest(const Args& args) {
   }
   std::vector<StockListItem> stocks;
   ExpandStockRange(&root.Doc(), range, stocks);
-  const int period = g_ConditionPeriods[periodIndex].code;
+  const int period = ConditionPeriods()[periodIndex].code;
   root.OpenTicks(period);
   const bool minuteTimes = !IsDayPeriod(period);
   KlineRecord* bars = nullptr;
@@ -581,12 +581,12 @@ int Optimize(const Args& args) {
   }
   CParamOptimizer opt(&root.Doc());
   const OptimizeStatus target =
-      opt.SetTarget(nullptr, nullptr, 0, f, g_ConditionPeriods[periodIndex].code, nullptr, stocks);
+      opt.SetTarget(nullptr, nullptr, 0, f, ConditionPeriods()[periodIndex].code, nullptr, stocks);
   if (target != OPT_OK) {
     std::cerr << "zorvan-tool optimize: " << OptimizeStatusText(target) << "\n";
     return 1;
   }
-  root.OpenTicks(g_ConditionPeriods[periodIndex].code);
+  root.OpenTicks(ConditionPeriods()[periodIndex].code);
   opt.m_rounds = SettingsRounds();
   opt.m_holdPeriod = SettingsHoldPeriod();
   opt.m_running = 1;
