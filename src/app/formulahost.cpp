@@ -8,7 +8,7 @@
 CFrameFormulaHost::CFrameFormulaHost(CMainFrame& frame) : m_frame(frame) {
   FormulaChangeListener listener;
   listener.refreshCharts = [this] {
-    const auto views = m_frame.Stores().Doc().m_klineViews;
+    const auto views = m_frame.Views().klineViews;
     for (CPlimoKlineShowView* view : views)
       if (view) {
         view->ReloadKlines();
@@ -16,7 +16,7 @@ CFrameFormulaHost::CFrameFormulaHost(CMainFrame& frame) : m_frame(frame) {
       }
   };
   listener.firstChartPeriod = [this] {
-    const auto& views = m_frame.Stores().Doc().m_klineViews;
+    const auto& views = m_frame.Views().klineViews;
     return views.empty() || !views.front() ? -1 : int(views.front()->m_period);
   };
   SetFormulaChangeListener(listener);

@@ -52,7 +52,7 @@ void CFrameMultiStockLink::RequestKline(const std::string& code, int kind, int f
 }
 
 void CFrameKlineHost::RefreshTickTrades() {
-  for (CPlimoKlineShowView* v : m_frame.Stores().Doc().m_klineViews)
+  for (CPlimoKlineShowView* v : m_frame.Views().klineViews)
     if (CTickTradeDlg* d = v->TickTradeDialog()) d->Refresh();
 }
 

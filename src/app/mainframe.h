@@ -26,6 +26,7 @@
 #include "app/mainstatusbar.h"
 #include "app/rankinghost.h"
 #include "app/settingshost.h"
+#include "controls/viewregistry.h"
 #include "net/cipherlib.h"
 #include "net/klinedownload.h"
 #include "net/quotesession.h"
@@ -70,6 +71,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QMdiArea* MdiArea() { return m_mdi; }
   CQuoteSession* Session() { return m_session.get(); }
   CSessionStores& Stores() { return m_stores; }
+  CViewRegistry& Views() { return m_views; }
   const FrameConfig& Config() const { return m_config; }
   CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
   CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
@@ -278,6 +280,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;
   std::unique_ptr<CLoginDlg> m_login;
+  CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
   CIdleLoader m_idleLoader;
   CSessionStores m_stores;

@@ -168,7 +168,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checked) {
         break;
       case ID_SHOW_BOARD: enabled = board && !qobject_cast<CPlimoReportView*>(active); break;
       case ID_NEW_CHART_WINDOW:
-        enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_stores.Doc().m_klineViews.size() <= 5;
+        enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_views.klineViews.size() <= 5;
         break;
       case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
       case ID_SETTINGS_SHEET: enabled = m_storesOpen; break;

@@ -16,7 +16,7 @@ QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
 }
 
 CPlimoKlineShowView* CMainFrame::FirstChartView() {
-  const auto& views = m_stores.Doc().m_klineViews;
+  const auto& views = m_views.klineViews;
   return views.empty() ? nullptr : views.front();
 }
 

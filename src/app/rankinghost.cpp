@@ -1,6 +1,7 @@
 #include "app/rankinghost.h"
 
 #include "app/mainstatusbar.h"
+#include "controls/viewregistry.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/nineshowview.h"
@@ -52,7 +53,7 @@ void CRankingHost::OnNineShowCode(int shortCode) {
     hooks.askInterval = [](int preset) { return AskRankingInterval(preset, nullptr); };
     hooks.showChart = m_s.showChart;
     hooks.runShortCode = [this](int n) {
-      if (m_s.doc && m_s.doc->m_pReportView) m_s.doc->m_pReportView->RunShortCode(std::to_string(n));
+      if (CPlimoReportView* board = BoardOf(m_s.doc)) board->RunShortCode(std::to_string(n));
     };
     m_nine->SetHooks(std::move(hooks));
     if (m_s.frame) m_nine->PlaceInFrame(m_s.frame->geometry(), 44);
@@ -66,7 +67,10 @@ void CRankingHost::OnNineShowData() {
     for (const auto& [view, active] : m_views()) view->OnRerank(active);
 }
 
-CBigBillDlg* CRankingHost::BigBillDlg() const { return m_s.doc ? m_s.doc->m_pBigOrderDlg : nullptr; }
+CBigBillDlg* CRankingHost::BigBillDlg() const {
+  CViewRegistry* views = ViewsOf(m_s.doc);
+  return views ? views->bigOrderDlg : nullptr;
+}
 
 void CRankingHost::AttachStore(CRhsData* store) {
   if (store) store->SetTicker(this);

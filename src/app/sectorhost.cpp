@@ -19,7 +19,7 @@
 CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
   SectorDialogServices& s = SectorServices();
   s.isStockShown = [this](const std::string& code) {
-    for (const CPlimoKlineShowView* v : m_frame.Stores().Doc().m_klineViews)
+    for (const CPlimoKlineShowView* v : m_frame.Views().klineViews)
       if (v && v->m_strCode == code) return true;
     return false;
   };

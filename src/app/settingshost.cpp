@@ -6,6 +6,7 @@
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/reportview.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "platform/gbk.h"
 #include "settings/accountlogindlg.h"
 #include "settings/optionsheet.h"
@@ -22,7 +23,7 @@ void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
   CPlimoDoc& doc = m_frame.Stores().Doc();
   sheet.Commit(doc.m_sysCfg);
   doc.Shell().NotifyChartWindows(200);
-  if (doc.m_pReportView) doc.m_pReportView->OnMessage(MSG_SETTINGS_CHANGED, 0, 0);
+  if (CPlimoReportView* board = BoardOf(&doc)) board->OnMessage(MSG_SETTINGS_CHANGED, 0, 0);
   if (CRankingHost* r = m_frame.Ranking()) {
     if (CBigBillDlg* big = r->BigBillDlg()) big->OnSettingsChanged();
     if (CNineShowDlg* nine = r->NineShowDlg()) nine->Panes()->OnSettingsChanged();

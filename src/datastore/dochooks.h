@@ -18,9 +18,13 @@ class IDocumentFormulas {
   virtual std::string NameOf(const CFormularContent* formula) = 0;
 };
 
+struct CViewRegistry;
+
 class IDocumentShell {
  public:
   virtual ~IDocumentShell() = default;
+  // The frame's registry of the windows that reach each other; none without a frame.
+  virtual CViewRegistry* Views() { return nullptr; }
   // The quote board's set-up once the stores are loaded (it starts its one-second timer).
   virtual int InitReport(CPlimoDoc& /*doc*/) { return 0; }
   virtual void StopReportTimer() {}

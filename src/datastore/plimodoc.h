@@ -25,10 +25,6 @@
 
 class CFormularContent;
 class CPickEvalReport;
-class CPlimoKlineShowView;
-class CPlimoReportView;
-class CBigBillDlg;
-class CRhsData;
 
 // Where a typed text finds its entries: the digits list for a leading digit, else the
 // letters list. Prefix matches first (list order), then the other entries whose key holds
@@ -185,10 +181,6 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
   std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
   CPickEvalReport* m_pPickEvalReport = nullptr;
-  std::vector<CPlimoKlineShowView*> m_klineViews;
-  CPlimoReportView* m_pReportView = nullptr;
-  CBigBillDlg* m_pBigOrderDlg = nullptr;
-  CRhsData* m_pBigOrderStore = nullptr;
 
   std::string m_curStockCode;
   StockKind m_curStockKind = KIND_SH_INDEX;

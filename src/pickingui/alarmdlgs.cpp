@@ -16,6 +16,7 @@
 
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
@@ -130,7 +131,7 @@ void CAlarmConditionDlg::OnStockListChanged() {
   m_stocks.clear();
   // The quote board's source adds its page (range 3000).
   ExpandStockRange(m_pDoc, m_stockRange, m_stocks,
-                   m_pDoc && m_pDoc->m_pReportView ? m_pDoc->m_pReportView->RangeSource() : nullptr);
+                   BoardOf(m_pDoc) ? BoardOf(m_pDoc)->RangeSource() : nullptr);
 }
 
 void CAlarmConditionDlg::LoadCondition(const CAlarmCondition& c) {

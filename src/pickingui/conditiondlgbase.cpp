@@ -22,6 +22,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "quoteboard/reportview.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
@@ -572,7 +573,7 @@ void CConditionDlgBase::ReadStockRange() {
   m_stocks.clear();
   // The quote board's source adds its page (range 3000).
   ExpandStockRange(m_pDoc, m_stockRange, m_stocks,
-                   m_pDoc && m_pDoc->m_pReportView ? m_pDoc->m_pReportView->RangeSource() : nullptr);
+                   BoardOf(m_pDoc) ? BoardOf(m_pDoc)->RangeSource() : nullptr);
 }
 
 void CConditionDlgBase::OnAddStocks() {

@@ -23,6 +23,7 @@
 #include "controls/grid/bigordergrid.h"
 #include "controls/grid/boardcells.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "datastore/plimodoc.h"
 #include "datastore/rhsdata.h"
 #include "datastore/stockkind.h"
@@ -156,10 +157,8 @@ CBigBillDlg::CBigBillDlg(CPlimoDoc* doc, Hooks hooks, QWidget* parent)
   BuildGrid();
   // The store lives as long as the window.
   m_store = new CRhsData(m_doc);
-  if (m_doc) {
-    m_doc->m_pBigOrderStore = m_store;
-    m_doc->m_pBigOrderDlg = this;
-  }
+  m_pGrid->SetStore(m_store);
+  if (CViewRegistry* views = ViewsOf(m_doc)) views->bigOrderDlg = this;
   if (m_store->IsOpen()) {
     for (int c = 0; c < 4; ++c) {
       const QSignalBlocker block(m_class[c]);
@@ -503,10 +502,8 @@ bool CBigBillDlg::CloseNow() {
   m_timer->stop();
   if (m_hooks.attachStore) m_hooks.attachStore(nullptr);
   if (m_store->IsOpen()) m_store->Header()->monitoring = 0;
-  if (m_doc) {
-    if (m_doc->m_pBigOrderStore == m_store) m_doc->m_pBigOrderStore = nullptr;
-    if (m_doc->m_pBigOrderDlg == this) m_doc->m_pBigOrderDlg = nullptr;
-  }
+  m_pGrid->SetStore(nullptr);
+  if (CViewRegistry* views = ViewsOf(m_doc); views && views->bigOrderDlg == this) views->bigOrderDlg = nullptr;
   m_pGrid->SetDataRowCount(1);
   delete m_store;
   m_store = nullptr;

@@ -13,6 +13,7 @@
 
 #include "quoteboard/conditionlists.h"
 #include "quoteboard/reportscrollbar.h"
+#include "controls/viewregistry.h"
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
@@ -61,12 +62,12 @@ CPlimoReportView::CPlimoReportView(QWidget* parent) : QWidget(parent) {
 
 CPlimoReportView::~CPlimoReportView() {
   if (m_doc) SaveColumnWidths();
-  if (m_doc && m_doc->m_pReportView == this) m_doc->m_pReportView = nullptr;
+  if (CViewRegistry* views = ViewsOf(m_doc); views && views->reportView == this) views->reportView = nullptr;
 }
 
 int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_doc = doc;
-  doc->m_pReportView = this;
+  if (CViewRegistry* views = ViewsOf(doc)) views->reportView = this;
   m_pGrid->SetDataSource(doc);
   m_pGrid->SetBoard(this);
   m_pGrid->m_serverPaging = true;

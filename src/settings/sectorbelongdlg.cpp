@@ -10,6 +10,7 @@
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/sectorlogic.h"
@@ -72,7 +73,7 @@ void CBelongBlockDlg::OnDblclkList(int row) {
   m_pDoc->m_szCurSector.clear();
   m_szBlockCode = zv::FieldString(b->code, sizeof b->code);
   m_timer->start();
-  if (m_pDoc->m_pReportView) m_pDoc->m_pReportView->ShowPage(REPORT_TAB_SECTOR, false, true);
+  if (CPlimoReportView* board = BoardOf(m_pDoc)) board->ShowPage(REPORT_TAB_SECTOR, false, true);
   if (SectorServices().leaveChartCursor) SectorServices().leaveChartCursor();
   // The board fills its page at once: no need to wait a second for the first look.
   OnTimer();
@@ -81,7 +82,7 @@ void CBelongBlockDlg::OnDblclkList(int row) {
 void CBelongBlockDlg::OnTimer() {
   if (!m_pDoc) return;
   m_pDoc->m_szCurSector = m_szBlockCode;
-  CPlimoReportView* board = m_pDoc->m_pReportView;
+  CPlimoReportView* board = BoardOf(m_pDoc);
   if (!board || !board->Grid()) return;
   CGridCtrl* grid = board->Grid();
   // The sector rows follow the header row: every live sector's row is looked at, the last one

@@ -8,6 +8,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "quoteboard/reportview.h"
+#include "controls/viewregistry.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 
@@ -17,7 +18,7 @@ SectorDialogServices& SectorServices() {
 }
 
 void RefillQuoteBoard(CPlimoDoc* doc) {
-  if (doc && doc->m_pReportView) doc->m_pReportView->OnMessage(MSG_REPORT_REFILL, 0, 0);
+  if (CPlimoReportView* board = BoardOf(doc)) board->OnMessage(MSG_REPORT_REFILL, 0, 0);
 }
 
 bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter) {

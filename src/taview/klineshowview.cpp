@@ -27,6 +27,7 @@
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
@@ -137,7 +138,8 @@ void CPlimoKlineShowView::OnCreate() {
   if (m_pDoc) {
     m_strCode = m_pDoc->m_curStockCode.empty() ? GetIndexSymbol(0) : m_pDoc->m_curStockCode;
     m_nStockKind = m_pDoc->m_curStockKind;
-    m_pDoc->m_klineViews.push_back(this);
+    m_views = ViewsOf(m_pDoc);
+    if (m_views) m_views->klineViews.push_back(this);
     m_layout = m_pDoc->m_sysCfg.klineLayout;
     // A shown sub-chart without an indicator (a fresh settings file leaves some empty) takes
     // the view's own default for that window rather than staying blank.
@@ -145,7 +147,7 @@ void CPlimoKlineShowView::OnCreate() {
     for (int w = 1; w < std::clamp(m_layout.klineWindowCount, 1, 5); ++w)
       if (m_layout.klineSlots[w].indicator[0] == 0)
         std::memcpy(m_layout.klineSlots[w].indicator, defaults.klineSlots[w].indicator, sizeof defaults.klineSlots[w].indicator);
-    if (m_pDoc->m_klineViews.size() > 1) m_nShowPanel = 0;
+    if (m_views && m_views->klineViews.size() > 1) m_nShowPanel = 0;
   }
   m_bChuquan = ChuquanFromMarker(m_layout.chuquanMarker) ? 1 : 0;
   m_nPanelWidth = PanelWidthFromBlock(m_layout.sidePanelWidth);
@@ -180,9 +182,11 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
   delete m_pMinutePeriodStatDlg.data();
   delete m_pKlinePeriodStatDlg.data();
   DestroyPanelWindows();
-  if (m_pDoc) {
-    auto& list = m_pDoc->m_klineViews;
+  if (m_views) {
+    auto& list = m_views->klineViews;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  if (m_pDoc) {
     WriteBackLayout(m_pDoc->m_sysCfg.klineLayout, m_pSavedLayout ? *m_pSavedLayout : m_layout, m_bChuquan != 0,
                     m_nPanelWidth);
   }
@@ -937,7 +941,7 @@ void CPlimoKlineShowView::GoViewHistory(bool back) {
 // Split panes
 
 bool CPlimoKlineShowView::CanSplit(int mode) const {
-  const size_t open = m_pDoc ? m_pDoc->m_klineViews.size() : 1;
+  const size_t open = m_views ? m_views->klineViews.size() : 1;
   return mode == 2 ? open <= 2 : open <= 5;
 }
 
@@ -1010,8 +1014,8 @@ void CPlimoKlineShowView::RebuildActivePane() {
 void CPlimoKlineShowView::SetActiveChartView() {
   m_bActivePane = 1;
   Repaint();
-  if (!m_pDoc) return;
-  for (CPlimoKlineShowView* other : m_pDoc->m_klineViews) {
+  if (!m_views) return;
+  for (CPlimoKlineShowView* other : m_views->klineViews) {
     if (other == this || !other->m_bActivePane) continue;
     other->m_bActivePane = 0;
     other->Repaint();

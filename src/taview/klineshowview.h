@@ -32,6 +32,7 @@ class CPeriodStatDlg;
 class QPrinter;
 class CZTitleTip;
 class CPlainRichEdit;
+struct CViewRegistry;
 class CVekKlineSplitWnd;
 class CVekKlineMoveChenben;
 class CTickTradeDlg;
@@ -381,6 +382,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void LeaveMultiStockAt(QPoint p);
   void ChipButtonsAt(QPoint p);
   CZTitleTip* m_pTitleTip = nullptr;
+  CViewRegistry* m_views = nullptr;  // the registry it joined at its creation; null without a frame
   QImage m_bitmap;
   QRegion m_overlayRegion, m_pendingRegion;
   bool m_pictureStale = true;

@@ -906,8 +906,7 @@ TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
   dlg->OnLogin();
   ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
   ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().stocksReceived > 0; }));
-  CPlimoDoc& doc = frame->Stores().Doc();
-  ASSERT_NE(doc.m_pReportView, nullptr);
+  ASSERT_NE(frame->Views().reportView, nullptr);
   std::string requests;
   auto requested = [&](const std::string& item) {
     return zvtest::WaitFor([&] {
@@ -915,7 +914,7 @@ TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
       return requests.find(" " + item) != std::string::npos;
     });
   };
-  doc.m_pReportView->RunShortCode("81");
+  frame->Views().reportView->RunShortCode("81");
   CNineShowDlg* nine = frame->Ranking()->NineShowDlg();
   ASSERT_NE(nine, nullptr);
   EXPECT_TRUE(nine->isVisible());
@@ -933,7 +932,7 @@ TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
   EXPECT_FALSE(nine->isVisible());
   EXPECT_TRUE(requested("26:-1"));
   requests.clear();
-  doc.m_pReportView->RunShortCode("89");
+  frame->Views().reportView->RunShortCode("89");
   EXPECT_EQ(frame->Ranking()->NineShowDlg(), nine);  // one window, shown again
   EXPECT_TRUE(nine->isVisible());
   EXPECT_EQ(nine->windowTitle().toStdString(), "综合排名-板块指数");

@@ -226,10 +226,10 @@ TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
 TEST_F(MenuTest, NewChartWindowStopsAtSix) {
   frame->OnShowStockChart("600000", 12);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW)) << i;
-  EXPECT_EQ(frame->Stores().Doc().m_klineViews.size(), 6u);
+  EXPECT_EQ(frame->Views().klineViews.size(), 6u);
   EXPECT_FALSE(frame->CommandEnabled(ID_NEW_CHART_WINDOW));
   EXPECT_FALSE(frame->OnCommand(ID_NEW_CHART_WINDOW));
-  EXPECT_EQ(frame->Stores().Doc().m_klineViews.size(), 6u);
+  EXPECT_EQ(frame->Views().klineViews.size(), 6u);
 }
 
 TEST_F(MenuTest, ViewTogglesAndBoardCommands) {
@@ -1505,7 +1505,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
     for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
       if (w != frame->SubWindowOf(board)) w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(doc.m_klineViews.empty());
+    EXPECT_TRUE(frame->Views().klineViews.empty());
     doc.m_sysCfg.klineLayout = layout;
     doc.m_showDataWindow = 0;
     SimulatedKlines().clear();

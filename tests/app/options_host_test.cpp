@@ -59,8 +59,8 @@ class OptionsHostTest : public ::testing::Test {
 TEST_F(OptionsHostTest, CancelKeepsOkCommitsAndViewsRepaint) {
   CPlimoDoc& doc = frame->Stores().Doc();
   ASSERT_EQ(frame->OnShowStockChart("600000", 12), 0);
-  ASSERT_FALSE(doc.m_klineViews.empty());
-  CPlimoKlineShowView* chart = doc.m_klineViews.front();
+  ASSERT_FALSE(frame->Views().klineViews.empty());
+  CPlimoKlineShowView* chart = frame->Views().klineViews.front();
   const SysSettings before = doc.m_sysCfg;
   const uint32_t* light = doc.m_sysCfg.colorSchemes.schemes[1];  // 白黑
   ASSERT_NE(light[0], before.colors.colors[0]);

@@ -51,9 +51,7 @@ TEST_F(DocTest, ConstructorDefaults) {
   EXPECT_EQ(doc.m_bSectorDlgOpen, 0);
   EXPECT_EQ(doc.m_bTradingDay, 0);
   EXPECT_EQ(doc.m_timerCount, 0);
-  EXPECT_EQ(doc.m_pReportView, nullptr);
-  EXPECT_EQ(doc.m_pBigOrderDlg, nullptr);
-  EXPECT_EQ(doc.m_pBigOrderStore, nullptr);
+  EXPECT_EQ(doc.Shell().Views(), nullptr);  // no frame: no registry of windows
   EXPECT_EQ(doc.m_pPickEvalReport, nullptr);
   EXPECT_EQ(doc.m_pCustomColumnTable, nullptr);
   EXPECT_EQ(doc.m_hReportRows, nullptr);

@@ -159,7 +159,7 @@ class BigOrderGridTest : public ::testing::Test, public zvtest::BoardFixture {
  protected:
   void SetUp() override {
     store = std::make_unique<CRhsData>(&doc);
-    doc.m_pBigOrderStore = store.get();
+    grid.SetStore(store.get());
     grid.SetColumnCount(7);
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(1);
@@ -186,7 +186,6 @@ class BigOrderGridTest : public ::testing::Test, public zvtest::BoardFixture {
     grid.SetRowCount(10);
     grid.SetDataRowCount(4);
   }
-  void TearDown() override { doc.m_pBigOrderStore = nullptr; }
   std::vector<std::string> Codes() {
     std::vector<std::string> out;
     for (int i = 0; i < store->EventCount(); ++i) out.emplace_back(store->Events()[i].code);
@@ -391,7 +390,7 @@ TEST_F(BigBillTest, RangeSurvivesClosingAndKeepsTheEventsShown) {
   EXPECT_EQ(dlg->ShownCount(), 120);
   EXPECT_EQ(dlg->RowCapacity(), 220);
   EXPECT_EQ(attached, dlg->Store());
-  EXPECT_EQ(doc.m_pBigOrderStore, dlg->Store());
+  EXPECT_EQ(dlg->Grid()->Store(), dlg->Store());
   EXPECT_EQ(dlg->Store()->Header()->monitoring, 1);
   EXPECT_TRUE(dlg->AddRangeEntry({~KIND_SH_A, "600001"}));
   EXPECT_FALSE(dlg->AddRangeEntry({~KIND_SH_A, "600001"}));  // no second row
@@ -399,7 +398,7 @@ TEST_F(BigBillTest, RangeSurvivesClosingAndKeepsTheEventsShown) {
   EXPECT_TRUE(dlg->AddRangeEntry({12, zv::Utf8ToGbk("板块指数")}));
   EXPECT_TRUE(dlg->CloseNow());
   EXPECT_EQ(attached, nullptr);
-  EXPECT_EQ(doc.m_pBigOrderStore, nullptr);
+  EXPECT_EQ(dlg->Grid()->Store(), nullptr);
   delete dlg;
   std::vector<BigBillEntry> saved;
   ASSERT_EQ(ReadBigBillFile(zv::StorePath("cfg\\BigBill.ini"), saved), BigBillRead::Ok);

@@ -14,6 +14,7 @@
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
 #include "support/scriptedprompt.h"
+#include "support/viewshell.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectorlogic.h"
 #include "settings/sectormanagedlg.h"
@@ -40,13 +41,15 @@ class SectorDialogs : public zvtest::BlockFixture {
   void TearDown() override {
     SectorServices() = {};
     board.reset();
+    doc.SetShell(nullptr);
     zvtest::BlockFixture::TearDown();
   }
   void OpenBoard() {
+    doc.SetShell(&shell);
     board = std::make_unique<CPlimoReportView>();
     board->resize(900, 400);
     ASSERT_EQ(board->InitReport(&doc), 0);
-    doc.m_pReportView = board.get();
+    ASSERT_EQ(shell.views.reportView, board.get());
   }
   static std::string Trimmed(const std::string& s) {
     const size_t b = s.find_first_not_of(' ');
@@ -58,6 +61,7 @@ class SectorDialogs : public zvtest::BlockFixture {
     return out;
   }
   ScriptedPrompt script;
+  zvtest::ViewShell shell;
   std::unique_ptr<CPlimoReportView> board;
 };
 

@@ -18,6 +18,7 @@
 #include "formula/formulalib.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "support/viewshell.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klineshowview.h"
 
@@ -119,6 +120,7 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     zv::SetClock(&clock);
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
+    doc.SetShell(&shell);
     doc.InstallIndexSymbolLookup();
     KlineSubscriptions().Clear();
     CSelfLineStore::Instance().Close();  // reopened under this test's data root on first use
@@ -184,6 +186,7 @@ class ViewTest : public ::testing::Test {
 
   zvtest::TempRoot root;
   zv::ManualClock clock;
+  zvtest::ViewShell shell;  // outlives the document and its views
   CPlimoDoc doc;
   RecordingHost host;
   std::unique_ptr<QMdiArea> mdi;

@@ -31,11 +31,11 @@ TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
   EXPECT_EQ(v->m_nShowPanel, 1);
   EXPECT_GT(v->m_nBars, 40);  // 300 days as weeks
   EXPECT_EQ(v->WindowName(1), "KDJ");  // an empty sub-chart slot takes the view's default
-  ASSERT_EQ(doc.m_klineViews.size(), 1u);
+  ASSERT_EQ(shell.views.klineViews.size(), 1u);
 
   CPlimoKlineShowView* second = Open();
   EXPECT_EQ(second->m_nShowPanel, 0);  // only the first view opens with the panel
-  EXPECT_EQ(doc.m_klineViews.size(), 2u);
+  EXPECT_EQ(shell.views.klineViews.size(), 2u);
 
   // Enlarge sub-chart 1 by a double click on its body, then close: the layout from before the
   // enlargement goes back with this view's marker and panel width.
@@ -48,7 +48,7 @@ TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
   v->m_bChuquan = 1;
   v->m_nPanelWidth = 200;
   views.erase(views.begin());
-  EXPECT_EQ(doc.m_klineViews.size(), 1u);
+  EXPECT_EQ(shell.views.klineViews.size(), 1u);
   EXPECT_EQ(host.appPeriod, 6);
   const KlineLayoutSettings& written = doc.m_sysCfg.klineLayout;
   EXPECT_EQ(std::memcmp(&written, &before, 320), 0);
@@ -358,7 +358,7 @@ TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   auto* split = qobject_cast<CVekKlineSplitWnd*>(frame->widget());
   ASSERT_NE(split, nullptr);
-  ASSERT_EQ(doc.m_klineViews.size(), 4u);
+  ASSERT_EQ(shell.views.klineViews.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     auto* pane = qobject_cast<CPlimoKlineShowView*>(split->GetPane(i / 2, i % 2));
     ASSERT_NE(pane, nullptr);
@@ -376,7 +376,7 @@ TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
   auto* nested = qobject_cast<CVekKlineSplitWnd*>(split->GetPane(0, 1));
   ASSERT_NE(nested, nullptr);
   EXPECT_EQ(nested->ColumnCount(), 2);
-  EXPECT_EQ(doc.m_klineViews.size(), 5u);
+  EXPECT_EQ(shell.views.klineViews.size(), 5u);
   EXPECT_TRUE(static_cast<CPlimoKlineShowView*>(nested->GetPane(0, 0))->CanSplit(0));
   Open();  // six views open: splitting in two is disabled
   EXPECT_FALSE(static_cast<CPlimoKlineShowView*>(nested->GetPane(0, 0))->CanSplit(0));

@@ -15,9 +15,7 @@ CBigOrderGrid::CBigOrderGrid(QWidget* parent) : CGridCtrl(0, 0, 0, 0, parent) {}
 CBigOrderGrid::~CBigOrderGrid() { SetDataRowCount(0); }
 
 CRhsData* CBigOrderGrid::Store() const {
-  CPlimoDoc* doc = GetDataSource();
-  CRhsData* store = doc ? doc->m_pBigOrderStore : nullptr;
-  return store && store->IsOpen() ? store : nullptr;
+  return m_store && m_store->IsOpen() ? m_store : nullptr;
 }
 
 std::string CBigOrderGrid::FormatEventTime(int32_t time) {

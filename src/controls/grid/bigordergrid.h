@@ -1,6 +1,6 @@
 #pragma once
-// The big-order monitor's result grid: data row r shows event r - 1 of the document's
-// big-order store, and sorting it reorders the events in the store itself. A header click
+// The big-order monitor's result grid: data row r shows event r - 1 of the big-order store
+// its dialog hands it, and sorting it reorders the events in the store itself. A header click
 // sorts this grid only; it never asks the quote board for a page.
 #include <string>
 
@@ -25,6 +25,9 @@ class CBigOrderGrid : public CGridCtrl {
   bool SortByValue(int col, bool ascending, int lo, int hi) override;
   void SortByCode();
   void OnColumnHeaderClick(CGridCellPos cell) override;
+  void SetStore(CRhsData* store) { m_store = store; }
+  // The store while it is open; null otherwise.
+  CRhsData* Store() const;
 
  signals:
   // A double click on a data row.
@@ -35,5 +38,5 @@ class CBigOrderGrid : public CGridCtrl {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
-  CRhsData* Store() const;
+  CRhsData* m_store = nullptr;
 };
