@@ -52,10 +52,10 @@ int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray&
     }
   };
   store(count);
-  if ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || (period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() > 0))
+  if ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || (period == PERIOD_MULTIDAY && ChartPeriods(m_pDoc).MultiDayCount() > 0))
     ApplyChuquan(code, kind, bars.data(), count);
   if (period == PERIOD_DAY || period == PERIOD_MIN5) {
-    if (PeriodContext().TradingDay() && !PeriodContext().CloseDone()) LoadTickKline(bars, code, kind, overlay);
+    if (ChartPeriods(m_pDoc).TradingDay() && !ChartPeriods(m_pDoc).CloseDone()) LoadTickKline(bars, code, kind, overlay);
     return 0;
   }
   // Today's bars are added by LoadTickKline on every draw, so the conversion adds none; a

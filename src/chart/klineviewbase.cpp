@@ -10,6 +10,8 @@
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 
+IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return doc ? doc->Periods() : PeriodContext(); }
+
 namespace {
 
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

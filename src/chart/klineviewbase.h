@@ -16,10 +16,14 @@
 #include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;
+class IPeriodContext;
 class CKlineSelfLines;
 class CVekKlineMin1;
 class CVekKlineMoveChenben;
 struct StockRecord;
+
+// The period context of the document a chart shows; the current one where it has none.
+IPeriodContext& ChartPeriods(CPlimoDoc* doc);
 
 // One price level of the day's traded volume (the view's price table, highest price first).
 struct PriceVolumeEntry {

@@ -206,7 +206,7 @@ void CVekKlineMin1::CalcMinuteData() {
   CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
   m_pTickFile = fixed || m_fixedFiles ? fixed : GetTickFile(code, kind);
 
-  StockRecord* live = PeriodContext().FindStock(code, kind);
+  StockRecord* live = ChartPeriods(m_pDoc).FindStock(code, kind);
   if (!live) return;
   const bool changed = code != m_lastCode || kind != m_lastKind;
   // The copy comes first so that the day check of the tick load sees this stock's close.
@@ -233,14 +233,14 @@ void CVekKlineMin1::CalcMinuteData() {
     const int32_t now = v.m_tickList.empty() ? static_cast<int32_t>(std::time(nullptr)) : v.m_tickList.front().time;
     m_stock.avgVolume5 = FiveDayAverageVolume(code, kind, now);
   }
-  m_pBreadth[0] = PeriodContext().GetMarketMinuteCounts(0);
-  m_pBreadth[1] = PeriodContext().GetMarketMinuteCounts(1);
+  m_pBreadth[0] = ChartPeriods(m_pDoc).GetMarketMinuteCounts(0);
+  m_pBreadth[1] = ChartPeriods(m_pDoc).GetMarketMinuteCounts(1);
 
-  m_pShIndex = PeriodContext().FindStock(GetIndexSymbol(0), KIND_SH_INDEX);
+  m_pShIndex = ChartPeriods(m_pDoc).FindStock(GetIndexSymbol(0), KIND_SH_INDEX);
   m_lastCode = code;
   m_lastKind = kind;
   if (!m_pShIndex) return;
-  m_pSzIndex = PeriodContext().FindStock(GetIndexSymbol(1), KIND_SZ_INDEX);
+  m_pSzIndex = ChartPeriods(m_pDoc).FindStock(GetIndexSymbol(1), KIND_SZ_INDEX);
   if (!m_pSzIndex) m_pSzIndex = m_pShIndex;
 
   m_totalVolume = m_stock.volume;
@@ -424,7 +424,7 @@ void CVekKlineMin1::CalcMinuteData() {
 }
 
 void CVekKlineMin1::LoadOverlayMinutes(const std::string& code, int kind, int line) {
-  StockRecord* o = PeriodContext().FindStock(code, kind);
+  StockRecord* o = ChartPeriods(m_pDoc).FindStock(code, kind);
   if (!o) return;
   m_lines[0].m_count = m_overlayCount + 1;
   if (line < 0 || line >= 6 || !m_lines[0].m_line[line].m_values) return;
@@ -441,7 +441,7 @@ void CVekKlineMin1::ScaleOverlays() {
     return;
   }
   for (int i = 1; i < m_lines[0].m_count; ++i) {
-    StockRecord* o = PeriodContext().FindStock(m_overlayCode[i - 1], m_overlayKind[i - 1]);
+    StockRecord* o = ChartPeriods(m_pDoc).FindStock(m_overlayCode[i - 1], m_overlayKind[i - 1]);
     if (!o || o->prevClose == 0) {
       m_lines[0].m_count = 1;
       return;

@@ -117,9 +117,19 @@ void CPlimoDoc::InstallIndexSymbolLookup() {
   }, this);
 }
 
-void CPlimoDoc::MakeCurrent() {
+IPeriodContext& CPlimoDoc::Periods() {
+  if (m_handedPeriods) return *m_handedPeriods;
   if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
-  SetPeriodContext(m_periodContext.get());
+  return *m_periodContext;
+}
+
+bool CPlimoDoc::OwnsCurrentPeriods() const {
+  const IPeriodContext* current = &PeriodContext();
+  return (m_periodContext && current == m_periodContext.get()) || (m_handedPeriods && current == m_handedPeriods);
+}
+
+void CPlimoDoc::MakeCurrent() {
+  SetPeriodContext(&Periods());
   if (!m_bOpen) return;
   InstallKlineFiles(&m_klineFiles);
   InstallTickFiles(&m_tickFiles);
@@ -127,7 +137,7 @@ void CPlimoDoc::MakeCurrent() {
 }
 
 void CPlimoDoc::ReleaseCurrent() {
-  if (m_periodContext && &PeriodContext() == m_periodContext.get()) SetPeriodContext(nullptr);
+  if (OwnsCurrentPeriods()) SetPeriodContext(nullptr);
   UninstallKlineFiles(&m_klineFiles);
   UninstallTickFiles(&m_tickFiles);
   ClearIndexSymbolLookup(this);
@@ -163,7 +173,7 @@ bool CPlimoDoc::OnNewDocument() {
   SetToday();
   LoadTradeTimes();
   m_periodContext = std::make_unique<CStorePeriodContext>(*this);
-  SetPeriodContext(m_periodContext.get());
+  SetPeriodContext(&Periods());
   Log("初始化股票。。。");
   InitStockData();
   Log("初始化股票完毕...");
@@ -299,7 +309,7 @@ void CPlimoDoc::OnCloseDocument() {
   // What another document installed stays where it is.
   UninstallKlineFiles(&m_klineFiles);
   UninstallTickFiles(&m_tickFiles);
-  if (m_periodContext && &PeriodContext() == m_periodContext.get()) SetPeriodContext(nullptr);
+  if (OwnsCurrentPeriods()) SetPeriodContext(nullptr);
   m_periodContext.reset();
   // The stores of the document itself: the sector store first (it may relink stocks).
   m_blockStore.Close();

@@ -81,6 +81,11 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // (the lists stay empty).
   void SetFormulaLibrary(IDocumentFormulas* formulas) { m_formulaLibrary = formulas; }
   IDocumentFormulas* FormulaLibrary() const { return m_formulaLibrary; }
+  // The period context this document's charts read: one handed in (a tool's or a test's
+  // scripted market; null: none), else its own over its stores, made on first use. MakeCurrent
+  // installs it as the one the free functions read.
+  IPeriodContext& Periods();
+  void SetPeriods(IPeriodContext* context) { m_handedPeriods = context; }
   // The shell's windows; null: the headless default.
   void SetShell(IDocumentShell* shell);
   IDocumentShell& Shell() { return *m_shell; }
@@ -225,11 +230,14 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   std::string m_szCurCondition;  // GBK name of the condition-result list the board shows
 
  private:
+  // Whether the current period context is this document's (its own or the one handed in).
+  bool OwnsCurrentPeriods() const;
   void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);
 
   IDocumentShell* m_shell;
   IDocumentFormulas* m_formulaLibrary = nullptr;
   std::unique_ptr<CStorePeriodContext> m_periodContext;
+  IPeriodContext* m_handedPeriods = nullptr;
   bool m_bOpen = false;
 };
 

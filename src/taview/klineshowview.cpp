@@ -554,7 +554,7 @@ void CPlimoKlineShowView::DrawSelectedWindowFrame(int w, QPainter& p) {
 }
 
 void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
-  const std::string text = PeriodTitleText(m_nPeriod, PeriodContext().MultiDayCount());
+  const std::string text = PeriodTitleText(m_nPeriod, ChartPeriods(m_pDoc).MultiDayCount());
   if (text.empty()) return;
   const ChartLayout& l = CurrentLayout();
   p.save();

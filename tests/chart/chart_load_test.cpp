@@ -46,6 +46,7 @@ class ChartLoad : public ChartTest {
   void SetUp() override {
     ChartTest::SetUp();
     SetPeriodContext(&ctx);
+    doc.SetPeriods(&ctx);
     zv::SetPrompt(&prompts);
     // Three weeks of day bars, Monday 2024-03-04 to Friday 2024-03-22, all closing at 10.
     std::vector<float> closes(15, 10.0f);
@@ -59,6 +60,7 @@ class ChartLoad : public ChartTest {
   }
   void TearDown() override {
     SetPeriodContext(nullptr);
+    doc.SetPeriods(nullptr);
     zv::SetPrompt(nullptr);
     CVekKlineShowKline::SetChuquanPermitted(true);
     ChartTest::TearDown();

@@ -28,6 +28,7 @@ class ChipPanel : public charttest::ChartTest {
   void SetUp() override {
     ChartTest::SetUp();
     SetPeriodContext(&market);
+    doc.SetPeriods(&market);
     KlineArray bars(2);
     bars[0] = KlineRecord{};
     bars[0].time = 1704178800;
@@ -56,6 +57,7 @@ class ChipPanel : public charttest::ChartTest {
   }
   void TearDown() override {
     SetPeriodContext(nullptr);
+    doc.SetPeriods(nullptr);
     ChartTest::TearDown();
   }
   std::vector<std::string> Draw(Panel& panel, int which) {

@@ -41,6 +41,7 @@ class MinuteChart : public ::testing::Test {
   void SetUp() override {
     EnsureGuiApp();
     SetPeriodContext(&market);
+    doc.SetPeriods(&market);
     market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
     market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
     view = std::make_unique<charttest::TestView>(&doc);
@@ -57,6 +58,7 @@ class MinuteChart : public ::testing::Test {
     view->m_pMin1 = nullptr;
     chart.reset();
     SetPeriodContext(nullptr);
+    doc.SetPeriods(nullptr);
   }
   // A tick of cumulative volume and price at a time (newest pushed to the head).
   void Tick(int32_t time, float price, float volume) {

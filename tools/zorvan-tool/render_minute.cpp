@@ -116,6 +116,7 @@ int RenderMinute(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
   SetPeriodContext(&ctx);
+  doc.SetPeriods(&ctx);
   OpenKlineFiles();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

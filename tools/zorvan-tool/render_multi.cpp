@@ -60,6 +60,7 @@ int RenderMulti(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   SetPeriodContext(&ctx);
+  doc.SetPeriods(&ctx);
   OpenKlineFiles();
   std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
 

@@ -52,6 +52,7 @@ int TaviewExport(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   SetPeriodContext(&ctx);
+  doc.SetPeriods(&ctx);
   OpenKlineFiles();
 
   std::string code;
