@@ -12,6 +12,8 @@
 #include "app/alarmhost.h"
 #include "app/mainframe.h"
 #include "app/marrowinview.h"
+#include "app/templatechart.h"
+#include "datastore/stockkind.h"
 #include "pickingui/pickindicatedlg.h"
 #include "taview/klineshowview.h"
 #include "quoteboard/reportpage.h"
@@ -234,6 +236,39 @@ void CFrameKlineHost::InstallChartMenus(QMenuBar* bar, const std::function<void(
         });
       },
       onCommand);
+}
+
+void CFrameKlineHost::AttachStatusBar(CMainStatusBar* bar) {
+  if (!bar) return;
+  bar->activeChart = [this]() -> std::unique_ptr<ITemplateChart> {
+    auto* view = qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView());
+    if (!view) return nullptr;
+    return std::make_unique<CKlineTemplateChart>(view);
+  };
+}
+
+void CFrameKlineHost::ActiveViewChanged() {
+  auto* view = qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView());
+  ShowChartMenus(view != nullptr);
+  CMainStatusBar* bar = m_frame.StatusBar();
+  if (!bar) return;
+  // The same chart activated again keeps its tab mode (a clicked indicator list stays).
+  if (view && (!bar->ChartShown() || view != m_tabView)) bar->SetTemplateTabs(view->m_nPeriod != PERIOD_MINUTE_CHART);
+  m_tabView = view;
+  bar->SetChartShown(view != nullptr);
+}
+
+void CFrameKlineHost::RepaintTemplateTabs() {
+  if (CMainStatusBar* bar = m_frame.StatusBar()) bar->RefreshTemplateTabs();
+}
+
+void CFrameKlineHost::SetTemplateTabs(int kline) {
+  if (CMainStatusBar* bar = m_frame.StatusBar()) bar->SetTemplateTabs(kline != 0);
+}
+
+int CFrameKlineHost::CurrentTemplate() {
+  CMainStatusBar* bar = m_frame.StatusBar();
+  return bar ? bar->GetSelectedTemplate() : -1;
 }
 
 void CFrameKlineHost::ShowChartMenus(bool shown) {

@@ -1,6 +1,7 @@
 #pragma once
 // The main frame as the technical-analysis views see it: requests go out on the quote
 // session, the application's chart period lives in the frame, the board is the frame's.
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "taview/klineviewlogic.h"
 
 class CMainFrame;
+class CMainStatusBar;
+class CPlimoKlineShowView;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -82,6 +85,14 @@ class CFrameKlineHost : public IKlineViewHost {
   bool RunPickIndicate(CPickIndication& indication, const std::string& code, int kind,
                        CFormularContent* preset) override;
 
+  // The status bar's template tabs act on the active chart.
+  void AttachStatusBar(CMainStatusBar* bar);
+  // Another view became active: the chart menus and the tab row follow.
+  void ActiveViewChanged();
+  void RepaintTemplateTabs() override;
+  void SetTemplateTabs(int kline) override;
+  int CurrentTemplate() override;
+
  private:
   CMainFrame& m_frame;
   CFrameMultiStockLink m_multiStockLink{m_frame};
@@ -90,4 +101,5 @@ class CFrameKlineHost : public IKlineViewHost {
   std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar
   std::vector<QMenu*> m_chartMenus;
   bool m_chartMenusShown = false;
+  QPointer<CPlimoKlineShowView> m_tabView;  // the chart the tab row last followed
 };

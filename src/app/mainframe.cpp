@@ -79,6 +79,7 @@ bool CMainFrame::Create() {
   setCentralWidget(m_mdi);
   m_statusBar = new CMainStatusBar;
   m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
+  m_klineHost->AttachStatusBar(m_statusBar);
   auto* bar = new QStatusBar;
   bar->setSizeGripEnabled(false);
   bar->addWidget(m_statusBar, 1);

@@ -1,5 +1,6 @@
 #include "app/mainstatusbar.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainterPath>
 
@@ -9,7 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/skin.h"
+#include "controls/draw/gradient.h"
 #include "controls/uitext.h"
+#include "formulaui/formulaui.h"
+#include "formulaui/templatesavedlg.h"
 #include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
 #include "platform/colour.h"
@@ -29,9 +34,14 @@ QFont BarFont(int pixels) {
 }  // namespace
 
 CMainStatusBar::CMainStatusBar(QWidget* parent) : QWidget(parent) {
-  setMinimumHeight(44);
-  setMaximumHeight(44);
+  setFixedHeight(44);
   setMouseTracking(true);
+  m_tabs.runSaveDialog = [this](const std::string& list) {
+    CTemplateSaveDlg dlg(window());
+    dlg.m_strFormulas = list;
+    // 确定 with an empty name closes without saving.
+    return RunFormulaDialog(dlg) == QDialog::Accepted && !dlg.NameEdit()->text().isEmpty();
+  };
   connect(&m_scrollTimer, &QTimer::timeout, this, &CMainStatusBar::ScrollStep);
   connect(&m_refetchTimer, &QTimer::timeout, this, [this] { UpdateScrollNews(1); });
   // The clock in the bar moves once a second even without news.
@@ -136,7 +146,54 @@ void CMainStatusBar::SetAlarmRunning(bool on) {
 QRect CMainStatusBar::AlarmIconArea() const {
   const int W = std::max(width(), 300);
   const int pw = (W - 250) / 6;
-  return QRect(-1 + 6 * pw + 130, -1, 20, height() / 2 + 1);
+  int r = 0, s = 0;
+  Rows(height(), &r, &s);
+  return QRect(-1 + 6 * pw + 130, r, 20, s - r);
+}
+
+void CMainStatusBar::Rows(int h, int* top, int* split) const {
+  *top = m_chartShown ? CTemplateTabs::kStripHeight : -1;
+  *split = m_chartShown ? (h - CTemplateTabs::kStripHeight) / 2 + CTemplateTabs::kStripHeight : h / 2;
+}
+
+void CMainStatusBar::SetChartShown(bool shown) {
+  if (shown == m_chartShown) return;
+  m_chartShown = shown;
+  m_hoverTab = -1;
+  setFixedHeight(shown ? 64 : 44);
+  update();
+}
+
+void CMainStatusBar::SetTemplateTabs(bool kline) {
+  m_klineShown = kline;
+  m_tabs.SetTemplateTabs(kline);
+  update();
+}
+
+void CMainStatusBar::ClickTab(int k) {
+  if (!m_chartShown || !activeChart) return;
+  const std::unique_ptr<ITemplateChart> chart = activeChart();
+  if (!chart) return;
+  m_klineShown = !chart->IsMinuteChart();
+  m_tabs.Click(k, *chart);
+  update();
+}
+
+void CMainStatusBar::mouseMoveEvent(QMouseEvent* e) {
+  const int hover = m_chartShown ? m_tabs.TabAt(e->position().toPoint()) : -1;
+  if (hover != m_hoverTab) {
+    m_hoverTab = hover;
+    update();
+  }
+  QWidget::mouseMoveEvent(e);
+}
+
+void CMainStatusBar::leaveEvent(QEvent* e) {
+  if (m_hoverTab != -1) {
+    m_hoverTab = -1;
+    update();
+  }
+  QWidget::leaveEvent(e);
 }
 
 void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -150,7 +207,9 @@ void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* e) {
 
 int CMainStatusBar::NewsAt(const QPoint& pt) const {
   const int W = std::max(width(), 300), h = height();
-  const int pw = (W - 250) / 6, x0 = -1, s = h / 2;
+  const int pw = (W - 250) / 6, x0 = -1;
+  int r = 0, s = 0;
+  Rows(h, &r, &s);
   const QRect newsArea(-1, s, x0 + 6 * pw + 181, h - s);
   if (!newsArea.contains(pt)) return -1;
   // Each title stands where its text starts in the strip, moved left by the scroll.
@@ -171,6 +230,10 @@ void CMainStatusBar::mousePressEvent(QMouseEvent* e) {
     const int hit = NewsAt(e->position().toPoint());
     if (hit >= 0 && height() >= 40) m_scrollTimer.start(50);
     emit newsClicked(hit);
+    if (m_chartShown) {
+      const int tab = m_tabs.TabAt(e->position().toPoint());
+      if (tab >= 0) ClickTab(tab);
+    }
   }
   QWidget::mousePressEvent(e);
 }
@@ -187,13 +250,15 @@ std::string CMainStatusBar::AmountText(float hundredMillions) {
 void CMainStatusBar::Paint(QPainter& p, int width, int h) {
   const int W = std::max(width, 300);
   const int pw = (W - 250) / 6;
-  const int x0 = -1, s = h / 2;
+  const int x0 = -1;
+  int r = 0, s = 0;
+  Rows(h, &r, &s);
   p.fillRect(0, 0, width, h, QColor(0x33, 0x33, 0x33));
   const QColor plain(230, 230, 230), up(255, 60, 60), down(0, 255, 0), news(253, 242, 104);
   p.setFont(BarFont(14));
   QFontMetrics fm(p.font());
   for (int m = 0; m < 2; ++m) {
-    const QRect area(x0 + 3 * pw * m, -1, 2 * pw, s + 1);
+    const QRect area(x0 + 3 * pw * m, r, 2 * pw, s - r);
     const float c = m_change[m];
     const QColor color = c > 0 ? up : c < 0 ? down : plain;
     const QString label = QString::fromUtf8(m == 0 ? "沪市" : "深市");
@@ -216,19 +281,19 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
     p.setPen(plain);
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
     // Rise ratio bar: red share of rising stocks, green the rest.
-    const QRect ratio(x0 + 2 * pw + 3 * pw * m, -2, pw, s + 3);
+    const QRect ratio(x0 + 2 * pw + 3 * pw * m, r - 1, pw, s - r + 2);
     const int split = ratio.left() + static_cast<int>(ratio.width() * std::clamp(m_ratio[m], 0.0f, 1.0f));
     p.fillRect(QRect(ratio.left(), ratio.top(), split - ratio.left(), ratio.height()), QColor(128, 0, 0));
     p.fillRect(QRect(split, ratio.top(), ratio.right() - split + 1, ratio.height()), QColor(0, 128, 0));
   }
   p.setPen(plain);
   if (!m_tickerCode.empty())
-    p.drawText(QRect(x0 + 6 * pw, -1, 130, s + 1), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(x0 + 6 * pw, r, 130, s - r), Qt::AlignLeft | Qt::AlignVCenter,
                zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
                    QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
   {
     // Alert icon: a bell, lit while the scan runs.
-    const QRect icon(x0 + 6 * pw + 130 + 2, (s + 1 - 16) / 2, 16, 16);
+    const QRect icon(x0 + 6 * pw + 130 + 2, r + (s - r - 16) / 2, 16, 16);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor body = m_alarmRunning ? QColor(255, 200, 0) : QColor(120, 120, 120);
@@ -253,7 +318,8 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
   // Red while connected, as a red that reads on the bar's dark grey.
   const uint32_t serverColour = zv::LegibleColour(m_connected ? 0x0000C8u : 0x00FF00u, 0x333333u);
   p.setPen(QColor(serverColour & 0xFF, (serverColour >> 8) & 0xFF, (serverColour >> 16) & 0xFF));
-  p.drawText(QRect(x0 + 6 * pw + 150, -1, W - (x0 + 6 * pw + 150), s + 1), Qt::AlignCenter, m_serverName);
+  p.drawText(QRect(x0 + 6 * pw + 150, r, W - (x0 + 6 * pw + 150), s - r), Qt::AlignCenter, m_serverName);
+  if (m_chartShown) PaintTabs(p, width);
   p.setFont(BarFont(14));
   p.setPen(news);
   const QRect clock(x0 + 6 * pw + 180, s, W - (x0 + 6 * pw + 180), h - s);
@@ -264,4 +330,36 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
                    newsArea.height()),
              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_scrollText);
   p.setClipping(false);
+}
+
+void CMainStatusBar::PaintTabs(QPainter& p, int width) {
+  p.save();
+  p.setClipping(false);
+  zv::FillGradientRect(&p, QRect(-1, -1, width + 1, CTemplateTabs::kStripHeight + 1), 0, 0, g_nSkinBkColor);
+  p.setFont(BarFont(12));
+  enum Look { Normal, Hovered, Active };
+  auto draw = [&](int i, Look look, bool round, const QColor* textColour) {
+    const QRect t = CTemplateTabs::TabRect(i);
+    const int style = look == Normal ? 5 : 6;
+    const COLORREF base = look == Active ? RGB(255, 128, 0) : look == Hovered ? RGB(233, 233, 233) : g_nSkinBkColor;
+    const int right = t.left() + t.width(), bottom = t.top() + t.height();
+    if (round) zv::DrawRoundButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
+    else zv::DrawTabButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
+    p.setPen(textColour ? *textColour : look == Active ? QColor(Qt::black) : look == Hovered ? QColor(255, 0, 0) : QColor(Qt::white));
+    p.drawText(t, Qt::AlignCenter | Qt::TextSingleLine, zv::UiText(m_tabs.Names()[size_t(i)]));
+  };
+  const auto& names = m_tabs.Names();
+  const int count = std::min(static_cast<int>(names.size()), static_cast<int>(CTemplateTabs::kLaidOut));
+  const QColor dim(64, 64, 64);
+  for (int i = 0; i < 2 && i < count; ++i) {
+    if (!m_klineShown) draw(i, Normal, true, &dim);
+    else draw(i, i == m_tabs.Mode() ? Active : i == m_hoverTab ? Hovered : Normal, true, nullptr);
+  }
+  // The selected tab last, so that it wins over the hover.
+  const int lit = m_tabs.HighlightedTab();
+  for (int i = 2; i < count; ++i)
+    if (i != lit && i != m_hoverTab) draw(i, Normal, false, nullptr);
+  if (m_hoverTab >= 2 && m_hoverTab < count && m_hoverTab != lit) draw(m_hoverTab, Hovered, false, nullptr);
+  if (lit >= 2 && lit < count) draw(lit, Active, false, nullptr);
+  p.restore();
 }

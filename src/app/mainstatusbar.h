@@ -1,14 +1,17 @@
 #pragma once
 // The main frame's bottom bar: market summaries of Shanghai and Shenzhen with their rise
 // ratio bars, the big-order ticker, the server name coloured by the connection state, a
-// clock, and the scrolling news. It paints itself (also into a QImage, for tests).
+// clock, and the scrolling news; over a technical-analysis view also the template and
+// common-indicator tabs. It paints itself (also into a QImage, for tests).
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/newslist.h"
+#include "app/templatetabs.h"
 
 class CMainStatusBar : public QWidget {
   Q_OBJECT
@@ -51,6 +54,21 @@ class CMainStatusBar : public QWidget {
   // "250.0亿" (UTF-8): a summary's amount, given in 10^8 yuan as the document's index strip has it.
   static std::string AmountText(float hundredMillions);
   QImage Render(int width, int height);
+
+  // Whether a technical-analysis view is the active view: the bar grows a tab row over it.
+  void SetChartShown(bool shown);
+  bool ChartShown() const { return m_chartShown; }
+  // The tabs of a K-line chart (templates) or a minute chart (its two indicators).
+  void SetTemplateTabs(bool kline);
+  // The chosen template's id while the chart shows it, else -1.
+  int GetSelectedTemplate() const { return m_tabs.SelectedTemplate(); }
+  void RefreshTemplateTabs() { update(); }
+  CTemplateTabs& Tabs() { return m_tabs; }
+  // The active chart the tabs act on; null (or unset) when there is none.
+  std::function<std::unique_ptr<ITemplateChart>()> activeChart;
+  // A left click on tab k (what a press on it does).
+  void ClickTab(int k);
+  int HoveredTab() const { return m_hoverTab; }
   // The news title under a point of the bar, or -1 (outside the news area, the clock, a gap).
   int NewsAt(const QPoint& pt) const;
 
@@ -62,6 +80,8 @@ class CMainStatusBar : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void Set(float& slot, float v, bool repaint) {
@@ -69,6 +89,9 @@ class CMainStatusBar : public QWidget {
     if (repaint) update();
   }
   void Paint(QPainter& p, int w, int h);
+  void PaintTabs(QPainter& p, int w);
+  // Top and bottom of the upper row (the lower row runs from its bottom to h).
+  void Rows(int h, int* top, int* split) const;
 
   float m_index[2] = {0, 0}, m_change[2] = {0, 0}, m_amount[2] = {0, 0}, m_ratio[2] = {0.5f, 0.5f};
   std::string m_tickerCode, m_tickerName;
@@ -82,4 +105,8 @@ class CMainStatusBar : public QWidget {
   int m_scrollOffset = 0;
   size_t m_firstNews = 0, m_lastNews = 0;
   QTimer m_scrollTimer, m_refetchTimer;
+  CTemplateTabs m_tabs;
+  bool m_chartShown = false;
+  bool m_klineShown = true;
+  int m_hoverTab = -1;
 };

@@ -464,8 +464,9 @@ bool CFormularTreeCtrl::CanBeginDrag() {
   int rootData = 0;
   CFormularContent* f = nullptr;
   GetSelection(&rootData, nullptr, &f);
-  // Indicators go onto the chart, screening formulas into its indication; patterns stay.
-  return f && (rootData == -1 || rootData == -2);
+  // Indicators go onto the chart, screening and pattern formulas into its indication; trade
+  // systems stay.
+  return f && rootData >= -3 && rootData <= -1;
 }
 
 bool CFormularTreeCtrl::CanDropOn(QTreeWidgetItem*) { return false; }
@@ -475,9 +476,9 @@ void CFormularTreeCtrl::DropOnView(QWidget* view, QTreeWidgetItem* item) {
   int rootData = 0;
   CFormularContent* f = nullptr;
   GetSelection(&rootData, nullptr, &f);
-  if (!f || (rootData != -1 && rootData != -2)) return;
-  if (IKlineDropTarget* t = KlineDropTargetOf(view))
-    t->OnKlineShowCode(rootData == -1 ? KBWIZARD_DROP_INDICATOR : KBWIZARD_DROP_CONDITION, f->m_name);
+  if (!f || rootData < -3 || rootData > -1) return;
+  static const int kCodes[3] = {KBWIZARD_DROP_INDICATOR, KBWIZARD_DROP_CONDITION, FORMULA_DROP_PATTERN};
+  if (IKlineDropTarget* t = KlineDropTargetOf(view)) t->OnKlineShowCode(kCodes[-1 - rootData], f->m_name);
 }
 
 CGroupNameDlg::CGroupNameDlg(QWidget* parent) : QDialog(parent) {

@@ -35,6 +35,7 @@
 #include "datastore/storeperiodcontext.h"
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "formula/indicatortemplates.h"
 #include "picking/indicatorcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
@@ -421,9 +422,11 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
   } else if (f->m_block.mainChart == 0) {
     if (std::clamp(m_layout.klineWindowCount, 1, 5) == 1 || window == 0) return;
     setSlot(window, name);
+    m_host->RepaintTemplateTabs();
   } else if (f->m_block.mainChart == 1) {
     if (WindowName(0) == name && save) setSlot(0, "");
     else setSlot(0, name);
+    if (save) RewriteCurrentTemplate(name);
   } else {
     return;
   }
@@ -432,10 +435,22 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
   Repaint();
 }
 
+void CPlimoKlineShowView::RewriteCurrentTemplate(const std::string& mainIndicator) {
+  const int id = m_host->CurrentTemplate();
+  if (id < 1) return;
+  std::string list = mainIndicator;
+  const int c = ReadTemplateFormularCount(id);
+  for (int w = 1; w < c && w < 5; ++w) list += "," + WindowName(w);
+  if (list.size() > kTemplateListMax) list.resize(zv::GbkPrefixLength(list, kTemplateListMax));
+  WriteTemplateFormulars(id, list);
+  m_host->RepaintTemplateTabs();
+}
+
 void CPlimoKlineShowView::SetPeriod(int period) {
   if (period < 0) return;
   m_bHoldDraw = 0;
   const bool fromMinute = m_nPeriod == PERIOD_MINUTE_CHART;
+  if (fromMinute != (period == PERIOD_MINUTE_CHART)) m_host->SetTemplateTabs(period != PERIOD_MINUTE_CHART);
   m_nPeriod = period;
   if (fromMinute && period != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = 1;
   ApplyLayout(width(), height());
@@ -443,11 +458,13 @@ void CPlimoKlineShowView::SetPeriod(int period) {
 }
 
 void CPlimoKlineShowView::SwitchToMinuteChart() {
+  m_host->SetTemplateTabs(0);
   m_nPeriod = 0;
   ApplyLayout(width(), height());
 }
 
 void CPlimoKlineShowView::SwitchToKline() {
+  m_host->SetTemplateTabs(1);
   m_nPeriod = PERIOD_DAY;
   m_bHoldDraw = 0;
   ApplyLayout(width(), height());
@@ -501,8 +518,9 @@ int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
     ShowStock(code, true, true);
   } else if (wParam == KBWIZARD_DROP_INDICATOR) {
     ShowIndicator(text, -2, true);
-  } else if (wParam == KBWIZARD_DROP_CONDITION && m_pDoc) {
-    for (CFormularContent* f : m_pDoc->m_formulaLists[FORMULAR_CONDITION])
+  } else if ((wParam == KBWIZARD_DROP_CONDITION || wParam == FORMULA_DROP_PATTERN) && m_pDoc) {
+    const int kind = wParam == KBWIZARD_DROP_CONDITION ? FORMULAR_CONDITION : FORMULAR_KLINEMODE;
+    for (CFormularContent* f : m_pDoc->m_formulaLists[kind])
       if (f && f->m_name == text) {
         RunPickIndicateDialog(f);
         break;

@@ -91,6 +91,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int PageStock(bool next, int step);
   void SyncListPosition();
   void ShowIndicator(const std::string& name, int window, bool save);
+  // The template the chart shows takes a new main-chart indicator (its sub-charts as shown).
+  void RewriteCurrentTemplate(const std::string& mainIndicator);
   int GetWindowAtCursor() const;
   bool HasIndicator(const std::string& code) const;
   void SwitchToMinuteChart();

@@ -263,6 +263,11 @@ class IKlineViewHost {
   virtual bool SelectIndicator(std::string* /*name*/) { return false; }
   // The frame's status-bar template tabs repaint after an indicator item was applied.
   virtual void RepaintTemplateTabs() {}
+  // The chart changed between minute (0) and K-line chart: the tabs follow.
+  virtual void SetTemplateTabs(int /*kline*/) {}
+  // The id of the template the chart shows, or -1: putting a main-chart indicator in with
+  // saving rewrites that template.
+  virtual int CurrentTemplate() { return -1; }
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 
+#include "controls/dragdrop/klinedroptarget.h"
 #include "controls/edits/numericedit.h"
 #include "controls/misc/helpfile.h"
 #include "controls/titletip.h"
@@ -533,6 +534,68 @@ TEST_F(FormulaUiTest, SmallDialogs) {
   spin.SetValue("5", 1, 6);
   spin.StepBy(3);
   EXPECT_EQ(spin.GetText(), "6");
+}
+
+}  // namespace
+
+namespace {
+
+// A chart as a drop sees it: records what was dropped.
+class DropRecorder : public QWidget, public IKlineDropTarget {
+ public:
+  int OnKlineShowCode(int code, const std::string& text) override {
+    drops.emplace_back(code, text);
+    return 0;
+  }
+  std::vector<std::pair<int, std::string>> drops;
+};
+
+// Indicators, screening and pattern formulas drag onto a chart, each with its own drop code;
+// trade systems do not drag, and a window that is no chart receives nothing.
+TEST_F(FormulaUiTest, FormulasDraggedOntoAChartByKind) {
+  auto add = [&](int kind, const char* name) {
+    auto* f = new CFormularContent;
+    f->m_name = name;
+    f->m_source = "close>open";
+    f->m_group = kFormularDefaultGroup;
+    doc.m_formulaLists[kind].push_back(f);
+    return f;
+  };
+  add(FORMULAR_KLINEMODE, "RED3");
+  add(FORMULAR_SYSTEM, "TRADE1");
+  CFormularTreeCtrl tree(&doc);
+  for (int kind = 0; kind < 4; ++kind) tree.FillTree(kind, true, CFormularTreeCtrl::MODE_GROUPED);
+  DropRecorder chart;
+  QWidget plain;
+  const struct {
+    int kind;
+    const char* name;
+    bool drags;
+    int code;
+  } cases[] = {
+      {FORMULAR_INDICATOR, "MACD", true, KBWIZARD_DROP_INDICATOR},
+      {FORMULAR_CONDITION, "UP3", true, KBWIZARD_DROP_CONDITION},
+      {FORMULAR_KLINEMODE, "RED3", true, FORMULA_DROP_PATTERN},
+      {FORMULAR_SYSTEM, "TRADE1", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFormularContent* f = Find(c.kind, c.name);
+    ASSERT_NE(f, nullptr);
+    const auto items = tree.findItems(QString::fromUtf8(c.name), Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    ASSERT_EQ(CFormularTreeCtrl::ItemFormular(items[0]), f);
+    tree.setCurrentItem(items[0]);
+    EXPECT_EQ(tree.CanBeginDrag(), c.drags);
+    chart.drops.clear();
+    tree.DropOnView(&plain, tree.currentItem());
+    tree.DropOnView(&chart, tree.currentItem());
+    if (c.drags) EXPECT_EQ(chart.drops, (std::vector<std::pair<int, std::string>>{{c.code, c.name}}));
+    else EXPECT_TRUE(chart.drops.empty());
+  }
+  // A group is no formula: nothing drags.
+  tree.setCurrentItem(tree.topLevelItem(0)->child(0));
+  EXPECT_FALSE(tree.CanBeginDrag());
 }
 
 }  // namespace

@@ -111,6 +111,30 @@ TEST_F(PickIndicateView, ScreeningFormulaDroppedOnTheChartRunsTheDialogWithIt) {
   EXPECT_EQ(v->m_showSignals, 1);
 }
 
+// A K-line pattern formula dropped on the chart runs the same dialog with the pattern chosen;
+// each drop code looks in its own library only.
+TEST_F(PickIndicateView, PatternFormulaDroppedOnTheChartRunsTheDialogWithIt) {
+  auto* pattern = new CFormularContent();
+  pattern->m_name = "PEAK";  // the screening formula's name, in the pattern library
+  pattern->m_source = "c>o;";
+  doc.m_formulaLists[FORMULAR_KLINEMODE].push_back(pattern);
+  auto* only = new CFormularContent();
+  only->m_name = "RED3";
+  only->m_source = "count(c>o,3)=3;";
+  doc.m_formulaLists[FORMULAR_KLINEMODE].push_back(only);
+  V* v = Open();
+  host.calls.clear();
+  v->OnKlineShowCode(KBWIZARD_DROP_CONDITION, "RED3");
+  EXPECT_TRUE(host.calls.empty()) << "no screening formula of that name";
+  v->OnKlineShowCode(FORMULA_DROP_PATTERN, "DROP");
+  EXPECT_TRUE(host.calls.empty()) << "no pattern formula of that name";
+  v->OnKlineShowCode(FORMULA_DROP_PATTERN, "PEAK");
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls.back(), "pick indicate 600000 1");
+  EXPECT_EQ(host.preset, pattern);
+  EXPECT_EQ(v->m_showSignals, 1);
+}
+
 TEST_F(PickIndicateView, ContextMenuSaysWhatTheItemWillDo) {
   auto text300 = [](const V* v) {
     for (const ViewMenuItem& it : v->BuildContextMenu(2))

@@ -14,6 +14,8 @@ constexpr int KBWIZARD_DROP_STOCK = 16;      // text: the kind as "%2d", then th
 constexpr int KBWIZARD_DROP_INDICATOR = 17;  // text: the indicator's name
 constexpr int KBWIZARD_DROP_CONDITION = 18;  // text: a condition-screening formula's name
 constexpr int KBWIZARD_DROP_NOTHING = 100;
+// The formula tree's own: a K-line pattern formula's name.
+constexpr int FORMULA_DROP_PATTERN = 19;
 
 class IKlineDropTarget {
  public:

@@ -1,0 +1,290 @@
+// The status bar's tab row over a chart, clicked as a user clicks it: templates lay the chart
+// out, common indicators go into the selected sub-chart, "另存模板" saves the chart's windows,
+// the minute chart has its two indicators; and the row's rules against a recorded chart.
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/mainframe.h"
+#include "app/mainstatusbar.h"
+#include "app/templatetabs.h"
+#include "app_support.h"
+#include "chart/vekklineshowkline.h"
+#include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
+#include "formula/formulalib.h"
+#include "formula/formularcontent.h"
+#include "formula/indicatortemplates.h"
+#include "formulaui/formulaui.h"
+#include "formulaui/templatesavedlg.h"
+#include "platform/commandids.h"
+#include "platform/gbk.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
+#include "support/tempdir.h"
+#include "taview/klineshowview.h"
+
+namespace {
+
+std::string G(const char* utf8) { return zv::Utf8ToGbk(utf8); }
+
+std::vector<std::string> Utf8(const std::vector<std::string>& gbk) {
+  std::vector<std::string> out;
+  for (const auto& s : gbk) out.push_back(zv::GbkToUtf8(s));
+  return out;
+}
+
+class TemplateTabsFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apptest::App();
+    g_strWebBase.clear();
+    ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "600000", "", KIND_SH_A);
+    frame->runRiskTip = [](CRiskTipDlg&) {};
+    frame->StartOffline();
+    ASSERT_NE(frame->Board(), nullptr);
+    frame->Board()->ShowPage(REPORT_TAB_SH);
+    bar = frame->StatusBar();
+  }
+  void TearDown() override {
+    SetFormulaDialogRunner(nullptr);
+    frame.reset();
+    g_strWebBase = savedWebBase;
+  }
+  void ClickTab(int k) { QTest::mouseClick(bar, Qt::LeftButton, {}, CTemplateTabs::TabRect(k).center()); }
+  std::vector<std::string> Windows(CPlimoKlineShowView* v) {
+    std::vector<std::string> out;
+    for (int w = 0; w < v->CurrentWindowCount(); ++w) out.push_back(v->WindowName(w));
+    return out;
+  }
+  CFormularContent* Indicator(const char* name) { return FindFormula(&frame->Stores().Doc(), FORMULAR_INDICATOR, name); }
+
+  const std::string savedWebBase = g_strWebBase;
+  zvtest::TempRoot root;
+  apptest::Recorder prompt;
+  std::unique_ptr<CMainFrame> frame;
+  CMainStatusBar* bar = nullptr;
+};
+
+TEST_F(TemplateTabsFrame, TabsOverTheChartApplyTemplatesIndicatorsAndSave) {
+  for (const char* main : {"MA", "BOLL"}) ASSERT_EQ(Indicator(main)->m_block.mainChart, 1) << main;
+  for (const char* sub : {"MACD", "KDJ", "VOL", "RSI", "OBV"}) ASSERT_EQ(Indicator(sub)->m_block.mainChart, 0) << sub;
+  WriteTemplateNames(G("模板,指标,趋势,量能,太长"));
+  WriteTemplateFormulars(1, "MA,MACD,KDJ");
+  WriteTemplateFormulars(2, "BOLL,VOL");
+  WriteTemplateFormulars(3, "MA,VOL,MACD,KDJ,RSI,OBV");
+
+  EXPECT_FALSE(bar->ChartShown());
+  EXPECT_EQ(bar->maximumHeight(), 44);
+  ClickTab(2);  // no chart: the row is not there
+  EXPECT_EQ(ReadTemplateId(), 0);
+
+  ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
+  QApplication::processEvents();
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(bar->ChartShown());
+  EXPECT_EQ(bar->maximumHeight(), 64);
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), (std::vector<std::string>{"模板", "指标", "趋势", "量能", "太长", "另存模板"}));
+
+  ClickTab(2);
+  EXPECT_EQ(Windows(chart), (std::vector<std::string>{"MA", "MACD", "KDJ"}));
+  EXPECT_EQ(ReadTemplateId(), 1);
+  EXPECT_EQ(bar->Tabs().HighlightedTab(), 2);
+  ClickTab(3);
+  EXPECT_EQ(Windows(chart), (std::vector<std::string>{"BOLL", "VOL"}));
+  EXPECT_EQ(bar->GetSelectedTemplate(), 2);
+  // Six names: the chart's five windows take the first five.
+  ClickTab(4);
+  EXPECT_EQ(Windows(chart), (std::vector<std::string>{"MA", "VOL", "MACD", "KDJ", "RSI"}));
+  ClickTab(3);
+
+  // A main-chart indicator put in with saving rewrites the template the chart shows.
+  chart->ShowIndicator("MA", 0, true);
+  EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"MA", "VOL"}));
+  EXPECT_EQ(ReadTemplateFormulars(1), (std::vector<std::string>{"MA", "MACD", "KDJ"}));
+
+  // The common indicators, in library order and upper-cased; one goes into the selected sub-chart.
+  for (CFormularContent* f : frame->Stores().Doc().m_formulaLists[FORMULAR_INDICATOR])
+    f->m_block.commonFlag = f->m_name == "RSI" || f->m_name == "OBV";
+  ClickTab(1);
+  EXPECT_EQ(bar->Tabs().Mode(), CTemplateTabs::Indicators);
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), (std::vector<std::string>{"模板", "指标", "OBV", "RSI"}));
+  chart->Kline()->m_activeSubWindow = 0;
+  ClickTab(3);
+  EXPECT_EQ(Windows(chart), (std::vector<std::string>{"MA", "RSI"}));
+  EXPECT_EQ(bar->GetSelectedTemplate(), -1);
+  // The chart shows no template now: a new main-chart indicator rewrites none.
+  chart->ShowIndicator("BOLL", 0, true);
+  EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"MA", "VOL"}));
+
+  // Back to the templates: "另存模板" is lit; saving adds the chart's windows as a template.
+  ClickTab(0);
+  EXPECT_EQ(bar->Tabs().HighlightedTab(), 5);
+  int runs = 0;
+  SetFormulaDialogRunner([&](QDialog& d) {
+    ++runs;
+    auto& dlg = dynamic_cast<CTemplateSaveDlg&>(d);
+    dlg.NameEdit()->setText(QString::fromUtf8("我的"));
+    dlg.OnOK();
+    return dlg.result();
+  });
+  ClickTab(5);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Utf8(bar->Tabs().Names()),
+            (std::vector<std::string>{"模板", "指标", "趋势", "量能", "太长", "我的", "另存模板"}));
+  EXPECT_EQ(ReadTemplateFormulars(4), (std::vector<std::string>{"BOLL", "RSI"}));
+  EXPECT_EQ(bar->GetSelectedTemplate(), 4);
+  EXPECT_EQ(ReadTemplateId(), 4);
+  // Cancelled: nothing saved, the choice stays.
+  SetFormulaDialogRunner([&](QDialog&) { return int(QDialog::Rejected); });
+  ClickTab(6);
+  EXPECT_EQ(bar->Tabs().Names().size(), 7u);
+  EXPECT_EQ(bar->GetSelectedTemplate(), 4);
+
+  // The minute chart: its two indicators; 量比指标 goes into the third of three windows.
+  ASSERT_EQ(chart->DoCommand(ID_KV_MINUTE_CHART), 1);
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), (std::vector<std::string>{"模板", "指标", "量比指标", "多空指标"}));
+  ClickTab(2);
+  EXPECT_EQ(chart->CurrentWindowCount(), 3);
+  EXPECT_TRUE(chart->CommandState(ID_KV_MINUTE_RATIO).checked);
+  ClickTab(3);
+  EXPECT_TRUE(chart->CommandState(ID_KV_MINUTE_BULL_BEAR).checked);
+  ClickTab(0);  // the mode tabs do nothing over a minute chart
+  EXPECT_EQ(bar->Tabs().Names().size(), 4u);
+  ASSERT_EQ(chart->DoCommand(ID_KV_DAY), 1);
+  EXPECT_EQ(bar->Tabs().Mode(), CTemplateTabs::Templates);
+
+  // The board active again: no row.
+  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+    if (qobject_cast<CPlimoReportView*>(w->widget())) frame->MdiArea()->setActiveSubWindow(w);
+  QApplication::processEvents();
+  EXPECT_FALSE(bar->ChartShown());
+  EXPECT_EQ(bar->maximumHeight(), 44);
+}
+
+// A chart that records what the tabs asked of it.
+struct RecordedChart : ITemplateChart {
+  bool minute = false;
+  std::vector<std::string> common;
+  std::vector<std::string> calls;
+  bool IsMinuteChart() const override { return minute; }
+  std::vector<std::string> CommonIndicators() const override { return common; }
+  void ShowCommonIndicator(int n) override { calls.push_back("common " + std::to_string(n)); }
+  void ShowMinuteIndicator(bool ratio) override { calls.push_back(ratio ? "ratio" : "bull-bear"); }
+  void ApplyTemplate(const std::vector<std::string>& names) override {
+    std::string s = "template";
+    for (const auto& n : names) s += " " + n;
+    calls.push_back(s);
+  }
+  std::string LayoutList() const override { return "MA,VOL"; }
+};
+
+class TemplateTabsRules : public ::testing::Test {
+ protected:
+  void SetUp() override { apptest::App(); }
+  zvtest::TempRoot root;
+};
+
+TEST_F(TemplateTabsRules, LabelsLayoutAndCommonIndicatorTabs) {
+  // A settings file without the mode labels still has both mode tabs.
+  CTemplateTabs bare;
+  EXPECT_EQ(Utf8(bare.Names()), (std::vector<std::string>{"模板", "指标", "另存模板"}));
+  EXPECT_EQ(bare.SelectedTemplate(), -1);
+
+  WriteTemplateNames(G("模板,指标,A,B"));
+  WriteTemplateFormulars(1, "MA");
+  WriteTemplateFormulars(2, "BOLL,KDJ");
+  WriteTemplateId(2);
+  CTemplateTabs tabs;
+  EXPECT_EQ(tabs.SelectedTemplate(), 2);
+  EXPECT_EQ(tabs.HighlightedTab(), 3);
+  EXPECT_EQ(CTemplateTabs::TabRect(2), QRect(95, -1, 65, 21));
+  EXPECT_EQ(CTemplateTabs::TabRect(4).left(), 225);
+  EXPECT_EQ(tabs.TabAt(QPoint(50, 10)), 1);
+  EXPECT_EQ(tabs.TabAt(QPoint(90, 10)), -1);  // the gap before the template tabs
+  EXPECT_EQ(tabs.TabAt(QPoint(230, 10)), 4);  // "另存模板"
+  EXPECT_EQ(tabs.TabAt(QPoint(300, 10)), -1);
+
+  // Twenty-one common indicators: names upper-cased (a GBK trail byte left alone), only the
+  // first 18 laid out as tabs.
+  RecordedChart chart;
+  chart.common = {"kdj", G("指标a")};
+  for (int i = 0; i < 19; ++i) chart.common.push_back("x" + std::to_string(i));
+  tabs.Click(1, chart);
+  ASSERT_EQ(tabs.Names().size(), 23u);
+  EXPECT_EQ(tabs.Names()[2], "KDJ");
+  EXPECT_EQ(tabs.Names()[3], G("指标A"));
+  EXPECT_EQ(tabs.TabAt(CTemplateTabs::TabRect(19).center()), 19);
+  EXPECT_TRUE(CTemplateTabs::TabRect(20).isEmpty());
+  tabs.Click(20, chart);
+  EXPECT_TRUE(chart.calls.empty());
+  tabs.Click(19, chart);
+  EXPECT_EQ(chart.calls, std::vector<std::string>{"common 17"});
+  EXPECT_TRUE(tabs.IndicatorChosen());
+  EXPECT_EQ(tabs.SelectedTemplate(), -1);
+
+  // Back to the templates, then a template: read anew, applied, stored as the choice.
+  tabs.Click(0, chart);
+  EXPECT_EQ(tabs.HighlightedTab(), 4);
+  chart.calls.clear();
+  tabs.Click(2, chart);
+  EXPECT_EQ(chart.calls, std::vector<std::string>{"template MA"});
+  EXPECT_FALSE(tabs.IndicatorChosen());
+  EXPECT_EQ(ReadTemplateId(), 1);
+  EXPECT_EQ(tabs.SelectedTemplate(), 1);
+
+  // "另存模板" hands the chart's list to the dialog.
+  std::string offered;
+  tabs.runSaveDialog = [&](const std::string& list) {
+    offered = list;
+    return SaveTemplateAs("C", list) == TemplateEditStatus::Done;
+  };
+  tabs.Click(4, chart);
+  EXPECT_EQ(offered, "MA,VOL");
+  EXPECT_EQ(tabs.SelectedTemplate(), 3);
+  EXPECT_EQ(ReadTemplateFormulars(3), (std::vector<std::string>{"MA", "VOL"}));
+
+  // Minute chart.
+  tabs.SetTemplateTabs(false);
+  chart.minute = true;
+  chart.calls.clear();
+  tabs.Click(1, chart);
+  tabs.Click(3, chart);
+  tabs.Click(2, chart);
+  EXPECT_EQ(chart.calls, (std::vector<std::string>{"bull-bear", "ratio"}));
+}
+
+// The drawn row: the chosen template's tab is lit orange, the others in the bar's colour.
+TEST_F(TemplateTabsRules, ChosenTabIsDrawnLit) {
+  WriteTemplateNames(G("模板,指标,A,B"));
+  WriteTemplateFormulars(1, "MA");
+  WriteTemplateFormulars(2, "BOLL");
+  WriteTemplateId(2);
+  CMainStatusBar bar;
+  bar.SetChartShown(true);
+  bar.SetTemplateTabs(true);
+  const QImage image = bar.Render(800, 64);
+  // Orange on average over the tab (its text and rounded corners aside): red well above blue.
+  auto orange = [&](int tab) {
+    const QRect r = CTemplateTabs::TabRect(tab).intersected(image.rect());
+    long redOverBlue = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        redOverBlue += c.red() - c.blue();
+      }
+    return redOverBlue > 80L * r.width() * r.height();
+  };
+  EXPECT_TRUE(orange(3));
+  EXPECT_FALSE(orange(2));
+  EXPECT_TRUE(orange(0)) << "the template mode tab";
+  EXPECT_FALSE(orange(1));
+}
+
+}  // namespace
