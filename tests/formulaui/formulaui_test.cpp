@@ -557,7 +557,7 @@ TEST_F(FormulaUiTest, FormulasDraggedOntoAChartByKind) {
     auto* f = new CFormularContent;
     f->m_name = name;
     f->m_source = "close>open";
-    f->m_group = kFormularDefaultGroup;
+    f->m_group = FormularDefaultGroup();
     doc.m_formulaLists[kind].push_back(f);
     return f;
   };
