@@ -1,4 +1,5 @@
 // Statements to one postfix program.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -80,7 +81,7 @@ void CFormularEngine::CompileProgram() {
   }
   m_compiledLines = m_lineCount;
   if (m_errorPos == -1) FuseStatements();
-  if (m_errorPos == -1) ShareCalls();
+  if (m_errorPos == -1 && m_shareCalls) ShareCalls();
 }
 
 void CFormularEngine::ShareCalls() {
@@ -89,60 +90,179 @@ void CFormularEngine::ShareCalls() {
   m_shareDone.clear();
   m_shareRc.clear();
   const int* p = m_program;
+  const int end = m_programEnd;
+  if (end < 0) return;
   // Where each variable or line is assigned: an operand is the same at two calls only once
   // its statement has run (a name is assigned once; one never assigned is an outside series).
   std::map<int, int> assignedAt;
-  for (int pc = 1; pc <= m_programEnd; ++pc)
+  for (int pc = 1; pc <= end; ++pc)
     if ((p[pc] == ASSIGN_LINE || p[pc] == ASSIGN_VAR) && !assignedAt.count(p[pc - 1])) assignedAt[p[pc - 1]] = pc;
-  auto plain = [&](int c, int pc) {
-    if ((c >= 9500 && c < 9600) || c == ZERO) return true;  // data words, the zero operand
-    if (IsLiteral(c)) return true;
-    if ((c >= VAR_BASE && c < VAR_BASE + m_varCount) || (c >= LINE_BASE && c < LINE_BASE + m_lineCount)) {
+
+  // Value numbers: two words of one number give the same series within a run. Leaves are
+  // data words, the zero operand, literals by value and names already assigned; a call's
+  // number is its code with its operands' numbers. Anything else gets a number of its own.
+  struct Value {
+    bool leaf = false;
+    bool literal = false;
+    int args[3] = {-1, -1, -1};
+    int uses = 0;
+  };
+  std::vector<Value> values;
+  std::map<std::array<int64_t, 4>, int> numbers;
+  auto unique = [&values] {
+    values.emplace_back();
+    return int(values.size()) - 1;
+  };
+  auto number = [&](const std::array<int64_t, 4>& key) {
+    auto [it, added] = numbers.emplace(key, int(values.size()));
+    if (added) values.emplace_back();
+    return it->second;
+  };
+  auto leaf = [&](int c, int pc) {
+    int v;
+    if ((c >= 9500 && c < 9600) || c == ZERO) {
+      v = number({0, c, 0, 0});
+    } else if (IsLiteral(c)) {
+      const float f = c >= INT_BASE ? float(m_intConsts[c - INT_BASE]) : m_floatConsts[c - FLOAT_BASE];
+      uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      v = number({1, bits, 0, 0});
+      values[size_t(v)].literal = true;
+    } else if ((c >= VAR_BASE && c < VAR_BASE + m_varCount) || (c >= LINE_BASE && c < LINE_BASE + m_lineCount)) {
       auto it = assignedAt.find(c);
-      return it == assignedAt.end() || it->second < pc;
+      if (it != assignedAt.end() && it->second >= pc) return unique();
+      v = number({2, c, 0, 0});
+    } else {
+      return unique();
     }
-    return false;
+    values[size_t(v)].leaf = true;
+    return v;
   };
-  std::vector<int> keyOf(size_t(m_programEnd + 1), -1);
-  // Each literal has its own code: equal values are the same operand.
-  auto operandKey = [this](int c) -> int64_t {
-    if (!IsLiteral(c)) return c;
-    const float v = c >= INT_BASE ? float(m_intConsts[c - INT_BASE]) : m_floatConsts[c - FLOAT_BASE];
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (int64_t(1) << 40) | bits;
+  std::vector<int> valueAt(size_t(end + 1), -1);  // the call's number, at calls that may share
+  auto call = [&](int pc, int code, const int* args, int n) {
+    std::array<int64_t, 4> key = {code, -1, -1, -1};
+    for (int a = 0; a < n; ++a) key[size_t(a + 1)] = args[a];
+    const int v = number(key);
+    for (int a = 0; a < n; ++a) values[size_t(v)].args[a] = args[a];
+    ++values[size_t(v)].uses;
+    valueAt[size_t(pc)] = v;
+    return v;
   };
-  std::map<std::array<int64_t, 4>, int> keys;
-  std::vector<int> uses;
-  for (int pc = 0; pc <= m_programEnd; ++pc) {
-    const int code = p[pc];
-    if (code == F_FUSED_EMA_PAIR) {  // its operands and second "ema" are its own
-      pc += 3;
-      continue;
+  auto isOperator = [](int c) { return (c >= OR && c <= NE) || (c >= ADD && c <= DIV_NEG); };
+  auto argCount = [&](int c) {  // of a call that may share; -1 for any other word
+    if (isOperator(c)) return 2;
+    if (c < FUNC_FIRST || c > FUNC_LAST) return -1;
+    const zv::FuncInfo* f = zv::FindFuncInfo(c);
+    return f && f->argCount <= 3 ? f->argCount : -1;
+  };
+
+  // The run's stack, word by word. A reference takes a count of operands known only in the
+  // run: with one in the program, only calls whose operands are the words just before them
+  // are compared.
+  bool exact = true;
+  for (int pc = 0; pc <= end; ++pc)
+    if (p[pc] >= REF_BASE && p[pc] <= 8899) exact = false;
+  std::vector<int> stack;
+  std::vector<int> depthAt(size_t(end + 1), 0), lowAt(size_t(end + 1), 0);  // after the word, after its pops
+  std::vector<std::array<int, 3>> smaArgs(size_t(end + 1), {-1, -1, -1});
+  int fusedEma = -1;
+  for (int pc = 0; pc <= end && exact; ++pc) {
+    const int c = p[pc];
+    int take = 0, push = 0;
+    bool own = true;  // the result gets a number of its own
+    if (c >= ZERO) {
+      push = 1;
+    } else if (c == ASSIGN_LINE || c == ASSIGN_VAR) {
+      take = 2;
+    } else if (isOperator(c)) {
+      take = 2, push = 1, own = false;
+    } else if (c >= FUNC_FIRST && c <= FUNC_LAST) {
+      const zv::FuncInfo* f = zv::FindFuncInfo(c);
+      if (f) take = std::min(f->argCount, 3), push = 1, own = pc == fusedEma || f->argCount > 3;
+    } else if (c == F_FUSED_EMA_PAIR) {
+      take = 2, push = 1, fusedEma = pc + 3;
+    } else if (c == F_FUSED_SMA_CHAIN || c == F_FUSED_SMA_SECOND) {
+      take = 3, push = 1;
+    } else if (c >= EXT_FIRST && c <= 8600) {
+      GetArgCount(c, take);
+      take = std::clamp(take, 0, 10), push = 1;
     }
-    if (code < FUNC_FIRST || code > FUNC_LAST) continue;
-    const zv::FuncInfo* f = zv::FindFuncInfo(code);
-    if (!f || f->argCount > 3 || pc < f->argCount) continue;
-    std::array<int64_t, 4> key = {code, 0, 0, 0};
-    bool ok = true;
-    for (int a = 0; a < f->argCount && ok; ++a) {
-      key[size_t(a + 1)] = operandKey(p[pc - 1 - a]);
-      ok = plain(p[pc - 1 - a], pc);
+    if (int(stack.size()) < take) {
+      exact = false;
+      break;
     }
-    if (!ok) continue;
-    auto [it, added] = keys.emplace(key, int(uses.size()));
-    if (added) uses.push_back(0);
-    ++uses[size_t(it->second)];
-    keyOf[size_t(pc)] = it->second;
+    int args[10];
+    for (int a = 0; a < take; ++a) {
+      args[a] = stack.back();
+      stack.pop_back();
+    }
+    lowAt[size_t(pc)] = int(stack.size());
+    if (c == F_SMA) smaArgs[size_t(pc)] = {args[0], args[1], args[2]};
+    if (push) stack.push_back(c >= ZERO ? leaf(c, pc) : own ? unique() : call(pc, c, args, take));
+    depthAt[size_t(pc)] = int(stack.size());
   }
-  std::vector<int> slotOfKey(uses.size(), -1);
+  if (!exact) {
+    values.clear();
+    numbers.clear();
+    std::fill(valueAt.begin(), valueAt.end(), -1);
+    for (int pc = 0; pc <= end; ++pc) {
+      const int c = p[pc];
+      if (c == F_FUSED_EMA_PAIR) {  // its operands and second "ema" are its own
+        pc += 3;
+        continue;
+      }
+      const int n = argCount(c);
+      if (n < 0 || pc < n) continue;
+      int args[3];
+      bool plain = true;
+      for (int a = 0; a < n && plain; ++a) {
+        const int w = p[pc - 1 - a];
+        plain = w >= ZERO && values[size_t(args[a] = leaf(w, pc))].leaf;
+      }
+      if (plain) call(pc, c, args, n);
+    }
+  }
+
+  // A number used twice gets a slot when its operands are leaves or have slots: a later use
+  // then finds its operands' results taken, never computed.
+  std::vector<int> slotOf(values.size(), -1);
   int slots = 0;
-  for (size_t k = 0; k < uses.size(); ++k)
-    if (uses[k] > 1 && slots < MAX_SHARED) slotOfKey[k] = slots++;
+  for (size_t v = 0; v < values.size() && slots < MAX_SHARED; ++v) {
+    const Value& x = values[v];
+    if (x.leaf || x.uses < 2) continue;
+    bool ready = true;
+    for (int a : x.args)
+      if (a >= 0 && !values[size_t(a)].leaf && slotOf[size_t(a)] < 0) ready = false;
+    if (ready) slotOf[v] = slots++;
+  }
+  auto slotAt = [&](int pc) { return valueAt[size_t(pc)] >= 0 ? slotOf[size_t(valueAt[size_t(pc)])] : -1; };
+
+  // Two "sma" with literal periods, the first's result left on the stack untouched until the
+  // second's turn (no assignment between): the first waits and both run in one pass.
+  if (exact) {
+    auto literals = [&](int pc) {
+      const auto& a = smaArgs[size_t(pc)];
+      return a[1] >= 0 && a[2] >= 0 && values[size_t(a[1])].literal && values[size_t(a[2])].literal;
+    };
+    for (int pc = 0; pc <= end; ++pc) {
+      if (p[pc] != F_SMA || slotAt(pc) >= 0 || !literals(pc)) continue;
+      int q = pc + 1;
+      bool kept = true;
+      for (; q <= end && kept; ++q) {
+        kept = lowAt[size_t(q)] >= depthAt[size_t(pc)] && p[q] != ASSIGN_LINE && p[q] != ASSIGN_VAR &&
+               !(p[q] >= F_FUSED_EMA_PAIR && p[q] <= F_FUSED_SMA_PAIR_SECOND) && !(p[q] >= EXT_FIRST && p[q] < ZERO);
+        if (p[q] == F_SMA) break;
+      }
+      if (q > end || !kept || slotAt(q) >= 0 || !literals(q)) continue;
+      m_program[pc] = F_FUSED_SMA_PAIR_FIRST;
+      m_program[q] = F_FUSED_SMA_PAIR_SECOND;
+      pc = q;
+    }
+  }
+
   if (slots == 0) return;
-  m_shareSlot.assign(size_t(m_programEnd + 1), -1);
-  for (int pc = 0; pc <= m_programEnd; ++pc)
-    if (keyOf[size_t(pc)] >= 0) m_shareSlot[size_t(pc)] = int16_t(slotOfKey[size_t(keyOf[size_t(pc)])]);
+  m_shareSlot.assign(size_t(end + 1), -1);
+  for (int pc = 0; pc <= end; ++pc) m_shareSlot[size_t(pc)] = int16_t(slotAt(pc));
   for (int s = 0; s < slots; ++s) m_shareLines.emplace_back(new CFormularLine);
   m_shareDone.assign(size_t(slots), 0);
   m_shareRc.assign(size_t(slots), FORMULAR_OK);

@@ -112,6 +112,10 @@ class CFormularEngine {
   // Registers an outside series as an intermediate variable; 1 when 99 exist.
   int AddSeries(std::string name, const CFormularLine& series);
 
+  // Before the compile. Off: every call and operator computed where it stands and no two
+  // "sma" run together (the tests' reference for the shared and paired runs).
+  void SetShareCalls(bool on) { m_shareCalls = on; }
+
   // Success leaves m_errorPos at -1; else the error's position and m_errorText.
   void Compile();
   // FORMULAR_OK, FORMULAR_ERR_COMPILE, or the first failing handler's code.
@@ -232,6 +236,10 @@ class CFormularEngine {
   // constant periods: both computed here, the second kept for its own turn at pc + 6.
   int OpSmaChain(int pc);
   int OpSmaPending();
+  // The two "sma" of a pair (ShareCalls): the first takes its operands and pushes the
+  // temporary its result will fill; the second computes both.
+  int OpSmaPairFirst();
+  int OpSmaPairSecond();
   // Quote, finance and queue tables of m_stock for the market-data functions.
   void FillMarketTables(zv::FnMarketTables& t) const;
   // The base information of m_stock (linked, or looked up without creating); null if none.
@@ -275,12 +283,19 @@ class CFormularEngine {
   TickList* m_ticks = nullptr;
   int m_calculated = 0;
   bool m_compiledOnce = false;
+  bool m_shareCalls = true;
   int m_compiledLines = 0;  // lines the program defines; more are added from the stack
   // The precomputed second "sma" of OpSmaChain: its program position, values and range, and
   // the range its argument must have.
   int m_pendingPc = -1;
   float* m_pendingValues = nullptr;
   int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;
+
+  // The first "sma" of a pair while it waits: its operands, its operand's buffer when that
+  // was a temporary, and its result's temporary (-1 when none waits).
+  zv::SeriesView m_pairArgs[3];
+  float* m_pairOwned = nullptr;
+  int m_pairTemp = -1;
 
   // Calls sharing a result: the slot of each program position (-1 none), and per slot its
   // line, whether this run has computed it and with which result code.

@@ -430,6 +430,60 @@ int CFormularEngine::OpSmaPending() {
   return rc;
 }
 
+int CFormularEngine::OpSmaPairFirst() {
+  Operand ops[3];
+  for (Operand& o : ops) TakeOperand(o);
+  for (int i = 0; i < 3; ++i)
+    m_pairArgs[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last, ops[i].literal};
+  CFormularLine& r = NewTemp();
+  int rc = FORMULAR_OK;
+  if (zv::SmaPeriodsValid(m_barCount, m_pairArgs[1], m_pairArgs[2])) {
+    // The result is made at the second's turn: its operand stays held until then.
+    if (ops[0].ownsBuffer) {
+      m_pairOwned = ops[0].own.m_values;
+      ops[0].ownsBuffer = false;
+    }
+    PushTemp();
+    m_pairTemp = m_tempCount - 1;
+  } else {
+    zv::SeriesOut out{r.m_values, 0, -1};
+    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), m_pairArgs, 3, out);
+    r.m_first = out.first;
+    r.m_last = out.last;
+    if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
+  }
+  for (Operand& o : ops) ReleaseOperand(o);
+  return rc;
+}
+
+int CFormularEngine::OpSmaPairSecond() {
+  Operand ops[3];
+  for (Operand& o : ops) TakeOperand(o);
+  zv::SeriesView v[3];
+  for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last, ops[i].literal};
+  CFormularLine& first = *m_temps[size_t(m_pairTemp)];
+  CFormularLine& r = NewTemp();
+  zv::SeriesOut o1{first.m_values, 0, -1}, o2{r.m_values, 0, -1};
+  int rc1 = FORMULAR_OK, rc2 = FORMULAR_OK;
+  const zv::SeriesView* a = m_pairArgs;
+  if (!zv::FnSmaPair(m_barCount, a[0], a[1], a[2], o1, rc1, v[0], v[1], v[2], o2, rc2)) {
+    // The second's periods are not valid: the first alone, then the second stops the run.
+    rc1 = zv::FnSma(m_barCount, a[0], a[1], a[2], o1);
+    o2 = {r.m_values, 0, -1};
+    rc2 = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, o2);
+  }
+  first.m_first = o1.first;
+  first.m_last = o1.last;
+  r.m_first = o2.first;
+  r.m_last = o2.last;
+  if (rc2 == FORMULAR_OK || rc2 == FORMULAR_ERR_EMPTY) PushTemp();
+  for (Operand& o : ops) ReleaseOperand(o);
+  FreeBuffer(m_pairOwned);
+  m_pairOwned = nullptr;
+  m_pairTemp = -1;
+  return rc2 != FORMULAR_OK ? rc2 : rc1;
+}
+
 int CFormularEngine::CallExtendedFunction(int opcode) {
   if (!m_stock) return FORMULAR_ERR_NOSTOCK;
   ExtendedFunctionArgs args;
@@ -478,8 +532,9 @@ int CFormularEngine::RunCode(int code) {
 int CFormularEngine::RunShared(int pc, int code) {
   const size_t s = size_t(m_shareSlot[size_t(pc)]);
   if (m_shareDone[s]) {
-    // The operands are plain codes: nothing to evaluate or free.
-    for (int a = zv::FindFuncInfo(code)->argCount; a > 0; --a) m_stack.Pop();
+    // The operands are leaves or taken results: nothing to evaluate or free.
+    const int args = code < FUNC_FIRST ? 2 : zv::FindFuncInfo(code)->argCount;
+    for (int a = args; a > 0; --a) m_stack.Pop();
     m_stack.Push(SHARED_BASE + int(s));
     return m_shareRc[s];
   }
@@ -578,6 +633,8 @@ int CFormularEngine::Execute() {
           break;
         case F_FUSED_SMA_CHAIN: r = m_pendingPc < 0 ? OpSmaChain(pc) : RunCode(F_SMA); break;
         case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpSmaPending() : RunCode(F_SMA); break;
+        case F_FUSED_SMA_PAIR_FIRST: r = OpSmaPairFirst(); break;
+        case F_FUSED_SMA_PAIR_SECOND: r = m_pairTemp >= 0 ? OpSmaPairSecond() : RunCode(F_SMA); break;
         default:
           r = m_shareSlot.empty() || m_shareSlot[size_t(pc)] < 0 ? RunCode(code) : RunShared(pc, code);
           break;

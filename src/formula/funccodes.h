@@ -111,5 +111,7 @@ constexpr int F_RANGE = 8463;
 constexpr int F_FUSED_EMA_PAIR = 8100;    // an "ema" whose next two operands and "ema" go with it
 constexpr int F_FUSED_SMA_CHAIN = 8101;   // an "sma" assigned, the next statement an "sma" of it
 constexpr int F_FUSED_SMA_SECOND = 8102;  // the second "sma" of such a chain
+constexpr int F_FUSED_SMA_PAIR_FIRST = 8103;   // an "sma" whose result waits for the next "sma"
+constexpr int F_FUSED_SMA_PAIR_SECOND = 8104;  // that next "sma": both computed in one pass
 
 }  // namespace fcode

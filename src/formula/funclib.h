@@ -163,6 +163,14 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  
 bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,
                 SeriesOut& out1, SeriesOut& out2);
 
+// Whether "sma" takes these periods (else it stops the run with 46).
+bool SmaPeriodsValid(int bars, SeriesView n, SeriesView m);
+// Two independent "sma" in one pass, their running values interleaved, each with exactly
+// FnSma's arithmetic, range and code (rc1, rc2). False with nothing written when either's
+// periods are not valid.
+bool FnSmaPair(int bars, SeriesView x1, SeriesView n1, SeriesView m1, SeriesOut& out1, int& rc1, SeriesView x2,
+               SeriesView n2, SeriesView m2, SeriesOut& out2, int& rc2);
+
 // ---- market-data functions ----
 int FnSumbars(int bars, SeriesView x, SeriesView a, SeriesOut& out);  // 8047 "sumbars"
 // 8048 "bidprice", 8049 "bidvol", 8050 "askprice", 8051 "askvol" outside a tick chart:

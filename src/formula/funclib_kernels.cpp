@@ -801,6 +801,20 @@ struct SmaRun {
     return float(y);
   }
 };
+
+// FnSma's range and first value; FORMULAR_OK when running values follow from out.first + 1.
+int SmaStart(int bars, const SeriesView& x, SmaRun& run, SeriesOut& out) {
+  if (!SetRange(bars, int64_t(x.first) + run.N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  const float start = WindowSum(x.v, out.first - run.N + 1, out.first) / float(run.N);
+  out.v[out.first] = start;
+  run.Start(start);
+  return FORMULAR_OK;
+}
+
+bool SmaPeriods(int bars, const SeriesView& n, const SeriesView& m, SmaRun& run) {
+  run.N = FirstPeriod(bars, n), run.M = FirstPeriod(bars, m);
+  return run.N >= 1 && run.M >= 1 && run.M < run.N;
+}
 }  // namespace
 
 int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
@@ -808,14 +822,40 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out) {
   Clean(bars, n);
   Clean(bars, m);
   SmaRun run;
-  run.N = FirstPeriod(bars, n), run.M = FirstPeriod(bars, m);
-  if (run.N < 1 || run.M < 1 || run.M >= run.N) return 46;
-  if (!SetRange(bars, int64_t(x.first) + run.N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  const float start = WindowSum(x.v, out.first - run.N + 1, out.first) / float(run.N);
-  out.v[out.first] = start;
-  run.Start(start);
+  if (!SmaPeriods(bars, n, m, run)) return 46;
+  if (const int rc = SmaStart(bars, x, run, out); rc != FORMULAR_OK) return rc;
   for (int i = out.first + 1; i <= out.last; ++i) out.v[i] = run.Step(x.v[i]);
   return FORMULAR_OK;
+}
+
+bool SmaPeriodsValid(int bars, SeriesView n, SeriesView m) {
+  Clean(bars, n);
+  Clean(bars, m);
+  SmaRun run;
+  return SmaPeriods(bars, n, m, run);
+}
+
+bool FnSmaPair(int bars, SeriesView x1, SeriesView n1, SeriesView m1, SeriesOut& out1, int& rc1, SeriesView x2,
+               SeriesView n2, SeriesView m2, SeriesOut& out2, int& rc2) {
+  for (SeriesView* s : {&x1, &n1, &m1, &x2, &n2, &m2}) Clean(bars, *s);
+  SmaRun a, b;
+  if (!SmaPeriods(bars, n1, m1, a) || !SmaPeriods(bars, n2, m2, b)) return false;
+  rc1 = SmaStart(bars, x1, a, out1);
+  rc2 = SmaStart(bars, x2, b, out2);
+  int i = 1, il = 0, j = 1, jl = 0;
+  if (rc1 == FORMULAR_OK) i = out1.first + 1, il = out1.last;
+  if (rc2 == FORMULAR_OK) j = out2.first + 1, jl = out2.last;
+  const float* p = x1.v;
+  const float* q = x2.v;
+  float* r = out1.v;
+  float* s = out2.v;
+  for (; i <= il && j <= jl; ++i, ++j) {
+    r[i] = a.Step(p[i]);
+    s[j] = b.Step(q[j]);
+  }
+  for (; i <= il; ++i) r[i] = a.Step(p[i]);
+  for (; j <= jl; ++j) s[j] = b.Step(q[j]);
+  return true;
 }
 
 bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,

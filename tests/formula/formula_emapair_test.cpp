@@ -146,4 +146,81 @@ TEST(FormulaSmaChain, KernelChainEqualsTwoSingleKernels) {
   for (size_t i = 0; i < t.size(); ++i) ASSERT_TRUE(t[i] == -7.0f && u[i] == -7.0f) << i;
 }
 
+// Two "sma" in one expression: the first waits for the second and both run in one pass.
+TEST(FormulaSmaPair, SameAsEachInItsOwnStatement) {
+  auto bars = Walk(400);
+  struct Case {
+    const char* together;
+    const char* apart;  // each "sma" assigned on its own, in the order the run meets them
+  } cases[] = {
+      {"lc:=ref(c,1);r:sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100",
+       "lc:=ref(c,1);y:=sma(abs(c-lc),14,1);x:=sma(max(c-lc,0),14,1);r:x/y*100"},
+      {"a:sma(c,5,1)-sma(ref(o,30),9,2)", "y:=sma(ref(o,30),9,2);x:=sma(c,5,1);a:x-y"},
+      {"a:sma(c,500,1)+sma(o,3,1)", "y:=sma(o,3,1);x:=sma(c,500,1);a:x+y"},  // one empty
+      {"a:sma(c,3,1)+sma(o,500,1)", "y:=sma(o,500,1);x:=sma(c,3,1);a:x+y"},
+      {"a:sma(c,3,0)+sma(o,3,1)", "y:=sma(o,3,1);x:=sma(c,3,0);a:x+y"},  // the second stops the run
+      {"a:sma(c,3,1)+sma(o,3,3)", "y:=sma(o,3,3);x:=sma(c,3,1);a:x+y"},  // the first stops it
+      {"a:sma(ema(o,0),3,1)+sma(c,3,1)", "y:=sma(c,3,1);x:=sma(ema(o,0),3,1);a:x+y"},  // stopped between
+      {"a:sma(sma(c,3,1)+1,5,1)/sma(o,4,1)", "x:=sma(o,4,1);y:=sma(c,3,1);z:=sma(y+1,5,1);a:z/x"},
+      {"a:sma(c,3,1)+sma(o,4,1)+sma(h,5,1)", "x:=sma(h,5,1);y:=sma(o,4,1);z:=sma(c,3,1);a:z+y+x"},
+      {"a:sma(o,3,1)+sma(c,3,1)*2", "x:=sma(c,3,1)*2;y:=sma(o,3,1);a:y+x"},  // the first taken before the second
+      {"a:sma(5,3,1)*sma(c,3,1)", "y:=sma(c,3,1);x:=sma(5,3,1);a:x*y"},
+      {"a:sma(c,if(c>15,3,7),1)+sma(o,3,1)", "y:=sma(o,3,1);x:=sma(c,if(c>15,3,7),1);a:x+y"},
+  };
+  for (const Case& c : cases) {
+    zvtest::ExpectSameLines(RunText(c.together, bars), RunText(c.apart, bars), c.together);
+    // Compiled once over stocks of other lengths: nothing of a run waits into the next.
+    CFormularEngine many(0, -1, nullptr, c.together);
+    ASSERT_TRUE(many.CompileOnce()) << c.together;
+    for (int count : {400, 8, 1, 120}) {
+      const std::vector<KlineRecord> part(bars.begin(), bars.begin() + count);
+      const int rc = many.RunOver(count - 1, part.data(), "600000", 0);
+      zvtest::ExpectSameLines(zvtest::CollectLines(many, rc, part.size()), RunText(c.apart, part),
+                              std::string(c.together) + " over " + std::to_string(count));
+    }
+  }
+}
+
+TEST(FormulaSmaPair, KernelPairEqualsTwoSingleKernels) {
+  auto bars = Walk(300);
+  const int n = int(bars.size());
+  std::vector<float> x(bars.size()), y(bars.size());
+  for (int i = 0; i < n; ++i) x[size_t(i)] = bars[size_t(i)].close, y[size_t(i)] = bars[size_t(i)].high * 1e30f;
+  auto constant = [&](float v) { return std::vector<float>(bars.size(), v); };
+  const auto n14 = constant(14), n5 = constant(5), m1 = constant(1), m2 = constant(2), n400 = constant(400);
+  struct Case {
+    int xFirst, yFirst;
+    const std::vector<float>*N1, *M1, *N2, *M2;
+  } cases[] = {{0, 0, &n14, &m1, &n14, &m1}, {0, 40, &n5, &m2, &n14, &m1}, {250, 3, &n14, &m1, &n5, &m1},
+               {0, 0, &n400, &m1, &n5, &m2}, {0, 0, &n5, &m1, &n400, &m1}};
+  for (const Case& c : cases) {
+    const zv::SeriesView xv{x.data(), c.xFirst, n - 1}, yv{y.data(), c.yFirst, n - 1};
+    auto view = [n](const std::vector<float>* v) { return zv::SeriesView{v->data(), 0, n - 1}; };
+    // Every bar compared: the pair writes nothing a single kernel leaves alone.
+    std::vector<float> p(bars.size(), -1), q(bars.size(), -1), r(bars.size(), -1), s(bars.size(), -1);
+    zv::SeriesOut op{p.data(), 0, -1}, oq{q.data(), 0, -1}, orr{r.data(), 0, -1}, os{s.data(), 0, -1};
+    int rc1 = -1, rc2 = -1;
+    ASSERT_TRUE(zv::FnSmaPair(n, xv, view(c.N1), view(c.M1), op, rc1, yv, view(c.N2), view(c.M2), oq, rc2));
+    EXPECT_EQ(rc1, zv::FnSma(n, xv, view(c.N1), view(c.M1), orr));
+    EXPECT_EQ(rc2, zv::FnSma(n, yv, view(c.N2), view(c.M2), os));
+    ASSERT_EQ(op.first, orr.first);
+    ASSERT_EQ(op.last, orr.last);
+    ASSERT_EQ(oq.first, os.first);
+    ASSERT_EQ(oq.last, os.last);
+    for (size_t i = 0; i < p.size(); ++i) ASSERT_EQ(std::memcmp(&p[i], &r[i], 4), 0) << c.xFirst << " bar " << i;
+    for (size_t i = 0; i < q.size(); ++i) ASSERT_EQ(std::memcmp(&q[i], &s[i], 4), 0) << c.yFirst << " bar " << i;
+  }
+  // Refused, nothing written, when either's periods are not valid.
+  std::vector<float> t(bars.size(), -7.0f), u(bars.size(), -7.0f);
+  const auto m3 = constant(3), n3 = constant(3);
+  zv::SeriesOut ot{t.data(), 0, -1}, ou{u.data(), 0, -1};
+  int rc1 = -1, rc2 = -1;
+  const zv::SeriesView xv{x.data(), 0, n - 1};
+  EXPECT_FALSE(zv::FnSmaPair(n, xv, {n3.data(), 0, n - 1}, {m3.data(), 0, n - 1}, ot, rc1, xv,
+                             {n14.data(), 0, n - 1}, {m1.data(), 0, n - 1}, ou, rc2));
+  EXPECT_FALSE(zv::FnSmaPair(n, xv, {n14.data(), 0, n - 1}, {m1.data(), 0, n - 1}, ot, rc1, xv,
+                             {n3.data(), 0, n - 1}, {m3.data(), 0, n - 1}, ou, rc2));
+  for (size_t i = 0; i < t.size(); ++i) ASSERT_TRUE(t[i] == -7.0f && u[i] == -7.0f) << i;
+}
+
 }  // namespace

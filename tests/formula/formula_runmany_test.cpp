@@ -89,6 +89,15 @@ TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
       {"std(c,5);std(c,5)", "t:=std(c,5);t;t"},
       {"a:ma(c,20);b:ma(c,20)>0", "t:=ma(c,20);a:t;b:t>0"},  // empty on short stocks
       {"a:ema(c,0);b:ema(c,0)", "t:=ema(c,0);a:t;b:t"},      // the first call stops the run
+      // Operators, and calls over operators' results.
+      {"a:(c-ref(c,1))*2;b:abs(c-ref(c,1))", "t:=c-ref(c,1);a:t*2;b:abs(t)"},
+      {"lc:=ref(c,1);a:max(c-lc,0);b:abs(c-lc);d:lc-c", "lc:=ref(c,1);t:=c-lc;a:max(t,0);b:abs(t);d:lc-c"},
+      {"a:ma(c-o,5)+ma(c-o,5)*2;b:ma(c-o,6)", "t:=ma(c-o,5);a:t+t*2;b:ma(c-o,6)"},
+      {"a:c>o and h>l;b:c>o or c>=o", "t:=c>o;a:t and h>l;b:t or c>=o"},
+      {"a:c/o*100;b:c/o-1;d:c/h;e:o/c", "t:=c/o;a:t*100;b:t-1;d:c/h;e:o/c"},
+      {"a:c-2;b:c-2.0;d:c-3", "t:=c-2;a:t;b:t;d:c-3"},
+      {"a:ma(c,5)-ma(c,20);b:cross(ma(c,5)-ma(c,20),0)", "t:=ma(c,5)-ma(c,20);a:t;b:cross(t,0)"},
+      {"a:ref(c-o,200);b:ref(c-o,200)+1", "t:=ref(c-o,200);a:t;b:t+1"},  // empty on short stocks
   };
   for (const auto& [repeated, once] : pairs) {
     CFormularEngine many(0, -1, nullptr, repeated);
@@ -104,6 +113,10 @@ TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
       const std::string what = std::string(repeated) + " stock " + std::to_string(s);
       ExpectSameLines(CollectLines(many, rc, bars.size()), expected, what + " (compiled once)");
       ExpectSameLines(CollectLines(one, rcOne, bars.size()), expected, what);
+      CFormularEngine unshared(0, int(bars.size()) - 1, bars.data(), repeated);
+      unshared.SetShareCalls(false);
+      const int rcUnshared = unshared.Calculate();
+      ExpectSameLines(CollectLines(unshared, rcUnshared, bars.size()), expected, what + " (not shared)");
     }
   }
 }

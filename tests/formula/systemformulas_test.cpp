@@ -2,6 +2,7 @@
 // common ones give the textbook values (computed here in double precision).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "formula/formularengine.h"
 #include "formula/formularline.h"
 #include "formula/systemformulas.h"
+#include "formula_line_run.h"
+#include "platform/gbk.h"
 #include "platform/services.h"
 
 namespace {
@@ -124,6 +127,34 @@ TEST(SystemFormulas, EveryOneCompilesAndRuns) {
       EXPECT_EQ(r.last[l], static_cast<int>(bars.size()) - 1) << f->m_name << " " << r.names[l];
       EXPECT_LT(r.first[l], 200) << f->m_name << " " << r.names[l];
       EXPECT_TRUE(std::isfinite(r.lines[l].back())) << f->m_name << " " << r.names[l];
+    }
+  }
+}
+
+// Calls and operators shared within a run, and "sma" run in pairs, give every system formula
+// the bits of the run that computes each where it stands: over real bars and over a walk
+// with gaps (NaN) and a stretch of zero volume.
+TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
+  std::vector<KlineRecord> walk(Bars().end() - 700, Bars().end());
+  for (size_t i = 100; i < 700; i += 97) walk[i].close = NAN;
+  for (size_t i = 300; i < 340; ++i) walk[i].volume = 0.0f;
+  FormularList list;
+  AppendSystemFormulas(FORMULAR_INDICATOR, list);
+  for (const std::vector<KlineRecord>* bars : {&Bars(), &walk}) {
+    const int n = static_cast<int>(bars->size());
+    for (auto& f : list) {
+      auto run = [&](bool share) {
+        CFormularEngine e(0, n - 1, bars->data(), f.get(), "600000", 1, nullptr, 5, 0, nullptr);
+        e.SetShareCalls(share);
+        for (int i = 0; i < std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS); ++i) {
+          std::string name = f->m_paramNames[i];
+          zv::GbkAsciiLower(name);
+          EXPECT_EQ(e.AddParameter(name, GetFormularParamValue(i, 5, f.get())), 0) << f->m_name;
+        }
+        const int rc = e.Calculate();
+        return zvtest::CollectLines(e, rc, bars->size());
+      };
+      zvtest::ExpectSameLines(run(true), run(false), f->m_name + (bars == &walk ? " (walk)" : ""));
     }
   }
 }
