@@ -321,12 +321,15 @@ int CFormularEngine::OpFunction(int code) {
     for (int i = 0; i < n; ++i)
       views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last, ops[i].literal};
     zv::SeriesOut out{r.m_values, 0, -1};
-    zv::FnMarketTables tables;
-    if (code >= F_BIDPRICE && code <= F_DYNAINFO) FillMarketTables(tables);
-    if (code >= F_BIDPRICE && code <= F_ASKVOL && m_period == PERIOD_TICK)
+    if (code >= F_BIDPRICE && code <= F_ASKVOL && m_period == PERIOD_TICK) {
       rc = TickQueueFunction(code, views[0], out);
-    else
+    } else if (code >= F_BIDPRICE && code <= F_DYNAINFO) {
+      zv::FnMarketTables tables;  // half a kilobyte to clear: only for the functions that read it
+      FillMarketTables(tables);
       rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
+    } else {
+      rc = zv::RunFunction(code, m_barCount, m_klines, zv::FnMarketData(), views, n, out);
+    }
     r.m_first = out.first;
     r.m_last = out.last;
   }
@@ -594,6 +597,13 @@ int CFormularEngine::RunOver(int lastBar, const KlineRecord* klines, std::string
   }
   // Without bars (a tick chart) there is one bar per tick.
   if (!klines) lastBar = ticks ? int(ticks->size()) - 1 : -1;
+  // A pick runs over thousands of stocks whose bars are not in the cache: their first lines
+  // are asked for now, so that they arrive while the run is set up.
+  if (klines && lastBar >= 0) {
+    const char* from = reinterpret_cast<const char*>(klines);
+    const size_t bytes = std::min<size_t>(size_t(lastBar + 1) * sizeof(KlineRecord), 4096);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+  }
   ResetRun(lastBar, klines);
   m_ticks = ticks;
   m_stockKind = stockKind;

@@ -66,11 +66,13 @@ constexpr double kDrift = 0x1p-30;
 // division per bar in the running loop costs more than the whole running sum).
 inline void DivideBlock(float* o, int n, float d) {
   if (d == 1.0f) return;
-  if (n == 64) {
-    for (int k = 0; k < 64; ++k) o[k] /= d;
-    return;
-  }
-  for (int k = 0; k < n; ++k) o[k] /= d;
+  int k = 0;
+#if defined(__SSE2__)
+  // Four at a time whatever n (a short block's scalar divisions cost more than its sums).
+  const __m128 dd = _mm_set1_ps(d);
+  for (; k + 3 < n; k += 4) _mm_storeu_ps(o + k, _mm_div_ps(_mm_loadu_ps(o + k), dd));
+#endif
+  for (; k < n; ++k) o[k] /= d;
 }
 
 // Window sums of a fixed period N for bars from..to, each divided by `div`, into o: a running
@@ -604,8 +606,17 @@ int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out) {
   Clean(bars, b);
   if (!SetRange(bars, int64_t(std::max(a.first, b.first)) + 1, std::min(a.last, b.last), out) || !a.v || !b.v)
     return FORMULAR_ERR_EMPTY;
-  for (int i = out.first; i <= out.last; ++i)
-    out.v[i] = (a.v[i - 1] < b.v[i - 1]) & (a.v[i] > b.v[i]) ? 1.0f : 0.0f;  // no branch: vectorises
+  int i = out.first;
+#if defined(__SSE2__)
+  // The compiler keeps branches here, which the crossings' pattern mispredicts.
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i + 3 <= out.last; i += 4) {
+    const __m128 below = _mm_cmplt_ps(_mm_loadu_ps(a.v + i - 1), _mm_loadu_ps(b.v + i - 1));
+    const __m128 above = _mm_cmpgt_ps(_mm_loadu_ps(a.v + i), _mm_loadu_ps(b.v + i));
+    _mm_storeu_ps(out.v + i, _mm_and_ps(_mm_and_ps(below, above), one));
+  }
+#endif
+  for (; i <= out.last; ++i) out.v[i] = (a.v[i - 1] < b.v[i - 1]) & (a.v[i] > b.v[i]) ? 1.0f : 0.0f;
   return FORMULAR_OK;
 }
 

@@ -140,7 +140,8 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
   for (size_t i = 300; i < 340; ++i) walk[i].volume = 0.0f;
   FormularList list;
   AppendSystemFormulas(FORMULAR_INDICATOR, list);
-  for (const std::vector<KlineRecord>* bars : {&Bars(), &walk}) {
+  const std::vector<KlineRecord>* sets[] = {&Bars(), &walk};
+  for (const std::vector<KlineRecord>* bars : sets) {
     const int n = static_cast<int>(bars->size());
     for (auto& f : list) {
       auto run = [&](bool share) {
