@@ -289,6 +289,14 @@ void CAlarmSystemDlg::AddConditionRow(int index) {
   row->setText(2, QString::number(marked));
 }
 
+// "现价/盈亏". A stock without a price (not in the table, not traded yet) has no change: the
+// price 0 would read as a loss of 100 %.
+QString CAlarmSystemDlg::NowAndChange(float now, float hit) {
+  if (!(now > 0)) return QStringLiteral("-");
+  if (hit == 0) return QString::asprintf("%.2f/0.00%%", static_cast<double>(now));
+  return QString::asprintf("%.2f/%.2f%%", static_cast<double>(now), static_cast<double>((now - hit) * 100 / hit));
+}
+
 void CAlarmSystemDlg::FormatAlarmHit(int index) {
   const AlarmHitRecord& h = m_store.m_hits[static_cast<size_t>(index)];
   // The list keeps 2000 rows; the store keeps more.
@@ -302,10 +310,7 @@ void CAlarmSystemDlg::FormatAlarmHit(int index) {
     row->setText(1, zv::UiText(zv::FieldString(m_store.m_conditions[static_cast<size_t>(h.conditionIndex)]->name, 16)));
   row->setText(2, QDateTime::fromSecsSinceEpoch(h.time).toString(QStringLiteral("MM/dd HH:mm:ss")));
   row->setText(3, QString::asprintf("%.2f", static_cast<double>(h.price)));
-  const float now = LatestPrice(m_doc, code, h.kind);
-  row->setText(4, h.price != 0 ? QString::asprintf("%.2f/%.2f%%", static_cast<double>(now),
-                                                   static_cast<double>((now - h.price) * 100 / h.price))
-                               : QString::asprintf("%.2f/0.00%%", static_cast<double>(now)));
+  row->setText(4, NowAndChange(LatestPrice(m_doc, code, h.kind), h.price));
   row->setData(0, Qt::UserRole, h.kind);
 }
 
@@ -317,9 +322,7 @@ void CAlarmSystemDlg::RefreshRows() {
     QTreeWidgetItem* row = m_hits->topLevelItem(i);
     const float hit = row->text(3).toFloat();
     const float now = LatestPrice(m_doc, zv::Utf8ToGbk(row->text(0).toStdString()), row->data(0, Qt::UserRole).toInt());
-    row->setText(4, hit != 0 ? QString::asprintf("%.2f/%.2f%%", static_cast<double>(now),
-                                                 static_cast<double>((now - hit) * 100 / hit))
-                             : QString::asprintf("%.2f/0.00%%", static_cast<double>(now)));
+    row->setText(4, NowAndChange(now, hit));
   }
 }
 

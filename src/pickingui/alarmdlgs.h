@@ -52,6 +52,7 @@ class CAlarmSystemDlg : public QDialog {
   // "预警%d" with the smallest free number below 1000, empty when all are used.
   static std::string NextAlarmName(const CAlarmStore& store);
   void FormatAlarmHit(int index);
+  static QString NowAndChange(float now, float hit);
   void AddConditionRow(int index);
   void RefreshRows();
   void ToggleAlarm();

@@ -495,6 +495,7 @@ void CConditionDlgBase::RefreshConditionList() {
       continue;
     }
     kept.push_back(m_conditions[i]);
+    if (m_sideInText) text = zv::Utf8ToGbk(m_conditions[i].side == 1 ? "卖出 " : "买入 ") + text;
     m_conditionList->addItem(zv::UiText(text));
   }
   m_conditions.swap(kept);

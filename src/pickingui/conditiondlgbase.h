@@ -90,6 +90,9 @@ class CConditionDlgBase : public QDialog, public CConditionSet {
   // The formula-choosing dialogs show no parameter view.
   bool m_noParamView = false;
   int m_defaultSide = 1;
+  // Dialogs with buy and sell conditions start each list line with its side: the same formula
+  // on both sides would otherwise give two equal lines.
+  bool m_sideInText = false;
   std::vector<StockRangeItem> m_stockRange;
   std::vector<std::string> m_lineNames;  // GBK
   CPlimoDoc* m_pDoc;

@@ -30,6 +30,7 @@ CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, 
   zv::InstallHelpKey(this);
   setWindowTitle(IndU("条件选股指示"));
   m_defaultSide = 0;
+  m_sideInText = true;
   auto* all = new QVBoxLayout(this);
   all->addWidget(BuildConditionPanel(), 1);
   m_andRadio->setText(IndU("与"));

@@ -39,6 +39,7 @@ CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(
   setWindowTitle(TestU("条件选股评测"));
   setModal(false);
   m_defaultSide = 0;
+  m_sideInText = true;
   auto* all = new QVBoxLayout(this);
   all->addWidget(BuildConditionPanel(), 1);
   m_buyRadio = new QRadioButton(TestU("买入"), this);

@@ -199,7 +199,16 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
   };
   EXPECT_EQ(row(0), "600000|预警0|01/02 09:35:07|10.00|11.00/10.00%|");
   EXPECT_EQ(row(1), "600000|趋势线预警|01/02 09:35:07|0.00|11.00/0.00%|");
-  EXPECT_EQ(row(2), "600999|预警0|01/02 09:35:07|5.00|0.00/-100.00%|");
+  // A stock without a current price shows no change rather than a loss of 100 %.
+  EXPECT_EQ(row(2), "600999|预警0|01/02 09:35:07|5.00|-|");
+  // The refresh follows the table: 600999 gets a price, 600000 loses its own.
+  AddStock("600999", KIND_SH_A, 6, 5);
+  AddStock("600000", KIND_SH_A, 0, 10);
+  dlg.RefreshRows();
+  EXPECT_EQ(row(0), "600000|预警0|01/02 09:35:07|10.00|-|");
+  EXPECT_EQ(row(2), "600999|预警0|01/02 09:35:07|5.00|6.00/20.00%|");
+  AddStock("600000", KIND_SH_A, 11, 10);
+  dlg.RefreshRows();
   const std::string text = zv::GbkToUtf8(dlg.HitsText());
   EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "600000\t预警0\t01/02 09:35:07\t10.00\t11.00/10.00%\r\n");
   dlg.m_hits->topLevelItem(1)->setSelected(true);

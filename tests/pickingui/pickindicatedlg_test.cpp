@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include "datastore/prompt_recorder.h"
+#include "formulaui/formulartreectrl.h"
 #include "picking/picking_fixture.h"
 #include "picking/pickindicate.h"
 #include "pickingui/pickindicatedlg.h"
@@ -19,13 +21,14 @@ class PickIndicateDialog : public zvtest::PickingTest {
  protected:
   void SetUp() override {
     PickingTest::SetUp();
-    AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
+    up = AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
     indication = std::make_unique<CPickIndication>(doc.get());
   }
   std::string Last() const { return prompt.asked.empty() ? std::string() : zv::GbkToUtf8(prompt.asked.back()); }
 
   zvtest::PromptRecorder prompt;
   std::unique_ptr<CPickIndication> indication;
+  CFormularContent* up = nullptr;
 };
 
 TEST_F(PickIndicateDialog, RefusesWithoutConditionOrWithBadTargets) {
@@ -85,6 +88,23 @@ TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
   CPickIndicateDlg again(doc.get(), *indication, "600000", KIND_SH_A);
   EXPECT_EQ(again.m_conditions.size(), 1u);
   EXPECT_TRUE(again.m_orRadio->isChecked());
+}
+
+// The same formula as a buy and as a sell condition: both are kept, and their lines say which
+// side each is.
+TEST_F(PickIndicateDialog, ListLinesTellBuyFromSell) {
+  CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
+  dlg.m_tree->SelectFormular(up);
+  dlg.OnAddCondition();
+  dlg.m_sellRadio->setChecked(true);
+  dlg.OnAddCondition();
+  EXPECT_TRUE(prompt.asked.empty()) << Last();
+  ASSERT_EQ(dlg.m_conditions.size(), 2u);
+  EXPECT_EQ(dlg.m_conditions[0].side, 0);
+  EXPECT_EQ(dlg.m_conditions[1].side, 1);
+  ASSERT_EQ(dlg.m_conditionList->count(), 2);
+  EXPECT_EQ(dlg.m_conditionList->item(0)->text().toStdString(), "买入 UP 日线 ");
+  EXPECT_EQ(dlg.m_conditionList->item(1)->text().toStdString(), "卖出 UP 日线 ");
 }
 
 }  // namespace
