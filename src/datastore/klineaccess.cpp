@@ -125,9 +125,12 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
                       TickList* ticks, int extra, bool includeToday, const int32_t* end, const int32_t* start) {
   out.clear();
   if (!SymbolOk(symbol)) return 0;
-  if (count == -1) count = kAllBars;
-  const int64_t want = static_cast<int64_t>(count) * PeriodReadMultiplier(period);
-  count = static_cast<int>(std::min<int64_t>(want, std::numeric_limits<int>::max()));
+  if (!end && !start && !IsTickPeriod(period)) {
+    if (!StoredKlineFile(symbol, kind, period)) return 0;
+    ReadStoredKlines(symbol, kind, out, count, period);
+    return MakePeriodKlines(symbol, kind, out, period, includeToday);
+  }
+  count = StoredKlineCount(count, period);
   if (end) includeToday = DateText(*end) >= DateText(zv::Clock().Now());
 
   if (IsTickPeriod(period)) {
@@ -150,15 +153,40 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
     n = f->ReadKlineRange(symbol, &raw, *start, *end, 0, extra);
   else if (end)
     n = f->ReadKlinesBefore(symbol, &raw, *end, count, extra);
-  else if (start)
-    n = f->ReadKlineRange(symbol, &raw, *start, std::numeric_limits<int32_t>::max(), 0, extra);
   else
-    n = f->ReadKlines(symbol, &raw, count, extra);
+    n = f->ReadKlineRange(symbol, &raw, *start, std::numeric_limits<int32_t>::max(), 0, extra);
   if (raw)
     TakeBars(raw, n, out);
   CVekKlineTransferKline conv;
   conv.ConvertPeriod(symbol, kind, out, period, includeToday, true);
   return static_cast<int>(out.size());
+}
+
+int StoredKlineCount(int count, int period) {
+  if (count == -1) count = kAllBars;
+  const int64_t want = static_cast<int64_t>(count) * PeriodReadMultiplier(period);
+  return static_cast<int>(std::min<int64_t>(want, std::numeric_limits<int>::max()));
+}
+
+CKlineDataFile* StoredKlineFile(const std::string& symbol, int kind, int period) {
+  if (IsTickPeriod(period)) return nullptr;
+  return GetKlineFile(symbol, kind, !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60));
+}
+
+int ReadStoredKlines(const std::string& symbol, int kind, KlineArray& stored, int count, int period) {
+  stored.clear();
+  CKlineDataFile* f = SymbolOk(symbol) ? StoredKlineFile(symbol, kind, period) : nullptr;
+  if (!f) return 0;
+  KlineRecord* raw = nullptr;
+  const int n = f->ReadKlines(symbol, &raw, StoredKlineCount(count, period), 0);
+  if (raw) TakeBars(raw, n, stored);
+  return static_cast<int>(stored.size());
+}
+
+int MakePeriodKlines(const std::string& symbol, int kind, KlineArray& bars, int period, bool includeToday) {
+  CVekKlineTransferKline conv;
+  conv.ConvertPeriod(symbol, kind, bars, period, includeToday, true);
+  return static_cast<int>(bars.size());
 }
 
 int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,

@@ -8,6 +8,8 @@
 #include "datastore/klinetransfer.h"
 #include "datastore/ticklist.h"
 
+class CKlineDataFile;
+
 // 25, 35, and 15 with a negative multi-day setting.
 bool IsTickPeriod(int period);
 // 5 to 8, and 15 with a positive multi-day setting.
@@ -35,3 +37,14 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
 int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,
                       TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
                       const int32_t* start = nullptr);
+
+// ReadKlineByPeriod without dates for a period kept in the K-line files (not a tick period), in
+// two steps for callers that keep the stored bars between reads: the stored bars the period is
+// made of (the last count of the period's bars need), then the period's bars made of a copy of
+// them. stored keeps what the file holds: the last k of a longer read are the read of k.
+int ReadStoredKlines(const std::string& symbol, int kind, KlineArray& stored, int count, int period);
+int MakePeriodKlines(const std::string& symbol, int kind, KlineArray& bars, int period, bool includeToday);
+// Stored bars a read of count bars of the period takes (count -1: everything kept).
+int StoredKlineCount(int count, int period);
+// The file the period's bars are kept in, or null (tick periods, a kind without a market).
+CKlineDataFile* StoredKlineFile(const std::string& symbol, int kind, int period);

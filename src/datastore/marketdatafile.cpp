@@ -95,6 +95,7 @@ void CMarketDataFile::ReportError(const char* format, int osError) const {
 
 bool CMarketDataFile::Open(const std::string& path, unsigned, CFileException* error, bool truncate) {
   if (HasHandle()) CMarketDataFile::Close();
+  ++m_writes;
   m_bOpened = 0;
   m_hFile = -1;
   m_strPath = AbsolutePath(path);
@@ -160,6 +161,7 @@ uint32_t CMarketDataFile::Read(void* buffer, uint32_t count) {
 
 bool CMarketDataFile::Write(const void* buffer, uint32_t count) {
   if (!HasHandle() || count == 0) return false;
+  ++m_writes;
   ssize_t n = FullPwrite(m_hFile, buffer, count, static_cast<off_t>(m_nCurrent));
   if (n == static_cast<ssize_t>(count)) {
     m_nCurrent += count;
@@ -177,6 +179,7 @@ void CMarketDataFile::Flush() {}
 
 bool CMarketDataFile::Close() {
   m_bOpenedByName = false;
+  ++m_writes;
   if (!HasHandle()) return true;
   int rc = ::close(m_hFile);
   m_hFile = -1;

@@ -70,6 +70,8 @@ class CMarketDataFile {
 
   bool IsOpen() const { return m_hFile >= 0 || m_bOpenedByName; }
   const std::string& GetFilePath() const { return m_strPath; }
+  // Grows with every write, open and close: a reader that keeps bars knows they may be old.
+  uint64_t WriteCount() const { return m_writes; }
   int64_t GetPosition() const { return m_nCurrent - m_nStart; }
 
  protected:
@@ -83,6 +85,7 @@ class CMarketDataFile {
   int64_t m_nEnd = 0;
   int64_t m_nCurrent = 0;
   bool m_bOpenedByName = false;
+  uint64_t m_writes = 0;
 
   bool HasHandle() const { return m_hFile >= 0; }
   // The three message boxes (positioning, read, write) naming the file and the error code.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "datastore/klineaccess.h"
@@ -32,6 +33,49 @@ bool SameAnchors(const AlarmLineRecord& a, const AlarmLineRecord& b) {
 }
 
 }  // namespace
+
+int CAlarmBarCache::Load(const std::string& code, int kind, int count, int period, KlineArray& bars) {
+  const int stored = StoredKlineCount(count, period);
+  if (count < 1 || stored < 1 || stored > kMaxBars || (code.size() != 4 && code.size() != 6)) return -1;
+  CKlineDataFile* f = StoredKlineFile(code, kind, period);
+  if (!f) return -1;
+  FileBars& fb = m_files[f];
+  if (fb.checkedStep != m_step || fb.writes != f->WriteCount()) {
+    // Another process may have written the file: its time and size tell.
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(f->GetFilePath(), ec);
+    const int64_t mtime = ec ? -1 : static_cast<int64_t>(modified.time_since_epoch().count());
+    const auto size = std::filesystem::file_size(f->GetFilePath(), ec);
+    const int64_t bytes = ec ? -1 : static_cast<int64_t>(size);
+    if (fb.writes != f->WriteCount() || fb.path != f->GetFilePath() || fb.modified != mtime || fb.size != bytes) {
+      fb.stocks.clear();
+      fb.path = f->GetFilePath();
+      fb.writes = f->WriteCount();
+      fb.modified = mtime;
+      fb.size = bytes;
+    }
+    fb.checkedStep = m_step;
+  }
+  std::string key = code;
+  key += '/';
+  key += std::to_string(kind);
+  Stored& st = fb.stocks[key];
+  if (st.count < stored) {
+    ReadStoredKlines(code, kind, st.bars, stored, period);
+    st.count = stored;
+    ++m_fileReads;
+    // A read may give a symbol the file lacked its empty entry: that write changes no bars.
+    fb.writes = f->WriteCount();
+  }
+  const size_t take = std::min(static_cast<size_t>(stored), st.bars.size());
+  bars.assign(st.bars.end() - static_cast<std::ptrdiff_t>(take), st.bars.end());
+  return MakePeriodKlines(code, kind, bars, period, true);
+}
+
+CAlarmScan::CAlarmScan(CAlarmStore& store, IAlarmHost& host, IMarketDoc* doc)
+    : m_store(store), m_host(host), m_doc(doc) {}
+
+CAlarmScan::~CAlarmScan() = default;
 
 StockRecord* CAlarmScan::Lookup(const std::string& code, int kind) {
   return m_doc ? m_doc->FindStock(code, kind) : nullptr;
@@ -72,6 +116,7 @@ int CAlarmScan::StartAlarmTimer(uint8_t atStartup) {
 void CAlarmScan::StopAlarmTimer() {
   m_host.KillScanTimer();
   m_running = 0;
+  m_barCache.Clear();
   Subscribe(1);
 }
 
@@ -84,8 +129,8 @@ bool CAlarmScan::ToggleAlarm() {
   return m_running != 0;
 }
 
-int CAlarmScan::EvalOne(const ConditionItem& c, int barsNeeded, const AlarmStockItem& s, const std::string& code,
-                        bool any, KlineRecord** bars) {
+int CAlarmScan::EvalOne(const ConditionItem& c, CCompiledCondition& compiled, int barsNeeded,
+                        const AlarmStockItem& s, const std::string& code, bool any, KlineRecord** bars) {
   if (barsNeeded < -1) return -1;
   if (c.kind == COND_PRICE_ALARM || c.kind == COND_RISE_ALARM) {
     const StockRecord* rec = Lookup(code, s.kind);
@@ -98,11 +143,17 @@ int CAlarmScan::EvalOne(const ConditionItem& c, int barsNeeded, const AlarmStock
     return v <= c.params[0] || v >= c.params[1] ? 1 : 0;
   }
   const int pi = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
+  const int period = ConditionPeriods()[pi].code;
   TickList ticks;
-  const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, ConditionPeriods()[pi].code,
-                                                     &ticks, 0, true, nullptr, nullptr);
+  int n = m_barCache.Load(code, s.kind, barsNeeded, period, m_work);
+  KlineRecord* kept = m_work.data();
+  KlineRecord** use = &kept;
+  if (n < 0) {
+    n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, period, &ticks, 0, true, nullptr, nullptr);
+    use = bars;
+  }
   if (n < barsNeeded || n < 1) return any ? -1 : 0;
-  return CConditionEngine::CalcCondition(m_doc, code, s.kind, n, c, bars, &ticks, true, nullptr) == 1.0f ? 1 : 0;
+  return compiled.Calc(code, s.kind, n, use, &ticks, nullptr) == 1.0f ? 1 : 0;
 }
 
 bool CAlarmScan::ScanAlarms() {
@@ -124,7 +175,14 @@ bool CAlarmScan::ScanAlarms() {
   }
   const int before = m_recorded;
   std::vector<int> needed;
-  for (const ConditionItem& c : cond.conditions) needed.push_back(c.barsNeeded);
+  // Each formula is compiled once a step, not once a stock.
+  std::vector<CCompiledCondition> compiled;
+  for (const ConditionItem& c : cond.conditions) {
+    needed.push_back(c.barsNeeded);
+    compiled.emplace_back(m_doc);
+    if (c.kind != COND_PRICE_ALARM && c.kind != COND_RISE_ALARM && c.barsNeeded >= -1) compiled.back().Compile(c, true);
+  }
+  m_barCache.NextStep();
   const bool any = cond.combine != 0;
   KlineRecord* bars = nullptr;
   const int64_t start = m_host.TickCount();
@@ -141,7 +199,7 @@ bool CAlarmScan::ScanAlarms() {
     const std::string code = zv::FieldString(s.code, 7);
     int hits = 0;
     for (size_t k = 0; k < cond.conditions.size(); ++k) {
-      const int r = EvalOne(cond.conditions[k], needed[k], s, code, any, &bars);
+      const int r = EvalOne(cond.conditions[k], compiled[k], needed[k], s, code, any, &bars);
       if (r == 1) {
         ++hits;
         if (any) break;

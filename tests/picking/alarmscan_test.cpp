@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 
+#include "datastore/storeperiodcontext.h"
 #include "picking/alarmscan.h"
 #include "picking_fixture.h"
 
@@ -303,6 +305,72 @@ TEST_F(AlarmScan, TrendLineFiresOnceWhenThePriceReachesIt) {
   scan->RemoveTrendLineAlarm(near, "600000");
   EXPECT_TRUE(alarm.items.empty());
   EXPECT_EQ(store.m_trendLines.size(), 1u);  // the stock's entry stays
+}
+
+}  // namespace
+
+namespace {
+
+// Formula alerts keep each stock's stored bars from step to step, so alerts over the same stocks
+// read its file once. Whatever changed in between, the verdict is the one fresh bars give: bars
+// written since, an alert that needs more bars, today's quote, a read too long to keep.
+TEST_F(AlarmScan, KeptBarsGiveTheVerdictOfFreshBars) {
+  CStorePeriodContext context(*doc);  // today's bar from the quote, as in the terminal
+  SetPeriodContext(&context);
+  AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
+  StockRecord* quote = AddStock("600000", 1, 14, 13);  // no quote time: no bar of today yet
+  const std::vector<float> rising = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  std::vector<float> fallen = rising;
+  fallen.back() = 12;
+  WriteCloses("600000", 1, rising);
+  ConditionItem five = MakeConditionItem(doc.get(), COND_SCREEN, "UP");
+  five.barsNeeded = 5;
+  ConditionItem eight = five, many = five;
+  eight.barsNeeded = 8;
+  many.barsNeeded = CAlarmBarCache::kMaxBars + 1;
+  for (ConditionItem* c : {&five, &eight, &many}) {
+    CAlarmCondition& a = AddCondition("A", {*c});
+    a.keepMonitoring = 1;
+    a.sound = a.popup = 0;
+    Monitor(a, "600000", 1);
+  }
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    const char* hits;  // per alert: 5 bars, 8 bars, more than kept
+    int reads;         // stored-bar reads of the pass
+  } passes[] = {
+      {"first pass: 5 bars, then 8 read again", [] {}, "110", 2},
+      {"nothing changed", [] {}, "110", 0},
+      {"the last close rewritten lower", [&] { WriteCloses("600000", 1, fallen); }, "000", 2},
+      {"today's quote above it", [&] {
+         quote->quoteTime = static_cast<int32_t>(zv::Clock().Now());
+         quote->open = quote->high = quote->low = quote->price = 13;
+         quote->volume = 100;
+       }, "110", 0},
+      {"the quote falls back", [&] { quote->high = quote->low = quote->price = 11; }, "000", 0},
+  };
+  for (const auto& p : passes) {
+    p.before();
+    const int reads = scan->m_barCache.m_fileReads;
+    std::string hits;
+    for (int a = 0; a < 3; ++a) {
+      const size_t before = store.m_hits.size();
+      scan->ScanAlarms();
+      hits += store.m_hits.size() > before ? '1' : '0';
+    }
+    EXPECT_EQ(hits, p.hits) << p.what;
+    EXPECT_EQ(scan->m_barCache.m_fileReads - reads, p.reads) << p.what;
+  }
+  // A stopped scan keeps nothing.
+  scan->StopAlarmTimer();
+  ASSERT_EQ(scan->StartAlarmTimer(0), 1);
+  const int reads = scan->m_barCache.m_fileReads;
+  scan->ScanAlarms();
+  EXPECT_EQ(scan->m_barCache.m_fileReads - reads, 1);
+  SetPeriodContext(nullptr);
 }
 
 }  // namespace
