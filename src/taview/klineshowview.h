@@ -339,7 +339,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void DrawCursorTimeLabel(QPainter& p);
   void DrawCursorValueLabel(QPainter& p);
   // Side-panel tab 6: which featured screening formulas hold on the stock (the document's report).
+  // A shown view evaluates it after the paint, under the progress window, then paints again.
   void DrawPickEvalPanel(QPainter& p, const QRect& r) override;
+  void EvaluatePickEval();
   // Paints what a trade changed over the last picture; false when it must be composed whole.
   bool ComposeChanges();
   void DrawGesture(QPainter& p);
@@ -372,12 +374,14 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QRect m_richEditRect;
   std::string m_richEditText;  // what the edit holds: texts, width and colours
   QPointer<CTickTradeDlg> m_pTickTradeDlg;
+  bool m_pickEvalQueued = false;
   CDataWindowDlg* m_pDataWindow = nullptr;
   void PlacePanelScrollBar();
   void SyncPanelScrollBar();
   // The edit follows the last drawing of the panel (after the paint, so moving and showing it
   // never paint within the paint that decided).
   void SyncPanelRichEdit();
+  void ApplyPanelRichEdit();
   void CreatePanelWindows();
   void DestroyPanelWindows();
   void FollowMouseInPanel(int x);

@@ -3,12 +3,17 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "chart/sidepanel.h"
 #include "controls/edits/plainrichedit.h"
 #include "picking/pickevalreport.h"
 #include "taview/pickevalpanel.h"
+#include "taview/pickevalprogress.h"
 #include "controls/titletip.h"
 #include "chart/vekklinemovechenben.h"
 #include "datastore/plimodoc.h"
@@ -46,30 +51,63 @@ void CPlimoKlineShowView::ShowPanelScrollBar(bool show) { m_scrollBarWanted = sh
 void CPlimoKlineShowView::ShowPanelRichEdit(bool show) { m_richEditWanted = show; }
 
 void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
-  // The panel under the edit is already cleared; the edit shows the report.
-  m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
+  // The panel under the edit is already cleared; the edit shows the report. A shown view
+  // evaluates after the paint, under the progress window; a hidden one (a picture) in place.
   m_richEditRect = r;
+  if (isVisible() && PickEvalReportStale(*this)) {
+    m_richEditWanted = true;
+    if (!std::exchange(m_pickEvalQueued, true)) QTimer::singleShot(0, this, [this] { EvaluatePickEval(); });
+    return;
+  }
+  m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
+}
+
+void CPlimoKlineShowView::EvaluatePickEval() {
+  if (!PickEvalReportStale(*this)) {
+    m_pickEvalQueued = false;
+    return;
+  }
+  CPickEvalProgressDlg progress(window());
+  progress.show();
+  progress.move(window()->geometry().center() - progress.rect().center());
+  // The window is drawn before the first formula, then whenever 25 ms of work passed.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QElapsedTimer turn;
+  turn.start();
+  EvaluatePickEvalReport(*this, [&](int done, int total) {
+    progress.SetRange(total);
+    progress.SetPos(done);
+    if (turn.elapsed() < 25) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    turn.restart();
+  });
+  progress.close();
+  m_pickEvalQueued = false;
+  ApplyPanelRichEdit();
+  Repaint();
 }
 
 void CPlimoKlineShowView::SyncPanelRichEdit() {
   if (!m_pRichEdit) return;
-  QMetaObject::invokeMethod(this, [this] {
-    if (!m_pRichEdit) return;
-    const bool show = m_richEditWanted && !m_bMultiStock && m_nShowPanel > 0 && m_richEditRect.isValid();
-    CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
-    if (show && report) {
-      const PickEvalColours c = PickEvalColoursOf(m_pDoc);
-      std::string key = report->m_result1 + '\0' + report->m_result2 + '\0' + std::to_string(m_richEditRect.width()) +
-                        '\0' + c.background.name().toStdString() + c.text.name().toStdString() +
-                        c.heading.name().toStdString();
-      if (key != m_richEditText) {
-        WritePickEvalReport(*m_pRichEdit, *report, c, m_richEditRect.width());
-        m_richEditText = std::move(key);
-      }
-      if (m_pRichEdit->geometry() != m_richEditRect) m_pRichEdit->setGeometry(m_richEditRect);
+  QMetaObject::invokeMethod(this, [this] { ApplyPanelRichEdit(); }, Qt::QueuedConnection);
+}
+
+void CPlimoKlineShowView::ApplyPanelRichEdit() {
+  if (!m_pRichEdit) return;
+  const bool show = m_richEditWanted && !m_bMultiStock && m_nShowPanel > 0 && m_richEditRect.isValid();
+  CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
+  if (show && report) {
+    const PickEvalColours c = PickEvalColoursOf(m_pDoc);
+    std::string key = report->m_result1 + '\0' + report->m_result2 + '\0' + std::to_string(m_richEditRect.width()) +
+                      '\0' + c.background.name().toStdString() + c.text.name().toStdString() +
+                      c.heading.name().toStdString();
+    if (key != m_richEditText) {
+      WritePickEvalReport(*m_pRichEdit, *report, c, m_richEditRect.width());
+      m_richEditText = std::move(key);
     }
-    if (m_pRichEdit->isVisible() != show) m_pRichEdit->setVisible(show);
-  }, Qt::QueuedConnection);
+    if (m_pRichEdit->geometry() != m_richEditRect) m_pRichEdit->setGeometry(m_richEditRect);
+  }
+  if (m_pRichEdit->isVisible() != show) m_pRichEdit->setVisible(show);
 }
 
 void CPlimoKlineShowView::PlacePanelScrollBar() {

@@ -31,12 +31,27 @@ PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc) {
   return {PickEvalColour(doc, 0), PickEvalColour(doc, 1), PickEvalColour(doc, 7)};
 }
 
-CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& v) {
+namespace {
+
+CPickEvalReport* ReportFor(CKlineViewBase& v) {
   CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
   if (!report) return nullptr;
   report->CollectFormulas(v.m_period, false);
   report->SetStock(v.m_stockCode);
-  report->Evaluate(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data(), &v.m_tickList, false);
+  return report;
+}
+
+}  // namespace
+
+bool PickEvalReportStale(CKlineViewBase& v) {
+  CPickEvalReport* report = ReportFor(v);
+  return report && report->m_stale;
+}
+
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& v, const std::function<void(int, int)>& step) {
+  CPickEvalReport* report = ReportFor(v);
+  if (report)
+    report->Evaluate(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data(), &v.m_tickList, false, step);
   return report;
 }
 

@@ -2,6 +2,7 @@
 // Side-panel tab 6: the document's featured-formula report written into the view's read-only
 // rich edit. The view and the render tool write it the same way.
 #include <QColor>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct PickEvalColours {
 PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc);
 
 // Collects, sets the stock and evaluates the document's report for the view when stale; null
-// when the document has none.
-CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view);
+// when the document has none. step(done, total) after each formula.
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view,
+                                        const std::function<void(int done, int total)>& step = {});
+// True when the report must be evaluated for the view's stock before it is shown.
+bool PickEvalReportStale(CKlineViewBase& view);
 
 // Empties the edit and writes the report: headings at 11 points in the heading colour, texts at
 // 9 points in the text colour, on the background colour, scrolled to the top.

@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -23,6 +27,9 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "taview/panedialogs.h"
+#include "taview/pickevalprogress.h"
+#include "formula/formularcontent.h"
+#include "picking/pickevalreport.h"
 #include "view_fixture.h"
 
 namespace taviewtest {
@@ -570,5 +577,58 @@ TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
   EXPECT_FALSE(edit->isVisible());
 }
 
+
+// On a shown chart the report is evaluated after the paint, under its progress window, and the
+// edit gets the result; the same stock is not evaluated again.
+TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
+  auto add = [&](const char* name, const char* group, const char* source) {
+    auto* f = new CFormularContent();
+    f->m_name = name;
+    f->m_group = zv::Utf8ToGbk(group);
+    f->m_source = source;
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  };
+  add("RISEN", "01 指标选股", "c>0;");
+  add("NEVER", "01 指标选股", "c<0;");
+  add("SPECIAL", "02 特色选股公式", "c>0;");
+  CPickEvalReport report(&doc);
+  doc.m_pPickEvalReport = &report;
+  struct Reset {
+    CPlimoDoc& d;
+    ~Reset() { d.m_pPickEvalReport = nullptr; }
+  } reset{doc};
+  CPlimoKlineShowView* v = Open();
+  v->m_nPanelTab = 6;
+  v->Repaint();
+  v->ComposePicture();
+  EXPECT_EQ(report.m_evaluations, 0);  // not inside the paint
+
+  struct Seen {
+    bool visible = false;
+    std::string text;
+    int maximum = 0;
+  } seen;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<CPickEvalProgressDlg*>(w))
+        seen = {d->isVisible(), d->m_text->text().toStdString(), d->m_bar->maximum()};
+  });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(seen.visible);
+  EXPECT_EQ(seen.text, "正在进行选股评测，请稍候...");
+  EXPECT_EQ(seen.maximum, 3);
+  EXPECT_EQ(report.m_evaluations, 1);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<CPickEvalProgressDlg*>(w), nullptr);
+  const QString text = v->PanelRichEdit()->toPlainText();
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("特色选股评测\nRISEN\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("选股综合评测\nSPECIAL\n"))) << text.toStdString();
+  EXPECT_TRUE(v->PictureStale());  // painted again
+
+  v->ComposePicture();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(report.m_evaluations, 1);
+}
+
 }  // namespace
 }  // namespace taviewtest
+

@@ -18,6 +18,7 @@
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
+#include "taview/pickevalprogress.h"
 
 namespace {
 
@@ -83,6 +84,13 @@ CPlimoKlineShowView* Chart(zvtool::DialogFixture& fx) { return fx.Make<ChartFixt
 
 ZORVAN_RENDER_DIALOG("chart-add-sim-bars", "增加模拟K线: filled from the stock's last bar", [](zvtool::DialogFixture& fx) {
   return std::unique_ptr<QWidget>(new CAddSimKlineDlg(Chart(fx)));
+});
+
+ZORVAN_RENDER_DIALOG("pick-eval-progress", "选股评测 progress: 3 of 8 featured formulas evaluated", [](zvtool::DialogFixture&) {
+  auto dlg = std::make_unique<CPickEvalProgressDlg>();
+  dlg->SetRange(8);
+  dlg->SetPos(3);
+  return std::unique_ptr<QWidget>(dlg.release());
 });
 
 ZORVAN_RENDER_DIALOG("chart-avail-period", "可用周期: the day periods of a formula", [](zvtool::DialogFixture&) {
