@@ -68,6 +68,8 @@ void CPlimoKlineShowView::EvaluatePickEval() {
     return;
   }
   CPickEvalProgressDlg progress(window());
+  if (const CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr)
+    progress.SetRange(static_cast<int>(report->m_group1.size() + report->m_group2.size()));
   progress.show();
   progress.move(window()->geometry().center() - progress.rect().center());
   // The window is drawn before the first formula, then whenever 25 ms of work passed.
