@@ -264,7 +264,16 @@ bool CKlineDataFile::RepairIndex() {
   return true;
 }
 
-void CKlineDataFile::FreeIndexMap() { m_pSymbolMap.reset(); }
+namespace {
+bool g_klineReadOnly = false;
+}  // namespace
+
+void SetKlineFilesReadOnly(bool on) { g_klineReadOnly = on; }
+
+void CKlineDataFile::FreeIndexMap() {
+  m_pSymbolMap.reset();
+  m_readerEntries.clear();
+}
 
 void CKlineDataFile::BuildIndexMap() {
   m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
@@ -277,6 +286,11 @@ void CKlineDataFile::BuildIndexMap() {
   for (int n = 0; n < count; ++n) {
     const char* s = entries[static_cast<size_t>(n)].symbol;
     (*m_pSymbolMap)[std::string(s, strnlen(s, sizeof entries[0].symbol))] = n;
+  }
+  m_readerEntries.clear();
+  if (g_klineReadOnly) {
+    m_readerEntries = std::move(entries);
+    m_readerWrites = m_writes;
   }
 }
 
@@ -292,17 +306,15 @@ bool CKlineDataFile::ReadIndexEntry(int n, KlineIndexEntry* out) {
   return ReadAt(EntryOffset(n), out, sizeof *out) == sizeof *out;
 }
 
-namespace {
-bool g_klineReadOnly = false;
-}  // namespace
-
-void SetKlineFilesReadOnly(bool on) { g_klineReadOnly = on; }
-
 bool CKlineDataFile::ReadEntryOf(const std::string& symbol, KlineIndexEntry* out) {
   if (!g_klineReadOnly) return FindIndexEntry(symbol, out) >= 0;
   const std::string sym = NormalizeSymbol(symbol);
   if (sym.empty() || !HasHandle()) return false;
   const int n = LookupIndexEntry(sym);
+  if (n >= 0 && size_t(n) < m_readerEntries.size() && m_readerWrites == m_writes) {
+    *out = m_readerEntries[size_t(n)];
+    return true;
+  }
   if (n >= 0) return ReadIndexEntry(n, out);
   // A reader of a symbol the file lacks sees an empty series; reading never adds the entry.
   *out = KlineIndexEntry{};

@@ -124,6 +124,12 @@ class CKlineDataFile : public CMarketDataFile {
   // of the bar at that position when there is one.
   int SeriesBound(const KlineIndexEntry& e, int key, bool upper, int* keyAt = nullptr);
   bool DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index);
+
+ private:
+  // While the files are read-only: the index entries read with the symbol map, so that a
+  // reader takes a series with one read (its bars); valid while the file's write count is unchanged.
+  std::vector<KlineIndexEntry> m_readerEntries;
+  uint64_t m_readerWrites = 0;
 };
 
 // The stock table as compaction sees it: the codes of one kind, in table order. Without it a

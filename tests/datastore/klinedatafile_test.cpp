@@ -431,6 +431,26 @@ TEST_F(KlineFile, ReadingAnUnknownSymbolGivesItAnEmptyEntry) {
   EXPECT_EQ(ReadEntry(root.file("k.dat"), 0).count, 0);
 }
 
+// A read-only reader keeps the index it read with the symbol map; a write after that (here
+// through the same file) must still be seen, and the reads add nothing for unknown symbols.
+TEST_F(KlineFile, ReadOnlyReadersSeeWritesMadeAfterTheirIndexWasRead) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  std::vector<KlineRecord> three = {Bar(Day(1), 1), Bar(Day(2), 2), Bar(Day(3), 3)};
+  ASSERT_TRUE(f->WriteKlines("600000", three.data(), 3));
+  f->FreeIndexMap();
+  SetKlineFilesReadOnly(true);
+  ExpectSeries(*f, "600000", three);
+  KlineRecord* out = nullptr;
+  EXPECT_EQ(f->ReadKlines("600001", &out, -1, 0), 0);
+  EXPECT_EQ(f->LookupIndexEntry("600001"), -1);
+  std::vector<KlineRecord> more = {Bar(Day(4), 4)};
+  const bool wrote = f->WriteKlines("600000", more.data(), 1);
+  three.push_back(more[0]);
+  ExpectSeries(*f, "600000", three);
+  SetKlineFilesReadOnly(false);
+  ASSERT_TRUE(wrote);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing and reading series
 
