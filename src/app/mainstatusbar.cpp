@@ -279,7 +279,9 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
     x += fm.horizontalAdvance(value) + gap;
     p.drawText(QRect(x, area.top(), area.width(), area.height()), flags, change);
     p.setPen(plain);
-    p.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
+    // In a narrow bar the amount gives way to the index and its change instead of covering them.
+    if (x + fm.horizontalAdvance(change) + 6 <= area.right() - fm.horizontalAdvance(amount))
+      p.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
     // Rise ratio bar: red share of rising stocks, green the rest.
     const QRect ratio(x0 + 2 * pw + 3 * pw * m, r - 1, pw, s - r + 2);
     const int split = ratio.left() + static_cast<int>(ratio.width() * std::clamp(m_ratio[m], 0.0f, 1.0f));
@@ -346,7 +348,9 @@ void CMainStatusBar::PaintTabs(QPainter& p, int width) {
     if (round) zv::DrawRoundButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
     else zv::DrawTabButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
     p.setPen(textColour ? *textColour : look == Active ? QColor(Qt::black) : look == Hovered ? QColor(255, 0, 0) : QColor(Qt::white));
-    p.drawText(t, Qt::AlignCenter | Qt::TextSingleLine, zv::UiText(m_tabs.Names()[size_t(i)]));
+    // A long template name ends in an ellipsis rather than running over its neighbours.
+    const QString name = p.fontMetrics().elidedText(zv::UiText(m_tabs.Names()[size_t(i)]), Qt::ElideRight, t.width() - 8);
+    p.drawText(t, Qt::AlignCenter | Qt::TextSingleLine, name);
   };
   const auto& names = m_tabs.Names();
   const int count = std::min(static_cast<int>(names.size()), static_cast<int>(CTemplateTabs::kLaidOut));
