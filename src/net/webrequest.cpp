@@ -14,7 +14,6 @@ int g_nEdition = 2;
 
 namespace {
 constexpr std::string_view kScheme = "http://";
-constexpr size_t kLoginRoom = kWebLoginRoom;
 }  // namespace
 
 bool SplitHttpUrl(std::string_view url, HttpUrl& out) {
@@ -110,14 +109,14 @@ int WebLoginResult(int read, const std::string& reply) {
 int LoginToWeb(IWebGet& web, const std::string& base, const std::string& user,
                const std::string& password) {
   std::string reply;
-  const int read = web.HttpGet(WebLoginUrl(base, user, password), reply, kLoginRoom);
+  const int read = web.HttpGet(WebLoginUrl(base, user, password), reply, kWebLoginRoom);
   return WebLoginResult(read, reply);
 }
 
 int LogoutWeb(IWebGet& web, const std::string& base, int32_t& sessionId) {
   std::string url = JoinUrl(base, "LoginList.ashx") + "?action=DELETE&SessionID=" + std::to_string(sessionId);
   std::string reply;
-  if (web.HttpGet(url, reply, kLoginRoom) < 0 || reply.find("error") != std::string::npos) return 0;
+  if (web.HttpGet(url, reply, kWebLoginRoom) < 0 || reply.find("error") != std::string::npos) return 0;
   sessionId = 0;
   return 1;
 }

@@ -7,17 +7,13 @@
 #include <QTextDocument>
 
 #include "chart/klineviewbase.h"
+#include "controls/draw/syscolor.h"
 #include "controls/edits/plainrichedit.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "picking/pickevalreport.h"
 
 namespace {
-
-QColor PickEvalColour(const CPlimoDoc* doc, int index) {
-  const uint32_t c = DocColor(doc, index);
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 QString EditLines(const std::string& gbk) {
   QString s = zv::UiText(gbk);
@@ -28,7 +24,7 @@ QString EditLines(const std::string& gbk) {
 }  // namespace
 
 PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc) {
-  return {PickEvalColour(doc, 0), PickEvalColour(doc, 1), PickEvalColour(doc, 7)};
+  return {zv::ToQColor(DocColor(doc, 0)), zv::ToQColor(DocColor(doc, 1)), zv::ToQColor(DocColor(doc, 7))};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <cstdio>
 
+#include "controls/draw/syscolor.h"
 #include "controls/grid/boardcells.h"
 #include "datastore/plimodoc.h"
 #include "datastore/reportrow.h"
@@ -13,8 +14,6 @@
 #include "platform/gbk.h"
 
 namespace {
-
-QColor RankColour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 template <typename... A>
 std::string Format(const char* fmt, A... args) {
@@ -155,18 +154,18 @@ bool CRankGridCtrl::DrawCell(QPainter& p, int row, int col, GridRect rect, bool 
   const QRect grown(rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
   QRect r(QPoint(rect.left, rect.top), QPoint(rect.right, rect.bottom));
   p.save();
-  QColor text = RankColour(fg);
+  QColor text = zv::ToQColor(fg);
   if ((cell.state & GVIS_FOCUSED) && !IsPrinting()) {
-    p.fillRect(grown, RankColour(bk));
+    p.fillRect(grown, zv::ToQColor(bk));
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r);
     r.adjust(1, 1, -1, -1);
   } else if ((cell.state & GVIS_SELECTED) && !IsPrinting()) {
-    p.fillRect(grown, RankColour(m_selectedFillColour));
+    p.fillRect(grown, zv::ToQColor(m_selectedFillColour));
     text = palette().color(QPalette::HighlightedText);
   } else {
-    p.fillRect(grown, RankColour(bk));
+    p.fillRect(grown, zv::ToQColor(bk));
   }
   if ((cell.state & GVIS_DROPHILITED) && !IsPrinting()) {
     p.setPen(QPen(Qt::black, 0));
@@ -180,7 +179,7 @@ bool CRankGridCtrl::DrawCell(QPainter& p, int row, int col, GridRect rect, bool 
     const int left = r.left(), mid = rect.top + (rect.bottom - rect.top) / 2;
     const QPolygon triangle({QPoint(left, mid - 4), QPoint(left, mid + 4), QPoint(left + 12, mid)});
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(RankColour(m_selectedFillColour));
+    p.setBrush(zv::ToQColor(m_selectedFillColour));
     p.drawPolygon(triangle);
   }
   p.restore();
