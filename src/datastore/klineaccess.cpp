@@ -144,8 +144,7 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
     return static_cast<int>(out.size());
   }
 
-  const bool dayFile = !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60);
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  CKlineDataFile* f = StoredKlineFile(symbol, kind, period);
   if (!f) return 0;
   KlineRecord* raw = nullptr;
   int n = 0;
@@ -157,9 +156,7 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
     n = f->ReadKlineRange(symbol, &raw, *start, std::numeric_limits<int32_t>::max(), 0, extra);
   if (raw)
     TakeBars(raw, n, out);
-  CVekKlineTransferKline conv;
-  conv.ConvertPeriod(symbol, kind, out, period, includeToday, true);
-  return static_cast<int>(out.size());
+  return MakePeriodKlines(symbol, kind, out, period, includeToday);
 }
 
 int StoredKlineCount(int count, int period) {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "datastore/marketdoc.h"
-#include "datastore/plimodoc.h"  // WriteLog
 #include "datastore/syscfg.h"
 #include "formula/formularline.h"
 #include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -42,7 +42,7 @@ BuySellAdditional LoadBuySellAdditional() {
     BuySellAdditional defaults{};
     defaults.SetDefaults();
     r.maxDays = defaults.maxDays;
-    CPlimoDoc::WriteLog("cfg\\buySellAdditional.dat: maximum days " + std::to_string(days) + " out of range, " +
+    zv::WriteLog("cfg\\buySellAdditional.dat: maximum days " + std::to_string(days) + " out of range, " +
                         std::to_string(static_cast<int>(defaults.maxDays)) + " taken");
   }
   return r;
