@@ -106,15 +106,6 @@ CFormularEngine::~CFormularEngine() {
   for (auto& c : m_constSeries) cache.Give(c.values, c.capacity);
 }
 
-int CFormularEngine::SeriesSlot(int code) {
-  using namespace fcode;
-  if (code >= 9500 && code < 9600) return code - 9500;  // data words
-  if (code == ZERO) return 100;
-  if (code >= FLOAT_BASE && code < FLOAT_BASE + MAX_FLOATS) return 101 + code - FLOAT_BASE;
-  if (code >= INT_BASE && code < INT_BASE + MAX_INTS) return 101 + MAX_FLOATS + code - INT_BASE;
-  if (code >= STRING_BASE && code < STRING_BASE + MAX_STRINGS) return 101 + MAX_FLOATS + MAX_INTS + code - STRING_BASE;
-  return -1;
-}
 static_assert(101 + fcode::MAX_FLOATS + fcode::MAX_INTS + fcode::MAX_STRINGS <= 720);
 
 const float* CFormularEngine::ConstantSeries(float value) {
@@ -163,6 +154,7 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
   for (int slot : m_seriesTouched) m_seriesSlot[slot] = nullptr;
   m_seriesTouched.clear();
   if (!m_seriesCache.empty()) m_seriesCache.clear();
+  m_seriesUsed = 0;
   kept = 0;
   for (ConstSeries& c : m_constSeries) {
     if (c.capacity >= need) m_constSeries[kept++] = c;
@@ -197,12 +189,7 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
 
 int CFormularEngine::CallUserFunction(ExtendedFunctionArgs&, int) { return 0; }
 
-float* CFormularEngine::AllocBuffer() {
-  if (!m_freeBuffers.empty()) {
-    float* p = m_freeBuffers.back();
-    m_freeBuffers.pop_back();
-    return p;
-  }
+float* CFormularEngine::NewBuffer() {
   size_t n = m_barCount > 0 ? size_t(m_barCount) : 1;
   size_t capacity = 0;
   float* p = Cache().Take(n, capacity);
@@ -212,10 +199,6 @@ float* CFormularEngine::AllocBuffer() {
   }
   m_buffers.emplace_back(p, capacity);
   return p;
-}
-
-void CFormularEngine::FreeBuffer(float* p) {
-  if (p) m_freeBuffers.push_back(p);
 }
 
 int CFormularEngine::RegisterLine(const std::string& name) {

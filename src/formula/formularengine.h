@@ -215,9 +215,23 @@ class CFormularEngine {
   void Record(int cls, int pos);
   int RegisterLine(const std::string& name);
   int RegisterVar(const std::string& name);
-  float* AllocBuffer();
-  void FreeBuffer(float* p);
-  const float* CachedSeries(int code);
+  // Inline: a run takes and frees a buffer per operator.
+  float* AllocBuffer() {
+    if (m_freeBuffers.empty()) return NewBuffer();
+    float* p = m_freeBuffers.back();
+    m_freeBuffers.pop_back();
+    return p;
+  }
+  float* NewBuffer();
+  void FreeBuffer(float* p) {
+    if (p) m_freeBuffers.push_back(p);
+  }
+  // The line of a data word, literal, string or the zero operand: made once a run, read by
+  // every operand of that code.
+  const CFormularLine& SeriesLine(int code);
+  const float* CachedSeries(int code) { return SeriesLine(code).m_values; }
+  // The values of SeriesLine, in a buffer of the run or a constant's kept series.
+  const float* MakeSeries(int code);
   bool IsLiteral(int code) const {
     return (code >= fcode::FLOAT_BASE && code < fcode::FLOAT_BASE + m_floatCount) ||
            (code >= fcode::INT_BASE && code < fcode::INT_BASE + m_intCount);
@@ -225,7 +239,7 @@ class CFormularEngine {
   void TakeOperand(Operand& op);
   void ReleaseOperand(Operand& op);
   CFormularLine& NewTemp();
-  void PushTemp();
+  void PushTemp() { m_stack.Push(fcode::TEMP_BASE + m_tempCount++); }
   int OpCompareLogic(int code);
   int OpArithmetic(int code);
   int OpAssign(int code);
@@ -317,13 +331,33 @@ class CFormularEngine {
   // reused through the free list and handed to a per-thread cache when the engine goes.
   std::vector<std::pair<float*, size_t>> m_buffers;
   std::vector<float*> m_freeBuffers;
-  // Data words, constants and the zero operand never change during a run: one buffer each,
+  // Data words, constants and the zero operand never change during a run: one line each,
   // found through a flat slot per code (SeriesSlot) and dropped slot by slot at the next run.
+  // The line objects stay for the next run (m_seriesLines, the first m_seriesUsed in use).
   static constexpr int kSeriesSlots = 720;
-  static int SeriesSlot(int code);
-  float* m_seriesSlot[kSeriesSlots] = {};
+  static int SeriesSlot(int code) {
+    using namespace fcode;
+    if (code >= 9500 && code < 9600) return code - 9500;  // data words
+    if (code == ZERO) return 100;
+    if (code >= FLOAT_BASE && code < FLOAT_BASE + MAX_FLOATS) return 101 + code - FLOAT_BASE;
+    if (code >= INT_BASE && code < INT_BASE + MAX_INTS) return 101 + MAX_FLOATS + code - INT_BASE;
+    if (code >= STRING_BASE && code < STRING_BASE + MAX_STRINGS) return 101 + MAX_FLOATS + MAX_INTS + code - STRING_BASE;
+    return -1;
+  }
+  CFormularLine* m_seriesSlot[kSeriesSlots] = {};
   std::vector<int> m_seriesTouched;
-  std::unordered_map<int, float*> m_seriesCache;  // codes without a slot
+  std::unordered_map<int, CFormularLine*> m_seriesCache;  // codes without a slot
+  std::vector<std::unique_ptr<CFormularLine>> m_seriesLines;
+  int m_seriesUsed = 0;
+  // Line objects of temporaries taken by an operand, without a buffer: a taken temporary's
+  // slot gets one of these instead of a line built for the operand.
+  std::vector<std::unique_ptr<CFormularLine>> m_spareLines;
+  // The price grid's bucket count, read when the run starts: without a grid, a line whose
+  // vector is empty already has a new line's vector.
+  int m_gridCount = -1;
+  void FreshPriceVector(CFormularLine& line) const {
+    if (m_gridCount > 0 || line.m_priceVector.m_count != 0) line.m_priceVector.Clear();
+  }
   // The series of a constant is the same in every run: kept across runs (values from the
   // start bar up to filledTo), so a run over other bars fills only what it lacks.
   struct ConstSeries {

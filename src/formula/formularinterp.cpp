@@ -22,38 +22,76 @@ bool ValidRange(int first, int last, int bars) { return first >= 0 && first <= l
 }  // namespace
 
 struct CFormularEngine::Operand {
-  CFormularLine own;
-  const CFormularLine* src = &own;
-  bool ownsBuffer = false;
+  const CFormularLine* src = nullptr;
+  // A temporary's line, taken with its buffer (which may have been handed on: null then);
+  // it goes back to the spare lines at the release.
+  std::unique_ptr<CFormularLine> held;
   bool literal = false;  // a number of the program: one value on every bar
 };
 
-const float* CFormularEngine::CachedSeries(int code) {
+const CFormularLine& CFormularEngine::SeriesLine(int code) {
   const int slot = SeriesSlot(code);
   if (slot >= 0) {
-    if (m_seriesSlot[slot]) return m_seriesSlot[slot];
+    if (m_seriesSlot[slot]) return *m_seriesSlot[slot];
   } else {
     auto it = m_seriesCache.find(code);
-    if (it != m_seriesCache.end()) return it->second;
+    if (it != m_seriesCache.end()) return *it->second;
   }
-  auto keep = [&](const float* v) {
-    if (slot >= 0) {
-      m_seriesSlot[slot] = const_cast<float*>(v);
-      m_seriesTouched.push_back(slot);
-    } else {
-      m_seriesCache.emplace(code, const_cast<float*>(v));
-    }
-    return v;
-  };
+  const float* v = MakeSeries(code);
+  if (size_t(m_seriesUsed) == m_seriesLines.size()) m_seriesLines.emplace_back(new CFormularLine);
+  CFormularLine& line = *m_seriesLines[size_t(m_seriesUsed++)];
+  line.m_values = const_cast<float*>(v);
+  line.m_first = m_startBar;
+  line.m_last = m_barCount - 1;
+  if (code >= STRING_BASE && code < STRING_BASE + int(m_strings.size())) {
+    line.m_kind = LINE_KIND_STRING;
+    line.m_name = m_strings[size_t(code - STRING_BASE)];
+  } else {
+    line.m_kind = LINE_KIND_PLAIN;
+    line.m_name.clear();
+  }
+  // As a new line has it (the grid may have changed since the line was made).
+  FreshPriceVector(line);
+  if (slot >= 0) {
+    m_seriesSlot[slot] = &line;
+    m_seriesTouched.push_back(slot);
+  } else {
+    m_seriesCache.emplace(code, &line);
+  }
+  return line;
+}
+
+const float* CFormularEngine::MakeSeries(int code) {
   const int from = m_startBar, to = m_barCount;
   // Every literal has its own code: equal values share one series, kept across runs.
-  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount)
-    return keep(ConstantSeries(m_floatConsts[code - FLOAT_BASE]));
-  if (code >= INT_BASE && code < INT_BASE + m_intCount)
-    return keep(ConstantSeries(float(m_intConsts[code - INT_BASE])));
+  if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) return ConstantSeries(m_floatConsts[code - FLOAT_BASE]);
+  if (code >= INT_BASE && code < INT_BASE + m_intCount) return ConstantSeries(float(m_intConsts[code - INT_BASE]));
   float* v = AllocBuffer();
   // Bars before the start bar lie outside every such series' range.
   std::fill(v, v + from, 0.0f);
+  const float KlineRecord::*price = nullptr;
+  switch (m_klines ? code : 0) {
+    case D_OPEN: price = &KlineRecord::open; break;
+    case D_CLOSE: price = &KlineRecord::close; break;
+    case D_HIGH: price = &KlineRecord::high; break;
+    case D_LOW: price = &KlineRecord::low; break;
+    case D_AMOUNT: price = &KlineRecord::amount; break;
+    case D_VOL: price = &KlineRecord::volume; break;
+    default: break;
+  }
+  if (price) {
+    // The words every pick reads: four bars a step.
+    const KlineRecord* k = m_klines;
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+      v[i] = k[i].*price;
+      v[i + 1] = k[i + 1].*price;
+      v[i + 2] = k[i + 2].*price;
+      v[i + 3] = k[i + 3].*price;
+    }
+    for (; i < to; ++i) v[i] = k[i].*price;
+    return v;
+  }
   // Zero for the words without a source; every other branch writes the whole range.
   if (!(m_klines && code >= D_OPEN && code <= D_VOLUNIT)) std::fill(v + from, v + to, 0.0f);
   if (m_klines && code >= D_OPEN && code <= D_VOLUNIT) {
@@ -111,22 +149,26 @@ const float* CFormularEngine::CachedSeries(int code) {
   } else if (code == D_CAPITAL) {
     std::fill(v + from, v + to, GetCapital(m_doc, m_stock));
   }
-  return keep(v);
+  return v;
 }
 
 void CFormularEngine::TakeOperand(Operand& op) {
   int code = m_stack.Pop();
-  op.src = &op.own;
-  op.ownsBuffer = false;
   op.literal = false;
-  op.own.m_first = m_startBar;
-  op.own.m_last = m_barCount - 1;
   if (code >= REF_BASE && code <= 8899) {
     if (EvalReference(code) == 0) code = m_stack.Pop();
   }
   if (code >= TEMP_BASE && code < TEMP_BASE + m_tempCount) {
-    op.own.Swap(*m_temps[size_t(code - TEMP_BASE)]);
-    op.ownsBuffer = true;
+    // The line object moves to the operand; the slot gets a spare one without a buffer.
+    std::unique_ptr<CFormularLine>& slot = m_temps[size_t(code - TEMP_BASE)];
+    op.held = std::move(slot);
+    if (m_spareLines.empty()) {
+      slot.reset(new CFormularLine);
+    } else {
+      slot = std::move(m_spareLines.back());
+      m_spareLines.pop_back();
+    }
+    op.src = op.held.get();
     --m_tempCount;
     return;
   }
@@ -142,18 +184,18 @@ void CFormularEngine::TakeOperand(Operand& op) {
     op.src = m_lines[size_t(code - LINE_BASE)].get();
     return;
   }
-  op.own.m_values = const_cast<float*>(CachedSeries(code));
+  op.src = &SeriesLine(code);
   op.literal = IsLiteral(code);
-  if (code >= STRING_BASE && code < STRING_BASE + int(m_strings.size())) {
-    op.own.m_kind = LINE_KIND_STRING;
-    op.own.m_name = m_strings[size_t(code - STRING_BASE)];
-  }
 }
 
 void CFormularEngine::ReleaseOperand(Operand& op) {
-  if (op.ownsBuffer) FreeBuffer(op.own.m_values);
-  op.own.m_values = nullptr;
-  op.ownsBuffer = false;
+  if (!op.held) return;
+  CFormularLine& line = *op.held;
+  FreeBuffer(line.m_values);
+  line.m_values = nullptr;
+  // A new line's vector, as the one an operand line was built with had.
+  FreshPriceVector(line);
+  m_spareLines.push_back(std::move(op.held));
 }
 
 void CFormularEngine::GetOperandSeries(int code, CFormularLine& out) {
@@ -189,8 +231,6 @@ CFormularLine& CFormularEngine::NewTemp() {
   if (!t.m_values) t.m_values = AllocBuffer();
   return t;
 }
-
-void CFormularEngine::PushTemp() { m_stack.Push(TEMP_BASE + m_tempCount++); }
 
 int CFormularEngine::OpCompareLogic(int code) {
   Operand a, b;
@@ -278,7 +318,17 @@ int CFormularEngine::OpAssign(int code) {
   const CFormularLine& s = *v.src;
   int rc = FORMULAR_OK;
   if (ValidRange(s.m_first, s.m_last, m_barCount) && t != &s) {
-    t->Copy(s);
+    if (v.held) {
+      // A temporary's values are the result: its buffer becomes the target's, whose old
+      // buffer goes back with the operand.
+      float* old = t->m_values;
+      t->m_values = nullptr;
+      t->Copy(s);
+      t->m_values = v.held->m_values;
+      v.held->m_values = old;
+    } else {
+      t->Copy(s);
+    }
   } else {
     t->m_first = s.m_first;
     t->m_last = s.m_last;
@@ -442,9 +492,9 @@ int CFormularEngine::OpSmaPairFirst() {
   int rc = FORMULAR_OK;
   if (zv::SmaPeriodsValid(m_barCount, m_pairArgs[1], m_pairArgs[2])) {
     // The result is made at the second's turn: its operand stays held until then.
-    if (ops[0].ownsBuffer) {
-      m_pairOwned = ops[0].own.m_values;
-      ops[0].ownsBuffer = false;
+    if (ops[0].held) {
+      m_pairOwned = ops[0].held->m_values;
+      ops[0].held->m_values = nullptr;
     }
     PushTemp();
     m_pairTemp = m_tempCount - 1;
@@ -617,6 +667,7 @@ int CFormularEngine::RunOver(int lastBar, const KlineRecord* klines, std::string
 int CFormularEngine::Execute() {
   try {
     const PriceBucketGrid& grid = GetPriceBucketGrid();
+    m_gridCount = grid.count;
     if (grid.count > 0 && m_klines) {
       bool byDay = m_period >= 5 && m_period != 25 && m_period != 35;
       auto unit = [byDay](int64_t t) { return byDay ? (t + 28800) / 86400 : t; };
@@ -663,6 +714,16 @@ int CFormularEngine::Execute() {
       m_lineNames[size_t(n)].clear();
       CFormularLine& line = *m_lines[size_t(n)];
       line.Reset();
+      if (code >= TEMP_BASE && code < TEMP_BASE + m_tempCount) {
+        // The temporary's buffer becomes the line's; only its range and values are the line's.
+        CFormularLine& t = *m_temps[size_t(code - TEMP_BASE)];
+        line.m_values = t.m_values;
+        line.m_first = t.m_first;
+        line.m_last = t.m_last;
+        t.m_values = nullptr;
+        --m_tempCount;
+        continue;
+      }
       line.m_values = AllocBuffer();
       CFormularLine series;
       series.m_values = AllocBuffer();

@@ -128,6 +128,11 @@ CPriceVector::CPriceVector(const CPriceVector& other) : CPriceVector() {
 
 CPriceVector& CPriceVector::operator=(const CPriceVector& other) {
   if (this == &other) return *this;
+  // Lines copy their vector with every copy: without a grid there is nothing to make.
+  if (!m_buckets && Grid().count <= 0) {
+    m_count = 0;
+    return *this;
+  }
   delete[] m_buckets;
   m_buckets = nullptr;
   m_count = 0;
