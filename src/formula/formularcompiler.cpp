@@ -81,7 +81,12 @@ void CFormularEngine::CompileProgram() {
   }
   m_compiledLines = m_lineCount;
   if (m_errorPos == -1) FuseStatements();
-  if (m_errorPos == -1 && m_shareCalls) ShareCalls();
+  // Sharing is for runs: an engine that only compiles (colouring, checks, line names) skips it.
+  m_shareSlot.clear();
+  m_shareLines.clear();
+  m_shareDone.clear();
+  m_shareRc.clear();
+  m_sharePending = m_errorPos == -1 && m_shareCalls;
 }
 
 void CFormularEngine::ShareCalls() {

@@ -191,7 +191,7 @@ class CFormularEngine {
   void FuseStatements();
   // Marks the calls of a built-in function whose plain operands (data words, constants,
   // variables and lines already assigned) repeat an earlier call's: the run computes the
-  // first and hands its result to the others.
+  // first and hands its result to the others. Once, before the first run of a compile.
   void ShareCalls();
   void ToPostfix(int first, int last);
   int GetReferenceArgCount(int code);
@@ -298,6 +298,7 @@ class CFormularEngine {
   int m_calculated = 0;
   bool m_compiledOnce = false;
   bool m_shareCalls = true;
+  bool m_sharePending = false;  // ShareCalls still to run over the compiled program
   int m_compiledLines = 0;  // lines the program defines; more are added from the stack
   // The precomputed second "sma" of OpSmaChain: its program position, values and range, and
   // the range its argument must have.

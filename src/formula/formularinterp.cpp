@@ -666,6 +666,10 @@ int CFormularEngine::RunOver(int lastBar, const KlineRecord* klines, std::string
 
 int CFormularEngine::Execute() {
   try {
+    if (m_sharePending) {
+      m_sharePending = false;
+      ShareCalls();
+    }
     const PriceBucketGrid& grid = GetPriceBucketGrid();
     m_gridCount = grid.count;
     if (grid.count > 0 && m_klines) {

@@ -39,9 +39,13 @@ using zvtest::ExpectSameLines;
 
 TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
   // Stocks longer and shorter than the one before (buffers grow and are reused), one shorter
-  // than most windows, one of a single bar.
+  // than most windows, one of a single bar, one with NaN prices between two that have none.
+  auto withNan = Walk(70, 8);
+  withNan[30].close = std::numeric_limits<float>::quiet_NaN();
+  withNan[31].high = std::numeric_limits<float>::quiet_NaN();
+  withNan[69].close = std::numeric_limits<float>::quiet_NaN();
   const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(900, 2), Walk(40, 3), Walk(1, 4),
-                                                        Walk(600, 5), Walk(300, 1)};
+                                                        Walk(600, 5), withNan, Walk(50, 9), Walk(300, 1)};
   const char* formulas[] = {
       "cross(ma(c,5),ma(c,20))",
       "dif:ema(c,12)-ema(c,26);dea:ema(dif,9);macd:2*(dif-dea)",
@@ -52,6 +56,8 @@ TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
       "avedev(c,14);devsq(c,5);sumbars(v,5000);sar(10,2,20)",
       "m:ma(c,if(c>15,5,10))",  // a period that changes per bar
       "ema(c,0)",               // the run stops on the argument
+      // Results assigned to lines and variables, read again, and left unnamed.
+      "a:=ma(c,5);b:ma(c,20);d:a-b;cross(a,b);a>b and c>o;e:=d;e*2",
   };
   for (const char* text : formulas) {
     CFormularEngine many(0, -1, nullptr, text);
