@@ -319,13 +319,10 @@ int CFormularEngine::OpAssign(int code) {
   int rc = FORMULAR_OK;
   if (ValidRange(s.m_first, s.m_last, m_barCount) && t != &s) {
     if (v.held) {
-      // A temporary's values are the result: its buffer becomes the target's, whose old
-      // buffer goes back with the operand.
-      float* old = t->m_values;
-      t->m_values = nullptr;
-      t->Copy(s);
-      t->m_values = v.held->m_values;
-      v.held->m_values = old;
+      // A temporary is the result as it stands: the target takes it whole, buffer included,
+      // and its old members and buffer go back with the operand.
+      t->Swap(*v.held);
+      if (t->m_kind == LINE_KIND_ITEMS3) t->m_extra.resize(size_t(t->m_last) + 1, 0);
     } else {
       t->Copy(s);
     }
