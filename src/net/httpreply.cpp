@@ -52,6 +52,7 @@ void CHttpReplyReader::Fail(State s) {
   m_state = s;
   m_body.clear();
   m_in.clear();
+  m_pos = m_scan = 0;
 }
 
 CHttpReplyReader::State CHttpReplyReader::Feed(const char* data, size_t n) {
@@ -59,7 +60,12 @@ CHttpReplyReader::State CHttpReplyReader::Feed(const char* data, size_t n) {
   m_in.append(data, n);
   while (m_state == State::Reading && Advance()) {
   }
-  if (m_state == State::Reading && m_step == Step::Head && m_in.size() > kMaxHead) Fail(State::TooLarge);
+  // Only what is left moves to the front: bytes already used are never moved twice.
+  if (m_pos > 0) {
+    m_in.erase(0, m_pos);
+    m_scan -= std::min(m_scan, m_pos);
+    m_pos = 0;
+  }
   return m_state;
 }
 
@@ -73,90 +79,102 @@ CHttpReplyReader::State CHttpReplyReader::Close() {
   return m_state;
 }
 
-bool CHttpReplyReader::TakeLine(std::string& line) {
-  const size_t lf = m_in.find('\n');
+bool CHttpReplyReader::TakeLine(std::string& line, size_t maxLine, State tooLong) {
+  const size_t lf = m_in.find('\n', std::max(m_scan, m_pos));
   if (lf == std::string::npos) {
-    if (m_in.size() > kMaxLine) Fail(State::Malformed);
+    m_scan = m_in.size();
+    if (m_in.size() - m_pos > maxLine) Fail(tooLong);
     return false;
   }
-  line.assign(m_in, 0, lf);
+  if (lf - m_pos > maxLine) {
+    Fail(tooLong);  // as when it came without its end yet: the pieces never change the verdict
+    return false;
+  }
+  line.assign(m_in, m_pos, lf - m_pos);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  m_in.erase(0, lf + 1);
+  m_pos = m_scan = lf + 1;
   return true;
 }
 
-bool CHttpReplyReader::ReadHead(const std::string& head) {
-  // Status line: "HTTP/1.x NNN reason".
-  size_t pos = head.find('\n');
-  std::string status = head.substr(0, pos);
-  if (!status.empty() && status.back() == '\r') status.pop_back();
+bool CHttpReplyReader::ReadStatusLine(const std::string& status) {
+  // "HTTP/1.x NNN reason".
   if (status.size() < 12 || status.compare(0, 7, "HTTP/1.") != 0 || status[8] != ' ') return false;
   uint64_t code = 0;
   if (!ParseDecimal(status.substr(9, 3), code) || code < 100 || code > 999 ||
       (status.size() > 12 && status[12] != ' '))
     return false;
-  m_status = static_cast<int>(code);
-  bool chunked = false, haveLength = false;
-  uint64_t length = 0;
-  while (pos != std::string::npos && pos + 1 < head.size()) {
-    const size_t next = head.find('\n', pos + 1);
-    std::string line = head.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
-    pos = next;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) break;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    const std::string name = LowerText(line.substr(0, colon));
-    const std::string value = Trim(line.substr(colon + 1));
-    if (name == "transfer-encoding") {
-      // Only chunked framing is understood (nothing asks for a compressed body), and only last.
-      const std::string v = LowerText(value);
-      size_t from = 0;
-      chunked = false;
-      while (from <= v.size()) {
-        const size_t comma = std::min(v.find(',', from), v.size());
-        const std::string coding = Trim(v.substr(from, comma - from));
-        if (chunked || (coding != "chunked" && coding != "identity")) return false;
-        chunked = coding == "chunked";
-        from = comma + 1;
-      }
-    } else if (name == "content-length") {
-      uint64_t n = 0;
-      if (!ParseDecimal(value, n) || (haveLength && n != length)) return false;
-      haveLength = true;
-      length = n;
+  m_headStatus = static_cast<int>(code);
+  return true;
+}
+
+bool CHttpReplyReader::ReadField(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string name = LowerText(line.substr(0, colon));
+  const std::string value = Trim(line.substr(colon + 1));
+  if (name == "transfer-encoding") {
+    // Only chunked framing is understood (nothing asks for a compressed body), and only last.
+    const std::string v = LowerText(value);
+    size_t from = 0;
+    m_headChunked = false;
+    while (from <= v.size()) {
+      const size_t comma = std::min(v.find(',', from), v.size());
+      const std::string coding = Trim(v.substr(from, comma - from));
+      if (m_headChunked || (coding != "chunked" && coding != "identity")) return false;
+      m_headChunked = coding == "chunked";
+      from = comma + 1;
     }
+  } else if (name == "content-length") {
+    uint64_t n = 0;
+    if (!ParseDecimal(value, n) || (m_headHaveLength && n != m_headLength)) return false;
+    m_headHaveLength = true;
+    m_headLength = n;
   }
+  return true;
+}
+
+void CHttpReplyReader::EndHead() {
+  m_status = m_headStatus;
   if (m_status < 200 || m_status == 204 || m_status == 304) {
     m_framing = Framing::None;
-  } else if (chunked) {
+  } else if (m_headChunked) {
     m_framing = Framing::Chunked;
-  } else if (haveLength) {
+  } else if (m_headHaveLength) {
     m_framing = Framing::Length;
-    m_left = length;
+    m_left = m_headLength;
   } else {
     m_framing = Framing::UntilClose;
   }
-  return true;
+  // A head that follows (after an interim reply) starts afresh.
+  m_headBytes = 0;
+  m_haveStatusLine = false;
+  m_headStatus = 0;
+  m_headChunked = m_headHaveLength = false;
+  m_headLength = 0;
 }
 
 bool CHttpReplyReader::Advance() {
   switch (m_step) {
     case Step::Head: {
-      size_t end = m_in.find("\r\n\r\n");
-      size_t skip = 4;
-      const size_t bare = m_in.find("\n\n");
-      if (bare != std::string::npos && (end == std::string::npos || bare < end)) {
-        end = bare;
-        skip = 2;
+      std::string line;
+      const size_t from = m_pos;
+      if (!TakeLine(line, kMaxHead - m_headBytes, State::TooLarge)) return false;
+      m_headBytes += m_pos - from;
+      if (m_headBytes > kMaxHead) {
+        Fail(State::TooLarge);
+        return false;
       }
-      if (end == std::string::npos) return false;
-      const std::string head = m_in.substr(0, end + skip);
-      m_in.erase(0, end + skip);
-      if (!ReadHead(head)) {
+      const bool ok = !m_haveStatusLine ? ReadStatusLine(line) : line.empty() || ReadField(line);
+      if (!ok) {
         Fail(State::Malformed);
         return false;
       }
+      if (!m_haveStatusLine) {
+        m_haveStatusLine = true;
+        return true;
+      }
+      if (!line.empty()) return true;
+      EndHead();
       // An interim reply (100 Continue) is followed by the real one.
       if (m_status >= 100 && m_status < 200) {
         m_status = 0;
@@ -184,15 +202,15 @@ bool CHttpReplyReader::Advance() {
       return false;
     }
     case Step::Data: {
-      if (m_in.empty()) return false;
-      size_t take = m_in.size();
+      if (m_pos == m_in.size()) return false;
+      size_t take = m_in.size() - m_pos;
       if (m_framing == Framing::Length) take = static_cast<size_t>(std::min<uint64_t>(take, m_left));
       if (m_body.size() + take > m_room) {
         Fail(State::TooLarge);
         return false;
       }
-      m_body.append(m_in, 0, take);
-      m_in.erase(0, take);
+      m_body.append(m_in, m_pos, take);
+      m_pos += take;
       if (m_framing == Framing::Length) {
         m_left -= take;
         if (m_left == 0) {
@@ -200,11 +218,11 @@ bool CHttpReplyReader::Advance() {
           return false;
         }
       }
-      return !m_in.empty();
+      return m_pos < m_in.size();
     }
     case Step::ChunkSize: {
       std::string line;
-      if (!TakeLine(line)) return false;
+      if (!TakeLine(line, kMaxLine, State::Malformed)) return false;
       const size_t semi = line.find(';');  // chunk extensions are ignored
       uint64_t size = 0;
       if (!ParseHex(Trim(line.substr(0, semi)), size)) {
@@ -220,17 +238,17 @@ bool CHttpReplyReader::Advance() {
       return true;
     }
     case Step::ChunkData: {
-      if (m_in.empty()) return false;
-      const size_t take = static_cast<size_t>(std::min<uint64_t>(m_in.size(), m_left));
-      m_body.append(m_in, 0, take);
-      m_in.erase(0, take);
+      if (m_pos == m_in.size()) return false;
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(m_in.size() - m_pos, m_left));
+      m_body.append(m_in, m_pos, take);
+      m_pos += take;
       m_left -= take;
       if (m_left == 0) m_step = Step::ChunkEnd;
       return true;
     }
     case Step::ChunkEnd: {
       std::string line;
-      if (!TakeLine(line)) return false;
+      if (!TakeLine(line, kMaxLine, State::Malformed)) return false;
       if (!line.empty()) {
         Fail(State::Malformed);
         return false;
@@ -240,7 +258,7 @@ bool CHttpReplyReader::Advance() {
     }
     case Step::Trailer: {
       std::string line;
-      if (!TakeLine(line)) return false;
+      if (!TakeLine(line, kMaxLine, State::Malformed)) return false;
       if (line.empty()) {
         m_state = State::Complete;
         return false;

@@ -34,10 +34,16 @@ class CHttpReplyReader {
   enum class Framing { None, Length, Chunked, UntilClose };
   enum class Step { Head, Data, ChunkSize, ChunkData, ChunkEnd, Trailer };
 
-  bool ReadHead(const std::string& head);
-  // One step of work on m_in; false when more bytes are needed or the state is final.
+  // One line of the head: the status line first, then the fields up to the empty line.
+  bool ReadStatusLine(const std::string& line);
+  bool ReadField(const std::string& line);
+  // The empty line that ends the head: the status becomes known and the framing is chosen.
+  void EndHead();
+  // One step of work on the unused bytes; false when more bytes are needed or the state is final.
   bool Advance();
-  bool TakeLine(std::string& line);
+  // The next whole line of the unused bytes without its line end; false (the state set to
+  // tooLong when the line already is longer than maxLine) while its end has not come.
+  bool TakeLine(std::string& line, size_t maxLine, State tooLong);
   void Fail(State s);
 
   size_t m_room;
@@ -45,8 +51,18 @@ class CHttpReplyReader {
   Step m_step = Step::Head;
   Framing m_framing = Framing::None;
   int m_status = 0;
-  uint64_t m_left = 0;
-  size_t m_trailerBytes = 0;  // bytes still due: of the body (Length) or of the current chunk
-  std::string m_in;     // bytes received but not yet used
+  uint64_t m_left = 0;  // bytes still due: of the body (Length) or of the current chunk
+  size_t m_trailerBytes = 0;
+  // The head being read: its bytes so far, whether the status line came, and what it says.
+  size_t m_headBytes = 0;
+  bool m_haveStatusLine = false;
+  int m_headStatus = 0;
+  bool m_headChunked = false, m_headHaveLength = false;
+  uint64_t m_headLength = 0;
+  // m_in[m_pos..] is received but not yet used; a line end was searched for up to m_scan, so a
+  // peer sending a byte at a time costs one look at each byte.
+  std::string m_in;
+  size_t m_pos = 0;
+  size_t m_scan = 0;
   std::string m_body;
 };

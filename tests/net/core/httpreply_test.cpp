@@ -2,6 +2,7 @@
 // Content-Length or sent in chunks is complete only when all of it came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "net/httpreply.h"
@@ -83,6 +84,69 @@ TEST(HttpReply, FramingDecidesWhetherTheBodyIsWhole) {
       if (c.state == S::Complete || c.state == S::CutShort) {
         EXPECT_EQ(r.Status(), c.status);
       }
+    }
+  }
+}
+
+// Wherever the peer's pieces end (inside a line end, between the CR and LF of the empty line,
+// inside a field), the head reads as it does when the reply comes in one piece.
+TEST(HttpReply, AHeadCutAnywhereReadsAsWhole) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    S state;
+    int status;
+    bool chunked;
+    std::string body;
+  } cases[] = {
+      {"many fields",
+       "HTTP/1.1 200 OK\r\nServer: x\r\nContent-Type: text/plain\r\nX-A: a:b\r\nContent-Length: 5\r\n"
+       "Connection: close\r\n\r\nhello",
+       S::Complete, 200, false, "hello"},
+      {"chunked with a trailer", "HTTP/1.1 201 Made\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX: y\r\n\r\n",
+       S::Complete, 201, true, "abc"},
+      {"line ends inside the chunks",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\na\r\nb\r\n2\r\n\n\n\r\n0\r\n\r\n", S::Complete, 200,
+       true, "a\r\nb\n\n"},
+      {"bare line ends", "HTTP/1.0 200 OK\nContent-Length: 3\n\nabcdef", S::Complete, 200, false, "abc"},
+      {"bare and full line ends mixed", "HTTP/1.1 200 OK\nContent-Length: 2\r\n\nhi", S::Complete, 200, false, "hi"},
+      {"interim replies first",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: 1\r\n\r\n"
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope",
+       S::Complete, 404, false, "nope"},
+      {"an empty line before the status line", "\r\nHTTP/1.1 200 OK\r\n\r\n", S::Malformed, 0, false, ""},
+      {"a field without a colon late in the head", "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nbroken\r\n\r\n", S::Malformed, 0,
+       false, ""},
+      {"a trailer line too long",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(9000, 'a') + "\r\n\r\n",
+       S::Malformed, 0, false, ""},
+  };
+  const auto check = [](const Case& c, const CHttpReplyReader& r) {
+    EXPECT_EQ(r.GetState(), c.state);
+    EXPECT_EQ(r.Body(), c.body);
+    if (c.state == S::Complete) {
+      EXPECT_EQ(r.Status(), c.status);
+      EXPECT_EQ(r.Chunked(), c.chunked);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      SCOPED_TRACE("whole");
+      check(c, Read(c.reply, c.reply.size(), 64));
+    }
+    {
+      SCOPED_TRACE("a byte at a time");
+      check(c, Read(c.reply, 1, 64));
+    }
+    // Two pieces, cut at every byte (of the first 200).
+    for (size_t cut = 1; cut < std::min<size_t>(c.reply.size(), 200); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      CHttpReplyReader r(64);
+      r.Feed(c.reply.data(), cut);
+      r.Feed(c.reply.data() + cut, c.reply.size() - cut);
+      r.Close();
+      check(c, r);
     }
   }
 }
