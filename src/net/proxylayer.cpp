@@ -1,8 +1,14 @@
 #include "net/proxylayer.h"
 
+#include <string.h>
+
 #include <cstring>
 
 using namespace zv::net;
+
+void zv::net::WipeSecret(void* data, size_t size) { ::explicit_bzero(data, size); }
+
+void zv::net::WipeSecret(std::string& secret) { WipeSecret(secret.data(), secret.size()); }
 
 // ---------------------------------------------------------------- CBase64Encoder
 
@@ -48,7 +54,7 @@ void Put32(std::string& s, uint32_t v) {
 
 CProxySocketLayer::~CProxySocketLayer() {
   // The password does not linger in freed memory.
-  std::fill(m_password.begin(), m_password.end(), '\0');
+  WipeSecret(m_password);
 }
 
 void CProxySocketLayer::SetProxy(int type, const std::string& host, int port) {
@@ -150,7 +156,7 @@ int CProxySocketLayer::Receive(void* buffer, int size, int flags) {
 }
 
 bool CProxySocketLayer::Close() {
-  std::fill(m_password.begin(), m_password.end(), '\0');
+  WipeSecret(m_password);
   m_proxyHost.clear();
   m_user.clear();
   m_password.clear();
@@ -243,9 +249,13 @@ void CProxySocketLayer::OnConnect(int error) {
       request = "CONNECT " + hostPort + " HTTP/1.1\r\nHost: " + hostPort + "\r\n";
       if (m_useAuth) {
         std::string credentials = m_user + ":" + m_password;
-        const std::string b64 = CBase64Encoder::Encode(credentials);
-        std::fill(credentials.begin(), credentials.end(), '\0');
-        request += "Authorization: Basic " + b64 + "\r\nProxy-Authorization: Basic " + b64 + "\r\n";
+        std::string b64 = CBase64Encoder::Encode(credentials);
+        WipeSecret(credentials);
+        // Room first: a growing request would leave copies of the secret in freed memory.
+        request.reserve(request.size() + 64 + 2 * b64.size());
+        for (const char* field : {"Authorization: Basic ", "Proxy-Authorization: Basic "})
+          request.append(field).append(b64).append("\r\n");
+        WipeSecret(b64);
       }
       request += "\r\n";
       break;
@@ -253,7 +263,7 @@ void CProxySocketLayer::OnConnect(int error) {
     default: Fail(PROXY_ERR_CONNECT, WSAEINVAL); return;
   }
   const bool sent = SendAll(request);
-  std::fill(request.begin(), request.end(), '\0');
+  WipeSecret(request);
   if (sent) m_step = 1;
 }
 
@@ -348,7 +358,7 @@ void CProxySocketLayer::HandleSocks5() {
         sub.push_back(static_cast<char>(pw.size()));
         sub += pw;
         const bool sent = SendAll(sub);
-        std::fill(sub.begin(), sub.end(), '\0');
+        WipeSecret(sub);
         if (!sent) return;
         m_step = 2;
       } else {

@@ -15,10 +15,13 @@
 
 #include "net/connconfig.h"
 #include "net/httpreply.h"
+#include "net/proxylayer.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 
 namespace {
+
+using zv::net::WipeSecret;
 
 const std::string kConnectFailed = zv::Utf8ToGbk("Internet无法连接主机%s:%d,错误码:%d");
 const std::string kOpenFailed = zv::Utf8ToGbk("Internet打开请求失败,请求路径:%s 错误码:%d");
@@ -41,23 +44,43 @@ bool IsLoopback(const QString& host) {
          (a.setAddress(host) && a.isLoopback());
 }
 
-QNetworkProxy ProxyFor(const QUrl& url) {
+// The proxy of a request. An HTTP proxy's user and password are not the socket's: they go into
+// credentials as "user:password" in the bytes the settings hold, for the request's own header
+// (the caller wipes them).
+QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
   ProxyConfig p{};
   CProxyConfig().Load(p);
   if (p.useProxy && p.host[0] && p.port > 0) {
     // QtNetwork speaks SOCKS5 and HTTP to a proxy; the SOCKS types all go as SOCKS5.
-    QNetworkProxy proxy(p.type == 4 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
+    const bool http = p.type == zv::net::PROXY_HTTP11;
+    QNetworkProxy proxy(http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
                         QString::fromLatin1(p.host, static_cast<int>(::strnlen(p.host, sizeof p.host))),
                         static_cast<quint16>(p.port));
+    const std::string user = zv::FieldString(p.user, sizeof p.user);
     if (p.auth) {
-      proxy.setUser(QString::fromLatin1(p.user, static_cast<int>(::strnlen(p.user, sizeof p.user))));
-      proxy.setPassword(QString::fromStdString(LoadProxyPassword(p)));
+      std::string password = LoadProxyPassword(p);
+      if (!http) {
+        proxy.setUser(QString::fromLatin1(user.data(), static_cast<int>(user.size())));
+        proxy.setPassword(QString::fromStdString(password));
+      } else if (!user.empty()) {
+        credentials.reserve(user.size() + 1 + password.size());
+        credentials.append(user).append(1, ':').append(password);
+      }
+      WipeSecret(password);
     }
+    WipeSecret(p.password, sizeof p.password);
     return proxy;
   }
   if (IsLoopback(url.host())) return QNetworkProxy(QNetworkProxy::NoProxy);
   QList<QNetworkProxy> system = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-  return system.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : system.first();
+  if (system.isEmpty()) return QNetworkProxy(QNetworkProxy::NoProxy);
+  const QNetworkProxy& proxy = system.first();
+  if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.user().isEmpty()) {
+    QByteArray bytes = (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8();
+    credentials.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    WipeSecret(bytes.data(), static_cast<size_t>(bytes.size()));
+  }
+  return proxy;
 }
 
 bool Unreachable(QAbstractSocket::SocketError e) {
@@ -88,7 +111,8 @@ std::string RequestTarget(const std::string& path) {
 int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, int timeoutMs, bool& retry) {
   retry = false;
   out.clear();
-  const QNetworkProxy proxy = ProxyFor(url);
+  std::string credentials;
+  const QNetworkProxy proxy = ProxyFor(url, credentials);
   // Through an HTTP proxy the request goes to the proxy in absolute form; SOCKS is the socket's.
   const bool httpProxy = proxy.type() == QNetworkProxy::HttpProxy;
   QTcpSocket socket;
@@ -97,9 +121,14 @@ int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, in
   std::string request = "GET " + (httpProxy ? "http://" + hostPort : std::string()) + RequestTarget(u.path) +
                         " HTTP/1.1\r\nHost: " + hostPort + "\r\nUser-Agent: " + CQtWebGet::kAgent +
                         "\r\nAccept: */*\r\nConnection: close\r\n";
-  if (httpProxy && !proxy.user().isEmpty())
-    request += "Proxy-Authorization: Basic " +
-               (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64().toStdString() + "\r\n";
+  if (httpProxy && !credentials.empty()) {
+    std::string b64 = CBase64Encoder::Encode(credentials);
+    // Room first: a growing request would leave copies of the secret in freed memory.
+    request.reserve(request.size() + 64 + b64.size());
+    request.append("Proxy-Authorization: Basic ").append(b64).append("\r\n");
+    WipeSecret(b64);
+  }
+  WipeSecret(credentials);
   request += "\r\n";
   const std::string path = PathForLog(u.path);
 
@@ -121,6 +150,7 @@ int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, in
   QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
     connected = true;
     socket.write(request.data(), static_cast<qint64>(request.size()));
+    WipeSecret(request);
   });
   QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
     feed();
@@ -147,6 +177,7 @@ int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, in
       socket.state() != QAbstractSocket::ConnectedState)
     reader.Close();
   socket.abort();
+  WipeSecret(request);  // never sent when the connection failed
 
   switch (reader.GetState()) {
     case CHttpReplyReader::State::Complete:

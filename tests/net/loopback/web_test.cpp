@@ -21,11 +21,13 @@
 #include "net/datanotice.h"
 #include "net/connconfig.h"
 #include "net/encryptedlinefile.h"
+#include "net/proxylayer.h"
 #include "net/qt/datanoticetask.h"
 #include "net/qt/qtwebget.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "net/updatecheck.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
@@ -292,7 +294,7 @@ class OneReplyServer {
       if (::poll(&p, 1, 10000) != 1) return;
       const int c = ::accept(m_fd, nullptr, nullptr);
       if (c < 0) return;
-      std::string request;
+      std::string& request = m_request;
       char buf[1024];
       while (request.find("\r\n\r\n") == std::string::npos) {
         pollfd q{c, POLLIN, 0};
@@ -310,9 +312,15 @@ class OneReplyServer {
     if (m_fd >= 0) ::close(m_fd);
   }
   int Port() const { return m_port; }
+  // The request head it read; waits for the one connection to end.
+  const std::string& Request() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_request;
+  }
 
  private:
   std::string m_reply;
+  std::string m_request;
   int m_fd = -1;
   int m_port = 0;
   std::thread m_thread;
@@ -389,6 +397,38 @@ TEST_F(Web, RequestsGoThroughTheConfiguredProxy) {
         EXPECT_EQ(body, "");
       }
     }
+  }
+}
+
+// The user and password go to an HTTP proxy as the settings hold their bytes (GBK), in Basic
+// credentials the proxy can decode back to them.
+TEST_F(Web, AnHttpProxyGetsTheCredentialsBytesAsStored) {
+  struct Case {
+    std::string user, password, basic;
+  } cases[] = {
+      {"alice", "s3cret", "YWxpY2U6czNjcmV0"},
+      {zv::Utf8ToGbk("张三"), zv::Utf8ToGbk("密码") + '\xff' + '1', "1cXI/TrD3MLr/zE="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.basic);
+    OneReplyServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    ASSERT_GT(proxy.Port(), 0);
+    ProxyConfig p{};
+    p.useProxy = 1;
+    std::strcpy(p.host, "127.0.0.1");
+    p.port = proxy.Port();
+    p.type = PROXY_HTTP11;
+    p.auth = 1;
+    std::strcpy(p.user, c.user.c_str());
+    std::strcpy(p.password, c.password.c_str());
+    CProxyConfig::SetOverride(&p);
+    std::string body;
+    const int n = web.HttpGet("http://example.invalid:8080/power.dat", body, 1024, WebGetOptions{5000, 0});
+    CProxyConfig::SetOverride(nullptr);
+    EXPECT_EQ(n, 5);
+    const std::string& request = proxy.Request();
+    EXPECT_EQ(request.rfind("GET http://example.invalid:8080/power.dat HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic " + c.basic + "\r\n"), std::string::npos) << request;
   }
 }
 
