@@ -306,17 +306,14 @@ void CPlimoDoc::OnCloseDocument() {
   if (m_formulaLibrary) m_formulaLibrary->ClearLists(*this);
   if (!m_klineFiles.Close()) ReportCloseFailure("K线数据文件保存失败");
   if (!m_tickFiles.Close()) ReportCloseFailure("分笔数据文件保存失败");
-  // What another document installed stays where it is.
-  UninstallKlineFiles(&m_klineFiles);
-  UninstallTickFiles(&m_tickFiles);
-  if (OwnsCurrentPeriods()) SetPeriodContext(nullptr);
-  m_periodContext.reset();
   // The stores of the document itself: the sector store first (it may relink stocks).
   m_blockStore.Close();
   if (!m_stockData.Close()) ReportCloseFailure("行情数据文件 cfg/stockdat.dat 保存失败");
   m_pCustomColumnTable.reset();
   m_bOpen = false;
-  ClearIndexSymbolLookup(this);
+  // Only once the stock table is closed: the index symbols follow it until then.
+  ReleaseCurrent();
+  m_periodContext.reset();
 }
 
 bool CPlimoDoc::CreateFolders() {
