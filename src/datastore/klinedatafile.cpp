@@ -25,13 +25,16 @@ const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件
 const std::string kSzMinOpenError = zv::Utf8ToGbk("打开深圳5分钟K线文件时出错 ");
 
 CKlineFileSet* g_currentKlines = nullptr;
-CKlineFileSet& CurrentKlineFiles() {
-  // The tools' set, used while no document installed its own; left open at exit as the files
-  // of a process always were.
+
+// The tools' set, used while no document installed its own; left open at exit as the files of a
+// process always were.
+CKlineFileSet& ProcessKlineFiles() {
   static CKlineFileSet* processSet = new CKlineFileSet;
-  if (!g_currentKlines) g_currentKlines = processSet;
-  return *g_currentKlines;
+  return *processSet;
 }
+
+// The set the free functions work on; asking installs nothing (OpenKlineFiles does).
+CKlineFileSet& CurrentKlineFiles() { return g_currentKlines ? *g_currentKlines : ProcessKlineFiles(); }
 
 // Local calendar facts of a time, with localtime called once per local day.
 class LocalDayCache {
@@ -963,7 +966,10 @@ void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
   CurrentKlineFiles().Compact(shanghai, shenzhen, dayFiles);
 }
 
-bool OpenKlineFiles() { return CurrentKlineFiles().Open(); }
+bool OpenKlineFiles() {
+  if (!g_currentKlines) InstallKlineFiles(&ProcessKlineFiles());
+  return g_currentKlines->Open();
+}
 
 bool CloseKlineFiles() { return g_currentKlines ? g_currentKlines->Close() : true; }
 

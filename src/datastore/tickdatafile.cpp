@@ -467,11 +467,14 @@ std::vector<std::string> CTickDataFile::Symbols() {
 namespace {
 
 CTickFileSet* g_currentTicks = nullptr;
-CTickFileSet& CurrentTickFiles() {
+
+CTickFileSet& ProcessTickFiles() {
   static CTickFileSet processSet;  // the tools' set, used while no document installed its own
-  if (!g_currentTicks) g_currentTicks = &processSet;
-  return *g_currentTicks;
+  return processSet;
 }
+
+// The set the free functions work on; asking installs nothing (OpenTickFiles does).
+CTickFileSet& CurrentTickFiles() { return g_currentTicks ? *g_currentTicks : ProcessTickFiles(); }
 
 const char kLiveSh[] = "Data\\sh\\tick.dat";
 const char kLiveSz[] = "Data\\sz\\tick.dat";
@@ -530,7 +533,10 @@ void UninstallTickFiles(const CTickFileSet* set) {
   if (g_currentTicks == set) g_currentTicks = nullptr;
 }
 
-bool OpenTickFiles() { return CurrentTickFiles().Open(); }
+bool OpenTickFiles() {
+  if (!g_currentTicks) InstallTickFiles(&ProcessTickFiles());
+  return g_currentTicks->Open();
+}
 
 bool CloseTickFiles() { return g_currentTicks ? g_currentTicks->Close() : true; }
 

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
@@ -187,6 +190,41 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
 // Two documents over two data roots live side by side: each finds its own stocks and reads its
 // own bars and ticks; the one made current is the one the free functions reach, and closing one
 // leaves the other's files open.
+// Once a document closed, nothing is current until a set is opened again: the functions that
+// only configure or read the current files never bring back the tools' own set, whose files
+// may be another root's.
+TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
+  ASSERT_TRUE(OpenKlineFiles());
+  ASSERT_TRUE(OpenTickFiles());
+  CKlineDataFile* toolsDay = GetKlineFile("600000", KIND_SH_A, true);
+  ASSERT_NE(toolsDay, nullptr);
+  ASSERT_NE(GetTickFile("600000", KIND_SH_A), nullptr);
+  Open();
+  Close();
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+  } asks[] = {
+      {"retention", [] { SetKlineRetention(30, 10); }},
+      {"stock source", [] { SetKlineStockSource([](int) { return std::vector<std::string>{"600000"}; }); }},
+      {"compaction", [] { CompactKlineIndexes(true, true, true); }},
+      {"history tick file", [] { PrepareHistoryTickFile(true, nullptr); }},
+  };
+  for (const auto& a : asks) {
+    SCOPED_TRACE(a.name);
+    a.ask();
+    EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
+    EXPECT_EQ(GetTickFile("600000", KIND_SH_A), nullptr);
+  }
+  ASSERT_TRUE(OpenKlineFiles());
+  ASSERT_TRUE(OpenTickFiles());
+  EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), toolsDay);
+  EXPECT_NE(GetTickFile("600000", KIND_SH_A), nullptr);  // the tick set opens its files anew
+  SetKlineStockSource(nullptr);
+  EXPECT_TRUE(CloseKlineFiles());
+  EXPECT_TRUE(CloseTickFiles());
+}
+
 TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
   CPlimoDoc& first = Open();
   StockRecord* firstStock = AddStock("600000", KIND_SH_A);
