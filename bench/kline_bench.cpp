@@ -46,7 +46,7 @@ struct OpenedFile {
   OpenedFile() {
     zv::SetupTimeZone();
     zv::SetClock(&clock);
-    file->Open(dir.file("day_kline.dat"), 0, nullptr, nullptr);
+    file->Open(dir.file("day_kline.dat"));
   }
   ~OpenedFile() { zv::SetClock(nullptr); }
 };

@@ -172,11 +172,11 @@ bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, CFileExceptio
   return InitHeader();
 }
 
-bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, void*, CFileException* error) {
+bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   FreeIndexMap();
   m_bRepairPending = true;
   m_nCapacity = DATAFILE_INDEX_CAPACITY;
-  if (!CMarketDataFile::Open(path, openFlags, error, false)) return false;
+  if (!CMarketDataFile::Open(path, openFlags, error, truncate)) return false;
   int64_t length = GetLength();
   if (length == 0) {
     if (!InitHeader()) return false;
@@ -929,7 +929,7 @@ bool CKlineFileSet::Open() {
   bool all = true;
   for (int i = 0; i < 4; ++i) {
     if (m_files[i]->IsOpen()) continue;
-    if (!m_files[i]->Open(zv::StorePath(slots[i].path), 0, nullptr, nullptr)) {
+    if (!m_files[i]->Open(zv::StorePath(slots[i].path))) {
       delete m_files[i];
       m_files[i] = nullptr;
       zv::Prompt().Ask(slots[i].error, "", zv::PB_OK, zv::PI_ERROR);

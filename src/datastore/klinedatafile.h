@@ -48,9 +48,11 @@ class CKlineDataFile : public CMarketDataFile {
   CKlineDataFile(int fileKind, uint16_t market);
   ~CKlineDataFile() override;
 
-  // Opens or creates the file, then validates and repairs the header and index. A file whose
-  // header is impossible is kept aside and replaced by a new one (the user is told).
-  bool Open(const std::string& path, unsigned openFlags, void* reserved, CFileException* error);
+  // Opens or creates the file (truncate empties it first), then validates and repairs the
+  // header and index. A file whose header is impossible is kept aside and replaced by a new one
+  // (the user is told).
+  bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
+            bool truncate = false) override;
   bool InitHeader();
   void BuildIndexMap();
   void FreeIndexMap();

@@ -94,7 +94,7 @@ class KlineTest : public ::testing::Test {
   std::unique_ptr<CKlineDataFile> OpenFile(int kind, const std::string& name = "k.dat", int days = KLINE_RETENTION_UNLIMITED) {
     auto f = std::make_unique<CKlineDataFile>(kind, MARKET_SH);
     f->SetRetentionDays(days);
-    EXPECT_TRUE(f->Open(root.file(name), 0, nullptr, nullptr));
+    EXPECT_TRUE(f->Open(root.file(name)));
     return f;
   }
   TempRoot root;

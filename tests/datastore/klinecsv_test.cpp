@@ -109,7 +109,7 @@ TEST_F(KlineTool, PutThenGetGivesTheBarsBack) {
   }
   // Stored in the Shanghai day file only.
   CKlineDataFile sz(KLINE_FILE_DAY, MARKET_SZ);
-  ASSERT_TRUE(sz.Open(root.file("data/sz/day_kline.dat"), 0, nullptr, nullptr));
+  ASSERT_TRUE(sz.Open(root.file("data/sz/day_kline.dat")));
   EXPECT_EQ(sz.LookupIndexEntry("600000"), -1);
 }
 

@@ -111,6 +111,31 @@ TEST_F(KlineFile, WrongMagicOrImpossibleHeaderIsKeptAsideAndReplaced) {
   }
 }
 
+// Code that holds the file as a market data file opens it the same way: validated, repaired and,
+// when asked, emptied to a new file's header and index.
+TEST_F(KlineFile, OpenedAsAMarketDataFileItIsStillValidated) {
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 3).data(), 3));
+  }
+  DataFileHeader h{0, 0, 12345, 240, 4096};
+  PatchBytes(root.file("k.dat"), 0, &h, sizeof h);
+  CKlineDataFile file(KLINE_FILE_DAY, MARKET_SH);
+  CMarketDataFile& base = file;
+  ui.notified.clear();
+  ASSERT_TRUE(base.Open(root.file("k.dat")));
+  EXPECT_EQ(ui.notified.size(), 1u);  // kept aside and replaced
+  EXPECT_EQ(file.GetMagic(), DATAFILE_MAGIC);
+  EXPECT_EQ(zv::FileSize(root.file("k.dat")), 262160);
+
+  ASSERT_TRUE(file.WriteKlines("600000", DayBars(0, 3).data(), 3));
+  ASSERT_TRUE(base.Close());
+  ASSERT_TRUE(base.Open(root.file("k.dat"), 0, nullptr, true));
+  EXPECT_TRUE(ReadAll(file, "600000").empty());
+  EXPECT_EQ(file.GetMagic(), DATAFILE_MAGIC);
+  EXPECT_EQ(zv::FileSize(root.file("k.dat")), 262160);
+}
+
 TEST_F(KlineFile, CapacityOutOfRangeIsNotImpossible) {
   {
     auto f = OpenFile(KLINE_FILE_DAY);
