@@ -135,6 +135,13 @@ int FnCount(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8031 "c
 int FnCross(int bars, SeriesView a, SeriesView b, SeriesOut& out);    // 8032 "cross"
 int FnDevsq(int bars, SeriesView x, SeriesView n, SeriesOut& out);    // 8033 "devsq" (33)
 int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8034 "ema" (34)
+// N·S2 − S1² of the windows of a fixed period N ending at bars from..to (N - 1 <= from <=
+// to), each rounded to a float into o[i]: what "std", "stdp", "var" and "varp" finish. The
+// running error bound is taken per block of bars, long series in vector lanes (AVX2 where the
+// processor has it); the portable lanes give the same bits. kEachBar takes the bound bar by
+// bar in one stretch: slower, the reference the others are held to.
+enum class SpreadPath { kFastest, kPortable, kEachBar };
+void WindowSpreads(const float* x, int N, int from, int to, float* o, SpreadPath path);
 // ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----
 // Two independent "ema" in one pass, each with exactly FnEma's arithmetic: the running
 // values' chains interleave, so one's latency hides the other's. Only when both have a

@@ -166,37 +166,171 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
   }
 }
 
-// N·S2 − S1² of the windows of a fixed period N for bars from..to, as doubles: a running mean
-// and sum of squared deviations, summed afresh (two passes) whenever the deviations' error
-// bound nears a float's last bit of the spread or it is not finite.
-template <class Store>
-void FixedWindowSpreads(const float* x, int N, int from, int to, Store store) {
-  const double inv = 1.0 / double(N);
+// N·S2 − S1² of windows of a fixed period N, rounded to floats: a running mean and sum of
+// squared deviations, summed afresh (two passes) whenever the deviations' error bound nears a
+// float's last bit of the spread or it is not finite.
+//
+// The bound grows bar by bar, but the running values do not depend on it: blocks of bars run
+// the mean and the sum alone, gathering what bounds the bound's growth over the block (the
+// terms' total, the smallest sum, the moves), and take the block's bound in one step. It is at
+// least the bar-by-bar bound at every bar of the block, so a block that passes needs no fresh
+// sum; one that fails (a spread near zero, a non-finite value) is redone bar by bar. The
+// running arithmetic is the same either way: the two differ only where the block bound, a
+// little looser, asks for a fresh sum sooner. Long series run as four stretches side by side
+// in vector lanes, each from a fresh sum: the running sums form one dependent chain, the
+// lanes four.
+struct SpreadRun {
   double mean = 0.0, m2 = 0.0, e = 0.0, em = 0.0;  // em: the mean's error bound
-  auto fresh = [&](int i) {
+};
+
+struct Spreads {
+  static constexpr int kBlock = 32;
+  const float* x;
+  int N;
+  float* o;
+  double inv = 1.0 / double(N), dN = double(N);
+
+  void Fresh(SpreadRun& r, int i) const {
     double t = 0.0;
     for (int k = i - N + 1; k <= i; ++k) t += x[k];
-    mean = t * inv;
+    r.mean = t * inv;
     double q = 0.0;
-    for (int k = i - N + 1; k <= i; ++k) q += (x[k] - mean) * (x[k] - mean);
-    m2 = q;
-    e = em = 0.0;
-  };
-  fresh(from);
-  store(from, double(N) * m2);
-  for (int i = from + 1; i <= to; ++i) {
-    const double in = x[i], out = x[i - N];
-    const double d = in - out;
-    const double was = mean;
-    mean += d * inv;
-    const double step = d * ((in - mean) + (out - was));
-    m2 += step;
-    em += (std::fabs(mean) + std::fabs(d) * inv) * (2.0 * kEps);
-    e += (std::fabs(step) + m2) * (4.0 * kEps) + std::fabs(d) * 2.0 * em;
-    if (!(e <= m2 * kDrift)) fresh(i);  // also when m2 is negative or not finite
-    store(i, double(N) * m2);
+    for (int k = i - N + 1; k <= i; ++k) q += (x[k] - r.mean) * (x[k] - r.mean);
+    r.m2 = q;
+    r.e = r.em = 0.0;
   }
+
+  // Bars i0..i1 with the bound bar by bar; with stopAtFresh it returns after the first fresh
+  // sum (the bar after it), else i1 + 1.
+  int EachBar(SpreadRun& r, int i0, int i1, bool stopAtFresh) const {
+    for (int i = i0; i <= i1; ++i) {
+      const double in = x[i], out = x[i - N];
+      const double d = in - out;
+      const double was = r.mean;
+      r.mean += d * inv;
+      const double step = d * ((in - r.mean) + (out - was));
+      r.m2 += step;
+      r.em += (std::fabs(r.mean) + std::fabs(d) * inv) * (2.0 * kEps);
+      r.e += (std::fabs(step) + r.m2) * (4.0 * kEps) + std::fabs(d) * 2.0 * r.em;
+      const bool renew = !(r.e <= r.m2 * kDrift);  // also when m2 is negative or not finite
+      if (renew) Fresh(r, i);
+      o[i] = float(dN * r.m2);
+      if (renew && stopAtFresh) return i + 1;
+    }
+    return i1 + 1;
+  }
+
+  // The block bound over n bars run from r: each bar's mean lies within moved/N of r's, so
+  // each growth of em is at most the block's largest; each growth of e is its term plus its
+  // share of the moves times the block's last em. The slack covers the bound's own rounding.
+  // Takes the block's values into r when they pass.
+  bool Accept(SpreadRun& r, double n, double mu, double q, double moved, double terms, double qLow) const {
+    constexpr double slack = 1.0 + 0x1p-20;
+    const double emb = r.em + (n * (std::fabs(r.mean) + moved * inv) + moved * inv) * (2.0 * kEps) * slack;
+    const double eb = r.e + (terms * (4.0 * kEps) + moved * 2.0 * emb) * slack;
+    if (!(eb <= qLow * kDrift && eb < HUGE_VAL)) return false;  // false for anything not finite
+    r = {mu, q, eb, emb};
+    return true;
+  }
+
+  // Bars i0..to of one stretch from r, block by block.
+  void Blocks(SpreadRun& r, int i0, int to) const {
+    while (i0 <= to) {
+      const int i1 = std::min(to, i0 + kBlock - 1);
+      double mu = r.mean, q = r.m2, moved = 0.0, terms = 0.0, qLow = r.m2;
+      for (int i = i0; i <= i1; ++i) {
+        const double in = x[i], out = x[i - N];
+        const double d = in - out;
+        const double was = mu;
+        mu += d * inv;
+        const double step = d * ((in - mu) + (out - was));
+        q += step;
+        moved += std::fabs(d);
+        terms += std::fabs(step) + q;
+        qLow = q < qLow ? q : qLow;
+        o[i] = float(dN * q);
+      }
+      i0 = Accept(r, double(i1 - i0 + 1), mu, q, moved, terms, qLow) ? i1 + 1 : EachBar(r, i0, i1, true);
+    }
+  }
+
+  // Four stretches of len bars from start[k], each from run[k], in lanes: the arithmetic of
+  // Blocks lane by lane. A lane whose block fails redoes it bar by bar to the block's end.
+  __attribute__((always_inline)) inline void Lanes(SpreadRun* run, const int* start, int len) const {
+    typedef double D4 __attribute__((vector_size(32)));
+    typedef long long I4 __attribute__((vector_size(32)));
+    typedef float F4 __attribute__((vector_size(16)));
+    const I4 absMask = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
+    const float* p[4] = {x + start[0], x + start[1], x + start[2], x + start[3]};
+    float* put[4] = {o + start[0], o + start[1], o + start[2], o + start[3]};
+    F4 ready[kBlock];
+    for (int j0 = 0; j0 < len; j0 += kBlock) {
+      const int j1 = std::min(len, j0 + kBlock);
+      D4 mu = {run[0].mean, run[1].mean, run[2].mean, run[3].mean};
+      D4 q = {run[0].m2, run[1].m2, run[2].m2, run[3].m2};
+      D4 moved = {}, terms = {}, qLow = q;
+      for (int j = j0; j < j1; ++j) {
+        const D4 in = {p[0][j], p[1][j], p[2][j], p[3][j]};
+        const D4 out = {p[0][j - N], p[1][j - N], p[2][j - N], p[3][j - N]};
+        const D4 d = in - out;
+        const D4 was = mu;
+        mu += d * inv;
+        const D4 step = d * ((in - mu) + (out - was));
+        q += step;
+        moved += (D4)((I4)d & absMask);
+        terms += (D4)((I4)step & absMask) + q;
+        qLow = q < qLow ? q : qLow;
+        ready[j - j0] = __builtin_convertvector(dN * q, F4);
+      }
+      // The lanes' values go out after the block: one vector store a bar inside it.
+      for (int k = 0; k < 4; ++k)
+        for (int j = j0; j < j1; ++j) put[k][j] = ready[j - j0][k];
+      for (int k = 0; k < 4; ++k)
+        if (!Accept(run[k], double(j1 - j0), mu[k], q[k], moved[k], terms[k], qLow[k]))
+          EachBar(run[k], start[k] + j0, start[k] + j1 - 1, false);
+    }
+  }
+};
+
+__attribute__((target("avx2"))) void SpreadLanesAvx2(const Spreads& s, SpreadRun* run, const int* start, int len) {
+  s.Lanes(run, start, len);
 }
+void SpreadLanesPortable(const Spreads& s, SpreadRun* run, const int* start, int len) { s.Lanes(run, start, len); }
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
+void WindowSpreads(const float* x, int N, int from, int to, float* o, SpreadPath path) {
+  const Spreads s{x, N, o};
+  SpreadRun r;
+  s.Fresh(r, from);
+  o[from] = float(s.dN * r.m2);
+  if (path == SpreadPath::kEachBar) {
+    s.EachBar(r, from + 1, to, false);
+    return;
+  }
+  // Four stretches of len bars after `from`; the last also takes the remainder.
+  const int len = (to - from) / 4;
+  if (len < 4 * Spreads::kBlock) {
+    s.Blocks(r, from + 1, to);
+    return;
+  }
+  SpreadRun run[4] = {r};
+  int start[4];
+  for (int k = 0; k < 4; ++k) {
+    start[k] = from + 1 + k * len;
+    if (k > 0) s.Fresh(run[k], start[k] - 1);
+  }
+  if (path == SpreadPath::kFastest && HasAvx2()) SpreadLanesAvx2(s, run, start, len);
+  else SpreadLanesPortable(s, run, start, len);
+  s.Blocks(run[3], start[3] + len, to);
+}
+
+namespace {
 
 template <class F>
 int Map1(int bars, const SeriesView& x, SeriesOut& out, F f) {
@@ -275,7 +409,7 @@ void FinishSpreads(float* o, int from, int to, int N) {
   for (; i <= to; ++i) o[i] = FinishSpread<K>(o[i], n, n1);
 }
 
-// Window statistics on N·S2 − S1² of each window (see FixedWindowSpreads), rounded to a
+// Window statistics on N·S2 − S1² of each window (see WindowSpreads), rounded to a
 // float once: in float the cancellation loses most digits where the price barely moves.
 // The spreads are stored first; their divisions and roots run in a separate pass so that they
 // vectorise (per bar they would cost more than the running sums).
@@ -284,9 +418,8 @@ int SpreadWindow(int bars, const SeriesView& x, const SeriesView& n, int minN, i
   const int N = FirstPeriod(bars, n);
   if (N < minN) return code;
   if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  float* o = out.v;
-  FixedWindowSpreads(x.v, N, out.first, out.last, [o](int i, double spread) { o[i] = float(spread); });
-  FinishSpreads<K>(o, out.first, out.last, N);
+  WindowSpreads(x.v, N, out.first, out.last, out.v, SpreadPath::kFastest);
+  FinishSpreads<K>(out.v, out.first, out.last, N);
   return FORMULAR_OK;
 }
 

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "datastore/klinecsv.h"
 #include "formula/funclib.h"
 
 using namespace zv;
@@ -150,6 +152,112 @@ TEST(DeviationBlocks, SpreadFinishesEqualThePlainPerBarArithmetic) {
       }
       EXPECT_EQ(sd.v.back(), -7.0f) << what;
     }
+}
+
+
+// Closes of a real stock: long calm and wild stretches, limit moves, flat suspended days.
+std::vector<float> RealCloses(const char* file) {
+  std::ifstream in(std::string(ZORVAN_TEST_DATA "/") + file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<KlineRecord> bars;
+  std::vector<float> v;
+  if (ParseKlineCsv(text, false, &bars, nullptr))
+    for (const KlineRecord& k : bars) v.push_back(k.close);
+  return v;
+}
+
+// The spreads' finish of each function, per bar as written plainly, with the bound the window
+// tests hold a running spread to: one float step of the value (four for the variances).
+struct SpreadFn {
+  const char* name;
+  Kernel f;
+  float (*finish)(float spread, float n, float n1);
+  double steps;
+};
+const SpreadFn kSpreadFns[] = {
+    {"std", FnStd, [](float s, float n, float n1) { return std::sqrt(std::fabs(s) / n / n1); }, 1},
+    {"stdp", FnStdp, [](float s, float n, float) { const float t = s / n / n; return std::sqrt(t < 0.0f ? 0.0f : t); }, 1},
+    {"var", FnVar, [](float s, float n, float n1) { return s / n / n1; }, 4},
+    {"varp", FnVarp, [](float s, float n, float) { return s / n / n; }, 4},
+};
+
+// Long inputs (several blocks in each of the four stretches), with the troubles placed in
+// different stretches and across their joins.
+std::vector<Input> LongInputs() {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Input> in;
+  in.push_back({"real 600000", RealCloses("SH600000-day.csv")});
+  in.push_back({"real 000001", RealCloses("SH000001-day.csv")});
+  in.push_back({"walk", Walk(6250, 11)});
+  Input bad{"non-finite", Walk(3000, 12)};
+  for (int i : {40, 749, 750, 751, 1500, 2251}) bad.v[size_t(i)] = nan;
+  bad.v[1200] = inf;
+  bad.v[2600] = -inf;
+  in.push_back(bad);
+  Input flat{"flat", Walk(3000, 13)};
+  for (int i = 700; i < 1600; ++i) flat.v[size_t(i)] = i < 1100 ? 12.34f : 12.34f + float(i % 2) * 0.01f;
+  in.push_back(flat);
+  Input spike{"spike", Walk(3000, 14)};
+  spike.v[800] = 1e30f;
+  spike.v[2300] = -1e25f;
+  in.push_back(spike);
+  Input fall{"fall", Walk(3000, 15)};  // the price and its spread shrink a thousandfold
+  for (size_t i = 0; i < fall.v.size(); ++i) fall.v[i] *= std::pow(0.1f, float(i) / 1000.0f);
+  in.push_back(fall);
+  in.push_back({"late", Walk(3000, 16), 613});
+  return in;
+}
+
+// The blocked and laned spreads against the bar-by-bar run, for every function on every bar:
+// the same class of value (non-finite where it is), else within the bound; the portable lanes
+// with the very bits of the fastest path.
+TEST(DeviationBlocks, BlockedSpreadsHoldToTheBarByBarRun) {
+  std::vector<Input> inputs = LongInputs();
+  for (Input& in : Inputs()) inputs.push_back(in);
+  for (const Input& in : inputs) {
+    ASSERT_GT(in.v.size(), 0u) << in.name;
+    const int bars = int(in.v.size());
+    for (int N : {2, 5, 20, 60, 250}) {
+      const std::string what = in.name + " N=" + std::to_string(N);
+      const int from = in.first + N - 1, to = bars - 1;
+      if (from > to) continue;
+      std::vector<float> fast(in.v.size(), -7.0f), portable = fast, each = fast;
+      WindowSpreads(in.v.data(), N, from, to, fast.data(), SpreadPath::kFastest);
+      WindowSpreads(in.v.data(), N, from, to, portable.data(), SpreadPath::kPortable);
+      WindowSpreads(in.v.data(), N, from, to, each.data(), SpreadPath::kEachBar);
+      for (int i = 0; i < bars; ++i) {
+        ASSERT_TRUE(SameBits(portable[size_t(i)], fast[size_t(i)])) << what << " bar " << i;
+        if (i < from) {
+          ASSERT_EQ(fast[size_t(i)], -7.0f) << what << ": wrote before the first bar " << i;
+          continue;
+        }
+        const double a = fast[size_t(i)], b = each[size_t(i)];
+        if (!std::isfinite(b)) {
+          ASSERT_TRUE(SameBits(fast[size_t(i)], each[size_t(i)])) << what << " bar " << i << ": " << a;
+          continue;
+        }
+        ASSERT_LE(std::fabs(a - b), std::fabs(b) * 0x1p-23) << what << " spread bar " << i << ": " << a << " vs " << b;
+      }
+      for (const SpreadFn& k : kSpreadFns) {
+        if (N < 2 && k.f == FnStd) continue;
+        const KernelRun r = Call(k.f, in, N);
+        ASSERT_EQ(r.rc, FORMULAR_OK) << k.name << " " << what;
+        ASSERT_EQ(r.out.first, from) << k.name << " " << what;
+        ASSERT_EQ(r.out.last, to) << k.name << " " << what;
+        const float n = float(N), n1 = float(N - 1);
+        for (int i = from; i <= to; ++i) {
+          const float got = r.v[size_t(i)], want = k.finish(each[size_t(i)], n, n1);
+          if (!std::isfinite(want)) {
+            ASSERT_TRUE(SameBits(got, want) || (std::isnan(got) && std::isnan(want)))
+                << k.name << " " << what << " bar " << i << ": " << got << " vs " << want;
+            continue;
+          }
+          ASSERT_LE(std::fabs(double(got) - want), std::fabs(double(want)) * k.steps * 0x1p-22 + 1e-30)
+              << k.name << " " << what << " bar " << i << ": " << got << " vs " << want;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
