@@ -17,12 +17,18 @@ bool MappedFile::Map() {
     return true;
   }
   const int share = m_private ? MAP_PRIVATE : MAP_SHARED;
-  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, share | (m_prefault ? MAP_POPULATE : 0), m_fd, 0);
+  // MAP_POPULATE on a private writable mapping breaks copy-on-write for every page, i.e. copies
+  // the whole file; a private copy maps the page cache read and copies only the pages it writes.
+  const bool populate = m_prefault && !m_private;
+  void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, share | (populate ? MAP_POPULATE : 0), m_fd, 0);
   if (p == MAP_FAILED) {
     m_data = nullptr;
     return false;
   }
   m_data = static_cast<uint8_t*>(p);
+#ifdef MADV_POPULATE_READ
+  if (m_prefault && m_private) ::madvise(m_data, m_size, MADV_POPULATE_READ);
+#endif
   return true;
 }
 
