@@ -233,7 +233,11 @@ std::string_view CBaseInfoData::KeyOf(int32_t recNo) const {
   return std::string_view(rec->key, strnlen(rec->key, sizeof rec->key));
 }
 
-void CBaseInfoData::CopyNetAssets(BaseInfoRecord* rec) { *FinField(rec, 96) = *FinField(rec, 144); }
+void CBaseInfoData::CopyNetAssets(BaseInfoRecord* rec) {
+  // Written only when it differs: a write to every record dirties (or, read-only, copies) every page.
+  if (std::memcmp(FinField(rec, 96), FinField(rec, 144), sizeof *FinField(rec, 96)) != 0)
+    *FinField(rec, 96) = *FinField(rec, 144);
+}
 
 int CBaseInfoData::Open(const std::string& folder) {
   if (m_file.IsOpen()) return 1;  // a reload of the stock table keeps the store as it is
@@ -283,7 +287,8 @@ int CBaseInfoData::OpenFile() {
     return CreateFile();
   }
   auto* h = GetFileHeader();
-  if (h->count + kGrowStep > h->capacity) h->capacity += kGrowStep;
+  // A read-only store grows only when a record is added: growing a private copy copies it whole.
+  if (!m_file.IsPrivate() && h->count + kGrowStep > h->capacity) h->capacity += kGrowStep;
   if (m_file.Size() < FileBytesFor(h->capacity)) {
     int32_t cap = h->capacity;
     if (!m_file.Grow(FileBytesFor(cap))) {
