@@ -218,7 +218,9 @@ int CKlineDataFile::SeriesCount(const KlineIndexEntry& e) {
 // Brings the header and the entries in use into agreement with the bytes present: blocks past
 // the end, inside the index area or named twice cut their series there; counts beyond the
 // listed blocks are cut; blocks used covers every block an entry names.
-bool CKlineDataFile::RepairIndex() {
+bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
+  // A reader (readerEntries set) repairs in memory only and keeps the entries it read.
+  const bool write = !readerEntries;
   int64_t length = GetLength();
   int present = static_cast<int>((length - KLINE_DATA_OFFSET + KLINE_BLOCK_BYTES - 1) / KLINE_BLOCK_BYTES);
   // Whole records present in the last block (240 unless the file was cut inside it).
@@ -229,7 +231,7 @@ bool CKlineDataFile::RepairIndex() {
   int firstData = IndexBlocks();
   if (used > present) {
     used = present;
-    SetBlocksUsed(used);
+    if (write) SetBlocksUsed(used);
   }
   std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
   if (count > 0 &&
@@ -258,12 +260,46 @@ bool CKlineDataFile::RepairIndex() {
       }
     if (e.count < 0) e.count = 0;
     if (e.count > limit) e.count = limit;
-    if (std::memcmp(&before, &e, sizeof e) != 0) {
+    if (write && std::memcmp(&before, &e, sizeof e) != 0) {
       zv::WriteLog("kline file " + m_strPath + ": entry " + std::to_string(n) + " cut back");
       WriteAt(EntryOffset(n), &e, sizeof e);
     }
   }
-  if (highest >= used) SetBlocksUsed(highest + 1);
+  if (write && highest >= used) SetBlocksUsed(highest + 1);
+  if (readerEntries) *readerEntries = std::move(entries);
+  return true;
+}
+
+bool CKlineDataFile::OpenForReading(const std::string& path) {
+  FreeIndexMap();
+  m_bRepairPending = true;
+  m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  if (!CMarketDataFile::Open(path, DATAFILE_OPEN_READ, nullptr, false)) return false;
+  std::vector<KlineIndexEntry> entries;
+  if (GetLength() > KLINE_DATA_OFFSET) {
+    DataFileHeader h{};
+    const bool whole = ReadAt(0, &h, sizeof h) == sizeof h;
+    const bool capacityOk = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY;
+    const int capacity = capacityOk ? h.indexCapacity : DATAFILE_INDEX_CAPACITY;
+    if (!whole || h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > capacity || h.blockCount < 0 ||
+        h.blockCount > KLINE_MAX_BLOCKS_USED) {
+      // Left where it is for the next writer to set aside.
+      CMarketDataFile::Close();
+      return false;
+    }
+    m_nCapacity = capacity;
+    if (!RepairIndex(&entries)) entries.clear();
+  }
+  // Too short to hold a bar: an empty file, read as one.
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  m_pSymbolMap->reserve(entries.size() * 2);
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const char* sym = entries[n].symbol;
+    (*m_pSymbolMap)[std::string(sym, strnlen(sym, sizeof entries[n].symbol))] = static_cast<int>(n);
+  }
+  m_readerEntries = std::move(entries);
+  m_readerWrites = m_writes;
+  m_bRepairPending = false;
   return true;
 }
 
@@ -874,14 +910,30 @@ bool CKlineDataFile::DeleteKlineAtTime(const std::string& symbol, int time) {
 // ---------------------------------------------------------------------------------------------
 // The four files
 
+namespace {
+// Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute.
+const char* KlineFilePath(int i) {
+  static const char* const paths[] = {"Data\\sh\\day_kline.dat", "Data\\sz\\day_kline.dat",
+                                      "Data\\sh\\minute_kline.dat", "Data\\sz\\minute_kline.dat"};
+  return paths[i];
+}
+}  // namespace
+
 CKlineFileSet::~CKlineFileSet() {
   Close();
   UninstallKlineFiles(this);
 }
 
 CKlineDataFile* CKlineFileSet::MarketFile(uint16_t market, bool dayFile) const {
-  const int sz = market == MARKET_SZ ? 1 : 0;
-  return m_files[(dayFile ? 0 : 2) + sz];
+  const int i = (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0);
+  if (m_reading && !m_files[i]) {
+    // A reader opens a file when it first reads from it; one it cannot open reads as empty.
+    m_files[i] = new CKlineDataFile(i < 2 ? KLINE_FILE_DAY : KLINE_FILE_MIN5, i % 2 ? MARKET_SZ : MARKET_SH);
+    m_files[i]->SetFileSet(const_cast<CKlineFileSet*>(this));
+    m_files[i]->SetRetentionDays(i < 2 ? m_dayRetention : m_min5Retention);
+    m_files[i]->OpenForReading(zv::StorePath(KlineFilePath(i)));
+  }
+  return m_files[i];
 }
 
 CKlineDataFile* CKlineFileSet::File(int kind, bool dayFile) const {
@@ -910,14 +962,19 @@ bool CKlineFileSet::Open() {
   struct Slot {
     int kind;
     uint16_t market;
-    const char* path;
     const std::string& error;
   } slots[] = {
-      {KLINE_FILE_DAY, MARKET_SH, "Data\\sh\\day_kline.dat", kShDayOpenError},
-      {KLINE_FILE_DAY, MARKET_SZ, "Data\\sz\\day_kline.dat", kSzDayOpenError},
-      {KLINE_FILE_MIN5, MARKET_SH, "Data\\sh\\minute_kline.dat", kShMinOpenError},
-      {KLINE_FILE_MIN5, MARKET_SZ, "Data\\sz\\minute_kline.dat", kSzMinOpenError},
+      {KLINE_FILE_DAY, MARKET_SH, kShDayOpenError},
+      {KLINE_FILE_DAY, MARKET_SZ, kSzDayOpenError},
+      {KLINE_FILE_MIN5, MARKET_SH, kShMinOpenError},
+      {KLINE_FILE_MIN5, MARKET_SZ, kSzMinOpenError},
   };
+  // A reader creates no folder and opens each file at its first read (MarketFile).
+  if (g_klineReadOnly &&
+      (m_reading || std::none_of(std::begin(m_files), std::end(m_files), [](auto* f) { return f; }))) {
+    m_reading = true;
+    return true;
+  }
   for (int i = 0; i < 4; ++i)
     if (!m_files[i]) {
       m_files[i] = new CKlineDataFile(slots[i].kind, slots[i].market);
@@ -929,7 +986,7 @@ bool CKlineFileSet::Open() {
   bool all = true;
   for (int i = 0; i < 4; ++i) {
     if (m_files[i]->IsOpen()) continue;
-    if (!m_files[i]->Open(zv::StorePath(slots[i].path))) {
+    if (!m_files[i]->Open(zv::StorePath(KlineFilePath(i)))) {
       delete m_files[i];
       m_files[i] = nullptr;
       zv::Prompt().Ask(slots[i].error, "", zv::PB_OK, zv::PI_ERROR);
@@ -940,6 +997,7 @@ bool CKlineFileSet::Open() {
 }
 
 bool CKlineFileSet::Close() {
+  m_reading = false;
   bool ok = true;
   for (CKlineDataFile*& f : m_files) {
     if (f && !f->Close()) {

@@ -53,6 +53,10 @@ class CKlineDataFile : public CMarketDataFile {
   // (the user is told).
   bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
             bool truncate = false) override;
+  // A reader's open: the file is opened for reading only and nothing is ever written; a
+  // missing or damaged file is refused (false, no message), one too short for a bar reads as
+  // empty. The entries in use are read once, repaired in memory, and serve every read.
+  bool OpenForReading(const std::string& path);
   bool InitHeader();
   void BuildIndexMap();
   void FreeIndexMap();
@@ -114,7 +118,7 @@ class CKlineDataFile : public CMarketDataFile {
   static int ListedBlocks(const KlineIndexEntry& e);
   static int SeriesCount(const KlineIndexEntry& e);
   bool KeepAsideAndRecreate(const std::string& path, CFileException* error);
-  bool RepairIndex();
+  bool RepairIndex(std::vector<KlineIndexEntry>* readerEntries = nullptr);
   bool SanitizeList(KlineIndexEntry* e);
   // Bars [pos, pos + n) of a series into dst, one call per contiguous run.
   bool ReadRun(const KlineIndexEntry& e, int pos, int n, KlineRecord* dst);
@@ -149,7 +153,9 @@ class CKlineFileSet {
   CKlineFileSet& operator=(const CKlineFileSet&) = delete;
 
   // Opens the files under the data root (zv::StorePath) that are not open; false when one
-  // could not be opened (the user told; that file stays null).
+  // could not be opened (the user told; that file stays null). While the files are read-only
+  // and none is open, the set is a reader's: each file opens (OpenForReading) at its first
+  // use, nothing is created.
   bool Open();
   // False when a file could not be closed cleanly.
   bool Close();
@@ -162,8 +168,10 @@ class CKlineFileSet {
   const KlineStockCodesFn& StockSource() const { return m_stockSource; }
 
  private:
-  // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute.
-  CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute. A set opened for
+  // reading (SetKlineFilesReadOnly) opens them at their first use.
+  mutable CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool m_reading = false;
   int m_dayRetention = KLINE_RETENTION_UNLIMITED;
   int m_min5Retention = KLINE_RETENTION_UNLIMITED;
   KlineStockCodesFn m_stockSource;

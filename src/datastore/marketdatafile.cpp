@@ -93,13 +93,14 @@ void CMarketDataFile::ReportError(const char* format, int osError) const {
   zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_ERROR);
 }
 
-bool CMarketDataFile::Open(const std::string& path, unsigned, CFileException* error, bool truncate) {
+bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   if (HasHandle()) CMarketDataFile::Close();
   ++m_writes;
   m_bOpened = 0;
   m_hFile = -1;
   m_strPath = AbsolutePath(path);
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+  const bool readOnly = openFlags & DATAFILE_OPEN_READ;
+  int flags = readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
   int fd = path.empty() ? -1 : ::open(m_strPath.c_str(), flags, 0644);
   if (fd < 0) {
     int err = path.empty() ? ENOENT : errno;

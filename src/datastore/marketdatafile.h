@@ -15,6 +15,7 @@ constexpr int32_t DATAFILE_MAGIC = MARKET_FILE_MAGIC;
 constexpr int DATAFILE_RECORDS_PER_BLOCK = 240;
 constexpr int DATAFILE_INDEX_CAPACITY = 4096;
 constexpr int DATAFILE_MAX_CAPACITY = 16384;
+constexpr unsigned DATAFILE_OPEN_READ = 1;
 
 // The failure record an open fills in (numbered cause, OS error, file). The cause numbers are
 // fixed: callers show and compare them.
@@ -38,7 +39,8 @@ class CMarketDataFile {
   CMarketDataFile& operator=(const CMarketDataFile&) = delete;
 
   // Opens (creating when missing) or, with truncate, empties the file. No message on failure:
-  // the reason goes into error. A positioning failure after the open shows a message.
+  // the reason goes into error. A positioning failure after the open shows a message. With
+  // DATAFILE_OPEN_READ in openFlags the file is opened for reading only and never created.
   virtual bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
                     bool truncate = false);
   // Records the path and checks the file can be opened, without keeping it open.

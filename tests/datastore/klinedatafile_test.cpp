@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "datastore/kline_fixture.h"
 #include "datastore/stockkind.h"
+#include "support/filesnapshot.h"
 
 using namespace zvtest;
 
@@ -665,6 +667,55 @@ TEST_F(KlineFile, OpenKlineFilesCreatesFoldersAndRoutesKinds) {
   CloseKlineFiles();
   EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
   EXPECT_EQ(GetKlineFile("x", 1, true), nullptr);
+}
+
+// A reader's set opens only the files it reads, repairs a damaged index in memory and writes,
+// creates and reports nothing: missing, damaged and bar-less files all read as empty.
+TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
+  auto a = DayBars(0, 300);
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sz")));
+  {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(root.file("data/sh/day_kline.dat")));
+    ASSERT_TRUE(f.WriteKlines("600000", a.data(), 300));
+    ASSERT_TRUE(f.WriteKlines("600001", a.data(), 10));
+  }
+  // Entry 0 counts past its two blocks; the Shenzhen day file has no possible header.
+  KlineIndexEntry e = ReadEntry(root.file("data/sh/day_kline.dat"), 0);
+  e.count = 5000;
+  PatchBytes(root.file("data/sh/day_kline.dat"), 16, &e, sizeof e);
+  std::string bad(KLINE_DATA_OFFSET + 7680, '\x07');
+  std::ofstream(root.file("data/sz/day_kline.dat"), std::ios::binary) << bad;
+  std::ofstream(root.file("data/sh/minute_kline.dat"), std::ios::binary) << std::string(100, '\0');
+  const auto before = FileSnapshot(root.path());
+  const auto dirs = [&] {
+    std::vector<std::string> v;
+    for (auto& d : std::filesystem::recursive_directory_iterator(root.path())) v.push_back(d.path().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto dirsBefore = dirs();
+
+  SetKlineFilesReadOnly(true);
+  ASSERT_TRUE(OpenKlineFiles());
+  struct { uint16_t market; bool day; size_t bars; const char* sym; } reads[] = {
+      {MARKET_SH, true, 300, "600000"}, {MARKET_SH, true, 10, "600001"}, {MARKET_SH, true, 0, "600002"},
+      {MARKET_SZ, true, 0, "000001"},   {MARKET_SH, false, 0, "600000"}, {MARKET_SZ, false, 0, "000001"}};
+  for (auto r : reads) {
+    CKlineDataFile* f = GetMarketKlineFile(r.market, r.day);
+    ASSERT_NE(f, nullptr) << r.sym;
+    EXPECT_EQ(ReadAll(*f, r.sym).size(), r.bars) << r.sym << " " << r.day;
+  }
+  ExpectSeries(*GetMarketKlineFile(MARKET_SH, true), "600000", a);
+  EXPECT_FALSE(GetMarketKlineFile(MARKET_SZ, true)->IsOpen());
+  EXPECT_FALSE(GetMarketKlineFile(MARKET_SZ, false)->IsOpen());
+  EXPECT_TRUE(CloseKlineFiles());
+  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_TRUE(ui.notified.empty());
+  EXPECT_TRUE(FileSnapshot(root.path()) == before);
+  EXPECT_EQ(dirs(), dirsBefore);
 }
 
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
