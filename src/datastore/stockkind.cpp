@@ -140,14 +140,20 @@ void LoadIndexSymbols() {
 }
 }  // namespace
 
-std::string GetIndexSymbol(int n) {
-  if (n < 0 || n > 3) return {};
+namespace {
+const std::string& IndexSymbolRef(int n) {
   if (!g_symbols.loaded) LoadIndexSymbols();
   if (n >= 1 && g_firstCode) {
     std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
-    if (!first.empty()) g_symbols.codes[n] = first;
+    if (!first.empty()) g_symbols.codes[n] = std::move(first);
   }
   return g_symbols.codes[n];
+}
+}  // namespace
+
+std::string GetIndexSymbol(int n) {
+  if (n < 0 || n > 3) return {};
+  return IndexSymbolRef(n);
 }
 
 void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner) {
@@ -169,8 +175,9 @@ bool IsIndexCode(std::string_view code) {
 }
 
 bool IsMainIndexCode(std::string_view code) {
+  // Asked for every series read: compared in place, no copies.
   for (int n = 0; n < 3; ++n)
-    if (code == GetIndexSymbol(n)) return true;
+    if (code == IndexSymbolRef(n)) return true;
   return false;
 }
 

@@ -1,7 +1,7 @@
 #include "picking/alarmstore.h"
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 #include <strings.h>
 
 #include "datastore/conditionblock.h"
@@ -229,19 +229,20 @@ void ExpandStockRange(IMarketDoc* doc, const std::vector<StockRangeItem>& ranges
                       IStockRangeSource* source) {
   stocks.clear();
   CDocumentRangeSource own(doc);
-  std::set<std::string> keys;
+  // Sorted and made unique once at the end: a market's kinds give thousands of keys.
+  std::vector<std::string> keys;
   auto addList = [&](const std::vector<StockListItem>& list) {
-    for (const StockListItem& s : list) keys.insert(KeyOf(s.kind, zv::FieldString(s.code, sizeof s.code)));
+    for (const StockListItem& s : list) keys.push_back(KeyOf(s.kind, zv::FieldString(s.code, sizeof s.code)));
   };
   IStockRangeSource& src = source ? *source : own;
   for (const StockRangeItem& r : ranges) {
     const std::string name = zv::FieldString(r.name, sizeof r.name);
     if (r.code < 0) {
-      keys.insert(KeyOf(~r.code, name));
+      keys.push_back(KeyOf(~r.code, name));
     } else if (r.code < 20) {
       if (!doc) continue;
       for (const StockRecord* rec : doc->StocksOfKind(r.code))
-        keys.insert(KeyOf(rec->kind, zv::FieldString(rec->code, sizeof rec->code)));
+        keys.push_back(KeyOf(rec->kind, zv::FieldString(rec->code, sizeof rec->code)));
     } else if (r.code == 20) {
       std::vector<StockListItem> list;
       src.GetChooseMarkedStocks(list);
@@ -257,9 +258,12 @@ void ExpandStockRange(IMarketDoc* doc, const std::vector<StockRangeItem>& ranges
       GetConditionBlockStocks(doc, src, list, name, r.code);
       addList(list);
     } else if (r.code == 3000) {
-      for (const std::string& k : src.GetCurrentPageKeys()) keys.insert(k);
+      for (const std::string& k : src.GetCurrentPageKeys()) keys.push_back(k);
     }
   }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  stocks.reserve(keys.size());
   for (const std::string& k : keys) {
     if (k.size() < 3) continue;
     const int kind = PrefixToKind(std::string_view(k).substr(0, 2));
