@@ -1,5 +1,5 @@
-// The reading commands of zorvan-tool (formula run, render, taview export) leave every file of
-// the data root as they found it.
+// The reading commands of zorvan-tool (formula run, render, taview export, pick) leave every
+// file of the data root as they found it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,6 +83,9 @@ TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
       "render minute SH:600000 --size 600x400 --out " + out + "m.png",
       "render multi SH:600000,SZ:000001 --size 600x400 --out " + out + "multi.png",
       "taview export SH:600000 --period 5 --out " + out + "t.xls",
+      "pick --formula 'cross(ma(c,5),ma(c,20))' --kind 1 --kind 4",
+      "pick --formula 'c>10.3' --codes SH:600000,SZ:000001,SH:600001 --period min5",
+      "pick --formula 'c>10.5' --codes SH:600000 --history 20240102 20240430",
   };
   for (const std::string& args : runs) {
     const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
