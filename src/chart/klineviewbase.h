@@ -142,9 +142,7 @@ class CKlineViewBase {
   int32_t m_minLeft = 0, m_minRight = 0;
   int32_t m_minBottom[5] = {};
   int32_t m_minTextHeight = 16;  // one value-axis text row
-  // Minute window kinds (MinuteWindowKind) for stocks and for index codes.
-  int32_t m_minuteKinds[5] = {0, 1, 2, 1, 0};
-  int32_t m_minuteIndexKinds[5] = {0, 1, 6, 5, 3};
+  // The minute windows' kinds are m_layout's (MinuteWindowKindOf, chart/sidepanelrules.h).
   int MinuteWindowCount() const;
   // Lays the minute windows out over the client area set by SetClientSize.
   void SetMinuteLayout();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "chart/chartlocal.h"
+#include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
@@ -213,8 +214,9 @@ void CVekKlineMin1::DrawPanelIndicator(QPainter& dc, int row, int layout) {
 
 void CVekKlineMin1::DrawPanelTrend(QPainter& dc) {
   CKlineViewBase& v = *m_pView;
-  const int savedKind = v.m_minuteKinds[1];
-  v.m_minuteKinds[1] = MWK_VOLUME;
+  const KlineLayoutSettings savedLayout = v.m_layout;
+  SetMinuteWindowKind(v.m_layout, false, 1, MWK_VOLUME);
+  SetMinuteWindowKind(v.m_layout, true, 1, MWK_VOLUME);
   CalcMinuteData();
   const int savedCount = m_lines[0].m_count;
   m_lines[0].m_count = std::min(1, savedCount);
@@ -251,6 +253,6 @@ void CVekKlineMin1::DrawPanelTrend(QPainter& dc) {
       DrawMinuteLines(dc, m_firstBar);
     }
   }
-  v.m_minuteKinds[1] = savedKind;
+  v.m_layout = savedLayout;
   m_lines[0].m_count = savedCount;
 }

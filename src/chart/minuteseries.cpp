@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
@@ -257,7 +258,7 @@ void CVekKlineMin1::CalcMinuteData() {
 
   const bool index = IsIndexCode(code);
   const bool mainIndex = index && IsMainIndexCode(code);
-  std::copy(index ? v.m_minuteIndexKinds : v.m_minuteKinds, (index ? v.m_minuteIndexKinds : v.m_minuteKinds) + 5, m_windowKind);
+  for (int w = 0; w < 5; ++w) m_windowKind[w] = MinuteWindowKindOf(v.m_layout, index, w);
   if (mainIndex) {
     m_windowKind[0] = MWK_INDEX_PRICE;
     m_windowKind[1] = MWK_VOLUME;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "chart/chartlocal.h"
+#include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
@@ -211,8 +212,9 @@ void CVekKlineMin1::DrawMultiStockCell(QPainter& dc, int part) {
   dc.drawRect(cell);
   dc.restore();
   if (part == 0) DrawCellTitle(dc, cell, true);
-  const int savedKind = v.m_minuteKinds[1], savedCount = v.m_layout.minuteWindowCount;
-  v.m_minuteKinds[1] = MWK_VOLUME;
+  const KlineLayoutSettings savedLayout = v.m_layout;
+  SetMinuteWindowKind(v.m_layout, false, 1, MWK_VOLUME);
+  SetMinuteWindowKind(v.m_layout, true, 1, MWK_VOLUME);
   v.m_layout.minuteWindowCount = 2;
   CalcMinuteData();
   // The pane's ticks give its current minute; without them the record's minute entries do.
@@ -243,8 +245,7 @@ void CVekKlineMin1::DrawMultiStockCell(QPainter& dc, int part) {
     m_lineNames[part][0] = savedName;
   }
   m_lines[part].m_count = savedLines;
-  v.m_minuteKinds[1] = savedKind;
-  v.m_layout.minuteWindowCount = savedCount;
+  v.m_layout = savedLayout;
 }
 
 void CVekKlineShowKline::DrawCellAxis(QPainter& dc, int type) {

@@ -25,6 +25,7 @@ namespace {
 
 using namespace chartlocal;
 constexpr size_t kPanelKindsOffset = 288;
+constexpr size_t kIndexMinuteKindsOffset = 268;
 
 QColor PanelQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -52,6 +53,28 @@ int32_t PanelTabKind(const KlineLayoutSettings& s, int tab) {
 void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind) {
   if (tab < 4 || tab > 6) return;
   std::memcpy(reinterpret_cast<char*>(&s) + kPanelKindsOffset + 4 * (tab - 4), &kind, 4);
+}
+
+int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window) {
+  if (window < 0 || window >= 5) return 0;
+  int32_t v;
+  std::memcpy(&v, reinterpret_cast<const char*>(&s) + kIndexMinuteKindsOffset + 4 * window, 4);
+  return v;
+}
+
+void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind) {
+  if (window < 0 || window >= 5) return;
+  std::memcpy(reinterpret_cast<char*>(&s) + kIndexMinuteKindsOffset + 4 * window, &kind, 4);
+}
+
+int32_t MinuteWindowKindOf(const KlineLayoutSettings& s, bool indexCode, int window) {
+  if (indexCode) return IndexMinuteKind(s, window);
+  return window >= 0 && window < 5 ? s.minuteSlotValues[window] : 0;
+}
+
+void SetMinuteWindowKind(KlineLayoutSettings& s, bool indexCode, int window, int32_t kind) {
+  if (indexCode) SetIndexMinuteKind(s, window, kind);
+  else if (window >= 0 && window < 5) s.minuteSlotValues[window] = kind;
 }
 
 std::string PanelTabCaption(int tab, const KlineLayoutSettings& layout) {

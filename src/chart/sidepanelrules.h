@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the side panel that need no pixels: what a tab shows, which tab a click hits, the
-// content kinds kept in the layout block and the finance list's lines.
+// content kinds kept in the layout block and the finance list's lines; the minute windows' kinds
+// kept in the same block.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,13 @@
 // The content kinds of tabs 4..6 live in the layout block at offset 288.
 int32_t PanelTabKind(const KlineLayoutSettings& s, int tab);  // tab 4..6
 void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind);
+
+// The kinds (MinuteWindowKind) of minute windows 0..4: one row for stocks (minuteSlotValues),
+// one for index codes at offset 268. What the minute chart draws and what the layout saves.
+int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window);
+void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind);
+int32_t MinuteWindowKindOf(const KlineLayoutSettings& s, bool indexCode, int window);
+void SetMinuteWindowKind(KlineLayoutSettings& s, bool indexCode, int window, int32_t kind);
 
 // Captions of the content kinds of the switchable tabs 4 and 5 (UTF-8).
 extern const char* const kSidePanelTabCaptions[7];

@@ -1325,8 +1325,9 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
     case KlineKey::MinuteKindNext:
     case KlineKey::MinuteKindPrev: {
       const int w = std::clamp(m_pKline->m_activeSubWindow + 1, 0, 4);
-      int32_t& k = m_layout.minuteSlotValues[w];
-      k = key == Qt::Key_End ? (k + 1) % 7 : (k + 6) % 7;
+      const bool index = IsIndexCode(m_strCode);
+      const int32_t k = MinuteWindowKindOf(m_layout, index, w);
+      SetMinuteWindowKind(m_layout, index, w, key == Qt::Key_End ? (k + 1) % 7 : (k + 6) % 7);
       Repaint();
       break;
     }

@@ -587,15 +587,14 @@ int RunShowMinute(V& v, int, int, R) {
 int RunMinuteKind(V& v, int id, int, R) {
   if (!Minute(v) || v.m_nHitRegion < 5 || id == ID_KV_MINUTE_KIND_42797 || id == ID_KV_MINUTE_KIND_42799) return 1;
   const int w = std::clamp(v.m_nHitRegion - 5, 0, 4);
-  if (IsIndexCode(v.m_strCode)) SetIndexMinuteKind(v.m_layout, w, id - ID_KV_MINUTE_TREND);
-  else v.m_layout.minuteSlotValues[w] = id - ID_KV_MINUTE_TREND;
+  SetMinuteWindowKind(v.m_layout, IsIndexCode(v.m_strCode), w, id - ID_KV_MINUTE_TREND);
   v.Repaint();
   return 1;
 }
 S StateMinuteKind(const V& v, int id) {
   const bool known = id != ID_KV_MINUTE_KIND_42797 && id != ID_KV_MINUTE_KIND_42799;
   const int w = std::clamp(v.m_nHitRegion - 5, 0, 4);
-  const int kind = IsIndexCode(v.m_strCode) ? IndexMinuteKind(v.m_layout, w) : v.m_layout.minuteSlotValues[w];
+  const int kind = MinuteWindowKindOf(v.m_layout, IsIndexCode(v.m_strCode), w);
   return On(known && Minute(v) && v.m_nHitRegion >= 5, Minute(v) && kind == id - ID_KV_MINUTE_TREND);
 }
 

@@ -91,7 +91,6 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
     case 4:
       if (kline || IsMainIndexCode(m_strCode)) return {};
       items = {{ID_KV_MINUTE_TREND, "分时走势"}, {ID_KV_MINUTE_VOLUME, "成交量"}, {ID_KV_MINUTE_BULL_BEAR, "多空指标"}, {ID_KV_MINUTE_RATIO, "量比指标"}, {ID_KV_MINUTE_ADL, "腾落指数"}};
-      for (auto& it : items) it.checked = it.id - ID_KV_MINUTE_TREND == m_layout.minuteSlotValues[1];
       break;
     case 6: items = {{ID_ADD_WATCH_ALL, "加入到自选股\tCTRL+Z"}}; break;
     case 5: {

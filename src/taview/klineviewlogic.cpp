@@ -30,22 +30,6 @@ KlineLayoutSettings DefaultKlineLayout() {
   return s;
 }
 
-namespace {
-constexpr size_t kIndexKindsOffset = 268;
-}  // namespace
-
-int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window) {
-  if (window < 0 || window >= 5) return 0;
-  int32_t v;
-  std::memcpy(&v, reinterpret_cast<const char*>(&s) + kIndexKindsOffset + 4 * window, 4);
-  return v;
-}
-
-void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind) {
-  if (window < 0 || window >= 5) return;
-  std::memcpy(reinterpret_cast<char*>(&s) + kIndexKindsOffset + 4 * window, &kind, 4);
-}
-
 int PanelWidthFromBlock(int32_t stored) { return stored < 50 || stored > 600 ? 172 : stored; }
 
 bool ChuquanFromMarker(int32_t marker) { return marker != CHUQUAN_OFF_MARKER; }

@@ -22,9 +22,8 @@ struct ChartLayout {
 // Defaults of a view's own layout block before the document's copy replaces it.
 KlineLayoutSettings DefaultKlineLayout();
 // The minute windows' kinds for index codes (offset 268) and the side-panel tab content
-// kinds (offset 288, tabs 4..6): the block stores them in fields named by their first user.
-int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window);
-void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind);
+// kinds (offset 288, tabs 4..6), chart/sidepanelrules.h: the block stores them in fields named
+// by their first user.
 
 // Side-panel width taken from a stored block: out-of-range widths open as 172.
 int PanelWidthFromBlock(int32_t stored);

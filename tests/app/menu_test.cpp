@@ -1427,7 +1427,9 @@ std::map<std::string, std::string> ChartFields(CPlimoKlineShowView& v) {
   f["signals"] = n(v.m_showSignals);
   f["data window"] = n(v.GetDocument()->m_showDataWindow);
   f["simulated"] = n(v.SimKlineCount());
-  for (int w = 0; w < 5; ++w) f["minute windows"] += n(v.m_layout.minuteSlotValues[w]) + ",";
+  // The minute windows' kinds as the minute chart draws them.
+  v.RenderToImage();
+  for (int w = 0; w < 5; ++w) f["minute windows"] += n(v.Minute()->m_windowKind[w]) + ",";
   f["volume at price"] = n(v.Minute()->m_volumeAtPrice);
   f["auto page"] = n(v.m_bAutoPage);
   return f;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "chart/multistock.h"
+#include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "chart_fixture.h"
 
@@ -48,7 +49,9 @@ class MinuteChart : public ::testing::Test {
     view->m_period = PERIOD_MINUTE_CHART;
     view->m_layout.minuteWindowCount = 3;
     const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
-    std::copy(kinds, kinds + 5, view->m_minuteKinds);
+    std::copy(kinds, kinds + 5, view->m_layout.minuteSlotValues);
+    const int32_t indexKinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_BREADTH, MWK_TREND, MWK_VOLUME_RATIO};
+    for (int w = 0; w < 5; ++w) SetIndexMinuteKind(view->m_layout, w, indexKinds[w]);
     view->SetClientSize(600 + 2 * 50, 400);  // plotting width 600, bar width 2.5
     view->SetMinuteLayout();
     chart = std::make_unique<CVekKlineMin1>(view.get(), &doc);
@@ -177,7 +180,7 @@ TEST_F(MinuteChart, TrendAndBreadthLines) {
 // minutes' price steps when there are no ticks.
 TEST_F(MinuteChart, BuySellForceWindowSplitsTheDaysVolume) {
   const int32_t kinds[5] = {MWK_PRICE, MWK_FORCE, MWK_VOLUME, MWK_TREND, MWK_BREADTH};
-  std::copy(kinds, kinds + 5, view->m_minuteKinds);
+  std::copy(kinds, kinds + 5, view->m_layout.minuteSlotValues);
   StockRecord& s = Stock(10);
   s.volume = 1000;
   struct Case {

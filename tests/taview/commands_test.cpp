@@ -349,6 +349,60 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
   }
 }
 
+// A minute window's kind chosen by its command or by End/Home is the one the minute chart draws,
+// for stocks and index codes (each in its own row of the layout), and the next chart draws it too.
+TEST_F(CommandTest, MinuteWindowKindIsWhatTheMinuteChartDraws) {
+  doc.m_stockData.AddOrRenameStock("1A0009", "IDX", "", KIND_SH_INDEX);
+  ASSERT_FALSE(IsMainIndexCode("1A0009"));
+  const auto drawn = [](V* v) {
+    v->RenderToImage();
+    const int32_t* k = v->Minute()->m_windowKind;
+    return std::vector<int32_t>(k, k + 5);
+  };
+  struct Case {
+    const char* code;
+    int kind;
+    int region;  // the window's hit region; 0: the key instead of a command
+    int id;      // command, or key
+    int window, kind2;
+  } cases[] = {
+      {"600000", KIND_SH_A, 7, ID_KV_MINUTE_VOLUME, 2, MWK_VOLUME},
+      {"600000", KIND_SH_A, 6, ID_KV_MINUTE_ADL, 1, MWK_BREADTH},
+      {"600000", KIND_SH_A, 5, ID_KV_MINUTE_BULL_BEAR, 0, MWK_TREND},
+      {"1A0009", KIND_SH_INDEX, 7, ID_KV_MINUTE_RATIO, 2, MWK_VOLUME_RATIO},
+      {"1A0009", KIND_SH_INDEX, 6, ID_KV_MINUTE_ADL, 1, MWK_BREADTH},
+      {"600000", KIND_SH_A, 0, Qt::Key_End, 1, MWK_FORCE},
+      {"600000", KIND_SH_A, 0, Qt::Key_Home, 1, MWK_PRICE},
+      {"1A0009", KIND_SH_INDEX, 0, Qt::Key_Home, 1, MWK_PRICE},
+  };
+  const KlineLayoutSettings layout = doc.m_sysCfg.klineLayout;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.id));
+    views.clear();
+    doc.m_sysCfg.klineLayout = layout;
+    doc.m_curStockCode = c.code;
+    doc.m_curStockKind = c.kind;
+    V* v = Open();
+    v->SetPeriod(0);
+    ASSERT_EQ(v->m_strCode, c.code);
+    std::vector<int32_t> want = drawn(v);
+    ASSERT_NE(want[c.window], c.kind2);
+    want[c.window] = c.kind2;
+    if (c.region) {
+      v->m_nHitRegion = c.region;
+      EXPECT_EQ(v->DoCommand(c.id, 0, KlineRoute::View), 1);
+      EXPECT_TRUE(v->CommandState(c.id).checked);
+    } else {
+      QTest::keyClick(v, static_cast<Qt::Key>(c.id));
+    }
+    EXPECT_EQ(drawn(v), want);
+    views.clear();  // writes the layout back
+    V* again = Open();
+    again->SetPeriod(0);
+    EXPECT_EQ(drawn(again), want);
+  }
+}
+
 TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
   const std::string picture = root.path() + "/chart";
   const Case cases[] = {

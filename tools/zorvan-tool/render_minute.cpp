@@ -130,7 +130,11 @@ int RenderMinute(const zvtool::Args& args) {
   view.m_period = PERIOD_MINUTE_CHART;
   view.m_layout.minuteWindowCount = windows;
   const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
-  std::copy(kinds, kinds + 5, view.m_minuteKinds);
+  const int32_t indexKinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_BREADTH, MWK_TREND, MWK_VOLUME_RATIO};
+  for (int w = 0; w < 5; ++w) {
+    SetMinuteWindowKind(view.m_layout, false, w, kinds[w]);
+    SetMinuteWindowKind(view.m_layout, true, w, indexKinds[w]);
+  }
   if (panel >= 0) {
     // The side panel's tab right of the chart, under its quote rows.
     view.m_panelShown = 1;
