@@ -55,6 +55,12 @@ FrameConfig ApplyClientConfig(const ClientConfig& config, int previousNavigation
   return f;
 }
 
+void ReadDeployHomePages(FrameConfig& config, const std::string& systemIniPath) {
+  const zv::ProfileFile ini(systemIniPath);
+  config.homePages[0] = ini.GetString("Deploy", "HomePage");
+  config.homePages[1] = ini.GetString("Deploy", "HomePage2");
+}
+
 bool WriteSubBarSections(const FrameConfig& config, const std::string& skinIniPath) {
   zv::ProfileFile ini(skinIniPath);
   for (int bar = 0; bar < 2; ++bar) {

@@ -23,6 +23,8 @@ struct FrameConfig {
   std::vector<SubBarRow> subBars[2];  // "<toolbar>", "<toolbar2>"
   std::vector<int32_t> subBarIds[2];
   std::string clientTag;
+  // [Deploy] "HomePage" and "HomePage2" of "cfg\system.ini": the home-page buttons' addresses.
+  std::string homePages[2];
 };
 
 // Fields of a row, each ended by ";": stops at an empty field, a missing ";" or 5 fields.
@@ -30,6 +32,8 @@ SubBarRow ParseSubBarRow(const std::string& row);
 // The frame's part of a configuration already read (ReadClientConfig). navigation carries
 // the previous flag in: values other than "0" and "1" keep it.
 FrameConfig ApplyClientConfig(const ClientConfig& config, int previousNavigation = 1);
+// Reads the home-page addresses the deployment wrote into the frame's configuration.
+void ReadDeployHomePages(FrameConfig& config, const std::string& systemIniPath);
 // Writes [SubBar_1] and [SubBar_2] of the skin settings (BtTitle, BtFile, BtWidth, BtId,
 // BtHalfHeight); BtCount stays as shipped.
 bool WriteSubBarSections(const FrameConfig& config, const std::string& skinIniPath);

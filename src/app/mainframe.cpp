@@ -61,6 +61,7 @@ bool CMainFrame::Create() {
     return false;
   }
   m_config = ApplyClientConfig(config, 1);
+  ReadDeployHomePages(m_config, zv::StorePath("cfg\\system.ini"));
   g_nEdition = m_config.edition;
   g_szServer = config.server;
   g_szBakServer = config.bakServer;

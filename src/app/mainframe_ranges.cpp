@@ -26,7 +26,6 @@
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
 #include "platform/services.h"
 #include "taview/klineshowview.h"
 #include "taview/klineviewlogic.h"
@@ -34,10 +33,8 @@
 namespace {
 
 // The home page a button opens: a web address the deployment configured, else empty.
-QUrl HomePageAddress(int which) {
-  const std::string url =
-      zv::ProfileFile(zv::StorePath("cfg\\system.ini")).GetString("Deploy", which == 1 ? "HomePage" : "HomePage2");
-  const QUrl address(QString::fromStdString(url));
+QUrl HomePageAddress(const FrameConfig& config, int which) {
+  const QUrl address(QString::fromStdString(config.homePages[which == 1 ? 0 : 1]));
   if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return {};
   return address;
 }
@@ -124,7 +121,7 @@ bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
       case ButtonAction::ChartCommand:
         *enabled = chart && ChartOwnsCommand(b.target, &viewCommand) && chart->CommandState(viewCommand).enabled;
         break;
-      case ButtonAction::HomePage: *enabled = !HomePageAddress(b.target).isEmpty(); break;
+      case ButtonAction::HomePage: *enabled = !HomePageAddress(m_config, b.target).isEmpty(); break;
       default: *enabled = true; break;
     }
     return true;
@@ -220,7 +217,7 @@ bool CMainFrame::OnBarButton(int id) {
     }
     case ButtonAction::HomePage: {
       // Deployment settings; only web addresses are opened.
-      const QUrl address = HomePageAddress(b.target);
+      const QUrl address = HomePageAddress(m_config, b.target);
       if (address.isEmpty()) return false;
       if (openWebPage) openWebPage(WebPageRequest{b.target == 1 ? "主页" : "主页2", address.toString().toStdString(), {}});
       else QDesktopServices::openUrl(address);

@@ -758,16 +758,23 @@ TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
   EXPECT_FLOAT_EQ(rec->price, 14);
 }
 
-// The two home-page buttons open only web addresses the deployment configured.
+// The two home-page buttons open only web addresses the deployment configured; the frame
+// reads them with its configuration.
 TEST_F(MenuTest, HomePageButtonsOpenConfiguredWebAddressesOnly) {
-  std::vector<std::string> opened;
-  frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r.url); };
+  EXPECT_FALSE(frame->CommandEnabled(105));
+  EXPECT_FALSE(frame->CommandEnabled(107));
   {
     zv::ProfileFile ini(zv::StorePath("cfg\\system.ini"));
     ini.WriteString("Deploy", "HomePage", "http://127.0.0.1:8090/home");
     ini.WriteString("Deploy", "HomePage2", "file:///etc/passwd");
     ini.Save();
   }
+  frame.reset();
+  board = nullptr;
+  frame = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame->Create());
+  std::vector<std::string> opened;
+  frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r.url); };
   EXPECT_TRUE(frame->CommandEnabled(105));
   EXPECT_FALSE(frame->CommandEnabled(107));
   EXPECT_TRUE(frame->OnCommand(105));
