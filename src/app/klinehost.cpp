@@ -95,7 +95,7 @@ void CFrameKlineHost::ActivateBoard() {
 
 void CFrameKlineHost::PeekPlaceholderView(bool atRightEdge) {
   QMdiArea* mdi = m_frame.MdiArea();
-  if (!mdi) return;
+  if (!mdi || m_frame.Views().placeholderViews == 0) return;
   for (QMdiSubWindow* w : mdi->subWindowList()) {
     // A frame already closed waits for its deletion: it is no view any more.
     if (w->isHidden() || !qobject_cast<CMarrowinView*>(w->widget())) continue;

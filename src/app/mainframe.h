@@ -298,7 +298,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QTimer m_riskTipTimer;      // 102
   QMenuBar* m_menuBar = nullptr;
   CMultiDocTemplate m_nineTemplate{IDR_NINE_SHOW_TEMPLATE, {}};
-  CMultiDocTemplate m_marrowinTemplate{IDR_MARROWIN_TEMPLATE, [](CPlimoDoc&) -> QWidget* { return new CMarrowinView; }};
+  CMultiDocTemplate m_marrowinTemplate{IDR_MARROWIN_TEMPLATE,
+                                       [this](CPlimoDoc&) -> QWidget* { return new CMarrowinView(&m_views); }};
   std::shared_ptr<CRiskTipDlg> m_riskTip;
   std::unique_ptr<CFrameWebHost> m_webHost;
   bool m_bFullScreen = false;

@@ -3,9 +3,16 @@
 // nothing of its own. A chart view may make it the active view for a moment.
 #include <QPlainTextEdit>
 
+struct CViewRegistry;
+
 class CMarrowinView : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit CMarrowinView(QWidget* parent = nullptr);
+  // Counted in `views` (may be null) while it lives.
+  explicit CMarrowinView(CViewRegistry* views, QWidget* parent = nullptr);
+  ~CMarrowinView() override;
+
+ private:
+  CViewRegistry* m_views;
 };

@@ -15,6 +15,7 @@ struct CViewRegistry {
   std::vector<CPlimoKlineShowView*> klineViews;
   CPlimoReportView* reportView = nullptr;
   CBigBillDlg* bigOrderDlg = nullptr;
+  int placeholderViews = 0;  // open placeholder views: a chart's mouse looks for one only then
 };
 
 inline CViewRegistry* ViewsOf(CPlimoDoc* doc) { return doc ? doc->Shell().Views() : nullptr; }

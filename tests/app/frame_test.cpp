@@ -173,6 +173,7 @@ TEST_F(FrameTest, ChartRightEdgePeeksAtThePlaceholderView) {
     for (QPointer<CChildFrame> f : {placeholder, second})
       if (f) f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.Views().placeholderViews, 0) << c.fromRight;
   }
 }
 
