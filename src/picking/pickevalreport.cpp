@@ -37,6 +37,7 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
 void CPickEvalReport::SetStock(const std::string& code) {
   if (code == m_code) return;
   m_code = code;
+  if (!m_result1.empty() || !m_result2.empty()) ++m_textStamp;
   m_result1.clear();
   m_result2.clear();
   m_stale = 1;
@@ -70,8 +71,12 @@ void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, 
   ++m_evaluations;
   const int total = static_cast<int>(m_group1.size() + m_group2.size());
   int done = 0;
-  m_result1 = Results(m_group1, code, kind, barCount, bars, ticks, done, total, step);
-  m_result2 = Results(m_group2, code, kind, barCount, bars, ticks, done, total, step);
+  std::string result1 = Results(m_group1, code, kind, barCount, bars, ticks, done, total, step);
+  std::string result2 = Results(m_group2, code, kind, barCount, bars, ticks, done, total, step);
+  if (result1 == m_result1 && result2 == m_result2) return;
+  m_result1 = std::move(result1);
+  m_result2 = std::move(result2);
+  ++m_textStamp;
 }
 
 std::string CPickEvalReport::ReportText(int widthPixels) const {

@@ -33,6 +33,7 @@ class CPickEvalReport {
   std::string m_code;
   std::vector<ConditionItem> m_group1, m_group2;
   std::string m_result1, m_result2;
+  unsigned m_textStamp = 0;  // bumped whenever m_result1 or m_result2 changes here
 
  private:
   std::string Results(const std::vector<ConditionItem>& group, const std::string& code, int kind, int barCount,

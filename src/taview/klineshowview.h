@@ -37,6 +37,7 @@ class CVekKlineSplitWnd;
 class CVekKlineMoveChenben;
 class CTickTradeDlg;
 class CDataWindowDlg;
+class CPickEvalReport;
 class QScrollBar;
 
 // The chart services a view needs of the document that the terminal's start-up may not have
@@ -372,7 +373,14 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   CPlainRichEdit* m_pRichEdit = nullptr;
   bool m_richEditWanted = false;
   QRect m_richEditRect;
-  std::string m_richEditText;  // what the edit holds: texts, width and colours
+  // What the edit was written from: the report and its text stamp, the width and the colours.
+  struct RichEditSource {
+    const CPickEvalReport* report = nullptr;
+    unsigned stamp = 0;
+    int width = -1;
+    QRgb colours[3] = {};
+    bool operator==(const RichEditSource&) const = default;
+  } m_richEditSource;
   QPointer<CTickTradeDlg> m_pTickTradeDlg;
   bool m_pickEvalQueued = false;
   CDataWindowDlg* m_pDataWindow = nullptr;

@@ -100,12 +100,11 @@ void CPlimoKlineShowView::ApplyPanelRichEdit() {
   CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
   if (show && report) {
     const PickEvalColours c = PickEvalColoursOf(m_pDoc);
-    std::string key = report->m_result1 + '\0' + report->m_result2 + '\0' + std::to_string(m_richEditRect.width()) +
-                      '\0' + c.background.name().toStdString() + c.text.name().toStdString() +
-                      c.heading.name().toStdString();
-    if (key != m_richEditText) {
+    const RichEditSource source{
+        report, report->m_textStamp, m_richEditRect.width(), {c.background.rgba(), c.text.rgba(), c.heading.rgba()}};
+    if (source != m_richEditSource) {
       WritePickEvalReport(*m_pRichEdit, *report, c, m_richEditRect.width());
-      m_richEditText = std::move(key);
+      m_richEditSource = source;
     }
     if (m_pRichEdit->geometry() != m_richEditRect) m_pRichEdit->setGeometry(m_richEditRect);
   }

@@ -566,6 +566,19 @@ TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_TRUE(edit->isVisible());
 
+  // Evaluated again to the same texts: the edit keeps its place. To other texts: it shows them.
+  report.Evaluate(v->m_strCode, v->m_nStockKind, v->m_barCount, v->m_pBars.data(), &v->m_tickList, true);
+  compose();
+  EXPECT_EQ(report.m_evaluations, 2);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  for (CFormularContent* f : doc.m_formulaLists[FORMULAR_CONDITION])
+    if (f->m_name == "UP") f->m_notes = zv::Utf8ToGbk("收盘高于十");
+  report.SetStock("600004");  // another stock and back: evaluated afresh
+  compose();
+  EXPECT_EQ(report.m_evaluations, 3);
+  EXPECT_TRUE(edit->toPlainText().startsWith(QString::fromUtf8("特色选股评测\nUP\n  收盘高于十\n")))
+      << edit->toPlainText().toStdString();
+
   v->m_nPanelTab = 0;
   compose();
   EXPECT_FALSE(edit->isVisible());
