@@ -12,19 +12,6 @@
 #include "taview/klinecommands.h"
 #include "taview/klineshowview.h"
 
-namespace {
-
-std::string UpperAscii(std::string s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x81) ++i;  // a GBK trail byte stays
-    else if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-}  // namespace
-
 CKlineTemplateChart::CKlineTemplateChart(CPlimoKlineShowView* view) : m_view(view) {}
 
 bool CKlineTemplateChart::IsMinuteChart() const { return m_view && m_view->m_nPeriod == PERIOD_MINUTE_CHART; }
@@ -69,9 +56,9 @@ void CKlineTemplateChart::ApplyTemplate(const std::vector<std::string>& names) {
     zv::CopyGbkField(v->m_layout.klineSlots[i].indicator, sizeof v->m_layout.klineSlots[i].indicator, names[size_t(i)]);
     if (!doc) continue;
     const auto& list = doc->m_formulaLists[FORMULAR_INDICATOR];
-    const std::string wanted = UpperAscii(names[size_t(i)]);
+    const std::string wanted = UpperGbk(names[size_t(i)]);
     for (size_t j = 0; j < list.size(); ++j)
-      if (list[j] && UpperAscii(list[j]->m_name) == wanted) {
+      if (list[j] && UpperGbk(list[j]->m_name) == wanted) {
         const int id = IndicatorItemId(ID_KV_COMMON_INDICATOR, static_cast<int>(j));
         if (id >= 0) v->DoCommand(id, 1);
         break;
@@ -82,10 +69,5 @@ void CKlineTemplateChart::ApplyTemplate(const std::vector<std::string>& names) {
 }
 
 std::string CKlineTemplateChart::LayoutList() const {
-  if (!m_view) return {};
-  const int m = m_view->CurrentWindowCount();
-  std::string list = m_view->WindowName(0);
-  for (int i = 1; i < m && i < 5; ++i) list += "," + m_view->WindowName(i);
-  if (list.size() > kTemplateListMax) list.resize(zv::GbkPrefixLength(list, kTemplateListMax));
-  return list;
+  return m_view ? m_view->TemplateList(m_view->WindowName(0), m_view->CurrentWindowCount()) : std::string();
 }

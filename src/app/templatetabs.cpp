@@ -1,7 +1,5 @@
 #include "app/templatetabs.h"
 
-#include <cctype>
-
 #include "formula/indicatortemplates.h"
 #include "platform/gbk.h"
 
@@ -15,17 +13,16 @@ std::string TabText(std::string s) {
   return s;
 }
 
-// A GBK trail byte may be an ASCII letter: only single-byte characters change.
+}  // namespace
+
 std::string UpperGbk(std::string s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x81) ++i;
-    else s[i] = static_cast<char>(std::toupper(c));
+    else if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
   }
   return s;
 }
-
-}  // namespace
 
 CTemplateTabs::CTemplateTabs() {
   ReadTemplates();

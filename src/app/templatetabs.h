@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Indicator and template names as the tabs match and show them: ASCII letters upper-cased, the
+// trail byte of a double-byte character (which may be an ASCII letter) left alone.
+std::string UpperGbk(std::string s);
+
 // The active chart as the tabs act on it. Names are GBK.
 class ITemplateChart {
  public:

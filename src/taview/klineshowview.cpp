@@ -435,14 +435,17 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
   Repaint();
 }
 
+std::string CPlimoKlineShowView::TemplateList(const std::string& mainIndicator, int windows) const {
+  std::string list = mainIndicator;
+  for (int w = 1; w < windows && w < 5; ++w) list += "," + WindowName(w);
+  if (list.size() > kTemplateListMax) list.resize(zv::GbkPrefixLength(list, kTemplateListMax));
+  return list;
+}
+
 void CPlimoKlineShowView::RewriteCurrentTemplate(const std::string& mainIndicator) {
   const int id = m_host->CurrentTemplate();
   if (id < 1) return;
-  std::string list = mainIndicator;
-  const int c = ReadTemplateFormularCount(id);
-  for (int w = 1; w < c && w < 5; ++w) list += "," + WindowName(w);
-  if (list.size() > kTemplateListMax) list.resize(zv::GbkPrefixLength(list, kTemplateListMax));
-  WriteTemplateFormulars(id, list);
+  WriteTemplateFormulars(id, TemplateList(mainIndicator, ReadTemplateFormularCount(id)));
   m_host->RepaintTemplateTabs();
 }
 

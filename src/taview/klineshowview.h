@@ -94,6 +94,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ShowIndicator(const std::string& name, int window, bool save);
   // The template the chart shows takes a new main-chart indicator (its sub-charts as shown).
   void RewriteCurrentTemplate(const std::string& mainIndicator);
+  // A template's list: mainIndicator, then the indicators of windows 1 .. windows - 1, cut to
+  // what a template holds.
+  std::string TemplateList(const std::string& mainIndicator, int windows) const;
   int GetWindowAtCursor() const;
   bool HasIndicator(const std::string& code) const;
   void SwitchToMinuteChart();
