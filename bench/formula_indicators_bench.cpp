@@ -172,6 +172,23 @@ void BM_IndicatorPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_IndicatorPlain)->DenseRange(0, int(std::size(kIndicators)) - 1)->Unit(benchmark::kMicrosecond);
 
+// Information beside BM_IndicatorPlain, whose closes are read from the bars once, outside the
+// timing: the same plain ema and std reading the closes inside it, as the engine must.
+void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
+  Plain p;
+  const KlineArray& bars = Days();
+  for (auto _ : state) {
+    for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
+    if (state.range(0) == 1) Ema(p.c.data(), 0, kDays, 12, p.a.data());
+    else Std(p.c.data(), kDays, 20, p.a.data());
+    benchmark::DoNotOptimize(p.a.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kIndicators[state.range(0)].name);
+  state.SetItemsProcessed(state.iterations() * kDays);
+}
+BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
+
 // 5,000 stocks of 1,000 bars; cross(ma(c,5),ma(c,20)) over the bars its last 30 values need.
 const std::vector<KlineArray>& Market() {
   static const std::vector<KlineArray> m = [] {

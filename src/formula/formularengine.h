@@ -53,6 +53,7 @@ class CFormularStack {
     if (m_codes.size() == m_oldest) Clear();
     return c;
   }
+  int Top() const { return m_codes.size() > m_oldest ? m_codes.back() : 0; }
   int PopOldest() {
     if (m_codes.size() <= m_oldest) return 0;
     int c = m_codes[m_oldest++];
@@ -228,10 +229,15 @@ class CFormularEngine {
   }
   // The line of a data word, literal, string or the zero operand: made once a run, read by
   // every operand of that code.
-  const CFormularLine& SeriesLine(int code);
+  // fill = false leaves a price word's values to the caller (the line is new: see PriceWord).
+  const CFormularLine& SeriesLine(int code, bool fill = true);
   const float* CachedSeries(int code) { return SeriesLine(code).m_values; }
   // The values of SeriesLine, in a buffer of the run or a constant's kept series.
-  const float* MakeSeries(int code);
+  const float* MakeSeries(int code, bool fill = true);
+  // The bar member of a price word read from the bars, or null.
+  float KlineRecord::*PriceWord(int code) const;
+  // "ema" of a price word not read yet in this run: the kernel reads the word as it runs.
+  bool EmaOfUnreadPrice(int& rc);
   bool IsLiteral(int code) const {
     return (code >= fcode::FLOAT_BASE && code < fcode::FLOAT_BASE + m_floatCount) ||
            (code >= fcode::INT_BASE && code < fcode::INT_BASE + m_intCount);

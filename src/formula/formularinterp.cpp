@@ -29,7 +29,7 @@ struct CFormularEngine::Operand {
   bool literal = false;  // a number of the program: one value on every bar
 };
 
-const CFormularLine& CFormularEngine::SeriesLine(int code) {
+const CFormularLine& CFormularEngine::SeriesLine(int code, bool fill) {
   const int slot = SeriesSlot(code);
   if (slot >= 0) {
     if (m_seriesSlot[slot]) return *m_seriesSlot[slot];
@@ -37,7 +37,7 @@ const CFormularLine& CFormularEngine::SeriesLine(int code) {
     auto it = m_seriesCache.find(code);
     if (it != m_seriesCache.end()) return *it->second;
   }
-  const float* v = MakeSeries(code);
+  const float* v = MakeSeries(code, fill);
   if (size_t(m_seriesUsed) == m_seriesLines.size()) m_seriesLines.emplace_back(new CFormularLine);
   CFormularLine& line = *m_seriesLines[size_t(m_seriesUsed++)];
   line.m_values = const_cast<float*>(v);
@@ -61,7 +61,20 @@ const CFormularLine& CFormularEngine::SeriesLine(int code) {
   return line;
 }
 
-const float* CFormularEngine::MakeSeries(int code) {
+float KlineRecord::*CFormularEngine::PriceWord(int code) const {
+  if (!m_klines) return nullptr;
+  switch (code) {
+    case D_OPEN: return &KlineRecord::open;
+    case D_CLOSE: return &KlineRecord::close;
+    case D_HIGH: return &KlineRecord::high;
+    case D_LOW: return &KlineRecord::low;
+    case D_AMOUNT: return &KlineRecord::amount;
+    case D_VOL: return &KlineRecord::volume;
+    default: return nullptr;
+  }
+}
+
+const float* CFormularEngine::MakeSeries(int code, bool fill) {
   const int from = m_startBar, to = m_barCount;
   // Every literal has its own code: equal values share one series, kept across runs.
   if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) return ConstantSeries(m_floatConsts[code - FLOAT_BASE]);
@@ -69,16 +82,8 @@ const float* CFormularEngine::MakeSeries(int code) {
   float* v = AllocBuffer();
   // Bars before the start bar lie outside every such series' range.
   std::fill(v, v + from, 0.0f);
-  const float KlineRecord::*price = nullptr;
-  switch (m_klines ? code : 0) {
-    case D_OPEN: price = &KlineRecord::open; break;
-    case D_CLOSE: price = &KlineRecord::close; break;
-    case D_HIGH: price = &KlineRecord::high; break;
-    case D_LOW: price = &KlineRecord::low; break;
-    case D_AMOUNT: price = &KlineRecord::amount; break;
-    case D_VOL: price = &KlineRecord::volume; break;
-    default: break;
-  }
+  const float KlineRecord::*price = PriceWord(code);
+  if (price && !fill) return v;
   if (price) {
     // The words every pick reads: four bars a step.
     const KlineRecord* k = m_klines;
@@ -349,9 +354,33 @@ void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
   zv::FillMarketTables(m_stock, info, minute, t);
 }
 
+bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
+  const int code = m_stack.Top();
+  float KlineRecord::*price = PriceWord(code);
+  if (!price) return false;
+  const int slot = SeriesSlot(code);
+  if (slot >= 0 ? m_seriesSlot[slot] != nullptr : m_seriesCache.count(code) != 0) return false;
+  m_stack.Pop();
+  Operand x, n;
+  x.src = &SeriesLine(code, false);
+  TakeOperand(n);
+  CFormularLine& r = NewTemp();
+  const CFormularLine& line = *x.src;
+  zv::SeriesOut word{line.m_values, line.m_first, line.m_last}, out{r.m_values, 0, -1};
+  rc = zv::FnEmaOfPrice(m_barCount, m_klines, price, word,
+                        {n.src->m_values, n.src->m_first, n.src->m_last, n.literal}, out);
+  r.m_first = out.first;
+  r.m_last = out.last;
+  if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
+  ReleaseOperand(n);
+  return true;
+}
+
 int CFormularEngine::OpFunction(int code) {
   const zv::FuncInfo* info = zv::FindFuncInfo(code);
   if (!info) return FORMULAR_OK;
+  // An ema over a price word not read yet reads it itself: one pass over the bars, not two.
+  if (int rc; code == F_EMA && EmaOfUnreadPrice(rc)) return rc;
   // Without the stock's record these two stop the run before taking their argument.
   if (code == F_FINANCE && !m_stock) return 852;
   if (code == F_DYNAINFO && !m_stock) return 853;

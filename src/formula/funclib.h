@@ -142,6 +142,12 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8034 "e
 // bar in one stretch: slower, the reference the others are held to.
 enum class SpreadPath { kFastest, kPortable, kEachBar };
 void WindowSpreads(const float* x, int N, int from, int to, float* o, SpreadPath path);
+// "ema" of a price word of the bars (a float member: open, high, low, close, volume, amount)
+// that is not read yet: x's buffer gets the word's values over x.first..x.last as the ema runs
+// over them, so the word needs no pass of its own (the ema's chain leaves the loads free). The
+// result, its range and code, and x's values are those of filling x and then FnEma.
+int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, SeriesOut& x, SeriesView n,
+                 SeriesOut& out);
 // ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----
 // Two independent "ema" in one pass, each with exactly FnEma's arithmetic: the running
 // values' chains interleave, so one's latency hides the other's. Only when both have a

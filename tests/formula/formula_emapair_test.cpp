@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ std::vector<KlineRecord> Walk(int count) {
   return v;
 }
 
-zvtest::AllLines RunText(const std::string& text, const std::vector<KlineRecord>& bars) {
-  CFormularEngine e(0, int(bars.size()) - 1, bars.data(), text);
+zvtest::AllLines RunText(const std::string& text, const std::vector<KlineRecord>& bars, int startBar = 0) {
+  CFormularEngine e(startBar, int(bars.size()) - 1, bars.data(), text);
   const int rc = e.Calculate();
   return zvtest::CollectLines(e, rc, bars.size());
 }
@@ -88,6 +89,83 @@ TEST(FormulaEmaPair, KernelPairEqualsTwoSingleKernels) {
   EXPECT_FALSE(zv::FnEmaPair(n, {x.data(), 0, n - 1}, {n1.data(), 0, n - 1}, ot, {y.data(), 0, n - 1},
                              {zero.data(), 0, n - 1}, ou));
   for (float f : t) ASSERT_EQ(f, -7.0f);
+}
+
+// An ema over a price word the run has not read yet reads the word from the bars itself; the
+// reference reads the word first (r:=...), so its ema takes the word's line as any other.
+TEST(FormulaEmaOfPrice, SameAsTheWordReadFirst) {
+  auto bars = Walk(400);
+  bars[200].close = std::numeric_limits<float>::quiet_NaN();
+  bars[300].volume = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* fused;
+    const char* apart;
+  } cases[] = {
+      {"a:ema(c,12)", "r:=c;a:ema(c,12)"},
+      {"a:ema(c,12);b:c", "r:=c;a:ema(c,12);b:c"},  // the word's line is whole after the ema
+      {"a:ema(o,1);b:o*2", "r:=o;a:ema(o,1);b:o*2"},
+      {"a:ema(vol,5);b:ema(vol,5);d:vol", "r:=vol;a:ema(vol,5);b:ema(vol,5);d:vol"},
+      {"a:ema(amount,3)+ema(h,9)", "r:=amount+h;a:ema(amount,3)+ema(h,9)"},
+      {"a:ema(l,if(o>15,3,7));b:l", "r:=l;a:ema(l,if(o>15,3,7));b:l"},  // varying period
+      {"a:ema(c,400);b:c", "r:=c;a:ema(c,400);b:c"},                      // one bar
+      {"a:ema(c,401);b:c", "r:=c;a:ema(c,401);b:c"},                      // empty
+      {"a:ema(c,0);b:c", "r:=c;a:ema(c,0);b:c"},                          // the run stops
+  };
+  // Each case has prices of its own and runs fused first: a buffer the run reuses never holds
+  // the values a word left unread would need.
+  float scale = 1.0f;
+  for (int start : {0, 37})
+    for (const Case& c : cases) {
+      scale += 0.25f;
+      std::vector<KlineRecord> own = bars;
+      for (KlineRecord& k : own) k.open *= scale, k.high *= scale, k.low *= scale, k.close *= scale, k.volume *= scale;
+      const zvtest::AllLines fused = RunText(c.fused, own, start);
+      const zvtest::AllLines apart = RunText(c.apart, own, start);
+      zvtest::ExpectSameLines(fused, apart, std::string(c.fused) + " from " + std::to_string(start));
+    }
+}
+
+// The kernel against filling the word's line first and FnEma over it: code, range, every
+// result and every value of the line, bit for bit.
+TEST(FormulaEmaOfPrice, KernelEqualsFillingThenEma) {
+  auto bars = Walk(500);
+  bars[120].close = std::numeric_limits<float>::quiet_NaN();
+  bars[121].close = std::numeric_limits<float>::infinity();
+  for (int i = 300; i < 360; ++i) bars[size_t(i)].close = 9.5f;
+  const int count = int(bars.size());
+  std::vector<float> vary(bars.size(), 5.0f);
+  vary[250] = 9.0f;
+  struct Case {
+    const char* name;
+    int first, last;  // the word's line
+    std::vector<float> n;
+    int nFirst;
+  } cases[] = {
+      {"whole", 0, count - 1, std::vector<float>(bars.size(), 12.0f), 0},
+      {"late", 77, count - 1, std::vector<float>(bars.size(), 26.0f), 0},
+      {"period 1", 0, count - 1, std::vector<float>(bars.size(), 1.0f), 0},
+      {"one bar", 0, count - 1, std::vector<float>(bars.size(), float(count)), 0},
+      {"too long", 0, count - 1, std::vector<float>(bars.size(), float(count + 1)), 0},
+      {"period 0", 0, count - 1, std::vector<float>(bars.size(), 0.0f), 0},
+      {"varying", 0, count - 1, vary, 0},
+      {"late period", 0, count - 1, std::vector<float>(bars.size(), 4.0f), 90},
+      {"empty line", 10, 5, std::vector<float>(bars.size(), 4.0f), 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> word(bars.size() + 1, -3.0f), ref = word, out(bars.size() + 1, -5.0f), want = out;
+    for (int i = c.first; i <= c.last; ++i) ref[size_t(i)] = bars[size_t(i)].close;
+    const zv::SeriesView n{c.n.data(), c.nFirst, count - 1};
+    zv::SeriesOut w{word.data(), c.first, c.last}, o{out.data(), 0, -1}, wo{want.data(), 0, -1};
+    const int rc = zv::FnEmaOfPrice(count, bars.data(), &KlineRecord::close, w, n, o);
+    const int wantRc = zv::FnEma(count, {ref.data(), c.first, c.last}, n, wo);
+    EXPECT_EQ(rc, wantRc) << c.name;
+    EXPECT_EQ(o.first, wo.first) << c.name;
+    EXPECT_EQ(o.last, wo.last) << c.name;
+    for (size_t i = 0; i < word.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&word[i], &ref[i], 4), 0) << c.name << " word " << i;
+      ASSERT_EQ(std::memcmp(&out[i], &want[i], 4), 0) << c.name << " ema " << i;
+    }
+  }
 }
 
 TEST(FormulaSmaChain, SameAsOneStatementAtATime) {
