@@ -256,6 +256,7 @@ class CFormularEngine {
   // constant periods: both computed here, the second kept for its own turn at pc + 6.
   int OpSmaChain(int pc);
   int OpSmaPending();
+  int SmaInto(const zv::SeriesView* v, CFormularLine& r);
   // The two "sma" of a pair (ShareCalls): the first takes its operands and pushes the
   // temporary its result will fill; the second computes both.
   int OpSmaPairFirst();

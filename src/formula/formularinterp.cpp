@@ -451,6 +451,15 @@ int CFormularEngine::OpEmaPair(int c1, int c2) {
   return rc1;
 }
 
+// An sma of three operands into r, r's range set: the paths that could not fuse fall back to it.
+int CFormularEngine::SmaInto(const zv::SeriesView* v, CFormularLine& r) {
+  zv::SeriesOut out{r.m_values, 0, -1};
+  const int rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, out);
+  r.m_first = out.first;
+  r.m_last = out.last;
+  return rc;
+}
+
 int CFormularEngine::OpSmaChain(int pc) {
   Operand ops[3];
   for (Operand& o : ops) TakeOperand(o);
@@ -470,13 +479,12 @@ int CFormularEngine::OpSmaChain(int pc) {
     m_pendingLast = o2.last;
     m_pendingArgFirst = o1.first;
     m_pendingArgLast = o1.last;
+    r.m_first = o1.first;
+    r.m_last = o1.last;
   } else {
     FreeBuffer(second);
-    o1 = {r.m_values, 0, -1};
-    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, o1);
+    rc = SmaInto(v, r);
   }
-  r.m_first = o1.first;
-  r.m_last = o1.last;
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   for (Operand& o : ops) ReleaseOperand(o);
   return rc;
@@ -498,10 +506,7 @@ int CFormularEngine::OpSmaPending() {
     // Not the series the values were made from: compute as usual.
     zv::SeriesView v[3];
     for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
-    zv::SeriesOut out{r.m_values, 0, -1};
-    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), v, 3, out);
-    r.m_first = out.first;
-    r.m_last = out.last;
+    rc = SmaInto(v, r);
   }
   FreeBuffer(values);
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
@@ -525,10 +530,7 @@ int CFormularEngine::OpSmaPairFirst() {
     PushTemp();
     m_pairTemp = m_tempCount - 1;
   } else {
-    zv::SeriesOut out{r.m_values, 0, -1};
-    rc = zv::RunFunction(F_SMA, m_barCount, m_klines, zv::FnMarketData(), m_pairArgs, 3, out);
-    r.m_first = out.first;
-    r.m_last = out.last;
+    rc = SmaInto(m_pairArgs, r);
     if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   }
   for (Operand& o : ops) ReleaseOperand(o);
