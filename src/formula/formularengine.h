@@ -54,6 +54,7 @@ class CFormularStack {
     return c;
   }
   int Top() const { return m_codes.size() > m_oldest ? m_codes.back() : 0; }
+  int BelowTop() const { return m_codes.size() > m_oldest + 1 ? m_codes[m_codes.size() - 2] : 0; }
   int PopOldest() {
     if (m_codes.size() <= m_oldest) return 0;
     int c = m_codes[m_oldest++];

@@ -360,6 +360,8 @@ bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
   if (!price) return false;
   const int slot = SeriesSlot(code);
   if (slot >= 0 ? m_seriesSlot[slot] != nullptr : m_seriesCache.count(code) != 0) return false;
+  // ema(c,c): the period would read the word's line before the ema has filled it.
+  if (m_stack.BelowTop() == code) return false;
   m_stack.Pop();
   Operand x, n;
   x.src = &SeriesLine(code, false);

@@ -110,6 +110,8 @@ TEST(FormulaEmaOfPrice, SameAsTheWordReadFirst) {
       {"a:ema(c,400);b:c", "r:=c;a:ema(c,400);b:c"},                      // one bar
       {"a:ema(c,401);b:c", "r:=c;a:ema(c,401);b:c"},                      // empty
       {"a:ema(c,0);b:c", "r:=c;a:ema(c,0);b:c"},                          // the run stops
+      {"a:ema(c,c);b:c", "r:=c;a:ema(c,c);b:c"},  // the period is the word itself
+      {"a:ema(o,o/2);b:o", "r:=o;a:ema(o,o/2);b:o"},
   };
   // Each case has prices of its own and runs fused first: a buffer the run reuses never holds
   // the values a word left unread would need.
