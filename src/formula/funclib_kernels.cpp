@@ -292,15 +292,21 @@ struct Spreads {
   }
 };
 
+void SpreadLanesPortable(const Spreads& s, SpreadRun* run, const int* start, int len) { s.Lanes(run, start, len); }
+
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void SpreadLanesAvx2(const Spreads& s, SpreadRun* run, const int* start, int len) {
   s.Lanes(run, start, len);
 }
-void SpreadLanesPortable(const Spreads& s, SpreadRun* run, const int* start, int len) { s.Lanes(run, start, len); }
-
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+#else
+// Other processors run the portable lanes (the same bits).
+void SpreadLanesAvx2(const Spreads& s, SpreadRun* run, const int* start, int len) { SpreadLanesPortable(s, run, start, len); }
+bool HasAvx2() { return false; }
+#endif
 
 }  // namespace
 
