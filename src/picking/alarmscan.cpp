@@ -61,7 +61,7 @@ int CAlarmBarCache::Load(const std::string& code, int kind, int count, int perio
   key += std::to_string(kind);
   Stored& st = fb.stocks[key];
   if (st.count < stored) {
-    ReadStoredKlines(code, kind, st.bars, stored, period);
+    ReadStoredKlines(code, kind, st.bars, count, period);  // it widens count to the stored bars itself
     st.count = stored;
     ++m_fileReads;
     // A read may give a symbol the file lacked its empty entry: that write changes no bars.
