@@ -1,5 +1,6 @@
 #include "datastore/marketdatafile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,15 @@
 
 #include "platform/gbk.h"
 #include "platform/services.h"
+
+namespace {
+// One counter for every file of the process: a file object made where a closed one lived can
+// never show a reader the stamp the old one had.
+uint64_t NextWriteStamp() {
+  static std::atomic<uint64_t> stamp{0};
+  return ++stamp;
+}
+}  // namespace
 
 const char* const kDataFileSeekError = "文件　%s 设置文件指针错误，错误代码　%d,请关闭程序后删除此文件！";
 const char* const kDataFileReadError = "读文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！";
@@ -95,7 +105,7 @@ void CMarketDataFile::ReportError(const char* format, int osError) const {
 
 bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   if (HasHandle()) CMarketDataFile::Close();
-  ++m_writes;
+  m_writes = NextWriteStamp();
   m_bOpened = 0;
   m_hFile = -1;
   m_strPath = AbsolutePath(path);
@@ -162,7 +172,7 @@ uint32_t CMarketDataFile::Read(void* buffer, uint32_t count) {
 
 bool CMarketDataFile::Write(const void* buffer, uint32_t count) {
   if (!HasHandle() || count == 0) return false;
-  ++m_writes;
+  m_writes = NextWriteStamp();
   ssize_t n = FullPwrite(m_hFile, buffer, count, static_cast<off_t>(m_nCurrent));
   if (n == static_cast<ssize_t>(count)) {
     m_nCurrent += count;
@@ -180,7 +190,7 @@ void CMarketDataFile::Flush() {}
 
 bool CMarketDataFile::Close() {
   m_bOpenedByName = false;
-  ++m_writes;
+  m_writes = NextWriteStamp();
   if (!HasHandle()) return true;
   int rc = ::close(m_hFile);
   m_hFile = -1;

@@ -72,7 +72,8 @@ class CMarketDataFile {
 
   bool IsOpen() const { return m_hFile >= 0 || m_bOpenedByName; }
   const std::string& GetFilePath() const { return m_strPath; }
-  // Grows with every write, open and close: a reader that keeps bars knows they may be old.
+  // A new stamp at every write, open and close, unique in the process: a reader that keeps
+  // bars knows they may be old, even when a new file object took a closed one's address.
   uint64_t WriteCount() const { return m_writes; }
   int64_t GetPosition() const { return m_nCurrent - m_nStart; }
 
