@@ -86,7 +86,102 @@ void CFormularEngine::CompileProgram() {
   m_shareLines.clear();
   m_shareDone.clear();
   m_shareRc.clear();
+  m_flat.clear();
   m_sharePending = m_errorPos == -1 && m_shareCalls;
+}
+
+void CFormularEngine::BuildFlatPlan() {
+  m_flat.clear();
+  m_flatLiterals.clear();
+  const int end = m_programEnd;
+  if (end < 0) return;
+  for (int16_t slot : m_shareSlot)
+    if (slot >= 0) return;
+  // The run's stack, word by word: an operand is a code or the slot of a step's result.
+  std::vector<FlatArg> stack;
+  std::vector<FlatStep> steps;
+  std::vector<FlatLiteral> literals;
+  std::map<int, int> literalOf;
+  std::vector<int> freeSlots;
+  int slots = 0, held = 0;  // held: results on the stack, the stack run's temporaries
+  auto pop = [&](FlatStep& step, int n) {
+    if (int(stack.size()) < n) return false;
+    for (int i = 0; i < n; ++i) {
+      step.arg[i] = stack.back();
+      stack.pop_back();
+    }
+    step.n = n;
+    return true;
+  };
+  // Slots of the operands just taken are freed after the result's is chosen: a step never
+  // writes into a line it reads.
+  auto release = [&](const FlatStep& step) {
+    for (int i = 0; i < step.n; ++i)
+      if (step.arg[i].slot >= 0) freeSlots.push_back(step.arg[i].slot), --held;
+  };
+  auto result = [&](FlatStep& step) {
+    // The stack's run stops on a full temporary table: such a program keeps that run.
+    if (held - [&] { int k = 0; for (int i = 0; i < step.n; ++i) k += step.arg[i].slot >= 0; return k; }() >= MAX_TEMPS)
+      return false;
+    if (freeSlots.empty()) {
+      step.out = slots++;
+    } else {
+      step.out = freeSlots.back();
+      freeSlots.pop_back();
+    }
+    release(step);
+    stack.push_back({0, step.out, -1});
+    ++held;
+    return true;
+  };
+  for (int pc = 0; pc <= end; ++pc) {
+    const int code = m_program[pc];
+    FlatStep step;
+    step.code = code;
+    if (code >= ZERO) {
+      // Temporaries and shared results are the run's own codes.
+      if (code >= TEMP_BASE) return;
+      int literal = -1;
+      if (IsLiteral(code)) {
+        auto [it, added] = literalOf.emplace(code, int(literals.size()));
+        if (added) {
+          literals.emplace_back();
+          literals.back().value = code < INT_BASE ? m_floatConsts[code - FLOAT_BASE] : float(m_intConsts[code - INT_BASE]);
+          literals.back().line.reset(new CFormularLine);
+        }
+        literal = it->second;
+      }
+      stack.push_back({code, -1, literal});
+      continue;
+    }
+    if (code == ASSIGN_LINE || code == ASSIGN_VAR) {
+      if (stack.empty() || stack.back().slot >= 0) return;
+      step.out = stack.back().code;
+      stack.pop_back();
+      if (!pop(step, 1)) return;
+      release(step);
+      steps.push_back(step);
+      continue;
+    }
+    int n = 0;
+    if ((code >= OR && code <= NE) || (code >= ADD && code <= DIV_NEG)) {
+      n = 2;
+    } else if (code >= FUNC_FIRST && code <= FUNC_LAST) {
+      const zv::FuncInfo* info = zv::FindFuncInfo(code);
+      if (!info) continue;  // the stack's run passes over it
+      // The market-data functions read the stock's tables and may stop before their operands.
+      if (code >= F_BIDPRICE && code <= F_DYNAINFO) return;
+      n = std::min(info->argCount, 3);
+    } else {
+      return;  // references, outside functions and fused statements keep the stack
+    }
+    if (!pop(step, n) || !result(step)) return;
+    steps.push_back(step);
+  }
+  if (!stack.empty() || steps.empty()) return;
+  while (int(m_flatSlots.size()) < slots) m_flatSlots.emplace_back(new CFormularLine);
+  m_flat = std::move(steps);
+  m_flatLiterals = std::move(literals);
 }
 
 void CFormularEngine::ShareCalls() {

@@ -162,6 +162,7 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
   }
   m_constSeries.resize(kept);
   for (auto& t : m_temps) t->m_values = nullptr;
+  for (auto& l : m_flatSlots) l->m_values = nullptr;
   for (auto& l : m_shareLines) l->m_values = nullptr;
   std::fill(m_shareDone.begin(), m_shareDone.end(), uint8_t(0));
   m_tempCount = 0;

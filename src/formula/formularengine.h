@@ -139,6 +139,9 @@ class CFormularEngine {
   int GetLineLastValue(int& i, float& value) const;
   int GetLineByName(std::string name, CFormularLine& out) const;
   void GetError(std::string& text, int& pos) const;
+  // True once a run has found the program flat: built-in calls, operators and assignments
+  // over words, literals, variables and lines, run as a list of steps without the stack.
+  bool RunsFlat() const { return !m_flat.empty(); }
 
   int LookupName(const std::string& name, int& code) const;
   int GetArgCount(int code, int& count) const;
@@ -195,6 +198,9 @@ class CFormularEngine {
   // variables and lines already assigned) repeat an earlier call's: the run computes the
   // first and hands its result to the others. Once, before the first run of a compile.
   void ShareCalls();
+  // The flat steps of a program that needs no stack (RunsFlat); none for any other. Once,
+  // with the sharing: the unshared engine keeps the stack as the tests' reference.
+  void BuildFlatPlan();
   void ToPostfix(int first, int last);
   int GetReferenceArgCount(int code);
 
@@ -239,6 +245,16 @@ class CFormularEngine {
   float KlineRecord::*PriceWord(int code) const;
   // "ema" of a price word not read yet in this run: the kernel reads the word as it runs.
   bool EmaOfUnreadPrice(int& rc);
+  int EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& word, const CFormularLine& n, bool literal,
+                     CFormularLine& r);
+  // Whether this run has made the line of a data word, literal or string.
+  bool SeriesMade(int code) const {
+    const int slot = SeriesSlot(code);
+    return slot >= 0 ? m_seriesSlot[slot] != nullptr : m_seriesCache.count(code) != 0;
+  }
+  // The line an operand code stands for (not a temporary): a variable, shared result, line
+  // or SeriesLine.
+  const CFormularLine& CodeLine(int code);
   bool IsLiteral(int code) const {
     return (code >= fcode::FLOAT_BASE && code < fcode::FLOAT_BASE + m_floatCount) ||
            (code >= fcode::INT_BASE && code < fcode::INT_BASE + m_intCount);
@@ -250,6 +266,25 @@ class CFormularEngine {
   int OpCompareLogic(int code);
   int OpArithmetic(int code);
   int OpAssign(int code);
+  // The operators' work on their operands' lines (x the first taken), into a new temporary's
+  // line r; the assignment's into its target, taking `held` (the operand's temporary) whole.
+  int CompareInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r);
+  int ArithmeticInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r);
+  int AssignInto(CFormularLine& t, const CFormularLine& s, CFormularLine* held);
+  // A built-in function (not one of the market-data ones) of n operand lines into r.
+  int CallInto(int code, const CFormularLine* const* ops, const bool* literal, int n, CFormularLine& r);
+  static void ClearTemp(CFormularLine& t) {
+    t.m_first = 0;
+    t.m_last = -1;
+    t.m_kind = LINE_KIND_PLAIN;
+    t.m_short1 = 1;
+    t.m_short2 = 0;
+    t.m_name.clear();
+    t.m_items.clear();
+    t.m_extra.clear();
+  }
+  // The run of the flat steps: what Execute's loop does for such a program.
+  int RunFlat();
   int OpFunction(int code);
   // Two consecutive "ema", the second's arguments the plain operands c1, c2.
   int OpEmaPair(int c1, int c2);
@@ -326,6 +361,30 @@ class CFormularEngine {
   std::vector<std::unique_ptr<CFormularLine>> m_shareLines;
   std::vector<uint8_t> m_shareDone;
   std::vector<int> m_shareRc;
+
+  // A step of the flat run: a call, operator or assignment (code) of up to three operands,
+  // each a result of an earlier step (slot >= 0, freed once taken) or the line of a code; the
+  // result goes to slot `out` (an assignment's: the target's code in `out`).
+  struct FlatArg {
+    int code = 0;
+    int slot = -1;
+    int literal = -1;  // a literal's index in m_flatLiterals
+  };
+  // The line of a literal, kept across runs: its values grow with the bars and stay filled.
+  struct FlatLiteral {
+    float value = 0.0f;
+    std::vector<float> values;
+    std::unique_ptr<CFormularLine> line;
+  };
+  std::vector<FlatLiteral> m_flatLiterals;
+  struct FlatStep {
+    int code = 0;
+    int out = -1;
+    int n = 0;
+    FlatArg arg[3];
+  };
+  std::vector<FlatStep> m_flat;
+  std::vector<std::unique_ptr<CFormularLine>> m_flatSlots;
 
   // The main index aligned to the bars and the unpacked tick queues, made on first need.
   std::vector<KlineRecord> m_indexKlines;

@@ -177,20 +177,15 @@ void CFormularEngine::TakeOperand(Operand& op) {
     --m_tempCount;
     return;
   }
-  if (code >= VAR_BASE && code < VAR_BASE + m_varCount) {
-    op.src = m_varLines[size_t(code - VAR_BASE)].get();
-    return;
-  }
-  if (code >= SHARED_BASE && code < SHARED_BASE + int(m_shareLines.size())) {
-    op.src = m_shareLines[size_t(code - SHARED_BASE)].get();
-    return;
-  }
-  if (code >= LINE_BASE && code < LINE_BASE + m_lineCount) {
-    op.src = m_lines[size_t(code - LINE_BASE)].get();
-    return;
-  }
-  op.src = &SeriesLine(code);
+  op.src = &CodeLine(code);
   op.literal = IsLiteral(code);
+}
+
+const CFormularLine& CFormularEngine::CodeLine(int code) {
+  if (code >= VAR_BASE && code < VAR_BASE + m_varCount) return *m_varLines[size_t(code - VAR_BASE)];
+  if (code >= SHARED_BASE && code < SHARED_BASE + int(m_shareLines.size())) return *m_shareLines[size_t(code - SHARED_BASE)];
+  if (code >= LINE_BASE && code < LINE_BASE + m_lineCount) return *m_lines[size_t(code - LINE_BASE)];
+  return SeriesLine(code);
 }
 
 void CFormularEngine::ReleaseOperand(Operand& op) {
@@ -225,16 +220,30 @@ CFormularLine& CFormularEngine::NewTemp() {
   size_t k = size_t(m_tempCount);
   while (m_temps.size() <= k) m_temps.emplace_back(new CFormularLine);
   CFormularLine& t = *m_temps[k];
-  t.m_first = 0;
-  t.m_last = -1;
-  t.m_kind = LINE_KIND_PLAIN;
-  t.m_short1 = 1;
-  t.m_short2 = 0;
-  t.m_name.clear();
-  t.m_items.clear();
-  t.m_extra.clear();
+  ClearTemp(t);
   if (!t.m_values) t.m_values = AllocBuffer();
   return t;
+}
+
+int CFormularEngine::CompareInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r) {
+  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
+  r.m_first = first;
+  r.m_last = last;
+  if (!ValidRange(first, last, m_barCount) || !x.m_values || !y.m_values) return FORMULAR_ERR_EMPTY;
+  const float* p = x.m_values;
+  const float* q = y.m_values;
+  float* o = r.m_values;
+  switch (code) {
+    case OR: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f || q[i] != 0.0f) ? 1.0f : 0.0f; break;
+    case AND: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f && q[i] != 0.0f) ? 1.0f : 0.0f; break;
+    case GT: for (int i = first; i <= last; ++i) o[i] = p[i] > q[i] ? 1.0f : 0.0f; break;
+    case LT: for (int i = first; i <= last; ++i) o[i] = p[i] < q[i] ? 1.0f : 0.0f; break;
+    case GE: for (int i = first; i <= last; ++i) o[i] = p[i] >= q[i] ? 1.0f : 0.0f; break;
+    case LE: for (int i = first; i <= last; ++i) o[i] = p[i] <= q[i] ? 1.0f : 0.0f; break;
+    case EQ: for (int i = first; i <= last; ++i) o[i] = p[i] == q[i] ? 1.0f : 0.0f; break;
+    default: for (int i = first; i <= last; ++i) o[i] = p[i] != q[i] ? 1.0f : 0.0f; break;
+  }
+  return FORMULAR_OK;
 }
 
 int CFormularEngine::OpCompareLogic(int code) {
@@ -242,33 +251,35 @@ int CFormularEngine::OpCompareLogic(int code) {
   TakeOperand(a);
   TakeOperand(b);
   CFormularLine& r = NewTemp();
-  const CFormularLine& x = *a.src;
-  const CFormularLine& y = *b.src;
-  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
-  r.m_first = first;
-  r.m_last = last;
-  int rc = FORMULAR_OK;
-  if (!ValidRange(first, last, m_barCount) || !x.m_values || !y.m_values) {
-    rc = FORMULAR_ERR_EMPTY;
-  } else {
-    const float* p = x.m_values;
-    const float* q = y.m_values;
-    float* o = r.m_values;
-    switch (code) {
-      case OR: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f || q[i] != 0.0f) ? 1.0f : 0.0f; break;
-      case AND: for (int i = first; i <= last; ++i) o[i] = (p[i] != 0.0f && q[i] != 0.0f) ? 1.0f : 0.0f; break;
-      case GT: for (int i = first; i <= last; ++i) o[i] = p[i] > q[i] ? 1.0f : 0.0f; break;
-      case LT: for (int i = first; i <= last; ++i) o[i] = p[i] < q[i] ? 1.0f : 0.0f; break;
-      case GE: for (int i = first; i <= last; ++i) o[i] = p[i] >= q[i] ? 1.0f : 0.0f; break;
-      case LE: for (int i = first; i <= last; ++i) o[i] = p[i] <= q[i] ? 1.0f : 0.0f; break;
-      case EQ: for (int i = first; i <= last; ++i) o[i] = p[i] == q[i] ? 1.0f : 0.0f; break;
-      default: for (int i = first; i <= last; ++i) o[i] = p[i] != q[i] ? 1.0f : 0.0f; break;
-    }
-  }
+  const int rc = CompareInto(code, *a.src, *b.src, r);
   PushTemp();
   ReleaseOperand(a);
   ReleaseOperand(b);
   return rc;
+}
+
+int CFormularEngine::ArithmeticInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r) {
+  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
+  if (!ValidRange(first, last, m_barCount)) {
+    r.m_first = first;
+    r.m_last = last;
+    return FORMULAR_ERR_EMPTY;
+  }
+  switch (code) {
+    case ADD: r.Add(x, y); break;
+    case SUB: r.Subtract(x, y); break;
+    case MUL: r.Multiply(x, y); break;
+    case DIV: r.Divide(x, y); break;
+    case MUL_NEG:
+      r.Multiply(x, y);
+      r.ScalarTimes(-1.0f, r);
+      break;
+    default:
+      r.Divide(x, y);
+      r.DivideByScalar(r, -1.0f);
+      break;
+  }
+  return FORMULAR_OK;
 }
 
 int CFormularEngine::OpArithmetic(int code) {
@@ -276,34 +287,28 @@ int CFormularEngine::OpArithmetic(int code) {
   TakeOperand(a);
   TakeOperand(b);
   CFormularLine& r = NewTemp();
-  const CFormularLine& x = *a.src;
-  const CFormularLine& y = *b.src;
-  int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
-  int rc = FORMULAR_OK;
-  if (!ValidRange(first, last, m_barCount)) {
-    r.m_first = first;
-    r.m_last = last;
-    rc = FORMULAR_ERR_EMPTY;
-  } else {
-    switch (code) {
-      case ADD: r.Add(x, y); break;
-      case SUB: r.Subtract(x, y); break;
-      case MUL: r.Multiply(x, y); break;
-      case DIV: r.Divide(x, y); break;
-      case MUL_NEG:
-        r.Multiply(x, y);
-        r.ScalarTimes(-1.0f, r);
-        break;
-      default:
-        r.Divide(x, y);
-        r.DivideByScalar(r, -1.0f);
-        break;
-    }
-  }
+  const int rc = ArithmeticInto(code, *a.src, *b.src, r);
   PushTemp();
   ReleaseOperand(a);
   ReleaseOperand(b);
   return rc;
+}
+
+int CFormularEngine::AssignInto(CFormularLine& t, const CFormularLine& s, CFormularLine* held) {
+  if (ValidRange(s.m_first, s.m_last, m_barCount) && &t != &s) {
+    if (held) {
+      // A temporary is the result as it stands: the target takes it whole, buffer included,
+      // and its old members and buffer go back with the operand.
+      t.Swap(*held);
+      if (t.m_kind == LINE_KIND_ITEMS3) t.m_extra.resize(size_t(t.m_last) + 1, 0);
+    } else {
+      t.Copy(s);
+    }
+    return FORMULAR_OK;
+  }
+  t.m_first = s.m_first;
+  t.m_last = s.m_last;
+  return ValidRange(s.m_first, s.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
 }
 
 int CFormularEngine::OpAssign(int code) {
@@ -320,22 +325,7 @@ int CFormularEngine::OpAssign(int code) {
     ReleaseOperand(v);
     throw RunAbort();
   }
-  const CFormularLine& s = *v.src;
-  int rc = FORMULAR_OK;
-  if (ValidRange(s.m_first, s.m_last, m_barCount) && t != &s) {
-    if (v.held) {
-      // A temporary is the result as it stands: the target takes it whole, buffer included,
-      // and its old members and buffer go back with the operand.
-      t->Swap(*v.held);
-      if (t->m_kind == LINE_KIND_ITEMS3) t->m_extra.resize(size_t(t->m_last) + 1, 0);
-    } else {
-      t->Copy(s);
-    }
-  } else {
-    t->m_first = s.m_first;
-    t->m_last = s.m_last;
-    if (!ValidRange(s.m_first, s.m_last, m_barCount)) rc = FORMULAR_ERR_EMPTY;
-  }
+  const int rc = AssignInto(*t, *v.src, v.held.get());
   ReleaseOperand(v);
   return rc;
 }
@@ -357,25 +347,27 @@ void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
 bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
   const int code = m_stack.Top();
   float KlineRecord::*price = PriceWord(code);
-  if (!price) return false;
-  const int slot = SeriesSlot(code);
-  if (slot >= 0 ? m_seriesSlot[slot] != nullptr : m_seriesCache.count(code) != 0) return false;
+  if (!price || SeriesMade(code)) return false;
   // ema(c,c): the period would read the word's line before the ema has filled it.
   if (m_stack.BelowTop() == code) return false;
   m_stack.Pop();
-  Operand x, n;
-  x.src = &SeriesLine(code, false);
+  Operand n;
+  const CFormularLine& word = SeriesLine(code, false);
   TakeOperand(n);
   CFormularLine& r = NewTemp();
-  const CFormularLine& line = *x.src;
-  zv::SeriesOut word{line.m_values, line.m_first, line.m_last}, out{r.m_values, 0, -1};
-  rc = zv::FnEmaOfPrice(m_barCount, m_klines, price, word,
-                        {n.src->m_values, n.src->m_first, n.src->m_last, n.literal}, out);
-  r.m_first = out.first;
-  r.m_last = out.last;
+  rc = EmaOfPriceInto(price, word, *n.src, n.literal, r);
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   ReleaseOperand(n);
   return true;
+}
+
+int CFormularEngine::EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& line, const CFormularLine& n,
+                                    bool literal, CFormularLine& r) {
+  zv::SeriesOut word{line.m_values, line.m_first, line.m_last}, out{r.m_values, 0, -1};
+  const int rc = zv::FnEmaOfPrice(m_barCount, m_klines, price, word, {n.m_values, n.m_first, n.m_last, literal}, out);
+  r.m_first = out.first;
+  r.m_last = out.last;
+  return rc;
 }
 
 int CFormularEngine::OpFunction(int code) {
@@ -391,30 +383,45 @@ int CFormularEngine::OpFunction(int code) {
   for (int i = 0; i < n; ++i) TakeOperand(ops[i]);
   CFormularLine& r = NewTemp();
   int rc;
-  if (code == F_REVERSE && ops[0].src->m_kind == LINE_KIND_PRICEVECTOR) {
-    r.ScalarMinus(0.0f, *ops[0].src);
-    rc = ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
-  } else {
+  if (code >= F_BIDPRICE && code <= F_DYNAINFO) {
     zv::SeriesView views[3];
     for (int i = 0; i < n; ++i)
       views[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last, ops[i].literal};
     zv::SeriesOut out{r.m_values, 0, -1};
-    if (code >= F_BIDPRICE && code <= F_ASKVOL && m_period == PERIOD_TICK) {
+    if (code <= F_ASKVOL && m_period == PERIOD_TICK) {
       rc = TickQueueFunction(code, views[0], out);
-    } else if (code >= F_BIDPRICE && code <= F_DYNAINFO) {
+    } else {
       zv::FnMarketTables tables;  // half a kilobyte to clear: only for the functions that read it
       FillMarketTables(tables);
       rc = zv::RunFunction(code, m_barCount, m_klines, tables.View(), views, n, out);
-    } else {
-      rc = zv::RunFunction(code, m_barCount, m_klines, zv::FnMarketData(), views, n, out);
     }
     r.m_first = out.first;
     r.m_last = out.last;
+  } else {
+    const CFormularLine* lines[3] = {};
+    bool literal[3] = {};
+    for (int i = 0; i < n; ++i) lines[i] = ops[i].src, literal[i] = ops[i].literal;
+    rc = CallInto(code, lines, literal, n, r);
   }
   bool push = rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY || (code == F_LN && rc == 8) ||
               (code == F_LOG && rc == 11) || (code == F_SQRT && rc == 12);
   if (push) PushTemp();
   for (int i = 0; i < n; ++i) ReleaseOperand(ops[i]);
+  return rc;
+}
+
+int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const bool* literal, int n,
+                              CFormularLine& r) {
+  if (code == F_REVERSE && ops[0]->m_kind == LINE_KIND_PRICEVECTOR) {
+    r.ScalarMinus(0.0f, *ops[0]);
+    return ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
+  }
+  zv::SeriesView views[3];
+  for (int i = 0; i < n; ++i) views[i] = {ops[i]->m_values, ops[i]->m_first, ops[i]->m_last, literal[i]};
+  zv::SeriesOut out{r.m_values, 0, -1};
+  const int rc = zv::RunFunction(code, m_barCount, m_klines, zv::FnMarketData(), views, n, out);
+  r.m_first = out.first;
+  r.m_last = out.last;
   return rc;
 }
 
@@ -612,6 +619,76 @@ int CFormularEngine::RunCode(int code) {
   return FORMULAR_OK;
 }
 
+int CFormularEngine::RunFlat() {
+  // A literal's line as SeriesLine makes it: the value from the start bar on, zero before.
+  for (FlatLiteral& k : m_flatLiterals) {
+    CFormularLine& line = *k.line;
+    if (k.values.size() < size_t(m_barCount) || line.m_first != m_startBar) {
+      k.values.assign(std::max(size_t(m_barCount), 2 * k.values.size()), k.value);
+      std::fill(k.values.begin(), k.values.begin() + std::min(k.values.size(), size_t(m_startBar)), 0.0f);
+      line.m_values = k.values.data();
+      line.m_first = m_startBar;
+    }
+    line.m_last = m_barCount - 1;
+    FreshPriceVector(line);
+  }
+  for (const FlatStep& s : m_flat) {
+    const CFormularLine* lines[3] = {};
+    bool literal[3] = {};
+    CFormularLine* taken[3];
+    int takenCount = 0;
+    // An ema over a price word not read yet reads the word itself, as in the stack's run.
+    float KlineRecord::*price = nullptr;
+    if (s.code == F_EMA && s.arg[0].slot < 0 && (price = PriceWord(s.arg[0].code)) &&
+        (SeriesMade(s.arg[0].code) || (s.arg[1].slot < 0 && s.arg[1].code == s.arg[0].code)))
+      price = nullptr;
+    if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
+    for (int i = price ? 1 : 0; i < s.n; ++i) {
+      const FlatArg& a = s.arg[i];
+      if (a.slot >= 0) {
+        lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
+      } else if (a.literal >= 0) {
+        lines[i] = m_flatLiterals[size_t(a.literal)].line.get();
+        literal[i] = true;
+      } else {
+        lines[i] = &CodeLine(a.code);
+      }
+    }
+    int rc;
+    if (s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) {
+      CFormularLine* t = nullptr;
+      if (s.code == ASSIGN_LINE && s.out >= LINE_BASE && s.out < LINE_BASE + m_lineCount)
+        t = m_lines[size_t(s.out - LINE_BASE)].get();
+      if (s.code == ASSIGN_VAR && s.out >= VAR_BASE && s.out < VAR_BASE + m_varCount)
+        t = m_varLines[size_t(s.out - VAR_BASE)].get();
+      if (!t) throw RunAbort();
+      rc = AssignInto(*t, *lines[0], s.arg[0].slot >= 0 ? taken[0] : nullptr);
+    } else {
+      CFormularLine& r = *m_flatSlots[size_t(s.out)];
+      ClearTemp(r);
+      if (!r.m_values) r.m_values = AllocBuffer();
+      if (s.code >= OR && s.code <= NE) {
+        rc = CompareInto(s.code, *lines[0], *lines[1], r);
+      } else if (s.code >= ADD && s.code <= DIV_NEG) {
+        rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
+      } else if (price) {
+        rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
+      } else {
+        rc = CallInto(s.code, lines, literal, s.n, r);
+      }
+    }
+    for (int k = 0; k < takenCount; ++k) {
+      FreeBuffer(taken[k]->m_values);
+      taken[k]->m_values = nullptr;
+      FreshPriceVector(*taken[k]);
+    }
+    if (rc == FORMULAR_OK) continue;
+    m_errorText = fmsg::kRunError;
+    if (rc != FORMULAR_ERR_EMPTY) return rc;
+  }
+  return FORMULAR_OK;
+}
+
 int CFormularEngine::RunShared(int pc, int code) {
   const size_t s = size_t(m_shareSlot[size_t(pc)]);
   if (m_shareDone[s]) {
@@ -699,6 +776,7 @@ int CFormularEngine::Execute() {
     if (m_sharePending) {
       m_sharePending = false;
       ShareCalls();
+      BuildFlatPlan();
     }
     const PriceBucketGrid& grid = GetPriceBucketGrid();
     m_gridCount = grid.count;
@@ -714,6 +792,11 @@ int CFormularEngine::Execute() {
       }
     }
 
+    if (!m_flat.empty()) {
+      const int r = RunFlat();
+      m_stack.Clear();
+      return r;
+    }
     for (int pc = 0; pc <= m_programEnd; ++pc) {
       const int code = m_program[pc];
       if (code >= ZERO) {

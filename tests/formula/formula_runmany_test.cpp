@@ -127,6 +127,64 @@ TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
   }
 }
 
+// Programs of calls, operators and assignments run as flat steps: over stocks of every length,
+// with periods that stop the run or outrun the bars, NaN bars, words the stock lacks and a
+// variable used before its assignment, they give the bits, codes and error text of the stack's
+// run (the unshared engine), compiled once and in engines of their own.
+TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
+  auto withNan = Walk(60, 13);
+  withNan[0].close = std::numeric_limits<float>::quiet_NaN();
+  withNan[25].close = std::numeric_limits<float>::quiet_NaN();
+  withNan[26].volume = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(3, 2), Walk(1, 4), withNan,
+                                                        Walk(50, 9), Walk(20, 3), Walk(300, 1)};
+  struct Case {
+    const char* text;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"cross(ma(c,5),ma(c,20))", true},
+      {"ma(c,0)", true},
+      {"a:ma(c,-3)", true},
+      {"ma(c,2.5);sum(v,-1)", true},
+      {"ema(c,0)+1", true},
+      {"e:ema(c,12);f:ema(c,c);g:ema(h,ma(l,3))", true},
+      {"hhv(h,500);llv(l,1);count(1,5)", true},
+      {"sma(c,5,6)", true},
+      {"if(1,c,o);max(c,o);pow(c,2);abs(o)", true},
+      {"ln(0);log(0);sqrt(0);c", true},
+      {"ln(c-c);c", true},
+      {"ma(capital,5);sum(advance,3);ma(indexo,2)", true},  // words without a stock or an index
+      {"x:ma(c,5);y:ma(x,3);z:=std(v,10);z>0 and c>ma(h,3)", true},
+      {"a:=c*2;b:=a+1;b/a;-c;c*-2;c/-o", true},
+      {"m:=ref(c,1);(c-m)/m*100>5 or not(c>o);reverse(c)", true},
+      {"a:=ma(c,5);b:=ma(c,5);b-a;ma(o,5)", false},  // shared calls
+      {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
+      {"bidprice(1)+c", false},
+  };
+  for (const Case& k : cases) {
+    CFormularEngine many(0, -1, nullptr, k.text);
+    ASSERT_TRUE(many.CompileOnce()) << k.text;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+      const auto& bars = stocks[s];
+      const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
+      EXPECT_EQ(many.RunsFlat(), k.flat) << k.text;
+      CFormularEngine one(0, int(bars.size()) - 1, bars.data(), k.text);
+      const int rcOne = one.Calculate();
+      CFormularEngine stack(0, int(bars.size()) - 1, bars.data(), k.text);
+      stack.SetShareCalls(false);
+      const int rcStack = stack.Calculate();
+      EXPECT_FALSE(stack.RunsFlat());
+      const std::string what = std::string(k.text) + " stock " + std::to_string(s);
+      const auto expected = CollectLines(stack, rcStack, bars.size());
+      ExpectSameLines(CollectLines(many, rc, bars.size()), expected, what + " (compiled once)");
+      ExpectSameLines(CollectLines(one, rcOne, bars.size()), expected, what);
+      EXPECT_EQ(many.m_errorText, stack.m_errorText) << what;
+      EXPECT_EQ(one.m_errorText, stack.m_errorText) << what;
+    }
+  }
+}
+
 TEST(FormulaRunMany, CompileErrorsAndRunsWithoutAProgramAreRefused) {
   const auto bars = Walk(50, 9);
   CFormularEngine bad(0, -1, nullptr, "a:ma(c,5");
