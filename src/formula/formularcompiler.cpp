@@ -171,7 +171,9 @@ void CFormularEngine::BuildFlatPlan() {
       if (!info) continue;  // the stack's run passes over it
       // The market-data functions read the stock's tables and may stop before their operands.
       if (code >= F_BIDPRICE && code <= F_DYNAINFO) return;
-      n = std::min(info->argCount, 3);
+      // More than three operands: the stack's run takes three and the kernel refuses them.
+      if (info->argCount > 3) return;
+      n = info->argCount;
     } else {
       return;  // references, outside functions and fused statements keep the stack
     }

@@ -271,8 +271,10 @@ class CFormularEngine {
   int CompareInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r);
   int ArithmeticInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r);
   int AssignInto(CFormularLine& t, const CFormularLine& s, CFormularLine* held);
-  // A built-in function (not one of the market-data ones) of n operand lines into r.
-  int CallInto(int code, const CFormularLine* const* ops, const bool* literal, int n, CFormularLine& r);
+  // A built-in function (not one of the market-data ones) of n operand lines into r; known:
+  // the code has a kernel taking n operands.
+  int CallInto(int code, const CFormularLine* const* ops, const bool* literal, int n, CFormularLine& r,
+               bool known);
   static void ClearTemp(CFormularLine& t) {
     t.m_first = 0;
     t.m_last = -1;

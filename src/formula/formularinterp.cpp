@@ -401,7 +401,7 @@ int CFormularEngine::OpFunction(int code) {
     const CFormularLine* lines[3] = {};
     bool literal[3] = {};
     for (int i = 0; i < n; ++i) lines[i] = ops[i].src, literal[i] = ops[i].literal;
-    rc = CallInto(code, lines, literal, n, r);
+    rc = CallInto(code, lines, literal, n, r, false);
   }
   bool push = rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY || (code == F_LN && rc == 8) ||
               (code == F_LOG && rc == 11) || (code == F_SQRT && rc == 12);
@@ -411,7 +411,7 @@ int CFormularEngine::OpFunction(int code) {
 }
 
 int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const bool* literal, int n,
-                              CFormularLine& r) {
+                              CFormularLine& r, bool known) {
   if (code == F_REVERSE && ops[0]->m_kind == LINE_KIND_PRICEVECTOR) {
     r.ScalarMinus(0.0f, *ops[0]);
     return ValidRange(r.m_first, r.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
@@ -419,7 +419,9 @@ int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const b
   zv::SeriesView views[3];
   for (int i = 0; i < n; ++i) views[i] = {ops[i]->m_values, ops[i]->m_first, ops[i]->m_last, literal[i]};
   zv::SeriesOut out{r.m_values, 0, -1};
-  const int rc = zv::RunFunction(code, m_barCount, m_klines, zv::FnMarketData(), views, n, out);
+  const zv::FnMarketData none;
+  const int rc = known ? zv::RunKnownFunction(code, m_barCount, m_klines, none, views, out)
+                       : zv::RunFunction(code, m_barCount, m_klines, none, views, n, out);
   r.m_first = out.first;
   r.m_last = out.last;
   return rc;
@@ -674,7 +676,7 @@ int CFormularEngine::RunFlat() {
       } else if (price) {
         rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
       } else {
-        rc = CallInto(s.code, lines, literal, s.n, r);
+        rc = CallInto(s.code, lines, literal, s.n, r, true);
       }
     }
     for (int k = 0; k < takenCount; ++k) {

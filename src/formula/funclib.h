@@ -197,5 +197,8 @@ int FnDynainfo(int bars, const FnMarketData& md, SeriesView n, SeriesOut& out); 
 // FORMULAR_ERR_COMPILE for a code without a kernel here.
 int RunFunction(int code, int bars, const KlineRecord* klines, const FnMarketData& md,
                 const SeriesView* args, int argCount, SeriesOut& out);
+// RunFunction for a caller that has checked the code and the operand count.
+int RunKnownFunction(int code, int bars, const KlineRecord* klines, const FnMarketData& md, const SeriesView* a,
+                     SeriesOut& out);
 
 }  // namespace zv

@@ -1145,6 +1145,11 @@ int RunFunction(int code, int bars, const KlineRecord* klines, const FnMarketDat
                 int argCount, SeriesOut& out) {
   const FuncInfo* f = FindFuncInfo(code);
   if (!f || argCount != f->argCount) return FORMULAR_ERR_COMPILE;
+  return RunKnownFunction(code, bars, klines, md, a, out);
+}
+
+int RunKnownFunction(int code, int bars, const KlineRecord* klines, const FnMarketData& md, const SeriesView* a,
+                     SeriesOut& out) {
   switch (code) {
     case fcode::F_MAX: return FnMax(bars, a[0], a[1], out);
     case fcode::F_ABS: return FnAbs(bars, a[0], out);
