@@ -109,20 +109,20 @@ void CFormularEngine::BuildFlatPlan() {
     for (int i = 0; i < n; ++i) {
       step.arg[i] = stack.back();
       stack.pop_back();
+      held -= step.arg[i].slot >= 0;
     }
     step.n = n;
     return true;
   };
-  // Slots of the operands just taken are freed after the result's is chosen: a step never
+  // The slots of the operands taken are freed once the result's is chosen: a step never
   // writes into a line it reads.
   auto release = [&](const FlatStep& step) {
     for (int i = 0; i < step.n; ++i)
-      if (step.arg[i].slot >= 0) freeSlots.push_back(step.arg[i].slot), --held;
+      if (step.arg[i].slot >= 0) freeSlots.push_back(step.arg[i].slot);
   };
   auto result = [&](FlatStep& step) {
     // The stack's run stops on a full temporary table: such a program keeps that run.
-    if (held - [&] { int k = 0; for (int i = 0; i < step.n; ++i) k += step.arg[i].slot >= 0; return k; }() >= MAX_TEMPS)
-      return false;
+    if (held >= MAX_TEMPS) return false;
     if (freeSlots.empty()) {
       step.out = slots++;
     } else {
