@@ -95,8 +95,7 @@ void CFormularEngine::BuildFlatPlan() {
   m_flatLiterals.clear();
   const int end = m_programEnd;
   if (end < 0) return;
-  for (int16_t slot : m_shareSlot)
-    if (slot >= 0) return;
+  std::vector<uint8_t> shareSeen(m_shareLines.size(), 0);
   // The run's stack, word by word: an operand is a code or the slot of a step's result.
   std::vector<FlatArg> stack;
   std::vector<FlatStep> steps;
@@ -177,7 +176,24 @@ void CFormularEngine::BuildFlatPlan() {
     } else {
       return;  // references, outside functions and fused statements keep the stack
     }
-    if (!pop(step, n) || !result(step)) return;
+    if (!pop(step, n)) return;
+    const int share = m_shareSlot.empty() ? -1 : m_shareSlot[size_t(pc)];
+    if (share >= 0 && shareSeen[size_t(share)]) {
+      // A call computed before in the run: its result is taken (its operands are leaves).
+      for (int i = 0; i < n; ++i)
+        if (step.arg[i].slot >= 0) return;
+      stack.push_back({SHARED_BASE + share, -1, -1});
+      continue;
+    }
+    if (!result(step)) return;
+    if (share >= 0) {
+      // The first: its result moves to the shared line, read by code from then on.
+      shareSeen[size_t(share)] = 1;
+      step.share = share;
+      stack.back() = {SHARED_BASE + share, -1, -1};
+      freeSlots.push_back(step.out);
+      --held;
+    }
     steps.push_back(step);
   }
   if (!stack.empty() || steps.empty()) return;

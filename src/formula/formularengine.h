@@ -199,7 +199,7 @@ class CFormularEngine {
   // first and hands its result to the others. Once, before the first run of a compile.
   void ShareCalls();
   // The flat steps of a program that needs no stack (RunsFlat); none for any other. Once,
-  // with the sharing: the unshared engine keeps the stack as the tests' reference.
+  // after ShareCalls: the unshared engine keeps the stack as the tests' reference.
   void BuildFlatPlan();
   void ToPostfix(int first, int last);
   int GetReferenceArgCount(int code);
@@ -382,6 +382,7 @@ class CFormularEngine {
   struct FlatStep {
     int code = 0;
     int out = -1;
+    int share = -1;  // the first of calls sharing a result: its slot of ShareCalls
     int n = 0;
     FlatArg arg[3];
   };

@@ -684,6 +684,14 @@ int CFormularEngine::RunFlat() {
       taken[k]->m_values = nullptr;
       FreshPriceVector(*taken[k]);
     }
+    if (s.share >= 0) {
+      // As RunShared: the result moves to the shared line, the slot keeps no buffer.
+      CFormularLine& r = *m_flatSlots[size_t(s.out)];
+      m_shareLines[size_t(s.share)]->Swap(r);
+      r.m_values = nullptr;
+      m_shareDone[size_t(s.share)] = 1;
+      m_shareRc[size_t(s.share)] = rc;
+    }
     if (rc == FORMULAR_OK) continue;
     m_errorText = fmsg::kRunError;
     if (rc != FORMULAR_ERR_EMPTY) return rc;

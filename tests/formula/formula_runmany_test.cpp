@@ -161,7 +161,10 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       {"x:ma(c,5);y:ma(x,3);z:=std(v,10);z>0 and c>ma(h,3)", true},
       {"a:=c*2;b:=a+1;b/a;-c;c*-2;c/-o", true},
       {"m:=ref(c,1);(c-m)/m*100>5 or not(c>o);reverse(c)", true},
-      {"a:=ma(c,5);b:=ma(c,5);b-a;ma(o,5)", false},  // shared calls
+      {"a:=ma(c,5);b:=ma(c,5);b-a;ma(o,5)", true},  // shared calls
+      {"c>ma(c,5) and ma(c,5)>ma(c,10) and ma(c,10)>ma(c,5)*0.9", true},
+      {"x:=ln(c-c);y:=ln(c-c);x+y", true},
+      {"ma(c,100)+ma(c,100);hhv(h,5)-hhv(h,5)", true},
       {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
       {"bidprice(1)+c", false},
   };
