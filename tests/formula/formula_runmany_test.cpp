@@ -9,12 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "formula/funclib.h"
-#include "formula/systemformulas.h"
 #include "formula_line_run.h"
-#include "platform/gbk.h"
 
 namespace {
 
@@ -189,41 +186,6 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       EXPECT_EQ(one.m_errorText, stack.m_errorText) << what;
     }
   }
-}
-
-// Every system indicator, flat where it can be, gives the stack's run bit for bit.
-TEST(FormulaRunMany, SystemIndicatorsGiveTheStackRunsBits) {
-  const std::vector<std::vector<KlineRecord>> stocks = {Walk(400, 21), Walk(30, 22), Walk(2, 23)};
-  FormularList system;
-  AppendSystemFormulas(FORMULAR_INDICATOR, system);
-  ASSERT_FALSE(system.empty());
-  int flat = 0;
-  for (const auto& f : system) {
-    std::string text = f->m_source;
-    zv::GbkAsciiLower(text);
-    auto setUp = [&](CFormularEngine& e) {
-      for (int i = 0; i < std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS); ++i) {
-        std::string name = f->m_paramNames[i];
-        zv::GbkAsciiLower(name);
-        e.AddParameter(name, GetFormularParamValue(i, 5, f.get()));
-      }
-    };
-    CFormularEngine many(0, -1, nullptr, text);
-    setUp(many);
-    ASSERT_TRUE(many.CompileOnce()) << f->m_name;
-    for (size_t s = 0; s < stocks.size(); ++s) {
-      const auto& bars = stocks[s];
-      const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
-      CFormularEngine stack(0, int(bars.size()) - 1, bars.data(), text);
-      setUp(stack);
-      stack.SetShareCalls(false);
-      const int rcStack = stack.Calculate();
-      ExpectSameLines(CollectLines(many, rc, bars.size()), CollectLines(stack, rcStack, bars.size()),
-                      f->m_name + " stock " + std::to_string(s));
-    }
-    flat += many.RunsFlat();
-  }
-  EXPECT_GT(flat, 0);
 }
 
 TEST(FormulaRunMany, CompileErrorsAndRunsWithoutAProgramAreRefused) {

@@ -131,9 +131,9 @@ TEST(SystemFormulas, EveryOneCompilesAndRuns) {
   }
 }
 
-// Calls and operators shared within a run, and "sma" run in pairs, give every system formula
-// the bits of the run that computes each where it stands: over real bars and over a walk
-// with gaps (NaN) and a stretch of zero volume.
+// Calls and operators shared within a run, "sma" run in pairs and programs run as flat steps
+// give every system formula the bits of the stack's run that computes each where it stands:
+// over real bars and over a walk with gaps (NaN) and a stretch of zero volume.
 TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
   std::vector<KlineRecord> walk(Bars().end() - 700, Bars().end());
   for (size_t i = 100; i < 700; i += 97) walk[i].close = NAN;
@@ -141,6 +141,7 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
   FormularList list;
   AppendSystemFormulas(FORMULAR_INDICATOR, list);
   const std::vector<KlineRecord>* sets[] = {&Bars(), &walk};
+  int flat = 0;
   for (const std::vector<KlineRecord>* bars : sets) {
     const int n = static_cast<int>(bars->size());
     for (auto& f : list) {
@@ -153,11 +154,15 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
           EXPECT_EQ(e.AddParameter(name, GetFormularParamValue(i, 5, f.get())), 0) << f->m_name;
         }
         const int rc = e.Calculate();
+        EXPECT_TRUE(share || !e.RunsFlat());
+        flat += e.RunsFlat();
         return zvtest::CollectLines(e, rc, bars->size());
       };
       zvtest::ExpectSameLines(run(true), run(false), f->m_name + (bars == &walk ? " (walk)" : ""));
     }
   }
+  // Most run flat (calls, operators and assignments only); the fused ones keep the stack.
+  EXPECT_GT(flat, int(list.size()));
 }
 
 TEST(SystemFormulas, TextbookValuesAtTheLastBar) {
