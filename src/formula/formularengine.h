@@ -263,8 +263,8 @@ class CFormularEngine {
   void ReleaseOperand(Operand& op);
   CFormularLine& NewTemp();
   void PushTemp() { m_stack.Push(fcode::TEMP_BASE + m_tempCount++); }
-  int OpCompareLogic(int code);
-  int OpArithmetic(int code);
+  // A comparison, logic or arithmetic operator (OR..NE, ADD..DIV_NEG).
+  int OpBinary(int code);
   int OpAssign(int code);
   // The operators' work on their operands' lines (x the first taken), into a new temporary's
   // line r; the assignment's into its target, taking `held` (the operand's temporary) whole.

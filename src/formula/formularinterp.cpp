@@ -246,18 +246,6 @@ int CFormularEngine::CompareInto(int code, const CFormularLine& x, const CFormul
   return FORMULAR_OK;
 }
 
-int CFormularEngine::OpCompareLogic(int code) {
-  Operand a, b;
-  TakeOperand(a);
-  TakeOperand(b);
-  CFormularLine& r = NewTemp();
-  const int rc = CompareInto(code, *a.src, *b.src, r);
-  PushTemp();
-  ReleaseOperand(a);
-  ReleaseOperand(b);
-  return rc;
-}
-
 int CFormularEngine::ArithmeticInto(int code, const CFormularLine& x, const CFormularLine& y, CFormularLine& r) {
   int first = std::max(x.m_first, y.m_first), last = std::min(x.m_last, y.m_last);
   if (!ValidRange(first, last, m_barCount)) {
@@ -282,12 +270,12 @@ int CFormularEngine::ArithmeticInto(int code, const CFormularLine& x, const CFor
   return FORMULAR_OK;
 }
 
-int CFormularEngine::OpArithmetic(int code) {
+int CFormularEngine::OpBinary(int code) {
   Operand a, b;
   TakeOperand(a);
   TakeOperand(b);
   CFormularLine& r = NewTemp();
-  const int rc = ArithmeticInto(code, *a.src, *b.src, r);
+  const int rc = code <= NE ? CompareInto(code, *a.src, *b.src, r) : ArithmeticInto(code, *a.src, *b.src, r);
   PushTemp();
   ReleaseOperand(a);
   ReleaseOperand(b);
@@ -615,8 +603,7 @@ int CFormularEngine::RunCode(int code) {
   if (code >= REF_BASE && code <= 8899) return EvalReference(code);
   if (code >= EXT_FIRST && code <= 8600) return CallExtendedFunction(code);
   if (code == ASSIGN_LINE || code == ASSIGN_VAR) return OpAssign(code);
-  if (code >= OR && code <= NE) return OpCompareLogic(code);
-  if (code >= ADD && code <= DIV_NEG) return OpArithmetic(code);
+  if ((code >= OR && code <= NE) || (code >= ADD && code <= DIV_NEG)) return OpBinary(code);
   if (code >= FUNC_FIRST && code <= FUNC_LAST) return OpFunction(code);
   return FORMULAR_OK;
 }
