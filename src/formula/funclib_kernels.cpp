@@ -20,10 +20,10 @@ inline void Clean(int bars, SeriesView& s) {
   if (!s.v || s.first < 0 || s.first > s.last || s.last >= bars) s = SeriesView{nullptr, 0, -1};
 }
 
-bool Covers(const SeriesView& s, int i) { return s.v && i >= 0 && i >= s.first && i <= s.last; }
+inline bool Covers(const SeriesView& s, int i) { return s.v && i >= 0 && i >= s.first && i <= s.last; }
 
 // Sets the result range; true when it is valid (and the inputs have buffers).
-bool SetRange(int bars, int64_t first, int64_t last, SeriesOut& out) {
+inline bool SetRange(int bars, int64_t first, int64_t last, SeriesOut& out) {
   out.first = int(std::clamp<int64_t>(first, INT_MIN, int64_t(bars)));
   out.last = int(std::clamp<int64_t>(last, -1, INT_MAX));
   return out.v && out.first >= 0 && out.first <= out.last && out.last < bars;
@@ -52,7 +52,7 @@ inline int BarPeriod(const SeriesView& n, int i, int largest) {
 
 // True when n covers bars from..to with the same bits throughout: the kernels then run a
 // fixed-period loop (same arithmetic, no per-bar period).
-bool ConstantOver(const SeriesView& n, int from, int to, bool constantThroughout = false) {
+inline bool ConstantOver(const SeriesView& n, int from, int to, bool constantThroughout = false) {
   if (!Covers(n, from) || !Covers(n, to)) return false;
   return constantThroughout || n.constant || SameBitsOver(n.v, from, to);
 }
