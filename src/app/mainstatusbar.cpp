@@ -165,7 +165,6 @@ void CMainStatusBar::SetChartShown(bool shown) {
 }
 
 void CMainStatusBar::SetTemplateTabs(bool kline) {
-  m_klineShown = kline;
   m_tabs.SetTemplateTabs(kline);
   update();
 }
@@ -174,7 +173,6 @@ void CMainStatusBar::ClickTab(int k) {
   if (!m_chartShown || !activeChart) return;
   const std::unique_ptr<ITemplateChart> chart = activeChart();
   if (!chart) return;
-  m_klineShown = !chart->IsMinuteChart();
   m_tabs.Click(k, *chart);
   update();
 }
@@ -356,7 +354,7 @@ void CMainStatusBar::PaintTabs(QPainter& p, int width) {
   const int count = std::min(static_cast<int>(names.size()), static_cast<int>(CTemplateTabs::kLaidOut));
   const QColor dim(64, 64, 64);
   for (int i = 0; i < 2 && i < count; ++i) {
-    if (!m_klineShown) draw(i, Normal, true, &dim);
+    if (!m_tabs.Kline()) draw(i, Normal, true, &dim);
     else draw(i, i == m_tabs.Mode() ? Active : i == m_hoverTab ? Hovered : Normal, true, nullptr);
   }
   // The selected tab last, so that it wins over the hover.

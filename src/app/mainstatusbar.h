@@ -107,6 +107,5 @@ class CMainStatusBar : public QWidget {
   QTimer m_scrollTimer, m_refetchTimer;
   CTemplateTabs m_tabs;
   bool m_chartShown = false;
-  bool m_klineShown = true;
   int m_hoverTab = -1;
 };

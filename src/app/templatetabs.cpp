@@ -39,9 +39,17 @@ void CTemplateTabs::ReadTemplates() {
   m_mode = Templates;
 }
 
+void CTemplateTabs::ShowTemplates() {
+  ReadTemplates();
+  m_selected = ReadTemplateId();
+  // Back from an indicator: the chart shows no template, "另存模板" is lit.
+  if (m_indicatorChosen && m_selected != -1) m_selected = static_cast<int>(m_names.size()) - 2;
+}
+
 void CTemplateTabs::SetTemplateTabs(bool kline) {
+  m_kline = kline;
   if (kline) {
-    ReadTemplates();
+    ShowTemplates();
     return;
   }
   m_names.resize(2);
@@ -77,11 +85,7 @@ void CTemplateTabs::Click(int k, ITemplateChart& chart) {
   const bool kline = !chart.IsMinuteChart();
   if (k < 0 || k >= count || k >= kLaidOut) return;
   if (k == 0) {
-    if (!kline) return;
-    ReadTemplates();
-    m_selected = ReadTemplateId();
-    // Back from an indicator: the chart shows no template, "另存模板" is lit.
-    if (m_indicatorChosen && m_selected != -1) m_selected = static_cast<int>(m_names.size()) - 2;
+    if (kline) ShowTemplates();
     return;
   }
   if (k == 1) {
@@ -97,9 +101,13 @@ void CTemplateTabs::Click(int k, ITemplateChart& chart) {
   }
   m_selected = k - 1;
   if (m_mode == Indicators) {
-    m_indicatorChosen = true;
-    if (kline) chart.ShowCommonIndicator(k - 2);
-    else if (k == 2 || k == 3) chart.ShowMinuteIndicator(k == 2);
+    // The minute chart's indicators leave the K-line chart's windows, and so its template, alone.
+    if (kline) {
+      m_indicatorChosen = true;
+      chart.ShowCommonIndicator(k - 2);
+    } else if (k == 2 || k == 3) {
+      chart.ShowMinuteIndicator(k == 2);
+    }
     return;
   }
   if (!kline) return;

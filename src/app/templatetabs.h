@@ -41,8 +41,10 @@ class CTemplateTabs {
   CTemplateTabs();
 
   // A chart became active or changed between minute and K-line chart: K-line, the templates
-  // (the choice kept); minute, its two indicators.
+  // with the stored choice lit; minute, its two indicators.
   void SetTemplateTabs(bool kline);
+  // False while the tabs are a minute chart's.
+  bool Kline() const { return m_kline; }
   // The chosen template's id while the templates show, else -1 (no template to rewrite).
   int SelectedTemplate() const;
   // Tab texts (GBK): 0 and 1 the mode tabs, then the template or indicator tabs.
@@ -62,9 +64,14 @@ class CTemplateTabs {
 
  private:
   void ReadTemplates();
+  // The templates with the stored choice, as far as the chart still shows it.
+  void ShowTemplates();
 
   std::vector<std::string> m_names;
   int m_mode = Templates;
   int m_selected = -1;
+  // A common indicator went into the K-line chart after its template: the chart shows no
+  // template until one is applied again.
   bool m_indicatorChosen = false;
+  bool m_kline = true;
 };

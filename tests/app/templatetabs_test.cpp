@@ -168,6 +168,29 @@ TEST_F(TemplateTabsFrame, TabsOverTheChartApplyTemplatesIndicatorsAndSave) {
   EXPECT_EQ(bar->maximumHeight(), 44);
 }
 
+// Back from the minute chart the chart still shows its template's windows, and a main-chart
+// indicator put in with saving rewrites that template again.
+TEST_F(TemplateTabsFrame, TemplateRewrittenAfterTheMinuteChart) {
+  WriteTemplateNames(G("模板,指标,趋势,量能"));
+  WriteTemplateFormulars(1, "MA,MACD,KDJ");
+  WriteTemplateFormulars(2, "BOLL,VOL");
+  ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
+  QApplication::processEvents();
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ClickTab(2);
+  ASSERT_EQ(Windows(chart), (std::vector<std::string>{"MA", "MACD", "KDJ"}));
+  ASSERT_EQ(chart->DoCommand(ID_KV_MINUTE_CHART), 1);
+  ClickTab(3);  // 多空指标, on the tab that is the second template's over the K-line chart
+  ASSERT_EQ(chart->DoCommand(ID_KV_DAY), 1);
+  EXPECT_EQ(Windows(chart), (std::vector<std::string>{"MA", "MACD", "KDJ"}));
+  EXPECT_EQ(bar->Tabs().HighlightedTab(), 2);
+  EXPECT_EQ(bar->GetSelectedTemplate(), 1);
+  chart->ShowIndicator("BOLL", 0, true);
+  EXPECT_EQ(ReadTemplateFormulars(1), (std::vector<std::string>{"BOLL", "MACD", "KDJ"}));
+  EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"BOLL", "VOL"}));
+}
+
 // A chart that records what the tabs asked of it.
 struct RecordedChart : ITemplateChart {
   bool minute = false;
@@ -260,6 +283,47 @@ TEST_F(TemplateTabsRules, LabelsLayoutAndCommonIndicatorTabs) {
   EXPECT_EQ(chart.calls, (std::vector<std::string>{"bull-bear", "ratio"}));
 }
 
+// Back from the minute chart the K-line chart's templates come with the stored choice, unless
+// a common indicator replaced the template in the chart; the minute chart's own indicators do
+// not touch the K-line chart's windows.
+TEST_F(TemplateTabsRules, BackFromMinuteChartChoosesTheStoredTemplate) {
+  WriteTemplateNames(G("模板,指标,A,B"));
+  WriteTemplateFormulars(1, "MA");
+  WriteTemplateFormulars(2, "BOLL,KDJ");
+  struct Case {
+    const char* name;
+    std::vector<int> klineClicks, minuteClicks;
+    int highlighted, selected;
+  };
+  const Case cases[] = {
+      {"stored choice", {}, {}, 3, 2},
+      {"template clicked", {2}, {}, 2, 1},
+      {"minute indicator clicked", {3}, {2, 3}, 3, 2},
+      {"common indicator shown", {3, 1, 2}, {}, 4, -1},
+      {"common indicator, then the templates", {3, 1, 2, 0}, {2}, 4, -1},
+      {"common indicator, then a template", {1, 2, 0, 2}, {3}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTemplateId(2);
+    CTemplateTabs tabs;
+    RecordedChart chart;
+    chart.common = {"RSI"};
+    for (int k : c.klineClicks) tabs.Click(k, chart);
+    tabs.SetTemplateTabs(false);
+    EXPECT_FALSE(tabs.Kline());
+    EXPECT_EQ(tabs.SelectedTemplate(), -1);
+    chart.minute = true;
+    for (int k : c.minuteClicks) tabs.Click(k, chart);
+    tabs.SetTemplateTabs(true);
+    EXPECT_TRUE(tabs.Kline());
+    EXPECT_EQ(tabs.Mode(), CTemplateTabs::Templates);
+    EXPECT_EQ(Utf8(tabs.Names()), (std::vector<std::string>{"模板", "指标", "A", "B", "另存模板"}));
+    EXPECT_EQ(tabs.HighlightedTab(), c.highlighted);
+    EXPECT_EQ(tabs.SelectedTemplate(), c.selected);
+  }
+}
+
 // The drawn row: the chosen template's tab is lit orange, the others in the bar's colour.
 TEST_F(TemplateTabsRules, ChosenTabIsDrawnLit) {
   WriteTemplateNames(G("模板,指标,A,B"));
@@ -269,7 +333,7 @@ TEST_F(TemplateTabsRules, ChosenTabIsDrawnLit) {
   CMainStatusBar bar;
   bar.SetChartShown(true);
   bar.SetTemplateTabs(true);
-  const QImage image = bar.Render(800, 64);
+  QImage image = bar.Render(800, 64);
   // Orange on average over the tab (its text and rounded corners aside): red well above blue.
   auto orange = [&](int tab) {
     const QRect r = CTemplateTabs::TabRect(tab).intersected(image.rect());
@@ -285,6 +349,16 @@ TEST_F(TemplateTabsRules, ChosenTabIsDrawnLit) {
   EXPECT_FALSE(orange(2));
   EXPECT_TRUE(orange(0)) << "the template mode tab";
   EXPECT_FALSE(orange(1));
+
+  // Over the minute chart nothing is lit; back on the K-line chart the choice is lit again.
+  bar.SetTemplateTabs(false);
+  image = bar.Render(800, 64);
+  for (int tab : {0, 1, 2, 3}) EXPECT_FALSE(orange(tab)) << tab;
+  bar.SetTemplateTabs(true);
+  image = bar.Render(800, 64);
+  EXPECT_TRUE(orange(3));
+  EXPECT_TRUE(orange(0));
+  EXPECT_FALSE(orange(2));
 }
 
 }  // namespace

@@ -51,6 +51,15 @@ std::unique_ptr<CMainStatusBar> MakeRenderStatusBar() {
 ZORVAN_RENDER_DIALOG("status-bar", "the status bar over a K-line chart: template tabs, the second template chosen",
                      [](zvtool::DialogFixture&) { return std::unique_ptr<QWidget>(MakeRenderStatusBar().release()); });
 
+ZORVAN_RENDER_DIALOG("status-bar-back-from-minute",
+                     "the status bar after the chart went to the minute chart and back: the stored template lit again",
+                     [](zvtool::DialogFixture&) {
+  auto bar = MakeRenderStatusBar();
+  bar->SetTemplateTabs(false);
+  bar->SetTemplateTabs(true);
+  return std::unique_ptr<QWidget>(bar.release());
+});
+
 ZORVAN_RENDER_DIALOG("status-bar-indicators", "the status bar's common-indicator tabs, KDJ chosen",
                      [](zvtool::DialogFixture&) {
   auto bar = MakeRenderStatusBar();
