@@ -262,7 +262,9 @@ void CFrameKlineHost::RepaintTemplateTabs() {
   if (CMainStatusBar* bar = m_frame.StatusBar()) bar->RefreshTemplateTabs();
 }
 
-void CFrameKlineHost::SetTemplateTabs(int kline) {
+void CFrameKlineHost::SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) {
+  // Another chart's tabs come with its activation (ActiveViewChanged).
+  if (!chart || chart != qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView())) return;
   if (CMainStatusBar* bar = m_frame.StatusBar()) bar->SetTemplateTabs(kline != 0);
 }
 

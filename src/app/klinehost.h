@@ -90,7 +90,7 @@ class CFrameKlineHost : public IKlineViewHost {
   // Another view became active: the chart menus and the tab row follow.
   void ActiveViewChanged();
   void RepaintTemplateTabs() override;
-  void SetTemplateTabs(int kline) override;
+  void SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) override;
   int CurrentTemplate() override;
 
  private:

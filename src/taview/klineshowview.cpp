@@ -453,7 +453,7 @@ void CPlimoKlineShowView::SetPeriod(int period) {
   if (period < 0) return;
   m_bHoldDraw = 0;
   const bool fromMinute = m_nPeriod == PERIOD_MINUTE_CHART;
-  if (fromMinute != (period == PERIOD_MINUTE_CHART)) m_host->SetTemplateTabs(period != PERIOD_MINUTE_CHART);
+  if (fromMinute != (period == PERIOD_MINUTE_CHART)) m_host->SetTemplateTabs(this, period != PERIOD_MINUTE_CHART);
   m_nPeriod = period;
   if (fromMinute && period != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = 1;
   ApplyLayout(width(), height());
@@ -461,13 +461,13 @@ void CPlimoKlineShowView::SetPeriod(int period) {
 }
 
 void CPlimoKlineShowView::SwitchToMinuteChart() {
-  m_host->SetTemplateTabs(0);
+  m_host->SetTemplateTabs(this, 0);
   m_nPeriod = 0;
   ApplyLayout(width(), height());
 }
 
 void CPlimoKlineShowView::SwitchToKline() {
-  m_host->SetTemplateTabs(1);
+  m_host->SetTemplateTabs(this, 1);
   m_nPeriod = PERIOD_DAY;
   m_bHoldDraw = 0;
   ApplyLayout(width(), height());

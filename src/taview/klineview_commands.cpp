@@ -878,7 +878,7 @@ void CPlimoKlineShowView::ToggleCrossHair() {
 
 void CPlimoKlineShowView::LeaveMultiStock() {
   if (!m_bMultiStock) return;
-  m_host->SetTemplateTabs(m_nPeriod != PERIOD_MINUTE_CHART);
+  m_host->SetTemplateTabs(this, m_nPeriod != PERIOD_MINUTE_CHART);
   m_bMultiStock = 0;
   ShowStock(m_strCode, true, true);
 }

@@ -193,6 +193,7 @@ const char* MaCycleName(int counter);
 class CHisMinuteDlg;
 class CFormularContent;
 class CPickIndication;
+class CPlimoKlineShowView;
 
 // What the chart view asks of the quote connection and the frame. Defaults do nothing: a
 // view without a host shows the stored bars.
@@ -262,8 +263,9 @@ class IKlineViewHost {
   virtual bool SelectIndicator(std::string* /*name*/) { return false; }
   // The frame's status-bar template tabs repaint after an indicator item was applied.
   virtual void RepaintTemplateTabs() {}
-  // The chart changed between minute (0) and K-line chart: the tabs follow.
-  virtual void SetTemplateTabs(int /*kline*/) {}
+  // The chart changed between minute (0) and K-line chart: the tabs follow while it is the
+  // active chart.
+  virtual void SetTemplateTabs(const CPlimoKlineShowView* /*chart*/, int /*kline*/) {}
   // The id of the template the chart shows, or -1: putting a main-chart indicator in with
   // saving rewrites that template.
   virtual int CurrentTemplate() { return -1; }

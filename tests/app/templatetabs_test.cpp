@@ -191,6 +191,54 @@ TEST_F(TemplateTabsFrame, TemplateRewrittenAfterTheMinuteChart) {
   EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"BOLL", "VOL"}));
 }
 
+// Two charts: one that is not active changing between minute and K-line chart leaves the tabs
+// alone; its activation brings its own tabs, and the active chart's return brings its own back.
+TEST_F(TemplateTabsFrame, OnlyTheActiveChartSetsTheTabs) {
+  WriteTemplateNames(G("模板,指标,趋势,量能"));
+  WriteTemplateFormulars(1, "MA,MACD,KDJ");
+  WriteTemplateFormulars(2, "BOLL,VOL");
+  ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
+  QApplication::processEvents();
+  CPlimoKlineShowView* first = frame->FirstChartView();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
+  QApplication::processEvents();
+  ASSERT_EQ(frame->Views().klineViews.size(), 2u);
+  CPlimoKlineShowView* second =
+      frame->Views().klineViews[0] == first ? frame->Views().klineViews[1] : frame->Views().klineViews[0];
+  QMdiSubWindow* firstWindow = frame->SubWindowOf(first);
+  QMdiSubWindow* secondWindow = frame->SubWindowOf(second);
+  ASSERT_TRUE(firstWindow && secondWindow);
+  frame->MdiArea()->setActiveSubWindow(firstWindow);
+  QApplication::processEvents();
+  ASSERT_EQ(frame->ActiveView(), first);
+  ClickTab(3);
+  ASSERT_EQ(bar->GetSelectedTemplate(), 2);
+  const std::vector<std::string> templates{"模板", "指标", "趋势", "量能", "另存模板"};
+
+  ASSERT_EQ(second->DoCommand(ID_KV_MINUTE_CHART), 1);
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), templates);
+  EXPECT_TRUE(bar->Tabs().Kline());
+  EXPECT_EQ(bar->GetSelectedTemplate(), 2);
+  ASSERT_EQ(second->DoCommand(ID_KV_DAY), 1);
+  EXPECT_EQ(bar->Tabs().HighlightedTab(), 3);
+  ASSERT_EQ(second->DoCommand(ID_KV_MINUTE_CHART), 1);
+
+  frame->MdiArea()->setActiveSubWindow(secondWindow);
+  QApplication::processEvents();
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), (std::vector<std::string>{"模板", "指标", "量比指标", "多空指标"}));
+  EXPECT_FALSE(bar->Tabs().Kline());
+  // The first chart, not active, to the minute chart and back: the minute tabs stay.
+  ASSERT_EQ(first->DoCommand(ID_KV_MINUTE_CHART), 1);
+  ASSERT_EQ(first->DoCommand(ID_KV_DAY), 1);
+  EXPECT_FALSE(bar->Tabs().Kline());
+  EXPECT_EQ(bar->Tabs().Names().size(), 4u);
+  frame->MdiArea()->setActiveSubWindow(firstWindow);
+  QApplication::processEvents();
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), templates);
+  EXPECT_EQ(bar->GetSelectedTemplate(), 2);
+}
+
 // A chart that records what the tabs asked of it.
 struct RecordedChart : ITemplateChart {
   bool minute = false;
