@@ -76,9 +76,15 @@ QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
   if (system.isEmpty()) return QNetworkProxy(QNetworkProxy::NoProxy);
   const QNetworkProxy& proxy = system.first();
   if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.user().isEmpty()) {
-    QByteArray bytes = (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8();
-    credentials.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-    WipeSecret(bytes.data(), static_cast<size_t>(bytes.size()));
+    // Each part is encoded on its own and wiped: a joined QString would be one more copy of the
+    // password, and one out of reach once freed.
+    QByteArray user = proxy.user().toUtf8();
+    QByteArray password = proxy.password().toUtf8();
+    credentials.reserve(static_cast<size_t>(user.size()) + 1 + static_cast<size_t>(password.size()));
+    credentials.append(user.constData(), static_cast<size_t>(user.size())).append(1, ':');
+    credentials.append(password.constData(), static_cast<size_t>(password.size()));
+    WipeSecret(user.data(), static_cast<size_t>(user.size()));
+    WipeSecret(password.data(), static_cast<size_t>(password.size()));
   }
   return proxy;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -430,6 +431,40 @@ TEST_F(Web, AnHttpProxyGetsTheCredentialsBytesAsStored) {
     EXPECT_EQ(request.rfind("GET http://example.invalid:8080/power.dat HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("\r\nProxy-Authorization: Basic " + c.basic + "\r\n"), std::string::npos) << request;
   }
+}
+
+// Without a configured proxy the system's HTTP proxy takes the request, with its user and
+// password (UTF-8) in Basic credentials; a refusal is logged without the password or the header.
+TEST_F(Web, TheSystemHttpProxyGetsItsCredentialsAndTheLogNeither) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    int expected;
+  } cases[] = {
+      {"served", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 5},
+      {"refused", "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", -1},
+  };
+  const std::string basic = "Ym9iOnBAc3M6d8O2cmQ=";  // "bob:p@ss:wörd"
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneReplyServer proxy(c.reply);
+    ASSERT_GT(proxy.Port(), 0);
+    const std::string system = "http://bob:p%40ss%3Aw%C3%B6rd@127.0.0.1:" + std::to_string(proxy.Port());
+    ::setenv("http_proxy", system.c_str(), 1);
+    ::unsetenv("no_proxy");
+    std::string body;
+    const int n = web.HttpGet("http://example.invalid:8080/power.dat", body, 1024, WebGetOptions{5000, 0});
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(n, c.expected);
+    const std::string& request = proxy.Request();
+    EXPECT_EQ(request.rfind("GET http://example.invalid:8080/power.dat HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic " + basic + "\r\n"), std::string::npos) << request;
+  }
+  std::string log;
+  zv::ReadWholeFile(root.file("log.txt"), log);
+  EXPECT_NE(log.find(zv::Utf8ToGbk("Internet读取响应失败,错误码:407")), std::string::npos) << log;
+  for (const char* secret : {"p@ss", "w\xC3\xB6rd", "Ym9iOnBAc3M6d8O2cmQ", "Proxy-Authorization"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 // The F10 texts the server writes into a demo root read back as the figures its financial block
