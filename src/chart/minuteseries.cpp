@@ -207,7 +207,8 @@ void CVekKlineMin1::CalcMinuteData() {
   CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
   m_pTickFile = fixed || m_fixedFiles ? fixed : GetTickFile(code, kind);
 
-  StockRecord* live = ChartPeriods(m_pDoc).FindStock(code, kind);
+  IPeriodContext& periods = ChartPeriods(m_pDoc);
+  StockRecord* live = periods.FindStock(code, kind);
   if (!live) return;
   const bool changed = code != m_lastCode || kind != m_lastKind;
   // The copy comes first so that the day check of the tick load sees this stock's close.
@@ -234,14 +235,14 @@ void CVekKlineMin1::CalcMinuteData() {
     const int32_t now = v.m_tickList.empty() ? static_cast<int32_t>(std::time(nullptr)) : v.m_tickList.front().time;
     m_stock.avgVolume5 = FiveDayAverageVolume(code, kind, now);
   }
-  m_pBreadth[0] = ChartPeriods(m_pDoc).GetMarketMinuteCounts(0);
-  m_pBreadth[1] = ChartPeriods(m_pDoc).GetMarketMinuteCounts(1);
+  m_pBreadth[0] = periods.GetMarketMinuteCounts(0);
+  m_pBreadth[1] = periods.GetMarketMinuteCounts(1);
 
-  m_pShIndex = ChartPeriods(m_pDoc).FindStock(GetIndexSymbol(0), KIND_SH_INDEX);
+  m_pShIndex = periods.FindStock(GetIndexSymbol(0), KIND_SH_INDEX);
   m_lastCode = code;
   m_lastKind = kind;
   if (!m_pShIndex) return;
-  m_pSzIndex = ChartPeriods(m_pDoc).FindStock(GetIndexSymbol(1), KIND_SZ_INDEX);
+  m_pSzIndex = periods.FindStock(GetIndexSymbol(1), KIND_SZ_INDEX);
   if (!m_pSzIndex) m_pSzIndex = m_pShIndex;
 
   m_totalVolume = m_stock.volume;
