@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "daybars.h"
@@ -29,7 +30,7 @@ struct Indicator {
   const char* name;
   const char* text;
 };
-const Indicator kIndicators[] = {
+constexpr Indicator kIndicators[] = {
     {"sma20", "ma(c,20);"},
     {"ema12", "ema(c,12);"},
     {"hhvllv20", "hhv(h,20);llv(l,20);"},
@@ -39,6 +40,13 @@ const Indicator kIndicators[] = {
     {"rsi14", "lc:=ref(c,1);rsi:sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100;"},
     {"boll", "mid:ma(c,20);up:mid+2*std(c,20);dn:mid-2*std(c,20);"},
 };
+
+// The row of a named indicator; a name the table lacks does not compile where a constant is asked for.
+constexpr int IndicatorRow(std::string_view name) {
+  for (int i = 0; i < int(std::size(kIndicators)); ++i)
+    if (name == kIndicators[i].name) return i;
+  throw "no such indicator";
+}
 
 // Compiled once (outside the timing), run over the bars per iteration.
 void BM_Indicator(benchmark::State& state) {
@@ -174,12 +182,18 @@ BENCHMARK(BM_IndicatorPlain)->DenseRange(0, int(std::size(kIndicators)) - 1)->Un
 
 // Information beside BM_IndicatorPlain, whose closes are read from the bars once, outside the
 // timing: the same plain ema and std reading the closes inside it, as the engine must.
+constexpr int kEma12 = IndicatorRow("ema12"), kStd20 = IndicatorRow("std20");
 void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
+  const bool ema = state.range(0) == kEma12;
+  if (!ema && state.range(0) != kStd20) {
+    state.SkipWithError("no plain loop for this indicator");
+    return;
+  }
   Plain p;
   const KlineArray& bars = Days();
   for (auto _ : state) {
     for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
-    if (state.range(0) == 1) Ema(p.c.data(), 0, kDays, 12, p.a.data());
+    if (ema) Ema(p.c.data(), 0, kDays, 12, p.a.data());
     else Std(p.c.data(), kDays, 20, p.a.data());
     benchmark::DoNotOptimize(p.a.data());
     benchmark::ClobberMemory();
@@ -187,7 +201,7 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
   state.SetLabel(kIndicators[state.range(0)].name);
   state.SetItemsProcessed(state.iterations() * kDays);
 }
-BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Unit(benchmark::kMicrosecond);
 
 // 5,000 stocks of 1,000 bars; cross(ma(c,5),ma(c,20)) over the bars its last 30 values need.
 const std::vector<KlineArray>& Market() {
