@@ -113,8 +113,7 @@ int RenderKline(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  SetPeriodContext(&ctx);
-  doc.SetPeriods(&ctx);
+  zvtool::UseDocPeriods(doc, ctx);
   OpenKlineFiles();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

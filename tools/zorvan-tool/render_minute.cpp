@@ -115,8 +115,7 @@ int RenderMinute(const zvtool::Args& args) {
   }
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
-  SetPeriodContext(&ctx);
-  doc.SetPeriods(&ctx);
+  zvtool::UseDocPeriods(doc, ctx);
   OpenKlineFiles();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

@@ -59,8 +59,7 @@ int RenderMulti(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  SetPeriodContext(&ctx);
-  doc.SetPeriods(&ctx);
+  zvtool::UseDocPeriods(doc, ctx);
   OpenKlineFiles();
   std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
 

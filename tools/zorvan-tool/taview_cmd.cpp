@@ -51,8 +51,7 @@ int TaviewExport(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  SetPeriodContext(&ctx);
-  doc.SetPeriods(&ctx);
+  zvtool::UseDocPeriods(doc, ctx);
   OpenKlineFiles();
 
   std::string code;
