@@ -1,7 +1,9 @@
 #include "datastore/stockkind.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/paths.h"
 
@@ -120,6 +122,9 @@ struct IndexSymbols {
 IndexSymbols g_symbols;
 KindFirstCodeFn g_firstCode;
 const void* g_firstCodeOwner = nullptr;
+// Holds alive, and which entries the table has been asked for since the first of them began.
+int g_holds = 0;
+bool g_heldLookedUp[4] = {};
 
 void LoadIndexSymbols() {
   g_symbols.loaded = true;
@@ -143,13 +148,24 @@ void LoadIndexSymbols() {
 namespace {
 const std::string& IndexSymbolRef(int n) {
   if (!g_symbols.loaded) LoadIndexSymbols();
-  if (n >= 1 && g_firstCode) {
+  if (n >= 1 && g_firstCode && !g_heldLookedUp[n]) {
     std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
     if (!first.empty()) g_symbols.codes[n] = std::move(first);
+    if (g_holds > 0) g_heldLookedUp[n] = true;
   }
   return g_symbols.codes[n];
 }
+
+void ForgetHeldLookups() { std::fill(std::begin(g_heldLookedUp), std::end(g_heldLookedUp), false); }
 }  // namespace
+
+IndexSymbolsHold::IndexSymbolsHold() {
+  if (g_holds++ == 0) ForgetHeldLookups();
+}
+
+IndexSymbolsHold::~IndexSymbolsHold() {
+  if (--g_holds == 0) ForgetHeldLookups();
+}
 
 std::string GetIndexSymbol(int n) {
   if (n < 0 || n > 3) return {};
@@ -159,15 +175,20 @@ std::string GetIndexSymbol(int n) {
 void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner) {
   g_firstCode = std::move(fn);
   g_firstCodeOwner = owner;
+  ForgetHeldLookups();
 }
 
 void ClearIndexSymbolLookup(const void* owner) {
   if (g_firstCodeOwner != owner) return;
   g_firstCode = nullptr;
   g_firstCodeOwner = nullptr;
+  ForgetHeldLookups();
 }
 
-void ResetIndexSymbols() { g_symbols = IndexSymbols{}; }
+void ResetIndexSymbols() {
+  g_symbols = IndexSymbols{};
+  ForgetHeldLookups();
+}
 
 bool IsIndexCode(std::string_view code) {
   if (code.size() >= 4 && (code[1] == 'A' || code[1] == 'B' || code[1] == 'C')) return true;

@@ -75,6 +75,15 @@ void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner = nullptr);
 void ClearIndexSymbolLookup(const void* owner);
 // Forget the cached symbols and the override file (tests; a new data root).
 void ResetIndexSymbols();
+// While one lives, entries 1..3 ask the table once, at their first use, not at every ask: for a
+// stretch of work that leaves the stock table alone, such as one series read and its conversion.
+class IndexSymbolsHold {
+ public:
+  IndexSymbolsHold();
+  ~IndexSymbolsHold();
+  IndexSymbolsHold(const IndexSymbolsHold&) = delete;
+  IndexSymbolsHold& operator=(const IndexSymbolsHold&) = delete;
+};
 
 bool IsIndexCode(std::string_view code);
 bool IsMainIndexCode(std::string_view code);

@@ -153,6 +153,45 @@ TEST_F(IndexSymbolTest, MainIndexCodesAreTheFirstThreeSymbols) {
   EXPECT_FALSE(IsMainIndexCode(""));
 }
 
+// Within a hold the table is asked once per entry; outside it, and in the next hold, a changed
+// table is seen; a lookup installed during a hold (another document) is asked afresh.
+TEST_F(IndexSymbolTest, AHoldAsksTheTableOncePerEntry) {
+  std::string sz = "399002", sz2 = "2D01";
+  int asks[11] = {};
+  auto table = [&](int kind) -> std::string {
+    ++asks[kind];
+    return kind == 3 ? sz : sz2;
+  };
+  SetIndexSymbolLookup(table);
+  {
+    const IndexSymbolsHold hold;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(IsMainIndexCode("2D01"));
+      EXPECT_FALSE(IsMainIndexCode("600000"));
+      EXPECT_EQ(GetIndexSymbol(1), "399002");
+    }
+    {
+      const IndexSymbolsHold inner;
+      EXPECT_TRUE(IsMainIndexCode("399002"));
+    }
+    sz = "399003";  // not seen until the hold ends
+    EXPECT_TRUE(IsMainIndexCode("399002"));
+    EXPECT_EQ(asks[3], 1);
+    EXPECT_EQ(asks[10], 1);
+  }
+  EXPECT_TRUE(IsMainIndexCode("399003"));
+  EXPECT_EQ(asks[3], 2);
+  {
+    const IndexSymbolsHold hold;
+    sz2 = "2D02";
+    EXPECT_FALSE(IsMainIndexCode("2D01"));
+    EXPECT_TRUE(IsMainIndexCode("2D02"));
+    SetIndexSymbolLookup([](int kind) -> std::string { return kind == 3 ? "399009" : ""; });
+    EXPECT_TRUE(IsMainIndexCode("399009"));
+  }
+  EXPECT_EQ(asks[10], 2);
+}
+
 TEST(StockKind, IndexCodes) {
   for (const char* c : {"1A0001", "1B01", "1C0003", "399001", "399", "3990"}) EXPECT_TRUE(IsIndexCode(c)) << c;
   for (const char* c : {"1A0", "600000", "000001", "39", "398001", "", "2D01"}) EXPECT_FALSE(IsIndexCode(c)) << c;

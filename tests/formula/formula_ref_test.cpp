@@ -293,6 +293,53 @@ TEST_F(FormulaRefTest, IndexWordsFollowTheStocksMarket) {
   EXPECT_FLOAT_EQ(b.lines["x"][4], 2014.0f);
 }
 
+// The main index symbols follow the stock table: the index words of a Shenzhen stock ask it
+// once for the symbol, the index file's read and its conversion together (the first kind names
+// the index); a reference to another stock's bars asks once per kind for its read and conversion.
+TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOncePerRead) {
+  StockRecord* index = nullptr;
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("399106", index, KIND_SZ_INDEX), 1);
+  int asks = 0;
+  SetIndexSymbolLookup(
+      [&](int kind) -> std::string {
+        ++asks;
+        StockRecord* rec = nullptr;
+        if (!doc.m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
+        return zv::FieldString(rec->code, sizeof rec->code);
+      },
+      &doc);
+  const auto bars = Days(5);
+  auto sz = Days(5), other = Days(5);
+  for (auto& k : sz) k.close += 2000;
+  for (auto& k : other) k.close += 500;
+  ASSERT_TRUE(WriteKline("399106", KIND_SZ_INDEX, sz.data(), 5, true));
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, other.data(), 5, true));
+  struct Case {
+    const char* text;
+    float want;  // line x on the last bar
+    int asks;
+  } cases[] = {
+      {"x:indexc", 2014.0f, 1},
+      {"x:indexc+indexo;y:indexh", 2028.0f, 1},
+      {"x:\"600000.CLOSE\"", 514.0f, 2},
+      {"x:indexc+\"600000.CLOSE\"", 2528.0f, 3},
+  };
+  for (const Case& c : cases) {
+    asks = 0;
+    Result r = Run(c.text, bars, 5, "000002", KIND_SZ_A);
+    ASSERT_EQ(r.rc, FORMULAR_OK) << c.text << " " << zv::GbkToUtf8(r.error);
+    EXPECT_FLOAT_EQ(r.lines["x"][4], c.want) << c.text;
+    EXPECT_EQ(asks, c.asks) << c.text;
+  }
+  // Between runs the table is asked again: a new lowest code is the index read.
+  StockRecord* lower = nullptr;
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("399001", lower, KIND_SZ_INDEX), 1);
+  for (auto& k : sz) k.close += 1000;
+  ASSERT_TRUE(WriteKline("399001", KIND_SZ_INDEX, sz.data(), 5, true));
+  EXPECT_FLOAT_EQ(Run("x:indexc", bars, 5, "000002", KIND_SZ_A).lines["x"][4], 3014.0f);
+  doc.InstallIndexSymbolLookup();
+}
+
 TEST_F(FormulaRefTest, DealWordsReadTheLiveQuote) {
   StockRecord* s = nullptr;
   ASSERT_EQ(doc.m_stockData.FindStock("600000", s, 1), 1);
