@@ -1,5 +1,7 @@
 #include "app/skinhost.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QObject>
 #include <QWidget>
 
@@ -31,8 +33,34 @@ void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand)
 
 CSkinBarStates::CSkinBarStates(QWidget* frame, std::vector<int32_t> ids, std::function<bool(int)> enabled)
     : QObject(frame), m_frame(frame), m_ids(std::move(ids)), m_enabled(std::move(enabled)), m_states(m_ids.size(), -1) {
-  connect(&m_timer, &QTimer::timeout, this, &CSkinBarStates::Update);
-  if (!m_ids.empty()) m_timer.start(500);
+  if (m_ids.empty()) return;
+  m_refresh.setSingleShot(true);
+  connect(&m_refresh, &QTimer::timeout, this, &CSkinBarStates::Update);
+  qApp->installEventFilter(this);
+  Refresh();
+}
+
+void CSkinBarStates::Refresh() {
+  if (!m_ids.empty() && !m_refresh.isActive()) m_refresh.start(0);
+}
+
+bool CSkinBarStates::eventFilter(QObject*, QEvent* e) {
+  // Timers and paints are left out: the refresh's own timer and the repaint it asks for would
+  // start it again without end.
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowActivate: Refresh(); break;
+    default: break;
+  }
+  return false;
 }
 
 void CSkinBarStates::Update() {

@@ -14,7 +14,8 @@ void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand)
 
 // The sub-bar's buttons follow their commands: the skin greys a button (and ignores its clicks)
 // while `enabled` refuses its id. Ids as the skin sends them: -1 stands for the first bar-button
-// id plus the button's place. Checked twice a second.
+// id plus the button's place. Like a menu before it opens, the states are asked anew once the
+// events that can change them are handled: input, focus, windows shown, hidden or activated.
 class CSkinBarStates : public QObject {
   Q_OBJECT
 
@@ -24,10 +25,16 @@ class CSkinBarStates : public QObject {
   void Update();
   const std::vector<int>& States() const { return m_states; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  // Asks the states once the events now pending are handled; many calls, one asking.
+  void Refresh();
+
   QWidget* m_frame;
   std::vector<int32_t> m_ids;
   std::function<bool(int)> m_enabled;
   std::vector<int> m_states;
-  QTimer m_timer;
+  QTimer m_refresh;
 };

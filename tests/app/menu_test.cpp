@@ -734,6 +734,48 @@ TEST_F(MenuTest, SubBarButtonsFollowTheirCommands) {
   EXPECT_EQ(states.States(), (std::vector<int>{1, 1, 1}));
 }
 
+// Without a call of Update the states are asked anew after the events that can change them,
+// at once rather than on a timer's next round.
+TEST_F(MenuTest, SubBarStatesFollowTheFramesEvents) {
+  CSkinBarStates states(frame.get(), {ID_BTN_DAY, -1, ID_BTN_FORMULA},
+                        [&](int id) { return frame->CommandEnabled(id); });
+  QApplication::processEvents();
+  EXPECT_EQ(states.States(), (std::vector<int>{0, 0, 1})) << "asked once at the start";
+  QMdiSubWindow* boardWindow = frame->MdiArea()->activeSubWindow();
+  ASSERT_NE(boardWindow, nullptr);
+
+  QWidget other;
+  other.resize(40, 40);
+  bool formulaOn = true;
+  CSkinBarStates clicked(frame.get(), {ID_BTN_FORMULA}, [&](int) { return formulaOn; });
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"a chart opened", [&] { frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2); }, {1, 1, 1}},
+      {"the board activated", [&] { frame->MdiArea()->setActiveSubWindow(boardWindow); }, {0, 0, 1}},
+      {"the chart activated again",
+       [&] { frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(frame->FirstChartView())); },
+       {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    QApplication::processEvents();
+    EXPECT_EQ(states.States(), c.expected);
+  }
+
+  // A click anywhere in the application: the states are asked again.
+  QApplication::processEvents();
+  EXPECT_EQ(clicked.States(), std::vector<int>{1});
+  formulaOn = false;
+  QTest::mouseClick(&other, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(clicked.States(), std::vector<int>{0});
+}
+
 TEST_F(MenuTest, TestQuoteFromTheDataRoot) {
   const std::string missing = "测试行情文件“ReportData.txt”无法使用：文件不存在或无法读取";
   ASSERT_TRUE(frame->OnCommand(ID_TEST_QUOTE));
