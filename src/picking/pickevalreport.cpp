@@ -12,7 +12,7 @@
 CPickEvalReport::CPickEvalReport(CPlimoDoc* doc) : m_doc(doc) {}
 
 void CPickEvalReport::CollectFormulas(int period, bool force) {
-  if (m_collected && !force) return;
+  if (m_evaluating || (m_collected && !force)) return;
   m_group1.clear();
   m_group2.clear();
   if (!m_doc) return;
@@ -35,7 +35,7 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
 }
 
 void CPickEvalReport::SetStock(const std::string& code) {
-  if (code == m_code) return;
+  if (m_evaluating || code == m_code) return;
   m_code = code;
   if (!m_result1.empty() || !m_result2.empty()) ++m_textStamp;
   m_result1.clear();
@@ -66,7 +66,12 @@ std::string CPickEvalReport::Results(const std::vector<ConditionItem>& group, co
 
 void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks,
                                bool force, const std::function<void(int, int)>& step) {
-  if (!force && !m_stale) return;
+  if (m_evaluating || (!force && !m_stale)) return;
+  m_evaluating = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{m_evaluating};
   m_stale = 0;
   ++m_evaluations;
   const int total = static_cast<int>(m_group1.size() + m_group2.size());

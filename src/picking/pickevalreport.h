@@ -24,6 +24,9 @@ class CPickEvalReport {
   // Evaluates both groups on the bars when forced or stale. step(done, total) after each formula.
   void Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks, bool force,
                 const std::function<void(int done, int total)>& step = {});
+  // True while Evaluate runs. Its step may pump events that reach the report again; meanwhile
+  // CollectFormulas, SetStock and Evaluate leave it as it is, so the run ends on its own stock.
+  bool Evaluating() const { return m_evaluating; }
   // The whole report: headings and the two texts wrapped to a panel of widthPixels.
   std::string ReportText(int widthPixels) const;
 
@@ -40,6 +43,7 @@ class CPickEvalReport {
                       KlineRecord* bars, TickList* ticks, int& done, int total,
                       const std::function<void(int, int)>& step);
   CPlimoDoc* m_doc;
+  bool m_evaluating = false;
 };
 
 // The report's line breaking: widthPixels / 6 - 3 bytes a line, a double-byte character never

@@ -250,6 +250,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
 
   // Runs a modal dialog (exec()); tests drive the dialog instead.
   std::function<int(QDialog&)> m_runModal;
+  // Milliseconds of the featured-formula report's evaluation between two event pumps (tests: 0,
+  // a pump after every formula).
+  int m_pickEvalTurnMs = 25;
   // The colour of a drawn line (QColorDialog); false when cancelled. Tests replace it.
   std::function<bool(uint32_t* colour)> m_chooseColor;
   // The modeless dialogs of the view; each clears its pointer when it goes.
@@ -346,6 +349,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // A shown view evaluates it after the paint, under the progress window, then paints again.
   void DrawPickEvalPanel(QPainter& p, const QRect& r) override;
   void EvaluatePickEval();
+  // While another stock's evaluation runs: nothing shown; painted again when it has ended.
+  void AwaitPickEval();
+  void PollPickEval();
   // Paints what a trade changed over the last picture; false when it must be composed whole.
   bool ComposeChanges();
   void DrawGesture(QPainter& p);
@@ -386,6 +392,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   } m_richEditSource;
   QPointer<CTickTradeDlg> m_pTickTradeDlg;
   bool m_pickEvalQueued = false;
+  bool m_pickEvalWaiting = false;
   CDataWindowDlg* m_pDataWindow = nullptr;
   void PlacePanelScrollBar();
   void SyncPanelScrollBar();

@@ -54,6 +54,10 @@ void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
   // The panel under the edit is already cleared; the edit shows the report. A shown view
   // evaluates after the paint, under the progress window; a hidden one (a picture) in place.
   m_richEditRect = r;
+  if (PickEvalReportBusy(*this)) {
+    AwaitPickEval();
+    return;
+  }
   if (isVisible() && PickEvalReportStale(*this)) {
     m_richEditWanted = true;
     if (!std::exchange(m_pickEvalQueued, true)) QTimer::singleShot(0, this, [this] { EvaluatePickEval(); });
@@ -62,7 +66,29 @@ void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
   m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
 }
 
+void CPlimoKlineShowView::AwaitPickEval() {
+  m_richEditWanted = false;
+  if (!std::exchange(m_pickEvalWaiting, true)) QTimer::singleShot(0, this, [this] { PollPickEval(); });
+}
+
+void CPlimoKlineShowView::PollPickEval() {
+  // Runs once a turn of the other evaluation's event pump, the only place it can still be busy.
+  if (PickEvalReportBusy(*this)) {
+    QTimer::singleShot(0, this, [this] { PollPickEval(); });
+    return;
+  }
+  m_pickEvalWaiting = false;
+  Repaint();
+}
+
 void CPlimoKlineShowView::EvaluatePickEval() {
+  // Queued before another chart's evaluation began and reached from inside its event pump.
+  if (PickEvalReportBusy(*this)) {
+    m_pickEvalQueued = false;
+    AwaitPickEval();
+    ApplyPanelRichEdit();
+    return;
+  }
   if (!PickEvalReportStale(*this)) {
     m_pickEvalQueued = false;
     return;
@@ -79,7 +105,7 @@ void CPlimoKlineShowView::EvaluatePickEval() {
   EvaluatePickEvalReport(*this, [&](int done, int total) {
     progress.SetRange(total);
     progress.SetPos(done);
-    if (turn.elapsed() < 25) return;
+    if (turn.elapsed() < m_pickEvalTurnMs) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     turn.restart();
   });
@@ -96,7 +122,12 @@ void CPlimoKlineShowView::SyncPanelRichEdit() {
 
 void CPlimoKlineShowView::ApplyPanelRichEdit() {
   if (!m_pRichEdit) return;
-  const bool show = m_richEditWanted && !m_bMultiStock && m_nShowPanel > 0 && m_richEditRect.isValid();
+  bool show = m_richEditWanted && !m_bMultiStock && m_nShowPanel > 0 && m_richEditRect.isValid();
+  // Never another stock's texts, even half evaluated: the edit comes back when that run ends.
+  if (show && PickEvalReportBusy(*this)) {
+    AwaitPickEval();
+    show = false;
+  }
   CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
   if (show && report) {
     const PickEvalColours c = PickEvalColoursOf(m_pDoc);

@@ -32,12 +32,20 @@ namespace {
 CPickEvalReport* ReportFor(CKlineViewBase& v) {
   CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
   if (!report) return nullptr;
+  // An evaluation under way (its progress window pumps events) keeps its stock: a chart of
+  // another stock gets nothing until it ends.
+  if (report->Evaluating()) return report->m_code == v.m_stockCode ? report : nullptr;
   report->CollectFormulas(v.m_period, false);
   report->SetStock(v.m_stockCode);
   return report;
 }
 
 }  // namespace
+
+bool PickEvalReportBusy(const CKlineViewBase& v) {
+  const CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
+  return report && report->Evaluating() && report->m_code != v.m_stockCode;
+}
 
 bool PickEvalReportStale(CKlineViewBase& v) {
   CPickEvalReport* report = ReportFor(v);

@@ -26,6 +26,9 @@ CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view,
                                         const std::function<void(int done, int total)>& step = {});
 // True when the report must be evaluated for the view's stock before it is shown.
 bool PickEvalReportStale(CKlineViewBase& view);
+// True while the report is being evaluated for another stock: the view neither evaluates nor
+// shows it until that ends (the two calls above then give nothing).
+bool PickEvalReportBusy(const CKlineViewBase& view);
 
 // Empties the edit and writes the report: headings at 11 points in the heading colour, texts at
 // 9 points in the text colour, on the background colour, scrolled to the top.

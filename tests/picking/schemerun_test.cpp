@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "picking/alarmstore.h"
@@ -166,6 +167,65 @@ TEST_F(PickEvalReport, ListsTheHoldingFormulasOfEachGroup) {
   EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n\nTEN\n  收盘等于10\n");
   EXPECT_EQ(zv::GbkToUtf8(report.ReportText(600)),
             "特色选股评测\r\nLOW\n  收盘低于15\n\nTEN\n  收盘等于10\n\r\n选股综合评测\r\n无\n");
+}
+
+// The step may pump events that reach the report again (another chart's paint). While it is
+// evaluated, no request changes its stock or formulas or starts a run inside the run; the run
+// ends with its own stock's texts, and afterwards requests work as before.
+TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
+  Featured("01 指标选股", "UP", "c>25;", "收盘高于25");
+  Featured("01 指标选股", "LOW", "c<15;", "收盘低于15");
+  Featured("02 特色选股公式", "FLAT", "c=20;", "");
+  KlineArray a, b;
+  Bars("600000", a);  // ends at 30
+  Bars("600001", b);  // ends at 10
+  const auto evaluate = [](CPickEvalReport& r, const std::string& code, KlineArray& bars, bool force,
+                           const std::function<void(int, int)>& step = {}) {
+    r.Evaluate(code, KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, force, step);
+  };
+  const struct {
+    const char* request;
+    std::function<void(CPickEvalReport&)> run;
+  } cases[] = {
+      {"another stock", [](CPickEvalReport& r) { r.SetStock("600001"); }},
+      {"another stock evaluated",
+       [&](CPickEvalReport& r) {
+         r.SetStock("600001");
+         evaluate(r, "600001", b, false);
+       }},
+      {"the same stock forced", [&](CPickEvalReport& r) { evaluate(r, "600000", a, true); }},
+      // Last: the formula it adds stays in the document.
+      {"the formulas collected again",
+       [&](CPickEvalReport& r) {
+         Featured("01 指标选股", "LATE", "c>0;", "");
+         r.CollectFormulas(PERIOD_DAY, true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    CPickEvalReport report(doc.get());
+    report.CollectFormulas(PERIOD_DAY, false);
+    report.SetStock("600000");
+    std::vector<int> steps;
+    evaluate(report, "600000", a, false, [&](int done, int total) {
+      EXPECT_EQ(total, 3);
+      steps.push_back(done);
+      if (done == 1) c.run(report);
+    });
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(report.m_evaluations, 1);
+    EXPECT_EQ(report.m_code, "600000");
+    EXPECT_EQ(report.m_stale, 0);
+    EXPECT_EQ(report.m_group1.size(), 2u);
+    EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "UP\n  收盘高于25\n");
+    EXPECT_EQ(zv::GbkToUtf8(report.m_result2), "无\n");
+    EXPECT_FALSE(report.Evaluating());
+
+    report.SetStock("600001");
+    evaluate(report, "600001", b, false);
+    EXPECT_EQ(report.m_evaluations, 2);
+    EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n");
+  }
 }
 
 TEST(PickEvalWrap, LinesOfTheWidthWithoutCuttingACharacter) {

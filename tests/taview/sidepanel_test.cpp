@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "chart/multistock.h"
@@ -640,6 +641,78 @@ TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
   v->ComposePicture();
   QCoreApplication::processEvents();
   EXPECT_EQ(report.m_evaluations, 1);
+}
+
+// The evaluation's progress window pumps events. Another chart of another stock painted in that
+// pump neither changes the report's stock nor starts a second run inside the first: it shows
+// nothing meanwhile, then is painted again and gets its own stock's report.
+TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
+  WriteDays("600004", KIND_SH_A, 300, 100.0f);
+  auto add = [&](const char* name, const char* group, const char* source) {
+    auto* f = new CFormularContent();
+    f->m_name = name;
+    f->m_group = zv::Utf8ToGbk(group);
+    f->m_source = source;
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  };
+  add("RISEN", "01 指标选股", "c>0;");
+  add("HIGH", "01 指标选股", "c>50;");  // 600004 only
+  add("SPECIAL", "02 特色选股公式", "c>0;");
+  CPickEvalReport report(&doc);
+  doc.m_pPickEvalReport = &report;
+  struct Reset {
+    CPlimoDoc& d;
+    ~Reset() { d.m_pPickEvalReport = nullptr; }
+  } reset{doc};
+  CPlimoKlineShowView* a = Open();
+  doc.m_curStockCode = "600004";
+  CPlimoKlineShowView* b = Open();
+  ASSERT_EQ(b->m_strCode, "600004");
+  b->m_nShowPanel = 1;      // a second chart opens without its panel
+  a->m_pickEvalTurnMs = 0;  // a pump after every formula
+  a->m_nPanelTab = 6;
+  a->Repaint();
+  a->ComposePicture();  // queues the evaluation
+
+  struct Inside {
+    bool painted = false;
+    std::string code;
+    int evaluations = 0;
+    bool editShown = true;
+  } inside;
+  int turns = 0;
+  std::function<void()> paintB = [&] {
+    if (!report.Evaluating()) {
+      if (++turns < 100) QTimer::singleShot(0, paintB);
+      return;
+    }
+    b->m_nPanelTab = 6;
+    b->Repaint();
+    b->ComposePicture();
+    QCoreApplication::processEvents();  // whatever b queued runs while a's evaluation still does
+    inside.painted = true;
+    inside.code = report.m_code;
+    inside.evaluations = report.m_evaluations;
+    inside.editShown = b->PanelRichEdit()->isVisible();
+  };
+  QTimer::singleShot(0, paintB);
+  const auto texts = [](CPlimoKlineShowView* v) { return v->PanelRichEdit()->toPlainText().toStdString(); };
+  for (int i = 0; i < 50 && texts(b).find("HIGH") == std::string::npos; ++i) QCoreApplication::processEvents();
+
+  ASSERT_TRUE(inside.painted);
+  EXPECT_EQ(inside.code, "600000");
+  EXPECT_EQ(inside.evaluations, 1);
+  EXPECT_FALSE(inside.editShown);
+  // Each chart ends with its own stock's report, each evaluated once.
+  for (CPlimoKlineShowView* v : {a, b}) {
+    EXPECT_TRUE(v->PanelRichEdit()->isVisible());
+    EXPECT_EQ(texts(v).find("HIGH") != std::string::npos, v == b) << texts(v);
+    EXPECT_NE(texts(v).find("RISEN"), std::string::npos) << texts(v);
+    EXPECT_NE(texts(v).find("SPECIAL"), std::string::npos) << texts(v);
+  }
+  EXPECT_EQ(report.m_code, "600004");
+  EXPECT_EQ(report.m_evaluations, 2);
+  EXPECT_FALSE(report.Evaluating());
 }
 
 }  // namespace

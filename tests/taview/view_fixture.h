@@ -147,12 +147,12 @@ class ViewTest : public ::testing::Test {
     zv::SetClock(nullptr);
   }
   static int32_t Day(int i) { return static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400); }
-  static void WriteDays(const std::string& code, int kind, int n) {
+  static void WriteDays(const std::string& code, int kind, int n, float base = 10.0f) {
     std::vector<KlineRecord> bars;
     for (int i = 0; i < n; ++i) {
       KlineRecord b{};
       b.time = Day(i);
-      b.close = 10.0f + static_cast<float>(i % 37) * 0.1f;
+      b.close = base + static_cast<float>(i % 37) * 0.1f;
       b.open = b.close - 0.05f;
       b.high = b.close + 0.2f;
       b.low = b.open - 0.2f;
