@@ -185,6 +185,21 @@ class SidePanelView : public ViewTest {
     info->finance[29] = 0.4f;
     doc.m_stockData.LinkBaseInfo();
   }
+  // A condition formula of the document's lists.
+  void AddCondition(const char* name, const char* group, const char* source) {
+    auto* f = new CFormularContent();
+    f->m_name = name;
+    f->m_group = zv::Utf8ToGbk(group);
+    f->m_source = source;
+    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  }
+  // The document's featured-formula report while the test runs.
+  struct InstalledReport {
+    CPlimoDoc& d;
+    CPickEvalReport report;
+    explicit InstalledReport(CPlimoDoc& doc) : d(doc), report(&doc) { d.m_pPickEvalReport = &report; }
+    ~InstalledReport() { d.m_pPickEvalReport = nullptr; }
+  };
   // The texts one drawing of the panel with tab `tab` wrote.
   std::vector<std::string> PanelTexts(CPlimoKlineShowView* v, int tab) {
     std::vector<std::string> texts;
@@ -515,12 +530,8 @@ TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
   featured("02 特色选股公式", "LOW", "c<5;", "收盘低于5");
   // Enough holding formulas that the report must scroll.
   for (int i = 0; i < 40; ++i) featured("01 指标选股", "ALSO" + std::to_string(i), "c>1;", "收盘高于1");
-  CPickEvalReport report(&doc);
-  doc.m_pPickEvalReport = &report;
-  struct Reset {
-    CPlimoDoc& d;
-    ~Reset() { d.m_pPickEvalReport = nullptr; }
-  } reset{doc};
+  InstalledReport installed(doc);
+  CPickEvalReport& report = installed.report;
 
   CPlimoKlineShowView* v = Open();
   CPlainRichEdit* edit = v->PanelRichEdit();
@@ -595,22 +606,11 @@ TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
 // On a shown chart the report is evaluated after the paint, under its progress window, and the
 // edit gets the result; the same stock is not evaluated again.
 TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
-  auto add = [&](const char* name, const char* group, const char* source) {
-    auto* f = new CFormularContent();
-    f->m_name = name;
-    f->m_group = zv::Utf8ToGbk(group);
-    f->m_source = source;
-    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
-  };
-  add("RISEN", "01 指标选股", "c>0;");
-  add("NEVER", "01 指标选股", "c<0;");
-  add("SPECIAL", "02 特色选股公式", "c>0;");
-  CPickEvalReport report(&doc);
-  doc.m_pPickEvalReport = &report;
-  struct Reset {
-    CPlimoDoc& d;
-    ~Reset() { d.m_pPickEvalReport = nullptr; }
-  } reset{doc};
+  AddCondition("RISEN", "01 指标选股", "c>0;");
+  AddCondition("NEVER", "01 指标选股", "c<0;");
+  AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  InstalledReport installed(doc);
+  CPickEvalReport& report = installed.report;
   CPlimoKlineShowView* v = Open();
   v->m_nPanelTab = 6;
   v->Repaint();
@@ -648,22 +648,11 @@ TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
 // nothing meanwhile, then is painted again and gets its own stock's report.
 TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
   WriteDays("600004", KIND_SH_A, 300, 100.0f);
-  auto add = [&](const char* name, const char* group, const char* source) {
-    auto* f = new CFormularContent();
-    f->m_name = name;
-    f->m_group = zv::Utf8ToGbk(group);
-    f->m_source = source;
-    doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
-  };
-  add("RISEN", "01 指标选股", "c>0;");
-  add("HIGH", "01 指标选股", "c>50;");  // 600004 only
-  add("SPECIAL", "02 特色选股公式", "c>0;");
-  CPickEvalReport report(&doc);
-  doc.m_pPickEvalReport = &report;
-  struct Reset {
-    CPlimoDoc& d;
-    ~Reset() { d.m_pPickEvalReport = nullptr; }
-  } reset{doc};
+  AddCondition("RISEN", "01 指标选股", "c>0;");
+  AddCondition("HIGH", "01 指标选股", "c>50;");  // 600004 only
+  AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  InstalledReport installed(doc);
+  CPickEvalReport& report = installed.report;
   CPlimoKlineShowView* a = Open();
   doc.m_curStockCode = "600004";
   CPlimoKlineShowView* b = Open();
