@@ -245,6 +245,9 @@ class CFormularEngine {
   float KlineRecord::*PriceWord(int code) const;
   // "ema" of a price word not read yet in this run: the kernel reads the word as it runs.
   bool EmaOfUnreadPrice(int& rc);
+  // The price word an "ema" of `word` with period operand code `period` reads itself (word not
+  // read yet in this run, period not the word), or null.
+  float KlineRecord::*EmaReadsPrice(int word, int period);
   int EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& word, const CFormularLine& n, bool literal,
                      CFormularLine& r);
   // Whether this run has made the line of a data word, literal or string.
@@ -261,6 +264,12 @@ class CFormularEngine {
   }
   void TakeOperand(Operand& op);
   void ReleaseOperand(Operand& op);
+  // A temporary's line given back: its buffer freed, its vector a new line's.
+  void ReleaseLine(CFormularLine& line);
+  // The line an assignment writes (code ASSIGN_LINE or ASSIGN_VAR), or null.
+  CFormularLine* AssignTarget(int code, int target);
+  // A shared call's result moved to its slot's line, with its code, for the run's other uses.
+  void KeepShared(size_t slot, CFormularLine& result, int rc);
   CFormularLine& NewTemp();
   void PushTemp() { m_stack.Push(fcode::TEMP_BASE + m_tempCount++); }
   // A comparison, logic or arithmetic operator (OR..NE, ADD..DIV_NEG).
@@ -372,10 +381,9 @@ class CFormularEngine {
     int slot = -1;
     int literal = -1;  // a literal's index in m_flatLiterals
   };
-  // The line of a literal, kept across runs: its values grow with the bars and stay filled.
+  // The line of a literal: the object kept across runs, its values the constant's series.
   struct FlatLiteral {
     float value = 0.0f;
-    std::vector<float> values;
     std::unique_ptr<CFormularLine> line;
   };
   std::vector<FlatLiteral> m_flatLiterals;

@@ -188,13 +188,16 @@ const CFormularLine& CFormularEngine::CodeLine(int code) {
   return SeriesLine(code);
 }
 
-void CFormularEngine::ReleaseOperand(Operand& op) {
-  if (!op.held) return;
-  CFormularLine& line = *op.held;
+void CFormularEngine::ReleaseLine(CFormularLine& line) {
   FreeBuffer(line.m_values);
   line.m_values = nullptr;
   // A new line's vector, as the one an operand line was built with had.
   FreshPriceVector(line);
+}
+
+void CFormularEngine::ReleaseOperand(Operand& op) {
+  if (!op.held) return;
+  ReleaseLine(*op.held);
   m_spareLines.push_back(std::move(op.held));
 }
 
@@ -299,15 +302,19 @@ int CFormularEngine::AssignInto(CFormularLine& t, const CFormularLine& s, CFormu
   return ValidRange(s.m_first, s.m_last, m_barCount) ? FORMULAR_OK : FORMULAR_ERR_EMPTY;
 }
 
+CFormularLine* CFormularEngine::AssignTarget(int code, int target) {
+  if (code == ASSIGN_LINE && target >= LINE_BASE && target < LINE_BASE + m_lineCount)
+    return m_lines[size_t(target - LINE_BASE)].get();
+  if (code == ASSIGN_VAR && target >= VAR_BASE && target < VAR_BASE + m_varCount)
+    return m_varLines[size_t(target - VAR_BASE)].get();
+  return nullptr;
+}
+
 int CFormularEngine::OpAssign(int code) {
   int target = m_stack.Pop();
   Operand v;
   TakeOperand(v);
-  CFormularLine* t = nullptr;
-  if (code == ASSIGN_LINE && target >= LINE_BASE && target < LINE_BASE + m_lineCount)
-    t = m_lines[size_t(target - LINE_BASE)].get();
-  if (code == ASSIGN_VAR && target >= VAR_BASE && target < VAR_BASE + m_varCount)
-    t = m_varLines[size_t(target - VAR_BASE)].get();
+  CFormularLine* t = AssignTarget(code, target);
   if (!t) {
     // Only a malformed program gets here (an assignment to an expression).
     ReleaseOperand(v);
@@ -334,10 +341,8 @@ void CFormularEngine::FillMarketTables(zv::FnMarketTables& t) const {
 
 bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
   const int code = m_stack.Top();
-  float KlineRecord::*price = PriceWord(code);
-  if (!price || SeriesMade(code)) return false;
-  // ema(c,c): the period would read the word's line before the ema has filled it.
-  if (m_stack.BelowTop() == code) return false;
+  float KlineRecord::*price = EmaReadsPrice(code, m_stack.BelowTop());
+  if (!price) return false;
   m_stack.Pop();
   Operand n;
   const CFormularLine& word = SeriesLine(code, false);
@@ -347,6 +352,12 @@ bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   ReleaseOperand(n);
   return true;
+}
+
+float KlineRecord::*CFormularEngine::EmaReadsPrice(int word, int period) {
+  // ema(c,c): the period would read the word's line before the ema has filled it.
+  if (period == word || SeriesMade(word)) return nullptr;
+  return PriceWord(word);
 }
 
 int CFormularEngine::EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& line, const CFormularLine& n,
@@ -609,15 +620,11 @@ int CFormularEngine::RunCode(int code) {
 }
 
 int CFormularEngine::RunFlat() {
-  // A literal's line as SeriesLine makes it: the value from the start bar on, zero before.
+  // A literal's line as SeriesLine makes it, the line object kept from run to run.
   for (FlatLiteral& k : m_flatLiterals) {
     CFormularLine& line = *k.line;
-    if (k.values.size() < size_t(m_barCount) || line.m_first != m_startBar) {
-      k.values.assign(std::max(size_t(m_barCount), 2 * k.values.size()), k.value);
-      std::fill(k.values.begin(), k.values.begin() + std::min(k.values.size(), size_t(m_startBar)), 0.0f);
-      line.m_values = k.values.data();
-      line.m_first = m_startBar;
-    }
+    line.m_values = const_cast<float*>(ConstantSeries(k.value));
+    line.m_first = m_startBar;
     line.m_last = m_barCount - 1;
     FreshPriceVector(line);
   }
@@ -628,9 +635,8 @@ int CFormularEngine::RunFlat() {
     int takenCount = 0;
     // An ema over a price word not read yet reads the word itself, as in the stack's run.
     float KlineRecord::*price = nullptr;
-    if (s.code == F_EMA && s.arg[0].slot < 0 && (price = PriceWord(s.arg[0].code)) &&
-        (SeriesMade(s.arg[0].code) || (s.arg[1].slot < 0 && s.arg[1].code == s.arg[0].code)))
-      price = nullptr;
+    if (s.code == F_EMA && s.arg[0].slot < 0)
+      price = EmaReadsPrice(s.arg[0].code, s.arg[1].slot < 0 ? s.arg[1].code : TEMP_BASE);
     if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
     for (int i = price ? 1 : 0; i < s.n; ++i) {
       const FlatArg& a = s.arg[i];
@@ -645,11 +651,7 @@ int CFormularEngine::RunFlat() {
     }
     int rc;
     if (s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) {
-      CFormularLine* t = nullptr;
-      if (s.code == ASSIGN_LINE && s.out >= LINE_BASE && s.out < LINE_BASE + m_lineCount)
-        t = m_lines[size_t(s.out - LINE_BASE)].get();
-      if (s.code == ASSIGN_VAR && s.out >= VAR_BASE && s.out < VAR_BASE + m_varCount)
-        t = m_varLines[size_t(s.out - VAR_BASE)].get();
+      CFormularLine* t = AssignTarget(s.code, s.out);
       if (!t) throw RunAbort();
       rc = AssignInto(*t, *lines[0], s.arg[0].slot >= 0 ? taken[0] : nullptr);
     } else {
@@ -666,24 +668,20 @@ int CFormularEngine::RunFlat() {
         rc = CallInto(s.code, lines, literal, s.n, r, true);
       }
     }
-    for (int k = 0; k < takenCount; ++k) {
-      FreeBuffer(taken[k]->m_values);
-      taken[k]->m_values = nullptr;
-      FreshPriceVector(*taken[k]);
-    }
-    if (s.share >= 0) {
-      // As RunShared: the result moves to the shared line, the slot keeps no buffer.
-      CFormularLine& r = *m_flatSlots[size_t(s.out)];
-      m_shareLines[size_t(s.share)]->Swap(r);
-      r.m_values = nullptr;
-      m_shareDone[size_t(s.share)] = 1;
-      m_shareRc[size_t(s.share)] = rc;
-    }
+    for (int k = 0; k < takenCount; ++k) ReleaseLine(*taken[k]);
+    if (s.share >= 0) KeepShared(size_t(s.share), *m_flatSlots[size_t(s.out)], rc);
     if (rc == FORMULAR_OK) continue;
     m_errorText = fmsg::kRunError;
     if (rc != FORMULAR_ERR_EMPTY) return rc;
   }
   return FORMULAR_OK;
+}
+
+void CFormularEngine::KeepShared(size_t slot, CFormularLine& result, int rc) {
+  m_shareLines[slot]->Swap(result);
+  result.m_values = nullptr;
+  m_shareDone[slot] = 1;
+  m_shareRc[slot] = rc;
 }
 
 int CFormularEngine::RunShared(int pc, int code) {
@@ -701,11 +699,8 @@ int CFormularEngine::RunShared(int pc, int code) {
     // The result moves from the temporary to the slot; the temporary gets a fresh buffer.
     m_stack.Pop();
     --m_tempCount;
-    m_shareLines[s]->Swap(*m_temps[size_t(m_tempCount)]);
-    m_temps[size_t(m_tempCount)]->m_values = nullptr;
+    KeepShared(s, *m_temps[size_t(m_tempCount)], r);
     m_stack.Push(SHARED_BASE + int(s));
-    m_shareDone[s] = 1;
-    m_shareRc[s] = r;
   }
   return r;
 }

@@ -155,14 +155,14 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
         }
         const int rc = e.Calculate();
         EXPECT_TRUE(share || !e.RunsFlat());
-        flat += e.RunsFlat();
+        flat += e.RunsFlat() && bars == &Bars();  // each formula counted once
         return zvtest::CollectLines(e, rc, bars->size());
       };
       zvtest::ExpectSameLines(run(true), run(false), f->m_name + (bars == &walk ? " (walk)" : ""));
     }
   }
   // Most run flat (calls, operators and assignments only); the fused ones keep the stack.
-  EXPECT_GT(flat, int(list.size()));
+  EXPECT_GT(2 * flat, int(list.size()));
 }
 
 TEST(SystemFormulas, TextbookValuesAtTheLastBar) {
