@@ -794,36 +794,6 @@ int FnEma(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
-int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, SeriesOut& x, SeriesView n,
-                 SeriesOut& out) {
-  SeriesView xs{x.v, x.first, x.last};
-  Clean(bars, xs);
-  float* v = x.v;
-  auto fill = [&](int a, int b) {
-    for (int i = a; i <= b; ++i) v[i] = klines[i].*price;
-  };
-  Clean(bars, n);
-  const int N = FirstPeriod(bars, n);
-  SeriesOut o{out.v, 0, -1};
-  if (!xs.v || !klines || N < 1 || !SetRange(bars, int64_t(xs.first) + N - 1, xs.last, o) || o.first == o.last ||
-      !ConstantOver(n, o.first + 1, o.last)) {
-    if (xs.v && klines) fill(xs.first, xs.last);
-    return FnEma(bars, xs, n, out);
-  }
-  fill(xs.first, o.first);
-  out = o;
-  const double k = EmaFactor(TruncToInt(n.v[o.first + 1]));
-  double y = v[o.first];
-  out.v[o.first] = v[o.first];
-  for (int i = o.first + 1; i <= o.last; ++i) {
-    const float c = klines[i].*price;
-    v[i] = c;
-    y += (double(c) - y) * k;
-    out.v[i] = float(y);
-  }
-  return FORMULAR_OK;
-}
-
 namespace {
 // The constant-period path of FnEma: range and factor, or false.
 bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double& k) {
@@ -841,6 +811,33 @@ bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double
   return true;
 }
 }  // namespace
+
+int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, SeriesOut& x, SeriesView n,
+                 SeriesOut& out) {
+  SeriesView xs{x.v, x.first, x.last};
+  Clean(bars, xs);
+  float* v = x.v;
+  auto fill = [&](int a, int b) {
+    for (int i = a; i <= b; ++i) v[i] = klines[i].*price;
+  };
+  SeriesOut o{out.v, 0, -1};
+  double k = 1.0;
+  if (!klines || !EmaFixedPlan(bars, xs, n, o, k)) {
+    if (xs.v && klines) fill(xs.first, xs.last);
+    return FnEma(bars, xs, n, out);
+  }
+  fill(xs.first, o.first);
+  out = o;
+  double y = v[o.first];
+  out.v[o.first] = v[o.first];
+  for (int i = o.first + 1; i <= o.last; ++i) {
+    const float c = klines[i].*price;
+    v[i] = c;
+    y += (double(c) - y) * k;
+    out.v[i] = float(y);
+  }
+  return FORMULAR_OK;
+}
 
 bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                SeriesOut& out2) {
