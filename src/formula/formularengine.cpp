@@ -185,7 +185,7 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
   m_tickQueues.clear();
   m_tickQueuesMade = false;
   m_priceGridStartBar = 0;
-  if (m_errorText.size() != 1 || m_errorText[0] != ' ') m_errorText.assign(1, ' ');
+  m_errorText.assign(1, ' ');
 }
 
 int CFormularEngine::CallUserFunction(ExtendedFunctionArgs&, int) { return 0; }
