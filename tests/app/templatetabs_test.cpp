@@ -62,6 +62,14 @@ class TemplateTabsFrame : public ::testing::Test {
     for (int w = 0; w < v->CurrentWindowCount(); ++w) out.push_back(v->WindowName(w));
     return out;
   }
+  // Templates 趋势 (MA, MACD, KDJ) and 量能 (BOLL, VOL), and a chart opened over them.
+  void OpenChartOverTwoTemplates() {
+    WriteTemplateNames(G("模板,指标,趋势,量能"));
+    WriteTemplateFormulars(1, "MA,MACD,KDJ");
+    WriteTemplateFormulars(2, "BOLL,VOL");
+    ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
+    QApplication::processEvents();
+  }
   CFormularContent* Indicator(const char* name) { return FindFormula(&frame->Stores().Doc(), FORMULAR_INDICATOR, name); }
 
   const std::string savedWebBase = g_strWebBase;
@@ -171,11 +179,7 @@ TEST_F(TemplateTabsFrame, TabsOverTheChartApplyTemplatesIndicatorsAndSave) {
 // Back from the minute chart the chart still shows its template's windows, and a main-chart
 // indicator put in with saving rewrites that template again.
 TEST_F(TemplateTabsFrame, TemplateRewrittenAfterTheMinuteChart) {
-  WriteTemplateNames(G("模板,指标,趋势,量能"));
-  WriteTemplateFormulars(1, "MA,MACD,KDJ");
-  WriteTemplateFormulars(2, "BOLL,VOL");
-  ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
-  QApplication::processEvents();
+  OpenChartOverTwoTemplates();
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
   ClickTab(2);
@@ -194,11 +198,7 @@ TEST_F(TemplateTabsFrame, TemplateRewrittenAfterTheMinuteChart) {
 // Two charts: one that is not active changing between minute and K-line chart leaves the tabs
 // alone; its activation brings its own tabs, and the active chart's return brings its own back.
 TEST_F(TemplateTabsFrame, OnlyTheActiveChartSetsTheTabs) {
-  WriteTemplateNames(G("模板,指标,趋势,量能"));
-  WriteTemplateFormulars(1, "MA,MACD,KDJ");
-  WriteTemplateFormulars(2, "BOLL,VOL");
-  ASSERT_TRUE(frame->OnCommand(ID_TECH_ANALYSIS));
-  QApplication::processEvents();
+  OpenChartOverTwoTemplates();
   CPlimoKlineShowView* first = frame->FirstChartView();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
