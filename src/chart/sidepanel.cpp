@@ -67,9 +67,17 @@ void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind) {
   std::memcpy(reinterpret_cast<char*>(&s) + kIndexMinuteKindsOffset + 4 * window, &kind, 4);
 }
 
+int32_t DefaultMinuteWindowKind(bool indexCode, int window) {
+  static const int32_t stockKinds[5] = {0, 1, 2, 1, 0}, indexKinds[5] = {0, 1, 1, 1, 1};
+  if (window < 0 || window >= 5) return 0;
+  return indexCode ? indexKinds[window] : stockKinds[window];
+}
+
 int32_t MinuteWindowKindOf(const KlineLayoutSettings& s, bool indexCode, int window) {
-  if (indexCode) return IndexMinuteKind(s, window);
-  return window >= 0 && window < 5 ? s.minuteSlotValues[window] : 0;
+  if (window < 0 || window >= 5) return 0;
+  const int32_t kind = indexCode ? IndexMinuteKind(s, window) : s.minuteSlotValues[window];
+  // The row comes from a settings file: a kind no window can draw falls back to the row's default.
+  return kind >= MWK_PRICE && kind <= MWK_BREADTH ? kind : DefaultMinuteWindowKind(indexCode, window);
 }
 
 void SetMinuteWindowKind(KlineLayoutSettings& s, bool indexCode, int window, int32_t kind) {

@@ -17,6 +17,9 @@ void SetPanelTabKind(KlineLayoutSettings& s, int tab, int32_t kind);
 // one for index codes at offset 268. What the minute chart draws and what the layout saves.
 int32_t IndexMinuteKind(const KlineLayoutSettings& s, int window);
 void SetIndexMinuteKind(KlineLayoutSettings& s, int window, int32_t kind);
+// What a new layout holds for window 0..4 of the row.
+int32_t DefaultMinuteWindowKind(bool indexCode, int window);
+// Always a kind 0..6: a stored kind out of that range reads as the row's default.
 int32_t MinuteWindowKindOf(const KlineLayoutSettings& s, bool indexCode, int window);
 void SetMinuteWindowKind(KlineLayoutSettings& s, bool indexCode, int window, int32_t kind);
 

@@ -20,10 +20,9 @@ KlineLayoutSettings DefaultKlineLayout() {
     s.minuteSlots[i].heightRatio = 0.25f;
   }
   s.minuteWindowCount = 3;
-  const int32_t stockKinds[5] = {0, 1, 2, 1, 0}, indexKinds[5] = {0, 1, 1, 1, 1};
   for (int i = 0; i < 5; ++i) {
-    s.minuteSlotValues[i] = stockKinds[i];
-    SetIndexMinuteKind(s, i, indexKinds[i]);
+    s.minuteSlotValues[i] = DefaultMinuteWindowKind(false, i);
+    SetIndexMinuteKind(s, i, DefaultMinuteWindowKind(true, i));
   }
   SetPanelTabKind(s, 4, 0);
   SetPanelTabKind(s, 5, 2);

@@ -4,6 +4,7 @@
 
 #include <Qt>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/commandids.h"
@@ -43,6 +44,29 @@ TEST(LayoutBlock, OffsetsAndViewDefaults) {
   std::memcpy(&v, bytes + 292, 4);
   EXPECT_EQ(v, 2);
   EXPECT_EQ(PanelTabKind(s, 5), 2);
+}
+
+TEST(LayoutBlock, MinuteKindOutOfRangeInTheFileReadsAsTheRowDefault) {
+  // Bytes as a damaged settings file leaves them: both rows, offsets 248 and 268.
+  const int32_t stored[5] = {7, -1, 3, INT32_MIN, 6};
+  const struct {
+    bool index;
+    int32_t expected[5];
+  } rows[] = {{false, {0, 1, 3, 1, 6}}, {true, {0, 1, 3, 1, 6}}};
+  for (const auto& row : rows) {
+    KlineLayoutSettings s = DefaultKlineLayout();
+    std::memcpy(reinterpret_cast<char*>(&s) + (row.index ? 268 : 248), stored, sizeof stored);
+    for (int w = 0; w < 5; ++w) {
+      EXPECT_EQ(MinuteWindowKindOf(s, row.index, w), row.expected[w]) << row.index << " " << w;
+    }
+  }
+  // The other row is untouched by the fallback: a stock's window 2 default is 2, an index's 1.
+  KlineLayoutSettings s = DefaultKlineLayout();
+  const int32_t bad = 100;
+  std::memcpy(reinterpret_cast<char*>(&s) + 248 + 8, &bad, 4);
+  std::memcpy(reinterpret_cast<char*>(&s) + 268 + 8, &bad, 4);
+  EXPECT_EQ(MinuteWindowKindOf(s, false, 2), 2);
+  EXPECT_EQ(MinuteWindowKindOf(s, true, 2), 1);
 }
 
 TEST(LayoutBlock, PanelWidthMarkerAndWriteBack) {
