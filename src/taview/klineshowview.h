@@ -351,7 +351,6 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void EvaluatePickEval();
   // While another stock's evaluation runs: nothing shown; painted again when it has ended.
   void AwaitPickEval();
-  void PollPickEval();
   // Paints what a trade changed over the last picture; false when it must be composed whole.
   bool ComposeChanges();
   void DrawGesture(QPainter& p);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "chart/sidepanel.h"
 #include "controls/edits/plainrichedit.h"
@@ -66,19 +68,17 @@ void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
   m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
 }
 
+namespace {
+// The charts refused while another stock's evaluation runs; painted again when it ends.
+std::vector<QPointer<CPlimoKlineShowView>>& PickEvalWaiters() {
+  static std::vector<QPointer<CPlimoKlineShowView>> waiters;
+  return waiters;
+}
+}  // namespace
+
 void CPlimoKlineShowView::AwaitPickEval() {
   m_richEditWanted = false;
-  if (!std::exchange(m_pickEvalWaiting, true)) QTimer::singleShot(0, this, [this] { PollPickEval(); });
-}
-
-void CPlimoKlineShowView::PollPickEval() {
-  // Runs once a turn of the other evaluation's event pump, the only place it can still be busy.
-  if (PickEvalReportBusy(*this)) {
-    QTimer::singleShot(0, this, [this] { PollPickEval(); });
-    return;
-  }
-  m_pickEvalWaiting = false;
-  Repaint();
+  if (!std::exchange(m_pickEvalWaiting, true)) PickEvalWaiters().emplace_back(this);
 }
 
 void CPlimoKlineShowView::EvaluatePickEval() {
@@ -113,6 +113,14 @@ void CPlimoKlineShowView::EvaluatePickEval() {
   m_pickEvalQueued = false;
   ApplyPanelRichEdit();
   Repaint();
+  // A turn later: this chart's edit takes the report before a waiting chart moves it to its stock.
+  for (const QPointer<CPlimoKlineShowView>& v : std::exchange(PickEvalWaiters(), {})) {
+    if (!v) continue;
+    QTimer::singleShot(0, v.data(), [w = v.data()] {
+      w->m_pickEvalWaiting = false;
+      w->Repaint();
+    });
+  }
 }
 
 void CPlimoKlineShowView::SyncPanelRichEdit() {
