@@ -16,11 +16,7 @@ std::string TabText(std::string s) {
 }  // namespace
 
 std::string UpperGbk(std::string s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x81) ++i;
-    else if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
-  }
+  zv::GbkAsciiUpper(s);
   return s;
 }
 

@@ -68,17 +68,6 @@ const std::array<FundamentalItem, FUNDAMENTAL_COUNT>& Fundamentals() {
 
 namespace {
 
-void GbkAsciiUpper(std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (zv::IsGbkLead(c) && i + 1 < s.size()) {
-      ++i;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 std::unique_ptr<CFormularContent> MakeAlarmFormula(int index) {
   auto f = std::make_unique<CFormularContent>();
   const bool price = index == 0;
@@ -227,7 +216,7 @@ std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int ind
     entry.names.clear();
     for (int i = 0; i < e.GetLineCount(); ++i) {
       std::string name = e.GetLineName(i);
-      GbkAsciiUpper(name);
+      zv::GbkAsciiUpper(name);
       entry.names.push_back(name);
     }
     if (entry.names.empty()) entry.names.emplace_back();  // none: "" for every index

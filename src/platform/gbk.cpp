@@ -75,4 +75,15 @@ void GbkAsciiLower(std::string& text) {
   }
 }
 
+void GbkAsciiUpper(std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsGbkLead(c) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
 }  // namespace zv

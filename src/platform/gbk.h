@@ -23,6 +23,8 @@ std::string FieldString(const char* field, size_t fieldSize);
 
 // Lower-cases ASCII letters only; the trail byte of a double-byte character is left alone.
 void GbkAsciiLower(std::string& text);
+// Upper-cases ASCII letters only; the trail byte of a double-byte character is left alone.
+void GbkAsciiUpper(std::string& text);
 
 inline bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 

@@ -417,7 +417,7 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
   if (CtrlDown()) {
     if (m_nHitRegion == 5 || m_nHitRegion == 24) window = 0;
     std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    zv::GbkAsciiUpper(upper);
     m_pKline->m_secondFormula[window] = m_pKline->m_secondFormula[window] == upper ? std::string() : upper;
   } else if (f->m_block.mainChart == 0) {
     if (std::clamp(m_layout.klineWindowCount, 1, 5) == 1 || window == 0) return;

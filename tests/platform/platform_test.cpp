@@ -100,6 +100,24 @@ TEST(Gbk, AsciiLowerLeavesTrailBytes) {
   EXPECT_EQ(s, "ma\xc4\x41x");
 }
 
+TEST(Gbk, AsciiUpperLeavesTrailBytes) {
+  // 0xB0 0x61 and 0xC4 0x7A are GBK pairs whose trail bytes are 'a' and 'z'; a lead byte as the
+  // last byte has no trail and the letters around it still change.
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"ma\xb0\x61x", "MA\xb0\x61X"},
+      {"\xc4\x7a\xc4\x7az", "\xc4\x7a\xc4\x7aZ"},
+      {"kdj\xb0", "KDJ\xb0"},
+      {"AbC1_", "ABC1_"},
+  };
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    GbkAsciiUpper(s);
+    EXPECT_EQ(s, c.out) << c.in;
+  }
+}
+
 TEST(Profile, ReadsWithWindowsSemantics) {
   ProfileFile p;
   p.SetText("; comment\r\n[Main]\r\n  Server = 1.2.3.4 \r\nport=7709\r\nneg=-12abc\r\nq=\"quoted\"\r\n[Other]\r\nport=1\r\n");
