@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/services.h"
 
 namespace {
@@ -103,6 +104,12 @@ void CMarketDataFile::ReportError(const char* format, int osError) const {
   zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_ERROR);
 }
 
+bool CMarketDataFile::RefuseWrite() const {
+  if (!m_bReadOnly) return false;
+  zv::WriteLog("market data file " + m_strPath + ": write refused, opened for reading only");
+  return true;
+}
+
 bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   if (HasHandle()) CMarketDataFile::Close();
   m_writes = NextWriteStamp();
@@ -110,6 +117,7 @@ bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileExc
   m_hFile = -1;
   m_strPath = AbsolutePath(path);
   const bool readOnly = openFlags & DATAFILE_OPEN_READ;
+  m_bReadOnly = readOnly;
   int flags = readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
   int fd = path.empty() ? -1 : ::open(m_strPath.c_str(), flags, 0644);
   if (fd < 0) {
@@ -171,7 +179,7 @@ uint32_t CMarketDataFile::Read(void* buffer, uint32_t count) {
 }
 
 bool CMarketDataFile::Write(const void* buffer, uint32_t count) {
-  if (!HasHandle() || count == 0) return false;
+  if (!HasHandle() || count == 0 || RefuseWrite()) return false;
   m_writes = NextWriteStamp();
   ssize_t n = FullPwrite(m_hFile, buffer, count, static_cast<off_t>(m_nCurrent));
   if (n == static_cast<ssize_t>(count)) {
@@ -195,6 +203,7 @@ bool CMarketDataFile::Close() {
   int rc = ::close(m_hFile);
   m_hFile = -1;
   m_bOpened = 0;
+  m_bReadOnly = false;
   m_strPath.clear();
   return rc == 0;
 }
@@ -221,7 +230,8 @@ uint32_t CMarketDataFile::ReadAt(int64_t offset, void* buffer, uint32_t count) {
 }
 
 bool CMarketDataFile::WriteAt(int64_t offset, const void* buffer, uint32_t count) {
-  if (!HasHandle() || Seek(offset) < 0) return false;
+  // Refused before the seek: a refused write leaves even the position as it was.
+  if (!HasHandle() || RefuseWrite() || Seek(offset) < 0) return false;
   return Write(buffer, count);
 }
 

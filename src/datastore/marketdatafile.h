@@ -50,7 +50,8 @@ class CMarketDataFile {
   // that would pass the tracked end; 0 with a message on a failed or short read.
   virtual uint32_t Read(void* buffer, uint32_t count);
   // Writes exactly count bytes at the current position; false (with a message) when the system
-  // did not write them all. The tracked end only grows over bytes actually written.
+  // did not write them all. The tracked end only grows over bytes actually written. A file
+  // opened for reading only refuses at once: false, a log line, no message and no new stamp.
   virtual bool Write(const void* buffer, uint32_t count);
   virtual void Flush();
   // False (never an exception) when the system reported a failure to close.
@@ -71,6 +72,7 @@ class CMarketDataFile {
   bool SetCapacity(uint16_t n);
 
   bool IsOpen() const { return m_hFile >= 0 || m_bOpenedByName; }
+  bool IsReadOnly() const { return m_bReadOnly; }
   const std::string& GetFilePath() const { return m_strPath; }
   // A new stamp at every write, open and close, unique in the process: a reader that keeps
   // bars knows they may be old, even when a new file object took a closed one's address.
@@ -88,11 +90,15 @@ class CMarketDataFile {
   int64_t m_nEnd = 0;
   int64_t m_nCurrent = 0;
   bool m_bOpenedByName = false;
+  bool m_bReadOnly = false;
   uint64_t m_writes = 0;
 
   bool HasHandle() const { return m_hFile >= 0; }
   // The three message boxes (positioning, read, write) naming the file and the error code.
   void ReportError(const char* format, int osError) const;
+  // True (after logging it) when the file was opened for reading only: a caller asked a
+  // reader's file to write, which no user can mend.
+  bool RefuseWrite() const;
 };
 
 // Message formats shared by the derived files (UTF-8; ReportError converts them).

@@ -718,6 +718,40 @@ TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
   EXPECT_EQ(dirs(), dirsBefore);
 }
 
+// A reader's set asked to compact (as a writer's index-full path would) writes nothing, asks
+// nothing and keeps its file's write stamp, so the entries it read stay in use.
+TEST_F(KlineFile, AReadersSetAskedToCompactLeavesItsFilesAlone) {
+  auto a = DayBars(0, 300), b = DayBars(0, 10, 40);
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(root.file("data/sh/day_kline.dat")));
+    ASSERT_TRUE(f.WriteKlines("600000", a.data(), 300));
+    ASSERT_TRUE(f.WriteKlines("600001", b.data(), 10));
+  }
+  const auto before = FileSnapshot(root.file("data"));
+  SetKlineFilesReadOnly(true);
+  ASSERT_TRUE(OpenKlineFiles());
+  // Compaction would move 600001 to the front and drop 600000's symbol.
+  SetKlineStockSource([](int kind) -> std::vector<std::string> {
+    return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
+  });
+  CKlineDataFile* f = GetMarketKlineFile(MARKET_SH, true);
+  ASSERT_NE(f, nullptr);
+  ExpectSeries(*f, "600000", a);
+  const uint64_t stamp = f->WriteCount();
+  CompactKlineIndexes(true, true, true);
+  EXPECT_EQ(f->WriteCount(), stamp);
+  EXPECT_EQ(f->LookupIndexEntry("600000"), 0);
+  EXPECT_EQ(f->LookupIndexEntry("600001"), 1);
+  ExpectSeries(*f, "600000", a);
+  ExpectSeries(*f, "600001", b);
+  EXPECT_TRUE(CloseKlineFiles());
+  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_TRUE(FileSnapshot(root.file("data")) == before);
+}
+
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));

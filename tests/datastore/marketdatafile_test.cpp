@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"
 #include "datastore/prompt_recorder.h"
@@ -112,6 +115,49 @@ TEST(MarketDataFile, FailedWriteIsReportedAndEndNotRaised) {
   EXPECT_EQ(ui.asked[0].rfind("\xD0\xB4\xCE\xC4\xBC\xFE", 0), 0u);
   EXPECT_NE(ui.asked[0].find("/dev/full"), std::string::npos);
   EXPECT_TRUE(f.Close());
+}
+
+// A reader's file asked to write refuses without touching the file, its position or its write
+// stamp (readers keep what they read under that stamp), and logs instead of asking the user.
+// Opened again for writing, the same object writes.
+TEST(MarketDataFile, ReadOnlyFileRefusesWritesQuietly) {
+  zvtest::PromptRecorder ui;
+  zvtest::TempDir d;
+  const std::string p = d.file("x.dat");
+  const std::string bytes = HeaderBytes(7, 2, DATAFILE_MAGIC, 240, 4000) + "payload";
+  WriteBytes(p, bytes);
+  zv::SetLogPath(d.file("log.txt"));
+  CMarketDataFile f;
+  ASSERT_TRUE(f.Open(p, DATAFILE_OPEN_READ));
+  EXPECT_TRUE(f.IsReadOnly());
+  ASSERT_EQ(f.Seek(3), 3);
+  const uint64_t stamp = f.WriteCount();
+  EXPECT_FALSE(f.Write("ab", 2));
+  EXPECT_FALSE(f.WriteAt(16, "zz", 2));
+  EXPECT_FALSE(f.WriteAt(40, "zz", 2));
+  EXPECT_EQ(f.GetPosition(), 3);
+  EXPECT_FALSE(f.SetBlocksUsed(9));
+  // Out of range: read as the default, and the rewrite of the field is refused as well.
+  EXPECT_EQ(f.GetCapacity(), 4096);
+  EXPECT_EQ(f.WriteCount(), stamp);
+  EXPECT_EQ(f.GetLength(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(f.GetCount(), 7);
+  EXPECT_TRUE(ui.asked.empty());
+  std::ifstream log(d.file("log.txt"));
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find("x.dat"), std::string::npos) << line;
+  zv::SetLogPath("");
+
+  ASSERT_TRUE(f.Open(p));
+  EXPECT_FALSE(f.IsReadOnly());
+  EXPECT_TRUE(f.SetCount(8));
+  EXPECT_NE(f.WriteCount(), stamp);
+  EXPECT_TRUE(f.Close());
+  std::ifstream in(p, std::ios::binary);
+  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(now, HeaderBytes(8, 2, DATAFILE_MAGIC, 240, 4000) + "payload");
+  EXPECT_TRUE(ui.asked.empty());
 }
 
 TEST(MarketDataFile, CapacityOutsideRangeIsRewritten) {
