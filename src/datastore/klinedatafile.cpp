@@ -275,23 +275,31 @@ bool CKlineDataFile::OpenForReading(const std::string& path) {
   m_bRepairPending = true;
   m_nCapacity = DATAFILE_INDEX_CAPACITY;
   if (!CMarketDataFile::Open(path, DATAFILE_OPEN_READ, nullptr, false)) return false;
+  if (!LoadReaderIndex()) {
+    // Left where it is for the next writer to set aside.
+    CMarketDataFile::Close();
+    return false;
+  }
+  m_bRepairPending = false;
+  return true;
+}
+
+bool CKlineDataFile::LoadReaderIndex() {
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  m_readerEntries.clear();
   std::vector<KlineIndexEntry> entries;
+  // Too short to hold a bar: an empty file, read as one.
   if (GetLength() > KLINE_DATA_OFFSET) {
     DataFileHeader h{};
     const bool whole = ReadAt(0, &h, sizeof h) == sizeof h;
     const bool capacityOk = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY;
     const int capacity = capacityOk ? h.indexCapacity : DATAFILE_INDEX_CAPACITY;
     if (!whole || h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > capacity || h.blockCount < 0 ||
-        h.blockCount > KLINE_MAX_BLOCKS_USED) {
-      // Left where it is for the next writer to set aside.
-      CMarketDataFile::Close();
+        h.blockCount > KLINE_MAX_BLOCKS_USED)
       return false;
-    }
     m_nCapacity = capacity;
     if (!RepairIndex(&entries)) entries.clear();
   }
-  // Too short to hold a bar: an empty file, read as one.
-  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
   m_pSymbolMap->reserve(entries.size() * 2);
   for (size_t n = 0; n < entries.size(); ++n) {
     const char* sym = entries[n].symbol;
@@ -299,7 +307,6 @@ bool CKlineDataFile::OpenForReading(const std::string& path) {
   }
   m_readerEntries = std::move(entries);
   m_readerWrites = m_writes;
-  m_bRepairPending = false;
   return true;
 }
 
@@ -315,6 +322,12 @@ void CKlineDataFile::FreeIndexMap() {
 }
 
 void CKlineDataFile::BuildIndexMap() {
+  // A reader's file never mends its index on disk: its entries come only through the repair
+  // in memory, never as stored (a header gone impossible since the open reads as empty).
+  if (IsReadOnly()) {
+    LoadReaderIndex();
+    return;
+  }
   m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
   int count = GetCount();
   if (count <= 0) return;

@@ -119,6 +119,9 @@ class CKlineDataFile : public CMarketDataFile {
   static int SeriesCount(const KlineIndexEntry& e);
   bool KeepAsideAndRecreate(const std::string& path, CFileException* error);
   bool RepairIndex(std::vector<KlineIndexEntry>* readerEntries = nullptr);
+  // A reader's symbol map and entries, repaired in memory; false (both empty) when the header
+  // is impossible.
+  bool LoadReaderIndex();
   bool SanitizeList(KlineIndexEntry* e);
   // Bars [pos, pos + n) of a series into dst, one call per contiguous run.
   bool ReadRun(const KlineIndexEntry& e, int pos, int n, KlineRecord* dst);

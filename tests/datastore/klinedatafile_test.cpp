@@ -752,6 +752,41 @@ TEST_F(KlineFile, AReadersSetAskedToCompactLeavesItsFilesAlone) {
   EXPECT_TRUE(FileSnapshot(root.file("data")) == before);
 }
 
+// A reader's file whose symbol map is dropped (a refused compaction drops it) builds it again
+// from the index repaired in memory, never from the damaged entries as stored.
+TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
+  auto a = DayBars(0, 500), b = DayBars(0, 300, 70);
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  const std::string path = root.file("data/sh/day_kline.dat");
+  {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.WriteKlines("600000", a.data(), 500));  // blocks 0,1,2
+    ASSERT_TRUE(f.WriteKlines("600001", b.data(), 300));  // blocks 3,4
+  }
+  KlineIndexEntry e = ReadEntry(path, 1);
+  e.blocks[1] = 1;  // names 600000's second block
+  PatchBytes(path, 16 + 64, &e, sizeof e);
+  b.resize(240);
+  SetKlineFilesReadOnly(true);
+  ASSERT_TRUE(OpenKlineFiles());
+  SetKlineStockSource([](int kind) -> std::vector<std::string> {
+    return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
+  });
+  CKlineDataFile* f = GetMarketKlineFile(MARKET_SH, true);
+  ASSERT_NE(f, nullptr);
+  ExpectSeries(*f, "600001", b);
+  CompactKlineIndexes(true, false, true);
+  ExpectSeries(*f, "600001", b);
+  ExpectSeries(*f, "600000", a);
+  f->FreeIndexMap();
+  ExpectSeries(*f, "600001", b);
+  EXPECT_TRUE(CloseKlineFiles());
+  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_EQ(ReadEntry(path, 1).blocks[1], 1);
+}
+
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
