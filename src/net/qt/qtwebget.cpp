@@ -50,6 +50,11 @@ bool IsLoopback(const QString& host) {
 QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
   ProxyConfig p{};
   CProxyConfig().Load(p);
+  // The stored password leaves memory on every way out, proxy or none.
+  struct WipeOnExit {
+    ProxyConfig& config;
+    ~WipeOnExit() { WipeSecret(config.password, sizeof config.password); }
+  } wipe{p};
   if (p.useProxy && p.host[0] && p.port > 0) {
     // QtNetwork speaks SOCKS5 and HTTP to a proxy; the SOCKS types all go as SOCKS5.
     const bool http = p.type == zv::net::PROXY_HTTP11;
@@ -68,7 +73,6 @@ QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
       }
       WipeSecret(password);
     }
-    WipeSecret(p.password, sizeof p.password);
     return proxy;
   }
   if (IsLoopback(url.host())) return QNetworkProxy(QNetworkProxy::NoProxy);
