@@ -187,9 +187,6 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
   EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
 }
 
-// Two documents over two data roots live side by side: each finds its own stocks and reads its
-// own bars and ticks; the one made current is the one the free functions reach, and closing one
-// leaves the other's files open.
 // Once a document closed, nothing is current until a set is opened again: the functions that
 // only configure or read the current files never bring back the tools' own set, whose files
 // may be another root's.
@@ -225,6 +222,9 @@ TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
   EXPECT_TRUE(CloseTickFiles());
 }
 
+// Two documents over two data roots live side by side: each finds its own stocks and reads its
+// own bars and ticks; the one made current is the one the free functions reach, and closing one
+// leaves the other's files open.
 TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
   CPlimoDoc& first = Open();
   StockRecord* firstStock = AddStock("600000", KIND_SH_A);
