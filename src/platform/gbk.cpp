@@ -64,26 +64,22 @@ std::string FieldString(const char* field, size_t fieldSize) {
   return std::string(field, n);
 }
 
-void GbkAsciiLower(std::string& text) {
+namespace {
+// Maps the ASCII letters from..from+25 to to..to+25, stepping over double-byte characters.
+void MapAsciiLetters(std::string& text, char from, char to) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (IsGbkLead(c) && i + 1 < text.size()) {
       ++i;
       continue;
     }
-    if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+    if (c >= from && c <= from + 25) text[i] = static_cast<char>(c - from + to);
   }
 }
+}  // namespace
 
-void GbkAsciiUpper(std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (IsGbkLead(c) && i + 1 < text.size()) {
-      ++i;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
-  }
-}
+void GbkAsciiLower(std::string& text) { MapAsciiLetters(text, 'A', 'a'); }
+
+void GbkAsciiUpper(std::string& text) { MapAsciiLetters(text, 'a', 'A'); }
 
 }  // namespace zv
