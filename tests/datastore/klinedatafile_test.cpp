@@ -718,6 +718,17 @@ TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
   EXPECT_EQ(dirs(), dirsBefore);
 }
 
+// The K-line files opened for reading, the stock table listing only 600001 (a compaction would
+// move it to the front and drop 600000's symbol): the Shanghai day file, or null.
+CKlineDataFile* OpenReadersSetListingOnly600001() {
+  SetKlineFilesReadOnly(true);
+  if (!OpenKlineFiles()) return nullptr;
+  SetKlineStockSource([](int kind) -> std::vector<std::string> {
+    return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
+  });
+  return GetMarketKlineFile(MARKET_SH, true);
+}
+
 // A reader's set asked to compact (as a writer's index-full path would) writes nothing, asks
 // nothing and keeps its file's write stamp, so the entries it read stay in use.
 TEST_F(KlineFile, AReadersSetAskedToCompactLeavesItsFilesAlone) {
@@ -730,13 +741,7 @@ TEST_F(KlineFile, AReadersSetAskedToCompactLeavesItsFilesAlone) {
     ASSERT_TRUE(f.WriteKlines("600001", b.data(), 10));
   }
   const auto before = FileSnapshot(root.file("data"));
-  SetKlineFilesReadOnly(true);
-  ASSERT_TRUE(OpenKlineFiles());
-  // Compaction would move 600001 to the front and drop 600000's symbol.
-  SetKlineStockSource([](int kind) -> std::vector<std::string> {
-    return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
-  });
-  CKlineDataFile* f = GetMarketKlineFile(MARKET_SH, true);
+  CKlineDataFile* f = OpenReadersSetListingOnly600001();
   ASSERT_NE(f, nullptr);
   ExpectSeries(*f, "600000", a);
   const uint64_t stamp = f->WriteCount();
@@ -768,12 +773,7 @@ TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
   e.blocks[1] = 1;  // names 600000's second block
   PatchBytes(path, 16 + 64, &e, sizeof e);
   b.resize(240);
-  SetKlineFilesReadOnly(true);
-  ASSERT_TRUE(OpenKlineFiles());
-  SetKlineStockSource([](int kind) -> std::vector<std::string> {
-    return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
-  });
-  CKlineDataFile* f = GetMarketKlineFile(MARKET_SH, true);
+  CKlineDataFile* f = OpenReadersSetListingOnly600001();
   ASSERT_NE(f, nullptr);
   ExpectSeries(*f, "600001", b);
   CompactKlineIndexes(true, false, true);
