@@ -40,6 +40,12 @@ class DownloadConnection {
     QObject::connect(m_sock, &QTcpSocket::readyRead, m_sock, [this] { OnRead(); });
     QObject::connect(m_sock, &QTcpSocket::disconnected, m_sock, [this] { m_server.Forget(this); });
     QObject::connect(m_sock, &QTcpSocket::bytesWritten, m_sock, [this](qint64) { Pump(); });
+    // The pace timer is ours, not the socket's: the socket outlives us until its deferred delete.
+    m_pace.setSingleShot(true);
+    QObject::connect(&m_pace, &QTimer::timeout, m_sock, [this] {
+      m_paused = false;
+      Pump();
+    });
     // A server greets every connection; the terminal's server selection times this frame.
     const int32_t unused = 0;
     const std::string welcome = EncodeServerFrame(RT_WELCOME, &unused, sizeof unused, false);
@@ -47,6 +53,7 @@ class DownloadConnection {
   }
   ~DownloadConnection() {
     QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
+    m_pace.stop();
     m_sock->abort();
     m_sock->deleteLater();
   }
@@ -125,10 +132,7 @@ class DownloadConnection {
       if (m_active && !m_paused && m_sock->state() == QAbstractSocket::ConnectedState) {
         SendBatch();
         m_paused = true;
-        QTimer::singleShot(m_paceMs, m_sock, [this] {
-          m_paused = false;
-          Pump();
-        });
+        m_pace.start(m_paceMs);
       }
       return;
     }
@@ -188,6 +192,7 @@ class DownloadConnection {
   Fault m_fault;
   int m_paceMs;
   bool m_paused = false;
+  QTimer m_pace;
   FaultyWriter m_writer{m_sock, m_fault};
   std::string m_in;
   bool m_active = false;
