@@ -119,6 +119,10 @@ void CFormularEngine::BuildFlatPlan() {
     for (int i = 0; i < step.n; ++i)
       if (step.arg[i].slot >= 0) freeSlots.push_back(step.arg[i].slot);
   };
+  auto markRead = [&](const FlatStep& step) {
+    for (int i = 0; i < step.n; ++i)
+      if (step.arg[i].literal >= 0 && !(i == 1 && step.window > 0)) literals[size_t(step.arg[i].literal)].read = true;
+  };
   auto result = [&](FlatStep& step) {
     // The stack's run stops on a full temporary table: such a program keeps that run.
     if (held >= MAX_TEMPS) return false;
@@ -158,6 +162,7 @@ void CFormularEngine::BuildFlatPlan() {
       step.out = stack.back().code;
       stack.pop_back();
       if (!pop(step, 1)) return;
+      markRead(step);
       release(step);
       steps.push_back(step);
       continue;
@@ -185,6 +190,9 @@ void CFormularEngine::BuildFlatPlan() {
       stack.push_back({SHARED_BASE + share, -1, -1});
       continue;
     }
+    if ((code == F_MA || code == F_SUM) && step.arg[1].literal >= 0)
+      step.window = std::max(0, zv::TruncToInt(literals[size_t(step.arg[1].literal)].value));
+    markRead(step);
     if (!result(step)) return;
     if (share >= 0) {
       // The first: its result moves to the shared line, read by code from then on.

@@ -385,16 +385,26 @@ class CFormularEngine {
   struct FlatLiteral {
     float value = 0.0f;
     std::unique_ptr<CFormularLine> line;
+    // Read as a line by some step; one that is only a window's period is filled on need.
+    bool read = false;
   };
   std::vector<FlatLiteral> m_flatLiterals;
+  void FillLiteral(FlatLiteral& k);
   struct FlatStep {
     int code = 0;
     int out = -1;
     int share = -1;  // the first of calls sharing a result: its slot of ShareCalls
     int n = 0;
+    // ma or sum whose period is a literal of at least 1: the windows are summed directly.
+    int window = 0;
     FlatArg arg[3];
   };
   std::vector<FlatStep> m_flat;
+  // The period's line (from the start bar) would be valid and cover every bar of the result:
+  // FnMa's and FnSum's fixed-period case.
+  bool WindowApplies(const FlatStep& s, const CFormularLine& x) const {
+    return s.window > 0 && m_startBar < m_barCount && x.m_first >= m_startBar;
+  }
   std::vector<std::unique_ptr<CFormularLine>> m_flatSlots;
 
   // The main index aligned to the bars and the unpacked tick queues, made on first need.

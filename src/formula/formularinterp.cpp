@@ -75,7 +75,8 @@ float KlineRecord::*CFormularEngine::PriceWord(int code) const {
 }
 
 const float* CFormularEngine::MakeSeries(int code, bool fill) {
-  const int from = m_startBar, to = m_barCount;
+  // A start bar past the bars leaves the series empty (its fills must not run backwards).
+  const int to = m_barCount, from = std::min(m_startBar, to);
   // Every literal has its own code: equal values share one series, kept across runs.
   if (code >= FLOAT_BASE && code < FLOAT_BASE + m_floatCount) return ConstantSeries(m_floatConsts[code - FLOAT_BASE]);
   if (code >= INT_BASE && code < INT_BASE + m_intCount) return ConstantSeries(float(m_intConsts[code - INT_BASE]));
@@ -418,7 +419,7 @@ int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const b
   zv::SeriesView views[3];
   for (int i = 0; i < n; ++i) views[i] = {ops[i]->m_values, ops[i]->m_first, ops[i]->m_last, literal[i]};
   zv::SeriesOut out{r.m_values, 0, -1};
-  const zv::FnMarketData none;
+  static constexpr zv::FnMarketData none{};
   const int rc = known ? zv::RunKnownFunction(code, m_barCount, m_klines, none, views, out)
                        : zv::RunFunction(code, m_barCount, m_klines, none, views, n, out);
   r.m_first = out.first;
@@ -619,15 +620,18 @@ int CFormularEngine::RunCode(int code) {
   return FORMULAR_OK;
 }
 
+// A literal's line as SeriesLine makes it, the line object kept from run to run.
+void CFormularEngine::FillLiteral(FlatLiteral& k) {
+  CFormularLine& line = *k.line;
+  line.m_values = const_cast<float*>(ConstantSeries(k.value));
+  line.m_first = m_startBar;
+  line.m_last = m_barCount - 1;
+  FreshPriceVector(line);
+}
+
 int CFormularEngine::RunFlat() {
-  // A literal's line as SeriesLine makes it, the line object kept from run to run.
-  for (FlatLiteral& k : m_flatLiterals) {
-    CFormularLine& line = *k.line;
-    line.m_values = const_cast<float*>(ConstantSeries(k.value));
-    line.m_first = m_startBar;
-    line.m_last = m_barCount - 1;
-    FreshPriceVector(line);
-  }
+  for (FlatLiteral& k : m_flatLiterals)
+    if (k.read) FillLiteral(k);
   for (const FlatStep& s : m_flat) {
     const CFormularLine* lines[3] = {};
     bool literal[3] = {};
@@ -643,7 +647,9 @@ int CFormularEngine::RunFlat() {
       if (a.slot >= 0) {
         lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
       } else if (a.literal >= 0) {
-        lines[i] = m_flatLiterals[size_t(a.literal)].line.get();
+        FlatLiteral& k = m_flatLiterals[size_t(a.literal)];
+        if (!k.read && !(i == 1 && WindowApplies(s, *lines[0]))) FillLiteral(k);
+        lines[i] = k.line.get();
         literal[i] = true;
       } else {
         lines[i] = &CodeLine(a.code);
@@ -664,6 +670,12 @@ int CFormularEngine::RunFlat() {
         rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
       } else if (price) {
         rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
+      } else if (WindowApplies(s, *lines[0])) {
+        const CFormularLine& x = *lines[0];
+        zv::SeriesOut out{r.m_values, 0, -1};
+        rc = zv::FnWindowSums(m_barCount, {x.m_values, x.m_first, x.m_last}, s.window, s.code == F_MA, out);
+        r.m_first = out.first;
+        r.m_last = out.last;
       } else {
         rc = CallInto(s.code, lines, literal, s.n, r, true);
       }

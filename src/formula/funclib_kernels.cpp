@@ -898,6 +898,14 @@ int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
+int FnWindowSums(int bars, SeriesView x, int N, bool mean, SeriesOut& out) {
+  Clean(bars, x);
+  // An empty result: ma says so, sum does not (as their callers have always seen).
+  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return mean ? FORMULAR_ERR_EMPTY : FORMULAR_OK;
+  FixedWindowSums(x.v, N, out.first, out.last, out.v, mean ? float(N) : 1.0f);
+  return FORMULAR_OK;
+}
+
 int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
@@ -905,11 +913,7 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   int M = MaxPeriod(bars, n, &constant);
   if (M < 1) return 40;
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  if (ConstantOver(n, out.first, out.last, constant)) {
-    const int N = BarPeriod(n, out.first, M);
-    FixedWindowSums(x.v, N, out.first, out.last, out.v, float(N));
-    return FORMULAR_OK;
-  }
+  if (ConstantOver(n, out.first, out.last, constant)) return FnWindowSums(bars, x, M, true, out);
   for (int i = out.first; i <= out.last; ++i) {
     int Ni = BarPeriod(n, i, M);
     out.v[i] = WindowSum(x.v, i - Ni + 1, i) / float(Ni);
@@ -942,10 +946,7 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
     return FORMULAR_OK;
   }
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
-  if (ConstantOver(n, out.first, out.last, constant)) {
-    FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, out.v, 1.0f);
-    return FORMULAR_OK;
-  }
+  if (ConstantOver(n, out.first, out.last, constant)) return FnWindowSums(bars, x, M, false, out);
   for (int i = out.first; i <= out.last; ++i) out.v[i] = WindowSum(x.v, i - BarPeriod(n, i, M) + 1, i);
   return FORMULAR_OK;
 }

@@ -128,9 +128,10 @@ TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
 }
 
 // Programs of calls, operators and assignments run as flat steps: over stocks of every length,
-// with periods that stop the run or outrun the bars, NaN bars, words the stock lacks and a
-// variable used before its assignment, they give the bits, codes and error text of the stack's
-// run (the unshared engine), compiled once and in engines of their own.
+// with periods that stop the run or outrun the bars, NaN bars, words the stock lacks, a
+// variable used before its assignment and a start bar past the first (or past every bar),
+// they give the bits, codes and error text of the stack's run (the unshared engine), compiled
+// once and in engines of their own.
 TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
   auto withNan = Walk(60, 13);
   withNan[0].close = std::numeric_limits<float>::quiet_NaN();
@@ -162,28 +163,35 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       {"c>ma(c,5) and ma(c,5)>ma(c,10) and ma(c,10)>ma(c,5)*0.9", true},
       {"x:=ln(c-c);y:=ln(c-c);x+y", true},
       {"ma(c,100)+ma(c,100);hhv(h,5)-hhv(h,5)", true},
+      // Literal periods summed directly: a cumulative sum, a sum with no room, a period that is
+      // also an operand, a literal series, one beyond every stock.
+      {"sum(c,0);sum(c,3)", true},
+      {"ma(5,5);sum(o,99999);ma(v,2)*2+2", true},
       {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
       {"bidprice(1)+c", false},
   };
-  for (const Case& k : cases) {
-    CFormularEngine many(0, -1, nullptr, k.text);
-    ASSERT_TRUE(many.CompileOnce()) << k.text;
-    for (size_t s = 0; s < stocks.size(); ++s) {
-      const auto& bars = stocks[s];
-      const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
-      EXPECT_EQ(many.RunsFlat(), k.flat) << k.text;
-      CFormularEngine one(0, int(bars.size()) - 1, bars.data(), k.text);
-      const int rcOne = one.Calculate();
-      CFormularEngine stack(0, int(bars.size()) - 1, bars.data(), k.text);
-      stack.SetShareCalls(false);
-      const int rcStack = stack.Calculate();
-      EXPECT_FALSE(stack.RunsFlat());
-      const std::string what = std::string(k.text) + " stock " + std::to_string(s);
-      const auto expected = CollectLines(stack, rcStack, bars.size());
-      ExpectSameLines(CollectLines(many, rc, bars.size()), expected, what + " (compiled once)");
-      ExpectSameLines(CollectLines(one, rcOne, bars.size()), expected, what);
-      EXPECT_EQ(many.m_errorText, stack.m_errorText) << what;
-      EXPECT_EQ(one.m_errorText, stack.m_errorText) << what;
+  // A start bar past the first makes every line begin later.
+  for (const int start : {0, 7}) {
+    for (const Case& k : cases) {
+      CFormularEngine many(start, -1, nullptr, k.text);
+      ASSERT_TRUE(many.CompileOnce()) << k.text;
+      for (size_t s = 0; s < stocks.size(); ++s) {
+        const auto& bars = stocks[s];
+        const int rc = many.RunOver(int(bars.size()) - 1, bars.data(), "600000", 0);
+        EXPECT_EQ(many.RunsFlat(), k.flat) << k.text;
+        CFormularEngine one(start, int(bars.size()) - 1, bars.data(), k.text);
+        const int rcOne = one.Calculate();
+        CFormularEngine stack(start, int(bars.size()) - 1, bars.data(), k.text);
+        stack.SetShareCalls(false);
+        const int rcStack = stack.Calculate();
+        EXPECT_FALSE(stack.RunsFlat());
+        const std::string what = std::string(k.text) + " start " + std::to_string(start) + " stock " + std::to_string(s);
+        const auto expected = CollectLines(stack, rcStack, bars.size());
+        ExpectSameLines(CollectLines(many, rc, bars.size()), expected, what + " (compiled once)");
+        ExpectSameLines(CollectLines(one, rcOne, bars.size()), expected, what);
+        EXPECT_EQ(many.m_errorText, stack.m_errorText) << what;
+        EXPECT_EQ(one.m_errorText, stack.m_errorText) << what;
+      }
     }
   }
 }
