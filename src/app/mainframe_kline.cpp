@@ -32,7 +32,7 @@ bool CMainFrame::ShowInChartView(const std::string& code, int kind, int period) 
   if (!view) return false;
   view->m_nStockKind = kind;
   if (period != view->m_nPeriod) {
-    view->m_nPeriod = period;
+    view->AssignPeriod(period);
     view->ApplyLayout(view->width(), view->height());
   }
   view->ShowStock(code, true, true);

@@ -449,12 +449,17 @@ void CPlimoKlineShowView::RewriteCurrentTemplate(const std::string& mainIndicato
   m_host->RepaintTemplateTabs();
 }
 
+void CPlimoKlineShowView::AssignPeriod(int period) {
+  if ((m_nPeriod == PERIOD_MINUTE_CHART) != (period == PERIOD_MINUTE_CHART))
+    m_host->SetTemplateTabs(this, period != PERIOD_MINUTE_CHART);
+  m_nPeriod = period;
+}
+
 void CPlimoKlineShowView::SetPeriod(int period) {
   if (period < 0) return;
   m_bHoldDraw = 0;
   const bool fromMinute = m_nPeriod == PERIOD_MINUTE_CHART;
-  if (fromMinute != (period == PERIOD_MINUTE_CHART)) m_host->SetTemplateTabs(this, period != PERIOD_MINUTE_CHART);
-  m_nPeriod = period;
+  AssignPeriod(period);
   if (fromMinute && period != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = 1;
   ApplyLayout(width(), height());
   ShowStock(m_strCode, true, true);
@@ -932,7 +937,7 @@ void CPlimoKlineShowView::GoViewHistory(bool back) {
   bool newLayout = m_nShowPanel != e->showPanel;
   m_nShowPanel = e->showPanel;
   m_bCrossHair = e->crossHair;
-  m_nPeriod = e->period;
+  AssignPeriod(e->period);
   m_nListPos = e->listPos;
   m_nListSource = e->listSource;
   m_nListCount = e->listCount;
@@ -1196,7 +1201,7 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
     return true;
   }
   if (key == Qt::Key_F3 || key == Qt::Key_F4) {
-    m_nPeriod = 0;
+    AssignPeriod(PERIOD_MINUTE_CHART);
     m_nStockKind = key == Qt::Key_F3 ? 0 : 3;
     m_host->RunShortCode(key == Qt::Key_F3 ? 3 : 4);
     return false;
@@ -1213,7 +1218,7 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
   if (t.size() == 2 && codeMode) {
     if (t == "03" || t == "04") {
       m_bMultiStock = 0;
-      m_nPeriod = 0;
+      AssignPeriod(PERIOD_MINUTE_CHART);
       m_nStockKind = t == "03" ? 0 : 3;
       RecalcLayout(width(), height());
       ShowStock(GetIndexSymbol(t == "03" ? 0 : 1), true, true);

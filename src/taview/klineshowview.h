@@ -101,6 +101,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool HasIndicator(const std::string& code) const;
   void SwitchToMinuteChart();
   void SwitchToKline();
+  // The period changes, nothing reloaded: the tabs follow a change between minute and K-line
+  // chart. Every change of period outside the switches goes through here.
+  void AssignPeriod(int period);
   void SetPeriod(int period);
 
   // Messages.

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/keywizard.h"
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
 #include "app/templatetabs.h"
 #include "app_support.h"
 #include "chart/vekklineshowkline.h"
+#include "datastore/klineaccess.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formulalib.h"
@@ -21,6 +23,7 @@
 #include "formulaui/templatesavedlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "platform/services.h"
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 #include "support/tempdir.h"
@@ -237,6 +240,61 @@ TEST_F(TemplateTabsFrame, OnlyTheActiveChartSetsTheTabs) {
   QApplication::processEvents();
   EXPECT_EQ(Utf8(bar->Tabs().Names()), templates);
   EXPECT_EQ(bar->GetSelectedTemplate(), 2);
+}
+
+// The chart reaching or leaving the minute chart other than through a period command takes
+// the tabs along too: F3, F4 and the wizard's "03" open an index's minute chart, a step back
+// in the view history returns to the week.
+TEST_F(TemplateTabsFrame, TabsFollowPeriodChangesBesideThePeriodCommands) {
+  OpenChartOverTwoTemplates();
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(frame->ActiveView(), chart);
+  frame->runKeyboardWizard = [](char) {
+    WizardChoice w;
+    w.chosen = true;
+    w.text = "03";
+    return w;
+  };
+  const std::vector<std::string> minuteTabs{"模板", "指标", "量比指标", "多空指标"};
+  const struct {
+    const char* what;
+    Qt::Key key;
+  } cases[] = {{"F3", Qt::Key_F3}, {"F4", Qt::Key_F4}, {"wizard 03", Qt::Key_0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(chart->DoCommand(ID_KV_WEEK), 1) << c.what;
+    ASSERT_TRUE(bar->Tabs().Kline()) << c.what;
+    QTest::keyClick(chart, c.key);
+    QApplication::processEvents();
+    EXPECT_EQ(chart->m_nPeriod, PERIOD_MINUTE_CHART) << c.what;
+    EXPECT_FALSE(bar->Tabs().Kline()) << c.what;
+    EXPECT_EQ(Utf8(bar->Tabs().Names()), minuteTabs) << c.what;
+  }
+
+  // A K-line picture enters the history only over bars.
+  std::vector<KlineRecord> days(30);
+  for (int i = 0; i < 30; ++i) {
+    days[size_t(i)].time = static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15) + int64_t{i} * 86400);
+    days[size_t(i)].open = days[size_t(i)].close = 10.0f + static_cast<float>(i % 4);
+    days[size_t(i)].high = days[size_t(i)].open + 0.5f;
+    days[size_t(i)].low = days[size_t(i)].open - 0.5f;
+    days[size_t(i)].volume = 1000;
+  }
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, days.data(), 30, true));
+  chart->m_nStockKind = KIND_SH_A;
+  chart->ShowStock("600000", true, true);
+  ASSERT_EQ(chart->DoCommand(ID_KV_WEEK), 1);
+  chart->ComposePicture();
+  ASSERT_EQ(chart->DoCommand(ID_KV_MINUTE_CHART), 1);
+  chart->ComposePicture();
+  ASSERT_FALSE(bar->Tabs().Kline());
+  ASSERT_EQ(chart->DoCommand(ID_KV_HISTORY_BACK), 1);
+  EXPECT_EQ(chart->m_nPeriod, PERIOD_WEEK);
+  EXPECT_TRUE(bar->Tabs().Kline());
+  EXPECT_EQ(Utf8(bar->Tabs().Names()), (std::vector<std::string>{"模板", "指标", "趋势", "量能", "另存模板"}));
+  ASSERT_EQ(chart->DoCommand(ID_KV_HISTORY_FORWARD), 1);
+  EXPECT_EQ(chart->m_nPeriod, PERIOD_MINUTE_CHART);
+  EXPECT_FALSE(bar->Tabs().Kline());
 }
 
 // A chart that records what the tabs asked of it.
