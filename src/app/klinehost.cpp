@@ -268,7 +268,9 @@ void CFrameKlineHost::SetTemplateTabs(const CPlimoKlineShowView* chart, int klin
   if (CMainStatusBar* bar = m_frame.StatusBar()) bar->SetTemplateTabs(kline != 0);
 }
 
-int CFrameKlineHost::CurrentTemplate() {
+int CFrameKlineHost::CurrentTemplate(const CPlimoKlineShowView* chart) {
+  // The tabs' choice is the active chart's; of another chart they know nothing.
+  if (!chart || chart != qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView())) return -1;
   CMainStatusBar* bar = m_frame.StatusBar();
   return bar ? bar->GetSelectedTemplate() : -1;
 }

@@ -91,7 +91,7 @@ class CFrameKlineHost : public IKlineViewHost {
   void ActiveViewChanged();
   void RepaintTemplateTabs() override;
   void SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) override;
-  int CurrentTemplate() override;
+  int CurrentTemplate(const CPlimoKlineShowView* chart) override;
 
  private:
   CMainFrame& m_frame;

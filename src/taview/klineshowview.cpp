@@ -443,7 +443,7 @@ std::string CPlimoKlineShowView::TemplateList(const std::string& mainIndicator, 
 }
 
 void CPlimoKlineShowView::RewriteCurrentTemplate(const std::string& mainIndicator) {
-  const int id = m_host->CurrentTemplate();
+  const int id = m_host->CurrentTemplate(this);
   if (id < 1) return;
   WriteTemplateFormulars(id, TemplateList(mainIndicator, ReadTemplateFormularCount(id)));
   m_host->RepaintTemplateTabs();

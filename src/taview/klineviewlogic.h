@@ -266,9 +266,9 @@ class IKlineViewHost {
   // The chart changed between minute (0) and K-line chart: the tabs follow while it is the
   // active chart.
   virtual void SetTemplateTabs(const CPlimoKlineShowView* /*chart*/, int /*kline*/) {}
-  // The id of the template the chart shows, or -1: putting a main-chart indicator in with
+  // The id of the template `chart` shows, or -1: putting a main-chart indicator in with
   // saving rewrites that template.
-  virtual int CurrentTemplate() { return -1; }
+  virtual int CurrentTemplate(const CPlimoKlineShowView* /*chart*/) { return -1; }
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

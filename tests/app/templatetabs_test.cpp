@@ -297,6 +297,33 @@ TEST_F(TemplateTabsFrame, TabsFollowPeriodChangesBesideThePeriodCommands) {
   EXPECT_FALSE(bar->Tabs().Kline());
 }
 
+// The tabs' chosen template is the active chart's: another chart putting in a main-chart
+// indicator with saving rewrites no template, the active chart still does.
+TEST_F(TemplateTabsFrame, OnlyTheActiveChartRewritesTheChosenTemplate) {
+  OpenChartOverTwoTemplates();
+  CPlimoKlineShowView* first = frame->FirstChartView();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
+  QApplication::processEvents();
+  ASSERT_EQ(frame->Views().klineViews.size(), 2u);
+  CPlimoKlineShowView* second =
+      frame->Views().klineViews[0] == first ? frame->Views().klineViews[1] : frame->Views().klineViews[0];
+  frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(first));
+  QApplication::processEvents();
+  ASSERT_EQ(frame->ActiveView(), first);
+  ClickTab(3);
+  ASSERT_EQ(bar->GetSelectedTemplate(), 2);
+  ASSERT_EQ(Windows(first), (std::vector<std::string>{"BOLL", "VOL"}));
+
+  second->ShowIndicator("MA", 0, true);
+  EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"BOLL", "VOL"}));
+  EXPECT_EQ(ReadTemplateFormulars(1), (std::vector<std::string>{"MA", "MACD", "KDJ"}));
+  EXPECT_EQ(bar->GetSelectedTemplate(), 2);
+
+  first->ShowIndicator("MA", 0, true);
+  EXPECT_EQ(ReadTemplateFormulars(2), (std::vector<std::string>{"MA", "VOL"}));
+}
+
 // A chart that records what the tabs asked of it.
 struct RecordedChart : ITemplateChart {
   bool minute = false;
