@@ -275,6 +275,8 @@ int CFrameKlineHost::CurrentTemplate(const CPlimoKlineShowView* chart) {
   return bar ? bar->GetSelectedTemplate() : -1;
 }
 
+void CFrameKlineHost::CommandStatesChanged() { m_frame.CommandStatesChanged(); }
+
 void CFrameKlineHost::ShowChartMenus(bool shown) {
   if (!m_bar || shown == m_chartMenusShown) return;
   m_chartMenusShown = shown;

@@ -92,6 +92,7 @@ class CFrameKlineHost : public IKlineViewHost {
   void RepaintTemplateTabs() override;
   void SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) override;
   int CurrentTemplate(const CPlimoKlineShowView* chart) override;
+  void CommandStatesChanged() override;
 
  private:
   CMainFrame& m_frame;

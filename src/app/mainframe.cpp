@@ -147,6 +147,7 @@ bool CMainFrame::OpenStores() {
   if (m_storesOpen) return true;
   m_stores.Doc().SetShell(&m_docShell);
   m_storesOpen = m_stores.Open(false);
+  CommandStatesChanged();
   if (!m_storesOpen) {
     zv::Prompt().Ask(zv::Utf8ToGbk("行情数据文件无法打开。"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_ERROR);
     return false;

@@ -180,6 +180,9 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool OnCommand(int id);
   // Whether the command can run now, and its check mark.
   bool CommandEnabled(int id, bool* checked = nullptr);
+  // Commands may have changed their state with no input (a reply, a timer, a new chart
+  // picture): the sub-bar asks again once the event loop runs.
+  void CommandStatesChanged();
   // The view of the active MDI child, or nullptr.
   QWidget* ActiveView();
   // The MDI child that holds view, or nullptr.

@@ -25,6 +25,7 @@
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
 #include "app/skin.h"
+#include "app/skinhost.h"
 #include "quoteboard/nineshowview.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
@@ -142,6 +143,10 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
     a->setCheckable(checkable);
     if (checkable) a->setChecked(checked);
   }
+}
+
+void CMainFrame::CommandStatesChanged() {
+  for (CSkinBarStates* states : findChildren<CSkinBarStates*>(Qt::FindDirectChildrenOnly)) states->Refresh();
 }
 
 bool CMainFrame::CommandEnabled(int id, bool* checked) {

@@ -15,7 +15,8 @@ void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand)
 // The sub-bar's buttons follow their commands: the skin greys a button (and ignores its clicks)
 // while `enabled` refuses its id. Ids as the skin sends them: -1 stands for the first bar-button
 // id plus the button's place. Like a menu before it opens, the states are asked anew once the
-// events that can change them are handled: input, focus, windows shown, hidden or activated.
+// events that can change them are handled: input, focus, windows shown, hidden or activated;
+// what changes them without such an event (a reply, a timer) calls Refresh.
 class CSkinBarStates : public QObject {
   Q_OBJECT
 
@@ -23,15 +24,14 @@ class CSkinBarStates : public QObject {
   CSkinBarStates(QWidget* frame, std::vector<int32_t> ids, std::function<bool(int)> enabled);
   // Hands the states that changed to the skin.
   void Update();
+  // Asks the states once the events now pending are handled; many calls, one asking.
+  void Refresh();
   const std::vector<int>& States() const { return m_states; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  // Asks the states once the events now pending are handled; many calls, one asking.
-  void Refresh();
-
   QWidget* m_frame;
   std::vector<int32_t> m_ids;
   std::function<bool(int)> m_enabled;

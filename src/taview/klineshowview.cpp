@@ -618,6 +618,7 @@ void CPlimoKlineShowView::ComposePicture() {
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
+  m_host->CommandStatesChanged();
 }
 
 bool CPlimoKlineShowView::ComposeChanges() {

@@ -1532,6 +1532,29 @@ void GiveChartData(CPlimoDoc& doc) {
 
 }  // namespace
 
+// A state that changes with no input event reaches the sub-bar once the event loop runs: the
+// chart turned to its minute chart by a call (as a reply or a timer does), then redrawn, has
+// no ex-rights command.
+TEST_F(MenuTest, SubBarStatesFollowChangesWithoutInput) {
+  GiveChartData(frame->Stores().Doc());
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  chart->ComposePicture();
+  CSkinBarStates states(frame.get(), {ID_KV_CHUQUAN, ID_KV_MINUTE_CHART},
+                        [&](int id) { return frame->CommandEnabled(id); });
+  QApplication::processEvents();
+  ASSERT_EQ(states.States(), (std::vector<int>{1, 1}));
+  chart->SetPeriod(PERIOD_MINUTE_CHART);
+  chart->ComposePicture();
+  QApplication::processEvents();
+  EXPECT_EQ(states.States(), (std::vector<int>{0, 1}));
+  chart->SetPeriod(PERIOD_DAY);
+  chart->ComposePicture();
+  QApplication::processEvents();
+  EXPECT_EQ(states.States(), (std::vector<int>{1, 1}));
+}
+
 // The chart's menus over a stock with day bars and a day of minutes, in the K-line and the minute
 // chart: the frame's 分析, 画线 and 功能 while the chart is active, and every context menu the chart
 // builds. Each item runs on a fresh chart; an enabled item must bring what its entry names (a
