@@ -172,6 +172,20 @@ bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, CFileExceptio
   return InitHeader();
 }
 
+bool CKlineDataFile::HeaderPossible(int* capacity) {
+  DataFileHeader h{};
+  if (ReadAt(0, &h, sizeof h) != sizeof h) return false;
+  // A capacity out of range is mended (the initial one), not a sign of a foreign file.
+  const int cap = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY
+                      ? h.indexCapacity
+                      : DATAFILE_INDEX_CAPACITY;
+  if (h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > cap || h.blockCount < 0 ||
+      h.blockCount > KLINE_MAX_BLOCKS_USED)
+    return false;
+  if (capacity) *capacity = cap;
+  return true;
+}
+
 bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
   FreeIndexMap();
   m_bRepairPending = true;
@@ -181,14 +195,7 @@ bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, CFileExce
   if (length == 0) {
     if (!InitHeader()) return false;
   } else {
-    DataFileHeader h{};
-    bool whole = ReadAt(0, &h, sizeof h) == sizeof h;
-    int capacity = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY
-                       ? h.indexCapacity
-                       : DATAFILE_INDEX_CAPACITY;
-    bool impossible = !whole || h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > capacity ||
-                      h.blockCount < 0 || h.blockCount > KLINE_MAX_BLOCKS_USED;
-    if (impossible) {
+    if (!HeaderPossible(nullptr)) {
       if (!KeepAsideAndRecreate(path, error)) return false;
     } else if (length <= KLINE_DATA_OFFSET) {
       // Too short to hold a single bar: nothing to keep.
@@ -290,13 +297,8 @@ bool CKlineDataFile::LoadReaderIndex() {
   std::vector<KlineIndexEntry> entries;
   // Too short to hold a bar: an empty file, read as one.
   if (GetLength() > KLINE_DATA_OFFSET) {
-    DataFileHeader h{};
-    const bool whole = ReadAt(0, &h, sizeof h) == sizeof h;
-    const bool capacityOk = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY;
-    const int capacity = capacityOk ? h.indexCapacity : DATAFILE_INDEX_CAPACITY;
-    if (!whole || h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > capacity || h.blockCount < 0 ||
-        h.blockCount > KLINE_MAX_BLOCKS_USED)
-      return false;
+    int capacity = DATAFILE_INDEX_CAPACITY;
+    if (!HeaderPossible(&capacity)) return false;
     m_nCapacity = capacity;
     if (!RepairIndex(&entries)) entries.clear();
   }

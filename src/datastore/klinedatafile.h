@@ -118,6 +118,10 @@ class CKlineDataFile : public CMarketDataFile {
   static int ListedBlocks(const KlineIndexEntry& e);
   static int SeriesCount(const KlineIndexEntry& e);
   bool KeepAsideAndRecreate(const std::string& path, CFileException* error);
+  // The header rule of both opens: false when the header is cut short or cannot be a K-line
+  // file's (magic, entries beyond the index, blocks out of range); else *capacity (when given)
+  // gets the index capacity, the initial one for a stored one out of range.
+  bool HeaderPossible(int* capacity);
   bool RepairIndex(std::vector<KlineIndexEntry>* readerEntries = nullptr);
   // A reader's symbol map and entries, repaired in memory; false (both empty) when the header
   // is impossible.
