@@ -939,21 +939,30 @@ CKlineFileSet::~CKlineFileSet() {
   UninstallKlineFiles(this);
 }
 
+namespace {
+int KlineFileSlot(uint16_t market, bool dayFile) { return (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0); }
+uint16_t KlineFileMarket(int kind) { return GetMarketOfKind(kind) == MARKET_SZ ? MARKET_SZ : MARKET_SH; }
+}  // namespace
+
 CKlineDataFile* CKlineFileSet::MarketFile(uint16_t market, bool dayFile) const {
-  const int i = (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0);
+  return m_files[KlineFileSlot(market, dayFile)];
+}
+
+CKlineDataFile* CKlineFileSet::File(int kind, bool dayFile) const { return MarketFile(KlineFileMarket(kind), dayFile); }
+
+CKlineDataFile* CKlineFileSet::UseMarketFile(uint16_t market, bool dayFile) {
+  const int i = KlineFileSlot(market, dayFile);
   if (m_reading && !m_files[i]) {
     // A reader opens a file when it first reads from it; one it cannot open reads as empty.
     m_files[i] = new CKlineDataFile(i < 2 ? KLINE_FILE_DAY : KLINE_FILE_MIN5, i % 2 ? MARKET_SZ : MARKET_SH);
-    m_files[i]->SetFileSet(const_cast<CKlineFileSet*>(this));
+    m_files[i]->SetFileSet(this);
     m_files[i]->SetRetentionDays(i < 2 ? m_dayRetention : m_min5Retention);
     m_files[i]->OpenForReading(zv::StorePath(KlineFilePath(i)));
   }
   return m_files[i];
 }
 
-CKlineDataFile* CKlineFileSet::File(int kind, bool dayFile) const {
-  return MarketFile(GetMarketOfKind(kind) == MARKET_SZ ? MARKET_SZ : MARKET_SH, dayFile);
-}
+CKlineDataFile* CKlineFileSet::UseFile(int kind, bool dayFile) { return UseMarketFile(KlineFileMarket(kind), dayFile); }
 
 void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
   m_dayRetention = dayDays;
@@ -984,7 +993,7 @@ bool CKlineFileSet::Open() {
       {KLINE_FILE_MIN5, MARKET_SH, kShMinOpenError},
       {KLINE_FILE_MIN5, MARKET_SZ, kSzMinOpenError},
   };
-  // A reader creates no folder and opens each file at its first read (MarketFile).
+  // A reader creates no folder and opens each file at its first read (UseMarketFile).
   if (g_klineReadOnly &&
       (m_reading || std::none_of(std::begin(m_files), std::end(m_files), [](auto* f) { return f; }))) {
     m_reading = true;
@@ -1047,9 +1056,9 @@ bool OpenKlineFiles() {
 bool CloseKlineFiles() { return g_currentKlines ? g_currentKlines->Close() : true; }
 
 CKlineDataFile* GetKlineFile(const std::string&, int kind, bool dayFile) {
-  return g_currentKlines ? g_currentKlines->File(kind, dayFile) : nullptr;
+  return g_currentKlines ? g_currentKlines->UseFile(kind, dayFile) : nullptr;
 }
 
 CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile) {
-  return g_currentKlines ? g_currentKlines->MarketFile(market, dayFile) : nullptr;
+  return g_currentKlines ? g_currentKlines->UseMarketFile(market, dayFile) : nullptr;
 }

@@ -162,13 +162,18 @@ class CKlineFileSet {
   // Opens the files under the data root (zv::StorePath) that are not open; false when one
   // could not be opened (the user told; that file stays null). While the files are read-only
   // and none is open, the set is a reader's: each file opens (OpenForReading) at its first
-  // use, nothing is created.
+  // use (UseFile), nothing is created.
   bool Open();
   // False when a file could not be closed cleanly.
   bool Close();
-  // Shenzhen for the kinds 3, 4, 5 and 7, Shanghai for every other kind; null while not open.
+  // The file as it stands, never opened here: Shenzhen for the kinds 3, 4, 5 and 7, Shanghai
+  // for every other kind; null while not open, and a reader's file before its first use.
   CKlineDataFile* File(int kind, bool dayFile) const;
   CKlineDataFile* MarketFile(uint16_t market, bool dayFile) const;
+  // The file to read or write bars in: a reader's set opens it for reading at its first use
+  // (one that cannot be opened stays, not open, and reads as empty); else as File.
+  CKlineDataFile* UseFile(int kind, bool dayFile);
+  CKlineDataFile* UseMarketFile(uint16_t market, bool dayFile);
   void SetRetention(int dayDays, int min5Days);
   void Compact(bool shanghai, bool shenzhen, bool dayFiles);
   void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
@@ -177,7 +182,7 @@ class CKlineFileSet {
  private:
   // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute. A set opened for
   // reading (SetKlineFilesReadOnly) opens them at their first use.
-  mutable CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
+  CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
   bool m_reading = false;
   int m_dayRetention = KLINE_RETENTION_UNLIMITED;
   int m_min5Retention = KLINE_RETENTION_UNLIMITED;
@@ -194,7 +199,8 @@ void SetKlineFilesReadOnly(bool on);
 // False when a file could not be closed cleanly.
 bool CloseKlineFiles();
 // The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
-// every other kind. Null when that file is not open.
+// every other kind. Null when that file is not open. Both are the current set's UseFile: a
+// reader's set opens the file for reading here.
 CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);
 // The current set's day or five-minute file of a market (MARKET_SH, MARKET_SZ); null while not open.
 CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile);

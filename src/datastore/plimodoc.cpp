@@ -56,7 +56,7 @@ const BaseInfoRecord* CPlimoDoc::BaseInfoOf(const StockRecord* stock, bool lookU
 
 CKlineDataFile* CPlimoDoc::KlineFile(const std::string& code, int kind, bool dayFile) {
   // A document never opened (a tool's or a test's bare stock table) reads the current files.
-  return m_bOpen ? m_klineFiles.File(kind, dayFile) : GetKlineFile(code, kind, dayFile);
+  return m_bOpen ? m_klineFiles.UseFile(kind, dayFile) : GetKlineFile(code, kind, dayFile);
 }
 
 const std::vector<CFormularContent*>& CPlimoDoc::Formulas(int kind) const {

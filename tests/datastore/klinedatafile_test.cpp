@@ -787,6 +787,42 @@ TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
   EXPECT_EQ(ReadEntry(path, 1).blocks[1], 1);
 }
 
+// Looking a file up (and a compaction, which only looks) opens nothing in a reader's set; only
+// the first use opens the one file used.
+TEST_F(KlineFile, AReadersLookupsOpenNothingUntilAFileIsUsed) {
+  auto a = DayBars(0, 30);
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  for (const char* p : {"data/sh/day_kline.dat", "data/sh/minute_kline.dat"}) {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(root.file(p)));
+    ASSERT_TRUE(f.WriteKlines("600000", a.data(), 30));
+  }
+  SetKlineFilesReadOnly(true);
+  CKlineFileSet set;
+  ASSERT_TRUE(set.Open());
+  const auto looked = [&](uint16_t market, bool day) {
+    return set.MarketFile(market, day) || set.File(market == MARKET_SZ ? KIND_SZ_A : KIND_SH_A, day);
+  };
+  set.Compact(true, true, true);
+  set.Compact(true, true, false);
+  for (bool day : {true, false})
+    for (uint16_t market : {MARKET_SH, MARKET_SZ}) EXPECT_FALSE(looked(market, day)) << market << day;
+
+  CKlineDataFile* used = set.UseFile(KIND_SH_A, false);
+  ASSERT_NE(used, nullptr);
+  EXPECT_TRUE(used->IsOpen());
+  EXPECT_EQ(ReadAll(*used, "600000").size(), 30u);
+  EXPECT_EQ(set.UseMarketFile(MARKET_SH, false), used);
+  EXPECT_EQ(set.MarketFile(MARKET_SH, false), used);
+  EXPECT_EQ(set.File(KIND_SH_A, false), used);
+  EXPECT_FALSE(looked(MARKET_SH, true));
+  EXPECT_FALSE(looked(MARKET_SZ, true));
+  EXPECT_FALSE(looked(MARKET_SZ, false));
+  EXPECT_TRUE(set.Close());
+  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(ui.asked.empty());
+}
+
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
