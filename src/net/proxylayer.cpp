@@ -1,14 +1,11 @@
 #include "net/proxylayer.h"
 
-#include <string.h>
-
 #include <cstring>
 
+#include "platform/secret.h"
+
 using namespace zv::net;
-
-void zv::net::WipeSecret(void* data, size_t size) { ::explicit_bzero(data, size); }
-
-void zv::net::WipeSecret(std::string& secret) { WipeSecret(secret.data(), secret.size()); }
+using zv::WipeSecret;
 
 // ---------------------------------------------------------------- CBase64Encoder
 

@@ -28,11 +28,6 @@ enum ProxyError {
 // The longest HTTP reply header the layer reads before it gives up on the proxy.
 constexpr size_t kMaxHttpReply = 4096;
 
-// Overwrites a secret (a password, a request that carries credentials) with zeros in a way the
-// compiler may not drop as a store nobody reads.
-void WipeSecret(void* data, size_t size);
-void WipeSecret(std::string& secret);
-
 }  // namespace zv::net
 
 class CBase64Encoder {

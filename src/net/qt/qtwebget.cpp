@@ -18,10 +18,11 @@
 #include "net/proxylayer.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/secret.h"
 
 namespace {
 
-using zv::net::WipeSecret;
+using zv::WipeSecret;
 
 const std::string kConnectFailed = zv::Utf8ToGbk("Internet无法连接主机%s:%d,错误码:%d");
 const std::string kOpenFailed = zv::Utf8ToGbk("Internet打开请求失败,请求路径:%s 错误码:%d");
