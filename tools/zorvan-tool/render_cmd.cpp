@@ -6,8 +6,6 @@
 #include <iostream>
 
 #include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 
 namespace zvtool {
@@ -50,11 +48,6 @@ bool ParseStock(const std::string& s, std::string* code, int* kind) {
   *kind = GetStockKind(m, *code);
   if (*kind < 0 || GetMarketOfKind(*kind) != m) *kind = market == "SH" ? KIND_SH_A : KIND_SZ_A;
   return true;
-}
-
-void UseDocPeriods(CPlimoDoc& doc, IPeriodContext& ctx) {
-  SetPeriodContext(&ctx);
-  doc.SetPeriods(&ctx);
 }
 
 }  // namespace zvtool

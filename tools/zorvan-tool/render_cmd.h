@@ -9,9 +9,6 @@
 
 #include "command.h"
 
-class CPlimoDoc;
-class IPeriodContext;
-
 namespace zvtool {
 
 struct RenderSubcommand {
@@ -42,10 +39,6 @@ bool ParseSize(const std::string& text, int& width, int& height);
 
 // "SH:600000" / "SZ:000001" -> code and stock kind; false for anything else.
 bool ParseStock(const std::string& text, std::string* code, int* kind);
-
-// The charts ask ctx for periods, stocks and the trading day, both through the document and as
-// the current context; the caller keeps ctx until it sets the current context back to none.
-void UseDocPeriods(CPlimoDoc& doc, IPeriodContext& ctx);
 
 }  // namespace zvtool
 

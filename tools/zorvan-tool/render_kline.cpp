@@ -113,7 +113,8 @@ int RenderKline(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  zvtool::UseDocPeriods(doc, ctx);
+  doc.SetPeriods(&ctx);
+  doc.MakeCurrent();
   OpenKlineFiles();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

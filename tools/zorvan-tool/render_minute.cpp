@@ -115,7 +115,8 @@ int RenderMinute(const zvtool::Args& args) {
   }
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
-  zvtool::UseDocPeriods(doc, ctx);
+  doc.SetPeriods(&ctx);
+  doc.MakeCurrent();
   OpenKlineFiles();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

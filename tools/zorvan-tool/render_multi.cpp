@@ -59,7 +59,8 @@ int RenderMulti(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  zvtool::UseDocPeriods(doc, ctx);
+  doc.SetPeriods(&ctx);
+  doc.MakeCurrent();
   OpenKlineFiles();
   std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
 

@@ -51,7 +51,8 @@ int TaviewExport(const zvtool::Args& args) {
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
-  zvtool::UseDocPeriods(doc, ctx);
+  doc.SetPeriods(&ctx);
+  doc.MakeCurrent();
   OpenKlineFiles();
 
   std::string code;
