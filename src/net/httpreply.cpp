@@ -103,7 +103,7 @@ bool CHttpReplyReader::ReadStatusLine(const std::string& status) {
   if (!ParseDecimal(status.substr(9, 3), code) || code < 100 || code > 999 ||
       (status.size() > 12 && status[12] != ' '))
     return false;
-  m_headStatus = static_cast<int>(code);
+  m_head.status = static_cast<int>(code);
   return true;
 }
 
@@ -116,41 +116,37 @@ bool CHttpReplyReader::ReadField(const std::string& line) {
     // Only chunked framing is understood (nothing asks for a compressed body), and only last.
     const std::string v = LowerText(value);
     size_t from = 0;
-    m_headChunked = false;
+    m_head.chunked = false;
     while (from <= v.size()) {
       const size_t comma = std::min(v.find(',', from), v.size());
       const std::string coding = Trim(v.substr(from, comma - from));
-      if (m_headChunked || (coding != "chunked" && coding != "identity")) return false;
-      m_headChunked = coding == "chunked";
+      if (m_head.chunked || (coding != "chunked" && coding != "identity")) return false;
+      m_head.chunked = coding == "chunked";
       from = comma + 1;
     }
   } else if (name == "content-length") {
     uint64_t n = 0;
-    if (!ParseDecimal(value, n) || (m_headHaveLength && n != m_headLength)) return false;
-    m_headHaveLength = true;
-    m_headLength = n;
+    if (!ParseDecimal(value, n) || (m_head.haveLength && n != m_head.length)) return false;
+    m_head.haveLength = true;
+    m_head.length = n;
   }
   return true;
 }
 
 void CHttpReplyReader::EndHead() {
-  m_status = m_headStatus;
+  m_status = m_head.status;
   if (m_status < 200 || m_status == 204 || m_status == 304) {
     m_framing = Framing::None;
-  } else if (m_headChunked) {
+  } else if (m_head.chunked) {
     m_framing = Framing::Chunked;
-  } else if (m_headHaveLength) {
+  } else if (m_head.haveLength) {
     m_framing = Framing::Length;
-    m_left = m_headLength;
+    m_left = m_head.length;
   } else {
     m_framing = Framing::UntilClose;
   }
   // A head that follows (after an interim reply) starts afresh.
-  m_headBytes = 0;
-  m_haveStatusLine = false;
-  m_headStatus = 0;
-  m_headChunked = m_headHaveLength = false;
-  m_headLength = 0;
+  m_head = {};
 }
 
 bool CHttpReplyReader::Advance() {
@@ -158,19 +154,19 @@ bool CHttpReplyReader::Advance() {
     case Step::Head: {
       std::string line;
       const size_t from = m_pos;
-      if (!TakeLine(line, kMaxHead - m_headBytes, State::TooLarge)) return false;
-      m_headBytes += m_pos - from;
-      if (m_headBytes > kMaxHead) {
+      if (!TakeLine(line, kMaxHead - m_head.bytes, State::TooLarge)) return false;
+      m_head.bytes += m_pos - from;
+      if (m_head.bytes > kMaxHead) {
         Fail(State::TooLarge);
         return false;
       }
-      const bool ok = !m_haveStatusLine ? ReadStatusLine(line) : line.empty() || ReadField(line);
+      const bool ok = !m_head.haveStatusLine ? ReadStatusLine(line) : line.empty() || ReadField(line);
       if (!ok) {
         Fail(State::Malformed);
         return false;
       }
-      if (!m_haveStatusLine) {
-        m_haveStatusLine = true;
+      if (!m_head.haveStatusLine) {
+        m_head.haveStatusLine = true;
         return true;
       }
       if (!line.empty()) return true;

@@ -54,11 +54,14 @@ class CHttpReplyReader {
   uint64_t m_left = 0;  // bytes still due: of the body (Length) or of the current chunk
   size_t m_trailerBytes = 0;
   // The head being read: its bytes so far, whether the status line came, and what it says.
-  size_t m_headBytes = 0;
-  bool m_haveStatusLine = false;
-  int m_headStatus = 0;
-  bool m_headChunked = false, m_headHaveLength = false;
-  uint64_t m_headLength = 0;
+  struct Head {
+    size_t bytes = 0;
+    bool haveStatusLine = false;
+    int status = 0;
+    bool chunked = false, haveLength = false;
+    uint64_t length = 0;
+  };
+  Head m_head;
   // m_in[m_pos..] is received but not yet used; a line end was searched for up to m_scan, so a
   // peer sending a byte at a time costs one look at each byte.
   std::string m_in;
