@@ -109,12 +109,15 @@ CPlimoDoc::~CPlimoDoc() {
 }
 
 void CPlimoDoc::InstallIndexSymbolLookup() {
-  // The index symbols follow the lowest code of this document's index kinds.
-  SetIndexSymbolLookup([this](int kind) -> std::string {
-    StockRecord* rec = nullptr;
-    if (!m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
-    return zv::FieldString(rec->code, sizeof rec->code);
-  }, this);
+  // The index symbols follow the lowest code of this document's index kinds, asked again only
+  // once the table's lists changed.
+  SetIndexSymbolLookup(
+      [this](int kind) -> std::string {
+        StockRecord* rec = nullptr;
+        if (!m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
+        return zv::FieldString(rec->code, sizeof rec->code);
+      },
+      this, [this] { return m_stockData.ChangeStamp(); });
 }
 
 IPeriodContext& CPlimoDoc::Periods() {

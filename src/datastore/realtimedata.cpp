@@ -2,6 +2,7 @@
 #include "platform/damagedfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,13 @@ bool ContainsGbk(std::string_view text, std::string_view needle) {
 
 int CompareCode(const char* a, const char* b) { return std::strcmp(a, b); }
 
+// One counter for every table of the process: a table made where another lived never shows a
+// reader the stamp the other had.
+uint64_t NextChangeStamp() {
+  static std::atomic<uint64_t> stamp{0};
+  return ++stamp;
+}
+
 int TodayYmd() {
   std::tm tm = zv::LocalTm(zv::Clock().Now());
   return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
@@ -53,6 +61,7 @@ bool IsAcceptableCode(const char* field, size_t maxLen) {
 }
 
 CRealTimeData::CRealTimeData() {
+  ListsChanged();
   m_file.SetPrefault(true);  // the open reads every record
   ClearBreadth(0);
   ClearBreadth(1);
@@ -151,6 +160,7 @@ int CRealTimeData::CreateStockFile() {
     idx.clear();
     idx.reserve(16);
   }
+  ListsChanged();
   m_baseLink.clear();
   m_baseLink.reserve(kInitialCapacity);
   m_file.PrefaultWrite(kHeaderSize, FileBytesFor(kInitialCapacity) - kHeaderSize);
@@ -272,7 +282,10 @@ void CRealTimeData::RebuildIndexes(bool cleanClose) {
     }
     SetKindCount(k);
   }
+  ListsChanged();
 }
+
+void CRealTimeData::ListsChanged() { m_changeStamp = NextChangeStamp(); }
 
 // Every sector pseudo-stock ends with the code and name of a live sector or is removed: a
 // record keeps its sector when its code is still live; the others take the live sectors no
@@ -337,6 +350,7 @@ bool CRealTimeData::Close() {
     ok &= m_file.Close();
   }
   for (auto& idx : m_index) idx.clear();
+  ListsChanged();
   m_baseLink.clear();
   m_baseInfo.Close();
   return ok;
@@ -400,6 +414,7 @@ void CRealTimeData::InsertEntry(int kind, int pos, int slot, const char* code) {
   std::memcpy(e.code, code, strnlen(code, 7));
   m_index[kind].insert(m_index[kind].begin() + pos, e);
   SetKindCount(kind);
+  ListsChanged();
 }
 
 int CRealTimeData::FindOrAddStock(const char* code, StockRecord*& out, int kind) {
@@ -443,6 +458,7 @@ int CRealTimeData::RemoveStock(const char* code, int kind) {
   if (StockRecord* r = RecordAt(m_index[kind][static_cast<size_t>(pos)].slot)) r->deleted = 1;
   m_index[kind].erase(m_index[kind].begin() + pos);
   SetKindCount(kind);
+  ListsChanged();
   RenumberKind(kind);
   m_file.Flush();
   return 1;
@@ -483,8 +499,10 @@ int CRealTimeData::CompactStocks() {
         char code[sizeof last->code + 1] = {};
         std::memcpy(code, last->code, sizeof last->code);
         SearchKind(last->kind, code, pos, found);
-        if (found && m_index[last->kind][static_cast<size_t>(pos)].slot == e - 1)
+        if (found && m_index[last->kind][static_cast<size_t>(pos)].slot == e - 1) {
           m_index[last->kind][static_cast<size_t>(pos)].slot = i;
+          ListsChanged();
+        }
       }
       std::memcpy(r, last, kRecordSize);
       if (static_cast<size_t>(e) <= m_baseLink.size())

@@ -91,6 +91,9 @@ class CRealTimeData {
   int GetStockByIndex(int kind, int i, StockRecord*& out);
   int GetTotalStockCount();
   int FindStockPos(int kind, const char* code);
+  // A new value, unique in the process, whenever a kind's list changes (a stock added or
+  // removed, the lists rebuilt or emptied): what was read from the lists may be stale.
+  uint64_t ChangeStamp() const { return m_changeStamp; }
 
   int AddOrRenameStock(const char* code, const char* name, const char* pinyin, int kind);
   int RenameStock(const char* code, const char* name, const char* pinyin, int kind);
@@ -138,6 +141,7 @@ class CRealTimeData {
   BaseInfoRecord* GetOrCreateLinked(StockRecord* rec);
   void SetLink(int slot, uint32_t link);
   void MatchSectorStocks();
+  void ListsChanged();
 
   zv::MappedFile m_file;
   std::string m_folder;
@@ -149,6 +153,7 @@ class CRealTimeData {
   ISectorListHooks* m_sectors = nullptr;
   MarketBreadthTables m_breadth{};
   int32_t m_received[STOCK_KIND_COUNT] = {};
+  uint64_t m_changeStamp = 0;
 };
 
 // Codes from outside enter the table only when they look like real codes: 4 or 6 characters,

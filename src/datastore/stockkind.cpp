@@ -121,10 +121,11 @@ struct IndexSymbols {
 };
 IndexSymbols g_symbols;
 KindFirstCodeFn g_firstCode;
+TableStampFn g_tableStamp;
 const void* g_firstCodeOwner = nullptr;
-// Holds alive, and which entries the table has been asked for since the first of them began.
-int g_holds = 0;
-bool g_heldLookedUp[4] = {};
+// Which entries have asked the installed lookup, and the table's stamp at that ask.
+bool g_asked[4] = {};
+uint64_t g_askedAt[4] = {};
 
 void LoadIndexSymbols() {
   g_symbols.loaded = true;
@@ -148,46 +149,44 @@ void LoadIndexSymbols() {
 namespace {
 const std::string& IndexSymbolRef(int n) {
   if (!g_symbols.loaded) LoadIndexSymbols();
-  if (n >= 1 && g_firstCode && !g_heldLookedUp[n]) {
-    std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
-    if (!first.empty()) g_symbols.codes[n] = std::move(first);
-    if (g_holds > 0) g_heldLookedUp[n] = true;
+  if (n >= 1 && g_firstCode) {
+    const uint64_t stamp = g_tableStamp ? g_tableStamp() : 0;
+    if (!g_tableStamp || !g_asked[n] || g_askedAt[n] != stamp) {
+      std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
+      if (!first.empty()) g_symbols.codes[n] = std::move(first);
+      g_asked[n] = true;
+      g_askedAt[n] = stamp;
+    }
   }
   return g_symbols.codes[n];
 }
 
-void ForgetHeldLookups() { std::fill(std::begin(g_heldLookedUp), std::end(g_heldLookedUp), false); }
+void ForgetAsked() { std::fill(std::begin(g_asked), std::end(g_asked), false); }
 }  // namespace
-
-IndexSymbolsHold::IndexSymbolsHold() {
-  if (g_holds++ == 0) ForgetHeldLookups();
-}
-
-IndexSymbolsHold::~IndexSymbolsHold() {
-  if (--g_holds == 0) ForgetHeldLookups();
-}
 
 std::string GetIndexSymbol(int n) {
   if (n < 0 || n > 3) return {};
   return IndexSymbolRef(n);
 }
 
-void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner) {
+void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner, TableStampFn stamp) {
   g_firstCode = std::move(fn);
+  g_tableStamp = g_firstCode ? std::move(stamp) : nullptr;
   g_firstCodeOwner = owner;
-  ForgetHeldLookups();
+  ForgetAsked();
 }
 
 void ClearIndexSymbolLookup(const void* owner) {
   if (g_firstCodeOwner != owner) return;
   g_firstCode = nullptr;
+  g_tableStamp = nullptr;
   g_firstCodeOwner = nullptr;
-  ForgetHeldLookups();
+  ForgetAsked();
 }
 
 void ResetIndexSymbols() {
   g_symbols = IndexSymbols{};
-  ForgetHeldLookups();
+  ForgetAsked();
 }
 
 bool IsIndexCode(std::string_view code) {

@@ -69,21 +69,15 @@ int PrefixToKind(std::string_view prefix);
 std::string GetIndexSymbol(int n);
 // Gives the lowest code of a kind's index, or "" when the index is empty or absent.
 using KindFirstCodeFn = std::function<std::string(int kind)>;
+// The change stamp of the table a lookup reads (CRealTimeData::ChangeStamp).
+using TableStampFn = std::function<uint64_t()>;
 // The open document installs its table's lookup (owner: the document) and takes it away at its
-// close; a close of another owner leaves the lookup alone.
-void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner = nullptr);
+// close; a close of another owner leaves the lookup alone. With a stamp, an entry asks the
+// table again only once the stamp moved; without one, at every ask.
+void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner = nullptr, TableStampFn stamp = nullptr);
 void ClearIndexSymbolLookup(const void* owner);
 // Forget the cached symbols and the override file (tests; a new data root).
 void ResetIndexSymbols();
-// While one lives, entries 1..3 ask the table once, at their first use, not at every ask: for a
-// stretch of work that leaves the stock table alone, such as one series read and its conversion.
-class IndexSymbolsHold {
- public:
-  IndexSymbolsHold();
-  ~IndexSymbolsHold();
-  IndexSymbolsHold(const IndexSymbolsHold&) = delete;
-  IndexSymbolsHold& operator=(const IndexSymbolsHold&) = delete;
-};
 
 bool IsIndexCode(std::string_view code);
 bool IsMainIndexCode(std::string_view code);

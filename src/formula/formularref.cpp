@@ -147,8 +147,6 @@ void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int perio
                    std::vector<KlineRecord>& bars) {
   bars.clear();
   if (period < 0 || kind < 0) return;
-  // The read and the conversion each ask whether the code is a main index.
-  const IndexSymbolsHold hold;
   const bool fromTicks = IsTickPeriod(period);
   if (!fromTicks) {
     CKlineDataFile* file = doc ? doc->KlineFile(code, kind, !IsMinutePeriod(period)) : nullptr;

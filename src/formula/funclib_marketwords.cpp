@@ -41,7 +41,6 @@ bool CFormularEngine::MarketWordSeries(int code, float* v) {
     if (!m_indexLoaded) {
       m_indexLoaded = true;
       if (m_period >= 0 && m_klines) {
-        const IndexSymbolsHold hold;  // the symbol and the series read ask the table once
         const bool sz = GetMarketOfKind(m_stockKind) == MARKET_SZ;
         std::vector<KlineRecord> index;
         LoadKlinesFor(m_doc, GetIndexSymbol(sz ? 1 : 0), sz ? KIND_SZ_INDEX : KIND_SH_INDEX, m_period, index);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "datastore/plimodoc.h"
+#include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -87,6 +88,26 @@ TEST_F(DocTest, IndexSymbolLookupLeftOnlyByItsDocument) {
   doc.reset();
   ResetIndexSymbols();
   EXPECT_EQ(GetIndexSymbol(1), "399001");  // its own going took it away
+}
+
+// The document's lookup follows its table: a new lowest index code (the index renamed on the
+// server's list) or its removal is seen at the next lookup, with no reset between.
+TEST_F(DocTest, AChangeOfTheIndexListIsSeenAtTheNextLookup) {
+  CPlimoDoc doc;
+  doc.CreateFolders();
+  ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
+  StockRecord* rec = nullptr;
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("399005", rec, KIND_SZ_INDEX), 1);
+  doc.InstallIndexSymbolLookup();
+  EXPECT_EQ(GetIndexSymbol(1), "399005");
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("399003", rec, KIND_SZ_INDEX), 1);
+  EXPECT_EQ(GetIndexSymbol(1), "399003");
+  EXPECT_FALSE(IsMainIndexCode("399005"));
+  ASSERT_EQ(doc.m_stockData.RemoveStock("399003", KIND_SZ_INDEX), 1);
+  EXPECT_TRUE(IsMainIndexCode("399005"));
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("2D05", rec, KIND_SZ_INDEX2), 1);
+  EXPECT_EQ(GetIndexSymbol(2), "2D05");
+  doc.m_stockData.Close();
 }
 
 TEST_F(DocTest, CreatesTheStoreFolders) {

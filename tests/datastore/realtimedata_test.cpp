@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -109,6 +110,35 @@ TEST_F(StockTableTest, CodesAddedInAnyOrderAreFoundAndIndexedInCodeOrder) {
   EXPECT_EQ(t.FindStock("600000", r, 4), 0);   // a code is a stock only with its kind
   EXPECT_EQ(t.FindStock("600000", r, -1), 0);
   EXPECT_EQ(t.FindOrAddStock("600000", r, 13), 0);
+}
+
+// What is read from the kind lists (the first index code) is kept against the change stamp: it
+// moves whenever a list may have changed, and only then.
+TEST_F(StockTableTest, TheChangeStampMovesWhenAKindListChanges) {
+  CRealTimeData t, other;
+  EXPECT_NE(t.ChangeStamp(), other.ChangeStamp());
+  StockRecord* r = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    bool moves;
+  } steps[] = {
+      {"the open of a new table", [&] { t.Open(""); }, true},
+      {"a new code", [&] { t.FindOrAddStock("399005", r, 3); }, true},
+      {"a code found", [&] { t.FindStock("399005", r, 3); }, false},
+      {"a code added again", [&] { t.FindOrAddStock("399005", r, 3); }, false},
+      {"a name changed", [&] { t.RenameStock("399005", "X", "X", 3); }, false},
+      {"a missing code removed", [&] { t.DeleteStock("399009", 3); }, false},
+      {"a code removed", [&] { t.DeleteStock("399005", 3); }, true},
+      {"the close", [&] { t.Close(); }, true},
+      {"the open of the table", [&] { t.Open(""); }, true},
+  };
+  for (const auto& s : steps) {
+    const uint64_t before = t.ChangeStamp();
+    s.run();
+    EXPECT_EQ(t.ChangeStamp() != before, s.moves) << s.what;
+  }
+  EXPECT_NE(t.ChangeStamp(), other.ChangeStamp());
 }
 
 TEST_F(StockTableTest, TableGrowsPastItsCapacityAndKeepsEveryStockAfterReopen) {

@@ -153,43 +153,37 @@ TEST_F(IndexSymbolTest, MainIndexCodesAreTheFirstThreeSymbols) {
   EXPECT_FALSE(IsMainIndexCode(""));
 }
 
-// Within a hold the table is asked once per entry; outside it, and in the next hold, a changed
-// table is seen; a lookup installed during a hold (another document) is asked afresh.
-TEST_F(IndexSymbolTest, AHoldAsksTheTableOncePerEntry) {
+// With the table's stamp each entry asks the table once while the stamp stands and again at the
+// first lookup after it moved; a lookup installed anew (another document) is asked afresh;
+// without a stamp every lookup asks.
+TEST_F(IndexSymbolTest, EachEntryAsksTheTableOncePerStamp) {
   std::string sz = "399002", sz2 = "2D01";
+  uint64_t stamp = 7;
   int asks[11] = {};
   auto table = [&](int kind) -> std::string {
     ++asks[kind];
     return kind == 3 ? sz : sz2;
   };
-  SetIndexSymbolLookup(table);
-  {
-    const IndexSymbolsHold hold;
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(IsMainIndexCode("2D01"));
-      EXPECT_FALSE(IsMainIndexCode("600000"));
-      EXPECT_EQ(GetIndexSymbol(1), "399002");
-    }
-    {
-      const IndexSymbolsHold inner;
-      EXPECT_TRUE(IsMainIndexCode("399002"));
-    }
-    sz = "399003";  // not seen until the hold ends
-    EXPECT_TRUE(IsMainIndexCode("399002"));
-    EXPECT_EQ(asks[3], 1);
-    EXPECT_EQ(asks[10], 1);
+  SetIndexSymbolLookup(table, nullptr, [&] { return stamp; });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(IsMainIndexCode("2D01"));
+    EXPECT_FALSE(IsMainIndexCode("600000"));
+    EXPECT_EQ(GetIndexSymbol(1), "399002");
   }
+  EXPECT_EQ(asks[3], 1);
+  EXPECT_EQ(asks[10], 1);
+  sz = "399003";
+  ++stamp;  // the table changed: seen at the next lookup, asked once more
   EXPECT_TRUE(IsMainIndexCode("399003"));
+  EXPECT_FALSE(IsMainIndexCode("399002"));
   EXPECT_EQ(asks[3], 2);
-  {
-    const IndexSymbolsHold hold;
-    sz2 = "2D02";
-    EXPECT_FALSE(IsMainIndexCode("2D01"));
-    EXPECT_TRUE(IsMainIndexCode("2D02"));
-    SetIndexSymbolLookup([](int kind) -> std::string { return kind == 3 ? "399009" : ""; });
-    EXPECT_TRUE(IsMainIndexCode("399009"));
-  }
   EXPECT_EQ(asks[10], 2);
+  SetIndexSymbolLookup([](int kind) -> std::string { return kind == 3 ? "399009" : ""; }, nullptr,
+                       [&] { return stamp; });
+  EXPECT_TRUE(IsMainIndexCode("399009"));
+  SetIndexSymbolLookup(table);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetIndexSymbol(1), "399003");
+  EXPECT_EQ(asks[3], 5);
 }
 
 TEST(StockKind, IndexCodes) {

@@ -293,12 +293,21 @@ TEST_F(FormulaRefTest, IndexWordsFollowTheStocksMarket) {
   EXPECT_FLOAT_EQ(b.lines["x"][4], 2014.0f);
 }
 
-// The main index symbols follow the stock table: the index words of a Shenzhen stock ask it
-// once for the symbol, the index file's read and its conversion together (the first kind names
-// the index); a reference to another stock's bars asks once per kind for its read and conversion.
-TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOncePerRead) {
+// The main index symbols follow the stock table, asked once per entry while its lists stand: the
+// index words of a Shenzhen stock ask for the first kind (which names the index) once, for the
+// symbol, the index file's read and its conversion together; a reference to another stock's bars
+// then asks only for the second kind, never asked before; a changed table is asked once more.
+TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOnlyOnceItChanged) {
   StockRecord* index = nullptr;
   ASSERT_EQ(doc.m_stockData.FindOrAddStock("399106", index, KIND_SZ_INDEX), 1);
+  const auto bars = Days(5);
+  auto sz = Days(5), other = Days(5);
+  for (auto& k : sz) k.close += 2000;
+  for (auto& k : other) k.close += 500;
+  ASSERT_TRUE(WriteKline("399106", KIND_SZ_INDEX, sz.data(), 5, true));
+  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, other.data(), 5, true));
+  for (auto& k : sz) k.close += 1000;
+  ASSERT_TRUE(WriteKline("399001", KIND_SZ_INDEX, sz.data(), 5, true));  // not in the table yet
   int asks = 0;
   SetIndexSymbolLookup(
       [&](int kind) -> std::string {
@@ -307,22 +316,16 @@ TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOncePerRead) {
         if (!doc.m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
         return zv::FieldString(rec->code, sizeof rec->code);
       },
-      &doc);
-  const auto bars = Days(5);
-  auto sz = Days(5), other = Days(5);
-  for (auto& k : sz) k.close += 2000;
-  for (auto& k : other) k.close += 500;
-  ASSERT_TRUE(WriteKline("399106", KIND_SZ_INDEX, sz.data(), 5, true));
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, other.data(), 5, true));
+      &doc, [&] { return doc.m_stockData.ChangeStamp(); });
   struct Case {
     const char* text;
     float want;  // line x on the last bar
     int asks;
   } cases[] = {
       {"x:indexc", 2014.0f, 1},
-      {"x:indexc+indexo;y:indexh", 2028.0f, 1},
-      {"x:\"600000.CLOSE\"", 514.0f, 2},
-      {"x:indexc+\"600000.CLOSE\"", 2528.0f, 3},
+      {"x:indexc+indexo;y:indexh", 2028.0f, 0},
+      {"x:\"600000.CLOSE\"", 514.0f, 1},
+      {"x:indexc+\"600000.CLOSE\"", 2528.0f, 0},
   };
   for (const Case& c : cases) {
     asks = 0;
@@ -331,12 +334,12 @@ TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOncePerRead) {
     EXPECT_FLOAT_EQ(r.lines["x"][4], c.want) << c.text;
     EXPECT_EQ(asks, c.asks) << c.text;
   }
-  // Between runs the table is asked again: a new lowest code is the index read.
+  // A new lowest code is the index read at the next run.
   StockRecord* lower = nullptr;
   ASSERT_EQ(doc.m_stockData.FindOrAddStock("399001", lower, KIND_SZ_INDEX), 1);
-  for (auto& k : sz) k.close += 1000;
-  ASSERT_TRUE(WriteKline("399001", KIND_SZ_INDEX, sz.data(), 5, true));
+  asks = 0;
   EXPECT_FLOAT_EQ(Run("x:indexc", bars, 5, "000002", KIND_SZ_A).lines["x"][4], 3014.0f);
+  EXPECT_EQ(asks, 1);
   doc.InstallIndexSymbolLookup();
 }
 
