@@ -2,14 +2,54 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "datastore/tradetime.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 
+namespace {
+
+uint64_t Mix(uint64_t h, std::string_view bytes) {
+  return (h ^ std::hash<std::string_view>{}(bytes)) * 0x9E3779B97F4A7C15ULL + bytes.size();
+}
+
+template <class T>
+std::string_view Bytes(const T* p, size_t n) {
+  return {reinterpret_cast<const char*>(p), n * sizeof(T)};
+}
+
+}  // namespace
+
 CPickEvalReport::CPickEvalReport(CPlimoDoc* doc) : m_doc(doc) {}
+
+PickEvalKey CPickEvalReport::KeyFor(const std::string& code, int kind, int barCount, const KlineRecord* bars) const {
+  PickEvalKey key{code, kind, 0, 0};
+  key.formulas = Mix(Mix(0, Bytes(m_group1.data(), m_group1.size())), Bytes(m_group2.data(), m_group2.size()));
+  // Any condition formula: its text decides whether it holds, its notes are the report's words.
+  if (m_doc)
+    for (const CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION])
+      if (f)
+        for (const std::string* s : {&f->m_name, &f->m_source, &f->m_notes, &f->m_description})
+          key.formulas = Mix(key.formulas, *s);
+  if (barCount > 0 && bars) {
+    const int32_t last = TimeToYmd(bars[barCount - 1].time);
+    const KlineRecord* day =
+        std::partition_point(bars, bars + barCount, [last](const KlineRecord& b) { return TimeToYmd(b.time) < last; });
+    key.bars = Mix(Mix(0, Bytes(bars, static_cast<size_t>(day - bars))), Bytes(&last, 1));
+  }
+  return key;
+}
+
+void CPickEvalReport::SetTexts(std::string result1, std::string result2) {
+  if (result1 == m_result1 && result2 == m_result2) return;
+  m_result1 = std::move(result1);
+  m_result2 = std::move(result2);
+  m_textStamp = ++m_stamps;
+}
 
 void CPickEvalReport::CollectFormulas(int period, bool force) {
   if (m_evaluating || (m_collected && !force)) return;
@@ -37,10 +77,29 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
 void CPickEvalReport::SetStock(const std::string& code) {
   if (m_evaluating || code == m_code) return;
   m_code = code;
-  if (!m_result1.empty() || !m_result2.empty()) ++m_textStamp;
-  m_result1.clear();
-  m_result2.clear();
+  SetTexts({}, {});
   m_stale = 1;
+}
+
+void CPickEvalReport::Select(const std::string& code, int kind, int barCount, const KlineRecord* bars) {
+  if (m_evaluating) return;
+  PickEvalKey key = KeyFor(code, kind, barCount, bars);
+  if (!m_stale && key == m_key) return;
+  m_code = code;
+  const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.key == key; });
+  if (kept == m_kept.end()) {
+    SetTexts({}, {});
+    m_stale = 1;
+    return;
+  }
+  std::rotate(m_kept.begin(), kept, kept + 1);
+  if (m_kept.front().result1 != m_result1 || m_kept.front().result2 != m_result2) {
+    m_result1 = m_kept.front().result1;
+    m_result2 = m_kept.front().result2;
+    m_textStamp = m_kept.front().stamp;
+  }
+  m_key = std::move(key);
+  m_stale = 0;
 }
 
 std::string CPickEvalReport::Results(const std::vector<ConditionItem>& group, const std::string& code, int kind,
@@ -74,14 +133,16 @@ void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, 
   } running{m_evaluating};
   m_stale = 0;
   ++m_evaluations;
+  PickEvalKey key = KeyFor(code, kind, barCount, bars);
   const int total = static_cast<int>(m_group1.size() + m_group2.size());
   int done = 0;
   std::string result1 = Results(m_group1, code, kind, barCount, bars, ticks, done, total, step);
   std::string result2 = Results(m_group2, code, kind, barCount, bars, ticks, done, total, step);
-  if (result1 == m_result1 && result2 == m_result2) return;
-  m_result1 = std::move(result1);
-  m_result2 = std::move(result2);
-  ++m_textStamp;
+  SetTexts(std::move(result1), std::move(result2));
+  std::erase_if(m_kept, [&](const Kept& k) { return k.key == key; });
+  m_kept.push_front({key, m_result1, m_result2, m_textStamp});
+  if (m_kept.size() > kKeptReports) m_kept.pop_back();
+  m_key = std::move(key);
 }
 
 std::string CPickEvalReport::ReportText(int widthPixels) const {

@@ -3,6 +3,8 @@
 // of the groups "01 指标选股" and "02 特色选股公式", evaluated on the stock's bars, with each
 // holding formula's name and explanation. The document owns one; the chart's side panel asks it
 // for the report. Texts are GBK.
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,17 @@
 class CPlimoDoc;
 class CFormularContent;
 
+// What a report's texts were evaluated for: the stock, the collected formulas with their texts,
+// and the stock's bars before the last bar's date plus that date. The last date's bars change
+// with every trade; a new date, a changed history or changed formulas give another key.
+struct PickEvalKey {
+  std::string code;
+  int kind = 0;
+  uint64_t formulas = 0;
+  uint64_t bars = 0;
+  bool operator==(const PickEvalKey&) const = default;
+};
+
 class CPickEvalReport {
  public:
   explicit CPickEvalReport(CPlimoDoc* doc);
@@ -21,6 +34,10 @@ class CPickEvalReport {
   void CollectFormulas(int period, bool force);
   // A new stock empties the texts and makes them stale.
   void SetStock(const std::string& code);
+  // The texts for the stock and its bars: those held or kept from an earlier evaluation for the
+  // same key, or empty and stale.
+  void Select(const std::string& code, int kind, int barCount, const KlineRecord* bars);
+  PickEvalKey KeyFor(const std::string& code, int kind, int barCount, const KlineRecord* bars) const;
   // Evaluates both groups on the bars when forced or stale. step(done, total) after each formula.
   void Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks, bool force,
                 const std::function<void(int done, int total)>& step = {});
@@ -36,14 +53,28 @@ class CPickEvalReport {
   std::string m_code;
   std::vector<ConditionItem> m_group1, m_group2;
   std::string m_result1, m_result2;
-  unsigned m_textStamp = 0;  // bumped whenever m_result1 or m_result2 changes here
+  // Names the texts held: texts that change get a new number, texts taken back from the kept
+  // ones their own again (a chart's edit holding them is not written again).
+  unsigned m_textStamp = 0;
+  // Two charts of different stocks share the one report: finished texts stay here per key, so
+  // showing them in turn does not evaluate again. Most recent first.
+  static constexpr size_t kKeptReports = 16;
 
  private:
   std::string Results(const std::vector<ConditionItem>& group, const std::string& code, int kind, int barCount,
                       KlineRecord* bars, TickList* ticks, int& done, int total,
                       const std::function<void(int, int)>& step);
+  void SetTexts(std::string result1, std::string result2);
   CPlimoDoc* m_doc;
   bool m_evaluating = false;
+  PickEvalKey m_key;  // of the texts held, when not stale
+  unsigned m_stamps = 0;
+  struct Kept {
+    PickEvalKey key;
+    std::string result1, result2;
+    unsigned stamp = 0;
+  };
+  std::deque<Kept> m_kept;
 };
 
 // The report's line breaking: widthPixels / 6 - 3 bytes a line, a double-byte character never

@@ -36,7 +36,7 @@ CPickEvalReport* ReportFor(CKlineViewBase& v) {
   // another stock gets nothing until it ends.
   if (report->Evaluating()) return report->m_code == v.m_stockCode ? report : nullptr;
   report->CollectFormulas(v.m_period, false);
-  report->SetStock(v.m_stockCode);
+  report->Select(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data());
   return report;
 }
 

@@ -24,7 +24,8 @@ PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc);
 // when the document has none. step(done, total) after each formula.
 CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view,
                                         const std::function<void(int done, int total)>& step = {});
-// True when the report must be evaluated for the view's stock before it is shown.
+// True when the report must be evaluated for the view's stock and bars before it is shown (texts
+// kept from an earlier evaluation for the same are taken back instead).
 bool PickEvalReportStale(CKlineViewBase& view);
 // True while the report is being evaluated for another stock: the view neither evaluates nor
 // shows it until that ends (the two calls above then give nothing).

@@ -188,6 +188,8 @@ TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
     std::function<void(CPickEvalReport&)> run;
   } cases[] = {
       {"another stock", [](CPickEvalReport& r) { r.SetStock("600001"); }},
+      {"another stock selected",
+       [&](CPickEvalReport& r) { r.Select("600001", KIND_SH_A, static_cast<int>(b.size()), b.data()); }},
       {"another stock evaluated",
        [&](CPickEvalReport& r) {
          r.SetStock("600001");
@@ -225,6 +227,106 @@ TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
     evaluate(report, "600001", b, false);
     EXPECT_EQ(report.m_evaluations, 2);
     EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n");
+  }
+}
+
+// Two charts of different stocks ask the one report in turn: each stock's finished texts come
+// back without evaluating again, under the number they had, until what they were evaluated for
+// changes. A trade moving the last date's bar is no such change.
+TEST_F(PickEvalReport, KeepsEachStocksTextsUntilTheirDataOrFormulasChange) {
+  CFormularContent* up = Featured("01 指标选股", "UP", "c>25;", "收盘高于25");
+  Featured("01 指标选股", "LOW", "c<15;", "收盘低于15");
+  Featured("02 特色选股公式", "FLAT", "c=20;", "");
+  int period = PERIOD_DAY;
+  const struct {
+    const char* change;
+    std::function<void(KlineArray& a)> run;
+    bool aStale, bStale;
+  } cases[] = {
+      {"nothing", [](KlineArray&) {}, false, false},
+      {"a trade moves the last bar",
+       [](KlineArray& a) {
+         a.back().close += 1;
+         a.back().volume += 100;
+       },
+       false, false},
+      {"a new date",
+       [](KlineArray& a) {
+         KlineRecord next = a.back();
+         next.time += 86400;
+         a.push_back(next);
+       },
+       true, false},
+      {"an older bar corrected", [](KlineArray& a) { a[a.size() - 2].close += 1; }, true, false},
+      {"a formula's notes", [&](KlineArray&) { up->m_notes = zv::Utf8ToGbk("收盘高于二十五"); }, true, true},
+      {"a formula's text", [&](KlineArray&) { up->m_source = "c>26;"; }, true, true},
+      {"the formulas collected for another period", [&](KlineArray&) { period = PERIOD_WEEK; }, true, true},
+      // Last: the formula it adds stays in the document.
+      {"the formulas collected again with another",
+       [&](KlineArray&) { Featured("01 指标选股", "ANOTHER", "c>0;", ""); }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    up->m_notes = zv::Utf8ToGbk("收盘高于25");
+    up->m_source = "c>25;";
+    period = PERIOD_DAY;
+    KlineArray a, b;
+    Bars("600000", a);  // ends at 30
+    Bars("600001", b);  // ends at 10
+    CPickEvalReport report(doc.get());
+    const auto show = [&](const std::string& code, KlineArray& bars) {
+      report.CollectFormulas(period, true);
+      report.Select(code, KIND_SH_A, static_cast<int>(bars.size()), bars.data());
+      const bool stale = report.m_stale;
+      report.Evaluate(code, KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
+      return stale;
+    };
+    EXPECT_TRUE(show("600000", a));
+    const std::string textA = report.m_result1;
+    const unsigned stampA = report.m_textStamp;
+    EXPECT_EQ(zv::GbkToUtf8(textA), "UP\n  收盘高于25\n");
+    EXPECT_TRUE(show("600001", b));
+    const unsigned stampB = report.m_textStamp;
+    EXPECT_NE(stampB, stampA);
+    for (int turn = 0; turn < 3; ++turn) {
+      EXPECT_FALSE(show("600000", a));
+      EXPECT_EQ(report.m_result1, textA);
+      EXPECT_EQ(report.m_textStamp, stampA);
+      EXPECT_FALSE(show("600001", b));
+      EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n");
+      EXPECT_EQ(report.m_textStamp, stampB);
+    }
+    EXPECT_EQ(report.m_evaluations, 2);
+
+    c.run(a);
+    EXPECT_EQ(show("600000", a), c.aStale);
+    EXPECT_EQ(show("600001", b), c.bStale);
+    EXPECT_EQ(report.m_evaluations, 2 + c.aStale + c.bStale);
+    // Evaluated again, each is kept as it is now.
+    EXPECT_FALSE(show("600000", a));
+    EXPECT_FALSE(show("600001", b));
+    EXPECT_EQ(report.m_evaluations, 2 + c.aStale + c.bStale);
+  }
+}
+
+// The kept texts are bounded: the stock asked longest ago is evaluated again.
+TEST_F(PickEvalReport, KeepsOnlyTheRecentStocksTexts) {
+  Featured("01 指标选股", "UP", "c>25;", "收盘高于25");
+  KlineArray a;
+  Bars("600000", a);
+  const int n = static_cast<int>(a.size());
+  for (const size_t others : {CPickEvalReport::kKeptReports - 1, CPickEvalReport::kKeptReports}) {
+    SCOPED_TRACE(others);
+    CPickEvalReport report(doc.get());
+    report.CollectFormulas(PERIOD_DAY, false);
+    for (size_t i = 0; i <= others; ++i) {
+      const std::string code = i == 0 ? "600000" : "7" + std::to_string(100000 + i);
+      report.Select(code, KIND_SH_A, n, a.data());
+      report.Evaluate(code, KIND_SH_A, n, a.data(), nullptr, false);
+    }
+    EXPECT_EQ(report.m_evaluations, static_cast<int>(others) + 1);
+    report.Select("600000", KIND_SH_A, n, a.data());
+    EXPECT_EQ(report.m_stale, others >= CPickEvalReport::kKeptReports ? 1 : 0);
   }
 }
 

@@ -704,6 +704,70 @@ TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
   EXPECT_FALSE(report.Evaluating());
 }
 
+// Two shown charts of different stocks on tab 6 share the document's report: repainted in turn,
+// each stock is evaluated once and each edit keeps its texts and where it was scrolled. New
+// bars of one stock evaluate that one again, and only it.
+TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
+  WriteDays("600004", KIND_SH_A, 300, 100.0f);
+  AddCondition("RISEN", "01 指标选股", "c>0;");
+  AddCondition("HIGH", "01 指标选股", "c>50;");  // 600004 only
+  AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  // Enough holding formulas that the report must scroll.
+  for (int i = 0; i < 40; ++i) AddCondition(("ALSO" + std::to_string(i)).c_str(), "01 指标选股", "c>1;");
+  InstalledReport installed(doc);
+  CPickEvalReport& report = installed.report;
+  CPlimoKlineShowView* a = Open();
+  doc.m_curStockCode = "600004";
+  CPlimoKlineShowView* b = Open();
+  ASSERT_EQ(b->m_strCode, "600004");
+  const auto compose = [](CPlimoKlineShowView* v) {
+    v->m_nShowPanel = 1;
+    v->m_nPanelTab = 6;
+    v->Repaint();
+    v->ComposePicture();
+    QCoreApplication::processEvents();
+  };
+  const auto texts = [](CPlimoKlineShowView* v) { return v->PanelRichEdit()->toPlainText().toStdString(); };
+  const auto ownReport = [&](CPlimoKlineShowView* v) {
+    EXPECT_TRUE(v->PanelRichEdit()->isVisible());
+    EXPECT_EQ(texts(v).find("HIGH") != std::string::npos, v == b) << texts(v);
+    EXPECT_NE(texts(v).find("RISEN"), std::string::npos) << texts(v);
+  };
+  compose(a);
+  compose(b);
+  EXPECT_EQ(report.m_evaluations, 2);
+  QScrollBar* barA = a->PanelRichEdit()->verticalScrollBar();
+  ASSERT_GT(barA->maximum(), 0);
+  barA->setValue(barA->maximum());
+  for (int turn = 0; turn < 4; ++turn) {
+    SCOPED_TRACE(turn);
+    compose(a);
+    ownReport(a);
+    compose(b);
+    ownReport(b);
+    EXPECT_EQ(barA->value(), barA->maximum());
+  }
+  EXPECT_EQ(report.m_evaluations, 2);
+
+  // A day more for 600000: b still shows its kept report; a evaluates when it is painted.
+  WriteDays("600000", KIND_SH_A, 301);
+  a->ReloadKlines();
+  compose(b);
+  compose(b);
+  EXPECT_EQ(report.m_evaluations, 2);
+  ownReport(b);
+  compose(a);
+  EXPECT_EQ(report.m_evaluations, 3);
+  ownReport(a);
+  for (int turn = 0; turn < 3; ++turn) {
+    compose(b);
+    compose(a);
+  }
+  EXPECT_EQ(report.m_evaluations, 3);
+  ownReport(a);
+  ownReport(b);
+}
+
 }  // namespace
 }  // namespace taviewtest
 
