@@ -121,7 +121,7 @@ void CFormularEngine::BuildFlatPlan() {
   };
   auto markRead = [&](const FlatStep& step) {
     for (int i = 0; i < step.n; ++i)
-      if (step.arg[i].literal >= 0 && !(i == 1 && step.window > 0)) literals[size_t(step.arg[i].literal)].read = true;
+      if (step.arg[i].literal >= 0 && !step.PeriodOnly(i)) literals[size_t(step.arg[i].literal)].read = true;
   };
   auto result = [&](FlatStep& step) {
     // The stack's run stops on a full temporary table: such a program keeps that run.

@@ -398,6 +398,8 @@ class CFormularEngine {
     // ma or sum whose period is a literal of at least 1: the windows are summed directly.
     int window = 0;
     FlatArg arg[3];
+    // Operand i is such a period: its literal needs no line where the window applies.
+    bool PeriodOnly(int i) const { return i == 1 && window > 0; }
   };
   std::vector<FlatStep> m_flat;
   // The period's line (from the start bar) would be valid and cover every bar of the result:

@@ -648,7 +648,7 @@ int CFormularEngine::RunFlat() {
         lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
       } else if (a.literal >= 0) {
         FlatLiteral& k = m_flatLiterals[size_t(a.literal)];
-        if (!k.read && !(i == 1 && WindowApplies(s, *lines[0]))) FillLiteral(k);
+        if (!k.read && !(s.PeriodOnly(i) && WindowApplies(s, *lines[0]))) FillLiteral(k);
         lines[i] = k.line.get();
         literal[i] = true;
       } else {

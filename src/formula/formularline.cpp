@@ -24,7 +24,7 @@ void CFormularLine::Swap(CFormularLine& other) {
   std::swap(m_kind, other.m_kind);
   std::swap(m_short1, other.m_short1);
   std::swap(m_short2, other.m_short2);
-  if (!m_name.empty() || !other.m_name.empty()) m_name.swap(other.m_name);  // most lines have none
+  m_name.swap(other.m_name);
   m_priceVector.SwapWith(other.m_priceVector);
   m_items.swap(other.m_items);
 }

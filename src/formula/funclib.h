@@ -166,7 +166,7 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out);       // 8040 "m
 int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8041 "std" (41)
 int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8042 "stdp" (42)
 int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8043 "sum" (43)
-// "ma" (mean) or "sum" of a period N >= 1 given as one value over the result's bars: what
+// "ma" (mean) or "sum" of a period N >= 1 that is one value over every bar (a literal): what
 // FnMa and FnSum compute then, for callers that know the period before the run.
 int FnWindowSums(int bars, SeriesView x, int N, bool mean, SeriesOut& out);
 int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8044 "varp" (44)

@@ -913,7 +913,12 @@ int FnMa(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   int M = MaxPeriod(bars, n, &constant);
   if (M < 1) return 40;
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
-  if (ConstantOver(n, out.first, out.last, constant)) return FnWindowSums(bars, x, M, true, out);
+  if (ConstantOver(n, out.first, out.last, constant)) {
+    // The period at the first result, not the largest: n may change before it.
+    const int N = BarPeriod(n, out.first, M);
+    FixedWindowSums(x.v, N, out.first, out.last, out.v, float(N));
+    return FORMULAR_OK;
+  }
   for (int i = out.first; i <= out.last; ++i) {
     int Ni = BarPeriod(n, i, M);
     out.v[i] = WindowSum(x.v, i - Ni + 1, i) / float(Ni);
@@ -946,7 +951,10 @@ int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
     return FORMULAR_OK;
   }
   if (!SetRange(bars, int64_t(x.first) + M - 1, x.last, out) || !x.v) return FORMULAR_OK;
-  if (ConstantOver(n, out.first, out.last, constant)) return FnWindowSums(bars, x, M, false, out);
+  if (ConstantOver(n, out.first, out.last, constant)) {
+    FixedWindowSums(x.v, BarPeriod(n, out.first, M), out.first, out.last, out.v, 1.0f);
+    return FORMULAR_OK;
+  }
   for (int i = out.first; i <= out.last; ++i) out.v[i] = WindowSum(x.v, i - BarPeriod(n, i, M) + 1, i);
   return FORMULAR_OK;
 }

@@ -234,6 +234,17 @@ TEST(FuncAverages, MaWithAVariablePeriod) {
   Out o(bars);
   EXPECT_EQ(FnMa(bars, x.view(), n.view(), o.s), FORMULAR_OK);
   ExpectSeries(o, 2, {4, 7, 10, 10});
+
+  // A period that changes only before the first result: the results start after the largest
+  // window but every one of them sums the period it has there.
+  const int more = 8;
+  Line y(more, 0, {2, 4, 6, 8, 10, 12, 14, 16});
+  Line early(more, 0, {3, 3, 2, 2, 2, 2, 2, 2});
+  Out ma(more), sum(more);
+  EXPECT_EQ(FnMa(more, y.view(), early.view(), ma.s), FORMULAR_OK);
+  ExpectSeries(ma, 2, {5, 7, 9, 11, 13, 15});
+  EXPECT_EQ(FnSum(more, y.view(), early.view(), sum.s), FORMULAR_OK);
+  ExpectSeries(sum, 2, {10, 14, 18, 22, 26, 30});
 }
 
 TEST(FuncAverages, RefLooksBackNBars) {
