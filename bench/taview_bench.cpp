@@ -14,6 +14,7 @@
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -22,6 +23,7 @@
 #include "taview/klineshowview.h"
 #include "taview/outputgrid.h"
 #include "taview/panedialogs.h"
+#include "taview/pickevalpanel.h"
 #include "chart/sidepanel.h"
 #include "chart/multistock.h"
 #include <QPainter>
@@ -226,6 +228,50 @@ void BM_SidePanelRedraw(benchmark::State& state) {
   for (auto _ : state) b.view->RedrawSidePanel(false);
 }
 BENCHMARK(BM_SidePanelRedraw)->Arg(0)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Side-panel tab 6 over a 6,240-bar stock whose featured-formula report is already evaluated,
+// with 200 condition formulas (20 in the two featured groups): each picture only shows the kept
+// texts. Arg 1 draws the panel again; arg 0 asks the report's key alone.
+struct PickEvalBench {
+  ViewBench b;
+  CPickEvalReport report{&b.doc};
+  PickEvalBench() {
+    const std::string featured[] = {zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式")};
+    for (int i = 0; i < 200; ++i) {
+      auto* f = new CFormularContent();
+      f->m_name = "COND" + std::to_string(i);
+      f->m_group = i % 10 == 0 ? featured[i / 10 % 2] : "OTHER" + std::to_string(i % 7);
+      f->m_source = "MA5:=MA(C,5);MA10:=MA(C,10);CROSS(MA5,MA10) AND V>MA(V,5)*" + std::to_string(1 + i % 3) + ";";
+      f->m_source += std::string(240, ' ');
+      f->m_notes = std::string(120, 'n');
+      f->m_description = std::string(60, 'd');
+      b.doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+    }
+    b.doc.m_pPickEvalReport = &report;
+    EvaluatePickEvalReport(*b.view);
+    b.view->m_nShowPanel = 1;
+    b.view->m_nPanelTab = 6;
+    b.view->Repaint();
+    b.view->ComposePicture();
+  }
+  ~PickEvalBench() { b.doc.m_pPickEvalReport = nullptr; }
+};
+
+void BM_PickEvalPanelShown(benchmark::State& state) {
+  PickEvalBench pb;
+  CPlimoKlineShowView& v = *pb.b.view;
+  if (pb.report.m_evaluations != 1 || pb.report.m_stale) state.SkipWithError("report not evaluated once");
+  for (auto _ : state) {
+    if (state.range(0)) {
+      v.RedrawSidePanel(false);
+    } else {
+      PickEvalKey key = pb.report.KeyFor(v.m_strCode, v.m_nStockKind, v.m_barCount, v.m_pBars.data());
+      benchmark::DoNotOptimize(key);
+    }
+  }
+  if (pb.report.m_evaluations != 1) state.SkipWithError("evaluated again");
+}
+BENCHMARK(BM_PickEvalPanelShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The tick trades window of 10,000 ticks at 1200 x 800: only the visible cells are painted.
 void BM_TickTradesPaint(benchmark::State& state) {

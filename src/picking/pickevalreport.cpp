@@ -22,19 +22,34 @@ std::string_view Bytes(const T* p, size_t n) {
   return {reinterpret_cast<const char*>(p), n * sizeof(T)};
 }
 
+const std::string& FeaturedGroup(int i) {
+  static const std::string groups[2] = {zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式")};
+  return groups[i];
+}
+
 }  // namespace
 
 CPickEvalReport::CPickEvalReport(CPlimoDoc* doc) : m_doc(doc) {}
 
 PickEvalKey CPickEvalReport::KeyFor(const std::string& code, int kind, int barCount, const KlineRecord* bars) const {
   PickEvalKey key{code, kind, 0, 0};
+  ++m_keysHashed;
   key.formulas = Mix(Mix(0, Bytes(m_group1.data(), m_group1.size())), Bytes(m_group2.data(), m_group2.size()));
-  // Any condition formula: its text decides whether it holds, its notes are the report's words.
-  if (m_doc)
+  // The two groups' formulas: their texts decide which hold, their notes are the report's words,
+  // and one moving into or out of a group changes what is collected. A formula elsewhere counts
+  // only when its name is collected: the words are looked up by name.
+  if (m_doc) {
+    std::vector<std::string> names;
+    for (const auto* group : {&m_group1, &m_group2})
+      for (const ConditionItem& c : *group) names.push_back(zv::FieldString(c.name, sizeof c.name));
+    std::sort(names.begin(), names.end());
+    const std::string& g1 = FeaturedGroup(0);
+    const std::string& g2 = FeaturedGroup(1);
     for (const CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION])
-      if (f)
-        for (const std::string* s : {&f->m_name, &f->m_source, &f->m_notes, &f->m_description})
+      if (f && (f->m_group == g1 || f->m_group == g2 || std::binary_search(names.begin(), names.end(), f->m_name)))
+        for (const std::string* s : {&f->m_group, &f->m_name, &f->m_source, &f->m_notes, &f->m_description})
           key.formulas = Mix(key.formulas, *s);
+  }
   if (barCount > 0 && bars) {
     const int32_t last = TimeToYmd(bars[barCount - 1].time);
     const KlineRecord* day =
@@ -44,11 +59,11 @@ PickEvalKey CPickEvalReport::KeyFor(const std::string& code, int kind, int barCo
   return key;
 }
 
-void CPickEvalReport::SetTexts(std::string result1, std::string result2) {
+void CPickEvalReport::SetTexts(std::string result1, std::string result2, unsigned stamp) {
   if (result1 == m_result1 && result2 == m_result2) return;
   m_result1 = std::move(result1);
   m_result2 = std::move(result2);
-  m_textStamp = ++m_stamps;
+  m_textStamp = stamp ? stamp : ++m_stamps;
 }
 
 void CPickEvalReport::CollectFormulas(int period, bool force) {
@@ -56,7 +71,8 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
   m_group1.clear();
   m_group2.clear();
   if (!m_doc) return;
-  const std::string g1 = zv::Utf8ToGbk("01 指标选股"), g2 = zv::Utf8ToGbk("02 特色选股公式");
+  const std::string& g1 = FeaturedGroup(0);
+  const std::string& g2 = FeaturedGroup(1);
   const int pi = PeriodToIndex(period);
   for (CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION]) {
     if (!f || (f->m_group != g1 && f->m_group != g2) || f->m_block.paramCount > 8) continue;
@@ -74,18 +90,13 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
   m_collected = 1;
 }
 
-void CPickEvalReport::SetStock(const std::string& code) {
-  if (m_evaluating || code == m_code) return;
-  m_code = code;
-  SetTexts({}, {});
-  m_stale = 1;
+void CPickEvalReport::Select(const std::string& code, int kind, int barCount, const KlineRecord* bars) {
+  if (!m_evaluating) Select(KeyFor(code, kind, barCount, bars));
 }
 
-void CPickEvalReport::Select(const std::string& code, int kind, int barCount, const KlineRecord* bars) {
-  if (m_evaluating) return;
-  PickEvalKey key = KeyFor(code, kind, barCount, bars);
-  if (!m_stale && key == m_key) return;
-  m_code = code;
+void CPickEvalReport::Select(const PickEvalKey& key) {
+  if (m_evaluating || (!m_stale && key == m_key)) return;
+  m_code = key.code;
   const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.key == key; });
   if (kept == m_kept.end()) {
     SetTexts({}, {});
@@ -93,12 +104,8 @@ void CPickEvalReport::Select(const std::string& code, int kind, int barCount, co
     return;
   }
   std::rotate(m_kept.begin(), kept, kept + 1);
-  if (m_kept.front().result1 != m_result1 || m_kept.front().result2 != m_result2) {
-    m_result1 = m_kept.front().result1;
-    m_result2 = m_kept.front().result2;
-    m_textStamp = m_kept.front().stamp;
-  }
-  m_key = std::move(key);
+  SetTexts(m_kept.front().result1, m_kept.front().result2, m_kept.front().stamp);
+  m_key = key;
   m_stale = 0;
 }
 
@@ -126,6 +133,12 @@ std::string CPickEvalReport::Results(const std::vector<ConditionItem>& group, co
 void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks,
                                bool force, const std::function<void(int, int)>& step) {
   if (m_evaluating || (!force && !m_stale)) return;
+  Evaluate(KeyFor(code, kind, barCount, bars), barCount, bars, ticks, force, step);
+}
+
+void CPickEvalReport::Evaluate(const PickEvalKey& key, int barCount, KlineRecord* bars, TickList* ticks, bool force,
+                               const std::function<void(int, int)>& step) {
+  if (m_evaluating || (!force && !m_stale)) return;
   m_evaluating = true;
   struct Running {
     bool& flag;
@@ -133,16 +146,16 @@ void CPickEvalReport::Evaluate(const std::string& code, int kind, int barCount, 
   } running{m_evaluating};
   m_stale = 0;
   ++m_evaluations;
-  PickEvalKey key = KeyFor(code, kind, barCount, bars);
+  m_code = key.code;
   const int total = static_cast<int>(m_group1.size() + m_group2.size());
   int done = 0;
-  std::string result1 = Results(m_group1, code, kind, barCount, bars, ticks, done, total, step);
-  std::string result2 = Results(m_group2, code, kind, barCount, bars, ticks, done, total, step);
+  std::string result1 = Results(m_group1, key.code, key.kind, barCount, bars, ticks, done, total, step);
+  std::string result2 = Results(m_group2, key.code, key.kind, barCount, bars, ticks, done, total, step);
   SetTexts(std::move(result1), std::move(result2));
   std::erase_if(m_kept, [&](const Kept& k) { return k.key == key; });
   m_kept.push_front({key, m_result1, m_result2, m_textStamp});
   if (m_kept.size() > kKeptReports) m_kept.pop_back();
-  m_key = std::move(key);
+  m_key = key;
 }
 
 std::string CPickEvalReport::ReportText(int widthPixels) const {

@@ -15,9 +15,10 @@
 class CPlimoDoc;
 class CFormularContent;
 
-// What a report's texts were evaluated for: the stock, the collected formulas with their texts,
-// and the stock's bars before the last bar's date plus that date. The last date's bars change
-// with every trade; a new date, a changed history or changed formulas give another key.
+// What a report's texts were evaluated for: the stock, the collected formulas with the texts of
+// the featured groups' formulas and of any formula of a collected name, and the stock's bars
+// before the last bar's date plus that date. The last date's bars change with every trade; a new
+// date, a changed history or changed formulas give another key.
 struct PickEvalKey {
   std::string code;
   int kind = 0;
@@ -32,17 +33,21 @@ class CPickEvalReport {
 
   // The two groups' conditions for the view's period (a KlinePeriod code), once unless forced.
   void CollectFormulas(int period, bool force);
-  // A new stock empties the texts and makes them stale.
-  void SetStock(const std::string& code);
-  // The texts for the stock and its bars: those held or kept from an earlier evaluation for the
-  // same key, or empty and stale.
+  // The texts for the key (KeyFor the stock and its bars): those held or kept from an earlier
+  // evaluation for the same key, or empty and stale.
+  void Select(const PickEvalKey& key);
   void Select(const std::string& code, int kind, int barCount, const KlineRecord* bars);
+  // Hashes the bars before the last date and the featured groups' formulas: a caller asking
+  // several times for one picture computes it once and passes it on.
   PickEvalKey KeyFor(const std::string& code, int kind, int barCount, const KlineRecord* bars) const;
-  // Evaluates both groups on the bars when forced or stale. step(done, total) after each formula.
+  // Evaluates both groups on the bars of key's stock when forced or stale; the texts are kept
+  // under key. step(done, total) after each formula.
+  void Evaluate(const PickEvalKey& key, int barCount, KlineRecord* bars, TickList* ticks, bool force,
+                const std::function<void(int done, int total)>& step = {});
   void Evaluate(const std::string& code, int kind, int barCount, KlineRecord* bars, TickList* ticks, bool force,
                 const std::function<void(int done, int total)>& step = {});
   // True while Evaluate runs. Its step may pump events that reach the report again; meanwhile
-  // CollectFormulas, SetStock and Evaluate leave it as it is, so the run ends on its own stock.
+  // CollectFormulas, Select and Evaluate leave it as it is, so the run ends on its own stock.
   bool Evaluating() const { return m_evaluating; }
   // The whole report: headings and the two texts wrapped to a panel of widthPixels.
   std::string ReportText(int widthPixels) const;
@@ -50,6 +55,7 @@ class CPickEvalReport {
   int m_stale = 1;
   int m_collected = 0;
   int m_evaluations = 0;  // Evaluate runs that computed
+  mutable int m_keysHashed = 0;  // KeyFor calls: each hashes all the bars
   std::string m_code;
   std::vector<ConditionItem> m_group1, m_group2;
   std::string m_result1, m_result2;
@@ -64,7 +70,8 @@ class CPickEvalReport {
   std::string Results(const std::vector<ConditionItem>& group, const std::string& code, int kind, int barCount,
                       KlineRecord* bars, TickList* ticks, int& done, int total,
                       const std::function<void(int, int)>& step);
-  void SetTexts(std::string result1, std::string result2);
+  // Texts that change get a new stamp, or the given one when they are taken back.
+  void SetTexts(std::string result1, std::string result2, unsigned stamp = 0);
   CPlimoDoc* m_doc;
   bool m_evaluating = false;
   PickEvalKey m_key;  // of the texts held, when not stale

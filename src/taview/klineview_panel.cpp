@@ -60,12 +60,13 @@ void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
     AwaitPickEval();
     return;
   }
-  if (isVisible() && PickEvalReportStale(*this)) {
+  const PickEvalSelection selected = SelectPickEvalReport(*this);
+  if (isVisible() && selected.report && selected.report->m_stale) {
     m_richEditWanted = true;
     if (!std::exchange(m_pickEvalQueued, true)) QTimer::singleShot(0, this, [this] { EvaluatePickEval(); });
     return;
   }
-  m_richEditWanted = EvaluatePickEvalReport(*this) != nullptr;
+  m_richEditWanted = EvaluatePickEvalReport(*this, selected) != nullptr;
 }
 
 namespace {
@@ -102,6 +103,7 @@ void CPlimoKlineShowView::EvaluatePickEval() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QElapsedTimer turn;
   turn.start();
+  // Selected again: the pumped events may have painted another chart, selecting its stock.
   EvaluatePickEvalReport(*this, [&](int done, int total) {
     progress.SetRange(total);
     progress.SetPos(done);

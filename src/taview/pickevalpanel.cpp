@@ -27,20 +27,22 @@ PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc) {
   return {zv::ToQColor(DocColor(doc, 0)), zv::ToQColor(DocColor(doc, 1)), zv::ToQColor(DocColor(doc, 7))};
 }
 
-namespace {
-
-CPickEvalReport* ReportFor(CKlineViewBase& v) {
+PickEvalSelection SelectPickEvalReport(CKlineViewBase& v) {
+  PickEvalSelection s;
   CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
-  if (!report) return nullptr;
+  if (!report) return s;
   // An evaluation under way (its progress window pumps events) keeps its stock: a chart of
   // another stock gets nothing until it ends.
-  if (report->Evaluating()) return report->m_code == v.m_stockCode ? report : nullptr;
+  if (report->Evaluating()) {
+    if (report->m_code == v.m_stockCode) s.report = report;
+    return s;
+  }
   report->CollectFormulas(v.m_period, false);
-  report->Select(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data());
-  return report;
+  s.key = report->KeyFor(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data());
+  report->Select(s.key);
+  s.report = report;
+  return s;
 }
-
-}  // namespace
 
 bool PickEvalReportBusy(const CKlineViewBase& v) {
   const CPickEvalReport* report = v.m_pDoc ? v.m_pDoc->m_pPickEvalReport : nullptr;
@@ -48,15 +50,18 @@ bool PickEvalReportBusy(const CKlineViewBase& v) {
 }
 
 bool PickEvalReportStale(CKlineViewBase& v) {
-  CPickEvalReport* report = ReportFor(v);
+  CPickEvalReport* report = SelectPickEvalReport(v).report;
   return report && report->m_stale;
 }
 
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& v, const PickEvalSelection& s,
+                                        const std::function<void(int, int)>& step) {
+  if (s.report) s.report->Evaluate(s.key, v.m_barCount, v.m_pBars.data(), &v.m_tickList, false, step);
+  return s.report;
+}
+
 CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& v, const std::function<void(int, int)>& step) {
-  CPickEvalReport* report = ReportFor(v);
-  if (report)
-    report->Evaluate(v.m_stockCode, v.m_stockKind, v.m_barCount, v.m_pBars.data(), &v.m_tickList, false, step);
-  return report;
+  return EvaluatePickEvalReport(v, SelectPickEvalReport(v), step);
 }
 
 void WritePickEvalReport(CPlainRichEdit& edit, const CPickEvalReport& report, const PickEvalColours& c,

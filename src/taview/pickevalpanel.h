@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "picking/pickevalreport.h"
+
 class CKlineViewBase;
-class CPickEvalReport;
 class CPlainRichEdit;
 class CPlimoDoc;
 class QPainter;
@@ -20,8 +21,19 @@ struct PickEvalColours {
 // The document's background, chart text and first indicator-line colours.
 PickEvalColours PickEvalColoursOf(const CPlimoDoc* doc);
 
-// Collects, sets the stock and evaluates the document's report for the view when stale; null
-// when the document has none. step(done, total) after each formula.
+// The document's report (null when it has none, or while it is evaluated for another stock),
+// collected and with the view's texts selected, and the key it was selected by. A picture
+// selects once and passes this on: the key hashes all the view's bars.
+struct PickEvalSelection {
+  CPickEvalReport* report = nullptr;
+  PickEvalKey key;
+};
+PickEvalSelection SelectPickEvalReport(CKlineViewBase& view);
+// Evaluates the selected report for the view when stale; the report or null. step(done, total)
+// after each formula.
+CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view, const PickEvalSelection& selected,
+                                        const std::function<void(int done, int total)>& step = {});
+// The same, selecting first.
 CPickEvalReport* EvaluatePickEvalReport(CKlineViewBase& view,
                                         const std::function<void(int done, int total)>& step = {});
 // True when the report must be evaluated for the view's stock and bars before it is shown (texts

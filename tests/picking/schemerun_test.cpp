@@ -145,13 +145,13 @@ TEST_F(PickEvalReport, ListsTheHoldingFormulasOfEachGroup) {
   EXPECT_EQ(report.m_collected, 1);
 
   KlineArray bars;
-  report.SetStock("600000");  // ends at 30
-  Bars("600000", bars);
+  Bars("600000", bars);  // ends at 30
+  report.Select("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data());
   report.Evaluate("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
   EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "UP\n  收盘高于25\n");
   EXPECT_EQ(zv::GbkToUtf8(report.m_result2), "无\n");
   // The same stock again: nothing computed; a forced run computes.
-  report.SetStock("600000");
+  report.Select("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data());
   report.Evaluate("600000", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
   EXPECT_EQ(report.m_evaluations, 1);
 
@@ -160,8 +160,8 @@ TEST_F(PickEvalReport, ListsTheHoldingFormulasOfEachGroup) {
   report.CollectFormulas(PERIOD_DAY, false);  // collected once: TEN not seen yet
   EXPECT_EQ(report.m_group1.size(), 2u);
   report.CollectFormulas(PERIOD_DAY, true);
-  report.SetStock("600001");
   Bars("600001", bars);
+  report.Select("600001", KIND_SH_A, static_cast<int>(bars.size()), bars.data());
   report.Evaluate("600001", KIND_SH_A, static_cast<int>(bars.size()), bars.data(), nullptr, false);
   EXPECT_EQ(report.m_evaluations, 2);
   EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n\nTEN\n  收盘等于10\n");
@@ -187,12 +187,11 @@ TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
     const char* request;
     std::function<void(CPickEvalReport&)> run;
   } cases[] = {
-      {"another stock", [](CPickEvalReport& r) { r.SetStock("600001"); }},
       {"another stock selected",
        [&](CPickEvalReport& r) { r.Select("600001", KIND_SH_A, static_cast<int>(b.size()), b.data()); }},
       {"another stock evaluated",
        [&](CPickEvalReport& r) {
-         r.SetStock("600001");
+         r.Select("600001", KIND_SH_A, static_cast<int>(b.size()), b.data());
          evaluate(r, "600001", b, false);
        }},
       {"the same stock forced", [&](CPickEvalReport& r) { evaluate(r, "600000", a, true); }},
@@ -207,7 +206,7 @@ TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
     SCOPED_TRACE(c.request);
     CPickEvalReport report(doc.get());
     report.CollectFormulas(PERIOD_DAY, false);
-    report.SetStock("600000");
+    report.Select("600000", KIND_SH_A, static_cast<int>(a.size()), a.data());
     std::vector<int> steps;
     evaluate(report, "600000", a, false, [&](int done, int total) {
       EXPECT_EQ(total, 3);
@@ -223,7 +222,7 @@ TEST_F(PickEvalReport, RequestsDuringAnEvaluationLeaveItAlone) {
     EXPECT_EQ(zv::GbkToUtf8(report.m_result2), "无\n");
     EXPECT_FALSE(report.Evaluating());
 
-    report.SetStock("600001");
+    report.Select("600001", KIND_SH_A, static_cast<int>(b.size()), b.data());
     evaluate(report, "600001", b, false);
     EXPECT_EQ(report.m_evaluations, 2);
     EXPECT_EQ(zv::GbkToUtf8(report.m_result1), "LOW\n  收盘低于15\n");
@@ -306,6 +305,54 @@ TEST_F(PickEvalReport, KeepsEachStocksTextsUntilTheirDataOrFormulasChange) {
     EXPECT_FALSE(show("600000", a));
     EXPECT_FALSE(show("600001", b));
     EXPECT_EQ(report.m_evaluations, 2 + c.aStale + c.bStale);
+  }
+}
+
+// Only what the report is made of counts: the two groups' formulas and any formula its words
+// could be looked up from by name. Formulas are collected once, so a formula moving into or out
+// of a group must count by itself.
+TEST_F(PickEvalReport, KeptTextsOutliveEditsOfFormulasOutsideTheGroups) {
+  CFormularContent* up = Featured("01 指标选股", "UP", "c>25;", "收盘高于25");
+  CFormularContent* other = Featured("其它", "ANY", "c>0;", "不在两组");
+  CFormularContent* namesake = Featured("其它", "UP", "c>0;", "同名");
+  const std::string featured = zv::Utf8ToGbk("01 指标选股"), elsewhere = zv::Utf8ToGbk("其它");
+  const struct {
+    const char* change;
+    std::function<void()> run;
+    bool stale;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"another group's formula edited",
+       [&] {
+         other->m_source = "c>1;";
+         other->m_notes = "x";
+         other->m_description = "y";
+       },
+       false},
+      {"another group's formula moved into a featured group", [&] { other->m_group = featured; }, true},
+      {"a featured formula moved out", [&] { up->m_group = elsewhere; }, true},
+      {"a featured formula's namesake elsewhere edited", [&] { namesake->m_notes = "z"; }, true},
+  };
+  KlineArray a;
+  Bars("600000", a);
+  const int n = static_cast<int>(a.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    up->m_group = featured;
+    other->m_group = elsewhere;
+    other->m_source = "c>0;";
+    other->m_notes = namesake->m_notes = "";
+    CPickEvalReport report(doc.get());
+    report.CollectFormulas(PERIOD_DAY, false);
+    report.Select("600000", KIND_SH_A, n, a.data());
+    report.Evaluate("600000", KIND_SH_A, n, a.data(), nullptr, false);
+    report.Select("700000", KIND_SH_A, n, a.data());
+    ASSERT_EQ(report.m_stale, 1);
+    c.run();
+    report.CollectFormulas(PERIOD_DAY, false);
+    report.Select("600000", KIND_SH_A, n, a.data());
+    EXPECT_EQ(report.m_stale, c.stale ? 1 : 0);
+    EXPECT_EQ(report.m_evaluations, 1);
   }
 }
 

@@ -585,7 +585,7 @@ TEST_F(SidePanelView, TabSixShowsTheReportInItsReadOnlyEdit) {
   EXPECT_EQ(bar->value(), bar->maximum());
   for (CFormularContent* f : doc.m_formulaLists[FORMULAR_CONDITION])
     if (f->m_name == "UP") f->m_notes = zv::Utf8ToGbk("收盘高于十");
-  report.SetStock("600004");  // another stock and back: evaluated afresh
+  report.Select("600004", KIND_SH_A, 0, nullptr);  // another stock and back: evaluated afresh
   compose();
   EXPECT_EQ(report.m_evaluations, 3);
   EXPECT_TRUE(edit->toPlainText().startsWith(QString::fromUtf8("特色选股评测\nUP\n  收盘高于十\n")))
@@ -746,6 +746,16 @@ TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
     compose(b);
     ownReport(b);
     EXPECT_EQ(barA->value(), barA->maximum());
+  }
+  EXPECT_EQ(report.m_evaluations, 2);
+  // One drawing of the panel hashes the chart's bars once, whether its texts are held or taken
+  // back from the kept ones.
+  for (CPlimoKlineShowView* v : {a, a, b}) {
+    const int hashed = report.m_keysHashed;
+    QImage image(v->size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    v->DrawSidePanel(p, 6, true);
+    EXPECT_EQ(report.m_keysHashed, hashed + 1);
   }
   EXPECT_EQ(report.m_evaluations, 2);
 
