@@ -342,11 +342,11 @@ void CMainFrame::ChartEntry(int key) {
   const int period = key == 1 ? 0 : 5;
   if (chart) {
     if (chart->m_bMultiStock) {
-      chart->m_nPeriod = period;
+      chart->AssignPeriod(period);
       chart->DoCommand(ID_KV_SINGLE_STOCK);
     }
     if (chart->m_nPeriod != period) {
-      chart->m_nPeriod = period;
+      chart->AssignPeriod(period);
       chart->ApplyLayout(chart->width(), chart->height());
     }
     if (!chart->m_strCode.empty()) chart->ShowStock(chart->m_strCode, true, true);

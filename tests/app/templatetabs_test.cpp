@@ -297,6 +297,31 @@ TEST_F(TemplateTabsFrame, TabsFollowPeriodChangesBesideThePeriodCommands) {
   EXPECT_FALSE(bar->Tabs().Kline());
 }
 
+// The frame's 分时 and 技术分析 commands turn the active chart itself between minute and K-line
+// chart: the tabs go along.
+TEST_F(TemplateTabsFrame, TabsFollowTheFramesChartCommandsOnTheActiveChart) {
+  OpenChartOverTwoTemplates();
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(frame->ActiveView(), chart);
+  ASSERT_TRUE(bar->Tabs().Kline());
+  const std::vector<std::string> minuteTabs{"模板", "指标", "量比指标", "多空指标"};
+  const std::vector<std::string> klineTabs{"模板", "指标", "趋势", "量能", "另存模板"};
+  const struct {
+    int id;
+    bool kline;
+  } steps[] = {{ID_CHART_MINUTE, false}, {ID_TECH_ANALYSIS, true}, {ID_CHART_MINUTE, false}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.id);
+    ASSERT_TRUE(frame->OnCommand(s.id));
+    QApplication::processEvents();
+    ASSERT_EQ(frame->ActiveView(), chart) << "the same chart turns";
+    EXPECT_EQ(chart->m_nPeriod != PERIOD_MINUTE_CHART, s.kline);
+    EXPECT_EQ(bar->Tabs().Kline(), s.kline);
+    EXPECT_EQ(Utf8(bar->Tabs().Names()), s.kline ? klineTabs : minuteTabs);
+  }
+}
+
 // The tabs' chosen template is the active chart's: another chart putting in a main-chart
 // indicator with saving rewrites no template, the active chart still does.
 TEST_F(TemplateTabsFrame, OnlyTheActiveChartRewritesTheChosenTemplate) {
