@@ -466,14 +466,12 @@ void CPlimoKlineShowView::SetPeriod(int period) {
 }
 
 void CPlimoKlineShowView::SwitchToMinuteChart() {
-  m_host->SetTemplateTabs(this, 0);
-  m_nPeriod = 0;
+  AssignPeriod(PERIOD_MINUTE_CHART);
   ApplyLayout(width(), height());
 }
 
 void CPlimoKlineShowView::SwitchToKline() {
-  m_host->SetTemplateTabs(this, 1);
-  m_nPeriod = PERIOD_DAY;
+  AssignPeriod(PERIOD_DAY);
   m_bHoldDraw = 0;
   ApplyLayout(width(), height());
   ShowStock(m_strCode, true, true);
@@ -1001,7 +999,7 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
   if (mode == 2 && periods) {
     for (int i = 0; i < 4; ++i) {
       auto* v = static_cast<CPlimoKlineShowView*>(split->GetPane(i / 2, i % 2));
-      v->m_nPeriod = periods[i];
+      v->AssignPeriod(periods[i]);
       v->RecalcLayout(v->width(), v->height());
       v->ShowStock(v->m_strCode, true, true);
     }

@@ -102,7 +102,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void SwitchToMinuteChart();
   void SwitchToKline();
   // The period changes, nothing reloaded: the tabs follow a change between minute and K-line
-  // chart. Every change of period outside the switches goes through here.
+  // chart. Every change of period goes through here.
   void AssignPeriod(int period);
   void SetPeriod(int period);
 
