@@ -262,15 +262,19 @@ void CFrameKlineHost::RepaintTemplateTabs() {
   if (CMainStatusBar* bar = m_frame.StatusBar()) bar->RefreshTemplateTabs();
 }
 
+bool CFrameKlineHost::IsActiveChart(const CPlimoKlineShowView* chart) const {
+  return chart && chart == qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView());
+}
+
 void CFrameKlineHost::SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) {
   // Another chart's tabs come with its activation (ActiveViewChanged).
-  if (!chart || chart != qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView())) return;
+  if (!IsActiveChart(chart)) return;
   if (CMainStatusBar* bar = m_frame.StatusBar()) bar->SetTemplateTabs(kline != 0);
 }
 
 int CFrameKlineHost::CurrentTemplate(const CPlimoKlineShowView* chart) {
   // The tabs' choice is the active chart's; of another chart they know nothing.
-  if (!chart || chart != qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView())) return -1;
+  if (!IsActiveChart(chart)) return -1;
   CMainStatusBar* bar = m_frame.StatusBar();
   return bar ? bar->GetSelectedTemplate() : -1;
 }

@@ -95,6 +95,9 @@ class CFrameKlineHost : public IKlineViewHost {
   void CommandStatesChanged() override;
 
  private:
+  // The tab row shows the active chart only.
+  bool IsActiveChart(const CPlimoKlineShowView* chart) const;
+
   CMainFrame& m_frame;
   CFrameMultiStockLink m_multiStockLink{m_frame};
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
