@@ -279,7 +279,10 @@ int CFrameKlineHost::CurrentTemplate(const CPlimoKlineShowView* chart) {
   return bar ? bar->GetSelectedTemplate() : -1;
 }
 
-void CFrameKlineHost::CommandStatesChanged() { m_frame.CommandStatesChanged(); }
+void CFrameKlineHost::CommandStatesChanged(const CPlimoKlineShowView* chart) {
+  // Another chart's states are asked at its activation.
+  if (IsActiveChart(chart)) m_frame.CommandStatesChanged();
+}
 
 void CFrameKlineHost::ShowChartMenus(bool shown) {
   if (!m_bar || shown == m_chartMenusShown) return;

@@ -92,10 +92,10 @@ class CFrameKlineHost : public IKlineViewHost {
   void RepaintTemplateTabs() override;
   void SetTemplateTabs(const CPlimoKlineShowView* chart, int kline) override;
   int CurrentTemplate(const CPlimoKlineShowView* chart) override;
-  void CommandStatesChanged() override;
+  void CommandStatesChanged(const CPlimoKlineShowView* chart) override;
 
  private:
-  // The tab row shows the active chart only.
+  // The tabs and the frame's buttons show the active chart only.
   bool IsActiveChart(const CPlimoKlineShowView* chart) const;
 
   CMainFrame& m_frame;

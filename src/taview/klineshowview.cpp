@@ -591,7 +591,8 @@ void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
 
 void CPlimoKlineShowView::ComposePicture() {
   m_richEditWanted = false;  // the panel's drawing asks for it again while it shows tab 6
-  const bool limited = std::exchange(m_tradeOnly, false) && ComposeChanges();
+  const bool forTrade = std::exchange(m_tradeOnly, false);
+  const bool limited = forTrade && ComposeChanges();
   if (!limited) {
     const int w = std::max(1, width()), h = std::max(1, height());
     if (m_bitmap.size() != QSize(w, h)) m_bitmap = QImage(w, h, QImage::Format_RGB32);
@@ -616,7 +617,13 @@ void CPlimoKlineShowView::ComposePicture() {
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
-  m_host->CommandStatesChanged();
+  // The commands' states follow the period, the stock, the view history and the loaded bars; a
+  // trade changes none of them that a button shows.
+  CommandInputs inputs{m_nPeriod, m_bMultiStock, m_strCode, m_history.Size(), m_history.Pos(), m_barCount};
+  if (!forTrade && inputs != m_commandInputs) {
+    m_commandInputs = std::move(inputs);
+    m_host->CommandStatesChanged(this);
+  }
 }
 
 bool CPlimoKlineShowView::ComposeChanges() {

@@ -318,6 +318,16 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int m_pictures = 0;        // compositions, for tests and benchmarks
   int m_limitedPictures = 0;  // of them, those that painted only what a trade changed
   float m_lastDayVolume = 0;  // the stock's day volume at the last redraw for new trades
+  // What the commands' states depend on, as of the last picture that told the host.
+  struct CommandInputs {
+    int period = -1;
+    int multiStock = 0;
+    std::string code;
+    int historySize = 0, historyPos = 0;
+    int bars = 0;
+    bool operator==(const CommandInputs&) const = default;
+  };
+  CommandInputs m_commandInputs;
   VisibleRange m_savedRange;
   QPoint m_ptMouseDown;  // the note tool's anchor
   // Asks for a note's text at a screen point (UTF-8); false when cancelled. Tests replace it.

@@ -269,9 +269,9 @@ class IKlineViewHost {
   // The id of the template `chart` shows, or -1: putting a main-chart indicator in with
   // saving rewrites that template.
   virtual int CurrentTemplate(const CPlimoKlineShowView* /*chart*/) { return -1; }
-  // The chart's commands may answer differently now (a new picture: new data, a longer view
-  // history): the frame's buttons ask again.
-  virtual void CommandStatesChanged() {}
+  // The chart's commands may answer differently now (a new period, stock, view history or
+  // data): the frame's buttons ask again while it is the active chart.
+  virtual void CommandStatesChanged(const CPlimoKlineShowView* /*chart*/) {}
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

@@ -113,6 +113,8 @@ struct RecordingHost : IKlineViewHost {
   }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
+  int commandStateNotices = 0;
+  void CommandStatesChanged(const CPlimoKlineShowView*) override { ++commandStateNotices; }
 };
 
 class ViewTest : public ::testing::Test {

@@ -556,5 +556,57 @@ TEST_F(ViewTest, TradeRedrawEqualsWholePicture) {
   }
 }
 
+// A picture tells the host that the commands may answer differently only when it follows a
+// change they depend on: a period, a stock, a step in the view history; not a plain repaint,
+// a resize or a trade.
+TEST_F(ViewTest, PictureTellsOfCommandStatesOnlyAfterTheirInputsChange) {
+  const int32_t today = Day(299);
+  clock.Set(today + 10 * 3600);
+  doc.m_bTradingDay = 1;
+  doc.m_bCloseDone = 0;
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  ASSERT_NE(rec, nullptr);
+  rec->quoteTime = today + 10 * 3600;
+  rec->prevClose = rec->open = 11.0f;
+  rec->high = 11.3f;
+  rec->low = 10.8f;
+  rec->price = 11.1f;
+  rec->volume = 1000;
+  CPlimoKlineShowView* v = Open();
+  v->ComposePicture();
+  const auto trade = [&](float price, float volume, int32_t time) {
+    rec->price = price;
+    rec->volume = volume;
+    rec->quoteTime = time;
+    v->OnTimer(0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int notices;
+  };
+  const Step steps[] = {
+      {"a repaint", [&] { v->Repaint(); }, 0},
+      {"a resize", [&] { v->resize(900, 500); }, 0},
+      {"a trade", [&] { trade(11.15f, 1010, today + 10 * 3600); }, 0},
+      {"the week", [&] { v->DoCommand(ID_KV_CYCLE_WEEK); }, 1},
+      {"another stock", [&] { v->ShowStock("600004", true, true); }, 1},
+      {"a repaint again", [&] { v->Repaint(); }, 0},
+      {"back in the history", [&] { v->GoViewHistory(true); }, 1},
+      {"the minute chart", [&] { v->SwitchToMinuteChart(); }, 1},
+      {"the day chart", [&] { v->SwitchToKline(); }, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int before = host.commandStateNotices, limited = v->m_limitedPictures;
+    s.act();
+    v->ComposePicture();
+    EXPECT_EQ(host.commandStateNotices - before, s.notices);
+    // The trade did reach the chart: it is painted over the last picture.
+    EXPECT_EQ(v->m_limitedPictures - limited, s.what == steps[2].what ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace taviewtest
