@@ -127,7 +127,8 @@ bool CMainFrame::Create() {
   SkinShowNavigationBar(1);
   SkinShowSubBar(1, 1);
   const SkinBar subBar = ReadSkinSubBar(1, true);
-  new CSkinBarStates(this, {subBar.ids.begin(), subBar.ids.begin() + subBar.count}, [this](int id) { return CommandEnabled(id); });
+  m_subBarStates = new CSkinBarStates(this, {subBar.ids.begin(), subBar.ids.begin() + subBar.count},
+                                      [this](int id) { return CommandEnabled(id); });
   SkinShowLeftBar(1);
   SkinShowRightBar(1);
 

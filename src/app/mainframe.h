@@ -46,6 +46,7 @@ class CDownloadDlg;
 class CSelServer;
 class CNineShowView;
 class CRiskTipDlg;
+class CSkinBarStates;
 class QMenu;
 class QMenuBar;
 class QTemporaryDir;
@@ -68,6 +69,8 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
 
   CLoginDlg* LoginDlg() { return m_login.get(); }
   CMainStatusBar* StatusBar() { return m_statusBar; }
+  // The sub-bar's button states (the frame's child).
+  CSkinBarStates* SubBarStates() { return m_subBarStates; }
   QMdiArea* MdiArea() { return m_mdi; }
   CQuoteSession* Session() { return m_session.get(); }
   CSessionStores& Stores() { return m_stores; }
@@ -282,6 +285,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   FrameConfig m_config;
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;
+  CSkinBarStates* m_subBarStates = nullptr;
   std::unique_ptr<CLoginDlg> m_login;
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)

@@ -146,7 +146,7 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
 }
 
 void CMainFrame::CommandStatesChanged() {
-  for (CSkinBarStates* states : findChildren<CSkinBarStates*>(Qt::FindDirectChildrenOnly)) states->Refresh();
+  if (m_subBarStates) m_subBarStates->Refresh();
 }
 
 bool CMainFrame::CommandEnabled(int id, bool* checked) {

@@ -87,6 +87,9 @@ class MenuTest : public ::testing::Test {
     App();
     g_strWebBase.clear();  // no web service: nothing is fetched
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
+    OpenFrame();
+  }
+  void OpenFrame() {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create());
     CPlimoDoc& doc = frame->Stores().Doc();
@@ -1532,27 +1535,36 @@ void GiveChartData(CPlimoDoc& doc) {
 
 }  // namespace
 
-// A state that changes with no input event reaches the sub-bar once the event loop runs: the
-// chart turned to its minute chart by a call (as a reply or a timer does), then redrawn, has
-// no ex-rights command.
+// A state that changes with no input event reaches the frame's sub-bar once the event loop
+// runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
+// redrawn, has no ex-rights command.
 TEST_F(MenuTest, SubBarStatesFollowChangesWithoutInput) {
+  // A frame whose sub-bar holds the ex-rights and the minute-chart buttons.
+  frame.reset();
+  ASSERT_EQ(
+      zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
+                         " config write version=2 toolbartype=2 '<toolbar>' 'A;1;" + std::to_string(ID_KV_CHUQUAN) +
+                         ";a.bmp;0;' 'B;2;" + std::to_string(ID_KV_MINUTE_CHART) + ";b.bmp;0;' 2>&1"),
+      "");
+  ASSERT_TRUE(zv::WritePrivateProfileString("SubBar_1", "BtCount", "2", SkinIniPath()));
+  OpenFrame();
+  CSkinBarStates* states = frame->SubBarStates();
+  ASSERT_NE(states, nullptr);
   GiveChartData(frame->Stores().Doc());
   frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
   chart->ComposePicture();
-  CSkinBarStates states(frame.get(), {ID_KV_CHUQUAN, ID_KV_MINUTE_CHART},
-                        [&](int id) { return frame->CommandEnabled(id); });
   QApplication::processEvents();
-  ASSERT_EQ(states.States(), (std::vector<int>{1, 1}));
+  ASSERT_EQ(states->States(), (std::vector<int>{1, 1}));
   chart->SetPeriod(PERIOD_MINUTE_CHART);
   chart->ComposePicture();
   QApplication::processEvents();
-  EXPECT_EQ(states.States(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(states->States(), (std::vector<int>{0, 1}));
   chart->SetPeriod(PERIOD_DAY);
   chart->ComposePicture();
   QApplication::processEvents();
-  EXPECT_EQ(states.States(), (std::vector<int>{1, 1}));
+  EXPECT_EQ(states->States(), (std::vector<int>{1, 1}));
 }
 
 // The chart's menus over a stock with day bars and a day of minutes, in the K-line and the minute
