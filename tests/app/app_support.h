@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/klineaccess.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -33,6 +34,24 @@ inline std::string PrepareFrameRoot(const std::string& root) {
   std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root + "/plugin/libEncrypt.so");
   return zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root +
                             " config write version=2 2>&1");
+}
+
+// n day bars of code, one a day at the close from the given day on, moving up and down so
+// that charts have a range to draw; false when the day file refuses them.
+inline bool WriteMovingDays(const std::string& code, int kind, int n, int year, int month, int day) {
+  std::vector<KlineRecord> bars(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    KlineRecord& b = bars[static_cast<size_t>(i)];
+    const float base = 10 + static_cast<float>((i * 37) % 23) / 5;
+    b.time = static_cast<int32_t>(zv::MakeLocalTime(year, month, day, 15) + int64_t{i} * 86400);
+    b.open = base;
+    b.close = base + static_cast<float>((i % 3) - 1) * 0.2f;
+    b.high = base + 0.5f;
+    b.low = base - 0.5f;
+    b.volume = 1000.0f + static_cast<float>(i * 7 % 50);
+    b.amount = b.volume * base * 100;
+  }
+  return WriteKline(code, kind, bars.data(), n, true);
 }
 
 class Recorder : public zv::IPrompt {

@@ -304,11 +304,7 @@ TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
   CPlimoKlineShowView* view = frame.FirstChartView();
   ASSERT_NE(view, nullptr);
   const int before = view->m_barCount;
-  KlineRecord bar1{};
-  bar1.time = static_cast<int32_t>(zv::MakeLocalTime(2020, 3, 2, 15, 0));
-  bar1.open = bar1.high = bar1.low = bar1.close = 10;
-  bar1.volume = bar1.amount = 100;
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, &bar1, 1, true));
+  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 1, 2020, 3, 2));
   EXPECT_EQ(view->m_barCount, before);
   doc.Shell().NotifyChartWindows(200);
   EXPECT_EQ(view->m_barCount, before + 1);

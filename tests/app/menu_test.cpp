@@ -1502,18 +1502,7 @@ void TakeOffWatchLists(CMainFrame& frame, CPlimoReportView& board) {
 void GiveChartData(CPlimoDoc& doc) {
   doc.m_stockData.AddOrRenameStock("1A0001", "SZZS", "", KIND_SH_INDEX);
   for (const auto& [code, kind] : std::vector<std::pair<const char*, int>>{{"600000", KIND_SH_A}, {"600004", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}}) {
-    std::vector<KlineRecord> bars(300);
-    for (int i = 0; i < 300; ++i) {
-      const float base = 10 + static_cast<float>((i * 37) % 23) / 5;
-      bars[i].time = static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2, 15) + int64_t{i} * 86400);
-      bars[i].open = base;
-      bars[i].close = base + ((i % 3) - 1) * 0.2f;
-      bars[i].high = base + 0.5f;
-      bars[i].low = base - 0.5f;
-      bars[i].volume = 1000.0f + static_cast<float>(i * 7 % 50);
-      bars[i].amount = bars[i].volume * base * 100;
-    }
-    EXPECT_TRUE(WriteKline(code, kind, bars.data(), 300, true)) << code;
+    EXPECT_TRUE(apptest::WriteMovingDays(code, kind, 300, 2023, 1, 2)) << code;
     StockRecord* rec = nullptr;
     if (doc.m_stockData.FindStock(code, rec, kind) <= 0 || !rec) {
       ADD_FAILURE() << code;

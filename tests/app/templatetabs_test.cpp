@@ -272,15 +272,7 @@ TEST_F(TemplateTabsFrame, TabsFollowPeriodChangesBesideThePeriodCommands) {
   }
 
   // A K-line picture enters the history only over bars.
-  std::vector<KlineRecord> days(30);
-  for (int i = 0; i < 30; ++i) {
-    days[size_t(i)].time = static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15) + int64_t{i} * 86400);
-    days[size_t(i)].open = days[size_t(i)].close = 10.0f + static_cast<float>(i % 4);
-    days[size_t(i)].high = days[size_t(i)].open + 0.5f;
-    days[size_t(i)].low = days[size_t(i)].open - 0.5f;
-    days[size_t(i)].volume = 1000;
-  }
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, days.data(), 30, true));
+  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 30, 2024, 1, 2));
   chart->m_nStockKind = KIND_SH_A;
   chart->ShowStock("600000", true, true);
   ASSERT_EQ(chart->DoCommand(ID_KV_WEEK), 1);
