@@ -74,6 +74,14 @@ class TemplateTabsFrame : public ::testing::Test {
     QApplication::processEvents();
   }
   CFormularContent* Indicator(const char* name) { return FindFormula(&frame->Stores().Doc(), FORMULAR_INDICATOR, name); }
+  // A second chart window beside the first one; the new chart.
+  CPlimoKlineShowView* OpenSecondChart(CPlimoKlineShowView* first) {
+    EXPECT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
+    QApplication::processEvents();
+    const auto& views = frame->Views().klineViews;
+    EXPECT_EQ(views.size(), 2u);
+    return views.size() != 2 ? nullptr : views[0] == first ? views[1] : views[0];
+  }
 
   const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
@@ -204,11 +212,8 @@ TEST_F(TemplateTabsFrame, OnlyTheActiveChartSetsTheTabs) {
   OpenChartOverTwoTemplates();
   CPlimoKlineShowView* first = frame->FirstChartView();
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
-  QApplication::processEvents();
-  ASSERT_EQ(frame->Views().klineViews.size(), 2u);
-  CPlimoKlineShowView* second =
-      frame->Views().klineViews[0] == first ? frame->Views().klineViews[1] : frame->Views().klineViews[0];
+  CPlimoKlineShowView* second = OpenSecondChart(first);
+  ASSERT_NE(second, nullptr);
   QMdiSubWindow* firstWindow = frame->SubWindowOf(first);
   QMdiSubWindow* secondWindow = frame->SubWindowOf(second);
   ASSERT_TRUE(firstWindow && secondWindow);
@@ -320,11 +325,8 @@ TEST_F(TemplateTabsFrame, OnlyTheActiveChartRewritesTheChosenTemplate) {
   OpenChartOverTwoTemplates();
   CPlimoKlineShowView* first = frame->FirstChartView();
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
-  QApplication::processEvents();
-  ASSERT_EQ(frame->Views().klineViews.size(), 2u);
-  CPlimoKlineShowView* second =
-      frame->Views().klineViews[0] == first ? frame->Views().klineViews[1] : frame->Views().klineViews[0];
+  CPlimoKlineShowView* second = OpenSecondChart(first);
+  ASSERT_NE(second, nullptr);
   frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(first));
   QApplication::processEvents();
   ASSERT_EQ(frame->ActiveView(), first);

@@ -16,6 +16,16 @@
 namespace taviewtest {
 namespace {
 
+// A quote at ten in the morning of `today`: opened at 11.0, 1,000 shares traded at 11.1.
+void QuoteAtTen(StockRecord& rec, int32_t today) {
+  rec.quoteTime = today + 10 * 3600;
+  rec.prevClose = rec.open = 11.0f;
+  rec.high = 11.3f;
+  rec.low = 10.8f;
+  rec.price = 11.1f;
+  rec.volume = 1000;
+}
+
 TEST_F(ViewTest, OpensOnTheDocumentStockInTheAppPeriodAndWritesItsLayoutBack) {
   host.appPeriod = 6;
   doc.m_sysCfg.klineLayout.sidePanelWidth = 700;
@@ -518,12 +528,7 @@ TEST_F(ViewTest, TradeRedrawEqualsWholePicture) {
   };
   for (int visible : {60, 280}) {
     SCOPED_TRACE(visible);
-    rec->quoteTime = today + 10 * 3600;
-    rec->prevClose = rec->open = 11.0f;
-    rec->high = 11.3f;
-    rec->low = 10.8f;
-    rec->price = 11.1f;
-    rec->volume = 1000;
+    QuoteAtTen(*rec, today);
     CPlimoKlineShowView* a = Open();  // mended after each trade
     CPlimoKlineShowView* b = Open();  // composed whole
     for (CPlimoKlineShowView* v : {a, b}) {
@@ -567,12 +572,7 @@ TEST_F(ViewTest, PictureTellsOfCommandStatesOnlyAfterTheirInputsChange) {
   StockRecord* rec = nullptr;
   doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
   ASSERT_NE(rec, nullptr);
-  rec->quoteTime = today + 10 * 3600;
-  rec->prevClose = rec->open = 11.0f;
-  rec->high = 11.3f;
-  rec->low = 10.8f;
-  rec->price = 11.1f;
-  rec->volume = 1000;
+  QuoteAtTen(*rec, today);
   CPlimoKlineShowView* v = Open();
   v->ComposePicture();
   const auto trade = [&](float price, float volume, int32_t time) {
