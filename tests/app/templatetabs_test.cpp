@@ -74,13 +74,16 @@ class TemplateTabsFrame : public ::testing::Test {
     QApplication::processEvents();
   }
   CFormularContent* Indicator(const char* name) { return FindFormula(&frame->Stores().Doc(), FORMULAR_INDICATOR, name); }
-  // A second chart window beside the first one; the new chart.
-  CPlimoKlineShowView* OpenSecondChart(CPlimoKlineShowView* first) {
+  // The chart over two templates and a second chart window beside it: both charts, or nulls.
+  std::pair<CPlimoKlineShowView*, CPlimoKlineShowView*> OpenTwoCharts() {
+    OpenChartOverTwoTemplates();
+    CPlimoKlineShowView* first = frame->FirstChartView();
     EXPECT_TRUE(frame->OnCommand(ID_NEW_CHART_WINDOW));
     QApplication::processEvents();
     const auto& views = frame->Views().klineViews;
     EXPECT_EQ(views.size(), 2u);
-    return views.size() != 2 ? nullptr : views[0] == first ? views[1] : views[0];
+    if (!first || views.size() != 2) return {nullptr, nullptr};
+    return {first, views[0] == first ? views[1] : views[0]};
   }
 
   const std::string savedWebBase = g_strWebBase;
@@ -209,10 +212,7 @@ TEST_F(TemplateTabsFrame, TemplateRewrittenAfterTheMinuteChart) {
 // Two charts: one that is not active changing between minute and K-line chart leaves the tabs
 // alone; its activation brings its own tabs, and the active chart's return brings its own back.
 TEST_F(TemplateTabsFrame, OnlyTheActiveChartSetsTheTabs) {
-  OpenChartOverTwoTemplates();
-  CPlimoKlineShowView* first = frame->FirstChartView();
-  ASSERT_NE(first, nullptr);
-  CPlimoKlineShowView* second = OpenSecondChart(first);
+  const auto [first, second] = OpenTwoCharts();
   ASSERT_NE(second, nullptr);
   QMdiSubWindow* firstWindow = frame->SubWindowOf(first);
   QMdiSubWindow* secondWindow = frame->SubWindowOf(second);
@@ -322,10 +322,7 @@ TEST_F(TemplateTabsFrame, TabsFollowTheFramesChartCommandsOnTheActiveChart) {
 // The tabs' chosen template is the active chart's: another chart putting in a main-chart
 // indicator with saving rewrites no template, the active chart still does.
 TEST_F(TemplateTabsFrame, OnlyTheActiveChartRewritesTheChosenTemplate) {
-  OpenChartOverTwoTemplates();
-  CPlimoKlineShowView* first = frame->FirstChartView();
-  ASSERT_NE(first, nullptr);
-  CPlimoKlineShowView* second = OpenSecondChart(first);
+  const auto [first, second] = OpenTwoCharts();
   ASSERT_NE(second, nullptr);
   frame->MdiArea()->setActiveSubWindow(frame->SubWindowOf(first));
   QApplication::processEvents();

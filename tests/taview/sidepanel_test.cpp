@@ -193,6 +193,21 @@ class SidePanelView : public ViewTest {
     f->m_source = source;
     doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
   }
+  // A second stock (600004, closes near 100) and formulas that hold for both stocks but HIGH,
+  // which holds for 600004 only.
+  void SecondStockAndConditions() {
+    WriteDays("600004", KIND_SH_A, 300, 100.0f);
+    AddCondition("RISEN", "01 指标选股", "c>0;");
+    AddCondition("HIGH", "01 指标选股", "c>50;");
+    AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  }
+  // A chart opened on another stock of the document.
+  CPlimoKlineShowView* OpenOn(const char* code) {
+    doc.m_curStockCode = code;
+    CPlimoKlineShowView* v = Open();
+    EXPECT_EQ(v->m_strCode, code);
+    return v;
+  }
   // The document's featured-formula report while the test runs.
   struct InstalledReport {
     CPlimoDoc& d;
@@ -647,16 +662,11 @@ TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
 // pump neither changes the report's stock nor starts a second run inside the first: it shows
 // nothing meanwhile, then is painted again and gets its own stock's report.
 TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
-  WriteDays("600004", KIND_SH_A, 300, 100.0f);
-  AddCondition("RISEN", "01 指标选股", "c>0;");
-  AddCondition("HIGH", "01 指标选股", "c>50;");  // 600004 only
-  AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  SecondStockAndConditions();
   InstalledReport installed(doc);
   CPickEvalReport& report = installed.report;
   CPlimoKlineShowView* a = Open();
-  doc.m_curStockCode = "600004";
-  CPlimoKlineShowView* b = Open();
-  ASSERT_EQ(b->m_strCode, "600004");
+  CPlimoKlineShowView* b = OpenOn("600004");
   b->m_nShowPanel = 1;      // a second chart opens without its panel
   a->m_pickEvalTurnMs = 0;  // a pump after every formula
   a->m_nPanelTab = 6;
@@ -708,18 +718,13 @@ TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
 // each stock is evaluated once and each edit keeps its texts and where it was scrolled. New
 // bars of one stock evaluate that one again, and only it.
 TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
-  WriteDays("600004", KIND_SH_A, 300, 100.0f);
-  AddCondition("RISEN", "01 指标选股", "c>0;");
-  AddCondition("HIGH", "01 指标选股", "c>50;");  // 600004 only
-  AddCondition("SPECIAL", "02 特色选股公式", "c>0;");
+  SecondStockAndConditions();
   // Enough holding formulas that the report must scroll.
   for (int i = 0; i < 40; ++i) AddCondition(("ALSO" + std::to_string(i)).c_str(), "01 指标选股", "c>1;");
   InstalledReport installed(doc);
   CPickEvalReport& report = installed.report;
   CPlimoKlineShowView* a = Open();
-  doc.m_curStockCode = "600004";
-  CPlimoKlineShowView* b = Open();
-  ASSERT_EQ(b->m_strCode, "600004");
+  CPlimoKlineShowView* b = OpenOn("600004");
   const auto compose = [](CPlimoKlineShowView* v) {
     v->m_nShowPanel = 1;
     v->m_nPanelTab = 6;
