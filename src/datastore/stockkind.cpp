@@ -123,8 +123,8 @@ IndexSymbols g_symbols;
 KindFirstCodeFn g_firstCode;
 TableStampFn g_tableStamp;
 const void* g_firstCodeOwner = nullptr;
-// Which entries have asked the installed lookup, and the table's stamp at that ask.
-bool g_asked[4] = {};
+// The table's stamp when each entry last asked the installed lookup; 0 when it has not (a
+// table's stamps start at 1).
 uint64_t g_askedAt[4] = {};
 
 void LoadIndexSymbols() {
@@ -151,17 +151,16 @@ const std::string& IndexSymbolRef(int n) {
   if (!g_symbols.loaded) LoadIndexSymbols();
   if (n >= 1 && g_firstCode) {
     const uint64_t stamp = g_tableStamp ? g_tableStamp() : 0;
-    if (!g_tableStamp || !g_asked[n] || g_askedAt[n] != stamp) {
+    if (stamp == 0 || g_askedAt[n] != stamp) {
       std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
       if (!first.empty()) g_symbols.codes[n] = std::move(first);
-      g_asked[n] = true;
       g_askedAt[n] = stamp;
     }
   }
   return g_symbols.codes[n];
 }
 
-void ForgetAsked() { std::fill(std::begin(g_asked), std::end(g_asked), false); }
+void ForgetAsked() { std::fill(std::begin(g_askedAt), std::end(g_askedAt), uint64_t(0)); }
 }  // namespace
 
 std::string GetIndexSymbol(int n) {

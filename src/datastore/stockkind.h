@@ -69,7 +69,8 @@ int PrefixToKind(std::string_view prefix);
 std::string GetIndexSymbol(int n);
 // Gives the lowest code of a kind's index, or "" when the index is empty or absent.
 using KindFirstCodeFn = std::function<std::string(int kind)>;
-// The change stamp of the table a lookup reads (CRealTimeData::ChangeStamp).
+// The change stamp of the table a lookup reads (CRealTimeData::ChangeStamp, never 0; 0 reads
+// as unknown).
 using TableStampFn = std::function<uint64_t()>;
 // The open document installs its table's lookup (owner: the document) and takes it away at its
 // close; a close of another owner leaves the lookup alone. With a stamp, an entry asks the
