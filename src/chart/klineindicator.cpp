@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "chart/vekklineshowkline.h"
+#include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "formula/formulalib.h"

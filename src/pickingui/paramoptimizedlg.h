@@ -8,6 +8,7 @@
 
 #include "picking/paramoptimize.h"
 
+class CPlimoDoc;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;

@@ -4,11 +4,11 @@
 // seen between two stocks.
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
+#include <QWidget>
 #include <functional>
 
 #include "platform/services.h"
-
-class QProgressBar;
 
 class CPickProgress : public zv::IProgress {
  public:

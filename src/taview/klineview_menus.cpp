@@ -10,6 +10,7 @@
 #include "picking/indicatorcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
 
 // ---------------------------------------------------------------------------------------
