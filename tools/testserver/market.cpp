@@ -152,6 +152,7 @@ std::string SyntheticMarket::AllQuotes() {
 
 std::string SyntheticMarket::Step() {
   int32_t now = static_cast<int32_t>(m_clock.Now());
+  if (InLunchBreak(now)) return {};  // the exchanges are closed: nothing trades, nothing is pushed
   std::normal_distribution<double> move(0.0, 0.003);
   std::uniform_int_distribution<int> lots(1, 500);
   Bytes out;
@@ -260,6 +261,11 @@ int SyntheticMarket::MinuteOfDay(std::time_t t) {
   if (m < 13 * 60) return 120;
   if (m < 15 * 60) return 120 + m - 13 * 60;
   return 240;
+}
+
+bool SyntheticMarket::InLunchBreak(std::time_t t) {
+  const std::time_t s = t - Midnight(t);
+  return s > (11 * 60 + 30) * 60 && s < 13 * 60 * 60;
 }
 
 std::time_t SyntheticMarket::MinuteTime(std::time_t day, int i) {

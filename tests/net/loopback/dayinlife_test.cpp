@@ -133,6 +133,15 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
         answer >> ok >> marketTime >> pushed;
         ASSERT_EQ(ok, "ok");
         ASSERT_EQ(marketTime, t);
+        // Closed for lunch after 11:30 until 13:00: nothing trades.
+        const std::time_t s = t - zv::MakeLocalTime(2026, 12, 14);
+        if (s > (11 * 60 + 30) * 60 && s < 13 * 3600) {
+          ASSERT_EQ(pushed, 0);
+          ++steps;
+          doc.DoTimerWork();
+          ++works;
+          continue;
+        }
         ASSERT_GE(pushed, 2);
         ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().quotesApplied >= applied + pushed; }))
             << "the quotes of " << marketTime;

@@ -124,7 +124,8 @@ TEST_F(Loopback, DownloadRoleSendsTheWelcomeFirst) {
 }
 
 TEST_F(Loopback, WelcomeLoginInitAndHeartbeat) {
-  zvtest::TestServer server({"--tick-ms", "100"});
+  // A trading morning: pushes stop in the lunch break, whatever the hour the test runs at.
+  zvtest::TestServer server({"--tick-ms", "100", "--market-time", "2026-12-14 10:30:00"});
   ASSERT_TRUE(server.Running());
   Client c;
   Open(c, server.Port());

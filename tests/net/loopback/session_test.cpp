@@ -414,6 +414,50 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   EXPECT_EQ(r->minutes[0].volume, ticks[2].volume);
 }
 
+TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
+  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 11:29:00", "--speed", "0", "--always-move",
+                             "600000"});
+  ASSERT_TRUE(server.Running());
+  StartLoggedIn(server);
+  // The morning ends at 11:30:00 and the afternoon starts at 13:00:00; between them no step trades.
+  const struct {
+    int seconds;
+    int hour, minute, second;
+    bool trades;
+  } steps[] = {{40, 11, 29, 40, true}, {20, 11, 30, 0, true},   {1, 11, 30, 1, false},
+               {900, 11, 45, 1, false}, {4498, 12, 59, 59, false}, {1, 13, 0, 0, true}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(std::to_string(st.hour) + ":" + std::to_string(st.minute) + ":" + std::to_string(st.second));
+    const int applied = session->Counters().quotesApplied;
+    std::istringstream answer(server.Command("market-step " + std::to_string(st.seconds)));
+    std::string ok;
+    long long marketTime = 0;
+    int pushed = -1;
+    answer >> ok >> marketTime >> pushed;
+    ASSERT_EQ(ok, "ok");
+    EXPECT_EQ(marketTime, zv::MakeLocalTime(2026, 12, 14, st.hour, st.minute, st.second));
+    if (st.trades) {
+      EXPECT_GE(pushed, 1);
+      ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied >= applied + pushed; }));
+    } else {
+      EXPECT_EQ(pushed, 0);
+    }
+  }
+  // The day's ticks: three a minute up to 11:29, then the three steps that traded; none in between.
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 119 * 3 + 3; }));
+  std::vector<TickRecord> ticks;
+  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 119 * 3 + 3);
+  const int32_t noon = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 11, 30, 0));
+  const int32_t afternoon = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 13, 0, 0));
+  for (const TickRecord& t : ticks) {
+    const int32_t time = t.time;  // packed field: by value
+    EXPECT_TRUE(time <= noon || time >= afternoon) << time;
+  }
+  const int32_t last = ticks.back().time;
+  EXPECT_EQ(last, afternoon);
+}
+
 TEST_F(SessionLoopback, TheBreadthCountsTheServedQuotes) {
   zvtest::TestServer server({"--tick-ms", "50", "--market-time", kMarketTime});
   ASSERT_TRUE(server.Running());
