@@ -282,6 +282,12 @@ void CSkinFrame::OpenMenuBarItem(int code, bool fromHover) {
   m_openPopup = popup;
   popup->installEventFilter(this);
   QPointer<CSkinFrame> self(this);
+  // A chosen item is a command: the menu mode ends, so crossing another title opens nothing and
+  // the next click on a title opens its popup.
+  if (!popup->property("zvSkinEndsMenuMode").toBool()) {
+    popup->setProperty("zvSkinEndsMenuMode", true);
+    connect(popup, &QMenu::triggered, this, [] { MenuBarState().openItem = 0; });
+  }
   connect(
       popup, &QMenu::aboutToHide, this,
       [self, popup] {
@@ -318,6 +324,26 @@ bool CSkinFrame::MenuFilter(QObject* o, QEvent* e) {
         if (self) self->OpenMenuBarItem(item, true);
       });
     }
+  } else if (e->type() == QEvent::MouseButtonPress && m_window) {
+    // A press outside the popup closes it; on a title it is that title's click, not lost to the close.
+    const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+    if (popup->rect().contains(popup->mapFromGlobal(global))) return false;
+    const QPoint pos = m_window->mapFromGlobal(global);
+    const SkinRect w{0, 0, m_window->width(), m_window->height()};
+    int item = 0;
+    for (int c = SkinHit::MenuFirst; c <= SkinHit::MenuLast && !item; ++c)
+      if (GetItemRect(c, w).Contains(pos.x(), pos.y())) item = c;
+    const int tracked = menu.trackedItem;
+    menu.openItem = 0;
+    if (!item) return false;
+    popup->close();
+    if (item != tracked) {
+      QPointer<CSkinFrame> self(this);
+      QTimer::singleShot(0, this, [self, item] {
+        if (self) self->OpenMenuBarItem(item, false);
+      });
+    }
+    return true;
   } else if (e->type() == QEvent::KeyPress) {
     // Any key ends a menu-bar popup.
     popup->close();

@@ -361,6 +361,44 @@ TEST_F(SkinInput, MovingOntoAnotherTitleOpensItsPopupBelowThePointer) {
   popup->close();
 }
 
+// A chosen item ends the menu mode (as the command it sends does): the pointer crossing another
+// title opens nothing, and the first click on a title opens its popup. A press outside the popup
+// that lands on a title opens that title's popup; on the open title it closes the popup.
+TEST_F(SkinInput, AfterAMenuChoiceTheFirstClickOnATitleOpensIt) {
+  Install(0, 120);
+  QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看", u"工具"});
+  ShowMenuBar(bar);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  const QList<QAction*> items = bar->actions();
+  QMenu* first = items[0]->menu();
+  QMenu* second = items[1]->menu();
+  QMenu* third = items[2]->menu();
+  int ran = 0;
+  QObject::connect(first->actions()[0], &QAction::triggered, [&] { ++ran; });
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(181, w)));
+  QTRY_VERIFY(first->isVisible());
+  QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(first->actions()[0]).center());
+  QTRY_VERIFY(!first->isVisible());
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(MenuBarState().openItem, 0);
+  const QPoint title2 = Center(Frame()->GetItemRect(182, w));
+  QTest::mouseMove(win.get(), title2);
+  QTest::qWait(20);
+  EXPECT_FALSE(second->isVisible());
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, title2);
+  QTRY_VERIFY(second->isVisible());
+  // A press on another title while a popup is open: that title's popup.
+  QTest::mousePress(second, Qt::LeftButton, {}, second->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
+  QTRY_VERIFY(third->isVisible());
+  EXPECT_FALSE(second->isVisible());
+  // A press on the open title closes it and ends the menu mode.
+  QTest::mousePress(third, Qt::LeftButton, {}, third->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
+  QTRY_VERIFY(!third->isVisible());
+  EXPECT_EQ(MenuBarState().openItem, 0);
+}
+
 TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
   Install(3, 0);
   QDialog small;
