@@ -106,7 +106,7 @@ void CSkinFrame::ApplyMargins() {
 void CSkinFrame::MeasureTitle() {
   if (!m_window) return;
   QString text = m_window->windowTitle().left(260);
-  const int dash = text.indexOf(QLatin1Char('-'));
+  const int dash = m_traits.main ? text.indexOf(QLatin1Char('-')) : -1;
   if (dash >= 0) text.truncate(dash);
   m_titleWidth = QFontMetrics(m_captionFont).horizontalAdvance(text);
 }

@@ -53,8 +53,10 @@ enum : int {
 };
 }
 
-// The title as the caption shows it: cut at the first "-", then at the last space before it.
-QString SkinCaptionTitle(const QString& windowText);
+// The title as the caption shows it. The main frame's is cut at the first "-", then at the last
+// space before it (its document part goes); any other window shows its whole title, since its
+// dash is part of the name ("综合排名-上证A股").
+QString SkinCaptionTitle(const QString& windowText, bool mainFrame);
 // Cuts `text` until measure(text) fits `room`; a cut text of more than 3 characters ends in
 // "...". Returns the width measured before the dots were put in.
 int SkinFitTitle(QString& text, int room, const std::function<int(const QString&)>& measure);

@@ -21,9 +21,9 @@ bool InRange(int code, int first, int last) { return code >= first && code <= la
 
 }  // namespace
 
-QString SkinCaptionTitle(const QString& windowText) {
+QString SkinCaptionTitle(const QString& windowText, bool mainFrame) {
   QString text = windowText.left(260);
-  const int dash = text.indexOf(QLatin1Char('-'));
+  const int dash = mainFrame ? text.indexOf(QLatin1Char('-')) : -1;
   if (dash >= 0) {
     text.truncate(dash);
     const int space = text.lastIndexOf(QLatin1Char(' '));

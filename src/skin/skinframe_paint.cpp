@@ -162,7 +162,7 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
   if (w.Width() > 200 && shows(GetItemRect(SkinHit::Icon, w))) PaintCaptionIcon(p, GetItemRect(SkinHit::Icon, w));
 
   // The title, cut to the room the caption buttons leave.
-  QString title = SkinCaptionTitle(m_window->windowTitle());
+  QString title = SkinCaptionTitle(m_window->windowTitle(), m_traits.main);
   const QFontMetrics cf(m_captionFont);
   const int reserve = 40 + (m_traits.main ? 50 : 0) + (m_traits.maximizeBox ? 20 : 0) + (m_traits.minimizeBox ? 20 : 0);
   const int tw = SkinFitTitle(title, w.Width() - reserve, [&](const QString& t) { return cf.horizontalAdvance(t); });

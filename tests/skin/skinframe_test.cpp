@@ -198,12 +198,19 @@ TEST(SkinTitle, CaptionTextAndCutting) {
   }
   struct Title {
     const char16_t* text;
+    bool mainFrame;
     const char16_t* caption;
   } titles[] = {
-      {u"Zorvan - [动态显示牌]", u"Zorvan"}, {u"行情 终端-附加", u"行情"}, {u"无横线 标题", u"无横线 标题"},
-      {u"-开头", u""},
+      {u"Zorvan - [动态显示牌]", true, u"Zorvan"},
+      {u"行情 终端-附加", true, u"行情"},
+      {u"无横线 标题", true, u"无横线 标题"},
+      {u"-开头", true, u""},
+      // Other windows keep the whole title: the dash belongs to the name.
+      {u"综合排名-上证A股", false, u"综合排名-上证A股"},
+      {u"投资管理 - data/account/acc1.acc", false, u"投资管理 - data/account/acc1.acc"},
   };
-  for (const Title& t : titles) EXPECT_EQ(SkinCaptionTitle(QString::fromUtf16(t.text)), QString::fromUtf16(t.caption));
+  for (const Title& t : titles)
+    EXPECT_EQ(SkinCaptionTitle(QString::fromUtf16(t.text), t.mainFrame), QString::fromUtf16(t.caption));
 }
 
 using SkinInput = SkinWindowFixture;
@@ -416,6 +423,21 @@ TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
   renamed.show();
   EXPECT_EQ(renamed.windowTitle(), QStringLiteral("Stelk"));
   EXPECT_EQ(SkinDialogTitle(QStringLiteral("Velmar"), 0), QStringLiteral("Ombrel"));
+}
+
+// A dialog's caption measures its whole title; the main frame's stops before its document part.
+TEST_F(SkinGeometry, ADialogCaptionKeepsTheTitleAfterItsDash) {
+  Install(0, 0);
+  win->setWindowTitle(QStringLiteral("Zorvan - [动态显示牌]"));
+  QDialog ranking;
+  ranking.setWindowTitle(QStringLiteral("综合排名-上证A股"));
+  ranking.resize(600, 400);
+  ranking.show();
+  SKINWNDINFO* r = FindSkinWnd(&ranking);
+  ASSERT_NE(r, nullptr);
+  const QFontMetrics fm(r->frame->m_captionFont);
+  EXPECT_EQ(r->frame->TitleWidth(), fm.horizontalAdvance(QStringLiteral("综合排名-上证A股")));
+  EXPECT_EQ(Frame()->TitleWidth(), QFontMetrics(Frame()->m_captionFont).horizontalAdvance(QStringLiteral("Zorvan ")));
 }
 
 TEST_F(SkinInput, HoverMarksTheElementUnderThePointerAndTheClientClearsIt) {
