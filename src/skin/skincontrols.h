@@ -54,6 +54,14 @@ constexpr int kSkinMenuExtraWidth = 40;
 // Items at these positions start a new column (30, 60, ...).
 constexpr int kSkinMenuColumnItems = 30;
 inline bool SkinMenuStartsColumn(int position) { return position > 0 && position % kSkinMenuColumnItems == 0; }
+// An item's caption "text\tshortcut" as the skin lays it out: the text from 0, the shortcut at the
+// first tab stop (every `tabDistance` pixels) that leaves at least `gap` pixels after the text.
+// `width` is where the whole caption ends; the item is that plus kSkinMenuExtraWidth wide.
+struct SkinMenuCaption {
+  int shortcutX = 0;
+  int width = 0;
+};
+SkinMenuCaption SkinLayoutMenuCaption(int textWidth, int shortcutWidth, int gap, int tabDistance);
 
 // The progress bar's fraction and text: "%d%% " of the rounded percentage; equal bounds count
 // as empty.

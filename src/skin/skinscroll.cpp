@@ -62,6 +62,17 @@ QString SkinProgressText(int lower, int upper, int position) {
   return QStringLiteral("%1% ").arg(static_cast<int>(SkinProgressFraction(lower, upper, position) * 100 + 0.5));
 }
 
+SkinMenuCaption SkinLayoutMenuCaption(int textWidth, int shortcutWidth, int gap, int tabDistance) {
+  SkinMenuCaption c;
+  c.width = std::max(textWidth, 0);
+  if (shortcutWidth <= 0) return c;
+  const int step = std::max(tabDistance, 1);
+  const int least = c.width + std::max(gap, 0);
+  c.shortcutX = (least + step - 1) / step * step;
+  c.width = c.shortcutX + shortcutWidth;
+  return c;
+}
+
 std::vector<SkinTextLine> SkinBreakLines(const QString& text, int maxWidth,
                                          const std::function<int(const QString&)>& width) {
   std::vector<SkinTextLine> lines;

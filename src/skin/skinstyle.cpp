@@ -1,7 +1,12 @@
+#include <algorithm>
+
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -138,6 +143,41 @@ void FillMenuGradient(QPainter& p, const QRect& r, uint32_t c) {
   p.fillRect(r, g);
 }
 
+// A popup item's text and shortcut (the part after the tab) and where the skin puts them.
+struct MenuCaptionParts {
+  QString text, shortcut;
+  SkinMenuCaption layout;
+};
+
+MenuCaptionParts SplitMenuCaption(const QString& caption, const QFontMetrics& fm) {
+  MenuCaptionParts parts;
+  const qsizetype tab = caption.indexOf(u'\t');
+  parts.text = tab < 0 ? caption : caption.left(tab);
+  if (tab >= 0) parts.shortcut = caption.mid(tab + 1);
+  const int textWidth = fm.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, parts.text).width();
+  const int shortcutWidth = parts.shortcut.isEmpty() ? 0 : fm.horizontalAdvance(parts.shortcut);
+  // Tab stops every eight average characters, as the system's menus expand them.
+  parts.layout = SkinLayoutMenuCaption(textWidth, shortcutWidth, fm.horizontalAdvance(u' '), 8 * fm.averageCharWidth());
+  return parts;
+}
+
+// The shortcut column a QMenu adds to its widest item on its own: the widest text after a tab, or
+// of a shortcut the menu appends.
+int QtShortcutColumn(const QMenu* menu) {
+  if (!menu) return 0;
+  const QFontMetrics fm = menu->fontMetrics();
+  int widest = 0;
+  for (const QAction* a : menu->actions()) {
+    if (!a->isVisible() || a->isSeparator()) continue;
+    const QString text = a->text();
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0) widest = std::max(widest, fm.horizontalAdvance(text.mid(tab + 1)));
+    else if (!a->shortcut().isEmpty() && a->isShortcutVisibleInContextMenu())
+      widest = std::max(widest, fm.horizontalAdvance(a->shortcut().toString(QKeySequence::NativeText)));
+  }
+  return widest;
+}
+
 void DrawMenuItem(const QStyleOptionMenuItem& o, QPainter& p) {
   const QRect r = o.rect;
   const bool separator = o.menuItemType == QStyleOptionMenuItem::Separator;
@@ -171,11 +211,16 @@ void DrawMenuItem(const QStyleOptionMenuItem& o, QPainter& p) {
     }
   }
   const QRect caption = QRect(QPoint(r.left() + 24, r.top() + 2), QPoint(r.right() - 2, r.bottom() - 2));
+  const MenuCaptionParts parts = SplitMenuCaption(o.text, o.fontMetrics);
+  const QRect shortcut = caption.adjusted(parts.layout.shortcutX, 0, 0, 0);
   if (grayed) {
-    DrawGrayText(p, caption, o.text, single | Qt::TextShowMnemonic);
+    DrawGrayText(p, caption, parts.text, single | Qt::TextShowMnemonic);
+    if (!parts.shortcut.isEmpty()) DrawGrayText(p, shortcut, parts.shortcut, single);
   } else {
     p.setPen(text);
-    p.drawText(caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic, o.text);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    p.drawText(caption, flags | Qt::TextShowMnemonic, parts.text);
+    if (!parts.shortcut.isEmpty()) p.drawText(shortcut, flags, parts.shortcut);
   }
   p.restore();
 }
@@ -399,10 +444,11 @@ QSize CSkinControlStyle::sizeFromContents(ContentsType ct, const QStyleOption* o
   if (ct == CT_MenuItem) {
     if (const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(opt)) {
       if (o->menuItemType == QStyleOptionMenuItem::Separator) return QSize(size.width(), kSkinMenuSeparatorHeight);
-      // The menu adds the shortcut's width itself.
-      const QString caption = o->text.section(u'\t', 0, 0);
-      const QFontMetrics fm = w ? w->fontMetrics() : o->fontMetrics;
-      return QSize(fm.horizontalAdvance(caption) + kSkinMenuExtraWidth, kSkinMenuItemHeight);
+      // The whole caption, shortcut at its tab stop included; the menu adds its own shortcut column
+      // to the widest item, so that is taken off here.
+      const MenuCaptionParts parts = SplitMenuCaption(o->text, o->fontMetrics);
+      const int width = parts.layout.width + kSkinMenuExtraWidth - QtShortcutColumn(qobject_cast<const QMenu*>(w));
+      return QSize(std::max(width, 1), kSkinMenuItemHeight);
     }
   }
   return QProxyStyle::sizeFromContents(ct, opt, size, w);

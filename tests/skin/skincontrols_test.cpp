@@ -212,6 +212,59 @@ TEST_F(SkinStyleFixture, ScrollBarOfAScrollAreaInADialogKeepsTheStandardLook) {
   EXPECT_FALSE(CSkinControlStyle::Skinned(&own));  // unless the flag is off
 }
 
+TEST(SkinMenuCaption, TheShortcutStartsAtTheFirstTabStopPastAGap) {
+  struct Case {
+    int text, shortcut, gap, tab, shortcutX, width;
+  } cases[] = {
+      {30, 0, 4, 48, 0, 30},     // no shortcut: the text alone
+      {30, 20, 4, 48, 48, 68},   // room before the first stop
+      {45, 20, 4, 48, 96, 116},  // 45 + 4 passes the stop at 48: the next one
+      {44, 20, 4, 48, 48, 68},   // exactly the gap
+      {0, 20, 4, 48, 48, 68},
+  };
+  for (const Case& c : cases) {
+    const SkinMenuCaption m = SkinLayoutMenuCaption(c.text, c.shortcut, c.gap, c.tab);
+    EXPECT_EQ(m.shortcutX, c.shortcutX) << c.text;
+    EXPECT_EQ(m.width, c.width) << c.text;
+  }
+}
+
+// Popup captions with a shortcut after a tab: the item is wide enough for the shortcut at its tab
+// stop, and the shortcut is drawn whole, apart from the text.
+TEST_F(SkinStyleFixture, MenuItemsTakeTheWholeCaptionWithItsShortcut) {
+  QMenu menu;
+  const char* const captions[] = {"加入到自选股\tCTRL-Z", "技术分析(&E)\tEnter", "报价牌(&I)\tCtrl+I",
+                                  "一图组合\tALT+1",       "五图组合\tALT+5",   "自选股",
+                                  "多股票组合\tAlt+M",     "移动成本分布(Q)\tCtrl+Q"};
+  for (const char* c : captions) menu.addAction(QString::fromUtf8(c));
+  menu.ensurePolished();
+  menu.adjustSize();
+  menu.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  const QFontMetrics fm = menu.fontMetrics();
+  const QImage shot = menu.grab().toImage();
+  const int space = fm.horizontalAdvance(u' ');
+  for (QAction* a : menu.actions()) {
+    SCOPED_TRACE(a->text().toStdString());
+    const QRect item = menu.actionGeometry(a);
+    const QString text = a->text().section(u'\t', 0, 0);
+    const int textEnd = item.left() + 24 + fm.boundingRect(QRect(), Qt::TextShowMnemonic, text).width();
+    // The rightmost dark pixel of the row: the end of the shortcut, or of the text without one.
+    int rightmost = -1;
+    for (int y = item.top() + 2; y < item.bottom() - 1; ++y)
+      for (int x = item.left() + 24; x < item.right(); ++x)
+        if (qGray(shot.pixel(x, y)) < 80) rightmost = std::max(rightmost, x);
+    ASSERT_GE(rightmost, 0);
+    EXPECT_LT(rightmost, item.right() - 2);
+    if (!a->text().contains(u'\t')) continue;
+    const QString shortcut = a->text().section(u'\t', 1);
+    EXPECT_GE(rightmost, textEnd + space + fm.horizontalAdvance(shortcut) - 3);
+    // Nothing dark in the gap right after the text.
+    for (int y = item.top() + 2; y < item.bottom() - 1; ++y)
+      for (int x = textEnd + 1; x < textEnd + space; ++x) EXPECT_GE(qGray(shot.pixel(x, y)), 80) << x;
+  }
+}
+
 TEST_F(SkinStyleFixture, MenuItemSizesAndColumns) {
   QMenu menu;
   QAction* open = menu.addAction(QString::fromUtf8("打开文件"));
