@@ -1,7 +1,8 @@
 // Common indicators through the engine's compile-once path over 25 years of day bars, each
-// beside a plain C++ loop computing the same lines in the same widths; and the market cross
-// over 5,000 stocks evaluated on its last 30 bars only. Targets: every indicator at most 1.0x
-// of its plain loop's peers, the 30-bar market cross at most 2 ms.
+// beside the best single-pass C++ loop we could write for the same lines in the same widths
+// (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
+// evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
+// every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ constexpr Indicator kIndicators[] = {
     {"std20", "std(c,20);"},
     {"rsi14", "lc:=ref(c,1);rsi:sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100;"},
     {"boll", "mid:ma(c,20);up:mid+2*std(c,20);dn:mid-2*std(c,20);"},
+    {"sar", "sar(10,2,20);"},
 };
 
 // The row of a named indicator; a name the table lacks does not compile where a constant is asked for.
@@ -72,52 +74,180 @@ void BM_Indicator(benchmark::State& state) {
 }
 BENCHMARK(BM_Indicator)->DenseRange(0, int(std::size(kIndicators)) - 1)->Unit(benchmark::kMicrosecond);
 
-// ---- the same lines as plain loops: double running values, float results ----
+// ---- the same lines as single-pass loops: double running values, float results ----
+// Each indicator is one loop over the bars (noinline, so that instruction counts can be taken
+// per loop), the best one we could write: running values carried in registers, every line of
+// the indicator written in the same pass.
 
 struct Plain {
   std::vector<float> c, h, l, a, b, x, y, z;
+  std::vector<int> qa, qb;  // the monotone windows' bar numbers
   Plain() {
     for (const KlineRecord& k : Days()) c.push_back(k.close), h.push_back(k.high), l.push_back(k.low);
     a = b = x = y = z = c;
+    qa.resize(c.size());
+    qb.resize(c.size());
   }
 };
 
-void Ma(const float* v, int n, int N, float* o) {
-  double s = 0;
-  for (int i = 0; i < n; ++i) {
-    s += v[i];
-    if (i >= N) s -= v[i - N];
-    if (i >= N - 1) o[i] = float(s) / float(N);
-  }
-}
-void Ema(const float* v, int from, int n, int N, float* o) {
-  const double k = 2.0 / (N + 1);
-  double y = v[from];
-  o[from] = v[from];
-  for (int i = from + 1; i < n; ++i) o[i] = float(y += (double(v[i]) - y) * k);
-}
+// A monotone window of the extreme of the last N values: bar numbers in q[head..tail), their
+// values falling (High) or rising from the front; a bar that can no longer be the extreme is
+// dropped at the back, a bar that left the window at the front. Amortised O(1) a bar.
 template <bool High>
-void Extreme(const float* v, int n, int N, float* o) {
+struct Monotone {
+  const float* v;
+  int* q;
+  int N, head = 0, tail = 0;
+  float Push(int i) {
+    const float x = v[i];
+    while (tail > head && (High ? v[q[tail - 1]] <= x : v[q[tail - 1]] >= x)) --tail;
+    q[tail++] = i;
+    if (q[head] <= i - N) ++head;
+    return v[q[head]];
+  }
+};
+
+// Running double sum of the last N values; float(sum) / N per bar from bar N - 1.
+__attribute__((noinline)) void LoopSma(const float* v, int n, int N, float* o) {
+  double s = 0;
+  for (int i = 0; i < N - 1; ++i) s += v[i];
+  const float fN = float(N);
   for (int i = N - 1; i < n; ++i) {
-    float e = v[i - N + 1];
-    for (int k = i - N + 2; k <= i; ++k) e = High ? std::max(e, v[k]) : std::min(e, v[k]);
-    o[i] = e;
+    s += v[i];
+    o[i] = float(s) / fN;
+    s -= v[i - N + 1];
   }
 }
-void Sma(const float* v, int from, int n, int N, int M, float* o) {
-  double y = 0;
-  for (int k = from; k < from + N; ++k) y += v[k];
-  y /= N;
-  o[from + N - 1] = float(y);
-  for (int i = from + N; i < n; ++i) o[i] = float(y = (M * double(v[i]) + (N - M) * y) / N);
+// y += (x - y) * 2 / (N + 1) in double from the first value.
+__attribute__((noinline)) void LoopEma(const float* v, int n, int N, float* o) {
+  const double k = 2.0 / (N + 1);
+  double y = v[0];
+  o[0] = v[0];
+  for (int i = 1; i < n; ++i) o[i] = float(y += (double(v[i]) - y) * k);
 }
-void Std(const float* v, int n, int N, float* o) {
-  double s1 = 0, s2 = 0;
+// Both monotone windows in one pass (shortened windows at the start, as the engine's).
+__attribute__((noinline)) void LoopHhvLlv(Plain& p, int n, int N) {
+  Monotone<true> hi{p.h.data(), p.qa.data(), N};
+  Monotone<false> lo{p.l.data(), p.qb.data(), N};
   for (int i = 0; i < n; ++i) {
-    s1 += v[i];
-    s2 += double(v[i]) * v[i];
-    if (i >= N) s1 -= v[i - N], s2 -= double(v[i - N]) * v[i - N];
-    if (i >= N - 1) o[i] = std::sqrt(std::fabs(float(N * s2 - s1 * s1)) / float(N) / float(N - 1));
+    p.a[size_t(i)] = hi.Push(i);
+    p.b[size_t(i)] = lo.Push(i);
+  }
+}
+// One pass: the two monotone windows of 9, rsv, k and d as running smas (y = x·M/N + y·(N−M)/N,
+// each started from the mean of its first three values), j.
+__attribute__((noinline)) void LoopKdj(Plain& p, int n) {
+  Monotone<true> hi{p.h.data(), p.qa.data(), 9};
+  Monotone<false> lo{p.l.data(), p.qb.data(), 9};
+  const double a = 1.0 / 3.0, b = 2.0 / 3.0;
+  float* rsv = p.x.data();
+  float* k = p.y.data();
+  float* d = p.z.data();
+  float* j = p.a.data();
+  auto rsvAt = [&](int i) {
+    const float hh = hi.Push(i), ll = lo.Push(i), r = hh - ll;
+    return rsv[i] = r != 0 ? (p.c[size_t(i)] - ll) / r * 100 : (i == 0 ? 0.0f : rsv[i - 1]);
+  };
+  for (int i = 0; i < 3; ++i) rsvAt(i);
+  double yk = k[2] = (rsv[0] + rsv[1] + rsv[2]) / 3.0f;
+  for (int i = 3; i < 5; ++i) k[i] = float(yk = rsvAt(i) * a + yk * b);
+  double yd = d[4] = (k[2] + k[3] + k[4]) / 3.0f;
+  j[4] = 3 * k[4] - 2 * d[4];
+  for (int i = 5; i < n; ++i) {
+    const float kk = float(yk = rsvAt(i) * a + yk * b);
+    const float dd = float(yd = kk * a + yd * b);
+    k[i] = kk, d[i] = dd, j[i] = 3 * kk - 2 * dd;
+  }
+}
+// One pass: the ema 12 and 26 of the close side by side (independent chains), their difference,
+// its ema 9 and the bar.
+__attribute__((noinline)) void LoopMacd(Plain& p, int n) {
+  const double k1 = 2.0 / 13, k2 = 2.0 / 27, k3 = 2.0 / 10;
+  const float* c = p.c.data();
+  double y1 = c[0], y2 = c[0];
+  float dif = 0;
+  double y3 = dif;
+  p.x[0] = dif, p.y[0] = dif, p.z[0] = 0;
+  for (int i = 1; i < n; ++i) {
+    dif = float(y1 += (double(c[i]) - y1) * k1) - float(y2 += (double(c[i]) - y2) * k2);
+    const float dea = float(y3 += (double(dif) - y3) * k3);
+    p.x[size_t(i)] = dif, p.y[size_t(i)] = dea, p.z[size_t(i)] = (dif - dea) * 2;
+  }
+}
+// Running double sums of the values and their squares: |N·S2 − S1²| / N / (N−1), its root.
+__attribute__((noinline)) void LoopStd(const float* v, int n, int N, float* o) {
+  double s1 = 0, s2 = 0;
+  for (int i = 0; i < N - 1; ++i) s1 += v[i], s2 += double(v[i]) * v[i];
+  const float fN = float(N), fN1 = float(N - 1);
+  for (int i = N - 1; i < n; ++i) {
+    const double in = v[i], out = v[i - N + 1];
+    s1 += in, s2 += in * in;
+    o[i] = std::sqrt(std::fabs(float(N * s2 - s1 * s1)) / fN / fN1);
+    s1 -= out, s2 -= out * out;
+  }
+}
+// One pass: the close's change, both smoothed sums (gains, absolute changes) side by side, each
+// started from the mean of its first 14 values, and their ratio.
+__attribute__((noinline)) void LoopRsi(Plain& p, int n) {
+  const float* c = p.c.data();
+  float g0 = 0, a0 = 0;
+  for (int i = 1; i <= 14; ++i) {
+    const float d = c[i] - c[i - 1];
+    g0 += std::max(d, 0.0f), a0 += std::fabs(d);
+  }
+  const double a = 1.0 / 14, b = 13.0 / 14;
+  double yg = g0 / 14, ya = a0 / 14;
+  p.z[14] = float(yg) / float(ya) * 100;
+  for (int i = 15; i < n; ++i) {
+    const float d = c[i] - c[i - 1];
+    const float g = float(yg = std::max(d, 0.0f) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
+    p.z[size_t(i)] = g / t * 100;
+  }
+}
+// One pass: running double sums of the values and their squares give the mean and the
+// deviation; the bands from both.
+__attribute__((noinline)) void LoopBoll(Plain& p, int n) {
+  constexpr int N = 20;
+  const float* v = p.c.data();
+  double s1 = 0, s2 = 0;
+  for (int i = 0; i < N - 1; ++i) s1 += v[i], s2 += double(v[i]) * v[i];
+  for (int i = N - 1; i < n; ++i) {
+    const double in = v[i], out = v[i - N + 1];
+    s1 += in, s2 += in * in;
+    const float mid = float(s1) / float(N);
+    const float sd = std::sqrt(std::fabs(float(N * s2 - s1 * s1)) / float(N) / float(N - 1));
+    p.a[size_t(i)] = mid, p.x[size_t(i)] = mid + 2 * sd, p.y[size_t(i)] = mid - 2 * sd;
+    s1 -= out, s2 -= out * out;
+  }
+}
+// The stop-and-reverse state machine of sar(10,2,20): a turn starts from the extremes of the
+// last 10 bars, the acceleration grows by 0.02 a bar up to 0.2.
+__attribute__((noinline)) void LoopSar(Plain& p, int n) {
+  constexpr int H = 10;
+  const float step = 0.02f, limit = 0.2f;
+  const float* hi = p.h.data();
+  const float* lo = p.l.data();
+  const float* c = p.c.data();
+  float* v = p.a.data();
+  auto highest = [&](int i) { return *std::max_element(hi + i - H + 1, hi + i + 1); };
+  auto lowest = [&](int i) { return *std::min_element(lo + i - H + 1, lo + i + 1); };
+  bool up = c[H - 1] > c[0], start = true;
+  float af = 0;
+  for (int i = H - 1; i < n; ++i) {
+    if (start) {
+      v[i] = up ? lowest(i) : highest(i);
+      af = 0, start = false;
+      continue;
+    }
+    af = std::min(af + step, limit);
+    const float prev = v[i - 1];
+    if (up) {
+      v[i] = hi[i] > hi[i - 1] ? prev + (hi[i - 1] - prev) * af : prev;
+      if (c[i] <= prev) up = false, start = true;
+    } else {
+      v[i] = lo[i] < lo[i - 1] ? prev + (lo[i - 1] - prev) * af : prev;
+      if (c[i] >= prev) up = true, start = true;
+    }
   }
 }
 
@@ -126,49 +256,15 @@ void BM_IndicatorPlain(benchmark::State& state) {
   const int n = kDays;
   for (auto _ : state) {
     switch (state.range(0)) {
-      case 0: Ma(p.c.data(), n, 20, p.a.data()); break;
-      case 1: Ema(p.c.data(), 0, n, 12, p.a.data()); break;
-      case 2:
-        Extreme<true>(p.h.data(), n, 20, p.a.data());
-        Extreme<false>(p.l.data(), n, 20, p.b.data());
-        break;
-      case 3:
-        Extreme<true>(p.h.data(), n, 9, p.a.data());
-        Extreme<false>(p.l.data(), n, 9, p.b.data());
-        for (int i = 8; i < n; ++i) {
-          const float r = p.a[size_t(i)] - p.b[size_t(i)];
-          p.x[size_t(i)] = r != 0 ? (p.c[size_t(i)] - p.b[size_t(i)]) / r * 100 : 0;
-        }
-        Sma(p.x.data(), 8, n, 3, 1, p.y.data());
-        Sma(p.y.data(), 10, n, 3, 1, p.z.data());
-        for (int i = 12; i < n; ++i) p.a[size_t(i)] = 3 * p.y[size_t(i)] - 2 * p.z[size_t(i)];
-        break;
-      case 4:
-        Ema(p.c.data(), 0, n, 12, p.a.data());
-        Ema(p.c.data(), 0, n, 26, p.b.data());
-        for (int i = 0; i < n; ++i) p.x[size_t(i)] = p.a[size_t(i)] - p.b[size_t(i)];
-        Ema(p.x.data(), 0, n, 9, p.y.data());
-        for (int i = 0; i < n; ++i) p.z[size_t(i)] = (p.x[size_t(i)] - p.y[size_t(i)]) * 2;
-        break;
-      case 5: Std(p.c.data(), n, 20, p.a.data()); break;
-      case 6:
-        for (int i = 1; i < n; ++i) {
-          const float d = p.c[size_t(i)] - p.c[size_t(i - 1)];
-          p.a[size_t(i)] = std::max(d, 0.0f);
-          p.b[size_t(i)] = std::fabs(d);
-        }
-        Sma(p.a.data(), 1, n, 14, 1, p.x.data());
-        Sma(p.b.data(), 1, n, 14, 1, p.y.data());
-        for (int i = 14; i < n; ++i) p.z[size_t(i)] = p.x[size_t(i)] / p.y[size_t(i)] * 100;
-        break;
-      default:
-        Ma(p.c.data(), n, 20, p.a.data());
-        Std(p.c.data(), n, 20, p.b.data());
-        for (int i = 19; i < n; ++i) {
-          p.x[size_t(i)] = p.a[size_t(i)] + 2 * p.b[size_t(i)];
-          p.y[size_t(i)] = p.a[size_t(i)] - 2 * p.b[size_t(i)];
-        }
-        break;
+      case 0: LoopSma(p.c.data(), n, 20, p.a.data()); break;
+      case 1: LoopEma(p.c.data(), n, 12, p.a.data()); break;
+      case 2: LoopHhvLlv(p, n, 20); break;
+      case 3: LoopKdj(p, n); break;
+      case 4: LoopMacd(p, n); break;
+      case 5: LoopStd(p.c.data(), n, 20, p.a.data()); break;
+      case 6: LoopRsi(p, n); break;
+      case 7: LoopBoll(p, n); break;
+      default: LoopSar(p, n); break;
     }
     benchmark::DoNotOptimize(p.a.data());
     benchmark::DoNotOptimize(p.z.data());
@@ -193,8 +289,8 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
   const KlineArray& bars = Days();
   for (auto _ : state) {
     for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
-    if (ema) Ema(p.c.data(), 0, kDays, 12, p.a.data());
-    else Std(p.c.data(), kDays, 20, p.a.data());
+    if (ema) LoopEma(p.c.data(), kDays, 12, p.a.data());
+    else LoopStd(p.c.data(), kDays, 20, p.a.data());
     benchmark::DoNotOptimize(p.a.data());
     benchmark::ClobberMemory();
   }
@@ -241,20 +337,30 @@ void BM_MarketCrossLast30(benchmark::State& state) {
 }
 BENCHMARK(BM_MarketCrossLast30)->Unit(benchmark::kMillisecond);
 
-// The plain loop over the same 50 bars a stock.
+// The single-pass loop over the same 50 bars a stock: both running sums read the close as they
+// go, the cross line from bar 20 (the engine's) ends in the last bar's value.
 void BM_MarketCrossLast30Plain(benchmark::State& state) {
   constexpr int kNeed = 50;
   const auto& market = Market();
-  float c[kNeed], m5[kNeed], m20[kNeed];
+  float cross[kNeed];
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
     for (const KlineArray& bars : market) {
       const KlineRecord* from = bars.data() + bars.size() - kNeed;
-      for (int i = 0; i < kNeed; ++i) c[i] = from[i].close;
-      Ma(c, kNeed, 5, m5);
-      Ma(c, kNeed, 20, m20);
-      if (m5[kNeed - 2] < m20[kNeed - 2] && m5[kNeed - 1] > m20[kNeed - 1]) ++hits;
+      double s5 = 0, s20 = 0;
+      float m5 = 0, m20 = 0;
+      for (int i = 0; i < kNeed; ++i) {
+        const float v = from[i].close;
+        s5 += v, s20 += v;
+        if (i >= 5) s5 -= from[i - 5].close;
+        if (i >= 20) s20 -= from[i - 20].close;
+        const float n5 = float(s5) / 5.0f, n20 = float(s20) / 20.0f;
+        if (i >= 20) cross[i] = (m5 < m20) & (n5 > n20) ? 1.0f : 0.0f;
+        m5 = n5, m20 = n20;
+      }
+      benchmark::DoNotOptimize(cross);
+      if (cross[kNeed - 1] != 0.0f) ++hits;
     }
     benchmark::DoNotOptimize(hits);
   }
