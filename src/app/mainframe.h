@@ -33,6 +33,7 @@
 #include "net/sessionstores.h"
 #include "platform/commandids.h"
 
+class QKeyEvent;
 namespace zv::net {
 class QuoteSessionTimer;
 }
@@ -242,6 +243,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool RunMissedAccelerator(QObject* watched, QKeyEvent* key);
   bool OpenStores();
   void CreateFrameExtras();
   CChildFrame* OpenView(CMultiDocTemplate& t);

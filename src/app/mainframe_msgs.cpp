@@ -1,5 +1,6 @@
 // The main frame's timers, its own messages and the typed keys it hands to the keyboard wizard.
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -104,7 +105,29 @@ void CMainFrame::BoardApplyServerOrder() {
   board->ApplyServerOrder();
 }
 
+bool CMainFrame::RunMissedAccelerator(QObject* watched, QKeyEvent* key) {
+  // Without a window manager the frame is not made active again when a dialog over it closes:
+  // its keys still reach the focus widget, but the window's shortcuts no longer match, so
+  // Alt+4 would come to a chart as a typed "4".
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this || isActiveWindow()) return false;
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  for (QAction* a : m_accelerators) {
+    const QKeyCombination k = a->shortcut()[0];
+    if (k.key() != key->key() ||
+        (k.keyboardModifiers() != mods && k.keyboardModifiers() != (mods & ~Qt::KeypadModifier)))
+      continue;
+    activateWindow();
+    a->trigger();
+    return true;
+  }
+  return false;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && !m_inTypedKey && isVisible() &&
+      RunMissedAccelerator(watched, static_cast<QKeyEvent*>(e)))
+    return true;
   if (e->type() != QEvent::KeyPress || m_inTypedKey || !isVisible()) return QMainWindow::eventFilter(watched, e);
   // A key travels from the focus widget up its parents: take it once, where it starts.
   QWidget* focus = QApplication::focusWidget();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -538,6 +539,42 @@ TEST_F(MenuTest, AcceleratorsReachTheViewOrTheFrameOnce) {
     if (c.key == Qt::Key_F10) {
       EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"});
     }
+  }
+}
+
+// A window manager makes the frame active again when a dialog over it closes; without one it
+// stays inactive while the chart keeps the keys: Alt+1..Alt+5 still set the window count and
+// never reach the chart as typed digits (the keyboard wizard).
+TEST_F(MenuTest, WindowCountKeysWorkWhileTheFrameIsNotActive) {
+  frame->OnShowStockChart("600000", 12);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  std::string typed;
+  frame->runKeyboardWizard = [&](char c) {
+    typed += c;
+    return WizardChoice{};
+  };
+  auto closeADialog = [&] {
+    QDialog closed;
+    closed.show();
+    closed.activateWindow();
+    const bool shown = zvtest::WaitFor([&] { return QApplication::activeWindow() == &closed; });
+    closed.hide();
+    return shown && QApplication::activeWindow() != frame.get();
+  };
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int windows;
+  } cases[] = {{Qt::Key_4, Qt::AltModifier, 4},
+               {Qt::Key_2, Qt::AltModifier, 2},
+               {Qt::Key_5, Qt::AltModifier | Qt::KeypadModifier, 5},
+               {Qt::Key_1, Qt::AltModifier, 1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(closeADialog());
+    QTest::keyClick(chart, c.key, c.mods);
+    EXPECT_EQ(chart->CurrentWindowCount(), c.windows) << c.key;
+    EXPECT_EQ(typed, "") << c.key;
   }
 }
 
