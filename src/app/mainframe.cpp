@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/alertsound.h"
@@ -247,6 +248,11 @@ CChildFrame* CMainFrame::OpenView(CMultiDocTemplate& t) {
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view, t.resource);
   m_mdi->addSubWindow(frame);
+  // The size the frame returns to when restored (unsized, it is its caption alone); before the
+  // main frame is first shown the area is not at its final size, so the screen counts too.
+  QSize area = m_mdi->viewport()->size();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) area = area.expandedTo(screen->availableGeometry().size() * 3 / 4);
+  frame->resize(std::max(area.width() * 3 / 4, 640), std::max(area.height() * 3 / 4, 400));
   frame->showMaximized();
   if (frame->IsBoard()) view->setFocus();
   return frame;

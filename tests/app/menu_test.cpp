@@ -578,6 +578,23 @@ TEST_F(MenuTest, WindowCountKeysWorkWhileTheFrameIsNotActive) {
   }
 }
 
+// Windows open maximised; restoring one gives it a frame with its view in it, not a caption
+// bar alone.
+TEST_F(MenuTest, RestoredWindowsKeepTheirViewVisible) {
+  auto restore = [&](QMdiSubWindow* w, const char* what) {
+    ASSERT_NE(w, nullptr) << what;
+    ASSERT_TRUE(w->isMaximized()) << what;
+    w->showNormal();
+    QApplication::processEvents();
+    EXPECT_GE(w->widget()->width(), 320) << what;
+    EXPECT_GE(w->widget()->height(), 200) << what;
+    EXPECT_TRUE(w->widget()->isVisible()) << what;
+  };
+  restore(frame->MdiArea()->activeSubWindow(), "board");
+  frame->OnShowStockChart("600000", 12);
+  restore(frame->MdiArea()->activeSubWindow(), "chart");
+}
+
 TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
   const uint32_t bk = g_nSkinBkColor, bd = g_nSkinBdColor, title = g_nSkinTitleColor;
   const int32_t style = g_nSkinBgStyle;
