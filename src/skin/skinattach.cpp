@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "skin/skinmdi.h"
 #include "skin/skinparttwo.h"
 #include "skin/skinstate.h"
 
@@ -84,16 +86,45 @@ SKINWNDINFO* AttachSkin(QWidget* window) {
   return r;
 }
 
+CMDIClient*& MdiClientSkin() {
+  static CMDIClient* client = nullptr;
+  return client;
+}
+
+SKINWNDINFO* AttachMdiClient(QMdiArea* area) {
+  if (!area) return nullptr;
+  if (SKINWNDINFO* r = FindSkinWnd(area)) return r;
+  auto record = std::make_unique<SKINWNDINFO>();
+  record->window = area;
+  auto client = std::make_unique<CMDIClient>(area);
+  MdiClientSkin() = client.get();
+  record->control = std::move(client);
+  SKINWNDINFO* r = record.get();
+  SkinWindowList().push_back(std::move(record));
+  QObject::connect(area, &QObject::destroyed, [area] { DetachSkin(area); });
+  return r;
+}
+
+namespace {
+
+void ForgetRecord(SKINWNDINFO& r) {
+  if (MainFrameSkin() == r.frame.get()) MainFrameSkin() = nullptr;
+  if (r.control && MdiClientSkin() == r.control.get()) MdiClientSkin() = nullptr;
+  r.frame.reset();
+  r.control.reset();
+}
+
+}  // namespace
+
 void DetachSkin(QWidget* window) {
   auto& list = SkinWindowList();
   for (auto it = list.begin(); it != list.end(); ++it) {
     SKINWNDINFO* r = it->get();
     // A destroyed window's record has lost its pointer.
     if (r->window == window || r->window.isNull()) {
-      if (MainFrameSkin() == r->frame.get()) MainFrameSkin() = nullptr;
       std::unique_ptr<SKINWNDINFO> gone = std::move(*it);
       list.erase(it);
-      gone->frame.reset();
+      ForgetRecord(*gone);
       return;
     }
   }
@@ -104,8 +135,7 @@ void DetachAllSkins() {
   while (!list.empty()) {
     std::unique_ptr<SKINWNDINFO> r = std::move(list.front());
     list.erase(list.begin());
-    if (MainFrameSkin() == r->frame.get()) MainFrameSkin() = nullptr;
-    r->frame.reset();
+    ForgetRecord(*r);
   }
 }
 

@@ -10,10 +10,13 @@
 #include "skin/skinframe.h"
 
 class QWidget;
+class QMdiArea;
+class CMDIClient;
 
 struct SKINWNDINFO {
   QPointer<QWidget> window;
   std::unique_ptr<CSkinFrame> frame;
+  std::unique_ptr<QObject> control;  // the MDI area's CMDIClient
 };
 
 // The records in order of attachment.
@@ -22,6 +25,10 @@ SKINWNDINFO* FindSkinWnd(const QWidget* window);
 // Decides whether and how the skin takes the window over; the record or null.
 SKINWNDINFO* AttachSkin(QWidget* window);
 void DetachSkin(QWidget* window);
+// Takes over the main frame's MDI area (once); its record holds the CMDIClient.
+SKINWNDINFO* AttachMdiClient(QMdiArea* area);
+// The MDI area's painter while the area is taken over, else null.
+CMDIClient*& MdiClientSkin();
 void DetachAllSkins();
 // Dialog titles the skin shows in place of the host's.
 QString SkinDialogTitle(const QString& title, int bgStyle);

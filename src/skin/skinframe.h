@@ -87,6 +87,8 @@ class CSkinFrame : public QObject {
   void ApplyMargins();               // lays the client out inside the frame
   void MeasureTitle();
   int TitleWidth() const { return m_titleWidth; }
+  // The theme picture of the window's size; null without a theme (the flat colour then).
+  const QImage& BackBuffer() const { return m_backBuffer; }
   int MenuWidth() const;
   QStringList MenuCaptions() const;
   // Caption widths in the menu font, 0 for an empty caption; measured again only when the
@@ -100,7 +102,14 @@ class CSkinFrame : public QObject {
   void RequestRedraw();
   void RedrawRegion(const QRegion& r);
 
-  // Input (13.105): window coordinates.
+  // Element painters that need no frame: the caption icon, a caption button (kind 0 settings,
+  // 1 minimise, 2 maximise, 3 close, 4 restore, 5 close greyed; state 1 = hot) and the window's
+  // background gradient, whose bands lie in the top `fraction` of r.
+  static void PaintCaptionIcon(QPainter& p, SkinRect r);
+  static void PaintCaptionButton(QPainter& p, SkinRect r, int kind, int state);
+  static void DrawBackground(QPainter& p, double fraction, SkinRect r);
+
+  // Input: window coordinates.
   void OnNcLButtonDown(int code, QPoint pos, QPoint globalPos);
   void OnNcLButtonUp(int code, QPoint pos);
   void OnNcDblClk(int code);
@@ -121,13 +130,10 @@ class CSkinFrame : public QObject {
 
  private:
   void PaintCaptionDecoration(QPainter& p, SkinRect w);
-  void PaintCaptionIcon(QPainter& p, SkinRect r);
-  void PaintCaptionButton(QPainter& p, SkinRect r, int kind, int state);
   void PaintNavButton(QPainter& p, SkinRect r, const NAVBARITEM& item, bool hotOrSelected);
   void PaintSubBarButton(QPainter& p, SkinRect r, const SUBBARITEM& item, bool hot);
   void PaintBarButton(QPainter& p, SkinRect r, const NAVBARITEM& item, bool leftBar, int state);
   void PaintMenuBar(QPainter& p, SkinRect w, const QRegion& region);
-  void DrawBackground(QPainter& p, double fraction, SkinRect r);
   bool ActiveChildMaximized() const;
   void SendCommand(int id);
   void StartMoveOrSize(int code, QPoint globalPos);

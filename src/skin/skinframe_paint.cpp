@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "skin/skinattach.h"
 #include "skin/skinframe.h"
+#include "skin/skinmdi.h"
 #include "skin/skinstate.h"
 
 QImage LoadSkinImage(const QString& folder, const QString& name) {
@@ -111,6 +113,8 @@ void CSkinFrame::OnFrameSize(int width, int height) {
   }
   if (mask.isEmpty()) m_window->clearMask();
   else m_window->setMask(mask);
+  if (m_traits.main)
+    if (CMDIClient* client = MdiClientSkin()) client->Update();
 }
 
 void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {

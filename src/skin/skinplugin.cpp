@@ -13,6 +13,7 @@
 
 #include "skin/skinattach.h"
 #include "skin/skinexports.h"
+#include "skin/skinmdi.h"
 #include "skin/skinmessages.h"
 #include "skin/skinparttwo.h"
 #include "skin/skinstate.h"
@@ -90,6 +91,7 @@ void ReLayout() {
     r->frame->OnFrameSize(r->window->width(), r->window->height());
     r->window->update();
   }
+  if (CMDIClient* client = MdiClientSkin()) client->Update();
   SkinInfoBoxRecolor();
 }
 
@@ -147,6 +149,8 @@ SKIN_EXPORT int InitFerralSkin(uint32_t bkColor, uint32_t bdColor, uint32_t titl
   if (frame) s.hMainFrame = frame;
   SKINWNDINFO* r = FindSkinWnd(frame);
   MainFrameSkin() = r ? r->frame.get() : nullptr;
+  // The area is the frame's: taken over only with a skinned main frame.
+  if (MainFrameSkin() && s.hMDIClient) AttachMdiClient(s.hMDIClient);
   ReLayout();
   return 1;
 }

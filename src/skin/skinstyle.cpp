@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QStyleOption>
 
 #include "skin/skincontrols.h"
+#include "skin/skinmdi.h"
 #include "skin/skinstate.h"
 
 namespace {
@@ -351,6 +353,12 @@ void CSkinControlStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* o
     p->restore();
     return;
   }
+  if (pe == PE_FrameWindow && qobject_cast<const QMdiSubWindow*>(w)) {
+    if (const auto* o = qstyleoption_cast<const QStyleOptionFrame*>(opt)) {
+      DrawSkinChildBorder(*o, *p);
+      return;
+    }
+  }
   if (pe == PE_PanelMenu || pe == PE_FrameMenu) {
     if (pe == PE_PanelMenu) p->fillRect(opt->rect, SkinColor(SkinLightenColor(Bk(), 0.15)));
     return;
@@ -400,6 +408,12 @@ void CSkinControlStyle::drawComplexControl(ComplexControl cc, const QStyleOption
       return;
     }
   }
+  if (cc == CC_TitleBar && qobject_cast<const QMdiSubWindow*>(w)) {
+    if (const auto* o = qstyleoption_cast<const QStyleOptionTitleBar*>(opt)) {
+      DrawSkinChildCaption(*o, *p, w);
+      return;
+    }
+  }
   QProxyStyle::drawComplexControl(cc, opt, p, w);
 }
 
@@ -422,6 +436,11 @@ QRect CSkinControlStyle::subControlRect(ComplexControl cc, const QStyleOptionCom
         default: return QRect();
       }
     }
+  }
+  if (cc == CC_TitleBar && qobject_cast<const QMdiSubWindow*>(w)) {
+    if (const auto* o = qstyleoption_cast<const QStyleOptionTitleBar*>(opt))
+      return SkinChildCaptionPart(sc, o->rect.width(), o->titleBarFlags & Qt::WindowMinimizeButtonHint,
+                                  o->titleBarFlags & Qt::WindowMaximizeButtonHint, o->titleBarState & Qt::WindowMinimized);
   }
   return QProxyStyle::subControlRect(cc, opt, sc, w);
 }
@@ -456,6 +475,13 @@ QSize CSkinControlStyle::sizeFromContents(ContentsType ct, const QStyleOption* o
 
 int CSkinControlStyle::pixelMetric(PixelMetric pm, const QStyleOption* opt, const QWidget* w) const {
   switch (pm) {
+    // A maximised child has neither: the skinned frame draws its buttons.
+    case PM_TitleBarHeight:
+      if (qobject_cast<const QMdiSubWindow*>(w)) return w->isMaximized() ? 0 : kSkinChildCaption;
+      break;
+    case PM_MdiSubWindowFrameWidth:
+      if (qobject_cast<const QMdiSubWindow*>(w)) return w->isMaximized() ? 0 : kSkinChildBorder;
+      break;
     case PM_ScrollBarExtent:
       if (!w || IsSkinnedBar(w)) return kSkinGridBarWidth;
       break;

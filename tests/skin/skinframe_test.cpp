@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
 
+#include "skin/skinmdi.h"
 #include "skinfixture.h"
 
 using SkinGeometry = SkinWindowFixture;
@@ -490,4 +493,46 @@ TEST_F(SkinGeometry, AThemeWithoutCornersIsStretchedOverTheWindowAndAKeyCutsTheR
   EXPECT_FALSE(win->mask().contains(QPoint(1, 300)));
   EXPECT_FALSE(win->mask().contains(QPoint(500, 1)));
   EXPECT_TRUE(win->mask().contains(QPoint(500, 300)));
+}
+
+// MDI children inside the skinned frame: the skin's caption and border instead of Qt's title bar,
+// the caption buttons where the skinned dialogs have them, no caption at all while maximised
+// (the frame draws the child's buttons), and the area in the frame's background colour.
+TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
+  Install(0, 0);
+  auto* mdi = new QMdiArea;
+  const QBrush own = mdi->background();
+  win->setCentralWidget(mdi);
+  InitFerralSkin(0x804020, 0x303030, 0x606060, 0, win.get(), mdi);
+  QPointer<QMdiSubWindow> child = mdi->addSubWindow(new QWidget);
+  child->setWindowTitle(QStringLiteral("综合排名-上证A股"));
+  child->resize(500, 300);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  EXPECT_EQ(mdi->background().color(), SkinColor(SkinLightenColor(0x804020, 0.15)));
+  EXPECT_EQ(child->contentsMargins(), QMargins(kSkinChildBorder, kSkinChildCaption, kSkinChildBorder, kSkinChildBorder));
+  // The caption is the skin's gradient, as the frame paints it.
+  QImage expected(child->size(), QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  {
+    QPainter p(&expected);
+    CSkinFrame::DrawBackground(p, kSkinChildCaption / double(child->height()), {0, 0, child->width(), child->height()});
+  }
+  const QImage shot = child->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int y : {3, 12, 25}) EXPECT_EQ(shot.pixel(100, y), expected.pixel(100, y)) << y;
+  // Close sits 20 pixels wide at the right, left of the 6-pixel edge.
+  const QRect close = SkinChildCaptionPart(QStyle::SC_TitleBarCloseButton, 500, true, true, false);
+  EXPECT_EQ(close, QRect(500 - 26, 2, 20, 20));
+  const QRect max = SkinChildCaptionPart(QStyle::SC_TitleBarMaxButton, 500, true, true, false);
+  QTest::mouseClick(child, Qt::LeftButton, {}, max.center());
+  QTRY_VERIFY(child->isMaximized());
+  EXPECT_EQ(child->contentsMargins(), QMargins());
+  const SkinRect w{0, 0, win->width(), win->height()};
+  EXPECT_FALSE(Frame()->GetItemRect(SkinHit::ChildClose, w).IsEmpty());
+  child->showNormal();
+  QTRY_VERIFY(!child->isMaximized());
+  QTest::mouseClick(child, Qt::LeftButton, {}, close.center());
+  QTRY_VERIFY(!child || !child->isVisible());
+  UninstallFerralSkin();
+  EXPECT_EQ(mdi->background(), own);
 }
