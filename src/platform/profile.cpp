@@ -208,6 +208,17 @@ std::vector<std::string> ProfileFile::Keys(const std::string& section) const {
   return out;
 }
 
+int AddMissingKeys(ProfileFile& into, const ProfileFile& from) {
+  int added = 0;
+  for (const std::string& section : from.Sections())
+    for (const std::string& key : from.Keys(section))
+      if (!into.HasKey(section, key)) {
+        into.WriteString(section, key, from.GetString(section, key));
+        ++added;
+      }
+  return added;
+}
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& def, const std::string& path) {
   return ProfileFile(path).GetString(section, key, def);

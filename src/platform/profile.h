@@ -50,6 +50,10 @@ class ProfileFile {
   std::string m_newline = "\r\n";
 };
 
+// Writes into `into` every key of `from` that `into` lacks (its own values stay, new sections go
+// at the end); returns the number of keys added. Shipped settings reach a file a user already has.
+int AddMissingKeys(ProfileFile& into, const ProfileFile& from);
+
 // One-shot forms for callers that read or write a single value.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& def, const std::string& path);

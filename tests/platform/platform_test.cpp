@@ -171,6 +171,19 @@ TEST(Profile, WritesCreateAndReplace) {
   EXPECT_EQ(p.Text(), "[A]\r\nK=4\r\n");
 }
 
+// Shipped settings join a user's file: only the keys it lacks, its own values and lines untouched.
+TEST(Profile, AddMissingKeysKeepsTheUsersValues) {
+  ProfileFile user, shipped;
+  user.SetText("[System]\r\nURL=news.xml\r\n[LeftBar]\r\nBtCount=0\r\n");
+  shipped.SetText("[LeftBar]\r\nBtCount=11\r\nBtTitle=a,b\r\n[RightBar]\r\nBtCount=2\r\n");
+  EXPECT_EQ(AddMissingKeys(user, shipped), 2);
+  EXPECT_EQ(user.GetInt("LeftBar", "BtCount"), 0);
+  EXPECT_EQ(user.GetString("LeftBar", "BtTitle"), "a,b");
+  EXPECT_EQ(user.GetInt("RightBar", "BtCount"), 2);
+  EXPECT_EQ(user.GetString("System", "URL"), "news.xml");
+  EXPECT_EQ(AddMissingKeys(user, shipped), 0);  // a second install adds nothing
+}
+
 TEST(MappedFile, CreateGrowReopen) {
   zvtest::TempDir d;
   std::string path = d.file("m.dat");

@@ -134,6 +134,21 @@ def glyph(kind):
         c.fill(rect(6, 8, 8.5, 24), WHITE); c.fill(rect(6, 8, 12, 10.5), WHITE); c.fill(rect(6, 15, 11, 17), WHITE)
         c.fill(rect(15, 8, 17.5, 24), WHITE)
         c.fill(ring(23, 16, 3.2, 5.6), WHITE)
+    elif kind == 'hx':  # drawing tools: a pencil over a line
+        c.fill(line([(7, 25), (25, 7)], 5), WHITE)
+        c.fill(line([(5.5, 26.5), (7.5, 24.5)], 3), (255, 214, 90))
+        c.fill(rect(6, 27, 26, 28.5), (255, 214, 90))
+    elif kind == 'gs':  # formulas: a sigma
+        c.fill(line([(23, 8), (9, 8), (17, 16), (9, 24), (23, 24)], 3), WHITE)
+    elif kind == 'wt':  # order entry: buy and sell arrows
+        c.fill(line([(11, 26), (11, 7)], 3), (255, 120, 110))
+        c.fill(line([(6, 12), (11, 7), (16, 12)], 3), (255, 120, 110))
+        c.fill(line([(21, 6), (21, 25)], 3), (120, 230, 140))
+        c.fill(line([(16, 20), (21, 25), (26, 20)], 3), (120, 230, 140))
+    elif kind == 'xz':  # download: an arrow into a tray
+        c.fill(line([(16, 5), (16, 19)], 3.5), WHITE)
+        c.fill(line([(10, 13), (16, 19), (22, 13)], 3.5), WHITE)
+        c.fill(line([(6, 20), (6, 26), (26, 26), (26, 20)], 3), WHITE)
     return c
 
 def theme(w, h, top, bottom, edge):
@@ -157,7 +172,7 @@ if __name__ == '__main__':
     c = logo(32); ico(os.path.join(img, '1.ico'), 32, 32, c.px)
     c = candles(64, GOLD, RED, GREEN); png(os.path.join(img, 'jg.png'), 64, 64, c.px)
     c = gear(20, WHITE); png(os.path.join(img, 'menu_syssettings.png'), 20, 20, c.px)
-    for k in ('hq', 'fx', 'zx', 'xg', 'zxg', 'f10'):
+    for k in ('hq', 'fx', 'zx', 'xg', 'zxg', 'f10', 'hx', 'gs', 'wt', 'xz'):
         c = glyph(k); png(os.path.join(img, k + '.png'), 32, 32, c.px)
     png(os.path.join(th, 'blue.png'), 240, 160, theme(240, 160, (40, 84, 140), (18, 36, 70), (10, 20, 40)))
     png(os.path.join(th, 'green.png'), 240, 160, theme(240, 160, (40, 120, 90), (16, 50, 40), (8, 30, 20)))
