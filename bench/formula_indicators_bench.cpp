@@ -220,8 +220,9 @@ __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
     s1 -= out, s2 -= out * out;
   }
 }
-// The stop-and-reverse state machine of sar(10,2,20): a turn starts from the extremes of the
-// last 10 bars, the acceleration grows by 0.02 a bar up to 0.2.
+// The stop-and-reverse state machine of sar(10,2,20) as runs of one direction: a run starts
+// from the extremes of the last 10 bars, its acceleration grows by 0.02 a bar up to 0.2, its
+// value moves or stays by a select; the bar after the one that turns it starts the next run.
 __attribute__((noinline)) void LoopSar(Plain& p, int n) {
   constexpr int H = 10;
   const float step = 0.02f, limit = 0.2f;
@@ -231,23 +232,21 @@ __attribute__((noinline)) void LoopSar(Plain& p, int n) {
   float* v = p.a.data();
   auto highest = [&](int i) { return *std::max_element(hi + i - H + 1, hi + i + 1); };
   auto lowest = [&](int i) { return *std::min_element(lo + i - H + 1, lo + i + 1); };
-  bool up = c[H - 1] > c[0], start = true;
-  float af = 0;
-  for (int i = H - 1; i < n; ++i) {
-    if (start) {
-      v[i] = up ? lowest(i) : highest(i);
-      af = 0, start = false;
-      continue;
+  bool up = c[H - 1] > c[0];
+  for (int i = H - 1; i < n;) {
+    v[i] = up ? lowest(i) : highest(i);
+    float af = 0;
+    const float* e = up ? hi : lo;
+    for (++i; i < n; ++i) {
+      af = std::min(af + step, limit);
+      const float prev = v[i - 1], moved = prev + (e[i - 1] - prev) * af;
+      v[i] = (up ? e[i] > e[i - 1] : e[i] < e[i - 1]) ? moved : prev;
+      if (up ? c[i] <= prev : c[i] >= prev) {
+        ++i;
+        break;
+      }
     }
-    af = std::min(af + step, limit);
-    const float prev = v[i - 1];
-    if (up) {
-      v[i] = hi[i] > hi[i - 1] ? prev + (hi[i - 1] - prev) * af : prev;
-      if (c[i] <= prev) up = false, start = true;
-    } else {
-      v[i] = lo[i] < lo[i - 1] ? prev + (lo[i - 1] - prev) * af : prev;
-      if (c[i] >= prev) up = true, start = true;
-    }
+    up = !up;
   }
 }
 

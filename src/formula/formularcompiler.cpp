@@ -309,6 +309,8 @@ void CFormularEngine::ShareCalls() {
       take = 2, push = 1, fusedEma = pc + 3;
     } else if (c == F_FUSED_SMA_CHAIN || c == F_FUSED_SMA_SECOND) {
       take = 3, push = 1;
+    } else if (c == F_FUSED_EMA_OF_DIFF) {
+      take = 2, push = 1;
     } else if (c >= EXT_FIRST && c <= 8600) {
       GetArgCount(c, take);
       take = std::clamp(take, 0, 10), push = 1;
@@ -376,7 +378,7 @@ void CFormularEngine::ShareCalls() {
       bool kept = true;
       for (; q <= end && kept; ++q) {
         kept = lowAt[size_t(q)] >= depthAt[size_t(pc)] && p[q] != ASSIGN_LINE && p[q] != ASSIGN_VAR &&
-               !(p[q] >= F_FUSED_EMA_PAIR && p[q] <= F_FUSED_SMA_PAIR_SECOND) && !(p[q] >= EXT_FIRST && p[q] < ZERO);
+               !(p[q] >= F_FUSED_EMA_PAIR && p[q] <= F_FUSED_EMA_OF_DIFF) && !(p[q] >= EXT_FIRST && p[q] < ZERO);
         if (p[q] == F_SMA) break;
       }
       if (q > end || !kept || slotAt(q) >= 0 || !literals(q)) continue;
@@ -399,21 +401,29 @@ void CFormularEngine::FuseStatements() {
     return (c >= FLOAT_BASE && c < FLOAT_BASE + m_floatCount) || (c >= INT_BASE && c < INT_BASE + m_intCount);
   };
   const int* p = m_program;
+  // The words at t and t + 1 assign a line or a variable of the program.
+  auto assigns = [this, p](int t) {
+    return t + 1 <= m_programEnd &&
+           ((p[t + 1] == ASSIGN_LINE && p[t] >= LINE_BASE && p[t] < LINE_BASE + m_lineCount) ||
+            (p[t + 1] == ASSIGN_VAR && p[t] >= VAR_BASE && p[t] < VAR_BASE + m_varCount));
+  };
   for (int pc = 0; pc <= m_programEnd; ++pc) {
     const int code = p[pc];
     // Two independent "ema": the second's arguments are plain operands.
     if (code == F_EMA && pc + 3 <= m_programEnd && p[pc + 1] >= ZERO && p[pc + 2] >= ZERO &&
         p[pc + 3] == F_EMA) {
       m_program[pc] = F_FUSED_EMA_PAIR;
+      // "t: pair's second - first; ema(t, constant)": the program reads pair, n, x, ema,
+      // sub, t, assign, m, t, ema.
+      if (pc + 9 <= m_programEnd && p[pc + 4] == SUB && assigns(pc + 5) && isConst(p[pc + 7]) &&
+          p[pc + 8] == p[pc + 5] && p[pc + 9] == F_EMA)
+        m_program[pc + 9] = F_FUSED_EMA_OF_DIFF;
       pc += 3;
       continue;
     }
     // "x: sma(...); y: sma(x, n, m)" with constant periods: the program reads
     // sma, x, assign, m, n, x, sma.
-    const bool assigned =
-        pc + 6 <= m_programEnd &&
-        ((p[pc + 2] == ASSIGN_LINE && p[pc + 1] >= LINE_BASE && p[pc + 1] < LINE_BASE + m_lineCount) ||
-         (p[pc + 2] == ASSIGN_VAR && p[pc + 1] >= VAR_BASE && p[pc + 1] < VAR_BASE + m_varCount));
+    const bool assigned = pc + 6 <= m_programEnd && assigns(pc + 1);
     if (code == F_SMA && assigned && isConst(p[pc + 3]) && isConst(p[pc + 4]) && p[pc + 5] == p[pc + 1] &&
         p[pc + 6] == F_SMA) {
       m_program[pc] = F_FUSED_SMA_CHAIN;

@@ -297,12 +297,15 @@ class CFormularEngine {
   // The run of the flat steps: what Execute's loop does for such a program.
   int RunFlat();
   int OpFunction(int code);
-  // Two consecutive "ema", the second's arguments the plain operands c1, c2.
-  int OpEmaPair(int c1, int c2);
+  // Two consecutive "ema" (the pair word at pc), the second's arguments the plain operands at
+  // pc + 1, pc + 2; with F_FUSED_EMA_OF_DIFF at pc + 9 that "ema" is computed too and kept.
+  int OpEmaPair(int pc);
   // "sma" assigned to a line or variable whose next statement is an "sma" of it with
   // constant periods: both computed here, the second kept for its own turn at pc + 6.
   int OpSmaChain(int pc);
-  int OpSmaPending();
+  // The kept result of the fused "sma" or "ema" (code) at its own turn, when its first operand
+  // is the line it was made from; else computed as usual.
+  int OpPending(int code);
   int SmaInto(const zv::SeriesView* v, CFormularLine& r);
   // The two "sma" of a pair (ShareCalls): the first takes its operands and pushes the
   // temporary its result will fill; the second computes both.
@@ -354,8 +357,8 @@ class CFormularEngine {
   bool m_shareCalls = true;
   bool m_sharePending = false;  // ShareCalls still to run over the compiled program
   int m_compiledLines = 0;  // lines the program defines; more are added from the stack
-  // The precomputed second "sma" of OpSmaChain: its program position, values and range, and
-  // the range its argument must have.
+  // The precomputed second "sma" of OpSmaChain or "ema" of OpEmaPair: its program position,
+  // values and range, and the range its argument must have.
   int m_pendingPc = -1;
   float* m_pendingValues = nullptr;
   int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;

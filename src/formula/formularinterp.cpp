@@ -427,7 +427,8 @@ int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const b
   return rc;
 }
 
-int CFormularEngine::OpEmaPair(int c1, int c2) {
+int CFormularEngine::OpEmaPair(int pc) {
+  const int c1 = m_program[pc + 1], c2 = m_program[pc + 2];
   Operand a[2], b[2];
   TakeOperand(a[0]);
   TakeOperand(a[1]);
@@ -444,7 +445,27 @@ int CFormularEngine::OpEmaPair(int c1, int c2) {
   const zv::SeriesView va[2] = {view(a[0]), view(a[1])}, vb[2] = {view(b[0]), view(b[1])};
   zv::SeriesOut o1{r1.m_values, 0, -1}, o2{r2.m_values, 0, -1};
   int rc1 = FORMULAR_OK, rc2 = FORMULAR_OK;
-  if (!zv::FnEmaPair(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2)) {
+  bool done = false;
+  if (m_pendingPc < 0 && pc + 9 <= m_programEnd && m_program[pc + 9] == F_FUSED_EMA_OF_DIFF) {
+    // The next statement's ema of the difference runs in the pair's loop and waits for its turn.
+    const zv::SeriesView n3{CachedSeries(m_program[pc + 7]), m_startBar, m_barCount - 1, true};
+    float* dif = AllocBuffer();
+    float* third = AllocBuffer();
+    zv::SeriesOut o3{third, 0, -1};
+    done = zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3);
+    FreeBuffer(dif);
+    if (done) {
+      m_pendingPc = pc + 9;
+      m_pendingValues = third;
+      m_pendingFirst = o3.first;
+      m_pendingLast = o3.last;
+      m_pendingArgFirst = std::max(o1.first, o2.first);
+      m_pendingArgLast = std::min(o1.last, o2.last);
+    } else {
+      FreeBuffer(third);
+    }
+  }
+  if (!done && !zv::FnEmaPair(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2)) {
     const zv::FnMarketData md;
     rc1 = zv::RunFunction(F_EMA, m_barCount, m_klines, md, va, 2, o1);
     if (rc1 == FORMULAR_OK || rc1 == FORMULAR_ERR_EMPTY)
@@ -501,12 +522,13 @@ int CFormularEngine::OpSmaChain(int pc) {
   return rc;
 }
 
-int CFormularEngine::OpSmaPending() {
+int CFormularEngine::OpPending(int code) {
   m_pendingPc = -1;
   float* values = m_pendingValues;
   m_pendingValues = nullptr;
+  const int n = code == F_SMA ? 3 : 2;
   Operand ops[3];
-  for (Operand& o : ops) TakeOperand(o);
+  for (int i = 0; i < n; ++i) TakeOperand(ops[i]);
   CFormularLine& r = NewTemp();
   int rc = FORMULAR_OK;
   if (ops[0].src->m_first == m_pendingArgFirst && ops[0].src->m_last == m_pendingArgLast) {
@@ -516,12 +538,15 @@ int CFormularEngine::OpSmaPending() {
   } else {
     // Not the series the values were made from: compute as usual.
     zv::SeriesView v[3];
-    for (int i = 0; i < 3; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
-    rc = SmaInto(v, r);
+    for (int i = 0; i < n; ++i) v[i] = {ops[i].src->m_values, ops[i].src->m_first, ops[i].src->m_last};
+    zv::SeriesOut out{r.m_values, 0, -1};
+    rc = zv::RunFunction(code, m_barCount, m_klines, zv::FnMarketData(), v, n, out);
+    r.m_first = out.first;
+    r.m_last = out.last;
   }
   FreeBuffer(values);
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
-  for (Operand& o : ops) ReleaseOperand(o);
+  for (int i = 0; i < n; ++i) ReleaseOperand(ops[i]);
   return rc;
 }
 
@@ -810,11 +835,12 @@ int CFormularEngine::Execute() {
       int r;
       switch (code) {
         case F_FUSED_EMA_PAIR:
-          r = OpEmaPair(m_program[pc + 1], m_program[pc + 2]);
+          r = OpEmaPair(pc);
           pc += 3;
           break;
+        case F_FUSED_EMA_OF_DIFF: r = pc == m_pendingPc ? OpPending(F_EMA) : RunCode(F_EMA); break;
         case F_FUSED_SMA_CHAIN: r = m_pendingPc < 0 ? OpSmaChain(pc) : RunCode(F_SMA); break;
-        case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpSmaPending() : RunCode(F_SMA); break;
+        case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpPending(F_SMA) : RunCode(F_SMA); break;
         case F_FUSED_SMA_PAIR_FIRST: r = OpSmaPairFirst(); break;
         case F_FUSED_SMA_PAIR_SECOND: r = m_pairTemp >= 0 ? OpSmaPairSecond() : RunCode(F_SMA); break;
         default:

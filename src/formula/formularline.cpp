@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool CFormularLine::Copy(const CFormularLine& src) {
   if (this == &src) return true;
@@ -78,7 +81,19 @@ bool CFormularLine::Binary(const CFormularLine& a, const CFormularLine& b, Op op
     // Quotients first (no branch: vectorises), then, in bar order, a zero divisor repeats
     // the previous result.
     bool zero = false;
-    for (int i = first; i <= last; ++i) {
+    int i = first;
+#if defined(__SSE2__)
+    // Four at a time by hand: the compiler leaves this loop scalar (a division per bar).
+    const __m128 one = _mm_set1_ps(1.0f), none = _mm_setzero_ps();
+    __m128 seen = none;
+    for (; i + 3 <= last; i += 4) {
+      const __m128 d = _mm_loadu_ps(bv + i), z = _mm_cmpeq_ps(d, none);
+      seen = _mm_or_ps(seen, z);
+      _mm_storeu_ps(r + i, _mm_div_ps(_mm_loadu_ps(av + i), _mm_or_ps(_mm_and_ps(z, one), _mm_andnot_ps(z, d))));
+    }
+    zero = _mm_movemask_ps(seen) != 0;
+#endif
+    for (; i <= last; ++i) {
       float d = bv[i];
       zero |= d == 0.0f;
       r[i] = av[i] / (d == 0.0f ? 1.0f : d);

@@ -113,5 +113,8 @@ constexpr int F_FUSED_SMA_CHAIN = 8101;   // an "sma" assigned, the next stateme
 constexpr int F_FUSED_SMA_SECOND = 8102;  // the second "sma" of such a chain
 constexpr int F_FUSED_SMA_PAIR_FIRST = 8103;   // an "sma" whose result waits for the next "sma"
 constexpr int F_FUSED_SMA_PAIR_SECOND = 8104;  // that next "sma": both computed in one pass
+// The "ema" of a line assigned the difference of a fused pair's two results, in the statement
+// right after (MACD's signal line): computed with the pair, taken at its own turn.
+constexpr int F_FUSED_EMA_OF_DIFF = 8105;
 
 }  // namespace fcode

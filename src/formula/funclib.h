@@ -155,6 +155,13 @@ int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price,
 // written, and the caller runs FnEma twice.
 bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                SeriesOut& out2);
+// FnEmaPair and the "ema" with period n3 of the difference of its results (second − first, in
+// float, over both ranges) into out3, in one pass: the third chain's latency hides behind the
+// pair's. dif is room for `bars` floats (the differences before the third's first value). Each
+// result, range and value is what FnEmaPair, a subtraction and FnEma give; only when all three
+// have a constant period and a valid result, else false with nothing written.
+bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
+                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3);
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8035 "hhv" (35)
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8036 "llv" (36)
 // 8037 "sar" (37), 8038 "sarturn" (38): parameters from n, s, m; values from the bars'

@@ -496,14 +496,37 @@ int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
     const int N = BarPeriod(n, out.first, M);
     // Shortened windows at the start, then full windows eight bars at a time.
     int full = int(std::min<int64_t>(int64_t(x.first) + N - 1, int64_t(out.last) + 1));
-    for (; i < full; ++i) {
-      float e = v[x.first];
-      for (int k = x.first + 1; k <= i; ++k) {
-        float c = v[k];
-        if (High ? c > e : c < e) e = c;
-      }
+    // The windows grow from the first bar: each is the last one's extreme against its new bar.
+    for (float e = v[i]; i < full; ++i) {
+      const float c = v[i];
+      if (High ? c > e : c < e) e = c;
       out.v[i] = e;
     }
+#if defined(__SSE2__)
+    // Four windows a lane each, four lanes' blocks at a time: maxps(c, e) is "c > e ? c : e" and
+    // minps(c, e) "c < e ? c : e" in every case (equal values, NaN), the scalar loop's choice.
+    auto pick = [](__m128 c, __m128 e) { return High ? _mm_max_ps(c, e) : _mm_min_ps(c, e); };
+    for (; i + 15 <= out.last; i += 16) {
+      const float* w = v + i - N + 1;
+      __m128 e0 = _mm_loadu_ps(w), e1 = _mm_loadu_ps(w + 4), e2 = _mm_loadu_ps(w + 8), e3 = _mm_loadu_ps(w + 12);
+      for (int k = 1; k < N; ++k) {
+        e0 = pick(_mm_loadu_ps(w + k), e0);
+        e1 = pick(_mm_loadu_ps(w + k + 4), e1);
+        e2 = pick(_mm_loadu_ps(w + k + 8), e2);
+        e3 = pick(_mm_loadu_ps(w + k + 12), e3);
+      }
+      _mm_storeu_ps(out.v + i, e0);
+      _mm_storeu_ps(out.v + i + 4, e1);
+      _mm_storeu_ps(out.v + i + 8, e2);
+      _mm_storeu_ps(out.v + i + 12, e3);
+    }
+    for (; i + 3 <= out.last; i += 4) {
+      const float* w = v + i - N + 1;
+      __m128 e = _mm_loadu_ps(w);
+      for (int k = 1; k < N; ++k) e = pick(_mm_loadu_ps(w + k), e);
+      _mm_storeu_ps(out.v + i, e);
+    }
+#endif
     constexpr int B = 8;
     for (; i + B - 1 <= out.last; i += B) {
       const float* w = v + i - N + 1;
@@ -555,49 +578,31 @@ int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesV
   if (!(limit >= (turn ? 0.1f : 0.01f) && limit <= 0.8f)) return code;
   if (!k || !SetRange(bars, int64_t(n.first) + H - 1, n.last, out)) return FORMULAR_ERR_EMPTY;
 
-  enum { kUpStart, kDownStart, kUp, kDown } state =
-      k[out.first].close > k[out.first - H + 1].close ? kUpStart : kDownStart;
+  // Runs of one direction, each from its start bar to the bar that turns it: the next bar
+  // starts the other direction. Inside a run the value moves or stays by a select, not a branch.
+  bool up = k[out.first].close > k[out.first - H + 1].close;
   float af = 0.0f, extreme = 0.0f;
   float* v = out.v;
-  for (int i = out.first; i <= out.last; ++i) {
-    switch (state) {
-      case kUpStart:
-        v[i] = LowestLow(k, i - H + 1, i);
-        extreme = HighestHigh(k, i - H + 1, i);
-        af = 0.0f;
-        state = kUp;
-        break;
-      case kDownStart:
-        v[i] = HighestHigh(k, i - H + 1, i);
-        extreme = LowestLow(k, i - H + 1, i);
-        af = 0.0f;
-        state = kDown;
-        break;
-      case kUp: {
-        if (!turn) {
-          af = std::min(af + step, limit);
-        } else if (k[i].high > extreme) {
-          extreme = k[i].high;
-          af = std::min(af + step, limit);
-        }
-        float prev = v[i - 1];
-        v[i] = k[i].high > k[i - 1].high ? prev + (k[i - 1].high - prev) * af : prev;
-        if (k[i].close <= prev) state = kDownStart;
-        break;
+  for (int i = out.first; i <= out.last;) {
+    v[i] = up ? LowestLow(k, i - H + 1, i) : HighestHigh(k, i - H + 1, i);
+    extreme = up ? HighestHigh(k, i - H + 1, i) : LowestLow(k, i - H + 1, i);
+    af = 0.0f;
+    for (++i; i <= out.last; ++i) {
+      const float now = up ? k[i].high : k[i].low, before = up ? k[i - 1].high : k[i - 1].low;
+      if (!turn) {
+        af = std::min(af + step, limit);
+      } else if (up ? now > extreme : now < extreme) {
+        extreme = now;
+        af = std::min(af + step, limit);
       }
-      case kDown: {
-        if (!turn) {
-          af = std::min(af + step, limit);
-        } else if (k[i].low < extreme) {
-          extreme = k[i].low;
-          af = std::min(af + step, limit);
-        }
-        float prev = v[i - 1];
-        v[i] = k[i].low < k[i - 1].low ? prev + (k[i - 1].low - prev) * af : prev;
-        if (k[i].close >= prev) state = kUpStart;
+      const float prev = v[i - 1], moved = prev + (before - prev) * af;
+      v[i] = (up ? now > before : now < before) ? moved : prev;
+      if (up ? k[i].close <= prev : k[i].close >= prev) {
+        ++i;
         break;
       }
     }
+    up = !up;
   }
   return FORMULAR_OK;
 }
@@ -871,6 +876,46 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
   return true;
 }
 
+bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
+                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3) {
+  SeriesOut a{out1.v, 0, -1}, b{out2.v, 0, -1};
+  double k1, k2, k3;
+  if (!EmaFixedPlan(bars, x1, n1, a, k1) || !EmaFixedPlan(bars, x2, n2, b, k2)) return false;
+  // The difference's range, then the third ema's plan over it (its values are made below).
+  const int df = std::max(a.first, b.first), dl = std::min(a.last, b.last);
+  SeriesView d{dif, df, dl};
+  SeriesOut c{out3.v, 0, -1};
+  if (df > dl || !EmaFixedPlan(bars, d, n3, c, k3)) return false;
+  out1 = a;
+  out2 = b;
+  out3 = c;
+  const float* p = x1.v;
+  const float* q = x2.v;
+  float* r = out1.v;
+  float* s = out2.v;
+  float* o = out3.v;
+  double y = 0, z = 0;
+  // Up to the third's first value each chain alone, in bar order (c.first >= df).
+  for (int i = std::min(a.first, b.first); i <= c.first; ++i) {
+    if (i == a.first) y = r[i] = p[i];
+    else if (i > a.first) r[i] = float(y += (double(p[i]) - y) * k1);
+    if (i == b.first) z = s[i] = q[i];
+    else if (i > b.first) s[i] = float(z += (double(q[i]) - z) * k2);
+    if (i >= df) dif[i] = s[i] - r[i];
+  }
+  double w = o[c.first] = dif[c.first];
+  // The three chains side by side: each one's latency hides the others'.
+  for (int i = c.first + 1; i <= dl; ++i) {
+    const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
+    r[i] = u;
+    s[i] = v;
+    o[i] = float(w += (double(v - u) - w) * k3);
+  }
+  for (int i = dl + 1; i <= a.last; ++i) r[i] = float(y += (double(p[i]) - y) * k1);
+  for (int i = dl + 1; i <= b.last; ++i) s[i] = float(z += (double(q[i]) - z) * k2);
+  return true;
+}
+
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<true>(bars, x, n, 35, out); }
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out) { return Extreme<false>(bars, x, n, 36, out); }
 
@@ -891,9 +936,16 @@ int FnSarturn(int bars, const KlineRecord* klines, SeriesView n, SeriesView s, S
 int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   Clean(bars, x);
   Clean(bars, n);
-  int M = MaxPeriod(bars, n);
+  bool constant = false;
+  int M = MaxPeriod(bars, n, &constant);
   if (M < 1) return 39;
   if (!SetRange(bars, int64_t(x.first) + M, x.last, out) || !x.v) return FORMULAR_ERR_EMPTY;
+  if (ConstantOver(n, out.first, out.last, constant)) {
+    // One shift for every bar: a copy, without a period read per bar.
+    const float* from = x.v - BarPeriod(n, out.first, M);
+    for (int i = out.first; i <= out.last; ++i) out.v[i] = from[i];
+    return FORMULAR_OK;
+  }
   for (int i = out.first; i <= out.last; ++i) out.v[i] = x.v[i - BarPeriod(n, i, M)];
   return FORMULAR_OK;
 }

@@ -91,6 +91,48 @@ TEST(FormulaEmaPair, KernelPairEqualsTwoSingleKernels) {
   for (float f : t) ASSERT_EQ(f, -7.0f);
 }
 
+// The ema of a line assigned the pair's difference, in the next statement (MACD's signal line),
+// runs in the pair's loop: every line, range and code is what the statements give apart (the
+// pair's results read from variables), over NaN bars, short stocks and a later start bar.
+TEST(FormulaEmaOfDiff, SameAsTheStatementsApart) {
+  auto nan = Walk(300);
+  nan[120].close = std::numeric_limits<float>::quiet_NaN();
+  nan[250].high = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<KlineRecord>> stocks = {Walk(400), nan, Walk(30), Walk(12), Walk(1)};
+  struct Case {
+    const char* together;
+    const char* apart;
+  } cases[] = {
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,9);macd:(dif-dea)*2",
+       "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,9);macd:(dif-dea)*2"},
+      {"dif:=ema(h,30)-ema(l,5);dea:ema(dif,1);dif", "y:=ema(l,5);x:=ema(h,30);dif:=x-y;dea:ema(dif,1);dif"},
+      {"dif:ema(ref(c,20),3)-ema(c,7);dea:ema(dif,4)", "y:=ema(c,7);x:=ema(ref(c,20),3);dif:x-y;dea:ema(dif,4)"},
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,390)", "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,390)"},
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,500)", "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,500)"},
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,0)", "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,0)"},
+      {"dif:ema(c,12)-ema(c,0);dea:ema(dif,9)", "y:=ema(c,0);x:=ema(c,12);dif:x-y;dea:ema(dif,9)"},
+      {"dif:ema(c,if(c>15,3,7))-ema(c,4);dea:ema(dif,9)",
+       "y:=ema(c,4);x:=ema(c,if(c>15,3,7));dif:x-y;dea:ema(dif,9)"},
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,9);e:ema(dif,9)",
+       "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,9);e:ema(dif,9)"},
+  };
+  for (const Case& c : cases)
+    for (size_t s = 0; s < stocks.size(); ++s)
+      for (int start : {0, 7}) {
+        const std::string what = std::string(c.together) + " stock " + std::to_string(s) + " start " +
+                                 std::to_string(start);
+        zvtest::ExpectSameLines(RunText(c.together, stocks[s], start), RunText(c.apart, stocks[s], start), what);
+      }
+  // Compiled once and run over stocks of every length in turn.
+  CFormularEngine many(0, -1, nullptr, cases[0].together);
+  ASSERT_TRUE(many.CompileOnce());
+  for (size_t s = 0; s < stocks.size(); ++s) {
+    const int rc = many.RunOver(int(stocks[s].size()) - 1, stocks[s].data(), "600000", 0);
+    zvtest::ExpectSameLines(zvtest::CollectLines(many, rc, stocks[s].size()), RunText(cases[0].apart, stocks[s]),
+                            "compiled once, stock " + std::to_string(s));
+  }
+}
+
 // An ema over a price word the run has not read yet reads the word from the bars itself; the
 // reference reads the word first (r:=...), so its ema takes the word's line as any other.
 TEST(FormulaEmaOfPrice, SameAsTheWordReadFirst) {

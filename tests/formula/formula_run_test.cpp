@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -414,6 +416,35 @@ TEST(FormulaLine, ArithmeticOfLines) {
   lr.DivideByScalar(la, 0);
   EXPECT_EQ(r[0], 0);
   EXPECT_EQ(r[2], 0);
+}
+
+// Quotients four at a time: a zero divisor of either sign anywhere in a block (the first bar,
+// runs of them, the tail) repeats the bar before; NaN and infinities divide as they are.
+TEST(FormulaLine, DivisionByZeroRepeatsTheBarBeforeInEveryLane) {
+  const int bars = 27, first = 2;
+  std::vector<float> a(bars), b(bars), r(bars, -1.0f);
+  for (int i = 0; i < bars; ++i) a[size_t(i)] = float(i * 7 % 11) - 3.0f, b[size_t(i)] = float(i % 5) + 0.5f;
+  for (int i : {2, 7, 8, 9, 14, 26}) b[size_t(i)] = 0.0f;
+  b[20] = -0.0f;
+  b[11] = std::numeric_limits<float>::quiet_NaN();
+  a[17] = std::numeric_limits<float>::infinity();
+  CFormularLine la, lb, lr;
+  la.m_values = a.data(), lb.m_values = b.data(), lr.m_values = r.data();
+  la.m_first = lb.m_first = first;
+  la.m_last = lb.m_last = bars - 1;
+  lr.Divide(la, lb);
+  EXPECT_EQ(lr.m_first, first);
+  EXPECT_EQ(lr.m_last, bars - 1);
+  float want = 0.0f;
+  for (int i = first; i < bars; ++i) {
+    want = b[size_t(i)] != 0.0f ? a[size_t(i)] / b[size_t(i)] : (i == first ? 0.0f : want);
+    uint32_t got, expected;
+    std::memcpy(&got, &r[size_t(i)], sizeof got);
+    std::memcpy(&expected, &want, sizeof expected);
+    EXPECT_EQ(got, expected) << "bar " << i;
+  }
+  EXPECT_EQ(r[0], -1.0f);
+  EXPECT_EQ(r[1], -1.0f);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // (exact binary fractions) or by independent loops in double precision here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "formula/funclib.h"
@@ -553,6 +556,86 @@ TEST(FuncSar, SarturnAcceleratesOnNewExtremesOnly) {
   ExpectSeries(o, 1, {8, 8.15, 8.535, 8.535, 12.5, 12.325, 12.325, 12.15875, 12.15875, 10}, 1e-4);
 }
 
+// sar and sarturn over a long walk of many turns (and NaN bars) give the bits of the state
+// machine written bar by bar: a start bar takes the window's extremes, a trend bar moves or
+// keeps the value and may turn.
+TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
+  const int bars = 900;
+  std::vector<KlineRecord> k(bars);
+  uint32_t seed = 77;
+  float price = 20.0f;
+  for (int i = 0; i < bars; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    price *= 1.0f + (float(seed >> 8) / float(1 << 24) - 0.5f) * 0.08f;
+    std::memset(&k[size_t(i)], 0, sizeof(KlineRecord));
+    k[size_t(i)].close = price;
+    k[size_t(i)].high = price * (1.0f + float(seed % 13) * 0.002f);
+    k[size_t(i)].low = price * (1.0f - float(seed % 7) * 0.002f);
+  }
+  k[300].high = std::numeric_limits<float>::quiet_NaN();
+  k[500].close = std::numeric_limits<float>::quiet_NaN();
+  k[700].low = std::numeric_limits<float>::quiet_NaN();
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  struct Params {
+    int H;
+    float S, M;
+  };
+  for (const bool turn : {false, true})
+    for (const Params p : {Params{10, 2, 20}, Params{4, 5, 80}, Params{1, 1, 10}, Params{30, 3, 30}}) {
+      SCOPED_TRACE(std::string(turn ? "sarturn " : "sar ") + std::to_string(p.H));
+      Out o(bars);
+      const Line n = Const(bars, float(p.H)), st = Const(bars, p.S), mx = Const(bars, p.M);
+      ASSERT_EQ(turn ? FnSarturn(bars, k.data(), n.view(), st.view(), mx.view(), o.s)
+                     : FnSar(bars, k.data(), n.view(), st.view(), mx.view(), o.s),
+                FORMULAR_OK);
+      ASSERT_EQ(o.s.first, p.H - 1);
+      ASSERT_EQ(o.s.last, bars - 1);
+      const float step = p.S / 100.0f, limit = p.M / 100.0f;
+      auto lowest = [&](int i) {
+        float e = k[size_t(i - p.H + 1)].low;
+        for (int j = i - p.H + 2; j <= i; ++j) e = std::min(e, k[size_t(j)].low);
+        return e;
+      };
+      auto highest = [&](int i) {
+        float e = k[size_t(i - p.H + 1)].high;
+        for (int j = i - p.H + 2; j <= i; ++j) e = std::max(e, k[size_t(j)].high);
+        return e;
+      };
+      enum { kUpStart, kDownStart, kUp, kDown } state =
+          k[size_t(p.H - 1)].close > k[0].close ? kUpStart : kDownStart;
+      float af = 0, extreme = 0;
+      std::vector<float> want(bars);
+      int turns = 0;
+      for (int i = p.H - 1; i < bars; ++i) {
+        const KlineRecord& b = k[size_t(i)];
+        if (state == kUpStart || state == kDownStart) {
+          const bool up = state == kUpStart;
+          want[size_t(i)] = up ? lowest(i) : highest(i);
+          extreme = up ? highest(i) : lowest(i);
+          af = 0;
+          state = up ? kUp : kDown;
+          ++turns;
+          continue;
+        }
+        const bool up = state == kUp;
+        const float now = up ? b.high : b.low, before = up ? k[size_t(i - 1)].high : k[size_t(i - 1)].low;
+        if (!turn || (up ? now > extreme : now < extreme)) {
+          if (turn) extreme = now;
+          af = std::min(af + step, limit);
+        }
+        const float prev = want[size_t(i - 1)];
+        want[size_t(i)] = (up ? now > before : now < before) ? prev + (before - prev) * af : prev;
+        if (up ? b.close <= prev : b.close >= prev) state = up ? kDownStart : kUpStart;
+      }
+      EXPECT_GT(turns, 10);
+      for (int i = p.H - 1; i < bars; ++i) ASSERT_EQ(bits(o.s.v[i]), bits(want[size_t(i)])) << "bar " << i;
+    }
+}
+
 TEST(FuncSar, ParameterChecksAndShortHistory) {
   auto k = SarBars();
   const int bars = int(k.size());
@@ -681,6 +764,53 @@ TEST(FuncAverages, LongSeriesConstantAndVaryingPeriodAgree) {
     ExpectSeries(h, first, hhv);
     EXPECT_EQ(FnLlv(bars, x.view(), nv, l.s), FORMULAR_OK);
     ExpectSeries(l, first, llv);
+  }
+}
+
+// hhv, llv and ref of a literal period give the bits of their per-bar loops: windows of the
+// vector blocks, their remainders and the shortened start; NaN bars and equal values of either
+// sign (the first of equal values is kept), a series that starts late.
+TEST(FuncAverages, FixedPeriodExtremesAndShiftsAreThePerBarLoopsBitForBit) {
+  const int bars = 157, first = 5;
+  std::vector<float> vals;
+  for (int i = first; i < bars; ++i) vals.push_back(float((i * 53) % 29) - 14.0f);
+  for (int k : {3, 40, 41, 90}) vals[size_t(k)] = std::numeric_limits<float>::quiet_NaN();
+  for (int k : {60, 62, 64, 100}) vals[size_t(k)] = -0.0f;
+  for (int k : {61, 63, 101}) vals[size_t(k)] = 0.0f;
+  for (int k = 110; k < 130; ++k) vals[size_t(k)] = (k % 2) ? 0.0f : -0.0f;
+  const Line x(bars, first, vals);
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  for (int N : {1, 2, 3, 9, 16, 20, 33, 200}) {
+    SCOPED_TRACE("N " + std::to_string(N));
+    const Line n = Const(bars, float(N));
+    Out h(bars), l(bars), r(bars);
+    ASSERT_EQ(FnHhv(bars, x.view(), n.view(), h.s), FORMULAR_OK);
+    ASSERT_EQ(FnLlv(bars, x.view(), n.view(), l.s), FORMULAR_OK);
+    EXPECT_EQ(h.s.first, first);
+    EXPECT_EQ(l.s.first, first);
+    for (int i = first; i < bars; ++i) {
+      float hi = x.buf[size_t(std::max(first, i - N + 1))], lo = hi;
+      for (int k = std::max(first, i - N + 1) + 1; k <= i; ++k) {
+        const float c = x.buf[size_t(k)];
+        if (c > hi) hi = c;
+        if (c < lo) lo = c;
+      }
+      EXPECT_EQ(bits(h.s.v[i]), bits(hi)) << "hhv bar " << i;
+      EXPECT_EQ(bits(l.s.v[i]), bits(lo)) << "llv bar " << i;
+    }
+    const int rc = FnRef(bars, x.view(), n.view(), r.s);
+    if (first + N >= bars) {
+      EXPECT_EQ(rc, FORMULAR_ERR_EMPTY);
+      continue;
+    }
+    ASSERT_EQ(rc, FORMULAR_OK);
+    EXPECT_EQ(r.s.first, first + N);
+    EXPECT_EQ(r.s.last, bars - 1);
+    for (int i = first + N; i < bars; ++i) EXPECT_EQ(bits(r.s.v[i]), bits(x.buf[size_t(i - N)])) << "ref bar " << i;
   }
 }
 
