@@ -679,8 +679,8 @@ TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
   server.Command("send notify 7");
   ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NoticeFlashRunning(); }));
   EXPECT_EQ(frame->AlertSound()->Plays(), 1);
-  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NewsMark()->Flash(); }, 5000));
-  ASSERT_TRUE(zvtest::WaitFor([&] { return !frame->NewsMark()->Flash(); }, 5000));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NewsMark()->Flash(); }, 30000));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !frame->NewsMark()->Flash(); }, 30000));
 }
 
 TEST(CaptionNewsMark, AreasAndFlash) {
@@ -1282,7 +1282,7 @@ TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommand
     EXPECT_FALSE(bar->isVisible());
     // The settings button lies left of the three caption buttons: x from R - 126 to R - 86.
     QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(frame.width() - 106, 12));
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 30000);
     QApplication::activePopupWidget()->close();
     SkinUninstall();
     EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));

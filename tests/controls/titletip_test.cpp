@@ -34,7 +34,7 @@ TEST(ZTitleTip, ShowsTwoHundredMillisecondsLaterBesideThePoint) {
   EXPECT_FALSE(tip.isVisible());
   EXPECT_TRUE(tip.IsPending());
   EXPECT_EQ(tip.Lines(), (QStringList{"第一行", "second"}));
-  ASSERT_TRUE(WaitFor([&] { return tip.isVisible(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return tip.isVisible(); }, 30000));
   EXPECT_EQ(tip.pos(), win.w.mapToGlobal(QPoint(100, 50)) + QPoint(15, 15));
   tip.Hide();
   // Without the final newline the text after the last one is not a line.

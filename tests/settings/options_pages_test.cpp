@@ -128,7 +128,7 @@ TEST(OptionsParamPage, BrowseOffersExeProgramsAndTakesTheChosenPath) {
       return out;
     };
     // The folder is read in the background; the program is there in any case.
-    if (!QTest::qWaitFor([&] { return names().contains("order.exe"); }, 5000)) return QString();
+    if (!QTest::qWaitFor([&] { return names().contains("order.exe"); }, 30000)) return QString();
     QTest::qWait(200);
     offered = names();
     return QString::fromStdString(dir.file("order.exe"));

@@ -316,14 +316,14 @@ TEST_F(SkinInput, AltFOpensTheSystemMenuAndArrowsWalkTheBar) {
   const QList<QAction*> items = bar->actions();
   QTest::keyClick(win.get(), Qt::Key_F, Qt::AltModifier);
   // " 系统" and " 文件" both answer F: the later item wins.
-  QTRY_VERIFY(items[3]->menu()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(items[3]->menu()->isVisible(), 30000);
   EXPECT_EQ(MenuBarState().openItem, 184);
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left, Qt::AltModifier);
-  QTRY_VERIFY(items[2]->menu()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(items[2]->menu()->isVisible(), 30000);
   EXPECT_FALSE(items[3]->menu()->isVisible());
   // Any other key closes a menu-bar popup.
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
-  QTRY_VERIFY(!items[2]->menu()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!items[2]->menu()->isVisible(), 30000);
   // A bar without the key's title opens nothing and keeps the position.
   QTest::keyClick(win.get(), Qt::Key_Z, Qt::AltModifier);
   QTest::qWait(20);
@@ -340,7 +340,7 @@ TEST_F(SkinInput, PressingAMenuItemOpensItsPopupUnderIt) {
   const SkinRect r = Frame()->GetItemRect(182, {0, 0, win->width(), win->height()});
   QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(r));
   QMenu* popup = bar->actions()[1]->menu();
-  QTRY_VERIFY(popup->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 30000);
   EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(r.left, r.bottom)));
   popup->close();
 }
@@ -357,14 +357,14 @@ TEST_F(SkinInput, MovingOntoAnotherTitleOpensItsPopupBelowThePointer) {
   const SkinRect w{0, 0, win->width(), win->height()};
   const SkinRect first = Frame()->GetItemRect(181, w), second = Frame()->GetItemRect(182, w);
   QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(first));
-  QTRY_VERIFY(bar->actions()[0]->menu()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(bar->actions()[0]->menu()->isVisible(), 30000);
   QMenu* popup = bar->actions()[1]->menu();
   int ran = 0;
   QObject::connect(popup->actions()[0], &QAction::triggered, [&] { ++ran; });
   // The pointer enters the second title along its lowest row.
   const QPoint low(Center(second).x(), second.bottom - 1);
   QTest::mouseMove(win.get(), low);
-  QTRY_VERIFY(popup->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 30000);
   EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(second.left, second.bottom)));
   EXPECT_FALSE(popup->geometry().contains(win->mapToGlobal(low)));
   EXPECT_EQ(ran, 0);

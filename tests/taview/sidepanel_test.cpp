@@ -31,6 +31,7 @@
 #include "taview/pickevalprogress.h"
 #include "formula/formularcontent.h"
 #include "picking/pickevalreport.h"
+#include "support/qtwait.h"
 #include "view_fixture.h"
 
 namespace taviewtest {
@@ -696,7 +697,7 @@ TEST_F(SidePanelView, AnotherChartPaintedDuringTheEvaluationWaitsForIt) {
   };
   QTimer::singleShot(0, paintB);
   const auto texts = [](CPlimoKlineShowView* v) { return v->PanelRichEdit()->toPlainText().toStdString(); };
-  for (int i = 0; i < 50 && texts(b).find("HIGH") == std::string::npos; ++i) QCoreApplication::processEvents();
+  zvtest::WaitFor([&] { return texts(b).find("HIGH") != std::string::npos; });
 
   ASSERT_TRUE(inside.painted);
   EXPECT_EQ(inside.code, "600000");
@@ -742,7 +743,8 @@ TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
   compose(b);
   EXPECT_EQ(report.m_evaluations, 2);
   QScrollBar* barA = a->PanelRichEdit()->verticalScrollBar();
-  ASSERT_GT(barA->maximum(), 0);
+  // The edit lays its text out in later events than the one that set it.
+  ASSERT_TRUE(zvtest::WaitFor([&] { return barA->maximum() > 0; }));
   barA->setValue(barA->maximum());
   for (int turn = 0; turn < 4; ++turn) {
     SCOPED_TRACE(turn);
@@ -750,7 +752,8 @@ TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
     ownReport(a);
     compose(b);
     ownReport(b);
-    EXPECT_EQ(barA->value(), barA->maximum());
+    EXPECT_TRUE(zvtest::WaitFor([&] { return barA->maximum() > 0 && barA->value() == barA->maximum(); }))
+        << barA->value() << " of " << barA->maximum();
   }
   EXPECT_EQ(report.m_evaluations, 2);
   // One drawing of the panel hashes the chart's bars once, whether its texts are held or taken
