@@ -221,8 +221,9 @@ __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
   }
 }
 // The stop-and-reverse state machine of sar(10,2,20) as runs of one direction: a run starts
-// from the extremes of the last 10 bars, its acceleration grows by 0.02 a bar up to 0.2, its
-// value moves or stays by a select; the bar after the one that turns it starts the next run.
+// from the extreme of the last 10 bars, its acceleration grows by 0.02 a bar up to 0.2, its
+// value moves or stays by a branch (a select would put the arithmetic in the value's chain);
+// the bar after the one that turns it starts the next run.
 __attribute__((noinline)) void LoopSar(Plain& p, int n) {
   constexpr int H = 10;
   const float step = 0.02f, limit = 0.2f;

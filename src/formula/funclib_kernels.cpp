@@ -563,6 +563,26 @@ float HighestHigh(const KlineRecord* k, int from, int to) {
   return e;
 }
 
+// One run of "sar" or "sarturn" in direction Up from its start bar i (value and extremes set):
+// the bars that move or keep the value, up to the one that turns it; returns the next start bar.
+template <bool Up, bool Turn>
+int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float extreme, float* v) {
+  float af = 0.0f;
+  for (++i; i <= last; ++i) {
+    const float now = Up ? k[i].high : k[i].low, before = Up ? k[i - 1].high : k[i - 1].low;
+    if (!Turn) {
+      af = std::min(af + step, limit);
+    } else if (Up ? now > extreme : now < extreme) {
+      extreme = now;
+      af = std::min(af + step, limit);
+    }
+    const float prev = v[i - 1], moved = prev + (before - prev) * af;
+    v[i] = (Up ? now > before : now < before) ? moved : prev;
+    if (Up ? k[i].close <= prev : k[i].close >= prev) return i + 1;
+  }
+  return i;
+}
+
 // "sar" and "sarturn": parameter checks, then the state machine; `turn` selects the
 // variant whose acceleration grows only on a new extreme.
 int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesView& s, const SeriesView& m,
@@ -579,30 +599,15 @@ int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesV
   if (!k || !SetRange(bars, int64_t(n.first) + H - 1, n.last, out)) return FORMULAR_ERR_EMPTY;
 
   // Runs of one direction, each from its start bar to the bar that turns it: the next bar
-  // starts the other direction. Inside a run the value moves or stays by a select, not a branch.
+  // starts the other direction (a branch per bar whether the value moves: as a select the value's
+  // chain would carry the arithmetic's latency every bar).
   bool up = k[out.first].close > k[out.first - H + 1].close;
-  float af = 0.0f, extreme = 0.0f;
-  float* v = out.v;
-  for (int i = out.first; i <= out.last;) {
-    v[i] = up ? LowestLow(k, i - H + 1, i) : HighestHigh(k, i - H + 1, i);
-    extreme = up ? HighestHigh(k, i - H + 1, i) : LowestLow(k, i - H + 1, i);
-    af = 0.0f;
-    for (++i; i <= out.last; ++i) {
-      const float now = up ? k[i].high : k[i].low, before = up ? k[i - 1].high : k[i - 1].low;
-      if (!turn) {
-        af = std::min(af + step, limit);
-      } else if (up ? now > extreme : now < extreme) {
-        extreme = now;
-        af = std::min(af + step, limit);
-      }
-      const float prev = v[i - 1], moved = prev + (before - prev) * af;
-      v[i] = (up ? now > before : now < before) ? moved : prev;
-      if (up ? k[i].close <= prev : k[i].close >= prev) {
-        ++i;
-        break;
-      }
-    }
-    up = !up;
+  for (int i = out.first; i <= out.last; up = !up) {
+    out.v[i] = up ? LowestLow(k, i - H + 1, i) : HighestHigh(k, i - H + 1, i);
+    // Only "sarturn" reads the run's extreme.
+    const float extreme = !turn ? 0.0f : up ? HighestHigh(k, i - H + 1, i) : LowestLow(k, i - H + 1, i);
+    auto* run = turn ? (up ? SarRun<true, true> : SarRun<false, true>) : (up ? SarRun<true, false> : SarRun<false, false>);
+    i = run(k, i, out.last, step, limit, extreme, out.v);
   }
   return FORMULAR_OK;
 }
