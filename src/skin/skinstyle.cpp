@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -383,6 +385,16 @@ void CSkinControlStyle::drawControl(ControlElement ce, const QStyleOption* opt, 
     case CE_Header:
       if (const auto* o = qstyleoption_cast<const QStyleOptionHeader*>(opt); o && IsSkinnedHeader(w)) {
         DrawHeaderSection(*o, *p, w);
+        return;
+      }
+      break;
+    case CE_ShapedFrame:
+      // A view in an MDI child has no caption: its border takes the skin's colour.
+      if (const auto* o = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+          o && w && qobject_cast<const QMdiSubWindow*>(w->parentWidget()) && o->frameShape != QFrame::NoFrame) {
+        const int lw = std::max(o->lineWidth, 1);
+        const QRegion ring = QRegion(o->rect) - QRegion(o->rect.adjusted(lw, lw, -lw, -lw));
+        for (const QRect& r : ring) p->fillRect(r, SkinColor(Bk()));
         return;
       }
       break;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -531,6 +532,16 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_FALSE(Frame()->GetItemRect(SkinHit::ChildClose, w).IsEmpty());
   child->showNormal();
   QTRY_VERIFY(!child->isMaximized());
+  // A captionless view with a border: the border in the skin's colour.
+  auto* view = new QFrame;
+  view->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  QMdiSubWindow* framed = mdi->addSubWindow(view);
+  framed->resize(300, 200);
+  framed->show();
+  const QImage edge = view->grab().toImage();
+  EXPECT_EQ(edge.pixelColor(0, 50), SkinColor(0x804020));
+  EXPECT_EQ(edge.pixelColor(view->width() - 1, 50), SkinColor(0x804020));
+  delete framed;
   QTest::mouseClick(child, Qt::LeftButton, {}, close.center());
   QTRY_VERIFY(!child || !child->isVisible());
   UninstallFerralSkin();
