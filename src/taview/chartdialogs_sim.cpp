@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "datastore/stockkind.h"
+#include "controls/buttons/hoverbutton.h"
 #include "controls/misc/helpfile.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -66,8 +67,8 @@ CAddSimKlineDlg::CAddSimKlineDlg(CPlimoKlineShowView* view) : QDialog(view), m_v
     grid->addWidget(row.field, r / 2, (r % 2) * 2 + 1);
     ++r;
   }
-  auto* add = new QPushButton(QStringLiteral("增加"), this);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  auto* add = new CHoverButton(QStringLiteral("增加"), this);
+  auto* cancel = new CHoverButton(QStringLiteral("取消"), this);
   add->setDefault(true);
   connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

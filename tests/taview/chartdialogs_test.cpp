@@ -20,6 +20,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "support/runcommand.h"
+#include "controls/buttons/hoverbutton.h"
 #include "taview/chartdialogs.h"
 #include "taview/panedialogs.h"
 #include "view_fixture.h"
@@ -177,10 +178,17 @@ TEST_F(DialogTest, AddSimulatedBarsStaysOpenAndRefusesBadBars) {
   CPlimoKlineShowView* other = Open();
   EXPECT_EQ(other->m_nBars, 303);
   EXPECT_EQ(other->m_nRealBars, 300);
+  // 增加 and 取消 are hover buttons; 增加 adds as OnAdd does.
+  const QList<CHoverButton*> buttons = dlg.findChildren<CHoverButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("增加"));
+  EXPECT_EQ(buttons[1]->text(), QStringLiteral("取消"));
+  buttons[0]->click();
+  EXPECT_EQ(v->SimKlineCount(), 6);
   dlg.m_high->setText("1");
   EXPECT_FALSE(dlg.OnAdd());
   EXPECT_EQ(prompt.texts.back(), "K线数据有误！");
-  EXPECT_EQ(v->SimKlineCount(), 3);
+  EXPECT_EQ(v->SimKlineCount(), 6);
 }
 
 TEST_F(DialogTest, AvailablePeriodsRoundTripAndRefuseNone) {
