@@ -24,6 +24,7 @@
 #include <ctime>
 #include <utility>
 
+#include "controls/draw/dibsection.h"
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
@@ -864,7 +865,8 @@ void CPlimoKlineShowView::DrawCursorValueLabel(QPainter& p) {
 bool CPlimoKlineShowView::SavePicture(const std::string& path) {
   if (m_pictureStale || m_bitmap.size() != size()) ComposePicture();
   const QRect r = GetChartRect().intersected(m_bitmap.rect());
-  return m_bitmap.copy(r).save(QString::fromStdString(path), "BMP");
+  CDibSection dib;
+  return dib.SetBitmap(m_bitmap.copy(r)) && dib.SaveBmpFile(path);
 }
 
 void CPlimoKlineShowView::OnSavePicture() {

@@ -10,6 +10,7 @@
 #include "picking/indicatorcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "controls/draw/dibsection.h"
 #include "taview/klinesplitwnd.h"
 #include "view_fixture.h"
 
@@ -324,6 +325,11 @@ TEST_F(ViewTest, SavesTheChartAsBitmapAndPrintsOnePage) {
   QFile f(QString::fromStdString(bmp));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.read(2), QByteArray("BM"));
+  // Written as a device-independent bitmap of the picture's own 32-bit pixels.
+  CDibSection dib;
+  ASSERT_TRUE(dib.LoadBmpFile(bmp));
+  EXPECT_EQ(dib.Header().biBitCount, 32);
+  EXPECT_EQ(dib.ToImage().convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
 
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
