@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <cstring>
 
+#include "controls/draw/effectdc.h"
 #include "controls/grid/boardcells.h"
 #include "controls/grid/rankgridctrl.h"
 #include "controls/uitext.h"
@@ -418,14 +419,7 @@ void CNinePaneWindow::PaintTitles(QPainter& p) {
   p.setFont(font());
   for (const NineShowPane& pane : m_panes) {
     const NineRect& t = pane.m_rcTitle;
-    const QRect box(QPoint(t.left - 1, t.top - 1), QPoint(t.right - 1, t.bottom - 1));
-    p.fillRect(box, QColor(192, 192, 192));
-    p.setPen(Qt::white);
-    p.drawLine(box.topLeft(), box.topRight());
-    p.drawLine(box.topLeft(), box.bottomLeft());
-    p.setPen(Qt::black);
-    p.drawLine(box.bottomLeft(), box.bottomRight());
-    p.drawLine(box.topRight(), box.bottomRight());
+    CEffectDC::Draw3DBox(&p, t.left - 1, t.top - 1, t.right, t.bottom, 1, 0xC0C0C0, true);
     p.setPen(QColor(0, 10, 150));
     p.drawText(QRect(t.left, t.top + 4, t.right - t.left, t.bottom - t.top), Qt::AlignHCenter | Qt::AlignTop,
                zv::UiText(pane.m_szTitle));

@@ -362,6 +362,12 @@ TEST_F(NinePanesTest, RenderedPanesShowTitlesAndRows) {
   // A title bar is the grey box; below it the grid's board background.
   EXPECT_EQ(image.pixelColor(5, 5), QColor(192, 192, 192));
   EXPECT_EQ(image.pixelColor(305, 5), QColor(192, 192, 192));
+  // Raised: white top and left edges, black bottom and right ones, one pixel inside the box
+  // that starts a pixel above and left of the title bar (0, 0, 300, 22).
+  EXPECT_EQ(image.pixelColor(5, 0), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(0, 5), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(5, 21), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(899, 5), QColor(Qt::black));  // the next pane covers the others
 }
 
 // ---- the big-order dialog
