@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/misc/iconlistbox.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
@@ -41,12 +42,8 @@ void HideConditionControls(CConditionDlgBase& d) {
 CStockPickerDlg::CStockPickerDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
   setWindowTitle(FpU("选股器"));
   auto* all = new QVBoxLayout(this);
-  m_list = new QListWidget(this);
+  m_list = new CIconListBox(this);
   m_list->setObjectName("1052");
-  QFont title(FpU("微软雅黑"));
-  title.setPixelSize(24);
-  title.setBold(true);
-  m_list->setFont(title);
   m_description = new QLabel(this);
   m_description->setObjectName("1277");
   m_description->setWordWrap(true);
@@ -75,16 +72,16 @@ CStockPickerDlg::CStockPickerDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(pare
   connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnSelchangeList(); });
   if (doc)
     for (const CFormularContent* f : doc->m_formulaLists[FORMULAR_CONDITION])
-      if (f && f->m_name != "Brennick" && f->m_name != "Tovenar") m_list->addItem(zv::UiText(f->m_name));
+      if (f && f->m_name != "Brennick" && f->m_name != "Tovenar") m_list->AddItem(zv::UiText(f->m_name));
   if (m_list->count() > 0) m_list->setCurrentRow(0);
   resize(420, 420);
 }
 
 void CStockPickerDlg::OnSelchangeList() {
   m_pFormula = nullptr;
-  QListWidgetItem* item = m_list->currentItem();
-  if (item && m_doc) {
-    const std::string name = zv::GbkText(item->text());
+  const int row = m_list->currentRow();
+  if (row >= 0 && m_doc) {
+    const std::string name = zv::GbkText(m_list->GetItemName(row));
     for (CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION])
       if (f && f->m_name == name) {
         m_pFormula = f;  // the first of a name

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <string>
 
+#include "controls/misc/iconlistbox.h"
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/pickingui.h"  // InstallFormulaExportDialog
 
@@ -20,7 +21,7 @@ class CStockPickerDlg : public QDialog {
   void accept() override;
   CFormularContent* m_pFormula = nullptr;
   CPlimoDoc* m_doc;
-  QListWidget* m_list;
+  CIconListBox* m_list;  // names in the items' data, drawn by the list
   QLabel* m_description;
 };
 

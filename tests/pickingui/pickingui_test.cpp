@@ -31,6 +31,7 @@
 #include "formulaui/paramrichedit.h"
 #include "picking/picking_fixture.h"
 #include "quoteboard/conditionlists.h"
+#include "controls/misc/iconlistbox.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/pickprogress.h"
@@ -608,6 +609,8 @@ TEST_F(PickingUi, StockPickerAndIndicatorChoice) {
   {
     CStockPickerDlg picker(doc.get());
     ASSERT_EQ(picker.m_list->count(), 2);  // Brennick left out, both TWICE listed
+    EXPECT_EQ(picker.m_list->GetItemName(1), QStringLiteral("TWICE"));
+    EXPECT_EQ(picker.m_list->item(1)->sizeHint().height(), CIconListBox::kItemHeight);
     EXPECT_EQ(picker.m_pFormula, first);
     picker.m_list->setCurrentRow(1);
     EXPECT_EQ(picker.m_pFormula, first);  // a name resolves to its first formula
