@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/edits/numericedit.h"
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -269,18 +270,14 @@ void CParamOptimizeDlg::OnListClick(int row, int column) {
   if (row < 0 || row >= m_list->rowCount()) return;
   m_list->selectRow(row);
   if (column == OC_STEP) {
-    QTableWidgetItem* item = m_list->item(row, column);
-    auto* edit = new QLineEdit(item->text().left(20), m_list);
+    // In place over the cell: written back when it loses the focus, then gone.
+    auto* edit = new CListItemEdit(m_list, row);
     edit->setObjectName("1234");
-    edit->setMaxLength(20);
-    edit->setValidator(new QDoubleValidator(edit));
-    m_list->setCellWidget(row, column, edit);
+    edit->setFont(font());
+    edit->setText(edit->CellText().left(20));
+    edit->show();
     edit->selectAll();
     edit->setFocus();
-    connect(edit, &QLineEdit::editingFinished, m_list, [this, row, column, edit] {
-      if (QTableWidgetItem* cell = m_list->item(row, column)) cell->setText(edit->text());
-      m_list->removeCellWidget(row, column);
-    });
   } else if (column == OC_MARK) {
     QTableWidgetItem* item = m_list->item(row, column);
     item->setText(item->text() == QString::fromUtf8("×") ? QString::fromUtf8("√") : QString::fromUtf8("×"));

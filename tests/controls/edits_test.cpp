@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTextCursor>
-#include <QTreeWidget>
+#include <QTableWidget>
 
 #include "../datastore/prompt_recorder.h"
 #include "controls/edits/ipaddressctrl.h"
@@ -76,10 +76,9 @@ TEST(ListItemEdit, EnterWritesEscapeAndEmptyLeave) {
       {"", Qt::Key_Return, "5"},
   };
   for (const Case& c : cases) {
-    QTreeWidget list;
-    list.setColumnCount(2);
-    auto* item = new QTreeWidgetItem(&list, QStringList{QStringLiteral("N"), QStringLiteral("5")});
-    (void)item;
+    QTableWidget list(1, 2);
+    list.setItem(0, 0, new QTableWidgetItem(QStringLiteral("N")));
+    list.setItem(0, 1, new QTableWidgetItem(QStringLiteral("5")));
     list.show();
     list.activateWindow();
     auto* edit = new CListItemEdit(&list, 0);
@@ -99,7 +98,7 @@ TEST(ListItemEdit, EnterWritesEscapeAndEmptyLeave) {
     }
     QTest::qWait(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.topLevelItem(0)->text(1).toStdString(), c.want) << c.typed << " " << c.key;
+    EXPECT_EQ(list.item(0, 1)->text().toStdString(), c.want) << c.typed << " " << c.key;
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
   }
 }

@@ -1,6 +1,7 @@
 // 快捷选股 and 参数优化 offscreen: the close question of a running scheme, 查看, the optimisation
 // list applied to the formula, a run with its result text, a stop by the button, the refusal to
 // leave while running, OK writing the settings, and a condition taking the optimised values.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,11 +9,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 
+#include "controls/edits/numericedit.h"
 #include "datastore/prompt_recorder.h"
 #include "picking/alarmstore.h"
 #include "picking/conditionset.h"
@@ -142,7 +146,18 @@ TEST_F(OptimizeDlg, ListAppliedRunShowsTheResultAndOkSaves) {
   EXPECT_EQ(f->m_block.optimize[0], 0);
   EXPECT_EQ(f->m_block.step[0], 5.0f);
   d->OnListClick(0, 4);
-  d->m_list->item(0, 1)->setText("1");
+  // The step cell edits in place: a numeric edit over the cell, written back when it loses the focus.
+  d->OnListClick(0, 1);
+  QPointer<CListItemEdit> step = d->m_list->findChild<CListItemEdit*>("1234");
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->text().toStdString(), "8");
+  EXPECT_EQ(step->selectedText().toStdString(), "8");
+  EXPECT_EQ(step->geometry(), d->m_list->visualItemRect(d->m_list->item(0, 1)));
+  QTest::keyClicks(step, "1");  // replaces the selected text
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(step, &out);
+  EXPECT_EQ(d->m_list->item(0, 1)->text().toStdString(), "1");
+  QTRY_VERIFY(step.isNull());
 
   d->m_runButton->click();
   EXPECT_EQ(d->m_done, 1);

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTableWidget>
 
 namespace zv {
 
@@ -78,10 +78,13 @@ void CNumericEdit::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-CListItemEdit::CListItemEdit(QTreeWidget* list, int item) : CNumericEdit(list ? list->viewport() : nullptr), m_list(list), m_item(item) {
+CListItemEdit::CListItemEdit(QTableWidget* list, int item) : CNumericEdit(list ? list->viewport() : nullptr), m_list(list), m_item(item) {
   setAttribute(Qt::WA_DeleteOnClose);
   setMaxLength(10);
-  if (list && list->topLevelItem(item)) m_cellText = list->topLevelItem(item)->text(1).left(29);
+  if (list && list->item(item, 1)) {
+    m_cellText = list->item(item, 1)->text().left(29);
+    setGeometry(list->visualItemRect(list->item(item, 1)));
+  }
 }
 
 bool CListItemEdit::event(QEvent* e) {
@@ -109,7 +112,7 @@ void CListItemEdit::focusOutEvent(QFocusEvent* e) {
   if (m_closing) return;
   m_closing = true;
   if (!m_cancelled && m_list && !text().isEmpty()) {
-    if (QTreeWidgetItem* it = m_list->topLevelItem(m_item)) it->setText(1, text());
+    if (QTableWidgetItem* it = m_list->item(m_item, 1)) it->setText(text());
     m_list->viewport()->update();
     m_list->setFocus();
   }

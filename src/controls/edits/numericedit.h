@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <string>
 
-class QTreeWidget;
+class QTableWidget;
 
 namespace zv {
 
@@ -34,13 +34,14 @@ class CNumericEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* e) override;
 };
 
-// Edits column 1 of one row of a list in place: Enter or a focus change writes a non-empty
-// value back, Escape leaves the cell; the edit deletes itself once closed.
+// Edits column 1 of one row of a list (a table of rows) in place: Enter or a focus change writes
+// a non-empty value back, Escape leaves the cell; the edit deletes itself once closed. Made over
+// the cell's rectangle in the list's viewport; the owner sets its text and focus.
 class CListItemEdit : public CNumericEdit {
   Q_OBJECT
 
  public:
-  CListItemEdit(QTreeWidget* list, int item);
+  CListItemEdit(QTableWidget* list, int item);
   const QString& CellText() const { return m_cellText; }
 
  protected:
@@ -50,7 +51,7 @@ class CListItemEdit : public CNumericEdit {
  private:
   QString m_cellText;
   bool m_numeric = true;
-  QPointer<QTreeWidget> m_list;
+  QPointer<QTableWidget> m_list;
   int m_item = 0;
   QString m_spare;
   bool m_cancelled = false;
