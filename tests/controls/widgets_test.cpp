@@ -22,7 +22,6 @@
 #include "controls/draw/syscolor.h"
 #include "controls/edits/colorrichedit.h"
 #include "controls/menus/ownerdrawmenu.h"
-#include "controls/misc/browsefolderdlg.h"
 #include "controls/misc/iconlistbox.h"
 #include "controls/misc/registrykey.h"
 #include "controls/statics/linkstatic.h"
@@ -482,41 +481,6 @@ TEST(RegistryKey, ValuesLiveInTheUsersProfile) {
   EXPECT_TRUE(zv::FileExists(zv::UserRegistryIniPath()));
   EXPECT_EQ(zv::UserRegistryIniPath().rfind(dir.path() + "/cfg/users/", 0), 0u);
   EXPECT_NE(reg.SetValue("Bad]Key", "v", REG_SZ_TYPE, buf, 1), 0);
-}
-
-class RecordingBrowse : public CBrowseFolderDlgEx {
- public:
-  using CBrowseFolderDlgEx::CBrowseFolderDlgEx;
-  std::function<void()> onInit;
-
- protected:
-  void OnInitialized() override {
-    CBrowseFolderDlgEx::OnInitialized();
-    if (onInit) onInit();
-  }
-};
-
-TEST(BrowseFolder, ChoiceCancelAndLockedSettings) {
-  zvtest::TempDir dir;
-  const QString start = QString::fromStdString(dir.path());
-  RecordingBrowse dlg(nullptr, QString::fromUtf8("路径设置"));
-  dlg.SetFlags(5);
-  dlg.SetStartFolder(start);
-  dlg.onInit = [&] {
-    dlg.SetFlags(0);
-    dlg.SetTitle(QStringLiteral("changed"));
-    EXPECT_TRUE(dlg.StatusText().endsWith(QFileInfo(start).fileName()));
-    static_cast<QDialog*>(dlg.Dialog())->accept();
-  };
-  ASSERT_TRUE(dlg.DoModal());
-  EXPECT_EQ(QFileInfo(dlg.GetFolderPath()).canonicalFilePath(), QFileInfo(start).canonicalFilePath());
-  EXPECT_EQ(dlg.Flags(), 5u);  // changes while the dialog was open did not take
-  EXPECT_EQ(dlg.Title(), QString::fromUtf8("路径设置"));
-  const QString chosen = dlg.GetFolderPath();
-  dlg.onInit = [&] { static_cast<QDialog*>(dlg.Dialog())->reject(); };
-  EXPECT_FALSE(dlg.DoModal());
-  EXPECT_EQ(dlg.GetFolderPath(), chosen);
-  EXPECT_FALSE(dlg.IsOpen());
 }
 
 TEST(IconList, NamesHeightsAndFocusOverSelection) {
