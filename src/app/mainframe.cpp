@@ -19,6 +19,7 @@
 #include "webview/myieview.h"
 #include "chart/vekklineshowkline.h"
 #include "quoteboard/reportview.h"
+#include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
 #include "net/encryptedlinefile.h"
 #include "net/qt/quotesessiontimer.h"
@@ -38,6 +39,7 @@ CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
 }
 
 CMainFrame::~CMainFrame() {
+  if (m_progress && &zv::Progress() == m_progress) zv::SetProgress(nullptr);
   // The views read the document's stores to their end: they go before the stores close.
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
@@ -75,6 +77,10 @@ bool CMainFrame::Create() {
   std::snprintf(style, sizeof style, "0x%06x", static_cast<unsigned>(g_nSkinBgStyle));
   zv::WritePrivateProfileString("Skin", "bgStyle", style, SkinIniPath());
   setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
+
+  // Long work of the stores (the close-of-day job, a sector's day lines) shows its progress here.
+  m_progress = new CDataRecvDlg(this);
+  zv::SetProgress(m_progress);
 
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));

@@ -33,6 +33,7 @@
 #include "net/sessionstores.h"
 #include "platform/commandids.h"
 
+class CDataRecvDlg;
 class QKeyEvent;
 namespace zv::net {
 class QuoteSessionTimer;
@@ -289,6 +290,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   CMainStatusBar* m_statusBar = nullptr;
   CSkinBarStates* m_subBarStates = nullptr;
   std::unique_ptr<CLoginDlg> m_login;
+  CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
   CIdleLoader m_idleLoader;

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controls/edits/progressdlg.h"
 #include "app/childframe.h"
 #include "app/mainframe.h"
 #include "app/skin.h"
@@ -110,6 +111,47 @@ TEST_F(FrameTest, ConfigurationWithoutToolbarStartsWithEmptySubBars) {
   EXPECT_EQ(frame.windowTitle().toStdString(), "行情终端");
   EXPECT_EQ(g_nEdition, 4);
   EXPECT_TRUE(frame.Config().subBars[0].empty() && frame.Config().subBars[1].empty());
+}
+
+namespace {
+
+struct ShowCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) ++count;
+    return false;
+  }
+};
+
+}  // namespace
+
+// The frame installs its progress window: the stores' long work (the close-of-day job) shows in
+// it, locked while it runs, and it is the headless default again once the frame is gone.
+TEST_F(FrameTest, TheCloseOfDayJobShowsTheFramesProgressWindow) {
+  WriteConfig("tname=Zorvan");
+  zv::ManualClock clock(1797393600);  // Wednesday 2026-12-16 12:00 in Beijing
+  zv::SetClock(&clock);
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    auto* window = dynamic_cast<CDataRecvDlg*>(&zv::Progress());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &frame);
+    QStringList seen;
+    QObject::connect(window, &QWidget::windowTitleChanged, [&](const QString& t) {
+      seen << t;
+      EXPECT_EQ(window->CanClose(), 0);  // locked while the job runs
+    });
+    ShowCounter shows;
+    window->installEventFilter(&shows);
+    frame.Stores().Doc().DoCloseJob();
+    EXPECT_TRUE(seen.contains(QStringLiteral("沪深日线收盘作业"))) << seen.join(u',').toStdString();
+    EXPECT_GE(shows.count, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->CanClose(), 1);
+  }
+  EXPECT_EQ(dynamic_cast<CDataRecvDlg*>(&zv::Progress()), nullptr);
+  zv::SetClock(nullptr);
 }
 
 // The placeholder template opens an empty view that typing cannot fill.

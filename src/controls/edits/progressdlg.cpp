@@ -38,6 +38,8 @@ void CDataRecvDlg::SetProgress(const QString& text, int percent) {
   m_bar->setValue(std::clamp(percent, m_bar->minimum(), m_bar->maximum()));
   m_statusLabel->setText(m_status);
   m_percentLabel->setText(m_percent);
+  // The work that reports here holds the GUI thread: paint now, not at the next event.
+  if (isVisible()) repaint();
 }
 
 int CDataRecvDlg::BarValue() const { return m_bar->value(); }
