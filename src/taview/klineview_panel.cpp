@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "chart/sidepanel.h"
+#include "controls/edits/progressdlg.h"
 #include "controls/edits/plainrichedit.h"
 #include "picking/pickevalreport.h"
 #include "taview/pickevalpanel.h"
-#include "taview/pickevalprogress.h"
 #include "controls/titletip.h"
 #include "chart/vekklinemovechenben.h"
 #include "datastore/plimodoc.h"
@@ -94,9 +94,10 @@ void CPlimoKlineShowView::EvaluatePickEval() {
     m_pickEvalQueued = false;
     return;
   }
-  CPickEvalProgressDlg progress(window());
+  CProgressDlg progress(window(), QString::fromUtf8("正在进行选股评测，请稍候..."));
+  progress.setWindowTitle(QString::fromUtf8("选股评测"));
   if (const CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr)
-    progress.SetRange(static_cast<int>(report->m_group1.size() + report->m_group2.size()));
+    progress.SetRange(0, static_cast<int>(report->m_group1.size() + report->m_group2.size()), true);
   progress.show();
   progress.move(window()->geometry().center() - progress.rect().center());
   // The window is drawn before the first formula, then whenever 25 ms of work passed.
@@ -105,7 +106,7 @@ void CPlimoKlineShowView::EvaluatePickEval() {
   turn.start();
   // Selected again: the pumped events may have painted another chart, selecting its stock.
   EvaluatePickEvalReport(*this, [&](int done, int total) {
-    progress.SetRange(total);
+    progress.SetRange(0, total, true);
     progress.SetPos(done);
     if (turn.elapsed() < m_pickEvalTurnMs) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -28,7 +28,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "taview/panedialogs.h"
-#include "taview/pickevalprogress.h"
+#include "controls/edits/progressdlg.h"
 #include "formula/formularcontent.h"
 #include "picking/pickevalreport.h"
 #include "support/qtwait.h"
@@ -640,15 +640,15 @@ TEST_F(SidePanelView, TabSixEvaluatesUnderTheProgressWindow) {
   } seen;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<CPickEvalProgressDlg*>(w))
-        seen = {d->isVisible(), d->m_text->text().toStdString(), d->m_bar->maximum()};
+      if (auto* d = dynamic_cast<CProgressDlg*>(w); d && d->findChild<QLabel*>())
+        seen = {d->isVisible(), d->findChild<QLabel*>()->text().toStdString(), d->Bar()->maximum()};
   });
   QCoreApplication::processEvents();
   EXPECT_TRUE(seen.visible);
   EXPECT_EQ(seen.text, "正在进行选股评测，请稍候...");
   EXPECT_EQ(seen.maximum, 3);
   EXPECT_EQ(report.m_evaluations, 1);
-  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<CPickEvalProgressDlg*>(w), nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<CProgressDlg*>(w), nullptr);
   const QString text = v->PanelRichEdit()->toPlainText();
   EXPECT_TRUE(text.startsWith(QString::fromUtf8("特色选股评测\nRISEN\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("选股综合评测\nSPECIAL\n"))) << text.toStdString();

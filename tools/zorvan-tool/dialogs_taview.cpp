@@ -18,7 +18,7 @@
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
-#include "taview/pickevalprogress.h"
+#include "controls/edits/progressdlg.h"
 
 namespace {
 
@@ -87,8 +87,9 @@ ZORVAN_RENDER_DIALOG("chart-add-sim-bars", "增加模拟K线: filled from the st
 });
 
 ZORVAN_RENDER_DIALOG("pick-eval-progress", "选股评测 progress: 3 of 8 featured formulas evaluated", [](zvtool::DialogFixture&) {
-  auto dlg = std::make_unique<CPickEvalProgressDlg>();
-  dlg->SetRange(8);
+  auto dlg = std::make_unique<CProgressDlg>(nullptr, QString::fromUtf8("正在进行选股评测，请稍候..."));
+  dlg->setWindowTitle(QString::fromUtf8("选股评测"));
+  dlg->SetRange(0, 8, true);
   dlg->SetPos(3);
   return std::unique_ptr<QWidget>(dlg.release());
 });
