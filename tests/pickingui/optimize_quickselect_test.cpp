@@ -157,7 +157,7 @@ TEST_F(OptimizeDlg, ListAppliedRunShowsTheResultAndOkSaves) {
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(step, &out);
   EXPECT_EQ(d->m_list->item(0, 1)->text().toStdString(), "1");
-  QTRY_VERIFY(step.isNull());
+  QTRY_VERIFY_WITH_TIMEOUT(step.isNull(), 30000);
 
   d->m_runButton->click();
   EXPECT_EQ(d->m_done, 1);

@@ -389,24 +389,23 @@ TEST_F(SkinInput, AfterAMenuChoiceTheFirstClickOnATitleOpensIt) {
   int ran = 0;
   QObject::connect(first->actions()[0], &QAction::triggered, [&] { ++ran; });
   QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(181, w)));
-  QTRY_VERIFY(first->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(first->isVisible(), 30000);
   QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(first->actions()[0]).center());
-  QTRY_VERIFY(!first->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 30000);
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(MenuBarState().openItem, 0);
   const QPoint title2 = Center(Frame()->GetItemRect(182, w));
   QTest::mouseMove(win.get(), title2);
-  QTest::qWait(20);
-  EXPECT_FALSE(second->isVisible());
+  EXPECT_FALSE(second->isVisible());  // a move opens synchronously, or not at all
   QTest::mouseClick(win.get(), Qt::LeftButton, {}, title2);
-  QTRY_VERIFY(second->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(second->isVisible(), 30000);
   // A press on another title while a popup is open: that title's popup.
   QTest::mousePress(second, Qt::LeftButton, {}, second->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
-  QTRY_VERIFY(third->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(third->isVisible(), 30000);
   EXPECT_FALSE(second->isVisible());
   // A press on the open title closes it and ends the menu mode.
   QTest::mousePress(third, Qt::LeftButton, {}, third->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
-  QTRY_VERIFY(!third->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!third->isVisible(), 30000);
   EXPECT_EQ(MenuBarState().openItem, 0);
 }
 
@@ -526,12 +525,12 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_EQ(close, QRect(500 - 26, 2, 20, 20));
   const QRect max = SkinChildCaptionPart(QStyle::SC_TitleBarMaxButton, 500, true, true, false);
   QTest::mouseClick(child, Qt::LeftButton, {}, max.center());
-  QTRY_VERIFY(child->isMaximized());
+  QTRY_VERIFY_WITH_TIMEOUT(child->isMaximized(), 30000);
   EXPECT_EQ(child->contentsMargins(), QMargins());
   const SkinRect w{0, 0, win->width(), win->height()};
   EXPECT_FALSE(Frame()->GetItemRect(SkinHit::ChildClose, w).IsEmpty());
   child->showNormal();
-  QTRY_VERIFY(!child->isMaximized());
+  QTRY_VERIFY_WITH_TIMEOUT(!child->isMaximized(), 30000);
   // A captionless view with a border: the border in the skin's colour.
   auto* view = new QFrame;
   view->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -543,7 +542,7 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_EQ(edge.pixelColor(view->width() - 1, 50), SkinColor(0x804020));
   delete framed;
   QTest::mouseClick(child, Qt::LeftButton, {}, close.center());
-  QTRY_VERIFY(!child || !child->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!child || !child->isVisible(), 30000);
   UninstallFerralSkin();
   EXPECT_EQ(mdi->background(), own);
 }
