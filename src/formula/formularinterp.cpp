@@ -429,8 +429,18 @@ int CFormularEngine::CallInto(int code, const CFormularLine* const* ops, const b
 
 int CFormularEngine::OpEmaPair(int pc) {
   const int c1 = m_program[pc + 1], c2 = m_program[pc + 2];
+  const bool fuse = m_pendingPc < 0 && pc + 9 <= m_programEnd && m_program[pc + 9] == F_FUSED_EMA_OF_DIFF;
+  // Both of one price word not read yet in this run (neither period the word): the fused loop
+  // reads the word from the bars as it goes, as a lone ema does (EmaOfUnreadPrice).
+  float KlineRecord::*price = nullptr;
+  if (fuse && m_stack.Top() == c2 && c1 != c2) price = EmaReadsPrice(c2, m_stack.BelowTop());
   Operand a[2], b[2];
-  TakeOperand(a[0]);
+  if (price) {
+    m_stack.Pop();
+    a[0].src = &SeriesLine(c2, false);
+  } else {
+    TakeOperand(a[0]);
+  }
   TakeOperand(a[1]);
   CFormularLine& r1 = NewTemp();
   PushTemp();
@@ -446,13 +456,13 @@ int CFormularEngine::OpEmaPair(int pc) {
   zv::SeriesOut o1{r1.m_values, 0, -1}, o2{r2.m_values, 0, -1};
   int rc1 = FORMULAR_OK, rc2 = FORMULAR_OK;
   bool done = false;
-  if (m_pendingPc < 0 && pc + 9 <= m_programEnd && m_program[pc + 9] == F_FUSED_EMA_OF_DIFF) {
+  if (fuse) {
     // The next statement's ema of the difference runs in the pair's loop and waits for its turn.
     const zv::SeriesView n3{CachedSeries(m_program[pc + 7]), m_startBar, m_barCount - 1, true};
     float* dif = AllocBuffer();
     float* third = AllocBuffer();
     zv::SeriesOut o3{third, 0, -1};
-    done = zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3);
+    done = zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3, m_klines, price);
     FreeBuffer(dif);
     if (done) {
       m_pendingPc = pc + 9;

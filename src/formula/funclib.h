@@ -159,9 +159,13 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
 // float, over both ranges) into out3, in one pass: the third chain's latency hides behind the
 // pair's. dif is room for `bars` floats (the differences before the third's first value). Each
 // result, range and value is what FnEmaPair, a subtraction and FnEma give; only when all three
-// have a constant period and a valid result, else false with nothing written.
+// have a constant period and a valid result, else false with nothing written. With a price
+// word (a float member of the bars), x1 and x2 are one line of that word not filled yet: its
+// values over its range are read from klines as the loop runs (filled in every case, the
+// result false or not).
 bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
-                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3);
+                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3,
+                      const KlineRecord* klines = nullptr, float KlineRecord::*price = nullptr);
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8035 "hhv" (35)
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8036 "llv" (36)
 // 8037 "sar" (37), 8038 "sarturn" (38): parameters from n, s, m; values from the bars'

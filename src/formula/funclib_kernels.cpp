@@ -882,15 +882,32 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
 }
 
 bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
-                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3) {
+                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3, const KlineRecord* klines,
+                      float KlineRecord::*price) {
+  // A price word read here: both emas read the one line, filled as the loop reaches each bar.
+  float* word = price ? const_cast<float*>(x1.v) : nullptr;
+  auto fill = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) word[i] = klines[i].*price;
+  };
+  if (word) {
+    Clean(bars, x1);
+    if (!x1.v || x1.v != x2.v || x1.first != x2.first || x1.last != x2.last) {
+      if (x1.v) fill(x1.first, x1.last);
+      return false;
+    }
+  }
   SeriesOut a{out1.v, 0, -1}, b{out2.v, 0, -1};
   double k1, k2, k3;
-  if (!EmaFixedPlan(bars, x1, n1, a, k1) || !EmaFixedPlan(bars, x2, n2, b, k2)) return false;
   // The difference's range, then the third ema's plan over it (its values are made below).
+  bool planned = EmaFixedPlan(bars, x1, n1, a, k1) && EmaFixedPlan(bars, x2, n2, b, k2);
   const int df = std::max(a.first, b.first), dl = std::min(a.last, b.last);
   SeriesView d{dif, df, dl};
   SeriesOut c{out3.v, 0, -1};
-  if (df > dl || !EmaFixedPlan(bars, d, n3, c, k3)) return false;
+  planned = planned && df <= dl && EmaFixedPlan(bars, d, n3, c, k3);
+  if (!planned) {
+    if (word) fill(x1.first, x1.last);
+    return false;
+  }
   out1 = a;
   out2 = b;
   out3 = c;
@@ -899,6 +916,7 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
   float* r = out1.v;
   float* s = out2.v;
   float* o = out3.v;
+  if (word) fill(x1.first, c.first);
   double y = 0, z = 0;
   // Up to the third's first value each chain alone, in bar order (c.first >= df).
   for (int i = std::min(a.first, b.first); i <= c.first; ++i) {
@@ -910,6 +928,18 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
   }
   double w = o[c.first] = dif[c.first];
   // The three chains side by side: each one's latency hides the others'.
+  if (word) {
+    // One range for both: dl is the word's last bar.
+    for (int i = c.first + 1; i <= dl; ++i) {
+      const float x = klines[i].*price;
+      word[i] = x;
+      const float u = float(y += (double(x) - y) * k1), v = float(z += (double(x) - z) * k2);
+      r[i] = u;
+      s[i] = v;
+      o[i] = float(w += (double(v - u) - w) * k3);
+    }
+    return true;
+  }
   for (int i = c.first + 1; i <= dl; ++i) {
     const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
     r[i] = u;

@@ -115,6 +115,15 @@ TEST(FormulaEmaOfDiff, SameAsTheStatementsApart) {
        "y:=ema(c,4);x:=ema(c,if(c>15,3,7));dif:x-y;dea:ema(dif,9)"},
       {"dif:ema(c,12)-ema(c,26);dea:ema(dif,9);e:ema(dif,9)",
        "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,9);e:ema(dif,9)"},
+      // The price word read by the loop, then by others; read before; its period the word; a
+      // plan that fails (the word filled all the same).
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,9);e:c+dif", "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,9);e:c+dif"},
+      {"a:=c*1;dif:ema(c,12)-ema(c,26);dea:ema(dif,9)", "a:=c*1;y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,9)"},
+      {"dif:ema(v,3)-ema(v,5);dea:ema(dif,2);v", "y:=ema(v,5);x:=ema(v,3);dif:x-y;dea:ema(dif,2);v"},
+      {"dif:ema(c,12)-ema(c,c);dea:ema(dif,9);c", "y:=ema(c,c);x:=ema(c,12);dif:x-y;dea:ema(dif,9);c"},
+      {"dif:ema(c,c)-ema(c,26);dea:ema(dif,9);c", "y:=ema(c,26);x:=ema(c,c);dif:x-y;dea:ema(dif,9);c"},
+      {"dif:ema(c,500)-ema(c,26);dea:ema(dif,9);c", "y:=ema(c,26);x:=ema(c,500);dif:x-y;dea:ema(dif,9);c"},
+      {"dif:ema(c,12)-ema(c,26);dea:ema(dif,600);c", "y:=ema(c,26);x:=ema(c,12);dif:x-y;dea:ema(dif,600);c"},
   };
   for (const Case& c : cases)
     for (size_t s = 0; s < stocks.size(); ++s)
