@@ -132,10 +132,7 @@ bool CMainFrame::Create() {
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
   SkinSetBkImg(0);
   SkinShowNavigationBar(1);
-  SkinShowSubBar(1, 1);
-  const SkinBar subBar = ReadSkinSubBar(1, true);
-  m_subBarStates = new CSkinBarStates(this, {subBar.ids.begin(), subBar.ids.begin() + subBar.count},
-                                      [this](int id) { return CommandEnabled(id); });
+  ShowSubBar(1);
   SkinShowLeftBar(1);
   SkinShowRightBar(1);
 
@@ -297,6 +294,16 @@ void CMainFrame::HideLoginDialog() {
 void CMainFrame::SavePasswordChoice() {
   if (m_login) m_login->SavePasswordByCheck();
 }
+void CMainFrame::ShowSubBar(int bar) {
+  if (m_subBarStates && bar == m_subBar) return;
+  m_subBar = bar;
+  SkinShowSubBar(1, bar);
+  const SkinBar shown = ReadSkinSubBar(bar, true);
+  delete m_subBarStates;
+  m_subBarStates = new CSkinBarStates(this, {shown.ids.begin(), shown.ids.begin() + shown.count},
+                                      [this](int id) { return CommandEnabled(id); });
+}
+
 void CMainFrame::SetProgressRange(int total) {
   if (m_login) m_login->SetProgressRange(total);
 }

@@ -73,6 +73,10 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   CMainStatusBar* StatusBar() { return m_statusBar; }
   // The sub-bar's button states (the frame's child).
   CSkinBarStates* SubBarStates() { return m_subBarStates; }
+  // The skin's sub bar of the active view: 2 with a chart, 1 with any other view; its buttons'
+  // states follow the frame's commands.
+  void ShowSubBar(int bar);
+  int ShownSubBar() const { return m_subBar; }
   QMdiArea* MdiArea() { return m_mdi; }
   CQuoteSession* Session() { return m_session.get(); }
   CSessionStores& Stores() { return m_stores; }
@@ -289,6 +293,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;
   CSkinBarStates* m_subBarStates = nullptr;
+  int m_subBar = 1;
   std::unique_ptr<CLoginDlg> m_login;
   CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document

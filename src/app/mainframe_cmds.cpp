@@ -83,7 +83,10 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
       m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
   if (m_mdi)
     connect(m_mdi, &QMdiArea::subWindowActivated, this,
-            [this] { m_klineHost->ActiveViewChanged(); });
+            [this] {
+              m_klineHost->ActiveViewChanged();
+              if (QWidget* view = ActiveView()) ShowSubBar(qobject_cast<CPlimoKlineShowView*>(view) ? 2 : 1);
+            });
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
   SkinShowMenuBar(static_cast<QWidget*>(m_menuBar));
   if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);

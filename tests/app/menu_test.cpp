@@ -1580,23 +1580,29 @@ void GiveChartData(CPlimoDoc& doc) {
 
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
 // runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
-// redrawn, has no ex-rights command.
+// redrawn, has no ex-rights command. The chart's sub bar is the second one: the board's
+// first comes back with the board.
 TEST_F(MenuTest, SubBarStatesFollowChangesWithoutInput) {
-  // A frame whose sub-bar holds the ex-rights and the minute-chart buttons.
+  // A frame whose chart sub-bar holds the ex-rights and the minute-chart buttons.
   frame.reset();
   ASSERT_EQ(
       zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
-                         " config write version=2 toolbartype=2 '<toolbar>' 'A;1;" + std::to_string(ID_KV_CHUQUAN) +
+                         " config write version=2 toolbartype=2 '<toolbar>' 'Z;3;" + std::to_string(ID_ADD_WATCH_ALL) +
+                         ";z.bmp;0;' '<toolbar2>' 'A;1;" + std::to_string(ID_KV_CHUQUAN) +
                          ";a.bmp;0;' 'B;2;" + std::to_string(ID_KV_MINUTE_CHART) + ";b.bmp;0;' 2>&1"),
       "");
-  ASSERT_TRUE(zv::WritePrivateProfileString("SubBar_1", "BtCount", "2", SkinIniPath()));
+  ASSERT_TRUE(zv::WritePrivateProfileString("SubBar_1", "BtCount", "1", SkinIniPath()));
+  ASSERT_TRUE(zv::WritePrivateProfileString("SubBar_2", "BtCount", "2", SkinIniPath()));
   OpenFrame();
-  CSkinBarStates* states = frame->SubBarStates();
-  ASSERT_NE(states, nullptr);
+  EXPECT_EQ(frame->ShownSubBar(), 1);
+  ASSERT_NE(frame->SubBarStates(), nullptr);
   GiveChartData(frame->Stores().Doc());
   frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->ShownSubBar() == 2; }));
+  CSkinBarStates* states = frame->SubBarStates();
+  ASSERT_NE(states, nullptr);
   chart->ComposePicture();
   QApplication::processEvents();
   ASSERT_EQ(states->States(), (std::vector<int>{1, 1}));
