@@ -12,12 +12,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "chart/klineselflines.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "controls/dragdrop/klinedroptarget.h"
+#include "picking/pickevalreport.h"
 #include "picking/pickindicate.h"
 #include "datastore/stockkind.h"
 #include "taview/klinecommands.h"
@@ -33,6 +35,7 @@ class QPrinter;
 class CZTitleTip;
 class CPlainRichEdit;
 struct CViewRegistry;
+struct PickEvalSelection;
 class CVekKlineSplitWnd;
 class CVekKlineMoveChenben;
 class CTickTradeDlg;
@@ -402,6 +405,10 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
     QRgb colours[3] = {};
     bool operator==(const RichEditSource&) const = default;
   } m_richEditSource;
+  // The report's key of this chart's stock and bars, as its last panel drawing selected it: the
+  // shared report may hold another chart's texts when this edit is written.
+  std::optional<PickEvalKey> m_pickEvalKey;
+  PickEvalSelection SelectOwnPickEvalReport();
   QPointer<CTickTradeDlg> m_pTickTradeDlg;
   bool m_pickEvalQueued = false;
   bool m_pickEvalWaiting = false;

@@ -60,13 +60,20 @@ void CPlimoKlineShowView::DrawPickEvalPanel(QPainter& /*p*/, const QRect& r) {
     AwaitPickEval();
     return;
   }
-  const PickEvalSelection selected = SelectPickEvalReport(*this);
+  const PickEvalSelection selected = SelectOwnPickEvalReport();
   if (isVisible() && selected.report && selected.report->m_stale) {
     m_richEditWanted = true;
     if (!std::exchange(m_pickEvalQueued, true)) QTimer::singleShot(0, this, [this] { EvaluatePickEval(); });
     return;
   }
   m_richEditWanted = EvaluatePickEvalReport(*this, selected) != nullptr;
+}
+
+PickEvalSelection CPlimoKlineShowView::SelectOwnPickEvalReport() {
+  PickEvalSelection selected = SelectPickEvalReport(*this);
+  // While the report is evaluated it selects nothing and gives no key.
+  if (selected.report && !selected.report->Evaluating()) m_pickEvalKey = selected.key;
+  return selected;
 }
 
 namespace {
@@ -105,7 +112,7 @@ void CPlimoKlineShowView::EvaluatePickEval() {
   QElapsedTimer turn;
   turn.start();
   // Selected again: the pumped events may have painted another chart, selecting its stock.
-  EvaluatePickEvalReport(*this, [&](int done, int total) {
+  EvaluatePickEvalReport(*this, SelectOwnPickEvalReport(), [&](int done, int total) {
     progress.SetRange(0, total, true);
     progress.SetPos(done);
     if (turn.elapsed() < m_pickEvalTurnMs) return;
@@ -141,6 +148,9 @@ void CPlimoKlineShowView::ApplyPanelRichEdit() {
   }
   CPickEvalReport* report = m_pDoc ? m_pDoc->m_pPickEvalReport : nullptr;
   if (show && report) {
+    // Queued behind this chart's paint: another chart's paint since may have selected its own
+    // stock's texts. Taken back from the kept ones, without hashing the bars again.
+    if (m_pickEvalKey) report->Select(*m_pickEvalKey);
     const PickEvalColours c = PickEvalColoursOf(m_pDoc);
     const RichEditSource source{
         report, report->m_textStamp, m_richEditRect.width(), {c.background.rgba(), c.text.rgba(), c.heading.rgba()}};

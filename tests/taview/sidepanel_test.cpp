@@ -755,6 +755,19 @@ TEST_F(SidePanelView, TwoChartsOfDifferentStocksKeepTheirOwnReports) {
     EXPECT_TRUE(zvtest::WaitFor([&] { return barA->maximum() > 0 && barA->value() == barA->maximum(); }))
         << barA->value() << " of " << barA->maximum();
   }
+  // Both drawn before either edit follows its drawing (a busy machine): the report then holds
+  // b's texts, yet a's edit keeps its own and where it was scrolled.
+  for (CPlimoKlineShowView* v : {a, b}) {
+    v->Repaint();
+    v->ComposePicture();
+  }
+  bool followed = false;  // posted after both edits' updates, so delivered after them
+  QMetaObject::invokeMethod(qApp, [&] { followed = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return followed; }));
+  ownReport(a);
+  ownReport(b);
+  EXPECT_TRUE(zvtest::WaitFor([&] { return barA->maximum() > 0 && barA->value() == barA->maximum(); }))
+      << barA->value() << " of " << barA->maximum();
   EXPECT_EQ(report.m_evaluations, 2);
   // One drawing of the panel hashes the chart's bars once, whether its texts are held or taken
   // back from the kept ones.
