@@ -8,6 +8,8 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include "net/webrequest.h"
 #include "platform/log.h"
@@ -61,6 +63,21 @@ class CPopupCatcher : public QWebEnginePage {
   QPointer<CWebLinkPage> m_owner;
 };
 
+// A main-frame "in" link that Decide let through goes on to its address as a redirect: the engine
+// follows it within the one navigation (decided again as a redirect), where cancelling the link
+// and loading the address anew could have the cancelled navigation's end stop the new load.
+class CInLinkRedirect : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+    const WebLink link = ClassifyWebLink(info.requestUrl().toString(QUrl::FullyEncoded).toStdString());
+    if (link.kind != WebLinkKind::In) return;
+    const QUrl target(QString::fromStdString(link.target));
+    if (IsWeb(target)) info.redirect(target);
+  }
+};
+
 }  // namespace
 
 CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage(parent), m_host(host) {
@@ -72,6 +89,7 @@ CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage
   script.setRunsOnSubFrames(false);
   scripts().insert(script);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_editFocused = false; });
+  setUrlRequestInterceptor(new CInLinkRedirect(this));
 }
 
 bool CWebLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -92,6 +110,7 @@ bool CWebLinkPage::Decide(const QUrl& url, NavigationType type, bool isMainFrame
     }
     case WebLinkKind::In: {
       const QUrl target(QString::fromStdString(link.target));
+      if (isMainFrame && IsWeb(target) && m_host.IsTrustedPage(target)) return true;  // redirected there
       // Out of the engine's callback: a load from inside it would nest navigations.
       QTimer::singleShot(0, this, [this, target] {
         if (auto* view = qobject_cast<CMyIEView*>(QWebEngineView::forPage(this))) view->NavigateUrl(target);

@@ -155,6 +155,8 @@ TEST_F(WebViewTest, WhatEachNavigationIsAllowed) {
       {foreign, P::NavigationTypeRedirect, true, false, 0, 1, ""},  // the post stays behind
       {foreign, P::NavigationTypeOther, false, false, 0, 0, "web frame refused: http://foreign.invalid/p.html"},
       {"http://btreeid/outfile:///etc/passwd", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme file"},
+      // Let through: the page's interceptor redirects it to the address, decided again then.
+      {"http://btreeid/in" + base + "a.aspx", P::NavigationTypeLinkClicked, true, true, 0, 0, ""},
       {"http://btreeid/ietitle/Xjavascript:alert(1)", P::NavigationTypeLinkClicked, true, false, 0, 0, "web link ignored: http://btreeid/ietitle"},
       {"http://btreeid/nothing", P::NavigationTypeLinkClicked, true, false, 1, 0, ""},  // the frame judges words
       {"http://x.example/btreeid/", P::NavigationTypeLinkClicked, true, false, 0, 0, "web link ignored: http://x.example/btreeid/"},
