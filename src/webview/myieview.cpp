@@ -64,8 +64,8 @@ class CPopupCatcher : public QWebEnginePage {
 };
 
 // A main-frame "in" link that Decide let through goes on to its address as a redirect: the engine
-// follows it within the one navigation (decided again as a redirect), where cancelling the link
-// and loading the address anew could have the cancelled navigation's end stop the new load.
+// follows it within the one navigation (decided again as a redirect), so the end of a cancelled
+// link's navigation cannot meet the address's own load and stop it.
 class CInLinkRedirect : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
