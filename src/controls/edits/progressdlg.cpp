@@ -33,13 +33,16 @@ CDataRecvDlg::CDataRecvDlg(QWidget* parent) : QDialog(parent) {
 CDataRecvDlg::~CDataRecvDlg() = default;
 
 void CDataRecvDlg::SetProgress(const QString& text, int percent) {
+  const QString percentText = QString::number(percent) + QLatin1Char('%');
+  const bool moved = percentText != m_percent;
   m_status = text;
-  m_percent = QString::number(percent) + QLatin1Char('%');
+  m_percent = percentText;
   m_bar->setValue(std::clamp(percent, m_bar->minimum(), m_bar->maximum()));
   m_statusLabel->setText(m_status);
   m_percentLabel->setText(m_percent);
-  // The work that reports here holds the GUI thread: paint now, not at the next event.
-  if (isVisible()) repaint();
+  // The work that reports here holds the GUI thread: paint now, not at the next event (once a
+  // percent: a job of thousands of steps would spend its time painting).
+  if (moved && isVisible()) repaint();
 }
 
 int CDataRecvDlg::BarValue() const { return m_bar->value(); }
