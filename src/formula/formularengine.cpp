@@ -178,6 +178,8 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
   for (int i = 0; i < m_varCount; ++i) fresh(*m_varLines[size_t(i)]);
   m_pendingPc = -1;
   m_pendingValues = nullptr;
+  m_diffPc = -1;
+  m_diffValues = nullptr;
   m_pairOwned = nullptr;
   m_pairTemp = -1;
   m_indexKlines.clear();

@@ -306,6 +306,8 @@ class CFormularEngine {
   // The kept result of the fused "sma" or "ema" (code) at its own turn, when its first operand
   // is the line it was made from; else computed as usual.
   int OpPending(int code);
+  // The subtraction of that pair's results at m_diffPc: the difference its loop made.
+  int OpPendingDiff();
   int SmaInto(const zv::SeriesView* v, CFormularLine& r);
   // The two "sma" of a pair (ShareCalls): the first takes its operands and pushes the
   // temporary its result will fill; the second computes both.
@@ -362,6 +364,12 @@ class CFormularEngine {
   int m_pendingPc = -1;
   float* m_pendingValues = nullptr;
   int m_pendingFirst = 0, m_pendingLast = -1, m_pendingArgFirst = 0, m_pendingArgLast = -1;
+  // The difference of that pair made in its loop, for the subtraction at m_diffPc when it takes
+  // the pair's two results (their buffers in m_diffOf).
+  int m_diffPc = -1;
+  float* m_diffValues = nullptr;
+  const float* m_diffOf[2] = {};
+  int m_diffFirst = 0, m_diffLast = -1;
 
   // The first "sma" of a pair while it waits: its operands, its operand's buffer when that
   // was a temporary, and its result's temporary (-1 when none waits).

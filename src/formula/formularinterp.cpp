@@ -463,7 +463,16 @@ int CFormularEngine::OpEmaPair(int pc) {
     float* third = AllocBuffer();
     zv::SeriesOut o3{third, 0, -1};
     done = zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3, m_klines, price);
-    FreeBuffer(dif);
+    if (done) {
+      m_diffPc = pc + 4;
+      m_diffValues = dif;
+      m_diffOf[0] = r2.m_values;
+      m_diffOf[1] = r1.m_values;
+      m_diffFirst = std::max(o1.first, o2.first);
+      m_diffLast = std::min(o1.last, o2.last);
+    } else {
+      FreeBuffer(dif);
+    }
     if (done) {
       m_pendingPc = pc + 9;
       m_pendingValues = third;
@@ -529,6 +538,30 @@ int CFormularEngine::OpSmaChain(int pc) {
   }
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   for (Operand& o : ops) ReleaseOperand(o);
+  return rc;
+}
+
+int CFormularEngine::OpPendingDiff() {
+  m_diffPc = -1;
+  float* values = m_diffValues;
+  m_diffValues = nullptr;
+  Operand a, b;
+  TakeOperand(a);
+  TakeOperand(b);
+  CFormularLine& r = NewTemp();
+  int rc = FORMULAR_OK;
+  if (a.src->m_values == m_diffOf[0] && b.src->m_values == m_diffOf[1] &&
+      std::max(a.src->m_first, b.src->m_first) == m_diffFirst && std::min(a.src->m_last, b.src->m_last) == m_diffLast) {
+    std::swap(r.m_values, values);
+    r.m_first = m_diffFirst;
+    r.m_last = m_diffLast;
+  } else {
+    rc = ArithmeticInto(SUB, *a.src, *b.src, r);
+  }
+  FreeBuffer(values);
+  PushTemp();
+  ReleaseOperand(a);
+  ReleaseOperand(b);
   return rc;
 }
 
@@ -854,7 +887,8 @@ int CFormularEngine::Execute() {
         case F_FUSED_SMA_PAIR_FIRST: r = OpSmaPairFirst(); break;
         case F_FUSED_SMA_PAIR_SECOND: r = m_pairTemp >= 0 ? OpSmaPairSecond() : RunCode(F_SMA); break;
         default:
-          r = m_shareSlot.empty() || m_shareSlot[size_t(pc)] < 0 ? RunCode(code) : RunShared(pc, code);
+          if (pc == m_diffPc) r = OpPendingDiff();
+          else r = m_shareSlot.empty() || m_shareSlot[size_t(pc)] < 0 ? RunCode(code) : RunShared(pc, code);
           break;
       }
       if (r == FORMULAR_OK) continue;

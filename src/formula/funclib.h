@@ -155,9 +155,9 @@ int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price,
 // written, and the caller runs FnEma twice.
 bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                SeriesOut& out2);
-// FnEmaPair and the "ema" with period n3 of the difference of its results (second − first, in
-// float, over both ranges) into out3, in one pass: the third chain's latency hides behind the
-// pair's. dif is room for `bars` floats (the differences before the third's first value). Each
+// FnEmaPair, the difference of its results (second − first, in float, over both ranges) into
+// dif, and the "ema" with period n3 of that difference into out3, in one pass: the third
+// chain's latency hides behind the pair's. Each
 // result, range and value is what FnEmaPair, a subtraction and FnEma give; only when all three
 // have a constant period and a valid result, else false with nothing written. With a price
 // word (a float member of the bars), x1 and x2 are one line of that word not filled yet: its

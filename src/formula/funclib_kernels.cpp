@@ -936,7 +936,9 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
       const float u = float(y += (double(x) - y) * k1), v = float(z += (double(x) - z) * k2);
       r[i] = u;
       s[i] = v;
-      o[i] = float(w += (double(v - u) - w) * k3);
+      const float e = v - u;
+      dif[i] = e;
+      o[i] = float(w += (double(e) - w) * k3);
     }
     return true;
   }
@@ -944,7 +946,9 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
     const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
     r[i] = u;
     s[i] = v;
-    o[i] = float(w += (double(v - u) - w) * k3);
+    const float e = v - u;
+    dif[i] = e;
+    o[i] = float(w += (double(e) - w) * k3);
   }
   for (int i = dl + 1; i <= a.last; ++i) r[i] = float(y += (double(p[i]) - y) * k1);
   for (int i = dl + 1; i <= b.last; ++i) s[i] = float(z += (double(q[i]) - z) * k2);
