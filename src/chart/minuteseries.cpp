@@ -162,11 +162,16 @@ void CVekKlineMin1::LoadDayTicks(uint8_t reload, uint8_t newOnly) {
   const int before = reload ? 0 : static_cast<int>(v.m_tickList.size());
   if (m_pTickFile) {
     const int n = m_pTickFile->GetSymbolTickCount(v.m_stockCode);
-    if (!reload && before >= n) return;
     if (n < 0 || n >= TICK_MAX_PER_SYMBOL) return;
+    const unsigned generation = v.m_tickList.generation();
     if (newOnly == 0) m_pTickFile->ReadTicks(v.m_stockCode, v.m_tickList, reload != 0);
     else m_pTickFile->ReadNewTicks(v.m_stockCode, v.m_tickList, false);
-    BuildPriceVolumeTable(before, v.m_tickList, &v.m_priceTable, &v.m_priceTable, 0);
+    // The file's ticks of the stock were written anew (the day's ticks replayed after the
+    // first pushes, or again on a later open): the list was read again from the first tick.
+    const bool restarted = !reload && v.m_tickList.generation() != generation;
+    if (!reload && !restarted && static_cast<int>(v.m_tickList.size()) == before) return;
+    if (restarted) FreeTickList(v, 1);
+    BuildPriceVolumeTable(restarted ? 0 : before, v.m_tickList, &v.m_priceTable, &v.m_priceTable, 0);
   } else if (reload || v.m_priceTable.empty()) {
     // No tick file (a test, a day read elsewhere): the view's list is the day's list.
     v.m_priceTable.clear();

@@ -399,17 +399,31 @@ int CTickDataFile::ReadNewTicks(const std::string& code, TickList& list, bool em
     return static_cast<int>(list.size());
   }
   if (emptyFirst) list.clear();
-  const int from = list.consumed();
+  int from = list.consumed();
   const int count = e.count < TICK_MAX_PER_SYMBOL ? e.count : TICK_MAX_PER_SYMBOL;
-  if (count < from) return static_cast<int>(list.size());
+  if (from > 0) {
+    // Ticks written anew since the list read them (the day replayed over pushed ticks): the
+    // list would join two days' worth of ticks, so it is read again from the first.
+    TickRecord mark{};
+    const bool same = count >= from &&
+                      ReadTickRuns(
+                          e, from - 1, from, [&](int) { return &mark; }, [](const TickRecord*, int) {}) == from &&
+                      std::memcmp(&mark, &list.last_consumed(), sizeof mark) == 0;
+    if (!same) {
+      list.clear();
+      from = 0;
+    }
+  }
   TickRecord buf[TICKS_PER_BLOCK];
+  TickRecord last = list.last_consumed();
   const int reached = ReadTickRuns(
       e, from, count, [&](int) { return buf; },
       [&](const TickRecord* got, int n) {
         for (int k = 0; k < n; ++k)
           if (got[k].price != 0) list.push_front(got[k]);
+        if (n > 0) last = got[n - 1];
       });
-  list.set_consumed(reached);
+  list.set_consumed(reached, last);
   return static_cast<int>(list.size());
 }
 

@@ -26,13 +26,26 @@ class TickList {
   void clear() {
     m_ticks.clear();
     m_consumed = 0;
+    m_lastConsumed = TickRecord{};
+    ++m_generation;
   }
   int consumed() const { return m_consumed; }
+  // The file's record at consumed() - 1 as it was read: a record there that differs later
+  // means the symbol's ticks were written anew (a replay of the day) and the list is stale.
+  const TickRecord& last_consumed() const { return m_lastConsumed; }
+  void set_consumed(int n, const TickRecord& last) {
+    m_consumed = n;
+    m_lastConsumed = last;
+  }
   void set_consumed(int n) { m_consumed = n; }
+  // Moves on every clear(): a reader sees whether its list was started anew under it.
+  unsigned generation() const { return m_generation; }
 
  private:
   std::deque<TickRecord> m_ticks;
   int m_consumed = 0;
+  TickRecord m_lastConsumed{};
+  unsigned m_generation = 0;
 };
 
 // The i-th tick in time order (0 = oldest) of a list of n ticks.

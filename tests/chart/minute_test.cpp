@@ -8,6 +8,8 @@
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "chart_fixture.h"
+#include "datastore/tickdatafile.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -85,6 +87,55 @@ class MinuteChart : public ::testing::Test {
   std::unique_ptr<charttest::TestView> view;
   std::unique_ptr<CVekKlineMin1> chart;
 };
+
+// The first open of a stock: a pushed quote reaches the tick file before the day's ticks, which
+// are then written anew from the first. The chart's list is the day's ticks, not the push joined
+// to them: no deal of the day's whole volume in the last minute, the minutes up to the newest.
+TEST_F(MinuteChart, TicksWrittenAnewReplaceTheListNotJoinIt) {
+  zvtest::TempDir dir;
+  CTickDataFile file(MARKET_SH, true);
+  ASSERT_TRUE(file.Open(dir.file("tick.dat")));
+  chart->SetTickFile(&file);
+  StockRecord& s = Stock(10);
+  s.open = 10;
+  s.volume = 45000;
+  StockRecord push = s;
+  push.tickSlot = -1;
+  push.price = 10.2f;
+  push.quoteTime = At(13, 29, 30);
+  ASSERT_TRUE(file.WriteTick(push, false));
+  chart->CalcMinuteData();
+  ASSERT_EQ(view->m_tickList.size(), 1u);
+
+  // The day: one tick a minute from 9:30 to 13:29, each of 100 hands, buys and sells in turn.
+  StockRecord day = s;
+  day.tickSlot = -1;
+  int n = 0;
+  for (int slot = 0; slot < 150; ++slot, ++n) {
+    const int minute = slot < 120 ? 9 * 60 + 30 + slot : 13 * 60 + (slot - 120);
+    day.quoteTime = At(minute / 60, minute % 60, 10);
+    day.price = slot % 2 ? 10.1f : 10.0f;
+    day.bid[0] = {10.0f, 10};
+    day.ask[0] = {10.1f, 10};
+    day.volume = 100.0f * (n + 1);
+    ASSERT_TRUE(file.WriteTick(day, n == 0));
+  }
+  s.volume = day.volume;
+  chart->CalcMinuteData();
+  ASSERT_EQ(view->m_tickList.size(), static_cast<size_t>(n));
+  const float oldest = GetTickAt(view->m_tickList, 0, n).volume;
+  EXPECT_EQ(oldest, 100.0f);
+  EXPECT_EQ(chart->m_lastBar, 149);
+  float buy[240], sell[240];
+  TickForceByMinute(view->m_tickList, buy, sell, 240);
+  float bought = 0, sold = 0;
+  for (int k = 0; k < 240; ++k) {
+    bought += buy[k];
+    sold += sell[k];
+    EXPECT_LE(buy[k] + sell[k], 100.0f) << k;
+  }
+  EXPECT_EQ(bought + sold, 100.0f * n);
+}
 
 TEST_F(MinuteChart, SeriesFollowTheRepairRules) {
   StockRecord& s = Stock(10);

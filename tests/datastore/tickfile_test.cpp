@@ -321,6 +321,37 @@ TEST_F(TickFile, IncrementalReadSkipsZeroPricesOnce) {
   EXPECT_EQ(f->ReadNewTicks("12345", list, false), 0);
 }
 
+TEST_F(TickFile, TicksWrittenAnewAreReadAgainFromTheFirst) {
+  auto f = OpenNew();
+  StockRecord r = Quote("600000", 10.5f, 45000, {}, {}, 5000);  // a push: the day's volume so far
+  r.tickSlot = -1;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  TickList list;
+  ASSERT_EQ(f->ReadNewTicks("600000", list, true), 1);
+  // The day's ticks replayed over it, more or fewer than the list held: the list is the file's.
+  for (int replayed : {4, 2}) {
+    SCOPED_TRACE(replayed);
+    for (int i = 0; i < replayed; ++i) {
+      r.price = 10 + 0.1f * i;
+      r.volume = 100.0f * (i + 1);
+      r.quoteTime = 1000 + i;
+      ASSERT_TRUE(f->WriteTick(r, i == 0));
+    }
+    ASSERT_EQ(f->ReadNewTicks("600000", list, false), replayed);
+    const float first = GetTickAt(list, 0, replayed).volume, newest = list.front().volume;
+    EXPECT_EQ(first, 100.0f);
+    EXPECT_EQ(newest, 100.0f * replayed);
+    EXPECT_EQ(list.consumed(), replayed);
+  }
+  // Appended ticks are still read incrementally.
+  const unsigned generation = list.generation();
+  r.volume = 900;
+  r.quoteTime = 2000;
+  ASSERT_TRUE(f->WriteTick(r, false));
+  EXPECT_EQ(f->ReadNewTicks("600000", list, false), 3);
+  EXPECT_EQ(list.generation(), generation);
+}
+
 TEST_F(TickFile, EntriesAreWrittenOnlyOverTheirOwnSymbol) {
   auto f = OpenNew();
   TickIndexEntry a{}, b{};
