@@ -1033,17 +1033,26 @@ void CBlockStore::GetChooseMarkedStocks(std::vector<StockListItem>& out) {
 }
 
 int CBlockStore::GetStockArrayXML(const std::string& list, std::vector<StockListItem>& out) {
-  std::vector<std::string> codes;
-  GetChooseStockCodes(list, codes);
+  std::vector<ChooseList> lists;
+  const ChooseList* found = nullptr;
+  if (ReadChooseLists(lists))
+    for (const ChooseList& l : lists)
+      if (l.name == list) {
+        found = &l;
+        break;
+      }
+  const size_t n = found ? found->stocks.size() : 0;
   // GetStockArrayXML：%s,%d
-  Log(zv::Utf8ToGbk("GetStockArrayXML：") + list + "," + std::to_string(codes.size()));
-  if (codes.empty()) return 0;
-  for (int32_t i : m_pStockPoint) {
-    const BlockStockRecord* r = RecordNo(i);
-    if (r->watchMark != kWatched) continue;
-    const int kind = PrefixToKind(std::string_view(r->key, 2));
-    Log(std::string("m_pStockPoint:") + (r->key + 2) + "," + std::to_string(kind));
-    if (CodeInArray(r->key + 2, codes)) out.push_back(MakeItem(r->key + 2, kind));
+  Log(zv::Utf8ToGbk("GetStockArrayXML：") + list + "," + std::to_string(n));
+  if (n == 0) return 0;
+  // The list as the file holds it, in its order and with its kinds, one row a code: the watch
+  // marks are no guide (a renamed list's stocks lose theirs when the server's older copy comes
+  // back, and one code may be marked under two kinds).
+  std::vector<std::string> listed;
+  for (const ChooseStock& s : found->stocks) {
+    if (CodeInArray(s.code, listed)) continue;
+    listed.push_back(s.code);
+    out.push_back(MakeItem(s.code, s.kind));
   }
   return 1;
 }

@@ -91,18 +91,32 @@ TEST_F(WatchLists, StocksAreAddedOnceAndMarked) {
   EXPECT_EQ(Store().GetChooseMarkCount(), 2);
   EXPECT_EQ(Store().GetChooseStockCount(l1), 2);
 
-  // The page's list is in key order and holds only marked stocks.
+  // The page's list is the list's stocks in the list's order; a stock marked elsewhere is not on it.
   Store().SetChooseMark("600009", KIND_SH_A);
   std::vector<StockListItem> page;
   ASSERT_TRUE(Store().GetStockArrayXML(l1, page));
   ASSERT_EQ(page.size(), 2u);
   EXPECT_STREQ(page[0].code, "600000");
   EXPECT_STREQ(page[1].code, "000001");
-  Store().ClearChooseMarks();
-  page.clear();
-  EXPECT_TRUE(Store().GetStockArrayXML(l1, page));
-  EXPECT_TRUE(page.empty());
   EXPECT_FALSE(Store().GetStockArrayXML(G("自选股2"), page));  // an empty list
+}
+
+// A renamed list after a restart: its stocks lost their marks (the server's older copy), one code
+// is marked under two kinds. The page still lists the list, in its order, each stock once.
+TEST_F(WatchLists, APageListsItsListInOrderOneRowEachWhateverTheMarks) {
+  const std::string wl5 = G("WL5");
+  ASSERT_TRUE(Store().RenameChooseList(wl5, G("自选股5")));
+  ASSERT_TRUE(Store().AddChooseStock("600015", KIND_SH_A, wl5));
+  Reopen();
+  Store().ClearChooseMarks();
+  ASSERT_TRUE(Store().AddChooseStock("600018", KIND_SH_A, wl5));
+  Store().SetChooseMark("600018", KIND_SH_FUND);
+  ASSERT_TRUE(Store().AddChooseStock("000002", KIND_SZ_A, wl5));
+  std::vector<StockListItem> page;
+  ASSERT_TRUE(Store().GetStockArrayXML(wl5, page));
+  std::vector<std::string> rows;
+  for (const StockListItem& it : page) rows.push_back(std::string(it.code) + ":" + std::to_string(it.kind));
+  EXPECT_EQ(rows, (std::vector<std::string>{"600015:1", "600018:1", "000002:4"}));
 }
 
 TEST_F(WatchLists, RemovingFromOneListKeepsTheMarkWhileAnotherListHoldsTheStock) {
