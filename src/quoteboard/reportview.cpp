@@ -891,13 +891,17 @@ void CPlimoReportView::OnCommand(int id) {
   if (id >= ID_WATCH_GROUP_FIRST && id <= ID_WATCH_GROUP_LAST) {
     ReportRowRecord* r = ClickedRecord();
     if (!r) return;
+    // The stock asked about, taken before the question: the board may re-sort its rows while
+    // the question is open.
+    const std::string code = zv::FieldString(r->code, sizeof r->code);
+    const int kind = r->stock->kind;
     std::string list;
     const bool named = m_doc->m_blockStore.IsOpen() && m_doc->m_blockStore.GetChooseListName(id - ID_WATCH_GROUP_FIRST, list);
     const std::string name = zv::FieldString(r->stock->name, sizeof r->stock->name);
     const std::string q = named ? Gbk("把\"") + name + Gbk("\"添加到\"") + list + Gbk("\"?")
                                 : Gbk("把\"") + name + Gbk("\"添加到自选股?");
     if (zv::Prompt().Ask(q, Gbk("确认"), zv::PB_OKCANCEL, zv::PI_QUESTION) == zv::PA_OK)
-      AddToWatchGroup(r->code, r->stock->kind, id);
+      AddToWatchGroup(code.c_str(), kind, id);
     return;
   }
   if (id >= ID_BASIC_QUOTE_FIVE_WINDOWS && id <= ID_RESTORE_COLUMNS) return OnColumnGroup(id);
@@ -907,9 +911,11 @@ void CPlimoReportView::OnCommand(int id) {
       if (m_cellClicked.row < 0) m_cellClicked.row = m_pGrid->GetFocusRow();
       ReportRowRecord* r = ClickedRecord();
       if (!r) return;
+      const std::string code = zv::FieldString(r->code, sizeof r->code);  // before the rows can re-sort
+      const int kind = r->stock->kind;
       const std::string q = Gbk("把\"") + zv::FieldString(r->stock->name, sizeof r->stock->name) + Gbk("\"添加到自选股?");
       if (zv::Prompt().Ask(q, Gbk("确认"), zv::PB_OKCANCEL, zv::PI_QUESTION) == zv::PA_OK)
-        AddToWatchList(r->code, r->stock->kind);
+        AddToWatchList(code.c_str(), kind);
       return;
     }
     case ID_DELETE_FROM_PAGE: return OnDeleteFromPage();

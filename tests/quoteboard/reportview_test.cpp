@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
+#include "platform/commandids.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -76,6 +79,47 @@ TEST(ReportView, ASortedPageAsksForAFreshServerOrderEverySortInterval) {
   view.Grid()->SetSortColumn(-1, false);
   for (int i = 0; i < 10; ++i) view.OnRefreshTimer();
   EXPECT_EQ(sent.size(), 2u);
+}
+
+// 加入到自选股 on a sorted board: the server's new order comes while the question is open. The
+// stock added is the one the question named, not the one the clicked row holds by then.
+TEST(ReportView, AddingToTheWatchListTakesTheStockAskedAboutThoughTheRowsReSort) {
+  struct ResortingPrompt : zv::IPrompt {
+    std::function<void()> during;
+    std::vector<std::string> texts;
+    int Ask(const std::string& text, const std::string&, int, int) override {
+      texts.push_back(zv::GbkToUtf8(text));
+      if (during) during();
+      return zv::PA_OK;
+    }
+  } prompt;
+  struct CloudSpy : IReportHost {
+    std::vector<std::string> added;
+    void SendCloudStock(const std::string& code, int, int add) override {
+      if (add == 1) added.push_back(code);
+    }
+  } host;
+  zvtest::BoardFixture f;
+  f.Add("600001", KIND_SH_A, "甲银行");
+  f.Add("600002", KIND_SH_A, "乙银行");
+  f.Add("600003", KIND_SH_A, "丙银行");
+  CPlimoReportView view;
+  view.SetHost(&host);
+  view.resize(600, 400);
+  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  view.Grid()->SetFocusRow(1);
+  prompt.during = [&] {
+    view.SetServerOrder({"600003", "600002", "600001"});
+    view.ApplyServerOrder();
+  };
+  zv::SetPrompt(&prompt);
+  view.OnCommand(ID_ADD_WATCH);
+  zv::SetPrompt(nullptr);
+  ASSERT_STREQ(f.doc.m_hReportRows[0].code, "600003");  // the board did re-sort under the question
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_NE(prompt.texts[0].find("甲银行"), std::string::npos) << prompt.texts[0];
+  EXPECT_EQ(host.added, (std::vector<std::string>{"600001"}));
 }
 
 TEST(ReportView, EveryTabKeepsItsOwnSort) {
