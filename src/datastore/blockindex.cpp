@@ -229,6 +229,22 @@ struct HistoryItem {
 }  // namespace
 
 void CBlockStore::RecalcBlockHistory(const char* code, zv::IProgress* progress) {
+  RebuildBlockHistory(code, progress);
+  BlockRecord* b = nullptr;
+  if (m_file.IsOpen() && GetBlockByCode(b, code)) RebaseSectorDay(zv::FieldString(b->code, sizeof b->code));
+}
+
+void CBlockStore::RebaseSectorDay(const std::string& sector) {
+  // Members came or went: the sector's close, open and range are dropped, so the next index
+  // computation takes them again on the members' base as it now is (CalcBlockIndex rebases a
+  // sector without open or close) instead of the new last over the old close and an old range.
+  StockRecord* s = nullptr;
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() || !m_pDoc->m_stockData.FindStock(sector.c_str(), s, KIND_SECTOR) || !s)
+    return;
+  s->prevClose = s->open = s->high = s->low = 0.0f;
+}
+
+void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress) {
   BlockRecord* b = nullptr;
   if (!m_file.IsOpen() || !m_pDoc || !GetBlockByCode(b, code)) return;
   const std::string sector = zv::FieldString(b->code, sizeof b->code);

@@ -172,7 +172,8 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   void CalcBlockBase();
   void CalcBlockIndex();
   void CalcBlockMinutes();
-  // Rebuilds a sector's day series from its members' day bars into the day file.
+  // Rebuilds a sector's day series from its members' day bars into the day file and drops the
+  // sector's close, open and range: the next CalcBlockIndex takes them on the members' new base.
   void RecalcBlockHistory(const char* code, zv::IProgress* progress = nullptr);
   int GetBlockFirstDate(const char* code, std::vector<StockListItem>& list, int32_t& first);
   static int DedupKlines(KlineRecord* bars, int n);
@@ -193,6 +194,8 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
     StockRecord* stock;
     int slot;
   };
+  void RebuildBlockHistory(const char* code, zv::IProgress* progress);
+  void RebaseSectorDay(const std::string& sector);
   std::string BlockFilePath() const;
   bool CreateEmptyStore(const std::string& path);
   bool ReadBlockDef();

@@ -4,6 +4,7 @@
 #include "block_fixture.h"
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
+#include "platform/gbk.h"
 
 namespace {
 
@@ -103,6 +104,33 @@ TEST_F(SectorIndex, VolumesAreSummedHandsGrowAndHighAndLowOnlyWiden) {
   Store().CalcBlockIndex();
   EXPECT_FLOAT_EQ(p->high, 2000.0f);
   EXPECT_FLOAT_EQ(p->low, 1000.0f);
+}
+
+// 加入到板块: a member of another base joins while both members are up 0.3 %. Once the day
+// lines are rebuilt the sector's close, open, range and last are all on the new base: up 0.3 %,
+// not the new last over the old close, and no range left from the old base.
+TEST_F(SectorIndex, AddingAMemberPutsTheSectorsDayValuesOnOneBase) {
+  Member("600000", 10, 100, 50, 20.06f, 20);
+  StockRecord* b = Member("600001", 40, 100, 50, 10.03f, 10);
+  StockRecord* p = Sector("J", 2, {"600000"});
+  Store().CalcBlockIndex();
+  ASSERT_NEAR(p->prevClose, 2000.0f, 0.01);
+  ASSERT_NEAR(p->price, 2006.0f, 0.01);
+  ASSERT_TRUE(Store().AddStockToBlock(b, zv::FieldString(p->code, sizeof p->code).c_str()));
+  Store().RecalcBlockHistory(zv::FieldString(p->code, sizeof p->code).c_str());
+  Store().CalcBlockIndex();  // the periodic work after the day lines are rebuilt
+  const float prev = (20 + 10) / 50.0f * 1000, last = (20.06f + 10.03f) / 50.0f * 1000;
+  EXPECT_NEAR(p->prevClose, prev, 0.01);
+  EXPECT_NEAR(p->open, prev, 0.01);
+  EXPECT_NEAR(p->price, last, 0.01);
+  EXPECT_NEAR(p->high, last, 0.01);
+  EXPECT_NEAR(p->low, prev, 0.01);
+  EXPECT_NEAR((p->price - p->prevClose) / p->prevClose, 0.003, 1e-4);
+  // The next periodic computation keeps it so.
+  Store().CalcBlockIndex();
+  EXPECT_NEAR(p->prevClose, prev, 0.01);
+  EXPECT_NEAR(p->high, last, 0.01);
+  EXPECT_NEAR(p->low, prev, 0.01);
 }
 
 TEST_F(SectorIndex, AMemberWithoutABaseStaysOutOfTheSumsUntilItHasOne) {
