@@ -218,6 +218,42 @@ TEST(NineRank, EdgeValues) {
   EXPECT_EQ(NineLocalValue(s, nullptr, 2, 20, 5), 0.0f);
 }
 
+// A fresh data root: no stored day bars (no five-day average) and minutes only since the
+// session began. The volume-ratio and the five-minute rise panes are still ordered, by the
+// values the quotes carry and the panes show, not left in code order.
+TEST(NineRank, PanesWithoutLocalHistoryRankByTheCarriedValues) {
+  Rows r(30);
+  const int M = 100;
+  for (int i = 0; i < 30; ++i) {
+    StockRecord& s = r.stocks[static_cast<size_t>(i)];
+    s.prevClose = s.open = s.price = 10;
+    s.volume = 1000;
+    s.volumeRatio = static_cast<float>((i * 7) % 30) / 10;
+    s.riseSpeed = static_cast<float>((i * 11) % 30 - 15) / 1000;
+    s.minutes[M] = {10.0f + i / 100.0f, 1000, 10000};  // traded since minute 98 only
+    s.minutes[M - 2] = {10, 900, 9000};
+  }
+  NineShowPane pane;
+  pane.m_nMinutes = 5;
+  for (int kind : {4, 11}) {
+    SCOPED_TRACE(kind);
+    pane.m_nKind = kind;
+    RankPaneLocally(r.rows.data(), 30, pane, M, nullptr);
+    for (int i = 1; i < 30; ++i) {
+      const StockRecord& a = *r.rows[static_cast<size_t>(i - 1)].stock;
+      const StockRecord& b = *r.rows[static_cast<size_t>(i)].stock;
+      if (kind == 4) EXPECT_GT(a.volumeRatio, b.volumeRatio) << i;
+      else EXPECT_GT(a.riseSpeed, b.riseSpeed) << i;
+    }
+  }
+  // The local values still hold where the history is there.
+  StockRecord s = Sample();
+  s.volumeRatio = 9;
+  s.riseSpeed = 0.5f;
+  EXPECT_NEAR(NineLocalValue(s, nullptr, 4, 20, 5), 2.4f, 1e-4);
+  EXPECT_NEAR(NineLocalValue(s, nullptr, 11, 20, 5), (11.8f - 11.5f) * 100 / 11.5f, 1e-4);
+}
+
 TEST(NineRank, LocalRankingSortsEveryRowBothWays) {
   Rows r(40);
   for (int i = 0; i < 40; ++i) {
