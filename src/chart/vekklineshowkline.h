@@ -225,6 +225,8 @@ class CVekKlineShowKline {
   ChuquanList m_chuquanList;
   int32_t m_selWindow = -100, m_selLine = -100;  // (-100, -100): nothing selected
   bool m_recomputedThisDraw = false;
+  // The cross-hair's point (the view's m_crossX/Y) on the cursor bar's close.
+  void PlaceCrossHair(bool roundX, bool clampNegative);
 
  protected:
   // The drawn lines, the chip panels and the side-panel painter draw with the chart's helpers.
@@ -265,7 +267,6 @@ class CVekKlineShowKline {
   int MoveCursorStep(int dir);
   int MoveCursorToEdge(bool last);
   void AfterZoom();
-  void PlaceCrossHair(bool roundX, bool clampNegative);
 
   bool m_printing = false;
   std::vector<std::string>* m_textLog = nullptr;

@@ -618,6 +618,8 @@ void CPlimoKlineShowView::ComposePicture() {
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
+  // Bars drawn anew (another period, fewer bars) may leave the cross-hair beside them.
+  if (!limited) ClampCrossHairToBars();
   // The commands' states follow the period, the stock, the view history and the loaded bars; a
   // trade changes none of them that a button shows.
   CommandInputs inputs{m_nPeriod, m_bMultiStock, m_strCode, m_history.Size(), m_history.Pos(), m_barCount};
@@ -1454,6 +1456,7 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
       if (mx != x || m_klineLayout.nWidth >= m_pKline->m_visibleBars)
         m_pKline->m_cursorBar = std::clamp(bar, m_pKline->m_firstBar, std::max(m_pKline->m_firstBar, m_pKline->m_lastBar));
     }
+    ClampCrossHairToBars();
   }
   if (m_bCrossHair && m_nPeriod == PERIOD_MINUTE_CHART) {
     CVekKlineMin1& m = *m_pMinute;
@@ -1475,6 +1478,25 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
   ShowDataWindow(false);
   // A key moved the cursor bar: the chip and queue pictures follow it.
   if (byKey && (m_nPanelTab == 4 || m_nPanelTab == 5) && PanelTabKind(m_layout, m_nPanelTab) > 0) RedrawSidePanel(true);
+}
+
+void CPlimoKlineShowView::ClampCrossHairToBars() {
+  // The line, the time label and the data window all show the cursor bar: a pointer beyond the
+  // bars, or bars that changed under the line, put the cursor on the nearest bar and the line on
+  // it.
+  CVekKlineShowKline& k = *m_pKline;
+  if (!m_bCrossHair || m_nPeriod == PERIOD_MINUTE_CHART || m_bMultiStock || m_nBars <= 0 || k.m_visibleBars <= 0)
+    return;
+  const int first = k.m_firstBar, last = std::max(k.m_firstBar, std::min(k.m_lastBar, m_nBars - 1));
+  const int clamped = std::clamp(k.m_cursorBar, first, last);
+  if (clamped == k.m_cursorBar && k.PixelToBars(m_ptCursor.x()) + first == clamped) return;
+  k.m_cursorBar = clamped;
+  k.m_curWindow = 0;
+  k.SetSubWindowRect(0);
+  k.PlaceCrossHair(false, false);
+  m_ptCursor.setX(m_crossX);
+  UpdateOverlay();
+  if (m_pDataWindow && m_pDataWindow->isVisible()) m_pDataWindow->update();
 }
 
 void CPlimoKlineShowView::EndBorderDrag(int border, int y) {

@@ -147,6 +147,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // Mouse, cursor and keys (the Qt events call these; tests may too).
   void HitTest(QPoint p);
   void UpdateCursor(bool byKey, int x, int y);
+  // With the cross-hair on a K-line chart: the cursor bar inside the shown bars, the line on it.
+  void ClampCrossHairToBars();
   void EndBorderDrag(int border, int y);
   void ZoomToSelection(bool apply);
   // Chart-window gestures (selection, pan, drawing a line with the armed tool, moving a drawn

@@ -215,6 +215,43 @@ TEST_F(ViewTest, KeysSwitchChartsMoveTheCursorAndCloseInOrder) {
   EXPECT_TRUE(frame->isHidden());
 }
 
+// The line, the time label and the data window show one bar: a pointer right of the bars and a
+// period with fewer bars under the line both put the cursor and the line on the nearest bar.
+TEST_F(ViewTest, TheCrossHairIsClampedToTheBarsAndDrawnOnItsBar) {
+  CPlimoKlineShowView* v = Open(true);
+  v->setFocus();
+  ASSERT_EQ(v->m_nPeriod, PERIOD_DAY);
+  CVekKlineShowKline& k = *v->Kline();
+  auto lineBar = [&] { return k.PixelToBars(v->m_ptCursor.x()) + k.m_firstBar; };
+  for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Left);
+  ASSERT_EQ(v->m_bCrossHair, 1);
+  ASSERT_EQ(k.m_cursorBar, k.m_lastBar - 2);
+  ASSERT_EQ(lineBar(), k.m_cursorBar);
+
+  // The pointer over the empty slots right of the last bar (a menu closing over the chart).
+  const int right = v->CurrentLayout().nWidth - 3;
+  ASSERT_GT(k.PixelToBars(right) + k.m_firstBar, k.m_lastBar);
+  QTest::mouseMove(v, QPoint(right, v->m_nTitleHeight + 40));
+  EXPECT_EQ(k.m_cursorBar, k.m_lastBar);
+  EXPECT_EQ(lineBar(), k.m_lastBar);
+  EXPECT_LT(v->m_ptCursor.x(), right);
+
+  // Month bars: far fewer than the day chart showed, all left of the line as it stood.
+  QTest::keyClick(v, Qt::Key_Left);
+  QTest::keyClick(v, Qt::Key_Left);
+  const int before = v->m_ptCursor.x();
+  QTest::keyClick(v, Qt::Key_F8);  // weeks
+  QTest::keyClick(v, Qt::Key_F8);  // months
+  v->RenderToImage();
+  ASSERT_EQ(v->m_nPeriod, PERIOD_MONTH);
+  ASSERT_EQ(v->m_bCrossHair, 1);
+  ASSERT_GT(k.PixelToBars(before) + k.m_firstBar, k.m_lastBar);
+  EXPECT_GE(k.m_cursorBar, k.m_firstBar);
+  EXPECT_LE(k.m_cursorBar, k.m_lastBar);
+  EXPECT_EQ(lineBar(), k.m_cursorBar);
+  EXPECT_EQ(v->m_crossX, v->m_ptCursor.x());
+}
+
 TEST_F(ViewTest, PageKeysWalkTheBoardsRowsWhenTheBoardShowsTheStock) {
   // The board's order (sorted by some column) differs from the stock table's.
   host.boardRows = {{"600006", KIND_SH_A}, {"600000", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}, {"600004", KIND_SH_A}};
