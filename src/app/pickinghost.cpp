@@ -78,6 +78,7 @@ void CFramePickingHost::CancelPicking() {
 void CFramePickingHost::OnStockPicker() {
   if (!CanPick()) return;
   if (!m_picker) m_picker = std::make_unique<CStockPickerDlg>(&m_frame.Stores().Doc(), &m_frame);
+  else m_picker->OnInitDialog();
   if (RunPickingModal(*m_picker) != QDialog::Accepted) return;
   if (!m_frame.Connected()) {
     zv::Prompt().Ask(zv::Utf8ToGbk("当前未连接到服务器，无法执行选股操作！"), "", zv::PB_OK, zv::PI_WARNING);

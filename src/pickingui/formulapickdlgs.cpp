@@ -70,11 +70,18 @@ CStockPickerDlg::CStockPickerDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(pare
   connect(ok, &QPushButton::clicked, this, [this] { accept(); });
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnSelchangeList(); });
-  if (doc)
-    for (const CFormularContent* f : doc->m_formulaLists[FORMULAR_CONDITION])
+  OnInitDialog();
+  resize(420, 420);
+}
+
+void CStockPickerDlg::OnInitDialog() {
+  m_list->clear();
+  m_pFormula = nullptr;
+  if (m_doc)
+    for (const CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION])
       if (f && f->m_name != "Brennick" && f->m_name != "Tovenar") m_list->AddItem(zv::UiText(f->m_name));
   if (m_list->count() > 0) m_list->setCurrentRow(0);
-  resize(420, 420);
+  OnSelchangeList();
 }
 
 void CStockPickerDlg::OnSelchangeList() {

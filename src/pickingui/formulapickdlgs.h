@@ -17,6 +17,9 @@ class QPlainTextEdit;
 class CStockPickerDlg : public QDialog {
  public:
   explicit CStockPickerDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // Lists the document's screening formulas as they are now: the frame keeps one dialog and
+  // calls this before every run.
+  void OnInitDialog();
   void OnSelchangeList();
   void accept() override;
   CFormularContent* m_pFormula = nullptr;

@@ -1064,6 +1064,53 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
 // A picking scheme from the skin bar: the A shares whose day bars meet the formula today, shown
 // in 快捷选股; a second scheme during the run waits; 查看 puts them on the condition page.
 // 选股器 runs only when connected.
+// The frame keeps one 选股器; each run lists the screening formulas as they are then (one made
+// or deleted in the manager since the last run included).
+TEST_F(MenuTest, StockPickerListsTheScreeningFormulasOfEachRun) {
+  CPlimoDoc& doc = frame->Stores().Doc();
+  auto& list = doc.m_formulaLists[FORMULAR_CONDITION];
+  auto add = [&](const char* name) {
+    auto* f = new CFormularContent;
+    f->m_name = name;
+    f->m_source = "c>1;";
+    list.push_back(f);
+    return f;
+  };
+  auto library = [&] {
+    std::vector<std::string> names;
+    for (const CFormularContent* f : list)
+      if (f->m_name != "Brennick" && f->m_name != "Tovenar") names.push_back(zv::GbkToUtf8(f->m_name));
+    return names;
+  };
+  std::vector<std::string> listed;
+  const CFormularContent* chosen = nullptr;
+  PickingHooks().runModal = [&](QDialog& d) {
+    auto& picker = static_cast<CStockPickerDlg&>(d);
+    listed.clear();
+    for (int i = 0; i < picker.m_list->count(); ++i) listed.push_back(picker.m_list->GetItemName(i).toStdString());
+    chosen = picker.m_pFormula;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  CFormularContent* first = add("FIRST");
+  ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
+  EXPECT_EQ(listed, library());
+  CFormularContent* second = add("SECOND");
+  ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
+  EXPECT_EQ(listed, library());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "SECOND"), 1);
+  list.erase(std::find(list.begin(), list.end(), first));
+  delete first;
+  ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
+  EXPECT_EQ(listed, library());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "FIRST"), 0);
+  // The choice is the first name listed now, never the deleted formula.
+  ASSERT_FALSE(listed.empty());
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(zv::GbkToUtf8(chosen->m_name), listed.front());
+  EXPECT_EQ(std::count(list.begin(), list.end(), second), 1);
+  PickingHooks().runModal = nullptr;
+}
+
 TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
   CPlimoDoc& doc = frame->Stores().Doc();
   auto* f = new CFormularContent;
