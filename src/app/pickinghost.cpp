@@ -16,6 +16,7 @@
 #include "picking/schemerun.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/quickselectdlg.h"
+#include "pickingui/stockpickdlg.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
@@ -25,6 +26,7 @@ CFramePickingHost::CFramePickingHost(CMainFrame& frame) : m_frame(frame) {
   listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
   SetFormulaChangeListener(listener);
   InstallFormulaExportDialog();
+  RememberedEndDate();  // the picking dialogs' end date: the time the program started
 }
 
 CFramePickingHost::~CFramePickingHost() {

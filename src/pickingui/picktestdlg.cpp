@@ -1,5 +1,6 @@
 #include "pickingui/picktestdlg.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -46,6 +47,9 @@ CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(
   m_buyRadio->setObjectName("1120");
   m_sellRadio = new QRadioButton(TestU("卖出"), this);
   m_sellRadio->setObjectName("1121");
+  auto* sideGroup = new QButtonGroup(this);  // one of two, apart from the and/or radios
+  sideGroup->addButton(m_buyRadio);
+  sideGroup->addButton(m_sellRadio);
   m_andRadio->setText(TestU("与"));
   m_orRadio->setText(TestU("或"));
   auto* sides = new QHBoxLayout;

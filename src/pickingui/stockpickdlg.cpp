@@ -413,8 +413,13 @@ void CStockPickDlg::OnStoreSetResult() {
 }
 
 void CStockPickDlg::StoreDates() {
-  RememberedStartDate() = DateOf(m_startEdit->date(), 8);
-  RememberedEndDate() = DateOf(m_endEdit->date(), 12);
+  // The pickers hold dates only: a date left as it was keeps the remembered time (the end's is
+  // the program's start, which the back-test's "before now" check accepts, noon may not be).
+  const auto store = [](int32_t& remembered, const QDate& date, int hour) {
+    if (date != QDateOf(remembered)) remembered = DateOf(date, hour);
+  };
+  store(RememberedStartDate(), m_startEdit->date(), 8);
+  store(RememberedEndDate(), m_endEdit->date(), 12);
 }
 
 void CStockPickDlg::reject() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -357,6 +358,62 @@ TEST_F(PickingUi, BackTestChecks) {
     EXPECT_TRUE(d.m_testResults.empty());
   }
   EXPECT_EQ(resultRuns, 0);
+}
+
+// 买入/卖出 are one of two, apart from the and/or choice.
+TEST_F(PickingUi, BackTestSideIsOneOfTwo) {
+  CPickTestDlg d(doc.get());
+  d.show();
+  struct Step {
+    QAbstractButton* click;
+    bool buy, sell;
+    int side;
+  };
+  const Step steps[] = {{nullptr, true, false, 0},         {d.m_sellRadio, false, true, 1},
+                        {d.m_sellRadio, false, true, 1},   {d.m_orRadio, false, true, 1},
+                        {d.m_buyRadio, true, false, 0},    {d.m_buyRadio, true, false, 0},
+                        {d.m_andRadio, true, false, 0}};
+  for (const Step& s : steps) {
+    const std::string what = s.click ? s.click->text().toStdString() : "opened";
+    if (s.click) QTest::mouseClick(s.click, Qt::LeftButton);
+    EXPECT_EQ(d.m_buyRadio->isChecked(), s.buy) << what;
+    EXPECT_EQ(d.m_sellRadio->isChecked(), s.sell) << what;
+    EXPECT_EQ(d.m_defaultSide, s.side) << what;
+  }
+  EXPECT_TRUE(d.m_andRadio->isChecked());
+}
+
+// The remembered end starts as the program's start time; 条件选股 (date pickers without a time)
+// closed on that day leaves it there, so a morning's first 测试 is not refused as ending at noon.
+TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
+  AddStock("600000", KIND_SH_A, 10, 10);
+  WriteCloses("600000", KIND_SH_A, Closes(true));
+  CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
+  const int32_t savedEnd = RememberedEndDate();
+  const int32_t started = static_cast<int32_t>(clock.Now()) - 60;  // a morning, before noon
+  RememberedEndDate() = started;
+  {
+    CStockPickDlg pick(doc.get());
+    pick.m_closeButton->click();  // 关闭
+  }
+  EXPECT_EQ(RememberedEndDate(), started);
+  PickingHooks().runModal = [](QDialog&) { return 0; };
+  CPickTestDlg d(doc.get());
+  EXPECT_LE(d.m_endEdit->dateTime().toSecsSinceEpoch(), started);
+  EXPECT_GT(d.m_endEdit->dateTime().toSecsSinceEpoch(), started - 60);
+  Select(d, up);
+  prompt.asked.clear();
+  d.OnTest();
+  EXPECT_EQ(Last(), "");
+  EXPECT_EQ(d.m_testResults.size(), 1u);
+  // Another end date chosen there is that day's noon, as the picking run reads it.
+  {
+    CStockPickDlg pick(doc.get());
+    pick.m_endEdit->setDate(QDate(2029, 6, 1));
+    pick.m_closeButton->click();  // 关闭
+  }
+  EXPECT_EQ(RememberedEndDate(), QDateTime(QDate(2029, 6, 1), QTime(12, 0)).toSecsSinceEpoch());
+  RememberedEndDate() = savedEnd;
 }
 
 TEST_F(PickingUi, AdditionalConditionsBarLimitAndFile) {
