@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -93,6 +94,10 @@ CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store,
   nameRow->addWidget(m_methodButton);
   all->addLayout(nameRow);
   all->addWidget(BuildConditionPanel(), 1);
+  m_addButton->setText(AlarmU("加入公式"));
+  m_deleteButton->setText(AlarmU("删除公式"));
+  m_andRadio->setText(AlarmU("与"));
+  m_orRadio->setText(AlarmU("或"));
   m_pStockList = MakeStockList(this, 1081);
   m_pStockList->setMaximumHeight(120);
   all->addWidget(m_pStockList);

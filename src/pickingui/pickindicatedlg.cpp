@@ -36,6 +36,8 @@ CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, 
   all->addWidget(BuildConditionPanel(), 1);
   m_andRadio->setText(IndU("与"));
   m_orRadio->setText(IndU("或"));
+  m_addButton->setText(IndU("加入公式"));
+  m_deleteButton->setText(IndU("删除公式"));
 
   m_buyRadio = new QRadioButton(IndU("买入"), this);
   m_buyRadio->setObjectName("1120");

@@ -55,7 +55,7 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
         else items.push_back({ID_KV_INDICATOR_PARAMS, "调整指标参数"});
         items.push_back(sep());
         items.push_back({ID_KV_PATTERN_LIST, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
-        items.push_back({ID_KV_MENU_PICK_INDICATE, m_showSignals ? "取消选股指示" : "条件选股指示"});
+        items.push_back({ID_KV_MENU_PICK_INDICATE, m_showSignals ? "取消条件选股指示" : "条件选股指示"});
         if (m_pKline->m_overlayCount > 0) items.push_back({ID_KV_MENU_REMOVE_OVERLAYS, "取消主图叠加"});
         if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
           M common{-1, "常用指标"};

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "pickingui/alarmdlgs.h"
 #include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickindicatedlg.h"
+#include "pickingui/stockpickdlg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 
@@ -302,6 +304,33 @@ TEST_F(AlarmDialogs, F1InTheAlertIndicationAndOptimisationDialogsOpensTheHelpFil
     EXPECT_EQ(opened, std::vector<std::string>{zv::DataRoot() + "/help.chm"});
   }
   zv::SetHelpOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The condition dialogs name their formula buttons and combine radios as each dialog's own
+// texts: the alert editor and the indication add formulas, the picking dialogs conditions.
+TEST_F(AlarmDialogs, ConditionDialogsNameTheirButtons) {
+  CAlarmConditionDlg condition(doc.get(), store);
+  CPickIndication indication(doc.get());
+  CPickIndicateDlg indicate(doc.get(), indication, "600000", KIND_SH_A);
+  CStockPickDlg pick(doc.get());
+  const struct {
+    const char* name;
+    CConditionDlgBase* dialog;
+    const char *add, *remove, *andText, *orText;
+  } cases[] = {{"alert condition", &condition, "加入公式", "删除公式", "与", "或"},
+               {"indication", &indicate, "加入公式", "删除公式", "与", "或"},
+               {"picking", &pick, "加入条件", "删除条件", "条件与", "条件或"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.dialog->m_addButton->text().toStdString(), c.add);
+    EXPECT_EQ(c.dialog->m_deleteButton->text().toStdString(), c.remove);
+    EXPECT_EQ(c.dialog->m_andRadio->text().toStdString(), c.andText);
+    EXPECT_EQ(c.dialog->m_orRadio->text().toStdString(), c.orText);
+  }
 }
 
 }  // namespace

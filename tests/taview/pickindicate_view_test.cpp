@@ -145,7 +145,7 @@ TEST_F(PickIndicateView, ContextMenuSaysWhatTheItemWillDo) {
   v->m_nHitRegion = 6;
   EXPECT_EQ(text300(v), "条件选股指示");
   ASSERT_EQ(v->DoCommand(ID_KV_MENU_PICK_INDICATE), 1);
-  EXPECT_EQ(text300(v), "取消选股指示");
+  EXPECT_EQ(text300(v), "取消条件选股指示");
 }
 
 }  // namespace
