@@ -185,9 +185,9 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Noti
   FormularList& list = lists[fileKind];
   if (!load) return SaveFormularLibrary(path, list, notices);
   FormularLoadResult r = LoadFormularLibrary(path, list, kind);
-  if (r == FORMULAR_LOAD_MISSING && fileKind == FORMULAR_INDICATOR && !zv::FileExists(path)) {
+  if (r == FORMULAR_LOAD_MISSING && !zv::FileExists(path)) {
     if (ValidKind(kind)) g_formularGroups[kind] = {FormularDefaultGroup()};
-    AppendSystemFormulas(FORMULAR_INDICATOR, list);
+    AppendSystemFormulas(fileKind, list);
     for (auto& f : list) AddFormularGroup(f->m_group, kind);
   }
   return r != FORMULAR_LOAD_DAMAGED;

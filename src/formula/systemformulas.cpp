@@ -1,5 +1,9 @@
 #include "formula/systemformulas.h"
 
+#include <algorithm>
+#include <iterator>
+#include <span>
+
 #include "platform/gbk.h"
 
 // Indicators written in the formula language from their textbook definitions. The
@@ -14,7 +18,7 @@ struct SystemParam {
 
 struct SystemFormula {
   const char* name;
-  const char* description;  // UTF-8, as is the group
+  const char* description;  // UTF-8, as are the name and the group
   const char* group;
   int mainChart;
   int paramCount;
@@ -226,13 +230,138 @@ const SystemFormula kIndicators[] = {
      "WR1:100*(HHV(HIGH,N)-CLOSE)/(HHV(HIGH,N)-LLV(LOW,N));\nWR2:100*(HHV(HIGH,N1)-CLOSE)/(HHV(HIGH,N1)-LLV(LOW,N1));"},
 };
 
+// The indicators a new user finds under 常用指标 and on the status bar's 指标 tab.
+const char* const kCommonIndicators[] = {"BOLL", "DMI", "KDJ", "MA", "MACD", "RSI", "VOL", "WR"};
+
+// Screening formulas: a condition true on the bars where it holds. Their group is the one the
+// side panel's featured-formula report evaluates.
+const SystemFormula kScreening[] = {
+    {"KDJ金叉",
+     "KDJ指标的K线上穿D线",
+     "01 指标选股",
+     0,
+     3,
+     {{"N", 1.0f, 100.0f, 9.0f}, {"M1", 2.0f, 40.0f, 3.0f}, {"M2", 2.0f, 40.0f, 3.0f}},
+     0,
+     {},
+     "RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;\nK:=SMA(RSV,M1,1);\nD:=SMA(K,M2,1);\nCROSS(K,D);"},
+    {"MACD金叉",
+     "MACD指标的DIF线上穿DEA线",
+     "01 指标选股",
+     0,
+     3,
+     {{"SHORT", 2.0f, 200.0f, 12.0f}, {"LONG", 2.0f, 200.0f, 26.0f}, {"MID", 2.0f, 200.0f, 9.0f}},
+     0,
+     {},
+     "DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:=EMA(DIF,MID);\nCROSS(DIF,DEA);"},
+    {"MA死叉",
+     "短期均线下穿长期均线",
+     "01 指标选股",
+     0,
+     2,
+     {{"M1", 1.0f, 250.0f, 5.0f}, {"M2", 1.0f, 250.0f, 10.0f}},
+     0,
+     {},
+     "CROSS(MA(CLOSE,M2),MA(CLOSE,M1));"},
+    {"MA金叉",
+     "短期均线上穿长期均线",
+     "01 指标选股",
+     0,
+     2,
+     {{"M1", 1.0f, 250.0f, 5.0f}, {"M2", 1.0f, 250.0f, 10.0f}},
+     0,
+     {},
+     "CROSS(MA(CLOSE,M1),MA(CLOSE,M2));"},
+    {"RSI超卖",
+     "RSI指标低于超卖线",
+     "01 指标选股",
+     0,
+     2,
+     {{"N", 2.0f, 100.0f, 6.0f}, {"LL", 1.0f, 50.0f, 20.0f}},
+     0,
+     {},
+     "LC:=REF(CLOSE,1);\nRSI:=SMA(MAX(CLOSE-LC,0),N,1)/SMA(ABS(CLOSE-LC),N,1)*100;\nRSI<LL;"},
+    {"放量上涨",
+     "成交量超过均量的M倍且收盘上涨",
+     "02 特色选股公式",
+     0,
+     2,
+     {{"N", 2.0f, 100.0f, 5.0f}, {"M", 1.0f, 10.0f, 2.0f}},
+     0,
+     {},
+     "VOL>MA(VOL,N)*M AND CLOSE>REF(CLOSE,1);"},
+};
+
+// K-line patterns: one line, 1 on the bars that show the pattern (the list marks those).
+const SystemFormula kPatterns[] = {
+    {"十字星",
+     "开盘与收盘几乎相同",
+     "K线形态",
+     0,
+     0,
+     {},
+     0,
+     {},
+     "ABS(CLOSE-OPEN)<=(HIGH-LOW)*0.1 AND HIGH>LOW;"},
+    {"早晨之星",
+     "长阴线、跳空小实体、收过长阴线实体一半的阳线",
+     "K线形态",
+     0,
+     0,
+     {},
+     0,
+     {},
+     "B1:=REF(OPEN,2)-REF(CLOSE,2);\nS2:=ABS(REF(CLOSE,1)-REF(OPEN,1));\nB1>(REF(HIGH,2)-REF(LOW,2))*0.6 AND "
+     "S2<B1*0.3 AND MAX(REF(OPEN,1),REF(CLOSE,1))<REF(CLOSE,2) AND CLOSE>OPEN AND "
+     "CLOSE>(REF(OPEN,2)+REF(CLOSE,2))/2;"},
+    {"看涨吞没",
+     "阳线实体吞没前一根阴线实体",
+     "K线形态",
+     0,
+     0,
+     {},
+     0,
+     {},
+     "REF(CLOSE,1)<REF(OPEN,1) AND CLOSE>OPEN AND OPEN<=REF(CLOSE,1) AND CLOSE>=REF(OPEN,1);"},
+    {"看跌吞没",
+     "阴线实体吞没前一根阳线实体",
+     "K线形态",
+     0,
+     0,
+     {},
+     0,
+     {},
+     "REF(CLOSE,1)>REF(OPEN,1) AND CLOSE<OPEN AND OPEN>=REF(CLOSE,1) AND CLOSE<=REF(OPEN,1);"},
+    {"锤头",
+     "下跌中下影线至少为实体两倍、几乎没有上影线",
+     "K线形态",
+     0,
+     0,
+     {},
+     0,
+     {},
+     "BODY:=ABS(CLOSE-OPEN);\nLOWS:=MIN(OPEN,CLOSE)-LOW;\nUPS:=HIGH-MAX(OPEN,CLOSE);\nLOWS>=2*BODY AND "
+     "UPS<=(HIGH-LOW)*0.1 AND LOWS>(HIGH-LOW)*0.6 AND CLOSE<MA(CLOSE,10);"},
+};
+
+const SystemFormula* FormulasOf(int kind, size_t* n) {
+  switch (kind) {
+    case FORMULAR_INDICATOR: *n = std::size(kIndicators); return kIndicators;
+    case FORMULAR_CONDITION: *n = std::size(kScreening); return kScreening;
+    case FORMULAR_KLINEMODE: *n = std::size(kPatterns); return kPatterns;
+    default: *n = 0; return nullptr;
+  }
+}
+
 }  // namespace
 
 void AppendSystemFormulas(int kind, FormularList& list) {
-  if (kind != FORMULAR_INDICATOR) return;
-  for (const SystemFormula& s : kIndicators) {
+  size_t n = 0;
+  const SystemFormula* formulas = FormulasOf(kind, &n);
+  FormularList added;
+  for (const SystemFormula& s : std::span(formulas, n)) {
     auto f = std::make_unique<CFormularContent>();
-    f->m_name = s.name;
+    f->m_name = zv::Utf8ToGbk(s.name);
     f->m_description = zv::Utf8ToGbk(s.description);
     f->m_group = zv::Utf8ToGbk(s.group);
     f->m_source = s.source;
@@ -250,10 +379,19 @@ void AppendSystemFormulas(int kind, FormularList& list) {
     for (int i = 0; i < FORMULAR_MAX_LINES; ++i)
       f->m_block.lines[i] = i < s.lineCount ? s.lines[i] : -1e21f;
     f->ResetPeriodParams();
-    list.push_back(std::move(f));
+    if (kind == FORMULAR_INDICATOR)
+      f->m_block.commonFlag = std::find_if(std::begin(kCommonIndicators), std::end(kCommonIndicators), [&](const char* c) {
+                                return f->m_name == c;
+                              }) != std::end(kCommonIndicators);
+    added.push_back(std::move(f));
   }
+  // In ascending name order (GBK bytes), as the document keeps its lists.
+  std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a->m_name < b->m_name; });
+  for (auto& f : added) list.push_back(std::move(f));
 }
 
 int SystemFormulaCount(int kind) {
-  return kind == FORMULAR_INDICATOR ? static_cast<int>(sizeof kIndicators / sizeof kIndicators[0]) : 0;
+  size_t n = 0;
+  FormulasOf(kind, &n);
+  return static_cast<int>(n);
 }

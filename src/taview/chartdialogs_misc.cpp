@@ -128,7 +128,14 @@ CKlinePatternListDlg::CKlinePatternListDlg(CPlimoKlineShowView* view) : QDialog(
   if (CPlimoDoc* doc = view->GetDocument())
     for (CFormularContent* f : doc->m_formulaLists[2])
       if (f) m_list->addItem(zv::UiText(f->m_name + " " + f->m_description));
-  if (m_list->count() > 0) m_list->setCurrentRow(0);
+  if (m_list->count() > 0) {
+    m_list->setCurrentRow(0);
+  } else {
+    // Said rather than a blank list: rows stand for the library's patterns, so this one can
+    // be neither chosen nor drawn.
+    auto* none = new QListWidgetItem(QStringLiteral("没有K线组合公式"), m_list);
+    none->setFlags(Qt::NoItemFlags);
+  }
   connect(m_list, &QListWidget::currentRowChanged, this, [this] { m_view->Repaint(); });
   m_list->installEventFilter(this);
   resize(180, 220);

@@ -29,6 +29,8 @@ TEST(FormulaLibTool, ListExportImport) {
   ASSERT_EQ(Tool(a.path(), "formula list", out), 0);
   EXPECT_TRUE(HasLine(out, "0\t趋势指标\tMACD")) << out;
   EXPECT_TRUE(HasLine(out, "0\t超买超卖\tKDJ")) << out;
+  EXPECT_TRUE(HasLine(out, "1\t01 指标选股\tMA金叉")) << out;
+  EXPECT_TRUE(HasLine(out, "2\tK线形态\t锤头")) << out;
   // Export two of them, protected, and import them into a root whose library is empty.
   const std::string ts = a.file("two.ts");
   ASSERT_EQ(Tool(a.path(), "formula export '" + ts + "' MACD KDJ --protect", out), 0);
@@ -37,7 +39,8 @@ TEST(FormulaLibTool, ListExportImport) {
   {
     zv::SetDataRoot(b.path());
     FormularList lists[FORMULAR_KIND_COUNT];
-    ASSERT_TRUE(SerializeFormularLibrary(lists, 0, false));  // an empty indicator library
+    for (int kind : {FORMULAR_INDICATOR, FORMULAR_CONDITION, FORMULAR_KLINEMODE})
+      ASSERT_TRUE(SerializeFormularLibrary(lists, kind, false));  // an empty library
   }
   ASSERT_EQ(Tool(b.path(), "formula import '" + ts + "'", out), 0);
   EXPECT_EQ(out, "imported: 2 new formulas\n");

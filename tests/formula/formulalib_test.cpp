@@ -8,6 +8,7 @@
 #include "formula/systemformulas.h"
 #include "formula_test_support.h"
 #include "platform/archive.h"
+#include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"
@@ -193,9 +194,14 @@ TEST(FormularLibrary, FilesAndSystemFormulasOfANewRoot) {
   zvtest::TempRoot root;
   FormularList lists[4];
   g_formularGroups[2] = {"stale"};
+  // Every library missing on a new root starts with the shipped formulas of its kind.
   EXPECT_TRUE(SerializeFormularLibrary(lists, FORMULAR_KLINEMODE, true));  // missing: no error
-  EXPECT_TRUE(lists[2].empty());
-  EXPECT_EQ(g_formularGroups[2], std::vector<std::string>{"stale"});
+  EXPECT_EQ(static_cast<int>(lists[2].size()), SystemFormulaCount(FORMULAR_KLINEMODE));
+  EXPECT_EQ(g_formularGroups[2], (std::vector<std::string>{zv::Utf8ToGbk("K线形态"), kOther}));
+  ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_CONDITION, true));
+  EXPECT_EQ(static_cast<int>(lists[1].size()), SystemFormulaCount(FORMULAR_CONDITION));
+  EXPECT_EQ(g_formularGroups[1],
+            (std::vector<std::string>{zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式"), kOther}));
   ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_INDICATOR, true));
   ASSERT_EQ(static_cast<int>(lists[0].size()), SystemFormulaCount(0));
   std::vector<std::string> names;
@@ -207,6 +213,17 @@ TEST(FormularLibrary, FilesAndSystemFormulasOfANewRoot) {
   for (const char* want : {"MA", "KDJ", "MACD", "RSI", "VOL", "BOLL", "WR", "DMI", "OBV", "BIAS",
                            "CCI", "ROC", "TRIX", "EXPMA"})
     EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  // The usual indicators are the common ones (常用指标, the status bar's 指标 tab).
+  std::vector<std::string> common;
+  for (auto& f : lists[0])
+    if (f->m_block.commonFlag) common.push_back(f->m_name);
+  EXPECT_EQ(common, (std::vector<std::string>{"BOLL", "DMI", "KDJ", "MA", "MACD", "RSI", "VOL", "WR"}));
+  for (int kind : {FORMULAR_CONDITION, FORMULAR_KLINEMODE}) {
+    EXPECT_GT(lists[kind].size(), 3u) << kind;
+    EXPECT_TRUE(std::is_sorted(lists[kind].begin(), lists[kind].end(),
+                               [](const auto& a, const auto& b) { return a->m_name < b->m_name; }))
+        << kind;
+  }
   // Saved and loaded again: the same formulas, and no second set of system formulas.
   ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_INDICATOR, false));
   const std::string saved = ReadFile(root.file("cfg/index.dat"));

@@ -73,9 +73,9 @@ FormulaRun RunFormula(CFormularContent& f, const std::vector<KlineRecord>& bars)
   return r;
 }
 
-std::unique_ptr<CFormularContent> System(const std::string& name) {
+std::unique_ptr<CFormularContent> System(const std::string& name, int kind = FORMULAR_INDICATOR) {
   FormularList list;
-  AppendSystemFormulas(FORMULAR_INDICATOR, list);
+  AppendSystemFormulas(kind, list);
   for (auto& f : list)
     if (f->m_name == name) return std::move(f);
   return nullptr;
@@ -262,5 +262,82 @@ TEST(SystemFormulas, TextbookValuesAtTheLastBar) {
     float got = r.lines[0][last];
     EXPECT_TRUE(std::fabs(got - obv) <= std::fabs(obv) * 1e-3 || std::fabs(got - alt) <= std::fabs(alt) * 1e-3)
         << got << " vs " << obv;
+  }
+}
+
+// Screening formulas and K-line patterns give one line of 0 and 1 over real bars.
+TEST(SystemFormulas, ScreeningAndPatternFormulasGiveOneLineOfTruths) {
+  const auto& bars = Bars();
+  for (int kind : {FORMULAR_CONDITION, FORMULAR_KLINEMODE}) {
+    FormularList list;
+    AppendSystemFormulas(kind, list);
+    ASSERT_EQ(static_cast<int>(list.size()), SystemFormulaCount(kind));
+    ASSERT_GT(list.size(), 3u);
+    for (auto& f : list) {
+      const std::string name = zv::GbkToUtf8(f->m_name);
+      EXPECT_NE(f->m_block.systemFlag, 0) << name;
+      EXPECT_FALSE(f->m_description.empty()) << name;
+      FormulaRun r = RunFormula(*f, bars);
+      ASSERT_EQ(r.rc, 0) << name;
+      ASSERT_EQ(r.lines.size(), 1u) << name;
+      EXPECT_EQ(r.last[0], static_cast<int>(bars.size()) - 1) << name;
+      int truths = 0;
+      for (int i = r.first[0]; i <= r.last[0]; ++i) {
+        const float v = r.lines[0][static_cast<size_t>(i)];
+        ASSERT_TRUE(v == 0.0f || v == 1.0f) << name << " bar " << i << ": " << v;
+        truths += v == 1.0f;
+      }
+      // Over twenty years of days each holds now and then, never always.
+      EXPECT_GT(truths, 0) << name;
+      EXPECT_LT(truths, static_cast<int>(bars.size()) / 2) << name;
+    }
+  }
+}
+
+// Candles drawn for each pattern: a fall of twelve days, a hammer, a doji, a black day and the
+// white one that engulfs it, a long black day, a small body below it and a white day closing
+// past its middle (a morning star), a rise of five days, and a black day engulfing the last.
+TEST(SystemFormulas, PatternsAndCrossesMarkTheBarsDrawnForThem) {
+  std::vector<KlineRecord> bars;
+  auto add = [&](float o, float h, float l, float c) {
+    KlineRecord k{};
+    k.time = static_cast<int32_t>(zv::MakeLocalTime(2026, 1, 5, 15)) + 86400 * static_cast<int32_t>(bars.size());
+    k.open = o, k.high = h, k.low = l, k.close = c;
+    k.volume = 100000, k.amount = c * 100000;
+    bars.push_back(k);
+  };
+  for (int i = 0; i < 12; ++i) {
+    const float c = 20.0f - 0.5f * static_cast<float>(i), o = c + 0.4f;
+    add(o, o + 0.1f, c - 0.1f, c);
+  }
+  add(14.15f, 14.32f, 13.3f, 14.3f);  // 12 hammer
+  add(14.3f, 14.6f, 14.0f, 14.3f);    // 13 doji
+  add(14.4f, 14.45f, 13.75f, 13.8f);  // 14 black
+  add(13.7f, 14.7f, 13.65f, 14.6f);   // 15 white, engulfing 14
+  add(14.6f, 14.65f, 13.55f, 13.6f);  // 16 long black, engulfing 15
+  add(13.4f, 13.5f, 13.3f, 13.45f);   // 17 small body below 16
+  add(13.5f, 14.35f, 13.45f, 14.3f);  // 18 white past the middle of 16: morning star
+  for (float c : {14.8f, 15.3f, 15.8f, 16.3f, 16.8f}) add(c - 0.4f, c + 0.1f, c - 0.5f, c);
+  add(16.9f, 16.95f, 16.25f, 16.3f);  // 24 black, engulfing 23
+  const struct {
+    int kind;
+    const char* name;
+    std::vector<int> marked;
+  } cases[] = {
+      {FORMULAR_KLINEMODE, "锤头", {12}},         {FORMULAR_KLINEMODE, "十字星", {13}},
+      {FORMULAR_KLINEMODE, "看涨吞没", {15}},     {FORMULAR_KLINEMODE, "看跌吞没", {16, 24}},
+      {FORMULAR_KLINEMODE, "早晨之星", {18}},     {FORMULAR_CONDITION, "MA金叉", {21}},
+      {FORMULAR_CONDITION, "KDJ金叉", {12, 18}},
+  };
+  for (const auto& c : cases) {
+    auto f = System(zv::Utf8ToGbk(c.name), c.kind);
+    ASSERT_NE(f, nullptr) << c.name;
+    FormulaRun r = RunFormula(*f, bars);
+    ASSERT_EQ(r.rc, 0) << c.name;
+    ASSERT_EQ(r.lines.size(), 1u) << c.name;
+    std::vector<int> marked;
+    for (int i = std::max(r.first[0], 0); i <= r.last[0]; ++i)
+      if (r.lines[0][static_cast<size_t>(i)] >= 0.1f) marked.push_back(i);
+    EXPECT_EQ(marked, c.marked) << c.name;
   }
 }

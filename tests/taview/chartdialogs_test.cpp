@@ -301,6 +301,21 @@ TEST_F(DialogTest, PatternListMarksTheBarsWhereThePatternHolds) {
   EXPECT_FALSE(v->m_patternListOpen);
 }
 
+// Without a pattern formula the list says so; that row is no pattern and marks nothing.
+TEST_F(DialogTest, PatternListWithoutPatternsSaysSo) {
+  CPlimoKlineShowView* v = Open();
+  doc.m_formulaLists[2].clear();
+  v->ShowKlinePatternList(nullptr);
+  ASSERT_TRUE(v->m_pPatternListDlg);
+  CKlinePatternListDlg& list = *v->m_pPatternListDlg;
+  ASSERT_EQ(list.m_list->count(), 1);
+  EXPECT_EQ(list.m_list->item(0)->text().toStdString(), "没有K线组合公式");
+  list.m_list->setCurrentRow(0);
+  EXPECT_EQ(list.SelectedPattern(), nullptr);
+  EXPECT_TRUE(list.MarkedBars().empty());
+  v->ShowKlinePatternList(nullptr);
+}
+
 TEST_F(DialogTest, PatternListHidesUnderAnotherKindOfViewAndReturnsWithItsChart) {
   CPlimoKlineShowView* v = Open(true);
   CPlimoKlineShowView* other = Open(true);
