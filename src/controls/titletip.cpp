@@ -16,8 +16,9 @@ void PrepareTipWindow(QWidget* w) {
   w->setFocusPolicy(Qt::NoFocus);
 }
 
-// Tips show only while a window of the program has the keyboard focus.
-bool ProgramHasFocus() { return QApplication::focusWidget() != nullptr; }
+// Tips show only while a window of the program has the keyboard focus and no menu is open
+// (a tip would stand over the menu).
+bool ProgramHasFocus() { return QApplication::focusWidget() != nullptr && !QApplication::activePopupWidget(); }
 
 // A press on a tip reaches the window under it as if the tip were not there.
 void ForwardMouse(QWidget* parent, QMouseEvent* e) {
@@ -71,6 +72,7 @@ void CZTitleTip::Show(const QString& text, QPoint point) {
 
 void CZTitleTip::OnTimer() {
   m_timer.stop();
+  if (!ProgramHasFocus()) return;
   setGeometry(m_point.x() + 15, m_point.y() + 15, m_width, m_height);
   show();
   raise();

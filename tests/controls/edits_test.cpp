@@ -1,6 +1,7 @@
 // Numeric edits, the in-place list edit and the two progress windows.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include "controls/edits/plainrichedit.h"
 #include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
+#include "support/qtwait.h"
 #include "skin/skincontrols.h"
 #include "skin/skinparttwo.h"
 #include "skin/skinstate.h"
@@ -47,6 +49,28 @@ TEST(NumericEdit, TypingRules) {
   // Text set by the program is not filtered.
   e.setText(QStringLiteral("a-b"));
   EXPECT_EQ(e.text(), QStringLiteral("a-b"));
+}
+
+// Ctrl+A selects the value, so the next digit replaces it (a window's Ctrl+A does not take
+// the key from the edit).
+TEST(NumericEdit, CtrlASelectsTheValueSoTypingReplacesIt) {
+  QWidget window;
+  QAction windowKey(&window);
+  windowKey.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  int windowKeyRuns = 0;
+  QObject::connect(&windowKey, &QAction::triggered, [&] { ++windowKeyRuns; });
+  window.addAction(&windowKey);
+  auto* e = new CNumericEdit(&window);
+  e->setText(QStringLiteral("12"));
+  window.show();
+  window.activateWindow();
+  e->setFocus();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == e; }));
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(e->selectedText(), QStringLiteral("12"));
+  EXPECT_EQ(windowKeyRuns, 0);
+  QTest::keyClicks(e, QStringLiteral("5"));
+  EXPECT_EQ(e->text(), QStringLiteral("5"));
 }
 
 TEST(NumericEdit, MinusAfterTextReturnsCaretToStart) {

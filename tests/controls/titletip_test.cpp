@@ -1,6 +1,7 @@
 // Tip windows: the delayed multi-line tip and the grid's cell tip.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTest>
 
 #include "controls/titletip.h"
@@ -59,6 +60,34 @@ TEST(ZTitleTip, NothingWithoutAFocusedWindow) {
   CZTitleTip tip;
   tip.Show("a\n", QPoint(10, 10));
   EXPECT_FALSE(tip.IsPending());
+}
+
+// A tip never stands over an open menu: none while one is open, nor when one opened during
+// the delay.
+TEST(ZTitleTip, NothingWhileAMenuIsOpen) {
+  FocusedWindow win;
+  CZTitleTip tip;
+  tip.Create(&win.w);
+  QMenu menu;
+  menu.addAction(QStringLiteral("item"));
+  for (bool openFirst : {true, false}) {
+    SCOPED_TRACE(openFirst ? "menu open, then the tip asked for" : "tip pending, then the menu opened");
+    if (openFirst) menu.popup(win.w.mapToGlobal(QPoint(20, 20)));
+    tip.Show("a\n", QPoint(10, 10));
+    if (!openFirst) menu.popup(win.w.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == &menu; }));
+    tip.OnTimer();  // the delay's end
+    EXPECT_FALSE(tip.isVisible());
+    menu.close();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+  }
+  // Closed, the tips come again.
+  win.w.activateWindow();
+  win.w.setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &win.w; }));
+  tip.Show("a\n", QPoint(10, 10));
+  ASSERT_TRUE(WaitFor([&] { return tip.isVisible(); }, 5000));
+  tip.Hide();
 }
 
 class GridTip : public ::testing::Test {

@@ -60,7 +60,23 @@ bool CNumericEdit::OnChar(char key) {
   return r.accepted;
 }
 
+// Select-all and copy change no text: they are the edit's own, before the filter and before
+// a window's Ctrl+A (the alert system), so a value is selected and typed over.
+static bool IsSelectOrCopy(QKeyEvent* e) { return e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy); }
+
+bool CNumericEdit::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && IsSelectOrCopy(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QLineEdit::event(e);
+}
+
 void CNumericEdit::keyPressEvent(QKeyEvent* e) {
+  if (IsSelectOrCopy(e)) {
+    QLineEdit::keyPressEvent(e);
+    return;
+  }
   const QString t = e->text();
   // Keys without a character (arrows, Home, Delete) keep the edit's own handling.
   if (t.isEmpty() || e->key() == Qt::Key_Delete) {

@@ -31,6 +31,7 @@ class CNumericEdit : public QLineEdit {
   bool OnChar(char key);
 
  protected:
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 };
 
