@@ -89,6 +89,12 @@ class FormulaUiTest : public ::testing::Test {
   void SetUp() override {
     zv::SetPrompt(&prompt);
     for (int k = 0; k < 3; ++k) SerializeFormularLibrary(&doc, k, true);
+    // The shipped indicators stay; the shipped screening and pattern formulas make way for UP3.
+    for (int k : {FORMULAR_CONDITION, FORMULAR_KLINEMODE}) {
+      for (CFormularContent* shipped : doc.m_formulaLists[k]) delete shipped;
+      doc.m_formulaLists[k].clear();
+      g_formularGroups[k] = {FormularDefaultGroup()};
+    }
     auto* f = new CFormularContent;
     f->m_name = "UP3";
     f->m_source = "count(close>ref(close,1),3)=3";
@@ -143,6 +149,7 @@ int FillMyMa(QDialog& d) {
 }
 
 TEST_F(FormulaUiTest, ManagerOpensCollapsedAndItsTabsSwitchTheDisplay) {
+  for (CFormularContent* f : doc.m_formulaLists[FORMULAR_INDICATOR]) f->m_block.commonFlag = 0;
   Find(FORMULAR_INDICATOR, "MACD")->m_block.commonFlag = 1;
   CFormularManagerDlg dlg(&doc);
   CFormularTreeCtrl* tree = dlg.Tree();
