@@ -268,10 +268,11 @@ int SkinPreTransMessage(void* message) {
   return fn ? fn(message) : 0;
 }
 
-void SkinShowAdsInfo(int mode, const char* title, const char* text, const char* link) {
+bool SkinShowAdsInfo(int mode, const char* title, const char* text, const char* link) {
   using Fn = void (*)(int, const char16_t*, const char16_t*, const char16_t*);
   auto fn = Export<Fn>("ShowAdsInfo");
-  if (!fn) return;
+  if (!fn) return false;
   std::u16string t = title ? AnsiToWide(title) : u"", x = text ? AnsiToWide(text) : u"", l = link ? AnsiToWide(link) : u"";
   fn(mode, title ? t.c_str() : nullptr, text ? x.c_str() : nullptr, link ? l.c_str() : nullptr);
+  return true;
 }

@@ -39,6 +39,7 @@ void SkinEnableSubBar(int index, int enabled);
 int SkinShowMenuBar(void* menu);
 int SkinShowLeftDefaultBar(int index, int post);
 int SkinPreTransMessage(void* message);
-void SkinShowAdsInfo(int mode, const char* title, const char* text, const char* link);
+// False when no skin is loaded (nothing was shown).
+bool SkinShowAdsInfo(int mode, const char* title, const char* text, const char* link);
 // Texts of the system code page (GBK) as a UTF-16 copy.
 std::u16string AnsiToWide(const std::string& gbk);

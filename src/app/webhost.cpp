@@ -1,6 +1,7 @@
 #include "app/webhost.h"
 
 #include <QMdiArea>
+#include <QPoint>
 
 #include "app/childframe.h"
 #include "app/infopages.h"
@@ -145,8 +146,14 @@ void CFrameWebHost::OnNewsClicked(int index) {
     return;
   }
   const NewsItem& item = items[static_cast<size_t>(index)];
-  SkinShowAdsInfo(5, item.title.c_str(), item.content.c_str(), item.date.c_str());
-  NewsWindow()->ShowItem(zv::UiText(item.title), zv::UiText(item.content), zv::UiText(item.date));
+  // The skin's information box shows the item; only without a skin does a window of ours.
+  if (SkinShowAdsInfo(5, item.title.c_str(), item.content.c_str(), item.date.c_str())) {
+    if (m_news) m_news->hide();
+    return;
+  }
+  CNewsInfoWnd* news = NewsWindow();
+  if (!news->isVisible()) news->move(m_frame.geometry().center() - QPoint(news->width() / 2, news->height() / 2));
+  news->ShowItem(zv::UiText(item.title), zv::UiText(item.content), zv::UiText(item.date));
 }
 
 void CFrameWebHost::OpenAfterWebLogin(const WebPageRequest& request) {

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "controls/grid/bigordergrid.h"
@@ -211,12 +213,26 @@ void CBigBillDlg::BuildGrid() {
   g->SetDataSource(m_doc);
   static const char* const kCaptions[7] = {"代 码", "证券名称", "操作日期", "操作类型", "数量(手)", "价格", "涨跌幅"};
   static const int kWidths[7] = {53, 58, 85, 60, 60, 45, 52};
+  // The widest text each column shows: the font found for 宋体 may set it wider than 宋体.
+  static const char* const kWidest[7] = {"000000", "中中中中", "202612311459", "大单挂买", "99999.00", "999.99", "-10.00%"};
   g->SetColumnCount(7);
   g->SetFixedRowCount(1);
   g->SetFixedColumnCount(1);
+  QFont f;
+  f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+  f.setPixelSize(12);
+  g->SetGridFont(f);
+  // The grid keeps its first column (the code) 45 pixels wide: the font gets smaller until six
+  // digits fit there whole; the other columns grow to their texts instead.
+  const int fixedWidth = 45, room = 2 + 2 * g->CellMargin();
+  while (f.pixelSize() > 9 && QFontMetrics(f).horizontalAdvance(U8(kWidest[0])) + room > fixedWidth)
+    f.setPixelSize(f.pixelSize() - 1);
+  g->SetGridFont(f);
+  const QFontMetrics fm(f);
   for (int c = 0; c < 7; ++c) {
     g->SetColumnInfo(c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, zv::Utf8ToGbk(kCaptions[c]), c, 0);
-    g->SetColumnWidth(c, kWidths[c]);
+    const int text = std::max(fm.horizontalAdvance(U8(kCaptions[c])), fm.horizontalAdvance(U8(kWidest[c])));
+    g->SetColumnWidth(c, std::max(kWidths[c], text + room + 2));
   }
   if (m_doc) {
     const uint32_t* c = m_doc->m_sysCfg.colors.colors;
@@ -226,10 +242,6 @@ void CBigBillDlg::BuildGrid() {
     g->SetFixedTextColour(c[CI_BOARD_FLAT]);
     g->m_gridColour = c[CI_BOARD_BACKGROUND];
   }
-  QFont f;
-  f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-  f.setPixelSize(12);
-  g->SetGridFont(f);
   g->SetRowResize(false);
   g->m_allowColumnResize = false;
   g->SetEditable(false);

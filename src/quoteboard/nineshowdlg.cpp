@@ -1,7 +1,9 @@
 #include "quoteboard/nineshowdlg.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -31,7 +33,24 @@ void CNineShowDlg::SetHooks(CNinePaneWindow::Hooks hooks) {
 void CNineShowDlg::OnSetMarket(int shortCode) {
   m_panes->OnSetMarket(shortCode);
   show();
+  KeepOnScreen();
   raise();
+}
+
+void CNineShowDlg::KeepOnScreen() {
+  // Placed by its size before it was shown; shown, the panes (and a skin's caption) may have made
+  // it larger, past the screen's edge with its close box.
+  QScreen* s = screen();
+  if (!s) return;
+  const QRect room = s->availableGeometry();
+  const QRect outer = frameGeometry();
+  const QSize border = outer.size() - size();
+  if (outer.width() > room.width() || outer.height() > room.height())
+    resize(std::min(width(), room.width() - border.width()), std::min(height(), room.height() - border.height()));
+  const QRect now = frameGeometry();
+  const int x = std::max(room.left(), std::min(now.left(), room.right() + 1 - now.width()));
+  const int y = std::max(room.top(), std::min(now.top(), room.bottom() + 1 - now.height()));
+  if (x != now.left() || y != now.top()) move(x, y);
 }
 
 void CNineShowDlg::PlaceInFrame(const QRect& frame, int statusBarHeight) {

@@ -20,6 +20,8 @@ class CNineShowDlg : public QDialog {
   void OnNineShowData() { m_panes->OnNineShowData(); }
   // Bottom right of the frame's rectangle, above its status bar.
   void PlaceInFrame(const QRect& frame, int statusBarHeight);
+  // Moves it (and shrinks it when it must) so that it is all on its screen.
+  void KeepOnScreen();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

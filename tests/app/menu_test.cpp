@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -167,6 +168,11 @@ TEST_F(MenuTest, RankingCommandsOpenOneWindowEach) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(dlg->windowTitle().toStdString(), "综合排名-上证A股");
+  // All of it on the screen, its caption's close box too.
+  ASSERT_NE(dlg->screen(), nullptr);
+  EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()))
+      << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " " << dlg->frameGeometry().width() << "x"
+      << dlg->frameGeometry().height();
   dlg->hide();
 
   // 大单提取: one big-order dialog, restored rather than made twice.

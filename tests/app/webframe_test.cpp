@@ -335,6 +335,9 @@ TEST_F(WebFrameTest, NewsTitleClickedShowsItsItemInTheNewsWindow) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, row));
   CNewsInfoWnd* news = frame->WebHost()->NewsWindow();
   ASSERT_TRUE(news->isVisible());
+  // Without a skin (whose own box would show the item) it stands over the middle of the frame.
+  EXPECT_LE((news->geometry().center() - frame->geometry().center()).manhattanLength(), 2)
+      << news->x() << "," << news->y();
   const QString title = zv::UiText(bar->News().Items()[0].title);
   EXPECT_TRUE(zvtest::WaitFor([&] { return Js(news->Browser(), QStringLiteral("document.getElementById('title') ? "
                                                                              "document.getElementById('title').textContent : ''")) == title; },

@@ -1,6 +1,7 @@
 // The ranking-pane grid, the big-order grid and the nine ranking panes, offscreen.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include <filesystem>
 
 #include "controls/board_fixture.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/uitext.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/ninepanewindow.h"
 #include "quoteboard/nineshowdlg.h"
@@ -440,6 +443,15 @@ TEST_F(BigBillTest, TheFirstOpeningWatchesTheAShareLists) {
     dlg.Store()->DetectBigOrders(*Stock(sh), q, 0, static_cast<int32_t>(zv::Clock().Now()));
     dlg.OnTimer();
     EXPECT_EQ(dlg.ShownCount(), 1);
+    // Every heading and the event's texts fit their columns whole (the code's first digit too).
+    CGridCtrl* grid = dlg.Grid();
+    const QFontMetrics fm(grid->GetGridFont());
+    for (int row : {0, 1})
+      for (int c = 0; c < 7; ++c) {
+        const QString text = zv::UiText(grid->GetItemText(row, c));
+        EXPECT_LE(fm.horizontalAdvance(text) + 2 + 2 * grid->CellMargin(), grid->GetColumnWidth(c))
+            << text.toStdString();
+      }
   }
   ASSERT_TRUE(WriteBigBillFile(zv::StorePath("cfg\\BigBill.ini"), {}));
   doc.m_stockData.ClearMonitorFlags();

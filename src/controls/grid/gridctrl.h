@@ -87,6 +87,8 @@ class CGridCtrl : public QAbstractScrollArea {
   bool SetColumnWidth(int col, int width);  // column 0 is always 45 wide
   int GetFixedRowHeight() const { return m_geom.FixedRowHeight(); }
   int GetFixedColumnWidth() const { return m_geom.FixedColumnWidth(); }
+  // A cell's text stands this far inside its borders on either side.
+  int CellMargin() const { return m_margin; }
   int GetTotalHeight() const { return m_geom.TotalHeight(); }
   int GetTotalWidth() const { return m_geom.TotalWidth(); }
   int GetDefaultRowHeight() const { return m_defaultRowHeight; }
@@ -332,7 +334,6 @@ class CGridCtrl : public QAbstractScrollArea {
   // What the grid subclasses' own cell painters need of the base.
   bool DrawAllowed() const { return m_allowDraw; }
   bool IsPrinting() const { return m_printing; }
-  int CellMargin() const { return m_margin; }
   void PaintCellText(QPainter& p, const QRect& r, uint32_t format, const std::string& gbk) {
     DrawCellText(p, r, format, gbk);
   }
