@@ -4,13 +4,10 @@
 
 #include "app/mainframe.h"
 #include "app/messages.h"
-#include "platform/userprofile.h"
 #include "quoteboard/reportview.h"
 #include "taview/klineshowview.h"
 
 QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
-  // The grid of nine stocks is the user's choice, kept in the profile (else four).
-  doc.m_multiStock9 = zv::GetProfileString("PLIMO", "NineStocks", "0") == "1" ? 1 : 0;
   auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get());
   return view;
 }

@@ -10,6 +10,7 @@
 #include "platform/gbk.h"
 #include "settings/accountlogindlg.h"
 #include "settings/optionsheet.h"
+#include "taview/klineshowview.h"
 
 void CFrameSettingsHost::RunOptionsSheet() {
   if (!m_frame.StoresOpen()) return;
@@ -22,7 +23,15 @@ void CFrameSettingsHost::RunOptionsSheet() {
 void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
   CPlimoDoc& doc = m_frame.Stores().Doc();
   sheet.Commit(doc.m_sysCfg);
+  doc.ApplySettingSwitches();
+  // A grid on screen takes the size 多图组合 now gives.
+  for (CPlimoKlineShowView* view : m_frame.Views().klineViews)
+    if (view && view->m_bMultiStock) view->FillMultiStocks();
   doc.Shell().NotifyChartWindows(200);
+  // 十字光标显示行情 may have changed: the active chart's data window follows it at once.
+  const QWidget* active = m_frame.ActiveView();
+  for (CPlimoKlineShowView* view : m_frame.Views().klineViews)
+    if (view) view->ShowFloatingWindows(active && (active == view || active->isAncestorOf(view)));
   if (CPlimoReportView* board = BoardOf(&doc)) board->OnMessage(MSG_SETTINGS_CHANGED, 0, 0);
   if (CRankingHost* r = m_frame.Ranking()) {
     if (CBigBillDlg* big = r->BigBillDlg()) big->OnSettingsChanged();

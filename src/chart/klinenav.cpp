@@ -133,7 +133,7 @@ int CVekKlineShowKline::MoveCursorStep(int dir) {
       const float keep = m_cursorClose;
       PlaceCrossHair(false, true);
       m_cursorClose = keep;
-      if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(false);
+      if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(false);
     }
     RedrawNow();
     ValidateRange(true);
@@ -148,7 +148,7 @@ int CVekKlineShowKline::MoveCursorStep(int dir) {
     PlaceCrossHair(false, false);
     v.m_crossHairOn = 1;
     v.Repaint();
-    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(false);
+    if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(false);
   } else {
     m_cursorBar += dir;
     if (v.ShiftDown()) m_cursorBar += dir * ((m_lastBar - m_firstBar) / 10);
@@ -171,7 +171,7 @@ int CVekKlineShowKline::MoveCursorToEdge(bool last) {
   CKlineViewBase& v = *m_pView;
   if (m_visibleBars <= 0 || (!last && v.m_barCount <= 0)) return 0;
   if (!v.m_crossHairOn) {
-    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(true);
     v.m_crossHairOn = 1;
   }
   m_cursorBar = last ? m_lastBar : m_firstBar;

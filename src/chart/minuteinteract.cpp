@@ -60,7 +60,7 @@ int CVekKlineMin1::MoveCursorSide(int dir) {
     m_cursorBar = dir < 0 ? m_lastBar : m_firstBar;
     v.m_crossHairOn = 1;
     v.Repaint();
-    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(true);
   }
   if (m_cursorBar < m_firstBar || m_cursorBar > m_lastBar) m_cursorBar = dir < 0 ? m_lastBar : m_firstBar;
   PlaceCursor(true);
@@ -75,7 +75,7 @@ int CVekKlineMin1::MoveCursorToLast() {
   CKlineViewBase& v = *m_pView;
   if (m_visibleBars <= 0) return 0;
   if (!v.m_crossHairOn) {
-    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(true);
     v.m_crossHairOn = 1;
   }
   m_cursorBar = m_lastBar;
@@ -86,7 +86,7 @@ int CVekKlineMin1::MoveCursorToLast() {
 int CVekKlineMin1::MoveCursorToFirst() {
   CKlineViewBase& v = *m_pView;
   if (!v.m_crossHairOn) {
-    if (m_pDoc && m_pDoc->m_showDataWindow == 1) v.ShowDataWindow(true);
+    if (m_pDoc && m_pDoc->CrossCursorQuote()) v.ShowDataWindow(true);
     v.m_crossHairOn = 1;
   }
   m_cursorBar = m_firstBar;

@@ -68,7 +68,7 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
                      v.m_titleHeight;
   if (!m_printing) dc.setClipping(false);
   v.FillBackground(dc, QRect(QPoint(0, 0), QPoint(right, bottom)));
-  const int n = m_pDoc && m_pDoc->m_multiStock9 ? 3 : 2;
+  const int n = m_pDoc && m_pDoc->NineStockGrid() ? 3 : 2;
   const double cw = static_cast<double>(right) / n, ch = static_cast<double>(bottom) / n;
   const std::string savedCode = v.m_stockCode;
   const int savedKind = v.m_stockKind;

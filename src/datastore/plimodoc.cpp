@@ -194,6 +194,7 @@ bool CPlimoDoc::OnNewDocument() {
   m_strWorkDir = zv::DataRoot();
   m_pCustomColumnTable = std::make_unique<CCustomColumnTable>(this);
   ApplySettingsDefaults();
+  ApplySettingSwitches();
   if (m_formulaLibrary)
     for (int kind = 0; kind < 3; ++kind) m_formulaLibrary->LoadLibrary(*this, kind);
   m_bOpen = true;
@@ -343,6 +344,12 @@ bool CPlimoDoc::ReadSettings() {
 bool CPlimoDoc::WriteSettings() { return WriteSysCfg(m_sysCfg, zv::StorePath("cfg\\sysCfg.dat")); }
 
 void CPlimoDoc::ApplySettingsDefaults() { ApplyReportLayoutDefaults(m_sysCfg); }
+
+void CPlimoDoc::ApplySettingSwitches() {
+  const int32_t style = m_sysCfg.setupFlags.defaultMainChart;
+  m_barStyle = style >= 0 && style <= 2 ? style : 0;
+  if (m_formulaLibrary) m_formulaLibrary->ApplySettings(*this);
+}
 
 void CPlimoDoc::SetToday() { m_today = TodayYmd(); }
 

@@ -142,6 +142,13 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   bool WriteSettings();
   // The report layout defaults and repairs and the base-font reset that follow every load.
   void ApplySettingsDefaults();
+  // The saved switches that live outside m_sysCfg while the program runs: the default bar style
+  // and the formulas' per-period parameters. After every load and every commit of the options.
+  void ApplySettingSwitches();
+  // 多图组合: the multi-stock grid shows nine stocks, else four.
+  bool NineStockGrid() const { return m_sysCfg.setupFlags.multiChartLayout != 0; }
+  // 十字光标显示行情: a chart's data window follows its cross-hair.
+  bool CrossCursorQuote() const { return m_sysCfg.params.crossCursorQuote != 0; }
 
   // Trading-day clock.
   void SetToday();
@@ -194,9 +201,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   int32_t m_barStyle = 0;              // K-line main window: 0 candles, 1 OHLC bars, 2 tower line
   int32_t m_valueGridOn = 0;           // dotted lines at value-axis steps and formula levels
   int32_t m_timeGridOn = 0;            // dotted lines at time-axis label boundaries
-  int32_t m_showDataWindow = 0;        // the data window follows the cross-hair
   int32_t m_indicateSelectedOnly = 0;  // pick signals: only the tested side's marks
-  int32_t m_multiStock9 = 0;           // multi-stock grid: 9 stocks, else 4
 
   int32_t m_today = 0;            // yyyymmdd
   int32_t m_bTradingDay = 0;

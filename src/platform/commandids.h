@@ -283,7 +283,6 @@ enum CommandId : int {
   ID_KV_OVERLAY_CHOSEN = 33037,  // 叠加指定品种
   ID_KV_OVERLAY_DELETE = 33038,  // 删除叠加内容
   // The chart's frame menus: 分析 and 功能.
-  ID_KV_DATA_WINDOW = 33039,     // 数据窗口
   ID_KV_TICK_TRADES = 33040,     // 分笔成交
   // The context menu 指标菜单.
   ID_KV_INDICATOR_DELETE = 34060,  // 删除指标

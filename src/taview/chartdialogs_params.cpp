@@ -56,7 +56,11 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   connect(close, &QPushButton::clicked, this, [this] { OnCloseWindow(); });
   connect(setDefault, &QPushButton::clicked, this, [this] { OnSetDefaults(); });
   connect(restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
-  connect(m_perPeriodCheck, &QCheckBox::toggled, this, [](bool on) { g_bFormularParamsPerPeriod = on; });
+  // The box is the document's saved switch 自动保存指标参数, which the formulas read.
+  connect(m_perPeriodCheck, &QCheckBox::toggled, this, [this](bool on) {
+    if (CPlimoDoc* doc = m_view->GetDocument()) doc->m_sysCfg.params.autoSaveParams = on ? 1 : 0;
+    g_bFormularParamsPerPeriod = on;
+  });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(close);
   buttons->addWidget(setDefault);
@@ -66,7 +70,8 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   box->addWidget(m_perPeriodCheck);
   box->addLayout(buttons);
 
-  m_perPeriodCheck->setChecked(g_bFormularParamsPerPeriod);
+  const CPlimoDoc* doc = m_view->GetDocument();
+  m_perPeriodCheck->setChecked(doc ? doc->m_sysCfg.params.autoSaveParams != 0 : g_bFormularParamsPerPeriod);
   // The window's formula: its name compared exactly with the indicator list's.
   if (m_window >= 0 && m_window <= 4) m_formula = m_view->WindowFormula(m_window);
   if (m_formula) {
@@ -130,7 +135,6 @@ void CIndicatorParamDlg::OnCloseWindow() {
     }
     SetFormularParamValue(m_formula, m_view->m_nPeriod, i, m_perPeriodCheck->isChecked() ? 1 : 0, v);
   }
-  g_bFormularParamsPerPeriod = m_perPeriodCheck->isChecked();
   zv::Notices told;
   if (!SerializeFormularLibrary(m_view->GetDocument(), 0, false, &told))
     told.Note(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));

@@ -1285,7 +1285,7 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
   m_ctrl = ctrlHeld;
   m_shift = mods & Qt::ShiftModifier;
   auto cursorUpdate = [&] { UpdateCursor(true, mx, my); };
-  const int grid = m_pDoc && m_pDoc->m_multiStock9 ? 9 : 4;
+  const int grid = m_pDoc && m_pDoc->NineStockGrid() ? 9 : 4;
   switch (ClassifyKey(key, s)) {
     case KlineKey::None: break;
     case KlineKey::CursorUpdate: cursorUpdate(); break;

@@ -194,8 +194,6 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ShowFloatingWindows(bool show);
   int MultiStockCount() const;  // 9 or 4 by the document's setting
   void FillMultiStocks();
-  // The data window's setting (the chart menu's 数据窗口): on, it follows the cross-hair.
-  void ToggleDataWindow();
   // The cost distribution's flame-line settings; OK reloads them into the chart.
   void OpenFlameSettings();
 

@@ -156,14 +156,6 @@ int RunMultiStock(V& v, int, int, R) {
 }
 S StateMultiStock(const V& v, int) { return On(true, Multi(v)); }
 
-int RunDataWindow(V& v, int, int, R) {
-  if (!Multi(v)) v.ToggleDataWindow();
-  return 1;
-}
-S StateDataWindow(const V& v, int) {
-  return On(!Multi(v) && v.GetDocument(), v.GetDocument() && v.GetDocument()->m_showDataWindow == 1);
-}
-
 int RunTickTrades(V& v, int, int, R) {
   if (!Multi(v)) v.OpenTickTradeDialog();
   return 1;
@@ -652,7 +644,6 @@ const std::vector<KlineCommandEntry> kTable = {
     // Modes, axes and tools.
     {ID_KV_SINGLE_STOCK, ID_KV_SINGLE_STOCK, true, "single stock", RunSingleStock, StateSingleStock},
     {ID_KV_MULTI_STOCK, ID_KV_MULTI_STOCK, true, "multi-stock grid", RunMultiStock, StateMultiStock},
-    {ID_KV_DATA_WINDOW, ID_KV_DATA_WINDOW, true, "data window", RunDataWindow, StateDataWindow},
     {ID_KV_TICK_TRADES, ID_KV_TICK_TRADES, true, "tick trades", RunTickTrades, StateTickTrades},
     {ID_KV_AXIS_PLAIN, ID_KV_AXIS_PLAIN, true, "axis", RunAxis, StateAxis},
     {ID_KV_AXIS_PERCENT, ID_KV_AXIS_LOG, true, "axis", RunAxis, StateAxis},

@@ -205,7 +205,6 @@ const std::vector<KlineMenuRow>& KlineMenuRows() {
       {1, ID_KV_CHUQUAN, "股票复权(&P)\tF11"},
       {1, ID_KV_QUOTE_PANEL, "报价牌(&I)\tCtrl+I"},
       {1, ID_KV_CROSS_HAIR, "十字光标(&C)"},
-      {1, ID_KV_DATA_WINDOW, "数据窗口"},
       {1, ID_KV_PAN_MODE, "图形平移方式"},
       {1, 0, nullptr},
       {1, ID_KV_ADD_OVERLAY, "主图叠加(&K)"},

@@ -232,7 +232,7 @@ void CPlimoKlineShowView::FollowMouseInPanel(int x) {
 // ---------------------------------------------------------------------------------------
 // Multi-stock grid
 
-int CPlimoKlineShowView::MultiStockCount() const { return m_pDoc && m_pDoc->m_multiStock9 ? 9 : 4; }
+int CPlimoKlineShowView::MultiStockCount() const { return m_pDoc && m_pDoc->NineStockGrid() ? 9 : 4; }
 
 std::string CPlimoKlineShowView::GetMultiStockCode(int i, int* kind) const {
   if (kind) *kind = 0;
@@ -320,7 +320,7 @@ CTickTradeDlg* CPlimoKlineShowView::OpenTickTradeDialog() {
 
 void CPlimoKlineShowView::ShowFloatingWindows(bool show) {
   if (!m_pDataWindow) return;
-  const bool wanted = show && m_pDoc && m_pDoc->m_showDataWindow == 1 && m_bCrossHair && !m_bMultiStock;
+  const bool wanted = show && m_pDoc && m_pDoc->CrossCursorQuote() && m_bCrossHair && !m_bMultiStock;
   if (wanted) {
     if (!m_pDataWindow->isVisible()) {
       m_pDataWindow->Place();
@@ -334,14 +334,6 @@ void CPlimoKlineShowView::ShowFloatingWindows(bool show) {
 
 void CPlimoKlineShowView::ShowDataWindow(bool /*restore*/) {
   if (m_pDataWindow && m_pDataWindow->isVisible()) m_pDataWindow->update();
-}
-
-void CPlimoKlineShowView::ToggleDataWindow() {
-  if (!m_pDoc) return;
-  m_pDoc->m_showDataWindow = m_pDoc->m_showDataWindow == 1 ? 0 : 1;
-  // Turning it on shows it at once: the window follows the cross-hair.
-  if (m_pDoc->m_showDataWindow == 1 && !m_bCrossHair) ToggleCrossHair();
-  ShowFloatingWindows(true);
 }
 
 void CPlimoKlineShowView::OpenFlameSettings() {

@@ -714,7 +714,7 @@ TEST_F(MenuTest, ChartMenusOfferTheGridCostDistributionAndPaneWindows) {
   EXPECT_EQ(chart->m_multiStocks.front().first, "600000");
   EXPECT_EQ(state(ID_KV_MULTI_STOCK), "on+ticked");
   EXPECT_EQ(state(ID_KV_SINGLE_STOCK), "on");
-  for (int id : {ID_KV_COST_DISTRIBUTION, ID_KV_DATA_WINDOW, ID_KV_TICK_TRADES}) EXPECT_EQ(state(id), "off") << id;
+  for (int id : {ID_KV_COST_DISTRIBUTION, ID_KV_TICK_TRADES}) EXPECT_EQ(state(id), "off") << id;
   ASSERT_TRUE(Choose(ID_KV_SINGLE_STOCK));
   EXPECT_EQ(chart->m_bMultiStock, 0);
 
@@ -735,10 +735,6 @@ TEST_F(MenuTest, ChartMenusOfferTheGridCostDistributionAndPaneWindows) {
   QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_TRUE(costShown());
 
-  ASSERT_TRUE(Choose(ID_KV_DATA_WINDOW));
-  EXPECT_EQ(frame->Stores().Doc().m_showDataWindow, 1);
-  EXPECT_EQ(chart->m_bCrossHair, 1);
-  EXPECT_EQ(state(ID_KV_DATA_WINDOW), "on+ticked");
   ASSERT_TRUE(Choose(ID_KV_TICK_TRADES));
   EXPECT_NE(chart->TickTradeDialog(), nullptr);
 }
@@ -1584,7 +1580,7 @@ std::map<std::string, std::string> ChartFields(CPlimoKlineShowView& v) {
     f["line style"] = n(colour) + "/" + n(style) + "/" + n(width) + "/" + n(alert);
   f["pan"] = n(k->m_panMode);
   f["signals"] = n(v.m_showSignals);
-  f["data window"] = n(v.GetDocument()->m_showDataWindow);
+  f["data window"] = n(v.GetDocument()->CrossCursorQuote());
   f["simulated"] = n(v.SimKlineCount());
   // The minute windows' kinds as the minute chart draws them.
   v.RenderToImage();
@@ -1695,7 +1691,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame->Views().klineViews.empty());
     doc.m_sysCfg.klineLayout = layout;
-    doc.m_showDataWindow = 0;
+    doc.m_sysCfg.params.crossCursorQuote = 0;
     SimulatedKlines().clear();
     prompt.answers.clear();
     TakeOffWatchLists(*frame, *board);
@@ -1791,7 +1787,6 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       {ID_KV_QUOTE_PANEL, ID_KV_QUOTE_PANEL, "chart:panel"},
       {ID_KV_CROSS_HAIR, ID_KV_CROSS_HAIR, "chart:cross-hair"},
       {ID_KV_LAYOUT_CROSS, ID_KV_LAYOUT_CROSS, "chart:cross-hair"},
-      {ID_KV_DATA_WINDOW, ID_KV_DATA_WINDOW, "window:CDataWindowDlg"},
       {ID_KV_PAN_MODE, ID_KV_PAN_MODE, "title:设置图形的最大值、最小值", {}, false, klineOnly},
       {ID_KV_MENU_PAN_MODE, ID_KV_MENU_PAN_MODE, "title:设置图形的最大值、最小值"},
       {ID_KV_ADD_OVERLAY, ID_KV_ADD_OVERLAY, "title:股票选择"},

@@ -576,7 +576,7 @@ TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
   EXPECT_TRUE(link.calls.empty());  // already pushed for the first view
   EXPECT_EQ(CStockSubscriptions::Instance().Count(std::string("SH600001\0\0", 10)), 2);
 
-  doc.m_multiStock9 = 1;
+  doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   Set({{"600002", 1}, {"600003", 1}, {"600004", 1}, {"600005", 1}, {"600006", 1}, {"600007", 1}, {"600008", 1},
        {"600009", 1}, {"000001", 4}});
   Paint(*view, *chart);

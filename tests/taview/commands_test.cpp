@@ -431,8 +431,6 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
        [](V* v) { return v->m_layout.minuteWindowCount == 4; }},
       {"单股显示", ID_KV_SINGLE_STOCK, KlineRoute::Frame, nullptr, true, true, [](V* v) { return v->m_bMultiStock == 0; }},
       {"多股票组合", ID_KV_MULTI_STOCK, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->m_bMultiStock == 1; }},
-      {"数据窗口", ID_KV_DATA_WINDOW, KlineRoute::Frame, nullptr, true, false,
-       [](V* v) { return v->GetDocument()->m_showDataWindow == 1 && v->m_bCrossHair == 1; }},
       {"分笔成交", ID_KV_TICK_TRADES, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->TickTradeDialog() != nullptr; }},
       {"普通坐标 in the minute chart", ID_KV_AXIS_PLAIN, KlineRoute::Frame, [](V* v) { v->SetPeriod(0); }, false, false, nullptr},
       {"百分比坐标", ID_KV_AXIS_PERCENT, KlineRoute::Frame, nullptr, true, false, [](V* v) { return v->Kline()->m_axisType == 1; }},

@@ -328,7 +328,7 @@ struct CountingLink : IMultiStockLink {
 TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
   for (const char* code : {"600010", "600011", "600012", "600013", "600015", "600016"})
     doc.m_stockData.AddOrRenameStock(code, "B", "", KIND_SH_A);
-  doc.m_multiStock9 = 1;
+  doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   CountingLink link;
   SetMultiStockLink(&link);
   CStockSubscriptions::Instance().Clear();
@@ -459,10 +459,14 @@ TEST_F(SidePanelView, TheTickTradesWindowNeverOutlivesItsView) {
 TEST_F(SidePanelView, TheDataWindowFollowsTheCrossHairWhileItsSettingIsOn) {
   CPlimoKlineShowView* v = Open();
   ASSERT_TRUE(v->DataWindow());
-  EXPECT_TRUE(v->CommandState(ID_KV_DATA_WINDOW).enabled);
-  EXPECT_FALSE(v->CommandState(ID_KV_DATA_WINDOW).checked);
-  v->DoCommand(ID_KV_DATA_WINDOW);
-  EXPECT_EQ(doc.m_showDataWindow, 1);
+  // 十字光标显示行情 off: the cross-hair comes alone.
+  doc.m_sysCfg.params.crossCursorQuote = 0;
+  v->ToggleCrossHair();
+  EXPECT_EQ(v->m_bCrossHair, 1);
+  EXPECT_FALSE(v->DataWindow()->isVisible());
+  v->ToggleCrossHair();
+  doc.m_sysCfg.params.crossCursorQuote = 1;
+  v->ToggleCrossHair();
   EXPECT_EQ(v->m_bCrossHair, 1);
   EXPECT_TRUE(v->DataWindow()->isVisible());
   const std::vector<DataWindowRow> rows = v->DataWindow()->Rows();

@@ -55,7 +55,7 @@ int RenderMulti(const zvtool::Args& args) {
   zvtool::OpenStoresReadOnly(doc);
   doc.ReadSettings();
   doc.LoadTradeTimes();
-  doc.m_multiStock9 = stocks.size() > 4 ? 1 : 0;
+  doc.m_sysCfg.setupFlags.multiChartLayout = stocks.size() > 4 ? 1 : 0;
   SerializeFormularLibrary(&doc, 0, true);
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
