@@ -1,8 +1,12 @@
 #include "app/frameshell.h"
 
+#include <QEvent>
+#include <QMessageBox>
+
 #include "picking/pickevalreport.h"
 
 #include "app/mainframe.h"
+#include "controls/uitext.h"
 #include "taview/klineshowview.h"
 
 CViewRegistry* CFrameDocumentShell::Views() { return &m_frame.Views(); }
@@ -31,4 +35,45 @@ bool CFrameDocumentShell::CreatePickEvalReport(CPlimoDoc& doc) {
 void CFrameDocumentShell::DeletePickEvalReport(CPlimoDoc& doc) {
   delete doc.m_pPickEvalReport;
   doc.m_pPickEvalReport = nullptr;
+}
+
+CFrameNotifier::CFrameNotifier(QWidget* owner) : m_owner(owner) {
+  zv::SetNotifier(this);
+  if (m_owner) m_owner->installEventFilter(this);
+}
+
+CFrameNotifier::~CFrameNotifier() {
+  if (&zv::Notifier() == this) zv::SetNotifier(nullptr);
+}
+
+void CFrameNotifier::Notify(int icon, const std::string& text) {
+  if (m_closing || !m_owner) {
+    zv::Prompt().Ask(text, {}, zv::PB_OK, icon);
+    return;
+  }
+  if (!m_owner->isVisible()) {
+    m_waiting.emplace_back(icon, text);
+    return;
+  }
+  Show(icon, text);
+}
+
+bool CFrameNotifier::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_owner && event->type() == QEvent::Show && !m_waiting.empty()) {
+    const auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (const auto& [icon, text] : waiting) Show(icon, text);
+  }
+  return false;
+}
+
+void CFrameNotifier::Show(int icon, const std::string& text) {
+  auto* box = new QMessageBox(icon == zv::PI_ERROR ? QMessageBox::Critical
+                              : icon == zv::PI_WARNING ? QMessageBox::Warning
+                                                       : QMessageBox::Information,
+                              QStringLiteral("提示"), zv::UiText(text), QMessageBox::Ok, m_owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setModal(false);
+  box->show();
 }

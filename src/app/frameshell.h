@@ -4,9 +4,17 @@
 // registry of windows (CViewRegistry), which the views find through their document. The quote
 // board and the big-order dialog are the frame's own business (it opens and closes them in its
 // start-up and close order), so their hooks keep the headless defaults.
+#include <QObject>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "datastore/dochooks.h"
+#include "platform/services.h"
 
 class CMainFrame;
+class QEvent;
+class QWidget;
 
 class CFrameDocumentShell : public IDocumentShell {
  public:
@@ -21,4 +29,29 @@ class CFrameDocumentShell : public IDocumentShell {
 
  private:
   CMainFrame& m_frame;
+};
+
+// What the stores tell without asking (a damaged file kept aside and rebuilt, a save at close
+// that failed) reaches the user: a box of its own beside the frame, which neither waits nor takes
+// the keyboard, shown once the frame is (what the start-up told waits for it); once the frame
+// closes, an OK box through the installed prompt, since the frame goes away with the saves that
+// failed. Installed for the frame's life; the headless default after it (an earlier frame's
+// notifier may be gone by then).
+class CFrameNotifier : public QObject, public zv::INotifier {
+ public:
+  explicit CFrameNotifier(QWidget* owner);
+  ~CFrameNotifier() override;
+  CFrameNotifier(const CFrameNotifier&) = delete;
+  CFrameNotifier& operator=(const CFrameNotifier&) = delete;
+  void Notify(int icon, const std::string& text) override;
+  void SetClosing() { m_closing = true; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Show(int icon, const std::string& text);
+  QWidget* m_owner;
+  bool m_closing = false;
+  std::vector<std::pair<int, std::string>> m_waiting;  // told before the frame was shown
 };

@@ -40,6 +40,7 @@ CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
 
 CMainFrame::~CMainFrame() {
   if (m_progress && &zv::Progress() == m_progress) zv::SetProgress(nullptr);
+  m_notifier.SetClosing();
   // The views read the document's stores to their end: they go before the stores close.
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
@@ -207,6 +208,7 @@ void CMainFrame::CloseNow() {
   if (m_login) m_login->hide();
   ReleaseDownloadDialog();
   m_ranking.reset();  // the big-order store closes before the stores it is bound to
+  m_notifier.SetClosing();
   m_stores.Close();
   m_storesOpen = false;
   hide();

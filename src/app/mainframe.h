@@ -298,6 +298,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
+  CFrameNotifier m_notifier{this};        // so does the notifier: a failed save at close is told
   CIdleLoader m_idleLoader;
   CSessionStores m_stores;
   bool m_storesOpen = false;

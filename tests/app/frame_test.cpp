@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -58,6 +59,7 @@
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/services.h"
 #include "support/qtwait.h"
@@ -152,6 +154,44 @@ TEST_F(FrameTest, TheCloseOfDayJobShowsTheFramesProgressWindow) {
   }
   EXPECT_EQ(dynamic_cast<CDataRecvDlg*>(&zv::Progress()), nullptr);
   zv::SetClock(nullptr);
+}
+
+// What the stores tell without asking reaches the user through the frame: a damaged sector file
+// kept aside and rebuilt at the start in a box beside the frame once it shows (nothing waits on
+// the box), and a save of the settings that failed at the close in an OK box.
+TEST_F(FrameTest, StoreWarningsReachTheUser) {
+  WriteConfig("version=2");
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+  }
+  const std::string blocks = zv::StorePath("cfg\\block.dat");
+  ASSERT_TRUE(zv::FileExists(blocks));
+  {
+    std::ofstream out(blocks, std::ios::binary | std::ios::trunc);
+    out << std::string(4096, 'x');
+  }
+  prompt.asked.clear();
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_TRUE(prompt.asked.empty());
+    const auto shown = [&] {
+      std::vector<std::string> texts;
+      for (QMessageBox* box : frame.findChildren<QMessageBox*>())
+        if (box->isVisible()) texts.push_back(box->text().toStdString());
+      return texts;
+    };
+    EXPECT_TRUE(shown().empty()) << "the note waits for the frame";
+    frame.show();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("cfg/block.dat 已损坏，已另存为"), std::string::npos) << shown()[0];
+    // The settings file cannot be replaced: a folder with something in it stands in its place.
+    const std::string settings = zv::StorePath("cfg\\sysCfg.dat");
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings + "/inside");
+  }
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"系统配置文件 cfg/sysCfg.dat 保存失败"});
 }
 
 // The placeholder template opens an empty view that typing cannot fill.
