@@ -38,6 +38,21 @@ const char* const kFocusScript = R"JS(
 
 constexpr char kEditMark[] = "zorvan-edit:";
 
+// Pages of the information service call the terminal's automation object, whose one method
+// SetText did nothing and answered true; without it the call is a script error and the rest
+// of the page's script stops. Every page gets that object before its own scripts run.
+const char* const kExternalScript = R"JS(
+(function () {
+  var setText = function () { return true; };
+  try {
+    if (window.external && typeof window.external === 'object') window.external.SetText = setText;
+    else window.external = { SetText: setText };
+  } catch (e) {}
+  if (!window.external || typeof window.external.SetText !== 'function')
+    Object.defineProperty(window, 'external', { value: { SetText: setText }, configurable: true });
+})();
+)JS";
+
 bool IsWeb(const QUrl& url) { return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"); }
 
 // Addresses go to the log without their query (it may carry a session's values).
@@ -88,6 +103,13 @@ CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
   scripts().insert(script);
+  QWebEngineScript external;
+  external.setName(QStringLiteral("zorvan-external"));
+  external.setSourceCode(QString::fromLatin1(kExternalScript));
+  external.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  external.setWorldId(QWebEngineScript::MainWorld);
+  external.setRunsOnSubFrames(true);
+  scripts().insert(external);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_editFocused = false; });
   setUrlRequestInterceptor(new CInLinkRedirect(this));
 }

@@ -239,6 +239,19 @@ TEST_F(WebViewTest, TypingIntoAFormFieldIsSeenAndTitlelessPagesKeepTheCaption) {
   ASSERT_EQ(host.external.size(), 1u);
 }
 
+// The service's pages call window.external.SetText before their own work: the call answers
+// true and the page's script goes on, in a page of the server and in a text the view shows.
+TEST_F(WebViewTest, APageCallingTheAutomationObjectKeepsRunning) {
+  ASSERT_TRUE(Load([&] { view->NavigateUrl(QUrl(QString::fromStdString(base + "newscenter.aspx"))); }));
+  EXPECT_EQ(Js(QStringLiteral("document.getElementById('scripted').textContent")), "ran true");
+  ASSERT_TRUE(Load([&] {
+    view->ShowHtml(QStringLiteral("<html><body><p id=\"p\">no</p><script>"
+                                  "document.getElementById('p').textContent = 'ran ' + window.external.SetText(0, 0);"
+                                  "</script></body></html>"));
+  }));
+  EXPECT_EQ(Js(QStringLiteral("document.getElementById('p').textContent")), "ran true");
+}
+
 TEST_F(WebViewTest, EscClosesTheFrameAndThePageDialogOnlyHides) {
   CWebPageDlg dlg(&host);
   dlg.show();

@@ -164,6 +164,9 @@ QByteArray WebRole::WebPage(const std::string& name, const std::string& asked) c
     html += std::string("<li><a id=\"") + id + "\" href=\"" + escape(href) + "\"" +
             (std::string(id) == "blank" ? " target=\"_blank\"" : "") + ">" + id + "</a></li>\n";
   html += "</ul>\n<form action=\"" + self + "TopicCenter.aspx\"><input id=\"field\" name=\"q\"></form>\n";
+  // As the service's pages do: the terminal's automation object first, then the page's own work.
+  html += "<p id=\"scripted\">no</p>\n<script>\nvar told = window.external.SetText(1, 2);\n"
+          "document.getElementById('scripted').textContent = 'ran ' + told;\n</script>\n";
   html += "</body></html>\n";
   return QByteArray::fromStdString(html);
 }
