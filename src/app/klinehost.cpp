@@ -24,6 +24,7 @@
 #include "formulaui/formulaui.h"
 #include "picking/alarmstore.h"
 #include "pickingui/conditiondlgbase.h"
+#include "pickingui/formulapickdlgs.h"
 #include "pickingui/paramoptimizedlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
@@ -133,7 +134,10 @@ bool CFrameKlineHost::OptimizeFormula(CFormularContent* formula, const KlineReco
 bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) { return ::ShowFormulaNote(&m_frame, formula); }
 
 bool CFrameKlineHost::SelectIndicator(std::string* name) {
-  return ChooseIndicatorName(&m_frame, &m_frame.Stores().Doc(), name);
+  CSelectIndicatorDlg dlg(&m_frame.Stores().Doc(), &m_frame, true);
+  if (RunPickingModal(dlg) != QDialog::Accepted || !dlg.GetSelectedFormular()) return false;
+  if (name) *name = dlg.GetSelectedFormular()->m_name;
+  return true;
 }
 
 bool CFrameKlineHost::CanRunAlarmSystem() { return m_frame.StoresOpen(); }

@@ -25,7 +25,7 @@ CFramePickingHost::CFramePickingHost(CMainFrame& frame) : m_frame(frame) {
   FormulaChangeListener listener = FormulaListener();
   listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
   SetFormulaChangeListener(listener);
-  InstallFormulaExportDialog();
+  InstallFormulaPickDialogs();
   RememberedEndDate();  // the picking dialogs' end date: the time the program started
 }
 
@@ -36,6 +36,7 @@ CFramePickingHost::~CFramePickingHost() {
   delete m_test.data();
   SetPickedStocksHandler(nullptr);
   SetFormulaExportDialog(nullptr);
+  SetFormulaSelectDialog(nullptr);
   FormulaChangeListener listener = FormulaListener();
   listener.refreshPickDialogs = nullptr;
   SetFormulaChangeListener(listener);

@@ -46,14 +46,6 @@ bool ShowFormulaNote(QWidget* parent, CPlimoDoc* doc, int kind, const std::strin
   return ShowFormulaNote(parent, FindFormula(doc, kind, name));
 }
 
-bool ChooseIndicatorName(QWidget* parent, CPlimoDoc* doc, std::string* name) {
-  if (!doc) return false;
-  CFormulaChooseDlg dlg(doc, parent, {FORMULAR_INDICATOR});
-  if (RunFormulaDialog(dlg) != QDialog::Accepted || !dlg.Chosen()) return false;
-  if (name) *name = dlg.Chosen()->m_name;
-  return true;
-}
-
 bool ShowFormulaNote(QWidget* parent, const CFormularContent* f) {
   if (!f) return false;
   CFormularNoteDlg dlg(parent);

@@ -21,6 +21,7 @@
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "formula/functionhelp.h"
+#include "formulaui/availperioddlg.h"
 #include "formulaui/formulardlgs.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulatooldlgs.h"
@@ -201,6 +202,7 @@ CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, QWidget* parent, bool indicat
   QPushButton* wizard = button(1006, "参数精灵");
   QPushButton* periods = button(1132, "可用周期");
   QPushButton* other = button(1007, "其它公式");
+  other->setEnabled(static_cast<bool>(FormulaSelectDialogRunner()));
   QPushButton* insert = button(1051, "插入函数");
   QPushButton* test = button(1049, "测试公式");
   QPushButton* restore = button(1048, "恢复缺省");
@@ -525,7 +527,8 @@ void CFormularEditDlg::OnRestoreDefault() {
 }
 
 void CFormularEditDlg::OnOtherFormular() {
-  CFormularContent* f = ChooseFormula(this, m_doc);
+  const FormulaSelectDialog& choose = FormulaSelectDialogRunner();
+  CFormularContent* f = choose ? choose(this, m_doc) : nullptr;
   if (!f || !f->m_fullProtect.empty()) return;
   // The text of a protected formula shows only behind its password.
   if (f->m_block.passwordFlag == 1) {
@@ -540,7 +543,7 @@ void CFormularEditDlg::OnOtherFormular() {
 }
 
 void CFormularEditDlg::OnPeriods() {
-  CFormulaPeriodsDlg dlg(this);
+  CAvailPeriodDlg dlg(this);
   dlg.SetPeriods(m_state.periodFlags);
   if (RunFormulaDialog(dlg) == QDialog::Accepted) dlg.GetPeriods(m_state.periodFlags);
 }
@@ -564,25 +567,3 @@ void CFormularEditDlg::OnNote() {
   UpdateControls();
 }
 
-CFormulaPeriodsDlg::CFormulaPeriodsDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("可用周期"));
-  auto* lay = new QGridLayout(this);
-  for (int i = 0; i < FORMULAR_PERIOD_COUNT; ++i) {
-    m_boxes[i] = new QCheckBox(zv::UiText(PeriodToName(kPeriodCodes[i])), this);
-    lay->addWidget(m_boxes[i], i / 3, i % 3);
-  }
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-  lay->addWidget(ok, 4, 1);
-  lay->addWidget(cancel, 4, 2);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void CFormulaPeriodsDlg::SetPeriods(const uint8_t* flags) {
-  for (int i = 0; i < FORMULAR_PERIOD_COUNT; ++i) m_boxes[i]->setChecked(flags[i] != 0);
-}
-
-void CFormulaPeriodsDlg::GetPeriods(uint8_t* flags) const {
-  for (int i = 0; i < FORMULAR_PERIOD_COUNT; ++i) flags[i] = m_boxes[i]->isChecked() ? 1 : 0;
-}

@@ -107,18 +107,6 @@ class CIndicatorEditDlg : public CFormularEditDlg {
   }
 };
 
-// The 11 period flags of a formula (可用周期).
-class CFormulaPeriodsDlg : public QDialog {
- public:
-  explicit CFormulaPeriodsDlg(QWidget* parent = nullptr);
-  void SetPeriods(const uint8_t* flags);
-  void GetPeriods(uint8_t* flags) const;
-  QCheckBox* Box(int i) const { return m_boxes[i]; }
-
- private:
-  QCheckBox* m_boxes[FORMULAR_PERIOD_COUNT];
-};
-
 // Byte positions of a GBK text to character positions of its QString (one per byte, and one
 // past the end).
 std::vector<int> GbkBytesToChars(const std::string& gbk);

@@ -542,34 +542,3 @@ CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent
   return dlg->m_pFormular;
 }
 
-CFormulaChooseDlg::CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent, const std::vector<int>& kinds)
-    : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("选择公式"));
-  auto* lay = new QVBoxLayout(this);
-  m_tree = new CFormularTreeCtrl(doc, this);
-  m_tree->m_bNewGroup = m_tree->m_bDeleteGroup = m_tree->m_bRenameGroup = m_tree->m_bDeleteFormular =
-      m_tree->m_bNewFormular = m_tree->m_bModifyFormular = 0;
-  for (int k : kinds) m_tree->FillTree(k, kinds.size() == 1, CFormularTreeCtrl::MODE_GROUPED);
-  lay->addWidget(m_tree);
-  auto* box = new QDialogButtonBox(this);
-  QPushButton* ok = box->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("IDOK");
-  box->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole)->setObjectName("IDCANCEL");
-  ok->setEnabled(false);
-  lay->addWidget(box);
-  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(m_tree, &QTreeWidget::currentItemChanged, this, [this, ok] { ok->setEnabled(Chosen() != nullptr); });
-  resize(360, 420);
-}
-
-CFormularContent* CFormulaChooseDlg::Chosen() const {
-  CFormularContent* f = nullptr;
-  m_tree->GetSelection(nullptr, nullptr, &f);
-  return f;
-}
-
-CFormularContent* ChooseFormula(QWidget* parent, CPlimoDoc* doc) {
-  CFormulaChooseDlg dlg(doc, parent);
-  return RunFormulaDialog(dlg) == QDialog::Accepted ? dlg.Chosen() : nullptr;
-}

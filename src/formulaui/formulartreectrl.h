@@ -106,16 +106,3 @@ class CGroupNameDlg : public QDialog {
 CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent* formula, int index, int kind,
                                const std::string* group, int period);
 
-// A formula of the kinds listed (0..2) chosen in a tree (the editor's 其它公式, the chart's
-// indicator choice): OK only on a formula.
-class CFormulaChooseDlg : public QDialog {
- public:
-  CFormulaChooseDlg(CPlimoDoc* doc, QWidget* parent = nullptr, const std::vector<int>& kinds = {0, 1, 2});
-  CFormularTreeCtrl* Tree() const { return m_tree; }
-  CFormularContent* Chosen() const;
-
- private:
-  CFormularTreeCtrl* m_tree;
-};
-// Runs it; null when cancelled.
-CFormularContent* ChooseFormula(QWidget* parent, CPlimoDoc* doc);

@@ -15,6 +15,7 @@ FormulaDialogRunner g_runner;
 FormulaFileChooser g_chooser;
 FormulaChangeListener g_listener;
 FormulaExportDialog g_exportDialog;
+FormulaSelectDialog g_selectDialog;
 }  // namespace
 
 void SetFormulaDialogRunner(FormulaDialogRunner runner) { g_runner = std::move(runner); }
@@ -33,6 +34,8 @@ void SetFormulaChangeListener(FormulaChangeListener listener) { g_listener = std
 const FormulaChangeListener& FormulaListener() { return g_listener; }
 void SetFormulaExportDialog(FormulaExportDialog run) { g_exportDialog = std::move(run); }
 const FormulaExportDialog& FormulaExportDialogRunner() { return g_exportDialog; }
+void SetFormulaSelectDialog(FormulaSelectDialog run) { g_selectDialog = std::move(run); }
+const FormulaSelectDialog& FormulaSelectDialogRunner() { return g_selectDialog; }
 
 namespace zvfui {
 

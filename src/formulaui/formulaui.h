@@ -26,10 +26,6 @@ bool ShowFormulaNote(QWidget* parent, CPlimoDoc* doc, int kind, const std::strin
 // The same for a formula the caller holds (the chart's 指标用法 / note command).
 bool ShowFormulaNote(QWidget* parent, const CFormularContent* formula);
 
-// An indicator chosen in a tree of the indicator library (the chart's 指标选择); false when
-// cancelled. name: GBK.
-bool ChooseIndicatorName(QWidget* parent, CPlimoDoc* doc, std::string* name);
-
 // Runs every modal dialog of this area; tests install a runner that drives the dialog and
 // returns its result code. nullptr restores exec().
 using FormulaDialogRunner = std::function<int(QDialog& dialog)>;
@@ -63,3 +59,10 @@ const FormulaChangeListener& FormulaListener();
 using FormulaExportDialog = std::function<void(QWidget* parent, CPlimoDoc* doc)>;
 void SetFormulaExportDialog(FormulaExportDialog run);
 const FormulaExportDialog& FormulaExportDialogRunner();
+
+// The editor's 其它公式: the picking dialogs' 选择指标 over every kind, giving the chosen formula
+// (null when cancelled); installed as the export dialog is, and without one the button stays
+// greyed.
+using FormulaSelectDialog = std::function<CFormularContent*(QWidget* parent, CPlimoDoc* doc)>;
+void SetFormulaSelectDialog(FormulaSelectDialog run);
+const FormulaSelectDialog& FormulaSelectDialogRunner();

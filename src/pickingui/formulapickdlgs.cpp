@@ -260,9 +260,13 @@ void CSelectIndicatorDlg::accept() {
   QDialog::accept();
 }
 
-void InstallFormulaExportDialog() {
+void InstallFormulaPickDialogs() {
   SetFormulaExportDialog([](QWidget* parent, CPlimoDoc* doc) {
     CExportFormularDlg dlg(doc, parent);
     RunFormulaDialog(dlg);
+  });
+  SetFormulaSelectDialog([](QWidget* parent, CPlimoDoc* doc) -> CFormularContent* {
+    CSelectIndicatorDlg dlg(doc, parent);
+    return RunFormulaDialog(dlg) == QDialog::Accepted ? dlg.GetSelectedFormular() : nullptr;
   });
 }

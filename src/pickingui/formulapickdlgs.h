@@ -6,7 +6,7 @@
 
 #include "controls/misc/iconlistbox.h"
 #include "pickingui/conditiondlgbase.h"
-#include "pickingui/pickingui.h"  // InstallFormulaExportDialog
+#include "pickingui/pickingui.h"  // InstallFormulaPickDialogs
 
 class QLabel;
 class QListWidget;

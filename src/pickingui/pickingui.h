@@ -19,5 +19,5 @@ void RefreshPickDialogTree(QDialog* dialog);
 void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler);
 // What a picking dialog's 显示牌 does with its stocks.
 void ShowPickedStocks(const std::vector<StockListItem>& list);
-// Installs the formula manager's 公式导出.
-void InstallFormulaExportDialog();
+// Installs the formula manager's 公式导出 and the formula editor's 其它公式 (选择指标).
+void InstallFormulaPickDialogs();

@@ -49,17 +49,6 @@ class CAddSimKlineDlg : public QDialog {
   CPlimoKlineShowView* m_view;
 };
 
-// 可用周期: the eleven period flags of a formula.
-class CAvailPeriodDlg : public QDialog {
- public:
-  explicit CAvailPeriodDlg(QWidget* parent = nullptr);
-  void SetPeriods(const uint8_t flags[11]);
-  void GetPeriods(uint8_t flags[11]) const;
-  void accept() override;  // refuses a set with no period
-  std::array<QCheckBox*, 11> m_checks{};
-  std::array<int32_t, 11> m_flags{};
-};
-
 // 修改指标参数: the parameters of window w's indicator, tried on the chart as they are typed.
 class CIndicatorParamDlg : public QDialog {
  public:

@@ -193,6 +193,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ShowDataWindow(bool restore) override;
   void ShowFloatingWindows(bool show);
   int MultiStockCount() const;  // 9 or 4 by the document's setting
+  // 32877's check of the two day K-line files before the four-period split: block numbers
+  // shared by two series, written to "blockTestReport.txt" of the data root when there are any.
+  void TestKlineFileBlocks();
   void FillMultiStocks();
   // The cost distribution's flame-line settings; OK reloads them into the chart.
   void OpenFlameSettings();

@@ -12,13 +12,17 @@
 
 #include "chart/simkline.h"
 #include "controls/stockselect/stockselectdlg.h"
+#include "datastore/klineblockcheck.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formulalib.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/notice.h"
+#include "platform/paths.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
@@ -287,12 +291,30 @@ S StateTool(const V& v, int id) {
   return On(enabled, v.m_nDrawTool + 700 == id);
 }
 
+}  // namespace
+
+void CPlimoKlineShowView::TestKlineFileBlocks() {
+  std::string report;
+  for (uint16_t market : {MARKET_SH, MARKET_SZ})
+    if (CKlineDataFile* f = GetMarketKlineFile(market, true)) report += KlineSharedBlockReport(*f);
+  if (report.empty()) return;
+  // The data root stands for the program's folder, where the check put its report.
+  const std::string path = zv::StorePath("blockTestReport.txt");
+  if (!zv::WriteFileAtomic(path, report.data(), report.size())) zv::WriteLog("block check: cannot write " + path);
+}
+
+namespace {
+
 int RunSplit(V& v, int id, int, R) {
   static const int kFour[4] = {5, 4, 1, 6};
   switch (id) {
     case ID_KV_SPLIT_SIDE: if (v.CanSplit(1)) v.SplitFrame(1, nullptr); break;
     case ID_KV_SPLIT_STACK: if (v.CanSplit(0)) v.SplitFrame(0, nullptr); break;
-    case ID_KV_SPLIT_FOUR: if (v.CanSplit(2)) v.SplitFrame(2, kFour); break;
+    case ID_KV_SPLIT_FOUR:
+      if (!v.CanSplit(2)) break;
+      v.TestKlineFileBlocks();
+      v.SplitFrame(2, kFour);
+      break;
     default: v.RebuildActivePane(); break;
   }
   return 1;

@@ -52,6 +52,7 @@
 #include "datamaint/exportdata.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formulaui/formulareditdlg.h"
@@ -77,6 +78,7 @@
 #include "support/tempdir.h"
 #include "net/webrequest.h"
 #include "taview/klineshowview.h"
+#include "taview/klinesplitwnd.h"
 
 namespace {
 
@@ -952,7 +954,8 @@ TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
 namespace {
 
 // The chart's formula commands reach the formula dialogs through the frame: 指标选择 chooses
-// from the indicator library, 修改指标公式 opens the editor at the chart's period.
+// in 选择指标 over the indicators only (refusing OK without a formula), 修改指标公式 opens the
+// editor at the chart's period.
 TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
   CPlimoKlineShowView* chart = frame->FirstChartView();
@@ -964,13 +967,21 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_NE(macd, nullptr);
 
   std::vector<std::string> captions;
+  PickingHooks().runModal = [&](QDialog& d) {
+    captions.push_back(d.windowTitle().toStdString());
+    auto& choose = dynamic_cast<CSelectIndicatorDlg&>(d);
+    EXPECT_EQ(choose.m_tree->topLevelItemCount(), 1) << "indicators only";
+    prompt.asked.clear();
+    choose.accept();
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"请选择指标！"});
+    if (d.result() == QDialog::Accepted) return int(QDialog::Accepted);
+    choose.m_tree->SelectFormular(macd);
+    EXPECT_EQ(choose.GetSelectedFormular(), macd);
+    choose.accept();
+    return d.result();
+  };
   SetFormulaDialogRunner([&](QDialog& d) {
     captions.push_back(d.windowTitle().toStdString());
-    if (auto* choose = dynamic_cast<CFormulaChooseDlg*>(&d)) {
-      EXPECT_EQ(choose->Tree()->topLevelItemCount(), 1) << "indicators only";
-      choose->Tree()->SelectFormular(macd);
-      return int(QDialog::Accepted);
-    }
     auto& editor = dynamic_cast<CFormularEditDlg&>(d);
     editor.ParamEdit(0, PARAM_DEFAULT)->setText("13");
     editor.OnOK();
@@ -984,7 +995,9 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
                            doc.m_formulaLists[0].begin());
   EXPECT_TRUE(host->EditFormula(macd, position, 5));
   SetFormulaDialogRunner(nullptr);
+  PickingHooks().runModal = nullptr;
   ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "选择指标");
   EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
   EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd), 13);
 }
@@ -1627,6 +1640,43 @@ void GiveChartData(CPlimoDoc& doc) {
 
 }  // namespace
 
+// 32877 checks the two day K-line files before the four-period split: a block number two series
+// list goes to "blockTestReport.txt" of the data root, under the later series; sound files leave
+// no report.
+TEST_F(MenuTest, FourPeriodSplitChecksTheKlineFileBlocks) {
+  CPlimoDoc& doc = frame->Stores().Doc();
+  GiveChartData(doc);
+  const std::string report = zv::StorePath("blockTestReport.txt");
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  chart->TestKlineFileBlocks();
+  EXPECT_FALSE(zv::FileExists(report));
+
+  CKlineDataFile* sh = GetMarketKlineFile(MARKET_SH, true);
+  ASSERT_NE(sh, nullptr);
+  int first = -1, later = -1;
+  for (int n = 0; n < sh->GetCount(); ++n) {
+    const std::string symbol = sh->GetEntrySymbol(n);
+    if (symbol == "600000" || symbol == "600004") (first < 0 ? first : later) = n;
+  }
+  ASSERT_GE(later, 0);
+  KlineIndexEntry a{}, b{};
+  ASSERT_TRUE(sh->ReadIndexEntry(first, &a) && sh->ReadIndexEntry(later, &b));
+  ASSERT_NE(a.blocks[1], 0xFFFF);
+  b.blocks[0] = a.blocks[1];
+  ASSERT_TRUE(sh->WriteIndexEntry(later, &b));
+  const size_t panes = frame->findChildren<CVekKlineSplitWnd*>().size();
+  chart->DoCommand(ID_KV_SPLIT_FOUR);
+  std::string text;
+  ASSERT_TRUE(zv::ReadWholeFile(report, text));
+  EXPECT_EQ(text, sh->GetEntrySymbol(later) + "=" + std::to_string(a.blocks[1]) + "  ");
+  EXPECT_GT(frame->findChildren<CVekKlineSplitWnd*>().size(), panes) << "and the four periods open";
+  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+    if (w != frame->SubWindowOf(board)) w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
 // runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
 // redrawn, has no ex-rights command. The chart's sub bar is the second one: the board's
@@ -1782,7 +1832,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       // The rest of 分析
       {ID_KV_SINGLE_STOCK, ID_KV_SINGLE_STOCK, "chart:multi", [](CPlimoKlineShowView* v) { v->EnterMultiStock(); }},
       {ID_KV_MULTI_STOCK, ID_KV_MULTI_STOCK, "chart:multi"},
-      {ID_KV_SELECT_INDICATOR, ID_KV_SELECT_INDICATOR, "title:选择公式", {}, false, klineOnly},
+      {ID_KV_SELECT_INDICATOR, ID_KV_SELECT_INDICATOR, "title:选择指标", {}, false, klineOnly},
       {ID_KV_CHUQUAN, ID_KV_CHUQUAN, "chart:ex-rights", {}, false, klineOnly},
       {ID_KV_QUOTE_PANEL, ID_KV_QUOTE_PANEL, "chart:panel"},
       {ID_KV_CROSS_HAIR, ID_KV_CROSS_HAIR, "chart:cross-hair"},

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "datastore/kline_fixture.h"
+#include "datastore/klineblockcheck.h"
 #include "datastore/stockkind.h"
 #include "support/filesnapshot.h"
 
@@ -81,6 +82,25 @@ TEST_F(KlineFile, NewFileIsHeaderAndEmptyIndex) {
   const unsigned char head[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x99, 0x02, 0xEC, 0x03, 240, 0, 0x00, 0x10};
   EXPECT_EQ(std::memcmp(bytes.data(), head, 16), 0);
   EXPECT_EQ(bytes.find_first_not_of('\xFF', 16), std::string::npos);
+}
+
+// The block check: a block number two entries list is reported once, under the later entry;
+// a file whose series keep their own blocks gives nothing.
+TEST_F(KlineFile, BlockCheckReportsABlockTwoSeriesShare) {
+  CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+  ASSERT_TRUE(f.Open(root.file("k.dat")));
+  auto a = DayBars(0, 300);
+  ASSERT_TRUE(f.WriteKlines("600000", a.data(), 300));
+  ASSERT_TRUE(f.WriteKlines("600001", a.data(), 10));
+  ASSERT_TRUE(f.WriteKlines("600002", a.data(), 10));
+  EXPECT_EQ(KlineSharedBlockReport(f), "");
+  KlineIndexEntry first{}, third{};
+  ASSERT_TRUE(f.ReadIndexEntry(0, &first));
+  ASSERT_TRUE(f.ReadIndexEntry(2, &third));
+  ASSERT_NE(first.blocks[1], 0xFFFF);
+  third.blocks[0] = first.blocks[1];
+  ASSERT_TRUE(f.WriteIndexEntry(2, &third));
+  EXPECT_EQ(KlineSharedBlockReport(f), "600002=" + std::to_string(first.blocks[1]) + "  ");
 }
 
 TEST_F(KlineFile, WrongMagicOrImpossibleHeaderIsKeptAsideAndReplaced) {

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"
+#include "formulaui/availperioddlg.h"
 #include "formulaui/formulardlgs.h"
 #include "formulaui/formulareditdlg.h"
 #include "formulaui/formularmanagerdlg.h"
@@ -299,18 +301,19 @@ TEST_F(FormulaUiTest, ProtectedFormulaOpensOnlyBehindItsPassword) {
   EXPECT_EQ(script.runs, 3);
 
   // 其它公式 shows another protected formula's text only behind its password.
+  int chosen = 0;
+  SetFormulaSelectDialog([&](QWidget*, CPlimoDoc*) {
+    ++chosen;
+    return f;
+  });
   CFormularEditDlg editor(&doc);
   editor.m_nEditKind = EDIT_KIND_INDICATOR;
   editor.OnInitDialog();
-  script.steps.push_back([f](QDialog& d) {
-    auto& c = dynamic_cast<CFormulaChooseDlg&>(d);
-    c.Tree()->SelectFormular(f);
-    EXPECT_EQ(c.Chosen(), f);
-    return int(QDialog::Accepted);
-  });
   script.steps.push_back(type("nope"));
   editor.OnOtherFormular();
-  EXPECT_EQ(script.runs, 5) << "the text window never opened";
+  SetFormulaSelectDialog(nullptr);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(script.runs, 4) << "the text window never opened";
 }
 
 TEST_F(FormulaUiTest, EditorTestFocusTabsAndColouring) {
@@ -501,9 +504,11 @@ TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
   CFormularPasswordDlg password;
   CFormularNoteDlg note;
   CCommonIndicatorDlg common(&doc);
+  CAvailPeriodDlg periods;
   const std::pair<const char*, QWidget*> targets[] = {
       {"manager", manager.Tree()},  {"editor", editor.TextEdit()}, {"function picker", &picker},
-      {"password", &password},      {"note", &note},               {"common indicators", &common}};
+      {"password", &password},      {"note", &note},               {"common indicators", &common},
+      {"periods", &periods}};
   for (const auto& [name, target] : targets) {
     SCOPED_TRACE(name);
     opened.clear();
@@ -511,6 +516,65 @@ TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
     EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
   }
   zv::SetHelpOpener(nullptr);
+}
+
+TEST_F(FormulaUiTest, AvailablePeriodsRoundTripAndRefuseNone) {
+  CAvailPeriodDlg dlg;
+  const uint8_t in[11] = {1, 0, 2, 0, 1, 0, 1, 1, 0, 0, 1};
+  dlg.SetPeriods(in);
+  uint8_t out[11] = {};
+  dlg.GetPeriods(out);
+  EXPECT_EQ(std::memcmp(in, out, 11), 0);
+  const uint8_t none[11] = {};
+  dlg.SetPeriods(none);
+  dlg.show();
+  dlg.accept();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(prompt.texts.back(), "数据无效，请重新设置数据！");
+  dlg.m_checks[6]->setChecked(true);
+  dlg.accept();
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+// The editor's 可用周期 is that dialog: every period cleared is refused and the editor keeps its
+// flags; the day alone is taken. 其它公式 is greyed until a chooser is installed.
+TEST_F(FormulaUiTest, EditorPeriodsRefuseNoneAndOtherFormulaNeedsAChooser) {
+  DialogScript script;
+  CFormularEditDlg editor(&doc);
+  editor.m_nEditKind = EDIT_KIND_INDICATOR;
+  editor.OnInitDialog();
+  auto* other = editor.findChild<QPushButton*>("1007");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->isEnabled());
+  uint8_t before[11];
+  std::memcpy(before, editor.State().periodFlags, 11);
+  script.steps.push_back([&](QDialog& d) {
+    auto& periods = dynamic_cast<CAvailPeriodDlg&>(d);
+    EXPECT_EQ(periods.windowTitle(), "可用周期");
+    for (QCheckBox* c : periods.m_checks) c->setChecked(false);
+    periods.accept();
+    EXPECT_EQ(prompt.texts.back(), "数据无效，请重新设置数据！");
+    EXPECT_NE(periods.result(), QDialog::Accepted);
+    return int(QDialog::Rejected);
+  });
+  editor.OnPeriods();
+  EXPECT_EQ(std::memcmp(before, editor.State().periodFlags, 11), 0);
+  script.steps.push_back([&](QDialog& d) {
+    auto& periods = dynamic_cast<CAvailPeriodDlg&>(d);
+    for (QCheckBox* c : periods.m_checks) c->setChecked(false);
+    periods.m_checks[6]->setChecked(true);
+    periods.accept();
+    return periods.result();
+  });
+  editor.OnPeriods();
+  const uint8_t day[11] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(day, editor.State().periodFlags, 11), 0);
+
+  SetFormulaSelectDialog([](QWidget*, CPlimoDoc*) -> CFormularContent* { return nullptr; });
+  CFormularEditDlg second(&doc);
+  second.OnInitDialog();
+  EXPECT_TRUE(second.findChild<QPushButton*>("1007")->isEnabled());
+  SetFormulaSelectDialog(nullptr);
 }
 
 TEST_F(FormulaUiTest, SmallDialogs) {

@@ -710,9 +710,32 @@ TEST_F(PickingUi, ExportDialogShowsTheChosenFormula) {
   EXPECT_TRUE(dlg.m_lineBox->isHidden());
   // The formula manager's 公式导出 opens it once installed.
   SetFormulaExportDialog(nullptr);
-  InstallFormulaExportDialog();
+  InstallFormulaPickDialogs();
   EXPECT_TRUE(static_cast<bool>(FormulaExportDialogRunner()));
   SetFormulaExportDialog(nullptr);
+  SetFormulaSelectDialog(nullptr);
+}
+
+// The formula editor's 其它公式 is 选择指标 over every kind: OK without a formula is refused,
+// with one it gives that formula.
+TEST_F(PickingUi, TheEditorsOtherFormulaIsTheIndicatorChoice) {
+  CFormularContent* chosen = AddFormula(FORMULAR_CONDITION, "PICKME", "c>o;");
+  InstallFormulaPickDialogs();
+  ASSERT_TRUE(static_cast<bool>(FormulaSelectDialogRunner()));
+  SetFormulaDialogRunner([&](QDialog& d) {
+    auto& dlg = dynamic_cast<CSelectIndicatorDlg&>(d);
+    EXPECT_EQ(dlg.m_indicatorsOnly, 0);
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Last(), "请选择指标！");
+    Select(dlg, chosen);
+    dlg.accept();
+    return dlg.result();
+  });
+  EXPECT_EQ(FormulaSelectDialogRunner()(nullptr, doc.get()), chosen);
+  SetFormulaDialogRunner(nullptr);
+  SetFormulaExportDialog(nullptr);
+  SetFormulaSelectDialog(nullptr);
 }
 
 }  // namespace

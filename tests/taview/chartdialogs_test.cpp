@@ -191,24 +191,6 @@ TEST_F(DialogTest, AddSimulatedBarsStaysOpenAndRefusesBadBars) {
   EXPECT_EQ(v->SimKlineCount(), 6);
 }
 
-TEST_F(DialogTest, AvailablePeriodsRoundTripAndRefuseNone) {
-  CAvailPeriodDlg dlg;
-  const uint8_t in[11] = {1, 0, 2, 0, 1, 0, 1, 1, 0, 0, 1};
-  dlg.SetPeriods(in);
-  uint8_t out[11] = {};
-  dlg.GetPeriods(out);
-  EXPECT_EQ(std::memcmp(in, out, 11), 0);
-  const uint8_t none[11] = {};
-  dlg.SetPeriods(none);
-  dlg.show();
-  dlg.accept();
-  EXPECT_TRUE(dlg.isVisible());
-  EXPECT_EQ(prompt.texts.back(), "数据无效，请重新设置数据！");
-  dlg.m_checks[6]->setChecked(true);
-  dlg.accept();
-  EXPECT_FALSE(dlg.isVisible());
-}
-
 TEST_F(DialogTest, ParameterDialogTriesKeepsAndPutsBack) {
   CPlimoKlineShowView* v = Open();
   zv::CopyGbkField(v->m_layout.klineSlots[1].indicator, 20, "MACD");
@@ -356,14 +338,13 @@ TEST_F(DialogTest, F1InEveryChartDialogOpensTheHelpFile) {
   std::vector<std::string> opened;
   zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
   CAddSimKlineDlg sim(v);
-  CAvailPeriodDlg periods;
   auto* params = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
   COutputDataDlg output(v, 0);
   CChartRangeDlg range(v);
   CDataWindowDlg data(v, nullptr);
-  const std::pair<const char*, QDialog*> dialogs[] = {{"simulated bars", &sim}, {"periods", &periods},
-                                                      {"parameters", params},   {"export", &output},
-                                                      {"range", &range},        {"data window", &data}};
+  const std::pair<const char*, QDialog*> dialogs[] = {{"simulated bars", &sim}, {"parameters", params},
+                                                      {"export", &output},      {"range", &range},
+                                                      {"data window", &data}};
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);
     opened.clear();

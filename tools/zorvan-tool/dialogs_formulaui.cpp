@@ -6,6 +6,7 @@
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"
+#include "formulaui/availperioddlg.h"
 #include "formulaui/formulardlgs.h"
 #include "formulaui/formulareditdlg.h"
 #include "formulaui/formularmanagerdlg.h"
@@ -76,12 +77,12 @@ ZORVAN_RENDER_DIALOG("formula-editor", "指标公式编辑器: the indicator MAC
                      [](zvtool::DialogFixture& fx) { return Editor(fx, FORMULAR_INDICATOR, "MACD"); });
 ZORVAN_RENDER_DIALOG("formula-editor-screening", "条件选股公式编辑器: a screening formula",
                      [](zvtool::DialogFixture& fx) { return Editor(fx, FORMULAR_CONDITION, "CROSSMA"); });
-ZORVAN_RENDER_DIALOG("formula-periods", "可用周期: the periods a formula may be used in",
+// The periods from five minutes to the year.
+const uint8_t kDayPeriods[FORMULAR_PERIOD_COUNT] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+ZORVAN_RENDER_DIALOG("formula-periods", "可用周期: the day periods of a formula (the editor's 1132)",
                      [](zvtool::DialogFixture&) {
-                       auto dlg = std::make_unique<CFormulaPeriodsDlg>();
-                       uint8_t flags[FORMULAR_PERIOD_COUNT];
-                       for (int i = 0; i < FORMULAR_PERIOD_COUNT; ++i) flags[i] = i == 2 || i == 3 ? 0 : 1;
-                       dlg->SetPeriods(flags);
+                       auto dlg = std::make_unique<CAvailPeriodDlg>();
+                       dlg->SetPeriods(kDayPeriods);
                        return std::unique_ptr<QWidget>(std::move(dlg));
                      });
 ZORVAN_RENDER_DIALOG("formula-group-name", "设置指标分类名称: a group name", [](zvtool::DialogFixture&) {
@@ -89,11 +90,6 @@ ZORVAN_RENDER_DIALOG("formula-group-name", "设置指标分类名称: a group na
   dlg->m_strName = zv::Utf8ToGbk("趋势指标");
   return std::unique_ptr<QWidget>(std::move(dlg));
 });
-ZORVAN_RENDER_DIALOG("formula-choose", "选择公式: a formula of any kind (the editor's 其它公式)",
-                     [](zvtool::DialogFixture& fx) {
-                       auto& d = fx.Make<FormulaDoc>();
-                       return std::unique_ptr<QWidget>(new CFormulaChooseDlg(&d.doc));
-                     });
 ZORVAN_RENDER_DIALOG("function-pick", "函数: the function picker with MA's help", [](zvtool::DialogFixture&) {
   auto dlg = std::make_unique<CFunctionPickDlg>();
   QTreeWidgetItem* all = dlg->Tree()->topLevelItem(0);

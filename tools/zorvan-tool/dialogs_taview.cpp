@@ -78,8 +78,6 @@ struct ChartFixture {
   }
 };
 
-const uint8_t kDayPeriods[11] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0};
-
 CPlimoKlineShowView* Chart(zvtool::DialogFixture& fx) { return fx.Make<ChartFixture>().view.get(); }
 
 ZORVAN_RENDER_DIALOG("chart-add-sim-bars", "增加模拟K线: filled from the stock's last bar", [](zvtool::DialogFixture& fx) {
@@ -91,12 +89,6 @@ ZORVAN_RENDER_DIALOG("pick-eval-progress", "选股评测 progress: 3 of 8 featur
   dlg->setWindowTitle(QString::fromUtf8("选股评测"));
   dlg->SetRange(0, 8, true);
   dlg->SetPos(3);
-  return std::unique_ptr<QWidget>(dlg.release());
-});
-
-ZORVAN_RENDER_DIALOG("chart-avail-period", "可用周期: the day periods of a formula", [](zvtool::DialogFixture&) {
-  auto dlg = std::make_unique<CAvailPeriodDlg>();
-  dlg->SetPeriods(kDayPeriods);
   return std::unique_ptr<QWidget>(dlg.release());
 });
 
