@@ -245,7 +245,8 @@ bool CConditionSet::SimulateTrades(const std::string& code, int kind, const uint
                                    int targetPeriod, float targetProfit, int mode, const int32_t* endDate,
                                    const int32_t* startDate) {
   if (mode < TEST_BUY_ONLY || mode > TEST_BUY_SELL || barCount < 1 || !bars) return false;
-  if (targetPeriod < 1) targetPeriod = 1;
+  // From files, the optimisation settings and the command line alike: i + targetPeriod stays an int.
+  targetPeriod = std::clamp(targetPeriod, 1, PICK_MAX_TARGET_PERIOD);
   const BuySellAdditional& a = m_buySellAdditional;
   const int last = barCount - 1;
   const float feePct = a.deductFees ? FeePercent(code, kind) : 0.0f;

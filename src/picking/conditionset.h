@@ -15,6 +15,9 @@
 #include "picking/picktrade.h"
 #include "platform/notice.h"
 
+// The longest target period in bars a dialog takes; a back-test bounds any period it is given to it.
+constexpr int32_t PICK_MAX_TARGET_PERIOD = 10000000;
+
 // "cfg\buySellAdditional.dat": the defaults unless the file holds a whole record.
 BuySellAdditional LoadBuySellAdditional();
 // false when the file could not be written.

@@ -54,7 +54,7 @@ int SettingsRounds() {
 
 int SettingsHoldPeriod() {
   const int n = ParamSettings().holdPeriod;
-  return n >= 1 ? n : kDefaultOptimizeHold;
+  return n >= 1 && n <= kMaxOptimizeHold ? n : kDefaultOptimizeHold;
 }
 
 const char* OptimizeStatusText(OptimizeStatus status) {

@@ -25,6 +25,7 @@ static_assert(sizeof(ParamSettingRecord) == 256);
 
 constexpr int kDefaultOptimizeRounds = 5;
 constexpr int kDefaultOptimizeHold = 20;
+constexpr int kMaxOptimizeHold = 100000;  // the most the dialog's holding period takes
 
 // The program-wide copy (zero, 1200 at offset 12, until read).
 ParamSettingRecord& ParamSettings();

@@ -1,5 +1,6 @@
 #include "picking/pickindicate.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,8 +36,9 @@ bool CPickIndication::Load() {
   int32_t period = m_targetPeriod;
   float profit = m_targetProfit;
   if (!LoadConditions(FilePath(), 0, &period, &profit)) return false;
-  m_targetPeriod = period;
-  m_targetProfit = profit;
+  // The file's tail takes what the dialog can enter; other values keep the ones already set.
+  if (period >= 1 && period <= PICK_MAX_TARGET_PERIOD) m_targetPeriod = period;
+  if (std::isfinite(profit) && profit >= 0) m_targetProfit = profit;
   return !m_conditions.empty();
 }
 

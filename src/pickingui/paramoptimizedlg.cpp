@@ -189,7 +189,7 @@ bool CParamOptimizeDlg::ReadControls() {
   bool holdOk = false;
   const int hold = m_hold->text().toInt(&holdOk);
   m_opt.m_rounds = rounds;
-  if (holdOk && hold > 0) m_opt.m_holdPeriod = hold;
+  if (holdOk && hold > 0 && hold <= kMaxOptimizeHold) m_opt.m_holdPeriod = hold;
   m_checkValue = m_check->isChecked() ? 1 : 0;
   return true;
 }

@@ -22,6 +22,7 @@
 #include "datastore/klinetransfer.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulartreectrl.h"
+#include "picking/conditionset.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/pickprogress.h"
 #include "pickingui/picktestresultdlg.h"
@@ -251,7 +252,7 @@ void CPickTestDlg::OnTest() {
     Refuse("目标利润不能为负", m_profitEdit);
     return;
   }
-  if (!okPeriod || targetPeriod <= 0) {
+  if (!okPeriod || targetPeriod <= 0 || targetPeriod > PICK_MAX_TARGET_PERIOD) {
     Refuse("目标周期应为大于0的整数", m_periodEdit);
     return;
   }

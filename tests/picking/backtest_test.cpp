@@ -2,9 +2,11 @@
 // the three modes, with stop rules, fees and a date window.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "picking/conditionset.h"
+#include "picking/pickindicate.h"
 #include "picking_fixture.h"
 
 namespace {
@@ -76,6 +78,41 @@ TEST_F(Backtest, BuySignalsAloneOverlapAndTakeTheBestExitOfTheWindow) {
   Expect(r, {{1, 4, 11, 13, TRADE_SUCCESS, 0},
              {4, 6, 13, 14, TRADE_SUCCESS, 0},
              {8, 9, 10, 10, TRADE_UNFINISHED, 0}});
+}
+
+// A period from a file or the command line near INT_MAX: the window ends at the last bar, the
+// trade is unfinished, and no sum of bar index and period overflows.
+TEST_F(Backtest, HugeTargetPeriodShrinksTheWindowToTheBars) {
+  Bars({10, 11, 12, 13});
+  for (int period : {PICK_MAX_TARGET_PERIOD, PICK_MAX_TARGET_PERIOD + 1, INT_MAX}) {
+    Expect(Simulate({1}, {}, TEST_BUY_ONLY, period, 0.1f), {{1, 3, 11, 13, TRADE_UNFINISHED, 0}});
+    Expect(Simulate({}, {2}, TEST_SELL_ONLY, period, 0.1f), {{0, 2, 10, 12, TRADE_UNFINISHED, 0}});
+  }
+}
+
+// The indication file's tail takes only a period and a profit its dialog can enter.
+TEST_F(Backtest, IndicationFileTailOutOfRangeKeepsTheDialogValues) {
+  struct Case {
+    int32_t period;
+    float profit;
+    int32_t wantPeriod;
+    float wantProfit;
+  } cases[] = {{7, 2.5f, 7, 2.5f},
+               {PICK_MAX_TARGET_PERIOD, 0, PICK_MAX_TARGET_PERIOD, 0},
+               {INT_MAX, NAN, 20, 10},
+               {0, -1, 20, 10},
+               {INT32_MIN, INFINITY, 20, 10}};
+  for (const Case& c : cases) {
+    CPickIndication saved(doc.get());
+    saved.m_conditions.push_back(ConditionItem{});
+    ASSERT_TRUE(saved.SaveConditions(CPickIndication::FilePath(), 0, 0, c.period, c.profit));
+    CPickIndication back(doc.get());
+    back.m_targetPeriod = 20;
+    back.m_targetProfit = 10;
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.m_targetPeriod, c.wantPeriod) << c.period;
+    EXPECT_EQ(back.m_targetProfit, c.wantProfit) << c.period;
+  }
 }
 
 TEST_F(Backtest, NextBarEntry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "formula/formulalib.h"
 #include "picking/alarmstore.h"
@@ -196,6 +197,14 @@ TEST_F(Optimize, SettingsFileDefaultsAndDamage) {
     ASSERT_TRUE(LoadParamSettings());
     EXPECT_EQ(SettingsRounds(), 5) << rounds;
     EXPECT_EQ(SettingsHoldPeriod(), 20);
+  }
+  // The holding period takes what the dialog takes, 1 to 100000.
+  for (auto [hold, taken] : {std::pair{100000, 100000}, {100001, 20}, {0x7FFFFFFF, 20}, {1, 1}}) {
+    v[2] = hold;
+    std::memcpy(bytes.data(), v, sizeof v);
+    ASSERT_TRUE(zv::WriteFileAtomic(path, bytes.data(), bytes.size()));
+    ASSERT_TRUE(LoadParamSettings());
+    EXPECT_EQ(SettingsHoldPeriod(), taken) << hold;
   }
 }
 
