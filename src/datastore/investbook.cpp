@@ -10,8 +10,10 @@
 #include "datastore/stockkind.h"
 #include "datastore/tradetime.h"
 #include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/passwordhash.h"
 #include "platform/paths.h"
+#include "platform/privatefile.h"
 
 double TradeRecord::Amount() const {
   double v;
@@ -175,11 +177,21 @@ void CAccountList::Load(const std::string& path) {
   std::string data;
   if (!zv::ReadWholeFile(path, data)) return;
   const size_t n = std::min<size_t>(data.size() / sizeof(AccountListEntry), MAX_ACCOUNTS);
-  m_accounts.resize(n);
-  if (n) std::memcpy(m_accounts.data(), data.data(), n * sizeof(AccountListEntry));
-  for (auto& e : m_accounts) {
+  for (size_t i = 0; i < n; ++i) {
+    AccountListEntry e;
+    std::memcpy(&e, data.data() + i * sizeof e, sizeof e);
     e.name[sizeof e.name - 1] = 0;
+    // Each name becomes a book's file name: an entry written from outside gets the check that
+    // adding an account makes, and is left out when it fails.
+    const std::string name = zv::FieldString(e.name, sizeof e.name);
+    if (!IsValidAccountName(name)) {
+      m_notices.Add(zv::PI_WARNING,
+                    zv::Utf8ToGbk("帐户列表中的帐户名“") + name + zv::Utf8ToGbk("”不能作为文件名，已略过."));
+      zv::WriteLog("cfg/Account.dat: an entry with a name that is no file name skipped");
+      continue;
+    }
     for (auto& b : e.password) b = static_cast<unsigned char>(~b);
+    m_accounts.push_back(e);
   }
 }
 
@@ -189,7 +201,7 @@ bool CAccountList::Save(const std::string& path) const {
     for (auto& b : e.password) b = static_cast<unsigned char>(~b);
   const auto slash = path.rfind('/');
   if (slash != std::string::npos) zv::MakeDirs(path.substr(0, slash));
-  return zv::WriteFileAtomic(path, out.data(), out.size() * sizeof(AccountListEntry));
+  return zv::WriteFileAtomicPrivate(path, out.data(), out.size() * sizeof(AccountListEntry));
 }
 
 int CAccountList::Find(const std::string& name) const {
@@ -217,7 +229,7 @@ AccountResult CAccountList::Add(const std::string& name, const std::string& pass
   for (auto& b : h.password) b = static_cast<unsigned char>(~b);
   const std::string file = AccountFilePath(name);
   zv::MakeDirs(zv::StorePath("Data/Account/"));
-  if (!zv::WriteFileAtomic(file, &h, sizeof h)) return AccountResult::FileError;
+  if (!zv::WriteFileAtomicPrivate(file, &h, sizeof h)) return AccountResult::FileError;
   m_accounts.push_back(e);
   if (!Save(m_path)) {
     m_accounts.pop_back();
@@ -278,6 +290,8 @@ CInvestBook::LoadResult CInvestBook::Load(const std::string& path) {
   const size_t n = std::min(present, wanted);
   m_records.resize(n);
   if (n) std::memcpy(m_records.data(), data.data() + sizeof m_header, n * sizeof(TradeRecord));
+  // Amounts multiply by the direction; a file's INT32_MIN would overflow when negated.
+  for (TradeRecord& r : m_records) r.direction = r.direction >= 0 ? 1 : -1;
   const bool damaged = m_header.recordCount < 0 || present < wanted;
   m_header.recordCount = static_cast<int32_t>(n);
   return damaged ? LoadResult::Damaged : LoadResult::Ok;
@@ -290,7 +304,7 @@ bool CInvestBook::Save(const std::string& path, const std::string& password) con
   h.recordCount = static_cast<int32_t>(m_records.size());
   std::string image(reinterpret_cast<const char*>(&h), sizeof h);
   image.append(reinterpret_cast<const char*>(m_records.data()), m_records.size() * sizeof(TradeRecord));
-  return zv::WriteFileAtomic(path, image.data(), image.size());
+  return zv::WriteFileAtomicPrivate(path, image.data(), image.size());
 }
 
 int CInvestBook::NthOfKind(int entryKind, int n) const {

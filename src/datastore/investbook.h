@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastore/records.h"
+#include "platform/notice.h"
 
 #pragma pack(push, 1)
 
@@ -157,9 +158,12 @@ class CAccountList {
   bool CheckLogin(int index, const std::string& password) const;
   void SetRemember(int index, bool remember);
   std::string Name(int index) const;
+  // What Load left out (entries whose names are no file names), for the caller to show.
+  zv::Notices TakeNotices() { return m_notices.Take(); }
 
  private:
   std::vector<AccountListEntry> m_accounts;
+  zv::Notices m_notices;
   std::string m_path = AccountListPath();
 };
 

@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/privatefile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -119,10 +120,18 @@ std::string KeepAside(const std::string& path) {
   return target;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+namespace {
+
+bool WriteThroughTemporary(const std::string& path, const void* data, size_t size, bool own) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, own ? 0600 : 0644);
   if (fd < 0) return false;
+  // A temporary left over from a killed write keeps its old mode through O_TRUNC.
+  if (own && ::fchmod(fd, 0600) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   bool ok = true;
@@ -141,6 +150,16 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(tmp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  return WriteThroughTemporary(path, data, size, false);
+}
+
+bool WriteFileAtomicPrivate(const std::string& path, const void* data, size_t size) {
+  return WriteThroughTemporary(path, data, size, true);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

@@ -16,6 +16,7 @@
 
 #include "controls/uitext.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "settings/accountdlg.h"
@@ -112,7 +113,10 @@ CAccountLoginDlg::CAccountLoginDlg(QWidget* parent) : QDialog(parent) {
   m_accountCombo->setCurrentIndex(-1);
 }
 
-void CAccountLoginDlg::LoadAccountList() { m_accounts.Load(); }
+void CAccountLoginDlg::LoadAccountList() {
+  m_accounts.Load();
+  zv::ShowNotices(m_accounts.TakeNotices());
+}
 
 void CAccountLoginDlg::SaveAccountList() { m_accounts.Save(); }
 

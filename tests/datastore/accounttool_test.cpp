@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "datastore/investbook.h"
+#include "platform/paths.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 
@@ -52,6 +53,21 @@ TEST_F(AccountTool, NewTradeShow) {
   ASSERT_EQ(Run("account trade book1 sell SH:600999 400 11", "pw1\n").rc, 0);
   auto after = Run("account show book1", "pw1\n");
   EXPECT_NE(after.out.find("SH:600999,,0.00,9.38,9.45,600.00,0.00,-5630.00\n"), std::string::npos) << after.out;
+}
+
+// The list's spelling names the book whatever case the command line gives: one book, the one the
+// terminal's dialog opens.
+TEST_F(AccountTool, TradeUnderAnotherCaseWritesTheStoredBook) {
+  ASSERT_EQ(Run("account new Alice", "pw\npw\n").rc, 0);
+  auto buy = Run("account trade alice buy SH:600999 100 10 --fee 0", "pw\n");
+  ASSERT_EQ(buy.rc, 0) << buy.err;
+  EXPECT_FALSE(zv::FileExists(AccountFilePath("alice")));
+  CInvestBook book;
+  ASSERT_EQ(book.Load(AccountFilePath("Alice")), CInvestBook::LoadResult::Ok);
+  EXPECT_EQ(book.Records().size(), 1u);
+  auto show = Run("account show ALICE", "pw\n");
+  ASSERT_EQ(show.rc, 0) << show.err;
+  EXPECT_NE(show.out.find("cash,-1000.00\n"), std::string::npos) << show.out;
 }
 
 }  // namespace

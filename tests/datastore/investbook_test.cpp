@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -193,6 +197,78 @@ TEST(InvestBook, ReopensUnchangedAfterSave) {
   CInvestBook cut;
   EXPECT_EQ(cut.Load(path), CInvestBook::LoadResult::Damaged);
   EXPECT_EQ(cut.Records().size(), 1u);
+}
+
+// A direction of INT32_MIN from a file would overflow when the cash negates it: it reads as a sale.
+TEST(InvestBook, DirectionFromFileReadsAsPlusOrMinusOne) {
+  zvtest::TempRoot root;
+  const std::string path = AccountFilePath("book");
+  zv::MakeDirs(zv::StorePath("Data/Account/"));
+  CInvestBook book;
+  book.Add(MakeTradeRecord(1700000000, 1, "600000", KIND_SH_A, "", 10, 100, 0));
+  book.Add(MakeTradeRecord(1700000600, -1, "600000", KIND_SH_A, "", 12, 100, 0));
+  book.Add(MakeCashRecord(1700001200, 1, 500));
+  ASSERT_TRUE(book.Save(path, ""));
+  std::string bytes = FileBytes(path);
+  const int32_t directions[3] = {7, INT32_MIN, 0};
+  for (int i = 0; i < 3; ++i)
+    std::memcpy(bytes.data() + 48 + 64 * i + offsetof(TradeRecord, direction), &directions[i], 4);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  CInvestBook back;
+  ASSERT_EQ(back.Load(path), CInvestBook::LoadResult::Ok);
+  ASSERT_EQ(back.Records().size(), 3u);
+  EXPECT_EQ(back.Records()[0].direction, 1);
+  EXPECT_EQ(back.Records()[1].direction, -1);
+  EXPECT_EQ(back.Records()[2].direction, 1);
+  EXPECT_DOUBLE_EQ(back.Cash(), -1000.0 + 1200.0 + 500.0);
+}
+
+// The list and the books hold password hashes and a user's trades: readable by the owner only,
+// a temporary left behind by a killed write included.
+TEST(Accounts, ListAndBooksWrittenForTheOwnerOnly) {
+  zvtest::TempRoot root;
+  const auto mode = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  zv::MakeDirs(zv::StorePath("Data/Account/"));
+  std::ofstream(AccountFilePath("alpha") + ".tmp") << "old";
+  ::chmod((AccountFilePath("alpha") + ".tmp").c_str(), 0644);
+  CAccountList list;
+  list.Load();
+  ASSERT_EQ(list.Add("alpha", "pw"), AccountResult::Ok);
+  EXPECT_EQ(mode(AccountListPath()), 0600);
+  EXPECT_EQ(mode(AccountFilePath("alpha")), 0600);
+  CInvestBook book;
+  ASSERT_EQ(book.Load(AccountFilePath("alpha")), CInvestBook::LoadResult::Ok);
+  book.Add(MakeCashRecord(1700000000, 1, 10));
+  ASSERT_TRUE(book.Save(AccountFilePath("alpha"), "pw"));
+  EXPECT_EQ(mode(AccountFilePath("alpha")), 0600);
+}
+
+// Names read back from the list become file names: one written from outside that is no file
+// name is left out, and the caller learns of it.
+TEST(Accounts, ListSkipsNamesThatAreNoFileNames) {
+  zvtest::TempRoot root;
+  CAccountList list;
+  list.Load();
+  ASSERT_EQ(list.Add("one", "1"), AccountResult::Ok);
+  ASSERT_EQ(list.Add("two", "2"), AccountResult::Ok);
+  std::string bytes = FileBytes(AccountListPath());
+  ASSERT_EQ(bytes.size(), 80u);
+  char bad[16] = "../../../x";
+  std::memcpy(bytes.data(), bad, sizeof bad);
+  std::ofstream(AccountListPath(), std::ios::binary | std::ios::trunc).write(bytes.data(), 80);
+  CAccountList back;
+  back.Load();
+  ASSERT_EQ(back.Entries().size(), 1u);
+  EXPECT_EQ(back.Name(0), "two");
+  EXPECT_TRUE(back.CheckLogin(0, "2"));
+  const zv::Notices told = back.TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find("../../../x"), std::string::npos);
+  EXPECT_EQ(back.Find("../../../x"), -1);
 }
 
 TEST(Accounts, NamesCheckedLikeFileNames) {

@@ -12,6 +12,7 @@
 #include "datastore/stockkind.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 namespace {
@@ -47,8 +48,10 @@ const char* ResultText(AccountResult r) {
 }
 
 // The account's index after the password on standard input was checked; -1 after a message.
-int Login(CAccountList& list, const std::string& name, std::string& password) {
+// Names compare without case: *name becomes the list's own spelling, which names the book.
+int Login(CAccountList& list, std::string& name, std::string& password) {
   list.Load();
+  for (const zv::Notice& n : list.TakeNotices()) std::cerr << "account: " << zv::GbkToUtf8(n.text) << "\n";
   const int index = list.Find(name);
   if (index < 0) {
     std::cerr << "account: no account " << name << "\n";
@@ -62,6 +65,7 @@ int Login(CAccountList& list, const std::string& name, std::string& password) {
     std::cerr << "account: wrong password\n";
     return -1;
   }
+  name = list.Name(index);
   return index;
 }
 
@@ -81,6 +85,7 @@ int NewAccount(const std::string& name) {
   }
   CAccountList list;
   list.Load();
+  for (const zv::Notice& n : list.TakeNotices()) std::cerr << "account new: " << zv::GbkToUtf8(n.text) << "\n";
   const AccountResult r = list.Add(zv::Utf8ToGbk(name), p1);
   if (r != AccountResult::Ok) {
     std::cerr << "account new: " << ResultText(r) << "\n";
@@ -93,8 +98,10 @@ int NewAccount(const std::string& name) {
 int32_t ParseDate(const std::string& text, bool& ok) {
   struct tm t {};
   int y = 0, m = 0, d = 0;
-  ok = std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) == 3 && y >= 1990 && y <= 2037 && m >= 1 && m <= 12 &&
-       d >= 1 && d <= 31;
+  const size_t a = text.find('-'), b = a == std::string::npos ? a : text.find('-', a + 1);
+  ok = b != std::string::npos && zvtool::ParseWholeOption(text.substr(0, a), 1990, 2037, y) &&
+       zvtool::ParseWholeOption(text.substr(a + 1, b - a - 1), 1, 12, m) &&
+       zvtool::ParseWholeOption(text.substr(b + 1), 1, 31, d);
   const time_t now = std::time(nullptr);
   localtime_r(&now, &t);
   if (ok) {
@@ -135,7 +142,7 @@ int Trade(const zvtool::Options& opts) {
   }
   CAccountList list;
   std::string password;
-  const std::string name = zv::Utf8ToGbk(w[2]);
+  std::string name = zv::Utf8ToGbk(w[2]);
   if (Login(list, name, password) < 0) return 1;
 
   CStockFileMarket stocks;
@@ -177,7 +184,7 @@ std::string MarketOf(int kind) {
 int Show(const std::string& accountName) {
   CAccountList list;
   std::string password;
-  const std::string name = zv::Utf8ToGbk(accountName);
+  std::string name = zv::Utf8ToGbk(accountName);
   if (Login(list, name, password) < 0) return 1;
   CInvestBook book;
   if (book.Load(AccountFilePath(name)) == CInvestBook::LoadResult::Damaged) {

@@ -39,6 +39,13 @@ std::string CsvField(const std::string& s);
 // The shortest text that reads back to the same float (22.95, not 22.9500008).
 std::string FloatText(float v);
 
+// A number given on the command line, checked before it is converted: the whole text is a
+// decimal number, finite and within [lo, hi]; a whole number where an int is wanted. False, and
+// out untouched, otherwise.
+bool ParseWholeOption(const std::string& text, long long lo, long long hi, int& out);
+bool ParseRealOption(const std::string& text, double lo, double hi, double& out);
+bool ParseRealOption(const std::string& text, double lo, double hi, float& out);
+
 }  // namespace zvtool
 
 #define ZV_CAT2(a, b) a##b

@@ -1,4 +1,6 @@
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -73,6 +75,32 @@ std::string FloatText(float v) {
   char buf[32];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return ec == std::errc() ? std::string(buf, p) : std::string("0");
+}
+
+bool ParseRealOption(const std::string& text, double lo, double hi, double& out) {
+  // from_chars takes no sign '+' and no blanks, and reads "nan" and "inf" as numbers: both fail
+  // the range test below, which a NaN fails too.
+  const char* end = text.data() + text.size();
+  double v = 0;
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v) || !(v >= lo && v <= hi)) return false;
+  out = v;
+  return true;
+}
+
+bool ParseRealOption(const std::string& text, double lo, double hi, float& out) {
+  double v = 0;
+  if (!ParseRealOption(text, lo, hi, v)) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+bool ParseWholeOption(const std::string& text, long long lo, long long hi, int& out) {
+  double v = 0;
+  if (lo < INT_MIN || hi > INT_MAX) return false;
+  if (!ParseRealOption(text, static_cast<double>(lo), static_cast<double>(hi), v) || v != std::floor(v)) return false;
+  out = static_cast<int>(v);
+  return true;
 }
 
 }  // namespace zvtool
