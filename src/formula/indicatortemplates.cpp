@@ -34,9 +34,19 @@ std::string Read(const zv::ProfileFile& p, const std::string& section, const std
   return v;
 }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// A field of a file made to be exchanged: cut at its first control byte, so that a line break
+// cannot add keys or sections of its own to the settings.
 std::string Field(const std::string& block, size_t offset) {
   const char* p = block.data() + offset;
-  return std::string(p, strnlen(p, kFieldSize));
+  std::string f(p, strnlen(p, kFieldSize));
+  for (size_t i = 0; i < f.size(); ++i)
+    if (IsControl(f[i])) {
+      f.resize(i);
+      break;
+    }
+  return f;
 }
 
 void PutField(std::string& block, size_t offset, const std::string& value) {
@@ -125,7 +135,10 @@ void SwapTemplates(int a, int b) {
 }
 
 bool IsValidTemplateName(const std::string& name) {
-  return !name.empty() && name.find(',') == std::string::npos && name.size() <= kTemplateNameMax;
+  if (name.empty() || name.find(',') != std::string::npos || name.size() > kTemplateNameMax) return false;
+  for (char c : name)
+    if (IsControl(c)) return false;
+  return true;
 }
 
 TemplateEditStatus SaveTemplateAs(const std::string& name, const std::string& formulas) {

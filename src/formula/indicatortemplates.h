@@ -30,7 +30,7 @@ void DeleteTemplateSection(int id);
 // Exchanges the templates at list positions a and b (names and formula lists).
 void SwapTemplates(int a, int b);
 
-// A name the lists can hold: not empty, no ',', at most 29 bytes.
+// A name the lists can hold: not empty, no ',' and no control byte, at most 29 bytes.
 bool IsValidTemplateName(const std::string& name);
 
 enum class TemplateEditStatus { Done, Empty, Invalid, Exists, NotFound };
@@ -45,7 +45,8 @@ std::string MakeTemplateBlock();
 std::string InvertTemplateBytes(std::string bytes);
 enum class TemplateFileStatus { Ok, Unreadable, Short, Unwritable };
 TemplateFileStatus ExportTemplateFile(const std::string& path);
-// A file shorter than 26264 bytes is refused and the settings stay as they are.
+// A file shorter than 26264 bytes is refused and the settings stay as they are. Each list is
+// cut at its first control byte.
 TemplateFileStatus ImportTemplateFile(const std::string& path);
 // The same on bytes (the file's, inverted).
 TemplateFileStatus ImportTemplateBytes(const std::string& fileBytes);

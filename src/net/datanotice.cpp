@@ -66,6 +66,11 @@ std::string KeepBlock(const std::string& block) {
 
 bool IsNewDataVersion(const std::string& version, const std::string& key) {
   if (version.size() <= 10) return false;
+  // The text is stored as a profile value: a control byte would cut or break its line, and blanks
+  // at either end are not read back, so such a version would count as new at every login.
+  for (unsigned char c : version)
+    if (c < 0x20 || c == 0x7F) return false;
+  if (version.front() == ' ' || version.back() == ' ') return false;
   std::string stored = zv::GetPrivateProfileString("PLIMO", key, "0", SystemIni());
   return stored == "0" || stored != version;
 }

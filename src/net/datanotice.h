@@ -19,7 +19,8 @@ class CStockDataCompute;
 inline constexpr size_t kDataFileRoom = 0xA00000;
 
 // "cfg\system.ini" [PLIMO] key: a version text longer than 10 characters that differs from
-// the stored one (or the stored one is "0") is new. Nothing is written.
+// the stored one (or the stored one is "0") is new. A text with a control byte or a blank at an
+// end is never new. Nothing is written.
 bool IsNewDataVersion(const std::string& version, const std::string& key);
 void RecordDataVersion(const std::string& version, const std::string& key);
 

@@ -153,18 +153,20 @@ int ProfileFile::GetInt(const std::string& section, const std::string& key, int 
   return static_cast<int>(neg ? 0u - u : u);
 }
 
-void ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+bool ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  for (const std::string* part : {&section, &key, &value})
+    if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
   int s = FindSection(section);
   if (s < 0) {
     if (!m_lines.empty() && m_lines.back().eol.empty()) m_lines.back().eol = m_newline;
     m_lines.push_back({"[" + section + "]", m_newline});
     m_lines.push_back({key + "=" + value, m_newline});
-    return;
+    return true;
   }
   int k = FindKey(s, key);
   if (k >= 0) {
     m_lines[static_cast<size_t>(k)].raw = key + "=" + value;
-    return;
+    return true;
   }
   // After the section's last non-blank line.
   int end = SectionEnd(s);
@@ -172,6 +174,7 @@ void ProfileFile::WriteString(const std::string& section, const std::string& key
   while (at - 1 > s && Trim(m_lines[static_cast<size_t>(at - 1)].raw).empty()) --at;
   if (at > 0 && m_lines[static_cast<size_t>(at - 1)].eol.empty()) m_lines[static_cast<size_t>(at - 1)].eol = m_newline;
   m_lines.insert(m_lines.begin() + at, Line{key + "=" + value, m_newline});
+  return true;
 }
 
 void ProfileFile::WriteInt(const std::string& section, const std::string& key, int value) {
@@ -232,8 +235,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path) {
   ProfileFile f(path);
-  f.WriteString(section, key, value);
-  return f.Save();
+  return f.WriteString(section, key, value) && f.Save();
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "datastore/plimodoc.h"
 #include "formula/formulaedit.h"
@@ -13,6 +14,7 @@
 #include "formula/paramtext.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 
@@ -375,6 +377,28 @@ TEST(IndicatorTemplates, FileIsTheInvertedBlock) {
 
   EXPECT_EQ(ImportTemplateBytes(file.substr(0, 100)), TemplateFileStatus::Short);
   EXPECT_EQ(ImportTemplateFile(root.file("missing.mt")), TemplateFileStatus::Unreadable);
+}
+
+// A template file comes from other users: a line break in a list would write any section and key
+// into plugin/Skin.ini (skin colours, bar buttons). Each list is cut at its first control byte.
+TEST(IndicatorTemplates, ImportCutsListsAtControlBytes) {
+  zvtest::TempRoot root;
+  std::string block(kTemplateFileSize, '\0');
+  const std::string names = "a,b,T1\r\n[Skin]\r\nButton1=32817";
+  const std::string formulas = "MA,VOL\n[Other]\nKey=1";
+  const std::string second = "KDJ\x01x";
+  block.replace(0, names.size(), names);
+  block.replace(260, formulas.size(), formulas);
+  block.replace(520, second.size(), second);
+  ASSERT_EQ(ImportTemplateBytes(InvertTemplateBytes(block)), TemplateFileStatus::Ok);
+  EXPECT_EQ(JoinTemplateList(ReadTemplateNames()), "a,b,T1");
+  EXPECT_EQ(JoinTemplateList(ReadTemplateFormulars(1)), "MA,VOL");
+  EXPECT_EQ(JoinTemplateList(ReadTemplateFormulars(2)), "KDJ");
+  zv::ProfileFile skin(TemplateSettingsPath());
+  EXPECT_EQ(skin.Sections(), (std::vector<std::string>{"Template", "Template_1", "Template_2"}));
+  for (const std::string bad : {std::string("T\r"), std::string("T\nx"), std::string("\tT")})
+    EXPECT_FALSE(IsValidTemplateName(bad));
+  EXPECT_TRUE(IsValidTemplateName("T 1"));
 }
 
 TEST(IndicatorTemplates, ToolRoundTripsTheSectionsByteForByte) {

@@ -184,6 +184,36 @@ TEST(Profile, AddMissingKeysKeepsTheUsersValues) {
   EXPECT_EQ(AddMissingKeys(user, shipped), 0);  // a second install adds nothing
 }
 
+// A line break or NUL in a section, key or value would write lines of its own choosing (another
+// key, another section): refused, the file unchanged.
+TEST(Profile, WriteRefusesLineBreaksAndNul) {
+  zvtest::TempDir d;
+  const std::string path = d.file("c.ini");
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", path));
+  const std::string nul("x\0y", 3);
+  const struct {
+    std::string section, key, value;
+  } cases[] = {{"A", "k", "2\r\n[Other]\r\nHome=evil"},
+               {"A", "k", "2\nHome=evil"},
+               {"A", "k", "2\rx"},
+               {"A", "k\nHome", "2"},
+               {"A]\r\n[B", "k", "2"},
+               {"A", "k", nul},
+               {nul, "k", "2"},
+               {"A", nul, "2"},
+               {"New\n", "k", "2"}};
+  for (const auto& c : cases) {
+    ProfileFile p(path);
+    EXPECT_FALSE(p.WriteString(c.section, c.key, c.value)) << c.value;
+    EXPECT_EQ(p.Text(), "[A]\r\nk=1\r\n") << c.value;
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path)) << c.value;
+  }
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(path, back));
+  EXPECT_EQ(back, "[A]\r\nk=1\r\n");
+  EXPECT_EQ(GetPrivateProfileString("Other", "Home", "none", path), "none");
+}
+
 TEST(MappedFile, CreateGrowReopen) {
   zvtest::TempDir d;
   std::string path = d.file("m.dat");

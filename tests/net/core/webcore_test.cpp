@@ -13,6 +13,7 @@
 #include "net/sessionstores.h"
 #include "net/updatecheck.h"
 #include "net/webrequest.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "support/tempdir.h"
@@ -274,6 +275,25 @@ TEST_F(DataNoticeStores, ExRightsAreAppliedThenTheirVersionRecorded) {
   // The same version again is not fetched.
   EXPECT_TRUE(handler.Handle(MakeDataFileNotice(v1, "http://w.test:8090/d/power.dat", "", "")).empty());
   EXPECT_EQ(web.asked.size(), 1u);
+}
+
+// The version text goes into cfg/system.ini as a value: one that could write other lines there
+// (the home page address, say), or that could never read back equal, is refused and not fetched.
+TEST_F(DataNoticeStores, VersionTextMustBePrintable) {
+  web.replies["http://w.test:8090/d/power.dat"] = PowerBlock({{MARKET_SH, "600000"}});
+  CDataNoticeHandler handler(web, stores.Compute());
+  handler.SetWebBase(base);
+  for (const std::string version : {std::string("20261214\r\n[PLIMO]\r\nHomePage=x"), std::string("20261214-0003\n"),
+                                    std::string("2026\t1214-0003"), std::string(" 20261214-0003"),
+                                    std::string("20261214-0003 "), std::string("20261214\x7F0003")}) {
+    EXPECT_FALSE(IsNewDataVersion(version, "power")) << version;
+    EXPECT_TRUE(handler.Handle(MakeDataFileNotice(version, "http://w.test:8090/d/power.dat", "", "")).empty());
+  }
+  EXPECT_TRUE(web.asked.empty());
+  EXPECT_EQ(Stored("power"), "");
+  EXPECT_EQ(Stored("HomePage"), "");
+  const std::string gbk = "20261214 " + zv::Utf8ToGbk("版本") + "-1";
+  EXPECT_TRUE(IsNewDataVersion(gbk, "power"));
 }
 
 TEST_F(DataNoticeStores, NothingIsRecordedUnlessTheFileWasApplied) {
