@@ -46,7 +46,7 @@ void MapFxjCaiwuValues(const float f[37], float v[33]) {
   static const struct { int src; bool tenth; } map[33] = {
       {0, false},  {1, false},  {2, false},  {3, false},  {7, false},  {-1, false}, {6, false},
       {5, false},  {4, false},  {-1, false}, {9, true},   {10, true},  {13, true},  {11, true},
-      {14, true},  {12, true},  {15, true},  {18, true},  {16, true},  {-1, false}, {-1, false},
+      {12, true},  {14, true},  {15, true},  {18, true},  {16, true},  {-1, false}, {-1, false},
       {35, false}, {17, false}, {19, true},  {20, true},  {21, true},  {27, true},  {29, true},
       {30, true},  {32, false}, {36, false}, {31, false}, {33, false}};
   for (int i = 0; i < 33; ++i) {

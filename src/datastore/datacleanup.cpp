@@ -1,6 +1,7 @@
 #include "datastore/datacleanup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "datastore/klinedatafile.h"
@@ -41,7 +42,12 @@ bool CDataCleanup::CleanBars(std::vector<KlineRecord>& bars, const CleanupOption
     });
   }
   if (o.negativePrice)
-    removeIf([](const KlineRecord& b) { return b.open < 0 || b.high < 0 || b.low < 0 || b.close < 0; });
+    removeIf([](const KlineRecord& b) {
+      // Not a number or infinite is no price either.
+      for (float p : {b.open, b.high, b.low, b.close})
+        if (!std::isfinite(p) || p < 0) return true;
+      return false;
+    });
   if (o.invalidDate)
     removeIf([now](const KlineRecord& b) { return TimeToYmd(b.time) < 19880101 || b.time > now; });
   if (o.brokenOrder) {

@@ -1,6 +1,7 @@
 #include "datastore/dataimport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,16 @@ float FloatAt(const uint8_t* p) {
 }
 
 int Ymd(std::time_t t) { return TimeToYmd(static_cast<int32_t>(t)); }
+
+// Float fields read as they stand from another program's file: a bar with a price that is not a
+// number, infinite, negative or beyond any quote, or a volume or amount that is not finite, is
+// refused as the qianlong reader refuses a zero low or volume.
+constexpr float kMaxImportPrice = 1000000.0f;
+bool IsPlausibleBar(const KlineRecord& k) {
+  for (float p : {k.open, k.high, k.low, k.close})
+    if (!(p >= 0.0f && p <= kMaxImportPrice)) return false;
+  return std::isfinite(k.volume) && std::isfinite(k.amount);
+}
 
 // A file the joined pieces are read from; removed when it goes out of scope.
 class TempFile {
@@ -148,6 +159,7 @@ bool CDataImport::ConvertHuijinRecord(const uint8_t* r, KlineRecord* out) {
   std::memcpy(&vol, r + 24, 4);
   k.volume = static_cast<float>(vol);
   k.amount = k.volume * FloatAt(r + 20) * 100.0f;
+  if (!IsPlausibleBar(k)) return false;
   *out = k;
   return true;
 }
@@ -201,37 +213,17 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
   }
   if (bars.empty()) return false;
 
-  // The store replaces the span the given bars cover; the stored bars of that span whose date
-  // the import lacks go in beside them, so nothing the store held is lost.
+  // The store replaces its bars within the span the given bars cover by them (so an import
+  // corrects a wrong stored bar, a holiday's say); earlier and later bars remain. What it held
+  // is kept here to be put back should the write fail.
   std::vector<KlineRecord> old;
-  const bool existed = file->LookupIndexEntry(code) >= 0;
-  if (existed) {
+  if (file->LookupIndexEntry(code) >= 0) {
     KlineRecord* p = nullptr;
     int n = file->ReadKlines(code, &p, -1, 0);
     if (n > 0) old.assign(p, p + n);
     FreeKlines(p);
   }
-  auto key = [dayFile](int32_t t) { return GetDayNumber(t, dayFile); };
-  std::vector<KlineRecord> merged;
-  if (old.empty()) {
-    merged = bars;
-  } else {
-    const int first = key(bars.front().time), last = key(bars.back().time);
-    merged.reserve(bars.size() + old.size());
-    size_t i = 0, j = 0;
-    while (j < old.size() && key(old[j].time) < first) ++j;
-    while (i < bars.size() || (j < old.size() && key(old[j].time) <= last)) {
-      bool takeOld = j < old.size() && key(old[j].time) <= last &&
-                     (i == bars.size() || key(old[j].time) < key(bars[i].time));
-      if (takeOld) {
-        merged.push_back(old[j++]);
-      } else {
-        if (j < old.size() && key(old[j].time) == key(bars[i].time)) ++j;  // the import wins
-        merged.push_back(bars[i++]);
-      }
-    }
-  }
-  if (file->WriteKlines(code, merged.data(), static_cast<int>(merged.size()))) {
+  if (file->WriteKlines(code, bars.data(), static_cast<int>(bars.size()))) {
     ++m_stored;
     return true;
   }
@@ -495,7 +487,7 @@ ImportOutcome CDataImport::ImportFxjDad(const std::string& path, int start, int 
     }
     KlineRecord k;
     std::memcpy(&k, r, sizeof k);
-    if (k.time > 0 && Ymd(k.time) <= today) m_records.push_back(k);
+    if (k.time > 0 && Ymd(k.time) <= today && IsPlausibleBar(k)) m_records.push_back(k);
   }
   if (out == ImportOutcome::kDone) StoreStockKlines(previous, 0, start, end, true);
   m_progress.End();

@@ -98,6 +98,25 @@ TEST_F(CaiwuTest, FinRecordsMapOntoTheValues) {
   EXPECT_EQ(b->fin.netAssetsPerShare, 0.0f);
 }
 
+// Every one of the 33 values against the import's table (source index, divided by ten); -1 none.
+TEST(FxjCaiwuMap, EveryValueComesFromItsSource) {
+  const struct {
+    int src;
+    bool tenth;
+  } want[33] = {{0, false},  {1, false},  {2, false},  {3, false},  {7, false}, {-1, false}, {6, false},
+                {5, false},  {4, false},  {-1, false}, {9, true},   {10, true}, {13, true},  {11, true},
+                {12, true},  {14, true},  {15, true},  {18, true},  {16, true}, {-1, false}, {-1, false},
+                {35, false}, {17, false}, {19, true},  {20, true},  {21, true}, {27, true},  {29, true},
+                {30, true},  {32, false}, {36, false}, {31, false}, {33, false}};
+  float f[37], v[33];
+  for (int i = 0; i < 37; ++i) f[i] = 100.0f + static_cast<float>(i);
+  MapFxjCaiwuValues(f, v);
+  for (int i = 0; i < 33; ++i) {
+    const float expected = want[i].src < 0 ? 0.0f : want[i].tenth ? f[want[i].src] / 10.0f : f[want[i].src];
+    EXPECT_EQ(v[i], expected) << "value " << i;
+  }
+}
+
 // The data notice's financial block gives a stock without base information its capital (what
 // turnover and the chip model divide by).
 TEST_F(CaiwuTest, FinBlockGivesAStockWithoutBaseInformationItsCapital) {

@@ -129,7 +129,9 @@ TEST_F(ExchangeTest, PiecesSplitAtTheFloppySizeAndJoinBack) {
   EXPECT_FALSE(zv::FileExists(d.file("joined2")));
 }
 
-TEST_F(ExchangeTest, ImportMergesByDateAndKeepsWhatTheStoreHeld) {
+// The imported bars replace the stored ones within their span, so an import corrects a wrong
+// stored bar (a holiday's); earlier and later stored bars remain.
+TEST_F(ExchangeTest, ImportReplacesTheStoredBarsWithinItsSpan) {
   AddStock("600000", KIND_SH_A);
   // Stored: every weekday from 2003-12-01 to 2004-02-27 with close 1.
   std::vector<KlineRecord> stored;
@@ -155,12 +157,15 @@ TEST_F(ExchangeTest, ImportMergesByDateAndKeepsWhatTheStoreHeld) {
   CDataImport imp(&doc.m_stockData, prompts, progress);
   ASSERT_EQ(imp.Run(o), ImportOutcome::kDone);
   auto now = Bars("600000", KIND_SH_A);
-  ASSERT_EQ(now.size(), stored.size());
+  ASSERT_EQ(now.size(), stored.size() - 1);
   for (const KlineRecord& b : now) {
     int d = TimeToYmd(b.time);
+    EXPECT_NE(d, 20040107) << "a stored bar within the span that the file lacks";
     bool imported = d == 20040105 || d == 20040106 || d == 20040108 || d == 20040109;
     EXPECT_EQ(b.close, imported ? 2.0f : 1.0f) << d;
   }
+  EXPECT_EQ(TimeToYmd(now.front().time), 20031201);
+  EXPECT_EQ(TimeToYmd(now.back().time), 20040227);
 }
 
 TEST_F(ExchangeTest, ADeclinedOrCancelledStockStaysAsItWas) {

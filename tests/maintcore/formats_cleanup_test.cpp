@@ -1,4 +1,6 @@
 // Other programs' day files (fixtures built from their layouts) and the cleanup tests.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +107,55 @@ TEST_F(FormatsTest, HuijinTitlesAndWholeRecords) {
   EXPECT_TRUE(Bars("000002", KIND_SZ_A).empty());
 }
 
+// Prices read as floats from another program's file: not a number, infinite, negative or beyond
+// any quote is refused, bar by bar, in both float formats.
+TEST_F(FormatsTest, FloatFormatsRefuseBarsWithoutAPlausiblePrice) {
+  const float bad[] = {NAN, INFINITY, -INFINITY, -1.0f, 1e30f};
+  zvtest::TempDir d;
+  std::string huijin;
+  auto rec = [&huijin](uint32_t date, float open, float close, float average) {
+    Put32(huijin, date);
+    for (float v : {open, close, close, close, average}) PutF(huijin, v);
+    Put32(huijin, 10);
+    huijin.push_back('\0');
+  };
+  rec(20240102, 10, 10, 2.5f);
+  for (size_t i = 0; i < 5; ++i) rec(20240103 + static_cast<uint32_t>(i), 10, bad[i], 2.5f);
+  rec(20240110, bad[0], 10, 2.5f);
+  rec(20240111, 10, 10, NAN);  // the amount comes of the average price
+  Write(d.file("SH600000"), huijin);
+  CDataImport imp(&doc.m_stockData, prompts, progress);
+  ASSERT_EQ(imp.Run(Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
+  auto b = Bars("600000", KIND_SH_A);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(TimeToYmd(b[0].time), 20240102);
+
+  std::string f;
+  Put32(f, 0x33FC198C);
+  Put32(f, 0);
+  Put32(f, 1);
+  Put32(f, 0);
+  std::string head(32, '\0');
+  std::memset(head.data(), 0xFF, 4);
+  std::memcpy(head.data() + 6, "000002", 6);
+  f += head;
+  KlineRecord good = At(2024, 1, 2, 5);
+  f.append(reinterpret_cast<const char*>(&good), 32);
+  for (size_t i = 0; i < 5; ++i) {
+    KlineRecord k = At(2024, 1, 3 + static_cast<int>(i), 5);
+    (i % 2 ? k.high : k.low) = bad[i];
+    f.append(reinterpret_cast<const char*>(&k), 32);
+  }
+  KlineRecord vol = At(2024, 1, 9, 5);
+  vol.volume = INFINITY;
+  f.append(reinterpret_cast<const char*>(&vol), 32);
+  Write(root.file("p.dad"), f);
+  ASSERT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("p.dad"))), ImportOutcome::kDone);
+  auto z = Bars("000002", KIND_SZ_A);
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(TimeToYmd(z[0].time), 20240102);
+}
+
 TEST_F(FormatsTest, FxjDadStoresEveryStockAndABadHeadLosesOnlyItsOwnBars) {
   AddStock("600001", KIND_SH_A);
   std::string f;
@@ -157,13 +208,17 @@ TEST_F(CleanupTest, EachTestRemovesItsBars) {
   date.invalidDate = order.brokenOrder = price.negativePrice = range.inRange = vol.negativeVolume = true;
   range.from = range.to = zv::MakeLocalTime(2001, 3, 5, 12);
   KlineRecord neg = At(2001, 3, 6, 1), zero = At(2001, 3, 7, 0), negVol = At(2001, 3, 8, 1);
+  KlineRecord nan = At(2001, 3, 9, 1), inf = At(2001, 3, 12, 1), minusInf = At(2001, 3, 13, 1);
   neg.open = 0;
   neg.close = -0.01f;
+  nan.high = NAN;
+  inf.low = INFINITY;
+  minusInf.open = -INFINITY;
   negVol.volume = -1;
   Case cases[] = {
       {"date", {At(1987, 12, 31, 1), At(1988, 1, 1, 1), At(2024, 6, 6, 1)}, date, {19880101}},
       {"order", {At(2001, 3, 5, 1), At(2001, 3, 2, 1), At(2001, 3, 6, 1)}, order, {20010305, 20010306}},
-      {"price", {neg, zero}, price, {20010307}},
+      {"price", {neg, zero, nan, inf, minusInf}, price, {20010307}},
       {"range", {At(2001, 3, 4, 1), At(2001, 3, 5, 1), At(2001, 3, 6, 1)}, range, {20010304, 20010306}},
       {"volume", {negVol, zero}, vol, {20010307}},
   };
