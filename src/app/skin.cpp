@@ -1,12 +1,15 @@
 #include "app/skin.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
 #include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/trustedfile.h"
 
 void* g_hSkinLibrary = nullptr;
 uint32_t g_nSkinBkColor = 0x333333;
@@ -162,8 +165,17 @@ void SkinInstall() {
   g_nSkinBdColor = static_cast<uint32_t>(ini.GetInt("Skin", "bdColor", 0x333333));
   g_nSkinTitleColor = static_cast<uint32_t>(ini.GetInt("Skin", "titleColor", 0));
   g_nSkinBgStyle = ini.GetInt("Skin", "bgStyle", 0);
-  if (!g_hSkinLibrary)
-    g_hSkinLibrary = ::dlopen(zv::StorePath("plugin\\libFerralSkin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!g_hSkinLibrary) {
+    // The library runs inside the terminal: one another user could have put there or changed is
+    // not loaded, and the terminal runs unskinned.
+    const std::string lib = zv::StorePath("plugin\\libFerralSkin.so");
+    std::string why;
+    struct stat st {};
+    if (::stat(lib.c_str(), &st) == 0) {
+      if (zv::IsTrustedLibrary(lib, &why)) g_hSkinLibrary = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+      else zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
+    }
+  }
   using Fn = int (*)(uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t);
   if (auto fn = Export<Fn>("InstallFerralSkinEx"))
     fn(g_nSkinBkColor, g_nSkinBdColor, g_nSkinTitleColor, g_nSkinBgStyle, ini.GetInt("Skin", "CYCAPTION", 40),

@@ -14,6 +14,7 @@
 #include "net/updatecheck.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/trustedfile.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ bool IsTrustedProgram(const std::string& path, std::string* why) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return refuse("missing");
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-  if (st.st_uid != ::getuid() && st.st_uid != 0) return refuse("owned by another user");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse("writable by others");
+  if (!zv::IsOwnedAndClosed(st.st_uid, st.st_mode, why)) return false;
   if (::access(path.c_str(), X_OK) != 0) return refuse("not executable");
   return true;
 }

@@ -1,6 +1,7 @@
 #include "net/cipherlib.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <mutex>
@@ -9,7 +10,9 @@
 #include <cpuid.h>
 #endif
 
+#include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/trustedfile.h"
 
 namespace {
 
@@ -28,12 +31,25 @@ bool Call(Fn fn, const std::string& in, std::string& out) {
   return true;
 }
 
+// The library runs inside the terminal: one that another user could have put there or changed is
+// not loaded.
+void* OpenTrusted(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;  // no plug-in: nothing to tell
+  std::string why;
+  if (!zv::IsTrustedLibrary(path, &why)) {
+    zv::WriteLog("cipher plug-in not loaded (" + why + "): " + path);
+    return nullptr;
+  }
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 std::string CCipherLibrary::DefaultPath() { return zv::StorePath("plugin\\libEncrypt.so"); }
 
 CCipherLibrary::CCipherLibrary(const std::string& path) {
-  m_handle = ::dlopen((path.empty() ? DefaultPath() : path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  m_handle = OpenTrusted(path.empty() ? DefaultPath() : path);
   m_encrypt = Bind(m_handle, "EncryptNoUrl");
   m_decrypt = Bind(m_handle, "DecryptNoUrl");
 }
@@ -62,7 +78,7 @@ bool EncryptByPlugin(const std::string& token, std::string& out) {
     handle = nullptr;
   }
   if (!handle) {
-    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = OpenTrusted(path);
     loadedFrom = path;
   }
   return Call(Bind(handle, "Encrypt"), token, out);

@@ -14,7 +14,8 @@
 #include "skin/skinstate.h"
 
 QImage LoadSkinImage(const QString& folder, const QString& name) {
-  if (name.isEmpty()) return QImage();
+  // Names come from Skin.ini: one that climbs out of the image folder is refused.
+  if (name.isEmpty() || name.contains(QStringLiteral(".."))) return QImage();
   // Images installed beside the terminal win over the built-in ones of the same name.
   const QString onDisk = SkinHostFolder() + QStringLiteral("/plugin/") + folder + QLatin1Char('/') + name;
   QImage image;

@@ -132,7 +132,13 @@ bool CWebLinkPage::Decide(const QUrl& url, NavigationType type, bool isMainFrame
     }
     case WebLinkKind::In: {
       const QUrl target(QString::fromStdString(link.target));
-      if (isMainFrame && IsWeb(target) && m_host.IsTrustedPage(target)) return true;  // redirected there
+      // A page's link names web addresses only: local files are the terminal's own pages, which
+      // the terminal itself opens.
+      if (!IsWeb(target)) {
+        zv::WriteLog("web link ignored: scheme " + target.scheme().toStdString());
+        return false;
+      }
+      if (isMainFrame && m_host.IsTrustedPage(target)) return true;  // redirected there
       // Out of the engine's callback: a load from inside it would nest navigations.
       QTimer::singleShot(0, this, [this, target] {
         if (auto* view = qobject_cast<CMyIEView*>(QWebEngineView::forPage(this))) view->NavigateUrl(target);

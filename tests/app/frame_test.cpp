@@ -1373,6 +1373,17 @@ TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommand
   g_hSkinLibrary = nullptr;
 }
 
+// The skin library runs inside the terminal: in a plugin folder that others may write it is not
+// loaded, and the terminal runs unskinned.
+TEST_F(FrameTest, SkinPlugInOthersMayReplaceIsNotLoaded) {
+  WriteConfig("version=2");
+  std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libFerralSkin.so", root.file("plugin/libFerralSkin.so"));
+  std::filesystem::permissions(root.file("plugin"), std::filesystem::perms(0777));
+  SkinInstall();
+  EXPECT_EQ(g_hSkinLibrary, nullptr);
+  std::filesystem::permissions(root.file("plugin"), std::filesystem::perms(0755));
+}
+
 TEST_F(FrameTest, WithoutTheSkinPlugInTheFrameKeepsTheDesktopFrame) {
   WriteConfig("version=2");
   SkinInstall();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include "skin/skindraw.h"
+#include "skin/skinframe.h"
+#include "skin/skinstate.h"
+#include "support/tempdir.h"
 
 TEST(SkinColor, LightenAndDarkenTruncateAndBound) {
   struct Case {
@@ -111,4 +116,21 @@ TEST(SkinBitmaps, RecolorAndGrayscale) {
   GrayscaleBitmap(grey);
   const int g = (77 * 200 + 150 * 100 + 29 * 50 + 128) / 256;
   EXPECT_EQ(grey.pixel(0, 0), qRgba(g, g, g, 77));
+}
+
+// Image names come from Skin.ini and are joined to plugin/Img/: a name that climbs out is refused,
+// even when the file it reaches exists.
+TEST(SkinImages, NamesWithDotDotAreRefused) {
+  zvtest::TempDir d;
+  QDir().mkpath(QString::fromStdString(d.file("plugin/Img")));
+  QImage dot(2, 2, QImage::Format_RGB32);
+  dot.fill(Qt::red);
+  ASSERT_TRUE(dot.save(QString::fromStdString(d.file("plugin/Img/own.png"))));
+  ASSERT_TRUE(dot.save(QString::fromStdString(d.file("plugin/outside.png"))));
+  const QString saved = SkinHostFolder();
+  SkinHostFolder() = QString::fromStdString(d.path());
+  EXPECT_FALSE(LoadSkinImage(QStringLiteral("Img"), QStringLiteral("own.png")).isNull());
+  EXPECT_TRUE(LoadSkinImage(QStringLiteral("Img"), QStringLiteral("../outside.png")).isNull());
+  EXPECT_TRUE(LoadSkinImage(QStringLiteral("Img"), QStringLiteral("x/../../outside.png")).isNull());
+  SkinHostFolder() = saved;
 }

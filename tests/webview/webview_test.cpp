@@ -157,9 +157,12 @@ TEST_F(WebViewTest, WhatEachNavigationIsAllowed) {
       {"http://btreeid/outfile:///etc/passwd", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme file"},
       // Let through: the page's interceptor redirects it to the address, decided again then.
       {"http://btreeid/in" + base + "a.aspx", P::NavigationTypeLinkClicked, true, true, 0, 0, ""},
+      {"http://btreeid/infile:///etc/passwd", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme file"},
+      {"http://btreeid/inFILE:///etc/passwd", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme file"},
       {"http://btreeid/ietitle/Xjavascript:alert(1)", P::NavigationTypeLinkClicked, true, false, 0, 0, "web link ignored: http://btreeid/ietitle"},
       {"http://btreeid/nothing", P::NavigationTypeLinkClicked, true, false, 1, 0, ""},  // the frame judges words
-      {"http://x.example/btreeid/", P::NavigationTypeLinkClicked, true, false, 0, 0, "web link ignored: http://x.example/btreeid/"},
+      {"http://x.example/btreeid/", P::NavigationTypeLinkClicked, true, false, 0, 0,
+       "web link ignored: http://x.example/btreeid/"},
       {"file:///etc/passwd", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme file"},
       {"zorvan-run:calc", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme zorvan-run"},
       {"data:text/html,x", P::NavigationTypeLinkClicked, true, false, 0, 0, "scheme data"},

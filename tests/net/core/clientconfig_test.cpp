@@ -75,6 +75,41 @@ TEST(CipherPlugin, MissingPluginLeavesEveryFunctionUnbound) {
   EXPECT_TRUE(out.empty());
 }
 
+// The plug-in runs inside the terminal: a library, or a folder it lies in, that another user may
+// write is not loaded (the updater's owner and mode test), whether named directly or through a link.
+TEST(CipherPlugin, LibraryOthersMayWriteIsNotLoaded) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    fs::perms plugin, file, real;
+    bool link, loads;
+  } cases[] = {
+      {"closed copy", fs::perms(0755), fs::perms(0755), fs::perms(0755), false, true},
+      {"closed link", fs::perms(0755), fs::perms(0755), fs::perms(0755), true, true},
+      {"plugin folder writable by all", fs::perms(0777), fs::perms(0755), fs::perms(0755), false, false},
+      {"plugin folder writable by the group", fs::perms(0775), fs::perms(0755), fs::perms(0755), false, false},
+      {"library writable by all", fs::perms(0755), fs::perms(0757), fs::perms(0755), false, false},
+      {"linked library writable by the group", fs::perms(0755), fs::perms(0775), fs::perms(0755), true, false},
+      {"linked library in a folder writable by all", fs::perms(0755), fs::perms(0755), fs::perms(0777), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRoot root("");
+    fs::create_directories(root.file("plugin"));
+    fs::create_directories(root.file("elsewhere"));
+    const std::string real = root.file(c.link ? "elsewhere/libEncrypt.so" : "plugin/libEncrypt.so");
+    fs::copy_file(kPlugin, real);
+    if (c.link) fs::create_symlink(real, root.file("plugin/libEncrypt.so"));
+    fs::permissions(real, c.file);
+    fs::permissions(root.file("elsewhere"), c.real);
+    fs::permissions(root.file("plugin"), c.plugin);
+    CCipherLibrary cipher;
+    EXPECT_EQ(cipher.Loaded(), c.loads);
+    std::string out;
+    EXPECT_EQ(EncryptByPlugin("token", out), c.loads);
+  }
+}
+
 TEST(MachineId, StableEightBytes) {
   uint8_t a[8], b[8];
   EXPECT_EQ(GetMachineId(a), 8);
