@@ -93,6 +93,31 @@ TEST_F(RenderTool, WritesAPictureAndRefusesBadArguments) {
   EXPECT_EQ(RunTool("--root " + dir.path() + " render nosuch", out), 2);
 }
 
+// The drawing commands' numbers are checked, finite and in range, before they are converted: a
+// usage error (2), never a picture drawn with a wrapped or undefined number.
+TEST_F(RenderTool, NumericOptionsAreCheckedBeforeTheyAreConverted) {
+  std::string out;
+  const std::string root = "--root " + dir.path() + " ";
+  const std::string png = " --out " + dir.file("x.png");
+  const std::string cases[] = {
+      "render frame --style nan --size 400x300" + png,
+      "render frame --style 4294967297 --size 400x300" + png,
+      "render frame --caption-left 1e30 --size 400x300" + png,
+      "render frame --caption-height -1 --size 400x300" + png,
+      "render kline SH:600000 --chips 1 --capital nan --size 640x480 --labels",
+      "render kline SH:600000 --chips 1 --capital inf --size 640x480 --labels",
+      "render minute SH:600000 --windows nan --size 700x400 --labels",
+      "render minute SH:600000 --windows 4294967299 --size 700x400 --labels",
+      "render minute SH:600000 --panel 1e30 --size 700x400 --labels",
+      "render multi SH:600000 --period nan --size 700x400 --labels",
+      "render multi SH:600000 --period 4294967301 --size 700x400 --labels",
+      "render widgets --tab nan" + png,
+      "render widgets --tab 4294967297" + png,
+      "session --server 127.0.0.1:1 --user u --password p --seconds 3000000",
+  };
+  for (const std::string& c : cases) EXPECT_EQ(RunTool(root + c, out), 2) << c;
+}
+
 TEST_F(RenderTool, MinuteMultiAndChipPanelPictures) {
   std::string out;
   const std::string png = dir.file("m.png");

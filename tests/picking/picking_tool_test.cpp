@@ -121,6 +121,39 @@ TEST_F(PickTool, BacktestPrintsTheTrades) {
   EXPECT_EQ(Run("backtest --formula c --sell c --mode 0 --codes SH:600100"), 2);
 }
 
+// Every numeric option is checked, finite and in range, before it is converted: a value that is
+// not a number, infinite, beyond an int or outside what the option means is a usage error (2),
+// never a run on a wrapped or undefined number.
+TEST_F(PickTool, NumericOptionsAreCheckedBeforeTheyAreConverted) {
+  std::ofstream(scratch.file("bars.csv")) << "time,open,high,low,close,volume,amount\n2024-01-02,1,1,1,1,1,1\n";
+  const std::string bt = "backtest --formula 'c>ref(c,1)' --codes SH:600100 ";
+  const std::string opt = "optimize MA --param 1 --from 1 --to 10 --step 1 SH:600100 ";
+  const std::string run = "formula run --bars " + scratch.file("bars.csv") + " --text c ";
+  // clang-format off
+  const std::string cases[] = {
+      bt + "--days nan", bt + "--days 3e9", bt + "--days 1e30", bt + "--days 10000001", bt + "--days 2.5",
+      bt + "--target nan", bt + "--target -1", bt + "--stop-loss 1e30", bt + "--fee -inf", bt + "--entry nan",
+      bt + "--entry 10", bt + "--kind 4294967297",
+      opt + "--rounds 1e30", opt + "--rounds nan", opt + "--rounds 3 --hold nan", opt + "--rounds 3 --hold 3e9",
+      opt + "--rounds 3 --hold 100001",
+      "optimize MA --param 1 --from nan --to 10 --step 1 --rounds 3 SH:600100",
+      "optimize MA --param 1 --from 1 --to 10 --step inf --rounds 3 SH:600100",
+      "alarm add N --price nan,10 --codes SH:600100", "alarm add N --price 1,1e39 --codes SH:600100",
+      "data export --out " + scratch.file("x.day") + " --days nan",
+      "data export --out " + scratch.file("x.day") + " --days 3e9",
+      run + "--period 4294967301", run + "--param N=nan",
+      "account trade a buy SH:600000 100 10 --date 4294969286-1-1",
+      "close-day --market-time '4294969286-01-02 09:30:00'",
+      "close-day --market-time '2024-01-02 4294967305:30:00'"};
+  // clang-format on
+  for (const std::string& c : cases) {
+    EXPECT_EQ(Run(c), 2) << c << "\n" << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << c << "\n" << err;
+  }
+  // The same options with values in range are taken.
+  EXPECT_EQ(Run(bt + "--days 5 --target 10 --stop-loss 5 --fee 0.5 --entry 4"), 0) << err;
+}
+
 class AlarmTool : public zvtest::PickingTest {};
 
 TEST_F(AlarmTool, AddListScanRemove) {

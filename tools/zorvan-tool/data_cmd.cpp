@@ -86,7 +86,7 @@ int Export(const zvtool::Options& o, ToolPrompt& prompt) {
   e.from = zv::MakeLocalTime(1990, 1, 1);
   e.to = zv::Clock().Now();
   e.days = 6400;
-  if (o.Has("days")) e.days = std::atoi(o.Get("days").c_str());
+  if (o.Has("days") && !zvtool::ParseWholeOption(o.Get("days"), 1, 6400, e.days)) return zvtool::Usage(kDataUsage);
   if (o.Has("from") || o.Has("to")) {
     e.mode = 1;
     e.from = DayTime(o.Get("from", "19900101"), 0);

@@ -1,11 +1,13 @@
 // "zorvan-tool formula SUBCOMMAND ...": compile and run formulas of the formula engine.
 #include "formula_cmd.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "command.h"
 #include "datastore/klinecsv.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
@@ -139,13 +141,6 @@ ZORVAN_FORMULA_SUBCOMMAND("check",
                           "[--lines 'N;N']] --text 'FORMULA'",
                           Check);
 
-bool ParseFloat(const std::string& s, float& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  v = std::strtof(s.c_str(), &end);
-  return end && *end == '\0';
-}
-
 // The bar CSV of the shared reader; each bar keeps the time form it was given in.
 bool ReadBars(const std::string& path, std::vector<KlineRecord>& bars, std::vector<bool>& minuteForm,
               std::string& error) {
@@ -211,9 +206,7 @@ int Run(const Args& args) {
   int period = 5;
   if (o.Has("period")) {
     const std::string p = o.Get("period");
-    char* end = nullptr;
-    period = int(std::strtol(p.c_str(), &end, 10));
-    if (p.empty() || *end || PeriodToIndex(period) < 0) {
+    if (!zvtool::ParseWholeOption(p, 0, 1000000, period) || PeriodToIndex(period) < 0) {
       std::cerr << "zorvan-tool formula run: bad --period '" << p << "'\n";
       return 2;
     }
@@ -243,7 +236,7 @@ int Run(const Args& args) {
   for (const std::string& p : o.GetAll("param")) {
     size_t eq = p.find('=');
     float value;
-    if (eq == std::string::npos || eq == 0 || !ParseFloat(p.substr(eq + 1), value)) {
+    if (eq == std::string::npos || eq == 0 || !zvtool::ParseRealOption(p.substr(eq + 1), -FLT_MAX, FLT_MAX, value)) {
       std::cerr << "zorvan-tool formula run: bad --param '" << p << "'\n";
       return 2;
     }

@@ -13,12 +13,25 @@ class MarketClock : public zv::IClock {
  public:
   // False for a text that is not a date and time.
   bool Start(const std::string& text) {
+    // Every field is checked as digits in its range before it is converted.
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
-    if (y < 1990 || y > 2037 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
-      return false;
+    struct Field {
+      int* out;
+      int lo, hi;
+      char after;
+    } fields[] = {{&y, 1990, 2037, '-'}, {&mo, 1, 12, '-'}, {&d, 1, 31, ' '},
+                  {&h, 0, 23, ':'},      {&mi, 0, 59, ':'}, {&s, 0, 59, '\0'}};
+    size_t at = 0;
+    for (const Field& f : fields) {
+      size_t end = at;
+      long long v = 0;
+      while (end < text.size() && end - at < 4 && text[end] >= '0' && text[end] <= '9')
+        v = v * 10 + (text[end++] - '0');
+      if (end == at || v < f.lo || v > f.hi) return false;
+      if (f.after ? end >= text.size() || text[end] != f.after : end != text.size()) return false;
+      *f.out = static_cast<int>(v);
+      at = end + 1;
+    }
     m_start = zv::MakeLocalTime(y, mo, d, h, mi, s);
     m_realStart = RealMs();
     return true;

@@ -1,6 +1,7 @@
 // zorvan-tool pick, backtest and alarm: condition stock picking, the back-test and the alert
 // file and scan over the data root, without a window.
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,12 +97,8 @@ bool ParseDate(const std::string& s, int32_t& t) {
   return true;
 }
 
-bool ParseNumber(const std::string& s, float& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  v = std::strtof(s.c_str(), &end);
-  return end && *end == '\0';
-}
+// A finite float of the command line.
+bool ParseNumber(const std::string& s, float& v) { return zvtool::ParseRealOption(s, -FLT_MAX, FLT_MAX, v); }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -134,14 +131,13 @@ bool ParseRange(CPlimoDoc& doc, const Options& o, std::vector<StockRangeItem>& r
       range.push_back(r);
     }
   for (const std::string& k : o.GetAll("kind")) {
-    char* end = nullptr;
-    const long v = std::strtol(k.c_str(), &end, 10);
-    if (k.empty() || *end || v < 0 || v > 18) {
+    int v = 0;
+    if (!zvtool::ParseWholeOption(k, 0, 18, v)) {
       error = "bad --kind '" + k + "' (0..18)";
       return false;
     }
     StockRangeItem r{};
-    std::snprintf(r.name, sizeof r.name, "kind %ld", v);
+    std::snprintf(r.name, sizeof r.name, "kind %d", v);
     r.code = static_cast<int32_t>(v);
     range.push_back(r);
   }
@@ -268,12 +264,16 @@ int Backtest(const Args& args) {
     std::cerr << "zorvan-tool backtest: mode 0 takes a buy formula only, mode 2 a buy and a sell formula\n";
     return 2;
   }
-  float target = 10, days = 20, stopLoss = 0, fee = 0, entry = -1;
+  float target = 10, stopLoss = 0, fee = 0;
+  int days = 20, entry = -1;
   int periodIndex = CONDITION_DAY_INDEX;
-  if ((o.Has("target") && !ParseNumber(o.Get("target"), target)) || (o.Has("days") && !ParseNumber(o.Get("days"), days)) ||
-      (o.Has("stop-loss") && !ParseNumber(o.Get("stop-loss"), stopLoss)) ||
-      (o.Has("fee") && !ParseNumber(o.Get("fee"), fee)) || (o.Has("entry") && !ParseNumber(o.Get("entry"), entry)) ||
-      (o.Has("period") && !ParsePeriod(o.Get("period"), periodIndex)) || days < 1 || entry > 9)
+  // Each number is checked, finite and in range, before it is converted or used.
+  if ((o.Has("target") && !zvtool::ParseRealOption(o.Get("target"), 0, 1e6, target)) ||
+      (o.Has("days") && !zvtool::ParseWholeOption(o.Get("days"), 1, PICK_MAX_TARGET_PERIOD, days)) ||
+      (o.Has("stop-loss") && !zvtool::ParseRealOption(o.Get("stop-loss"), 0, 100, stopLoss)) ||
+      (o.Has("fee") && !zvtool::ParseRealOption(o.Get("fee"), 0, 100, fee)) ||
+      (o.Has("entry") && !zvtool::ParseWholeOption(o.Get("entry"), 0, 9, entry)) ||
+      (o.Has("period") && !ParsePeriod(o.Get("period"), periodIndex)))
     return zvtool::Usage(kBacktestUsage);
 
   ToolRoot root;
@@ -287,7 +287,7 @@ int Backtest(const Args& args) {
     if (!AddTextFormula(root.Doc(), "__sell__", sell, "the sell formula")) return 1;
     set.m_conditions.push_back(TextCondition(root.Doc(), "__sell__", periodIndex, 1));
   }
-  if (entry >= 0) set.m_buySellAdditional.buyPrice = static_cast<int32_t>(entry);
+  if (entry >= 0) set.m_buySellAdditional.buyPrice = entry;
   if (o.Has("stop-loss")) {
     set.m_buySellAdditional.stopLossOn = 1;
     set.m_buySellAdditional.stopLossRate = stopLoss;
@@ -313,7 +313,7 @@ int Backtest(const Args& args) {
   for (const StockListItem& s : stocks) {
     const int n = CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, -1, period, &ticks, 0, true, nullptr,
                                                        nullptr);
-    set.TestStock(s.code, s.kind, n, &bars, static_cast<int>(days), target / 100.0f, &ticks, nullptr, nullptr);
+    set.TestStock(s.code, s.kind, n, &bars, days, target / 100.0f, &ticks, nullptr, nullptr);
   }
   FreeKlines(bars);
   std::cout << "code,buy_time,sell_time,buy_price,sell_price,bars_held,return_pct,result,stop_exit\n";
@@ -513,18 +513,17 @@ const char* kOptimizeUsage =
 
 int Optimize(const Args& args) {
   Options o = zvtool::ParseOptions(args, {"param", "from", "to", "step", "rounds", "hold", "period"});
-  float from = 0, to = 0, step = 0, roundsValue = 0, holdValue = 0;
+  float from = 0, to = 0, step = 0;
   if (o.words.size() < 2 || !o.Has("param") || !ParseNumber(o.Get("from"), from) || !ParseNumber(o.Get("to"), to) ||
-      !ParseNumber(o.Get("step"), step) || !ParseNumber(o.Get("rounds"), roundsValue) ||
-      (o.Has("hold") && !ParseNumber(o.Get("hold"), holdValue)))
+      !ParseNumber(o.Get("step"), step) || !o.Has("rounds"))
     return zvtool::Usage(kOptimizeUsage);
-  const int rounds = static_cast<int>(roundsValue), hold = static_cast<int>(holdValue);
-  if (rounds < 2 || rounds > 1000 || static_cast<float>(rounds) != roundsValue) {
+  int rounds = 0, hold = 0;
+  if (!zvtool::ParseWholeOption(o.Get("rounds"), 2, 1000, rounds)) {
     std::cerr << "zorvan-tool optimize: --rounds is a whole number from 2 to 1000\n";
     return 2;
   }
-  if (o.Has("hold") && (hold < 1 || static_cast<float>(hold) != holdValue)) {
-    std::cerr << "zorvan-tool optimize: --hold is a whole number of bars, at least 1\n";
+  if (o.Has("hold") && !zvtool::ParseWholeOption(o.Get("hold"), 1, kMaxOptimizeHold, hold)) {
+    std::cerr << "zorvan-tool optimize: --hold is a whole number of bars from 1 to " << kMaxOptimizeHold << "\n";
     return 2;
   }
   if (!(to > from) || !(step > 0)) {

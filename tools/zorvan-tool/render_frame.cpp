@@ -18,11 +18,12 @@ int RenderFrame(const zvtool::Args& args) {
   auto opts = zvtool::ParseOptions(args, {"style", "caption-left", "caption-height", "size", "out"});
   SkinPreviewOptions o;
   int w = 1600, h = 1000;
-  if (!opts.words.empty() || opts.Get("out").empty() || (opts.Has("size") && !zvtool::ParseSize(opts.Get("size"), w, h)))
+  if (!opts.words.empty() || opts.Get("out").empty() ||
+      (opts.Has("size") && !zvtool::ParseSize(opts.Get("size"), w, h)) ||
+      (opts.Has("style") && !zvtool::ParseWholeOption(opts.Get("style"), 0, 100, o.bgStyle)) ||
+      (opts.Has("caption-left") && !zvtool::ParseWholeOption(opts.Get("caption-left"), 0, 10000, o.capLeft)) ||
+      (opts.Has("caption-height") && !zvtool::ParseWholeOption(opts.Get("caption-height"), 0, 1000, o.cyCaption)))
     return zvtool::Usage("render " + std::string(kUsage));
-  if (opts.Has("style")) o.bgStyle = std::atoi(opts.Get("style").c_str());
-  if (opts.Has("caption-left")) o.capLeft = std::atoi(opts.Get("caption-left").c_str());
-  if (opts.Has("caption-height")) o.cyCaption = std::atoi(opts.Get("caption-height").c_str());
   o.size = QSize(w, h);
   const auto app = zvtool::MakeOffscreenApp<QApplication>();
   QImage image;

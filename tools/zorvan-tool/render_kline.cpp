@@ -91,7 +91,9 @@ int RenderKline(const zvtool::Args& args) {
       (o.Has("kind") && (!o.Has("panel") || !ParseInt(o.Get("kind"), &panelKind) || panelKind < 0 || panelKind > 6)))
     return zvtool::Usage("render " + std::string(kUsage));
   const std::string chips = o.Get("chips");
-  if ((o.Has("chips") && chips != "0" && chips != "1" && chips != "2") || (o.Has("chips") && o.Has("panel")))
+  float capital = 0;
+  if ((o.Has("chips") && chips != "0" && chips != "1" && chips != "2") || (o.Has("chips") && o.Has("panel")) ||
+      (o.Has("capital") && !zvtool::ParseRealOption(o.Get("capital"), 0, 1e13, capital)))
     return zvtool::Usage("render " + std::string(kUsage));
   std::vector<std::pair<std::string, int>> overlays;
   for (const std::string& s : o.GetAll("overlay")) {
@@ -220,7 +222,7 @@ int RenderKline(const zvtool::Args& args) {
         return c > 0 ? c : given;
       }
     } panel(chart.get(), &view, &doc);
-    panel.given = static_cast<float>(std::atof(o.Get("capital", "0").c_str()));
+    panel.given = capital;
     if (!PeriodContext().FindStock(view.m_stockCode, view.m_stockKind))
       std::cerr << "zorvan-tool render kline: " << code << " is not in the stock table: no chip panel\n";
     else if (panel.given <= 0 && panel.Capital(view.StockRecordOf()) <= 0)

@@ -85,9 +85,11 @@ int RenderMinute(const zvtool::Args& args) {
       return zvtool::Usage("render " + std::string(kUsage));
   const bool labels = o.Has("labels");
   const std::string day = o.Get("day");
-  const int windows = std::atoi(o.Get("windows", "3").c_str());
-  int panel = o.Has("panel") ? std::atoi(o.Get("panel").c_str()) : -1;
-  const int panelKind = o.Has("kind") ? std::atoi(o.Get("kind").c_str()) : -1;
+  int windows = 3, panel = -1, panelKind = -1;
+  if ((o.Has("windows") && !zvtool::ParseWholeOption(o.Get("windows"), 1, 5, windows)) ||
+      (o.Has("panel") && !zvtool::ParseWholeOption(o.Get("panel"), 0, 6, panel)) ||
+      (o.Has("kind") && !zvtool::ParseWholeOption(o.Get("kind"), 0, 6, panelKind)))
+    return zvtool::Usage("render " + std::string(kUsage));
   if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 200 || height < 150 || width > 10000 ||
       height > 10000) {
     std::cerr << "zorvan-tool render minute: --size WxH (200x150 to 10000x10000)\n";

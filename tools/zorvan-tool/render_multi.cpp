@@ -38,10 +38,11 @@ int RenderMulti(const zvtool::Args& args) {
     if (!zvtool::ParseStock(item, &code, &kind)) return zvtool::Usage("render " + std::string(kUsage));
     if (stocks.size() < 9) stocks.emplace_back(code, kind);
   }
-  const int period = std::atoi(o.Get("period", "0").c_str());
+  int period = 0;
   int width = 0, height = 0;
   const bool labels = o.Has("labels");
-  if (stocks.empty() || period < 0 || period > 8 || (!labels && o.Get("out").empty()))
+  if (stocks.empty() || (o.Has("period") && !zvtool::ParseWholeOption(o.Get("period"), 0, 8, period)) ||
+      (!labels && o.Get("out").empty()))
     return zvtool::Usage("render " + std::string(kUsage));
   if (!zvtool::ParseSize(o.Get("size"), width, height) || width < 300 || height < 200 || width > 10000 ||
       height > 10000) {

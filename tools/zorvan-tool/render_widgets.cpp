@@ -27,8 +27,8 @@ const char* kUsage = "widgets [--tab N] [--skin] --out FILE.png";
 int RenderWidgets(const zvtool::Args& args) {
   auto opts = zvtool::ParseOptions(args, {"tab", "out"});
   int tab = 0;
-  if (opts.Has("tab")) tab = std::atoi(opts.Get("tab").c_str());
-  if (!opts.words.empty() || opts.Get("out").empty() || tab < 0 || tab > 10)
+  if (!opts.words.empty() || opts.Get("out").empty() ||
+      (opts.Has("tab") && !zvtool::ParseWholeOption(opts.Get("tab"), 0, 10, tab)))
     return zvtool::Usage("render " + std::string(kUsage));
   const auto app = zvtool::MakeOffscreenApp<QApplication>();
   if (opts.Has("skin")) {

@@ -62,9 +62,9 @@ int Session(const zvtool::Args& args) {
   const std::string server = opts.Get("server");
   const size_t colon = server.rfind(':');
   int port = 0, seconds = 0, untilQuotes = -1;
-  if (!opts.words.empty() || colon == std::string::npos || colon == 0 ||
-      !ParseInt(server.substr(colon + 1), port) || port <= 0 || port > 65535 ||
-      !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || !opts.Has("user") ||
+  if (!opts.words.empty() || colon == std::string::npos || colon == 0 || !ParseInt(server.substr(colon + 1), port) ||
+      port <= 0 || port > 65535 || !ParseInt(opts.Get("seconds", "10"), seconds) || seconds < 0 || seconds > 604800 ||
+      !opts.Has("user") ||
       (opts.Has("until-quotes") && (!ParseInt(opts.Get("until-quotes"), untilQuotes) || untilQuotes < 0)))
     return zvtool::Usage(usage);
 
