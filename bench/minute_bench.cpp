@@ -186,7 +186,7 @@ BENCHMARK(BM_ChipPanelPaint6240)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The nine-pane intraday grid at 1920x1080.
 void BM_MultiStockGrid9(benchmark::State& state) {
   Rig rig;
-  rig.doc.m_multiStock9 = 1;
+  rig.doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   for (int k = 0; k < 9; ++k) {
     const std::string code = std::to_string(600001 + k);
     rig.market.Add(code, 1);

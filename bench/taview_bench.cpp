@@ -298,7 +298,7 @@ void BM_MultiStockGrid(benchmark::State& state) {
     KlineArray bars = zvbench::WeekdayWalk(600, 100u + static_cast<unsigned>(i));
     WriteKline(code, KIND_SH_A, bars.data(), 600, true);
   }
-  b.doc.m_multiStock9 = 1;
+  b.doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   b.view->EnterMultiStock();
   b.view->ComposePicture();
   for (auto _ : state) {
