@@ -2083,8 +2083,10 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
       chart = frame->FirstChartView();
       if (chart) chart->setFocus();
     }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), onChart ? static_cast<QWidget*>(chart.data()) : board->Grid());
+    // The focus arrives with the window's activation, which may take more than one turn of events.
+    QWidget* const focus = onChart ? static_cast<QWidget*>(chart.data()) : board->Grid();
+    EXPECT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == focus; }))
+        << QApplication::focusWidget() << " instead of " << focus;
     prompt.asked.clear();
   };
 
@@ -2197,10 +2199,19 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
     const std::string boardBefore = BoardState(*board);
     const QString clip = QGuiApplication::clipboard()->text();
     QGuiApplication::clipboard()->setText("before");
+    // A popup counts when it was shown: a late activation change of the loaded machine may close it
+    // before the check.
+    bool toolShown = false, periodShown = false;
+    const QMetaObject::Connection toolSeen =
+        QObject::connect(frame->ToolMenu(), &QMenu::aboutToShow, [&] { toolShown = true; });
+    const QMetaObject::Connection periodSeen =
+        QObject::connect(frame->PeriodMenu(), &QMenu::aboutToShow, [&] { periodShown = true; });
     std::set<std::string> seen = watch.Run(run);
+    QObject::disconnect(toolSeen);
+    QObject::disconnect(periodSeen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (frame->ToolMenu() && frame->ToolMenu()->isVisible()) seen.insert("menu:tool");
-    if (frame->PeriodMenu() && frame->PeriodMenu()->isVisible()) seen.insert("menu:period");
+    if (toolShown || (frame->ToolMenu() && frame->ToolMenu()->isVisible())) seen.insert("menu:tool");
+    if (periodShown || (frame->PeriodMenu() && frame->PeriodMenu()->isVisible())) seen.insert("menu:period");
     if (frame->ToolMenu()) frame->ToolMenu()->hide();
     if (frame->PeriodMenu()) frame->PeriodMenu()->hide();
     if (QGuiApplication::clipboard()->text() != "before") seen.insert("clipboard");
