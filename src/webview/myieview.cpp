@@ -96,20 +96,18 @@ class CInLinkRedirect : public QWebEngineUrlRequestInterceptor {
 }  // namespace
 
 CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage(parent), m_host(host) {
-  QWebEngineScript script;
-  script.setName(QStringLiteral("zorvan-focus"));
-  script.setSourceCode(QString::fromLatin1(kFocusScript));
-  script.setInjectionPoint(QWebEngineScript::DocumentReady);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  scripts().insert(script);
-  QWebEngineScript external;
-  external.setName(QStringLiteral("zorvan-external"));
-  external.setSourceCode(QString::fromLatin1(kExternalScript));
-  external.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  external.setWorldId(QWebEngineScript::MainWorld);
-  external.setRunsOnSubFrames(true);
-  scripts().insert(external);
+  const auto insert = [this](const char* name, const char* source, QWebEngineScript::InjectionPoint point,
+                             bool subFrames) {
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(name));
+    script.setSourceCode(QString::fromLatin1(source));
+    script.setInjectionPoint(point);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(subFrames);
+    scripts().insert(script);
+  };
+  insert("zorvan-focus", kFocusScript, QWebEngineScript::DocumentReady, false);
+  insert("zorvan-external", kExternalScript, QWebEngineScript::DocumentCreation, true);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_editFocused = false; });
   setUrlRequestInterceptor(new CInLinkRedirect(this));
 }
