@@ -93,6 +93,7 @@ void CFormularEngine::CompileProgram() {
 void CFormularEngine::BuildFlatPlan() {
   m_flat.clear();
   m_flatLiterals.clear();
+  m_flatGroups.clear();
   const int end = m_programEnd;
   if (end < 0) return;
   std::vector<uint8_t> shareSeen(m_shareLines.size(), 0);
@@ -138,9 +139,12 @@ void CFormularEngine::BuildFlatPlan() {
     return true;
   };
   for (int pc = 0; pc <= end; ++pc) {
-    const int code = m_program[pc];
+    // The two "sma" of a pair stay flat only where a group takes them both.
+    const bool paired = m_program[pc] == F_FUSED_SMA_PAIR_FIRST || m_program[pc] == F_FUSED_SMA_PAIR_SECOND;
+    const int code = paired ? F_SMA : m_program[pc];
     FlatStep step;
     step.code = code;
+    step.paired = paired;
     if (code >= ZERO) {
       // Temporaries and shared results are the run's own codes.
       if (code >= TEMP_BASE) return;
@@ -205,9 +209,121 @@ void CFormularEngine::BuildFlatPlan() {
     steps.push_back(step);
   }
   if (!stack.empty() || steps.empty()) return;
+  m_flatGroups.clear();
+  GroupFlatSteps(steps, literals);
+  for (const FlatStep& s : steps)
+    if (s.paired) {
+      m_flatGroups.clear();
+      return;
+    }
   while (int(m_flatSlots.size()) < slots) m_flatSlots.emplace_back(new CFormularLine);
   m_flat = std::move(steps);
   m_flatLiterals = std::move(literals);
+}
+
+void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals) {
+  auto isLiteral = [](const FlatArg& a) { return a.slot < 0 && a.literal >= 0; };
+  auto isCode = [](const FlatArg& a) { return a.slot < 0 && a.literal < 0; };
+  auto value = [&literals](const FlatArg& a) { return literals[size_t(a.literal)].value; };
+  // Steps that read a code, or assign it: the plan's and those of the groups made so far.
+  auto count = [&](auto of) {
+    int n = 0;
+    for (const FlatStep& s : steps) n += of(s);
+    for (const FlatGroup& g : m_flatGroups)
+      for (const FlatStep& s : g.steps) n += of(s);
+    return n;
+  };
+  auto readers = [&count](int code) {
+    return count([code](const FlatStep& s) {
+      int n = 0;
+      for (int i = 0; i < s.n; ++i) n += s.arg[i].slot < 0 && s.arg[i].code == code;
+      return n;
+    });
+  };
+  auto writers = [&count](int code) {
+    return count(
+        [code](const FlatStep& s) { return int((s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) && s.out == code); });
+  };
+  for (size_t j = 0; j < steps.size(); ++j) {
+    if (j < 4) continue;
+    // Steps j - 4 .. j: abs(x) or max(x, floor), its sma, the other term, its sma, their quotient.
+    const FlatStep& div = steps[j];
+    if (div.code != DIV || div.share >= 0 || div.arg[0].slot < 0 || div.arg[1].slot < 0) continue;
+    struct Term {
+      bool isAbs = false;
+      float floor = 0.0f;
+      int n = 0, m = 0, out = -1;
+    } t[2];
+    int x = 0;
+    bool ok = true;
+    for (int k = 0; k < 2 && ok; ++k) {
+      const FlatStep& u = steps[j - 4 + size_t(2 * k)];
+      const FlatStep& sma = steps[j - 3 + size_t(2 * k)];
+      ok = u.share < 0 && sma.share < 0 && sma.code == F_SMA && sma.arg[0].slot == u.out && isLiteral(sma.arg[1]) &&
+           isLiteral(sma.arg[2]) && isCode(u.arg[0]) && (k == 0 || u.arg[0].code == x) &&
+           (u.code == F_ABS || (u.code == F_MAX && isLiteral(u.arg[1])));
+      if (!ok) break;
+      x = u.arg[0].code;
+      t[k].isAbs = u.code == F_ABS;
+      if (!t[k].isAbs) t[k].floor = value(u.arg[1]);
+      t[k].n = zv::TruncToInt(value(sma.arg[1]));
+      t[k].m = zv::TruncToInt(value(sma.arg[2]));
+      t[k].out = sma.out;
+    }
+    if (!ok) continue;
+    int top;
+    if (div.arg[0].slot == t[0].out && div.arg[1].slot == t[1].out) top = 0;
+    else if (div.arg[0].slot == t[1].out && div.arg[1].slot == t[0].out) top = 1;
+    else continue;
+    FlatGroup g;
+    g.x = x;
+    zv::SmaRatioPlan& p = g.plan;
+    p.absTop = t[top].isAbs, p.floorTop = t[top].floor, p.n1 = t[top].n, p.m1 = t[top].m;
+    p.absBottom = t[1 - top].isAbs, p.floorBottom = t[1 - top].floor, p.n2 = t[1 - top].n, p.m2 = t[1 - top].m;
+    size_t from = j - 4, to = j;
+    // The quotient times a literal.
+    if (j + 1 < steps.size() && steps[j + 1].code == MUL && steps[j + 1].share < 0) {
+      const FlatStep& mul = steps[j + 1];
+      for (int side = 0; side < 2 && !p.scaled; ++side) {
+        if (mul.arg[side].slot != div.out || !isLiteral(mul.arg[1 - side])) continue;
+        p.scaled = true;
+        p.kLeft = side == 1;
+        p.k = value(mul.arg[1 - side]);
+        to = j + 1;
+      }
+    }
+    // x the difference the step before shares with the two terms alone.
+    if (from >= 1) {
+      const FlatStep& sub = steps[from - 1];
+      if (sub.code == SUB && sub.share >= 0 && x == SHARED_BASE + sub.share && readers(x) == 2 && isCode(sub.arg[0]) &&
+          isCode(sub.arg[1])) {
+        g.a = sub.arg[0].code;
+        g.b = sub.arg[1].code;
+        --from;
+        // b a variable of a's lagged values, assigned right before and read by the difference alone.
+        if (from >= 2) {
+          const FlatStep& set = steps[from - 1];
+          const FlatStep& ref = steps[from - 2];
+          if (set.code == ASSIGN_VAR && set.out == g.b && set.arg[0].slot == ref.out && ref.code == F_REF &&
+              ref.share < 0 && isCode(ref.arg[0]) && ref.arg[0].code == g.a && isLiteral(ref.arg[1]) &&
+              readers(g.b) == 1 && writers(g.b) == 1 && zv::TruncToInt(value(ref.arg[1])) >= 1) {
+            g.lag = zv::TruncToInt(value(ref.arg[1]));
+            g.b = 0;
+            from -= 2;
+          }
+        }
+      }
+    }
+    FlatStep step;
+    step.code = steps[to].code;
+    step.out = steps[to].out;
+    step.group = int(m_flatGroups.size());
+    g.steps.assign(steps.begin() + std::ptrdiff_t(from), steps.begin() + std::ptrdiff_t(to) + 1);
+    m_flatGroups.push_back(std::move(g));
+    steps.erase(steps.begin() + std::ptrdiff_t(from), steps.begin() + std::ptrdiff_t(to) + 1);
+    steps.insert(steps.begin() + std::ptrdiff_t(from), step);
+    j = from;
+  }
 }
 
 void CFormularEngine::ShareCalls() {
@@ -309,7 +425,7 @@ void CFormularEngine::ShareCalls() {
       take = 2, push = 1, fusedEma = pc + 3;
     } else if (c == F_FUSED_SMA_CHAIN || c == F_FUSED_SMA_SECOND) {
       take = 3, push = 1;
-    } else if (c == F_FUSED_EMA_OF_DIFF) {
+    } else if (c == F_FUSED_EMA_OF_DIFF || c == F_FUSED_BAR_DIFF || c == F_FUSED_BAR_SCALE) {
       take = 2, push = 1;
     } else if (c >= EXT_FIRST && c <= 8600) {
       GetArgCount(c, take);
@@ -378,7 +494,7 @@ void CFormularEngine::ShareCalls() {
       bool kept = true;
       for (; q <= end && kept; ++q) {
         kept = lowAt[size_t(q)] >= depthAt[size_t(pc)] && p[q] != ASSIGN_LINE && p[q] != ASSIGN_VAR &&
-               !(p[q] >= F_FUSED_EMA_PAIR && p[q] <= F_FUSED_EMA_OF_DIFF) && !(p[q] >= EXT_FIRST && p[q] < ZERO);
+               !(p[q] >= F_FUSED_EMA_PAIR && p[q] <= F_FUSED_BAR_SCALE) && !(p[q] >= EXT_FIRST && p[q] < ZERO);
         if (p[q] == F_SMA) break;
       }
       if (q > end || !kept || slotAt(q) >= 0 || !literals(q)) continue;
@@ -416,8 +532,19 @@ void CFormularEngine::FuseStatements() {
       // "t: pair's second - first; ema(t, constant)": the program reads pair, n, x, ema,
       // sub, t, assign, m, t, ema.
       if (pc + 9 <= m_programEnd && p[pc + 4] == SUB && assigns(pc + 5) && isConst(p[pc + 7]) &&
-          p[pc + 8] == p[pc + 5] && p[pc + 9] == F_EMA)
+          p[pc + 8] == p[pc + 5] && p[pc + 9] == F_EMA) {
         m_program[pc + 9] = F_FUSED_EMA_OF_DIFF;
+        // "e: ema(t, m); (t - e) * k" or "k * (t - e)", k a constant: t, e, sub at pc + 12..14 or
+        // pc + 13..15, the product at pc + 16. Only for runs that share calls: the reference
+        // computes both where they stand.
+        const int t = p[pc + 5], e = p[pc + 10];
+        if (m_shareCalls && pc + 16 <= m_programEnd && assigns(pc + 10) && e != t && p[pc + 16] == MUL) {
+          if (isConst(p[pc + 12]) && p[pc + 13] == e && p[pc + 14] == t && p[pc + 15] == SUB)
+            m_program[pc + 15] = F_FUSED_BAR_DIFF, m_program[pc + 16] = F_FUSED_BAR_SCALE;
+          else if (p[pc + 12] == e && p[pc + 13] == t && p[pc + 14] == SUB && isConst(p[pc + 15]))
+            m_program[pc + 14] = F_FUSED_BAR_DIFF, m_program[pc + 16] = F_FUSED_BAR_SCALE;
+        }
+      }
       pc += 3;
       continue;
     }

@@ -180,6 +180,9 @@ void CFormularEngine::ResetRun(int lastBar, const KlineRecord* klines) {
   m_pendingValues = nullptr;
   m_diffPc = -1;
   m_diffValues = nullptr;
+  m_barValues = nullptr;
+  m_barScaled = nullptr;
+  m_barDiffTaken = m_barEmaTaken = false;
   m_pairOwned = nullptr;
   m_pairTemp = -1;
   m_indexKlines.clear();

@@ -142,6 +142,15 @@ class CFormularEngine {
   // True once a run has found the program flat: built-in calls, operators and assignments
   // over words, literals, variables and lines, run as a list of steps without the stack.
   bool RunsFlat() const { return !m_flat.empty(); }
+  // Groups of those steps the run computes in one pass over the bars where it can.
+  int FlatGroups() const { return int(m_flatGroups.size()); }
+  // Words of the compiled program the run computes together with others (fused statements).
+  int FusedWords() const {
+    int n = 0;
+    for (int pc = 0; pc <= m_programEnd; ++pc)
+      n += m_program[pc] >= fcode::F_FUSED_EMA_PAIR && m_program[pc] <= fcode::F_FUSED_BAR_SCALE;
+    return n;
+  }
 
   int LookupName(const std::string& name, int& code) const;
   int GetArgCount(int code, int& count) const;
@@ -308,6 +317,12 @@ class CFormularEngine {
   int OpPending(int code);
   // The subtraction of that pair's results at m_diffPc: the difference its loop made.
   int OpPendingDiff();
+  // F_FUSED_BAR_DIFF: the bar the loop made when its operands are the lines the loop's
+  // difference and ema went to (the product pending for F_FUSED_BAR_SCALE); else the subtraction.
+  int OpBarDiff();
+  int OpBarScale();
+  // The constant of the bar's product (F_FUSED_BAR_SCALE at pc), or -1 for none.
+  int BarFactorCode(int pairPc) const;
   int SmaInto(const zv::SeriesView* v, CFormularLine& r);
   // The two "sma" of a pair (ShareCalls): the first takes its operands and pushes the
   // temporary its result will fill; the second computes both.
@@ -370,6 +385,14 @@ class CFormularEngine {
   float* m_diffValues = nullptr;
   const float* m_diffOf[2] = {};
   int m_diffFirst = 0, m_diffLast = -1;
+  // The bar of F_FUSED_BAR_DIFF made in that loop: its values and range, the buffers of the
+  // difference and of its ema it was made from, and whether both were taken at their turns.
+  float* m_barValues = nullptr;
+  const float* m_barOf[2] = {};
+  int m_barFirst = 0, m_barLast = -1;
+  bool m_barDiffTaken = false, m_barEmaTaken = false;
+  // The temporary's buffer holding the product, between the subtraction and the product.
+  const float* m_barScaled = nullptr;
 
   // The first "sma" of a pair while it waits: its operands, its operand's buffer when that
   // was a temporary, and its result's temporary (-1 when none waits).
@@ -411,8 +434,28 @@ class CFormularEngine {
     FlatArg arg[3];
     // Operand i is such a period: its literal needs no line where the window applies.
     bool PeriodOnly(int i) const { return i == 1 && window > 0; }
+    // One "sma" of a pair of the stack's run: flat only as part of a group.
+    bool paired = false;
+    // The steps of m_flatGroups[group] in one pass; its result goes to `out`.
+    int group = -1;
   };
   std::vector<FlatStep> m_flat;
+  // Consecutive steps that make the ratio of two "sma" of one series (FnSmaRatio), run as one
+  // pass over the bars; the steps themselves run where the pass does not apply. The series:
+  // the code x, the difference of codes a and b, or a's change over `lag` bars (the steps that
+  // made a variable of its lagged values and the difference kept no line another step reads).
+  struct FlatGroup {
+    std::vector<FlatStep> steps;
+    int x = 0, a = 0, b = 0, lag = 0;
+    zv::SmaRatioPlan plan;
+  };
+  std::vector<FlatGroup> m_flatGroups;
+  // Replaces each such group of the plan's steps with one step of the group.
+  void GroupFlatSteps(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals);
+  // The group's pass into the result's line, or its steps one at a time.
+  int RunFlatGroup(const FlatGroup& g, int out);
+  int RunFlatSteps(const std::vector<FlatStep>& steps);
+  int RunFlatStep(const FlatStep& s);
   // The period's line (from the start bar) would be valid and cover every bar of the result:
   // FnMa's and FnSum's fixed-period case.
   bool WindowApplies(const FlatStep& s, const CFormularLine& x) const {

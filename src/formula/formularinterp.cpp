@@ -1,8 +1,10 @@
 // The stack interpreter: the run loop, operands, operators and the function dispatch.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
@@ -462,7 +464,24 @@ int CFormularEngine::OpEmaPair(int pc) {
     float* dif = AllocBuffer();
     float* third = AllocBuffer();
     zv::SeriesOut o3{third, 0, -1};
-    done = zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3, m_klines, price);
+    // MACD's bar in the same loop, for the statement after.
+    const int factorCode = BarFactorCode(pc);
+    const float factor = factorCode < 0          ? 1.0f
+                         : factorCode < INT_BASE ? m_floatConsts[factorCode - FLOAT_BASE]
+                                                 : float(m_intConsts[factorCode - INT_BASE]);
+    float* bar = factorCode >= 0 && factor == factor && m_startBar < m_barCount ? AllocBuffer() : nullptr;
+    done =
+        zv::FnEmaPairDiffEma(m_barCount, va[0], va[1], o1, vb[0], vb[1], o2, n3, dif, o3, m_klines, price, bar, factor);
+    if (done && bar) {
+      m_barValues = bar;
+      m_barOf[0] = dif;
+      m_barOf[1] = third;
+      m_barFirst = o3.first;
+      m_barLast = o3.last;
+      m_barDiffTaken = m_barEmaTaken = false;
+    } else {
+      FreeBuffer(bar);
+    }
     if (done) {
       m_diffPc = pc + 4;
       m_diffValues = dif;
@@ -555,10 +574,87 @@ int CFormularEngine::OpPendingDiff() {
     std::swap(r.m_values, values);
     r.m_first = m_diffFirst;
     r.m_last = m_diffLast;
+    m_barDiffTaken = true;
   } else {
     rc = ArithmeticInto(SUB, *a.src, *b.src, r);
   }
   FreeBuffer(values);
+  PushTemp();
+  ReleaseOperand(a);
+  ReleaseOperand(b);
+  return rc;
+}
+
+int CFormularEngine::BarFactorCode(int pairPc) const {
+  const int mul = pairPc + 16;
+  if (mul > m_programEnd || m_program[mul] != F_FUSED_BAR_SCALE) return -1;
+  // The constant before the difference's words, or after its subtraction.
+  if (m_program[pairPc + 15] == F_FUSED_BAR_DIFF) return m_program[pairPc + 12];
+  if (m_program[pairPc + 14] == F_FUSED_BAR_DIFF) return m_program[pairPc + 15];
+  return -1;
+}
+
+// The name and kind Binary gives a result of lines a and b.
+namespace {
+void TakeBinaryShape(CFormularLine& r, const CFormularLine& a, const CFormularLine& b) {
+  if (!a.m_name.empty()) r.m_name = a.m_name;
+  if (!b.m_name.empty()) r.m_name = b.m_name;
+  r.m_kind = std::max(a.m_kind, b.m_kind);
+}
+}  // namespace
+
+int CFormularEngine::OpBarDiff() {
+  float* values = m_barValues;
+  m_barValues = nullptr;
+  Operand a, b;
+  TakeOperand(a);
+  TakeOperand(b);
+  CFormularLine& r = NewTemp();
+  int rc = FORMULAR_OK;
+  const CFormularLine& x = *a.src;
+  const CFormularLine& y = *b.src;
+  // The loop's lines as their statements took them; the constant's line covers the bar's range.
+  if (values && m_barDiffTaken && m_barEmaTaken && x.m_values == m_barOf[0] && y.m_values == m_barOf[1] &&
+      x.m_first == m_diffFirst && x.m_last == m_diffLast && y.m_first == m_barFirst && y.m_last == m_barLast &&
+      m_barFirst >= m_startBar && x.m_kind != LINE_KIND_PRICEVECTOR && y.m_kind != LINE_KIND_PRICEVECTOR) {
+    std::swap(r.m_values, values);
+    r.m_first = m_barFirst;
+    r.m_last = m_barLast;
+    TakeBinaryShape(r, x, y);
+    m_barScaled = r.m_values;
+  } else {
+    rc = ArithmeticInto(SUB, x, y, r);
+  }
+  m_barDiffTaken = m_barEmaTaken = false;
+  FreeBuffer(values);
+  PushTemp();
+  ReleaseOperand(a);
+  ReleaseOperand(b);
+  return rc;
+}
+
+int CFormularEngine::OpBarScale() {
+  const float* scaled = m_barScaled;
+  m_barScaled = nullptr;
+  Operand a, b;
+  TakeOperand(a);
+  TakeOperand(b);
+  CFormularLine& r = NewTemp();
+  int rc = FORMULAR_OK;
+  // The bar made for the subtraction is the product already: its line moves to the result.
+  Operand* bar = scaled && a.held && a.src->m_values == scaled   ? &a
+                 : scaled && b.held && b.src->m_values == scaled ? &b
+                                                                 : nullptr;
+  if (bar) {
+    const CFormularLine& x = *a.src;
+    const CFormularLine& y = *b.src;
+    r.m_first = std::max(x.m_first, y.m_first);
+    r.m_last = std::min(x.m_last, y.m_last);
+    TakeBinaryShape(r, x, y);
+    std::swap(r.m_values, bar->held->m_values);
+  } else {
+    rc = ArithmeticInto(MUL, *a.src, *b.src, r);
+  }
   PushTemp();
   ReleaseOperand(a);
   ReleaseOperand(b);
@@ -578,6 +674,7 @@ int CFormularEngine::OpPending(int code) {
     std::swap(r.m_values, values);
     r.m_first = m_pendingFirst;
     r.m_last = m_pendingLast;
+    m_barEmaTaken = code == F_EMA;
   } else {
     // Not the series the values were made from: compute as usual.
     zv::SeriesView v[3];
@@ -700,61 +797,117 @@ void CFormularEngine::FillLiteral(FlatLiteral& k) {
 int CFormularEngine::RunFlat() {
   for (FlatLiteral& k : m_flatLiterals)
     if (k.read) FillLiteral(k);
-  for (const FlatStep& s : m_flat) {
-    const CFormularLine* lines[3] = {};
-    bool literal[3] = {};
-    CFormularLine* taken[3];
-    int takenCount = 0;
-    // An ema over a price word not read yet reads the word itself, as in the stack's run.
-    float KlineRecord::*price = nullptr;
-    if (s.code == F_EMA && s.arg[0].slot < 0)
-      price = EmaReadsPrice(s.arg[0].code, s.arg[1].slot < 0 ? s.arg[1].code : TEMP_BASE);
-    if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
-    for (int i = price ? 1 : 0; i < s.n; ++i) {
-      const FlatArg& a = s.arg[i];
-      if (a.slot >= 0) {
-        lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
-      } else if (a.literal >= 0) {
-        FlatLiteral& k = m_flatLiterals[size_t(a.literal)];
-        if (!k.read && !(s.PeriodOnly(i) && WindowApplies(s, *lines[0]))) FillLiteral(k);
-        lines[i] = k.line.get();
-        literal[i] = true;
-      } else {
-        lines[i] = &CodeLine(a.code);
-      }
-    }
-    int rc;
-    if (s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) {
-      CFormularLine* t = AssignTarget(s.code, s.out);
-      if (!t) throw RunAbort();
-      rc = AssignInto(*t, *lines[0], s.arg[0].slot >= 0 ? taken[0] : nullptr);
-    } else {
-      CFormularLine& r = *m_flatSlots[size_t(s.out)];
-      ClearTemp(r);
-      if (!r.m_values) r.m_values = AllocBuffer();
-      if (s.code >= OR && s.code <= NE) {
-        rc = CompareInto(s.code, *lines[0], *lines[1], r);
-      } else if (s.code >= ADD && s.code <= DIV_NEG) {
-        rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
-      } else if (price) {
-        rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
-      } else if (WindowApplies(s, *lines[0])) {
-        const CFormularLine& x = *lines[0];
-        zv::SeriesOut out{r.m_values, 0, -1};
-        rc = zv::FnWindowSums(m_barCount, {x.m_values, x.m_first, x.m_last}, s.window, s.code == F_MA, out);
-        r.m_first = out.first;
-        r.m_last = out.last;
-      } else {
-        rc = CallInto(s.code, lines, literal, s.n, r, true);
-      }
-    }
-    for (int k = 0; k < takenCount; ++k) ReleaseLine(*taken[k]);
-    if (s.share >= 0) KeepShared(size_t(s.share), *m_flatSlots[size_t(s.out)], rc);
+  return RunFlatSteps(m_flat);
+}
+
+int CFormularEngine::RunFlatSteps(const std::vector<FlatStep>& steps) {
+  for (const FlatStep& s : steps) {
+    const int rc = s.group >= 0 ? RunFlatGroup(m_flatGroups[size_t(s.group)], s.out) : RunFlatStep(s);
     if (rc == FORMULAR_OK) continue;
     m_errorText = fmsg::kRunError;
     if (rc != FORMULAR_ERR_EMPTY) return rc;
   }
   return FORMULAR_OK;
+}
+
+int CFormularEngine::RunFlatGroup(const FlatGroup& g, int out) {
+  zv::SmaRatioSource x;
+  // The literals' lines (periods, floor, factor) cover the bars from the start bar: where x
+  // begins before it, or nothing is left, their ranges would cut the steps' results.
+  bool pass = m_startBar < m_barCount;
+  if (pass && g.lag > 0) {
+    x.lag = g.lag;
+    x.last = m_barCount - 1;
+    if (float KlineRecord::*price = SeriesMade(g.a) ? nullptr : PriceWord(g.a)) {
+      // A price word not read yet is read from the bars: its line is not needed.
+      x.klines = m_klines;
+      x.price = price;
+      x.first = int(std::min<int64_t>(int64_t(m_startBar) + g.lag, m_barCount));
+    } else {
+      const CFormularLine& a = CodeLine(g.a);
+      x.a = a.m_values;
+      x.first = int(std::min<int64_t>(int64_t(a.m_first) + g.lag, m_barCount));
+      x.last = a.m_last;
+      pass = a.m_kind != LINE_KIND_PRICEVECTOR && a.m_first >= 0;
+    }
+  } else if (pass && g.a) {
+    const CFormularLine& a = CodeLine(g.a);
+    const CFormularLine& b = CodeLine(g.b);
+    x.a = a.m_values;
+    x.b = b.m_values;
+    x.first = std::max(a.m_first, b.m_first);
+    x.last = std::min(a.m_last, b.m_last);
+    // A difference of price vectors has no values.
+    pass = a.m_kind != LINE_KIND_PRICEVECTOR && b.m_kind != LINE_KIND_PRICEVECTOR && x.b;
+  } else if (pass) {
+    const CFormularLine& v = CodeLine(g.x);
+    x.a = v.m_values;
+    x.first = v.m_first;
+    x.last = v.m_last;
+  }
+  CFormularLine& r = *m_flatSlots[size_t(out)];
+  ClearTemp(r);
+  if (!r.m_values) r.m_values = AllocBuffer();
+  zv::SeriesOut o{r.m_values, 0, -1};
+  if (pass && x.first >= m_startBar && zv::FnSmaRatio(m_barCount, x, g.plan, o)) {
+    r.m_first = o.first;
+    r.m_last = o.last;
+    return FORMULAR_OK;
+  }
+  return RunFlatSteps(g.steps);
+}
+
+int CFormularEngine::RunFlatStep(const FlatStep& s) {
+  const CFormularLine* lines[3] = {};
+  bool literal[3] = {};
+  CFormularLine* taken[3];
+  int takenCount = 0;
+  // An ema over a price word not read yet reads the word itself, as in the stack's run.
+  float KlineRecord::*price = nullptr;
+  if (s.code == F_EMA && s.arg[0].slot < 0)
+    price = EmaReadsPrice(s.arg[0].code, s.arg[1].slot < 0 ? s.arg[1].code : TEMP_BASE);
+  if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
+  for (int i = price ? 1 : 0; i < s.n; ++i) {
+    const FlatArg& a = s.arg[i];
+    if (a.slot >= 0) {
+      lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
+    } else if (a.literal >= 0) {
+      FlatLiteral& k = m_flatLiterals[size_t(a.literal)];
+      if (!k.read && !(s.PeriodOnly(i) && WindowApplies(s, *lines[0]))) FillLiteral(k);
+      lines[i] = k.line.get();
+      literal[i] = true;
+    } else {
+      lines[i] = &CodeLine(a.code);
+    }
+  }
+  int rc;
+  if (s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) {
+    CFormularLine* t = AssignTarget(s.code, s.out);
+    if (!t) throw RunAbort();
+    rc = AssignInto(*t, *lines[0], s.arg[0].slot >= 0 ? taken[0] : nullptr);
+  } else {
+    CFormularLine& r = *m_flatSlots[size_t(s.out)];
+    ClearTemp(r);
+    if (!r.m_values) r.m_values = AllocBuffer();
+    if (s.code >= OR && s.code <= NE) {
+      rc = CompareInto(s.code, *lines[0], *lines[1], r);
+    } else if (s.code >= ADD && s.code <= DIV_NEG) {
+      rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
+    } else if (price) {
+      rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
+    } else if (WindowApplies(s, *lines[0])) {
+      const CFormularLine& x = *lines[0];
+      zv::SeriesOut out{r.m_values, 0, -1};
+      rc = zv::FnWindowSums(m_barCount, {x.m_values, x.m_first, x.m_last}, s.window, s.code == F_MA, out);
+      r.m_first = out.first;
+      r.m_last = out.last;
+    } else {
+      rc = CallInto(s.code, lines, literal, s.n, r, true);
+    }
+  }
+  for (int k = 0; k < takenCount; ++k) ReleaseLine(*taken[k]);
+  if (s.share >= 0) KeepShared(size_t(s.share), *m_flatSlots[size_t(s.out)], rc);
+  return rc;
 }
 
 void CFormularEngine::KeepShared(size_t slot, CFormularLine& result, int rc) {
@@ -882,6 +1035,8 @@ int CFormularEngine::Execute() {
           pc += 3;
           break;
         case F_FUSED_EMA_OF_DIFF: r = pc == m_pendingPc ? OpPending(F_EMA) : RunCode(F_EMA); break;
+        case F_FUSED_BAR_DIFF: r = OpBarDiff(); break;
+        case F_FUSED_BAR_SCALE: r = OpBarScale(); break;
         case F_FUSED_SMA_CHAIN: r = m_pendingPc < 0 ? OpSmaChain(pc) : RunCode(F_SMA); break;
         case F_FUSED_SMA_SECOND: r = pc == m_pendingPc ? OpPending(F_SMA) : RunCode(F_SMA); break;
         case F_FUSED_SMA_PAIR_FIRST: r = OpSmaPairFirst(); break;

@@ -116,5 +116,9 @@ constexpr int F_FUSED_SMA_PAIR_SECOND = 8104;  // that next "sma": both computed
 // The "ema" of a line assigned the difference of a fused pair's two results, in the statement
 // right after (MACD's signal line): computed with the pair, taken at its own turn.
 constexpr int F_FUSED_EMA_OF_DIFF = 8105;
+// MACD's bar right after: the subtraction of that "ema" from the difference, and its product
+// with a constant, both made in the pair's loop and taken at their turns.
+constexpr int F_FUSED_BAR_DIFF = 8106;
+constexpr int F_FUSED_BAR_SCALE = 8107;
 
 }  // namespace fcode

@@ -162,10 +162,11 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
 // have a constant period and a valid result, else false with nothing written. With a price
 // word (a float member of the bars), x1 and x2 are one line of that word not filled yet: its
 // values over its range are read from klines as the loop runs (filled in every case, the
-// result false or not).
+// result false or not). With `bar`, (difference − third) · factor over the third's range goes
+// there too (MACD's bar; factor not NaN, so that factor · d is the same).
 bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
-                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3,
-                      const KlineRecord* klines = nullptr, float KlineRecord::*price = nullptr);
+                      SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3, const KlineRecord* klines = nullptr,
+                      float KlineRecord::*price = nullptr, float* bar = nullptr, float factor = 1.0f);
 int FnHhv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8035 "hhv" (35)
 int FnLlv(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8036 "llv" (36)
 // 8037 "sar" (37), 8038 "sarturn" (38): parameters from n, s, m; values from the bars'
@@ -189,6 +190,33 @@ int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  
 // valid (then both would return FORMULAR_OK); else false with nothing written.
 bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView n2, SeriesView m2,
                 SeriesOut& out1, SeriesOut& out2);
+
+// The ratio of two "sma" of one series x, each of abs(x) or max(x, floor), times a constant
+// (RSI's smoothed gains over smoothed moves, ×100) in one pass: per bar x, both terms, both
+// running values, the quotient and its product. Every value is what abs or max, two FnSma, the
+// division (a zero divisor repeats the quotient before, 0 at the first bar) and the product
+// give one pass at a time.
+struct SmaRatioPlan {
+  bool absTop = false, absBottom = true;  // each term abs(x), else max(x, its floor)
+  float floorTop = 0.0f, floorBottom = 0.0f;
+  int n1 = 0, m1 = 0, n2 = 0, m2 = 0;  // the two "sma" periods, truncated
+  bool scaled = false;                 // the quotient times k (k * q when kLeft, else q * k)
+  bool kLeft = false;
+  float k = 1.0f;
+};
+// Where x comes from: a line (x = a[i]), the difference of two (a[i] − b[i]), or a line's change
+// over `lag` bars (a[i] − a[i − lag]); with a price word (a float member of klines) a is read
+// from the bars. first..last: x's range.
+struct SmaRatioSource {
+  const float* a = nullptr;
+  const float* b = nullptr;
+  int lag = 0;
+  const KlineRecord* klines = nullptr;
+  float KlineRecord::*price = nullptr;
+  int first = 0, last = -1;
+};
+// False with nothing written unless both periods are valid and the result is not empty.
+bool FnSmaRatio(int bars, const SmaRatioSource& x, const SmaRatioPlan& plan, SeriesOut& out);
 
 // Whether "sma" takes these periods (else it stops the run with 46).
 bool SmaPeriodsValid(int bars, SeriesView n, SeriesView m);

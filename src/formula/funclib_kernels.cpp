@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -883,7 +884,7 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
 
 bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                       SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3, const KlineRecord* klines,
-                      float KlineRecord::*price) {
+                      float KlineRecord::*price, float* bar, float factor) {
   // A price word read here: both emas read the one line, filled as the loop reaches each bar.
   float* word = price ? const_cast<float*>(x1.v) : nullptr;
   auto fill = [&](int from, int to) {
@@ -927,29 +928,42 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
     if (i >= df) dif[i] = s[i] - r[i];
   }
   double w = o[c.first] = dif[c.first];
+  if (bar) bar[c.first] = (dif[c.first] - o[c.first]) * factor;
   // The three chains side by side: each one's latency hides the others'.
   if (word) {
     // One range for both: dl is the word's last bar.
+    auto run = [&](auto withBar) {
+      for (int i = c.first + 1; i <= dl; ++i) {
+        const float x = klines[i].*price;
+        word[i] = x;
+        const float u = float(y += (double(x) - y) * k1), v = float(z += (double(x) - z) * k2);
+        r[i] = u;
+        s[i] = v;
+        const float e = v - u;
+        dif[i] = e;
+        const float m = float(w += (double(e) - w) * k3);
+        o[i] = m;
+        if constexpr (decltype(withBar)::value) bar[i] = (e - m) * factor;
+      }
+    };
+    if (bar) run(std::true_type());
+    else run(std::false_type());
+    return true;
+  }
+  auto run = [&](auto withBar) {
     for (int i = c.first + 1; i <= dl; ++i) {
-      const float x = klines[i].*price;
-      word[i] = x;
-      const float u = float(y += (double(x) - y) * k1), v = float(z += (double(x) - z) * k2);
+      const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
       r[i] = u;
       s[i] = v;
       const float e = v - u;
       dif[i] = e;
-      o[i] = float(w += (double(e) - w) * k3);
+      const float m = float(w += (double(e) - w) * k3);
+      o[i] = m;
+      if constexpr (decltype(withBar)::value) bar[i] = (e - m) * factor;
     }
-    return true;
-  }
-  for (int i = c.first + 1; i <= dl; ++i) {
-    const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
-    r[i] = u;
-    s[i] = v;
-    const float e = v - u;
-    dif[i] = e;
-    o[i] = float(w += (double(e) - w) * k3);
-  }
+  };
+  if (bar) run(std::true_type());
+  else run(std::false_type());
   for (int i = dl + 1; i <= a.last; ++i) r[i] = float(y += (double(p[i]) - y) * k1);
   for (int i = dl + 1; i <= b.last; ++i) s[i] = float(z += (double(q[i]) - z) * k2);
   return true;
@@ -1165,6 +1179,166 @@ bool FnSmaChain(int bars, SeriesView x, SeriesView n1, SeriesView m1, SeriesView
     p[i] = b.Step(o[i]);
   }
   return true;
+}
+
+namespace {
+// FnAbs's "v >= 0 ? v : -v" without a branch: the sign of a change is a coin toss for the
+// predictor. NaN gets its sign flipped, -0 keeps it, as there.
+inline float AbsOf(float v) {
+#if defined(__SSE2__)
+  const __m128 x = _mm_set_ss(v);
+  const __m128 flip = _mm_andnot_ps(_mm_cmpge_ss(x, _mm_setzero_ps()), _mm_set_ss(-0.0f));
+  return _mm_cvtss_f32(_mm_xor_ps(x, flip));
+#else
+  return v >= 0.0f ? v : -v;
+#endif
+}
+
+// The terms, as FnAbs and FnMax(x, floor) give them.
+inline float TermOf(bool isAbs, float floor, float v) { return isAbs ? AbsOf(v) : (floor >= v ? floor : v); }
+
+// The running state of FnSmaRatio after a bar: both running values and the quotient.
+struct SmaRatioState {
+  SmaRun top, bottom;
+  float q = 0.0f;
+};
+
+// Bars from..to after the state's bar, into o[i] = q · k. Fast: both running values in the two
+// lanes of one register (each lane's arithmetic is the scalar's), the terms as one and-mask or
+// maxss each, the quotient without the zero test. Those give the exact terms' bits except where
+// x is NaN (abs and max would keep or lose it otherwise; -0 against +0 adds the same to a
+// running value that is never -0), and the quotient's where the divisor is 0: then false, and
+// the caller runs the exact loop from the same state. An abs term carries a NaN of x into its
+// running value for good, so its last value tells; a running minimum tells the zero.
+template <bool Fast, bool AbsTop, bool AbsBottom, class X>
+bool SmaRatioTail(const X& x, int from, int to, float floorTop, float floorBottom, float k, SmaRatioState s, float* o) {
+#if defined(__SSE2__)
+  if constexpr (Fast) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 lowTop = _mm_set_ss(floorTop), lowBottom = _mm_set_ss(floorBottom), kk = _mm_set_ss(k);
+    const __m128d a = _mm_set_pd(s.bottom.a, s.top.a), b = _mm_set_pd(s.bottom.b, s.top.b);
+    __m128d y = _mm_set_pd(s.bottom.y, s.top.y);
+    __m128 least = _mm_set_ss(1.0f);
+    for (int i = from; i <= to; ++i) {
+      const __m128 v = x.Lane(i);
+      const __m128 t = AbsTop ? _mm_and_ps(v, absMask) : _mm_max_ss(v, lowTop);
+      const __m128 u = AbsBottom ? _mm_and_ps(v, absMask) : _mm_max_ss(v, lowBottom);
+      y = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(t, u)), a), _mm_mul_pd(y, b));
+      const __m128 uw = _mm_cvtpd_ps(y), w = _mm_shuffle_ps(uw, uw, 1);
+      least = _mm_min_ss(w, least);
+      _mm_store_ss(o + i, _mm_mul_ss(_mm_div_ss(uw, w), kk));
+    }
+    const double last = AbsTop ? _mm_cvtsd_f64(y) : _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
+    return _mm_cvtss_f32(least) > 0.0f && last == last;
+  }
+#endif
+  if constexpr (Fast) return false;
+  float q = s.q;
+  for (int i = from; i <= to; ++i) {
+    const float v = x(i);
+    const float u = s.top.Step(TermOf(AbsTop, floorTop, v)), w = s.bottom.Step(TermOf(AbsBottom, floorBottom, v));
+    q = w != 0.0f ? u / w : q;
+    o[i] = q * k;
+  }
+  return true;
+}
+
+template <bool AbsTop, bool AbsBottom, class X>
+void SmaRatioRest(const X& x, int from, int to, float floorTop, float floorBottom, float k, const SmaRatioState& s,
+                  float* o) {
+  if constexpr (AbsTop || AbsBottom)
+    if (SmaRatioTail<true, AbsTop, AbsBottom>(x, from, to, floorTop, floorBottom, k, s, o)) return;
+  SmaRatioTail<false, AbsTop, AbsBottom>(x, from, to, floorTop, floorBottom, k, s, o);
+}
+
+// FnSmaRatio over one source of x (x(i) gives bar i's value).
+template <class X>
+bool SmaRatioRun(int bars, const X& x, int xf, int xl, const SmaRatioPlan& p, SeriesOut& out) {
+  SmaRatioState s;
+  SmaRun& top = s.top;
+  SmaRun& bottom = s.bottom;
+  top.N = p.n1, top.M = p.m1, bottom.N = p.n2, bottom.M = p.m2;
+  if (top.N < 1 || top.M < 1 || top.M >= top.N || bottom.N < 1 || bottom.M < 1 || bottom.M >= bottom.N) return false;
+  if (!out.v || xf < 0 || xf > xl || xl >= bars) return false;
+  // The fast loop's terms and product are exact for floors and a factor that are not NaN.
+  if (p.floorTop != p.floorTop || p.floorBottom != p.floorBottom || (p.scaled && p.k != p.k)) return false;
+  const int64_t f1 = int64_t(xf) + top.N - 1, f2 = int64_t(xf) + bottom.N - 1;
+  const int first = int(std::max(f1, f2));
+  if (first > xl) return false;
+  const bool absTop = p.absTop, absBottom = p.absBottom;
+  const float floorTop = p.floorTop, floorBottom = p.floorBottom;
+  // Each start as FnSma's: the float sum of the first window's terms from its oldest bar.
+  float s1 = 0.0f, s2 = 0.0f;
+  for (int i = xf; i <= int(f1); ++i) s1 += TermOf(absTop, floorTop, x(i));
+  for (int i = xf; i <= int(f2); ++i) s2 += TermOf(absBottom, floorBottom, x(i));
+  float u = s1 / float(top.N), w = s2 / float(bottom.N);
+  top.Start(u);
+  bottom.Start(w);
+  // The chain that starts sooner runs alone up to the other's start.
+  for (int i = int(f1) + 1; i <= first; ++i) u = top.Step(TermOf(absTop, floorTop, x(i)));
+  for (int i = int(f2) + 1; i <= first; ++i) w = bottom.Step(TermOf(absBottom, floorBottom, x(i)));
+  // Without the factor the quotient times 1: the same bits (a quotient is never a signalling NaN).
+  const float k = p.scaled ? p.k : 1.0f;
+  s.q = w != 0.0f ? u / w : 0.0f;
+  out.v[first] = s.q * k;
+  const int from = first + 1;
+  if (absTop && absBottom) SmaRatioRest<true, true>(x, from, xl, floorTop, floorBottom, k, s, out.v);
+  else if (absTop) SmaRatioRest<true, false>(x, from, xl, floorTop, floorBottom, k, s, out.v);
+  else if (absBottom) SmaRatioRest<false, true>(x, from, xl, floorTop, floorBottom, k, s, out.v);
+  else SmaRatioRest<false, false>(x, from, xl, floorTop, floorBottom, k, s, out.v);
+  out.first = first;
+  out.last = xl;
+  return true;
+}
+}  // namespace
+
+namespace {
+// The sources of x: a value per bar, and the same in the low lane of a register (the others 0).
+struct RatioOfLine {
+  const float* a;
+  float operator()(int i) const { return a[i]; }
+#if defined(__SSE2__)
+  __m128 Lane(int i) const { return _mm_load_ss(a + i); }
+#endif
+};
+struct RatioOfDiff {
+  const float* a;
+  const float* b;
+  float operator()(int i) const { return a[i] - b[i]; }
+#if defined(__SSE2__)
+  __m128 Lane(int i) const { return _mm_sub_ss(_mm_load_ss(a + i), _mm_load_ss(b + i)); }
+#endif
+};
+struct RatioOfLag {
+  const float* a;
+  int lag;
+  float operator()(int i) const { return a[i] - a[i - lag]; }
+#if defined(__SSE2__)
+  __m128 Lane(int i) const { return _mm_sub_ss(_mm_load_ss(a + i), _mm_load_ss(a + i - lag)); }
+#endif
+};
+struct RatioOfPrice {
+  const KlineRecord* k;
+  float KlineRecord::*price;
+  int lag;
+  float operator()(int i) const { return k[i].*price - k[i - lag].*price; }
+#if defined(__SSE2__)
+  __m128 Lane(int i) const { return _mm_sub_ss(_mm_load_ss(&(k[i].*price)), _mm_load_ss(&(k[i - lag].*price))); }
+#endif
+};
+}  // namespace
+
+bool FnSmaRatio(int bars, const SmaRatioSource& x, const SmaRatioPlan& plan, SeriesOut& out) {
+  const int xf = x.first, xl = x.last;
+  if (x.lag > 0 && x.price) {
+    if (!x.klines) return false;
+    return SmaRatioRun(bars, RatioOfPrice{x.klines, x.price, x.lag}, xf, xl, plan, out);
+  }
+  const float* a = x.a;
+  if (!a) return false;
+  if (x.lag > 0) return SmaRatioRun(bars, RatioOfLag{a, x.lag}, xf, xl, plan, out);
+  if (x.b) return SmaRatioRun(bars, RatioOfDiff{a, x.b}, xf, xl, plan, out);
+  return SmaRatioRun(bars, RatioOfLine{a}, xf, xl, plan, out);
 }
 
 // ---------------------------------------------------------------- market data
