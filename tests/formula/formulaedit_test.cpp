@@ -396,7 +396,7 @@ TEST(IndicatorTemplates, ImportCutsListsAtControlBytes) {
   EXPECT_EQ(JoinTemplateList(ReadTemplateFormulars(2)), "KDJ");
   zv::ProfileFile skin(TemplateSettingsPath());
   EXPECT_EQ(skin.Sections(), (std::vector<std::string>{"Template", "Template_1", "Template_2"}));
-  for (const std::string bad : {std::string("T\r"), std::string("T\nx"), std::string("\tT")})
+  for (const std::string& bad : {std::string("T\r"), std::string("T\nx"), std::string("\tT")})
     EXPECT_FALSE(IsValidTemplateName(bad));
   EXPECT_TRUE(IsValidTemplateName("T 1"));
 }
