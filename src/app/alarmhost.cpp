@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "app/alertsound.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
 #include "app/mainstatusbar.h"
 #include "chart/klineselflines.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "net/quotesession.h"
+#include "net/sessionstores.h"
 #include "pickingui/alarmdlgs.h"
 #include "platform/gbk.h"
 
@@ -41,7 +42,8 @@ CTrendLineSink* g_sink = nullptr;
 
 }  // namespace
 
-CFrameAlarmHost::CFrameAlarmHost(CMainFrame& frame) : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this, &frame.Stores().Doc()) {
+CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame)
+    : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this, &frame.Stores().Doc()) {
   m_clock.start();
   QObject::connect(&m_timer, &QTimer::timeout, [this] { OnScanTimer(); });
   g_sink = new CTrendLineSink(*this);
@@ -94,7 +96,7 @@ void CFrameAlarmHost::ShowAlarmSystemDlg() {
   EnsureLoaded();
   if (!m_system) {
     CPlimoDoc* doc = m_frame.StoresOpen() ? &m_frame.Stores().Doc() : nullptr;
-    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, &m_frame);
+    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, m_frame.Window());
     m_system->setAttribute(Qt::WA_DeleteOnClose);
   }
   m_system->show();

@@ -10,13 +10,13 @@
 
 #include "picking/alarmscan.h"
 
-class CMainFrame;
+class IFrameServices;
 class CAlarmSystemDlg;
 class CAlarmWarnDlg;
 
 class CFrameAlarmHost : public IAlarmHost {
  public:
-  explicit CFrameAlarmHost(CMainFrame& frame);
+  explicit CFrameAlarmHost(IFrameServices& frame);
   ~CFrameAlarmHost() override;
 
   // The document's start (atStartup 1) and the dialog's start; loads the alert file once.
@@ -46,7 +46,7 @@ class CFrameAlarmHost : public IAlarmHost {
 
  private:
   void EnsureLoaded();
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
   CAlarmStore& m_store;
   CAlarmScan m_scan;
   QTimer m_timer;

@@ -1,6 +1,7 @@
 #include "app/datahost.h"
 
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/sectorhost.h"
 #include "datamaint/maintcommon.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/caiwufile.h"
@@ -10,7 +11,7 @@
 #include "net/qt/qtwebget.h"
 #include "platform/log.h"
 
-CFrameDataHost::CFrameDataHost(CMainFrame& frame) : m_frame(frame) {}
+CFrameDataHost::CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors) : m_frame(frame), m_sectors(sectors) {}
 
 CFrameDataHost::~CFrameDataHost() = default;
 
@@ -28,8 +29,8 @@ void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
     return c;
   });
   {
-    CSuperviseData sheet(&doc, &m_frame);
-    m_frame.SectorHost().AddCodeTablePage(sheet.m_tabs, doc);
+    CSuperviseData sheet(&doc, m_frame.Window());
+    m_sectors.AddCodeTablePage(sheet.m_tabs, doc);
     if (runSheet) runSheet(sheet);
     else sheet.exec();
   }
@@ -47,7 +48,7 @@ void CFrameDataHost::OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice) 
     });
     m_noticeDoc = &doc;
   }
-  HandleDataNoticeAsync(&m_frame, *m_notices, notice, [&doc](const std::vector<CDataNoticeHandler::Job>& jobs) {
+  HandleDataNoticeAsync(m_frame.Window(), *m_notices, notice, [&doc](const std::vector<CDataNoticeHandler::Job>& jobs) {
     bool applied = false;
     for (const auto& j : jobs) {
       zv::WriteLog(std::string("data notice ") + j.key + ": " + CDataNoticeHandler::ResultName(j.result));

@@ -7,7 +7,8 @@
 
 #include "net/protocol.h"
 
-class CMainFrame;
+class CFrameSectorHost;
+class IFrameServices;
 class CPlimoDoc;
 class CDataNoticeHandler;
 class CQtWebGet;
@@ -15,7 +16,8 @@ class CSuperviseData;
 
 class CFrameDataHost {
  public:
-  explicit CFrameDataHost(CMainFrame& frame);
+  // The sheet's 代码对照 page is the sector host's.
+  CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors);
   ~CFrameDataHost();
 
   // Runs the sheet modally; afterwards every chart shows its stock again.
@@ -26,7 +28,8 @@ class CFrameDataHost {
   std::function<void(CSuperviseData&)> runSheet;
 
  private:
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
+  CFrameSectorHost& m_sectors;
   std::unique_ptr<CQtWebGet> m_web;
   std::unique_ptr<CDataNoticeHandler> m_notices;
   CPlimoDoc* m_noticeDoc = nullptr;

@@ -1,11 +1,13 @@
 #include "app/formulahost.h"
 
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "controls/viewregistry.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulaui.h"
+#include "net/sessionstores.h"
 #include "taview/klineshowview.h"
 
-CFrameFormulaHost::CFrameFormulaHost(CMainFrame& frame) : m_frame(frame) {
+CFrameFormulaHost::CFrameFormulaHost(IFrameServices& frame) : m_frame(frame) {
   FormulaChangeListener listener;
   listener.refreshCharts = [this] {
     const auto views = m_frame.Views().klineViews;
@@ -28,5 +30,5 @@ bool CFrameFormulaHost::CanOpenManager() const { return m_frame.StoresOpen(); }
 
 void CFrameFormulaHost::OpenManager() {
   if (!CanOpenManager()) return;
-  OpenFormulaManager(&m_frame, &m_frame.Stores().Doc());
+  OpenFormulaManager(m_frame.Window(), &m_frame.Stores().Doc());
 }

@@ -5,15 +5,17 @@
 
 #include "picking/pickevalreport.h"
 
-#include "app/mainframe.h"
+#include "app/alarmhost.h"
+#include "app/frameservices.h"
 #include "controls/uitext.h"
+#include "controls/viewregistry.h"
 #include "taview/klineshowview.h"
 
 CViewRegistry* CFrameDocumentShell::Views() { return &m_frame.Views(); }
 
 void CFrameDocumentShell::InvalidateStatusBar(const float (&values)[15]) { m_frame.InvalidateStatusBar(values); }
 
-int CFrameDocumentShell::StartAlarmTimer(int flag) { return m_frame.AlarmHost().StartAlarmTimer(flag); }
+int CFrameDocumentShell::StartAlarmTimer(int flag) { return m_alarms ? m_alarms->StartAlarmTimer(flag) : 0; }
 
 int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
   // A copy: the list belongs to the frame and views add and remove themselves.

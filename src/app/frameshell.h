@@ -12,13 +12,16 @@
 #include "datastore/dochooks.h"
 #include "platform/services.h"
 
-class CMainFrame;
+class CFrameAlarmHost;
+class IFrameServices;
 class QEvent;
 class QWidget;
 
 class CFrameDocumentShell : public IDocumentShell {
  public:
-  explicit CFrameDocumentShell(CMainFrame& frame) : m_frame(frame) {}
+  explicit CFrameDocumentShell(IFrameServices& frame) : m_frame(frame) {}
+  // The alert scan's host comes after the shell (it needs the document the shell outlives).
+  void AttachAlarmHost(CFrameAlarmHost* alarms) { m_alarms = alarms; }
   CViewRegistry* Views() override;
   void InvalidateStatusBar(const float (&values)[15]) override;
   int NotifyChartWindows(int lParam) override;
@@ -28,7 +31,8 @@ class CFrameDocumentShell : public IDocumentShell {
   void DeletePickEvalReport(CPlimoDoc& doc) override;
 
  private:
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
+  CFrameAlarmHost* m_alarms = nullptr;
 };
 
 // What the stores tell without asking (a damaged file kept aside and rebuilt, a save at close

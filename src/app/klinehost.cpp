@@ -10,31 +10,38 @@
 #include <cstring>
 
 #include "app/alarmhost.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/mainstatusbar.h"
 #include "app/marrowinview.h"
+#include "app/sectorhost.h"
 #include "app/templatechart.h"
-#include "datastore/stockkind.h"
-#include "pickingui/pickindicatedlg.h"
-#include "taview/klineshowview.h"
-#include "quoteboard/reportpage.h"
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
+#include "controls/viewregistry.h"
+#include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
 #include "picking/alarmstore.h"
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/paramoptimizedlg.h"
+#include "pickingui/pickindicatedlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
-#include "platform/userprofile.h"
 #include "platform/services.h"
+#include "platform/userprofile.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "taview/klinecommands.h"
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
 
-CFrameKlineHost::CFrameKlineHost(CMainFrame& frame) : m_frame(frame) { SetMultiStockLink(&m_multiStockLink); }
+CFrameKlineHost::CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors)
+    : m_frame(frame), m_alarms(alarms), m_sectors(sectors) {
+  SetMultiStockLink(&m_multiStockLink);
+}
 
 CFrameKlineHost::~CFrameKlineHost() {
   if (MultiStockLink() == &m_multiStockLink) SetMultiStockLink(nullptr);
@@ -113,28 +120,34 @@ void CFrameKlineHost::SetAppPeriod(int period) { m_frame.SetChartPeriod(period);
 void CFrameKlineHost::EditBoardFormulaColumn() {
   // Posted: the chart's menu closes before the board's modal dialog opens.
   QMetaObject::invokeMethod(
-      &m_frame, [f = &m_frame] { if (QAction* a = f->FormulaColumnAction()) a->trigger(); }, Qt::QueuedConnection);
+      m_frame.Window(),
+      [f = &m_frame] {
+        if (QAction* a = f->FormulaColumnAction()) a->trigger();
+      },
+      Qt::QueuedConnection);
 }
 
 bool CFrameKlineHost::EditFormula(CFormularContent* formula, int position, int period) {
-  CFormularContent* stored = EditFormular(&m_frame, &m_frame.Stores().Doc(), formula, position, FORMULAR_INDICATOR,
-                                          nullptr, period);
+  CFormularContent* stored =
+      EditFormular(m_frame.Window(), &m_frame.Stores().Doc(), formula, position, FORMULAR_INDICATOR, nullptr, period);
   if (stored && FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
   return stored != nullptr;
 }
 
 bool CFrameKlineHost::OptimizeFormula(CFormularContent* formula, const KlineRecord* bars, int count, int period,
                                       TickList* ticks, const std::string& code, int kind) {
-  CParamOptimizeDlg dlg(&m_frame.Stores().Doc(), &m_frame);
+  CParamOptimizeDlg dlg(&m_frame.Stores().Doc(), m_frame.Window());
   if (!dlg.SetOptimizeTarget(nullptr, bars, count, formula, period, ticks, {MakeStockListItem(code, kind)})) return false;
   RunPickingModal(dlg);
   return true;
 }
 
-bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) { return ::ShowFormulaNote(&m_frame, formula); }
+bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) {
+  return ::ShowFormulaNote(m_frame.Window(), formula);
+}
 
 bool CFrameKlineHost::SelectIndicator(std::string* name) {
-  CSelectIndicatorDlg dlg(&m_frame.Stores().Doc(), &m_frame, true);
+  CSelectIndicatorDlg dlg(&m_frame.Stores().Doc(), m_frame.Window(), true);
   if (RunPickingModal(dlg) != QDialog::Accepted || !dlg.GetSelectedFormular()) return false;
   if (name) *name = dlg.GetSelectedFormular()->m_name;
   return true;
@@ -144,7 +157,7 @@ bool CFrameKlineHost::CanRunAlarmSystem() { return m_frame.StoresOpen(); }
 
 bool CFrameKlineHost::RunAlarmSystem() {
   if (!m_frame.StoresOpen()) return false;
-  m_frame.AlarmHost().ShowAlarmSystemDlg();
+  m_alarms.ShowAlarmSystemDlg();
   return true;
 }
 
@@ -153,7 +166,7 @@ bool CFrameKlineHost::CanRunPickIndicate() { return m_frame.StoresOpen(); }
 bool CFrameKlineHost::RunPickIndicate(CPickIndication& indication, const std::string& code, int kind,
                                       CFormularContent* preset) {
   if (!m_frame.StoresOpen()) return false;
-  CPickIndicateDlg dlg(&m_frame.Stores().Doc(), indication, code, kind, &m_frame);
+  CPickIndicateDlg dlg(&m_frame.Stores().Doc(), indication, code, kind, m_frame.Window());
   dlg.SetFormula(preset);
   return RunPickingModal(dlg) == QDialog::Accepted;
 }
@@ -173,7 +186,7 @@ bool CFrameKlineHost::BoardRowStock(int row, std::string* code, int* kind) {
 }
 
 CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
-  if (!m_hisMinute) m_hisMinute = std::make_unique<CHisMinuteDlg>(&m_frame);
+  if (!m_hisMinute) m_hisMinute = std::make_unique<CHisMinuteDlg>(m_frame.Window());
   return m_hisMinute.get();
 }
 
@@ -303,10 +316,10 @@ void CFrameKlineHost::ShowChartMenus(bool shown) {
   for (QAction* a : m_chartMenuActions) m_bar->insertAction(before, a);
 }
 
-bool CFrameKlineHost::CanShowBelongingSectors() { return m_frame.SectorHost().CanOpen(); }
+bool CFrameKlineHost::CanShowBelongingSectors() { return m_sectors.CanOpen(); }
 
 bool CFrameKlineHost::ShowBelongingSectors(const std::string& code, int kind) {
-  if (!m_frame.SectorHost().CanOpen()) return false;
-  m_frame.SectorHost().ShowBelongingSectors(code, kind);
+  if (!m_sectors.CanOpen()) return false;
+  m_sectors.ShowBelongingSectors(code, kind);
   return true;
 }

@@ -10,7 +10,9 @@
 #include "taview/hisminutedlg.h"
 #include "taview/klineviewlogic.h"
 
-class CMainFrame;
+class CFrameAlarmHost;
+class CFrameSectorHost;
+class IFrameServices;
 class CMainStatusBar;
 class CPlimoKlineShowView;
 class QAction;
@@ -20,18 +22,18 @@ class QMenuBar;
 // The multi-stock grid's subscriptions and bar requests go out on the frame's quote session.
 class CFrameMultiStockLink : public IMultiStockLink {
  public:
-  explicit CFrameMultiStockLink(CMainFrame& frame) : m_frame(frame) {}
+  explicit CFrameMultiStockLink(IFrameServices& frame) : m_frame(frame) {}
   void SubscribeStock(const char* entry, int length, int flag) override;
   void RequestKline(const std::string& code, int kind, int flag) override;
 
  private:
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
 };
 
 class CFrameKlineHost : public IKlineViewHost {
  public:
-  // Installs the grid's link for the frame's life.
-  explicit CFrameKlineHost(CMainFrame& frame);
+  // Installs the grid's link for the frame's life. 设置预警 and 所属板块 open the sibling hosts' dialogs.
+  CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors);
   ~CFrameKlineHost() override;
   // The tick trades windows of the chart views follow new ticks.
   void RefreshTickTrades();
@@ -98,7 +100,9 @@ class CFrameKlineHost : public IKlineViewHost {
   // The tabs and the frame's buttons show the active chart only.
   bool IsActiveChart(const CPlimoKlineShowView* chart) const;
 
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
+  CFrameAlarmHost& m_alarms;
+  CFrameSectorHost& m_sectors;
   CFrameMultiStockLink m_multiStockLink{m_frame};
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
   QMenuBar* m_bar = nullptr;

@@ -36,6 +36,7 @@ CMainFrame* g_pMainFrame = nullptr;
 CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
   g_nEdition = 2;
   g_pMainFrame = this;
+  m_docShell.AttachAlarmHost(m_alarmHost.get());
 }
 
 CMainFrame::~CMainFrame() {

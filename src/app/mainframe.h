@@ -10,21 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "app/alarmhost.h"
 #include "app/childframe.h"
 #include "app/datahost.h"
 #include "app/formulahost.h"
-#include "app/pickinghost.h"
-#include "app/alarmhost.h"
 #include "app/frameconfig.h"
+#include "app/frameservices.h"
 #include "app/frameshell.h"
 #include "app/idleloader.h"
-#include "app/klinehost.h"
-#include "app/sectorhost.h"
 #include "app/keywizard.h"
-#include "app/marrowinview.h"
+#include "app/klinehost.h"
 #include "app/logindlg.h"
 #include "app/mainstatusbar.h"
+#include "app/marrowinview.h"
+#include "app/pickinghost.h"
 #include "app/rankinghost.h"
+#include "app/sectorhost.h"
 #include "app/settingshost.h"
 #include "controls/viewregistry.h"
 #include "net/cipherlib.h"
@@ -56,7 +57,11 @@ struct StockListItem;
 struct WebPageRequest;
 class CFrameWebHost;
 
-class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, public IDownloadHost {
+class CMainFrame : public QMainWindow,
+                   public IFrameServices,
+                   public ISessionUi,
+                   public ILoginHost,
+                   public IDownloadHost {
   Q_OBJECT
  public:
   CMainFrame();
@@ -70,28 +75,29 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   void CloseNow();
 
   CLoginDlg* LoginDlg() { return m_login.get(); }
-  CMainStatusBar* StatusBar() { return m_statusBar; }
+  QWidget* Window() override { return this; }
+  CMainStatusBar* StatusBar() override { return m_statusBar; }
   // The sub-bar's button states (the frame's child).
   CSkinBarStates* SubBarStates() { return m_subBarStates; }
   // The skin's sub bar of the active view: 2 with a chart, 1 with any other view; its buttons'
   // states follow the frame's commands.
   void ShowSubBar(int bar);
   int ShownSubBar() const { return m_subBar; }
-  QMdiArea* MdiArea() { return m_mdi; }
-  CQuoteSession* Session() { return m_session.get(); }
-  CSessionStores& Stores() { return m_stores; }
-  CViewRegistry& Views() { return m_views; }
-  const FrameConfig& Config() const { return m_config; }
+  QMdiArea* MdiArea() override { return m_mdi; }
+  CQuoteSession* Session() override { return m_session.get(); }
+  CSessionStores& Stores() override { return m_stores; }
+  CViewRegistry& Views() override { return m_views; }
+  const FrameConfig& Config() const override { return m_config; }
   CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
   CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
-  int ChartPeriod() const { return m_chartPeriod; }
-  void SetChartPeriod(int period) { m_chartPeriod = period; }
+  int ChartPeriod() const override { return m_chartPeriod; }
+  void SetChartPeriod(int period) override { m_chartPeriod = period; }
 
   // MSG_SHOW_STOCK_CHART: code, lParam = kind * 10 + period key. Returns 0.
-  int OnShowStockChart(const std::string& code, int lParam);
+  int OnShowStockChart(const std::string& code, int lParam) override;
   // The document's index strip: price, change, volume and amount (亿) of the first, second and
   // third index, then the three rise ratios as fractions.
-  void InvalidateStatusBar(const float (&values)[15]);
+  void InvalidateStatusBar(const float (&values)[15]) override;
   // The server name's colour follows the connection.
   void RefreshConnectionState();
   // The document's staged loading, one step per idle turn once the stores are open.
@@ -133,7 +139,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // Timer 6123: the caption's news mark flashes.
   void OnNoticeFlashTimer();
   CCaptionNewsMark* NewsMark() { return m_newsMark; }
-  CAlertSound* AlertSound() { return m_alertSound.get(); }
+  CAlertSound* AlertSound() override { return m_alertSound.get(); }
   bool WizardIndexTimerRunning() const { return m_wizardIndexTimer.isActive(); }
   bool NoticeFlashRunning() const { return m_noticeTimer.isActive(); }
   // A character typed anywhere in the frame: the quote board's keyboard wizard. 1 when used.
@@ -142,16 +148,16 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::function<WizardChoice(char first)> runKeyboardWizard;
   // The wizard of a technical-analysis view (its host asks): the view with the focus owns it and
   // takes entries dragged onto it. False when nothing was chosen.
-  bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode);
+  bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   // MSG_SET_PICKED_STOCKS: the document's picked stocks, the boards on the condition page, the
   // page sent. Returns 0.
-  int OnSetPickedStocks(const std::vector<StockListItem>& list);
+  int OnSetPickedStocks(const std::vector<StockListItem>& list) override;
   // The quick-select dialog's "查看": the message, then the list sent once more.
   void SetPickedStocks(const std::vector<StockListItem>& list);
 
   // Technical-analysis views (mainframe_kline.cpp).
   CPlimoKlineShowView* FirstChartView();
-  CPlimoReportView* Board();
+  CPlimoReportView* Board() override;
   KlineViewInfo FirstKlineView() override;
   void KlineShowStock(const std::string& code) override;
   void KlineRedraw() override;
@@ -165,19 +171,19 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
 
   // The quote board's side (mainframe_report.cpp): F10 shows the base information of the
   // document's current stock; Ctrl+F6 (FormulaColumnAction) edits the board's formula column.
-  void OnCompanyInfo();
+  void OnCompanyInfo() override;
   CCompanyInfoDlg* CompanyInfoWindow() const { return m_companyInfo; }
-  QAction* FormulaColumnAction() { return m_formulaColumnAction; }
+  QAction* FormulaColumnAction() override { return m_formulaColumnAction; }
   // Command 1022 "键盘精灵返回报价牌" (checkable WizardReturnAction): a stock chosen in the
   // keyboard wizard is shown on the board instead of in a chart. Off at start, kept for the run.
   QAction* WizardReturnAction() { return m_wizardReturnAction; }
-  bool WizardReturnsToBoard() const;
+  bool WizardReturnsToBoard() const override;
 
   // The nine-pane ranking and the big-order monitor (command ID_BIG_BILL, action BigBillAction).
-  CRankingHost* Ranking() { return m_ranking.get(); }
+  CRankingHost* Ranking() override { return m_ranking.get(); }
   // The options sheet and the investment book (commands ID_SETTINGS_SHEET, ID_INVEST_ACCOUNTS).
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
-  bool StoresOpen() const { return m_storesOpen; }
+  bool StoresOpen() const override { return m_storesOpen; }
   CFrameSectorHost& SectorHost() { return *m_sectorHost; }
   CFrameAlarmHost& AlarmHost() { return *m_alarmHost; }  // 预警系统, the scan timer, the alert icon
   CFramePickingHost& PickingHost() { return *m_pickingHost; }  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
@@ -186,14 +192,14 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
   QMenuBar* MainMenu() { return m_menuBar; }
   // A command of the menu, an accelerator or a bar button; false when nothing handles it.
-  bool OnCommand(int id);
+  bool OnCommand(int id) override;
   // Whether the command can run now, and its check mark.
   bool CommandEnabled(int id, bool* checked = nullptr);
   // Commands may have changed their state with no input (a reply, a timer, a new chart
   // picture): the sub-bar asks again once the event loop runs.
-  void CommandStatesChanged();
+  void CommandStatesChanged() override;
   // The view of the active MDI child, or nullptr.
-  QWidget* ActiveView();
+  QWidget* ActiveView() override;
   // The MDI child that holds view, or nullptr.
   QMdiSubWindow* SubWindowOf(QWidget* view);
   CNineShowView* FirstNineShowView();
@@ -205,14 +211,14 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::function<void(CRiskTipDlg&)> runRiskTip;
   CRiskTipDlg* RiskTipDlg() { return m_riskTip.get(); }
   // An information page (title UTF-8, page word "zx_%03d") of the current stock.
-  void OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord);
+  void OpenInfoPage(const std::string& titleUtf8, const std::string& pageWord) override;
   // A page of the web server.
-  void OpenWebView(const std::string& titleUtf8, const std::string& page);
+  void OpenWebView(const std::string& titleUtf8, const std::string& page) override;
   // Where a page goes; by default the web view (tests may take the request instead).
   std::function<void(const WebPageRequest&)> openWebPage;
   // The web views' frame side; a new frame of the web view template (nullptr: none).
   CFrameWebHost* WebHost() { return m_webHost.get(); }
-  CChildFrame* OpenWebFrame() { return OpenView(m_webTemplate); }
+  CChildFrame* OpenWebFrame() override { return OpenView(m_webTemplate); }
   // A new frame with the placeholder view of template IDR_MARROWIN_TEMPLATE.
   CChildFrame* OpenPlaceholderFrame() { return OpenView(m_marrowinTemplate); }
   // A click on the caption's news mark (0 the notice area, 1 the site area).
@@ -226,7 +232,7 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   bool DownloadTimeoutRunning() const;
   // Before a condition-picking run: the offer to complete the K-lines first; false when the
   // picking is abandoned.
-  bool CompleteDataBeforePicking();
+  bool CompleteDataBeforePicking() override;
   // The modal runs of the download dialog; tests replace them.
   std::function<int(CDownloadDlg&)> runDownloadModal;
   // IDownloadHost
@@ -326,14 +332,15 @@ class CMainFrame : public QMainWindow, public ISessionUi, public ILoginHost, pub
   std::unique_ptr<CAlertSound> m_alertSound;
   bool m_inTypedKey = false;
   int m_chartPeriod = 5;
-  std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this);
-  std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this);
+  // The hosts a sibling uses come first.
   std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this);
+  std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this);
+  std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this, *m_alarmHost, *m_sectorHost);
+  std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this, *m_sectorHost);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
   std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this);
-  std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

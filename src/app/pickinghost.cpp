@@ -1,18 +1,20 @@
 #include "app/pickinghost.h"
 
-#include "app/mainframe.h"
+#include "app/frameservices.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulaui.h"
 #include "pickingui/pickingui.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 
 #include "controls/uitext.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
+#include "net/sessionstores.h"
 #include "picking/schemerun.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/quickselectdlg.h"
@@ -20,7 +22,7 @@
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-CFramePickingHost::CFramePickingHost(CMainFrame& frame) : m_frame(frame) {
+CFramePickingHost::CFramePickingHost(IFrameServices& frame) : m_frame(frame) {
   SetPickedStocksHandler([this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); });
   FormulaChangeListener listener = FormulaListener();
   listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
@@ -47,7 +49,7 @@ bool CFramePickingHost::CanPick() const { return m_frame.StoresOpen(); }
 void CFramePickingHost::ShowOne(QPointer<QDialog>& dialog, bool test) {
   if (!dialog) {
     CPlimoDoc* doc = &m_frame.Stores().Doc();
-    dialog = test ? NewPickTestDialog(doc, &m_frame) : NewStockPickDialog(doc, &m_frame);
+    dialog = test ? NewPickTestDialog(doc, m_frame.Window()) : NewStockPickDialog(doc, m_frame.Window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
   }
   dialog->showNormal();
@@ -80,7 +82,7 @@ void CFramePickingHost::CancelPicking() {
 
 void CFramePickingHost::OnStockPicker() {
   if (!CanPick()) return;
-  if (!m_picker) m_picker = std::make_unique<CStockPickerDlg>(&m_frame.Stores().Doc(), &m_frame);
+  if (!m_picker) m_picker = std::make_unique<CStockPickerDlg>(&m_frame.Stores().Doc(), m_frame.Window());
   else m_picker->OnInitDialog();
   if (RunPickingModal(*m_picker) != QDialog::Accepted) return;
   if (!m_frame.Connected()) {
@@ -113,7 +115,7 @@ void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const st
   const int n = static_cast<int>(stocks.size());
   m_schemeRunning = true;
   if (!m_quick) {
-    auto* dlg = new CQuickSelectDlg(&m_frame);
+    auto* dlg = new CQuickSelectDlg(m_frame.Window());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setProperty("skinUserData", 11001100);  // the skin leaves it at its own size
     dlg->cancelRun = [this] { CancelPicking(); };
@@ -135,7 +137,7 @@ void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const st
   };
   dlg->SetText(status("正在执行选股，共%d，已选中%d", n, 0));
   dlg->adjustSize();
-  const QRect area = m_frame.geometry();
+  const QRect area = m_frame.Window()->geometry();
   dlg->move(area.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
 
   CSchemeRun run(&m_frame.Stores().Doc());

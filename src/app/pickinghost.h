@@ -11,13 +11,13 @@
 
 #include "datastore/records.h"
 
-class CMainFrame;
+class IFrameServices;
 class CQuickSelectDlg;
 class CStockPickerDlg;
 
 class CFramePickingHost {
  public:
-  explicit CFramePickingHost(CMainFrame& frame);
+  explicit CFramePickingHost(IFrameServices& frame);
   ~CFramePickingHost();
   bool CanPick() const;
   void OnConditionPick();
@@ -38,7 +38,7 @@ class CFramePickingHost {
 
  private:
   void ShowOne(QPointer<QDialog>& dialog, bool test);
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
   QPointer<QDialog> m_pick;
   QPointer<QDialog> m_test;
   std::unique_ptr<CStockPickerDlg> m_picker;

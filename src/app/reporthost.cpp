@@ -1,11 +1,14 @@
 #include "app/reporthost.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "datastore/customcolumn.h"
+#include "net/quotesession.h"
+#include "net/sessionstores.h"
 #include "quoteboard/indicatorcolumndlg.h"
 #include "quoteboard/newcondblockdlg.h"
-#include "datastore/customcolumn.h"
 #include "taview/klineshowview.h"
 
 void CFrameReportHost::ShowStockChart(const std::string& code, int lParam) { m_frame.OnShowStockChart(code, lParam); }
@@ -26,14 +29,14 @@ void CFrameReportHost::SendCloudStock(const std::string& code, int kind, int add
 }
 
 bool CFrameReportHost::AskConditionName(std::string& gbkName) {
-  CNewCondBlockDlg dlg(&m_frame.Stores().Doc(), &m_frame);
+  CNewCondBlockDlg dlg(&m_frame.Stores().Doc(), m_frame.Window());
   if (dlg.exec() != QDialog::Accepted) return false;
   gbkName = dlg.m_strName;
   return true;
 }
 
 bool CFrameReportHost::RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) {
-  CIndicatorColumnDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, existing, &m_frame);
+  CIndicatorColumnDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, existing, m_frame.Window());
   if (dlg.exec() != QDialog::Accepted) return false;
   SetColumnCondition(record, dlg.m_item);
   SetColumnLineName(record, dlg.m_strLineName);
@@ -41,7 +44,7 @@ bool CFrameReportHost::RunFormulaColumnDialog(CustomColumnRecord& record, bool e
 }
 
 void CFrameReportHost::RecalcFormulaColumn(const CustomColumnRecord& record) {
-  CIndicatorCalcDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, &m_frame);
+  CIndicatorCalcDlg dlg(&m_frame.Stores().Doc(), GetColumnCondition(record), record.id, m_frame.Window());
   dlg.exec();
 }
 

@@ -3,11 +3,11 @@
 // subscriptions and the condition-list name dialog.
 #include "quoteboard/reportview.h"
 
-class CMainFrame;
+class IFrameServices;
 
 class CFrameReportHost : public IReportHost {
  public:
-  explicit CFrameReportHost(CMainFrame& frame) : m_frame(frame) {}
+  explicit CFrameReportHost(IFrameServices& frame) : m_frame(frame) {}
   void ShowStockChart(const std::string& code, int lParam) override;
   // Short codes 91..99 and 991 reach the active view only when it is a technical-analysis view.
   void ChartCommand(int command) override;
@@ -22,5 +22,5 @@ class CFrameReportHost : public IReportHost {
   bool WizardReturnsToBoard() override;
 
  private:
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
 };

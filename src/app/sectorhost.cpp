@@ -1,14 +1,17 @@
 #include "app/sectorhost.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 
-#include "app/mainframe.h"
-#include "quoteboard/reportview.h"
+#include "app/frameservices.h"
+#include "controls/viewregistry.h"
 #include "datamaint/stockinfodlg.h"
 #include "datastore/plimodoc.h"
+#include "net/sessionstores.h"
 #include "platform/commandids.h"
+#include "quoteboard/reportview.h"
 #include "settings/codetablepage.h"
 #include "settings/sectorbelongdlg.h"
 #include "settings/sectormanagedlg.h"
@@ -16,7 +19,7 @@
 #include "settings/watchlistdlg.h"
 #include "taview/klineshowview.h"
 
-CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
+CFrameSectorHost::CFrameSectorHost(IFrameServices& frame) : m_frame(frame) {
   SectorDialogServices& s = SectorServices();
   s.isStockShown = [this](const std::string& code) {
     for (const CPlimoKlineShowView* v : m_frame.Views().klineViews)
@@ -24,10 +27,15 @@ CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
     return false;
   };
   s.maximizeBoard = [this] {
-    if (QMdiSubWindow* w = m_frame.SubWindowOf(m_frame.Board())) {
-      w->showMaximized();
-      m_frame.MdiArea()->setActiveSubWindow(w);
-    }
+    QMdiArea* mdi = m_frame.MdiArea();
+    CPlimoReportView* board = m_frame.Board();
+    if (!mdi || !board) return;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+      if (w->widget() == board) {
+        w->showMaximized();
+        mdi->setActiveSubWindow(w);
+        return;
+      }
   };
   s.runStockInfo = [this](std::string& code, std::string& name, std::string& pinyin, bool modify, bool shanghai) {
     CStockInfoDlg dlg(&m_frame.Stores().Doc().m_stockData, QApplication::activeModalWidget());
@@ -44,7 +52,8 @@ CFrameSectorHost::CFrameSectorHost(CMainFrame& frame) : m_frame(frame) {
     return true;
   };
   s.leaveChartCursor = [this] {
-    auto* chart = m_frame.FirstChartView();
+    const auto& charts = m_frame.Views().klineViews;
+    CPlimoKlineShowView* chart = charts.empty() ? nullptr : charts.front();
     if (chart && chart->m_bCrossHair) chart->DoCommand(ID_KV_LAYOUT_CROSS);
   };
 }

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-class CMainFrame;
+class IFrameServices;
 class CPlimoDoc;
 class QTabWidget;
 
 class CFrameSectorHost {
  public:
-  explicit CFrameSectorHost(CMainFrame& frame);
+  explicit CFrameSectorHost(IFrameServices& frame);
   ~CFrameSectorHost();
   CFrameSectorHost(const CFrameSectorHost&) = delete;
   CFrameSectorHost& operator=(const CFrameSectorHost&) = delete;
@@ -29,5 +29,5 @@ class CFrameSectorHost {
 
  private:
   int Run(QDialog& dlg);
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
 };

@@ -1,20 +1,22 @@
 #include "app/settingshost.h"
 
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/rankinghost.h"
+#include "controls/uitext.h"
+#include "controls/viewregistry.h"
+#include "net/sessionstores.h"
+#include "platform/gbk.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/ninepanewindow.h"
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/reportview.h"
-#include "controls/uitext.h"
-#include "controls/viewregistry.h"
-#include "platform/gbk.h"
 #include "settings/accountlogindlg.h"
 #include "settings/optionsheet.h"
 #include "taview/klineshowview.h"
 
 void CFrameSettingsHost::RunOptionsSheet() {
   if (!m_frame.StoresOpen()) return;
-  COPTION sheet(&m_frame.Stores().Doc(), zv::UiText(zv::Utf8ToGbk("属性设置")), &m_frame, 0);
+  COPTION sheet(&m_frame.Stores().Doc(), zv::UiText(zv::Utf8ToGbk("属性设置")), m_frame.Window(), 0);
   sheet.AddPages();
   const bool ok = runSheet ? runSheet(sheet) : sheet.exec() == QDialog::Accepted;
   if (ok) ApplyOptions(sheet);
@@ -40,7 +42,7 @@ void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
 }
 
 void CFrameSettingsHost::RunInvestBook() {
-  CAccountLoginDlg dlg(&m_frame);
+  CAccountLoginDlg dlg(m_frame.Window());
   if (runLogin)
     runLogin(dlg);
   else

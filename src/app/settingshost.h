@@ -3,13 +3,13 @@
 // values into the document and tells the open views.
 #include <functional>
 
-class CMainFrame;
+class IFrameServices;
 class COPTION;
 class CAccountLoginDlg;
 
 class CFrameSettingsHost {
  public:
-  explicit CFrameSettingsHost(CMainFrame& frame) : m_frame(frame) {}
+  explicit CFrameSettingsHost(IFrameServices& frame) : m_frame(frame) {}
   // Command ID_SETTINGS_SHEET: the sheet modally; OK commits and the views re-apply the settings.
   void RunOptionsSheet();
   // OK of the sheet: the values into the document, then charts, board, big-order monitor and
@@ -23,5 +23,5 @@ class CFrameSettingsHost {
   std::function<void(CAccountLoginDlg& dlg)> runLogin;
 
  private:
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
 };

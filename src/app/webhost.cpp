@@ -4,20 +4,22 @@
 #include <QPoint>
 
 #include "app/childframe.h"
+#include "app/frameconfig.h"
+#include "app/frameservices.h"
 #include "app/infopages.h"
-#include "app/mainframe.h"
 #include "app/mainmenu.h"
-#include "quoteboard/reportview.h"
+#include "app/mainstatusbar.h"
+#include "app/skin.h"
 #include "controls/uitext.h"
 #include "net/qt/qtwebget.h"
 #include "net/quotesession.h"
 #include "net/webrequest.h"
-#include "platform/gbk.h"
 #include "platform/commandids.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/services.h"
-#include "app/skin.h"
+#include "quoteboard/reportview.h"
 #include "webview/myieview.h"
 #include "webview/newsinfownd.h"
 #include "webview/webpagedlg.h"
@@ -42,7 +44,7 @@ constexpr UltraPage kUltraPages[] = {
 
 }  // namespace
 
-CFrameWebHost::CFrameWebHost(CMainFrame& frame) : m_frame(frame) {
+CFrameWebHost::CFrameWebHost(IFrameServices& frame) : m_frame(frame) {
   // Until a page is chosen, refresh opens 题材挖掘.
   m_pageTitle = "题材挖掘";
   m_pageWord = InfoPageWord(11);
@@ -82,7 +84,7 @@ void CFrameWebHost::Open(const WebPageRequest& request) {
 
 CWebPageDlg* CFrameWebHost::PageDialog() {
   if (!m_pageDlg) {
-    m_pageDlg = std::make_unique<CWebPageDlg>(this, &m_frame);
+    m_pageDlg = std::make_unique<CWebPageDlg>(this, m_frame.Window());
     m_pageDlg->hide();
   }
   return m_pageDlg.get();
@@ -134,7 +136,7 @@ void CFrameWebHost::OnWebLink(std::string& word) {
 }
 
 CNewsInfoWnd* CFrameWebHost::NewsWindow() {
-  if (!m_news) m_news = std::make_unique<CNewsInfoWnd>(this, &m_frame);
+  if (!m_news) m_news = std::make_unique<CNewsInfoWnd>(this, m_frame.Window());
   return m_news.get();
 }
 
@@ -152,7 +154,8 @@ void CFrameWebHost::OnNewsClicked(int index) {
     return;
   }
   CNewsInfoWnd* news = NewsWindow();
-  if (!news->isVisible()) news->move(m_frame.geometry().center() - QPoint(news->width() / 2, news->height() / 2));
+  if (!news->isVisible())
+    news->move(m_frame.Window()->geometry().center() - QPoint(news->width() / 2, news->height() / 2));
   news->ShowItem(zv::UiText(item.title), zv::UiText(item.content), zv::UiText(item.date));
 }
 
@@ -164,10 +167,11 @@ void CFrameWebHost::OpenAfterWebLogin(const WebPageRequest& request) {
   if (m_webLoginPending) return;
   m_webLoginPending = true;
   zv::WriteLog("LoginToWeb...");
-  CQtWebGet::HttpGetAsync(&m_frame, session->WebLoginAddress(g_strWebBase), kWebLoginRoom, {},
+  CQtWebGet::HttpGetAsync(m_frame.Window(), session->WebLoginAddress(g_strWebBase), kWebLoginRoom, {},
                           [this](int read, std::string reply) {
                             m_webLoginPending = false;
-                            if (CQuoteSession* s = m_frame.Session()) s->SetWebLoggedIn(WebLoginResult(read, reply) == 1);
+                            if (CQuoteSession* s = m_frame.Session())
+                              s->SetWebLoggedIn(WebLoginResult(read, reply) == 1);
                             Open(m_pendingPage);
                           });
 }

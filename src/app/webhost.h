@@ -11,14 +11,14 @@
 #include "webview/myieview.h"
 #include "webview/webhostapi.h"
 
-class CMainFrame;
+class IFrameServices;
 class CMyIEView;
 class CWebPageDlg;
 class CNewsInfoWnd;
 
 class CFrameWebHost : public IWebViewHost {
  public:
-  explicit CFrameWebHost(CMainFrame& frame);
+  explicit CFrameWebHost(IFrameServices& frame);
   ~CFrameWebHost() override;
 
   void OnWebLink(std::string& word) override;
@@ -62,7 +62,7 @@ class CFrameWebHost : public IWebViewHost {
  private:
   // The current information page, then the left bar's information buttons.
   void StandardOpener();
-  CMainFrame& m_frame;
+  IFrameServices& m_frame;
   bool m_newWebView = true;
   bool m_webLoginPending = false;
   WebPageRequest m_pendingPage;

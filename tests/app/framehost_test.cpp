@@ -1,0 +1,147 @@
+// A frame host over a small fake frame: the kline host's MDI work, its queued board action and
+// its requests while no session exists, without a main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/alarmhost.h"
+#include "app/frameconfig.h"
+#include "app/frameservices.h"
+#include "app/klinehost.h"
+#include "app/marrowinview.h"
+#include "app/sectorhost.h"
+#include "app_support.h"
+#include "controls/viewregistry.h"
+#include "net/sessionstores.h"
+#include "support/qtwait.h"
+
+namespace {
+
+// Only what the hosts read: a window with an MDI area, unopened stores, no session.
+class FakeFrame : public IFrameServices {
+ public:
+  FakeFrame() : mdi(new QMdiArea(&window)) {
+    window.resize(800, 600);
+    mdi->resize(800, 600);
+  }
+  QWidget* Window() override { return &window; }
+  const FrameConfig& Config() const override { return config; }
+  CSessionStores& Stores() override { return stores; }
+  bool StoresOpen() const override { return false; }
+  CQuoteSession* Session() override { return nullptr; }
+  bool Connected() const override { return false; }
+  CMainStatusBar* StatusBar() override { return nullptr; }
+  void InvalidateStatusBar(const float (&)[15]) override {}
+  QMdiArea* MdiArea() override { return mdi; }
+  CViewRegistry& Views() override { return views; }
+  CPlimoReportView* Board() override { return nullptr; }
+  QWidget* ActiveView() override {
+    QMdiSubWindow* w = mdi->activeSubWindow();
+    return w ? w->widget() : nullptr;
+  }
+  CAlertSound* AlertSound() override { return nullptr; }
+  CRankingHost* Ranking() override { return nullptr; }
+  bool OnCommand(int) override { return false; }
+  void CommandStatesChanged() override {}
+  int OnShowStockChart(const std::string&, int) override { return 0; }
+  int ChartPeriod() const override { return period; }
+  void SetChartPeriod(int p) override { period = p; }
+  bool RunChartWizard(char, std::string*, bool*, int*, bool*) override { return false; }
+  bool WizardReturnsToBoard() const override { return false; }
+  QAction* FormulaColumnAction() override { return &formulaColumn; }
+  void OnCompanyInfo() override {}
+  int OnSetPickedStocks(const std::vector<StockListItem>&) override { return 0; }
+  bool CompleteDataBeforePicking() override { return false; }
+  void OpenInfoPage(const std::string&, const std::string&) override {}
+  void OpenWebView(const std::string&, const std::string&) override {}
+  CChildFrame* OpenWebFrame() override { return nullptr; }
+
+  QMdiSubWindow* AddView(QWidget* view) {
+    QMdiSubWindow* w = mdi->addSubWindow(view);
+    w->show();
+    return w;
+  }
+
+  // The views count in the registry until the window goes: it is declared first.
+  CViewRegistry views;
+  CSessionStores stores;
+  FrameConfig config;
+  QAction formulaColumn;
+  int period = 5;
+  QWidget window;
+  QMdiArea* mdi;
+};
+
+// The application exists before the fake frame's widgets.
+struct WithApp {
+  WithApp() { apptest::App(); }
+};
+
+class FrameHostTest : public ::testing::Test {
+ protected:
+  WithApp app;
+  FakeFrame frame;
+  CFrameSectorHost sectors{frame};
+  CFrameAlarmHost alarms{frame};
+  CFrameKlineHost host{frame, alarms, sectors};
+};
+
+TEST_F(FrameHostTest, ChartEdgePeeksAtTheFirstOpenPlaceholderAndLeavingClosesIt) {
+  QMdiSubWindow* chart = frame.AddView(new QWidget);
+  QMdiSubWindow* closed = frame.AddView(new CMarrowinView(&frame.views));
+  QMdiSubWindow* open = frame.AddView(new CMarrowinView(&frame.views));
+  ASSERT_EQ(frame.views.placeholderViews, 2);
+  // A frame closed and waiting for its deletion is no view any more.
+  closed->hide();
+  frame.mdi->setActiveSubWindow(chart);
+
+  host.PeekPlaceholderView(true);
+  EXPECT_EQ(frame.mdi->activeSubWindow(), open);
+  EXPECT_TRUE(closed->isHidden());
+
+  host.PeekPlaceholderView(false);
+  EXPECT_TRUE(open->isHidden());
+}
+
+TEST_F(FrameHostTest, NoPeekWithoutPlaceholderViews) {
+  QMdiSubWindow* chart = frame.AddView(new QWidget);
+  QMdiSubWindow* other = frame.AddView(new QWidget);
+  frame.mdi->setActiveSubWindow(chart);
+  host.PeekPlaceholderView(true);
+  host.PeekPlaceholderView(false);
+  EXPECT_EQ(frame.mdi->activeSubWindow(), chart);
+  EXPECT_FALSE(other->isHidden());
+}
+
+TEST_F(FrameHostTest, BoardFormulaColumnWaitsForTheEventLoop) {
+  int triggered = 0;
+  QObject::connect(&frame.formulaColumn, &QAction::triggered, [&] { ++triggered; });
+  host.EditBoardFormulaColumn();
+  // The chart's menu closes first: the board's modal dialog must not open inside it.
+  EXPECT_EQ(triggered, 0);
+  EXPECT_TRUE(zvtest::WaitFor([&] { return triggered == 1; }));
+}
+
+TEST_F(FrameHostTest, TheFramesPeriodAndNoRequestsWithoutASession) {
+  host.SetAppPeriod(7);
+  EXPECT_EQ(frame.period, 7);
+  frame.period = 3;
+  EXPECT_EQ(host.AppPeriod(), 3);
+  // Nothing goes out and nothing breaks while the frame has no session.
+  host.SubscribeStock("SH600000", 0);
+  host.RequestMinuteData("600000", 1);
+  host.RequestKline("600000", 1, 0, 100, 5);
+  host.RequestHistMinute("600000", 1, 100);
+  // The sibling sector host decides, and its stores are closed.
+  EXPECT_FALSE(host.CanShowBelongingSectors());
+  EXPECT_FALSE(host.ShowBelongingSectors("600000", 1));
+  EXPECT_FALSE(host.HasBoard());
+  EXPECT_TRUE(host.WatchListNames().empty());
+}
+
+}  // namespace
