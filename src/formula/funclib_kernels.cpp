@@ -553,33 +553,52 @@ int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
-float LowestLow(const KlineRecord* k, int from, int to) {
-  float e = k[from].low;
-  for (int i = from + 1; i <= to; ++i) e = std::min(e, k[i].low);
+// The extreme of a member over bars from..to as "e = min(e, x)" (or max) from the first bar
+// gives it: NaN when the first is NaN, else the extreme of the others that are numbers, the
+// first of equal ones. Run as two chains of alternate bars (each one's latency hides the
+// other's), which give the same value unless the second chain starts with NaN or the extreme is
+// a zero (whose sign the order picks): then as the one chain.
+template <bool High>
+float WindowExtreme(const KlineRecord* k, float KlineRecord::*member, int from, int to) {
+  auto pick = [](float e, float x) { return High ? std::max(e, x) : std::min(e, x); };
+  if (to - from >= 3) {
+    float a = k[from].*member, b = k[from + 1].*member;
+    int i = from + 2;
+    for (; i + 1 <= to; i += 2) a = pick(a, k[i].*member), b = pick(b, k[i + 1].*member);
+    if (i <= to) a = pick(a, k[i].*member);
+    const float e = pick(a, b);
+    if (b == b && e != 0.0f) return e;
+  }
+  float e = k[from].*member;
+  for (int i = from + 1; i <= to; ++i) e = pick(e, k[i].*member);
   return e;
 }
+float LowestLow(const KlineRecord* k, int from, int to) { return WindowExtreme<false>(k, &KlineRecord::low, from, to); }
 float HighestHigh(const KlineRecord* k, int from, int to) {
-  float e = k[from].high;
-  for (int i = from + 1; i <= to; ++i) e = std::max(e, k[i].high);
-  return e;
+  return WindowExtreme<true>(k, &KlineRecord::high, from, to);
 }
 
 // One run of "sar" or "sarturn" in direction Up from its start bar i (value and extremes set):
 // the bars that move or keep the value, up to the one that turns it; returns the next start bar.
+// The value and the price before are carried in registers: read back from v, the value's chain
+// would wait on the store each bar.
 template <bool Up, bool Turn>
 int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float extreme, float* v) {
-  float af = 0.0f;
+  float af = 0.0f, prev = v[i], before = Up ? k[i].high : k[i].low;
   for (++i; i <= last; ++i) {
-    const float now = Up ? k[i].high : k[i].low, before = Up ? k[i - 1].high : k[i - 1].low;
+    const float now = Up ? k[i].high : k[i].low;
     if (!Turn) {
       af = std::min(af + step, limit);
     } else if (Up ? now > extreme : now < extreme) {
       extreme = now;
       af = std::min(af + step, limit);
     }
-    const float prev = v[i - 1], moved = prev + (before - prev) * af;
-    v[i] = (Up ? now > before : now < before) ? moved : prev;
+    const float moved = prev + (before - prev) * af;
+    const float value = (Up ? now > before : now < before) ? moved : prev;
+    v[i] = value;
     if (Up ? k[i].close <= prev : k[i].close >= prev) return i + 1;
+    prev = value;
+    before = now;
   }
   return i;
 }

@@ -556,9 +556,9 @@ TEST(FuncSar, SarturnAcceleratesOnNewExtremesOnly) {
   ExpectSeries(o, 1, {8, 8.15, 8.535, 8.535, 12.5, 12.325, 12.325, 12.15875, 12.15875, 10}, 1e-4);
 }
 
-// sar and sarturn over a long walk of many turns (and NaN bars) give the bits of the state
-// machine written bar by bar: a start bar takes the window's extremes, a trend bar moves or
-// keeps the value and may turn.
+// sar and sarturn over a long walk of many turns (NaN bars, a stretch of signed zeros) give the
+// bits of the state machine written bar by bar: a start bar takes the window's extremes, a trend
+// bar moves or keeps the value and may turn.
 TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
   const int bars = 900;
   std::vector<KlineRecord> k(bars);
@@ -575,6 +575,15 @@ TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
   k[300].high = std::numeric_limits<float>::quiet_NaN();
   k[500].close = std::numeric_limits<float>::quiet_NaN();
   k[700].low = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 401; i < 420; i += 3) k[size_t(i)].low = k[size_t(i + 1)].high = std::numeric_limits<float>::quiet_NaN();
+  // A stretch that turns every bar, whose windows' extremes tie between -0 and +0 (the first of
+  // equal ones counts), after a number or not.
+  const float lows[4] = {1.0f, -0.0f, 0.0f, 1.0f}, highs[4] = {-1.0f, 0.0f, -0.0f, -1.0f};
+  for (int i = 600; i < 660; ++i) {
+    k[size_t(i)].close = i % 2 ? 1.5f : -1.5f;
+    k[size_t(i)].high = highs[i % 4];
+    k[size_t(i)].low = lows[i % 4];
+  }
   auto bits = [](float f) {
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
