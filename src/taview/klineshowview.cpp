@@ -497,12 +497,18 @@ int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
   if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() ||
       m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) <= 0 || !rec)
     return 0;
-  if (rec->volume <= m_lastDayVolume) return 0;
-  m_lastDayVolume = rec->volume;
+  TakeNewTrades(*rec);
+  return 0;
+}
+
+void CPlimoKlineShowView::TakeNewTrades(const StockRecord& rec) {
+  if (rec.volume <= m_lastDayVolume) return;
+  m_lastDayVolume = rec.volume;
   m_pKline->m_dataChanged = 1;
+  // Day to year bars keep the range (and the cursor) the user chose; the minute periods and
+  // multi-day bars go back to the newest bars.
   if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) || m_nPeriod > PERIOD_YEAR ? 1 : 0;
   RepaintForTrade();
-  return 0;
 }
 
 int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
@@ -618,8 +624,9 @@ void CPlimoKlineShowView::ComposePicture() {
   m_pKline->RememberDrawn();
   m_pictureStale = false;
   ++m_pictures;
-  // Bars drawn anew (another period, fewer bars) may leave the cross-hair beside them.
-  if (!limited) ClampCrossHairToBars();
+  // Bars drawn anew (another period, fewer bars) or a range reset by a trade may leave the
+  // cross-hair beside its bar.
+  ClampCrossHairToBars();
   // The commands' states follow the period, the stock, the view history and the loaded bars; a
   // trade changes none of them that a button shows.
   CommandInputs inputs{m_nPeriod, m_bMultiStock, m_strCode, m_history.Size(), m_history.Pos(), m_barCount};
@@ -1093,11 +1100,7 @@ void CPlimoKlineShowView::OnTimer(int id) {
       if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() ||
           m_pDoc->m_stockData.FindStock(m_strCode.c_str(), rec, m_nStockKind) <= 0 || !rec)
         break;
-      if (rec->volume > m_lastDayVolume) {
-        m_lastDayVolume = rec->volume;
-        m_pKline->m_dataChanged = 1;
-        RepaintForTrade();
-      }
+      TakeNewTrades(*rec);
       if (CTickTradeDlg* d = TickTradeDialog(); d && d->IsAtEnd()) d->Refresh();
       break;
     }
@@ -1482,8 +1485,8 @@ void CPlimoKlineShowView::UpdateCursor(bool byKey, int x, int /*y*/) {
 
 void CPlimoKlineShowView::ClampCrossHairToBars() {
   // The line, the time label and the data window all show the cursor bar: a pointer beyond the
-  // bars, or bars that changed under the line, put the cursor on the nearest bar and the line on
-  // it.
+  // bars, or bars that changed under the line, put the cursor on the nearest bar and the cross
+  // on its close, as a key would.
   CVekKlineShowKline& k = *m_pKline;
   if (!m_bCrossHair || m_nPeriod == PERIOD_MINUTE_CHART || m_bMultiStock || m_nBars <= 0 || k.m_visibleBars <= 0)
     return;
@@ -1494,7 +1497,7 @@ void CPlimoKlineShowView::ClampCrossHairToBars() {
   k.m_curWindow = 0;
   k.SetSubWindowRect(0);
   k.PlaceCrossHair(false, false);
-  m_ptCursor.setX(m_crossX);
+  m_ptCursor = QPoint(m_crossX, m_crossY);
   UpdateOverlay();
   if (m_pDataWindow && m_pDataWindow->isVisible()) m_pDataWindow->update();
 }

@@ -21,6 +21,7 @@
 #include "controls/dragdrop/klinedroptarget.h"
 #include "picking/pickevalreport.h"
 #include "picking/pickindicate.h"
+#include "datastore/records.h"
 #include "datastore/stockkind.h"
 #include "taview/klinecommands.h"
 #include "taview/klineviewlogic.h"
@@ -111,6 +112,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
 
   // Messages.
   int OnKlineRefresh(int lParam);                               // MSG_KLINE_REFRESH
+  // The refresh message and the new-trade timer alike: a day volume above the last one seen
+  // redraws the chart for the trades.
+  void TakeNewTrades(const StockRecord& rec);
   int OnKlineShowCode(int wParam, const std::string& text) override;  // MSG_KLINE_SHOWCODE
 
   // Drawing.

@@ -252,6 +252,58 @@ TEST_F(ViewTest, TheCrossHairIsClampedToTheBarsAndDrawnOnItsBar) {
   EXPECT_EQ(v->m_crossX, v->m_ptCursor.x());
 }
 
+// After the cursor keys chose a bar, trades redraw the chart: day bars keep the chosen bar,
+// multi-day bars go back to the newest one; either way the line, the time label and the data
+// window show one bar, and the cross stands on its close. The frame's menu switches the period
+// the same way.
+TEST_F(ViewTest, TradesAndTheMenusPeriodKeepTheCrossHairOnOneBar) {
+  StockRecord* rec = nullptr;
+  doc.m_stockData.FindStock("600000", rec, KIND_SH_A);
+  ASSERT_NE(rec, nullptr);
+  float volume = 1000;
+  const struct {
+    int period;
+    bool keepsBar;
+  } cases[] = {{PERIOD_DAY, true}, {PERIOD_WEEK, true}, {PERIOD_MULTIDAY, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.period);
+    CPlimoKlineShowView* v = Open(true);
+    v->setFocus();
+    if (v->m_nPeriod != c.period) v->SetPeriod(c.period);
+    v->RenderToImage();
+    ASSERT_EQ(v->m_nPeriod, c.period);
+    CVekKlineShowKline& k = *v->Kline();
+    auto lineBar = [&] { return k.PixelToBars(v->m_ptCursor.x()) + k.m_firstBar; };
+    for (int i = 0; i < 4; ++i) QTest::keyClick(v, Qt::Key_Left);
+    ASSERT_EQ(v->m_bCrossHair, 1);
+    const int chosen = k.m_cursorBar;
+    ASSERT_EQ(chosen, k.m_lastBar - 3);
+    for (int trade = 0; trade < 2; ++trade) {
+      rec->volume = volume += 100;
+      v->OnTimer(0);
+      v->RenderToImage();
+      EXPECT_EQ(k.m_cursorBar, c.keepsBar ? chosen : k.m_lastBar);
+      EXPECT_EQ(lineBar(), k.m_cursorBar);
+      EXPECT_EQ(v->m_ptCursor.y(), v->m_crossY);
+    }
+    v->parentWidget()->close();
+  }
+
+  // 分析 → 分析周期 → 月线图 with the cross-hair on a day bar right of every month bar's place.
+  CPlimoKlineShowView* v = Open(true);
+  v->setFocus();
+  CVekKlineShowKline& k = *v->Kline();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Left);
+  const int before = v->m_ptCursor.x();
+  ASSERT_EQ(v->DoCommand(ID_KV_MONTH, 0, KlineRoute::Frame), 1);
+  v->RenderToImage();
+  ASSERT_EQ(v->m_nPeriod, PERIOD_MONTH);
+  ASSERT_GT(k.PixelToBars(before) + k.m_firstBar, k.m_lastBar);
+  EXPECT_EQ(k.m_cursorBar, k.m_lastBar);
+  EXPECT_EQ(k.PixelToBars(v->m_ptCursor.x()) + k.m_firstBar, k.m_cursorBar);
+  EXPECT_EQ(v->m_ptCursor.y(), v->m_crossY);
+}
+
 TEST_F(ViewTest, PageKeysWalkTheBoardsRowsWhenTheBoardShowsTheStock) {
   // The board's order (sorted by some column) differs from the stock table's.
   host.boardRows = {{"600006", KIND_SH_A}, {"600000", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}, {"600004", KIND_SH_A}};
