@@ -21,7 +21,8 @@
 namespace {
 const char* const kKindTitles[7] = {"分时走势", "", "买卖力道", "量比指标", "分时走势", "多空指标", "腾落指数"};
 
-// Average daily volume of the five bars before the day of `now`, read once per stock and day.
+// Average daily volume of the five bars before the day of `now`, read once per stock and day
+// once there are bars: on a new data root they arrive from the server after the first draw.
 float FiveDayAverageVolume(const std::string& code, int kind, int32_t now) {
   static std::map<std::string, float> cache;
   LocalCal cal;
@@ -40,7 +41,8 @@ float FiveDayAverageVolume(const std::string& code, int kind, int32_t now) {
       ++used;
     }
   FreeKlines(bars);
-  const float avg = used > 0 ? sum / static_cast<float>(used) : 0.0f;
+  if (used == 0) return 0.0f;
+  const float avg = sum / static_cast<float>(used);
   cache[key] = avg;
   return avg;
 }

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "chart/multistock.h"
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "chart_fixture.h"
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/tickdatafile.h"
 #include "support/tempdir.h"
 
@@ -224,6 +227,38 @@ TEST_F(MinuteChart, TrendAndBreadthLines) {
   const float* b = chart->m_lines[4].m_line[0].m_values;
   EXPECT_FLOAT_EQ(b[0], 20);
   EXPECT_FLOAT_EQ(b[2], 20 + 21 + 22);
+}
+
+// 量比 is measured against the five days before the day; on a new data root those day bars
+// arrive from the server after the chart first computed, and count from the next computation.
+TEST_F(MinuteChart, VolumeRatioTakesDayBarsThatArriveAfterTheFirstComputation) {
+  zvtest::TempRoot root;
+  ASSERT_TRUE(OpenKlineFiles());
+  StockRecord& s = market.Add("600010", KIND_SH_A, 10);
+  view->m_stockCode = "600010";
+  view->m_stockKind = KIND_SH_A;
+  s.open = 10;
+  s.volume = 1000;
+  s.lastMinuteIndex = 9;
+  for (int i = 0; i <= 9; ++i) s.minutes[i] = {10, 100.0f * static_cast<float>(i + 1), 0};
+  Tick(At(9, 39), 10, 1000);
+  chart->CalcMinuteData();
+  const float* ratio = chart->m_lines[2].m_line[0].m_values;
+  ASSERT_EQ(chart->m_lastBar, 9);
+  EXPECT_EQ(ratio[9], 0.0f);  // nothing to measure against yet
+
+  std::vector<KlineRecord> days(5);
+  for (int i = 0; i < 5; ++i) {
+    days[static_cast<size_t>(i)].time = k930 - (5 - i) * 86400;
+    days[static_cast<size_t>(i)].open = days[static_cast<size_t>(i)].close = 10;
+    days[static_cast<size_t>(i)].high = days[static_cast<size_t>(i)].low = 10;
+    days[static_cast<size_t>(i)].volume = 2400;
+  }
+  ASSERT_TRUE(WriteKline("600010", KIND_SH_A, days.data(), 5, true));
+  chart->CalcMinuteData();
+  // 1000 hands in ten minutes against 2400 a day of 240 minutes.
+  EXPECT_FLOAT_EQ(ratio[9], 10.0f);
+  CloseKlineFiles();
 }
 
 // 买卖力道: the day's active buying and selling volume so far and their difference, from the
