@@ -245,10 +245,14 @@ void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::ve
         [code](const FlatStep& s) { return int((s.code == ASSIGN_LINE || s.code == ASSIGN_VAR) && s.out == code); });
   };
   for (size_t j = 0; j < steps.size(); ++j) {
-    if (j < 4) continue;
+    if (j < 2) continue;
     // Steps j - 4 .. j: abs(x) or max(x, floor), its sma, the other term, its sma, their quotient.
     const FlatStep& div = steps[j];
     if (div.code != DIV || div.share >= 0 || div.arg[0].slot < 0 || div.arg[1].slot < 0) continue;
+    if (j < 4) {
+      GroupSmaTerms(steps, literals, j);
+      continue;
+    }
     struct Term {
       bool isAbs = false;
       float floor = 0.0f;
@@ -270,7 +274,10 @@ void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::ve
       t[k].m = zv::TruncToInt(value(sma.arg[2]));
       t[k].out = sma.out;
     }
-    if (!ok) continue;
+    if (!ok) {
+      GroupSmaTerms(steps, literals, j);
+      continue;
+    }
     int top;
     if (div.arg[0].slot == t[0].out && div.arg[1].slot == t[1].out) top = 0;
     else if (div.arg[0].slot == t[1].out && div.arg[1].slot == t[0].out) top = 1;
@@ -324,6 +331,69 @@ void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::ve
     steps.insert(steps.begin() + std::ptrdiff_t(from), step);
     j = from;
   }
+}
+
+bool CFormularEngine::GroupSmaTerms(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals, size_t& j) {
+  auto isLiteral = [](const FlatArg& a) { return a.slot < 0 && a.literal >= 0; };
+  auto value = [&literals](const FlatArg& a) { return literals[size_t(a.literal)].value; };
+  const FlatStep& div = steps[j];
+  auto smaOf = [&](size_t i) {
+    const FlatStep& s = steps[i];
+    return s.code == F_SMA && s.share < 0 && s.group < 0 && s.arg[0].slot < 0 && s.arg[0].literal < 0 &&
+           isLiteral(s.arg[1]) && isLiteral(s.arg[2]);
+  };
+  // The two "sma" right before the quotient, or with one step between that computes a value and
+  // never stops the run (deferring the first past it changes nothing).
+  size_t first = j - 2;
+  if (!smaOf(j - 1)) return false;
+  if (!smaOf(j - 2)) {
+    if (j < 3) return false;
+    const int c = steps[j - 2].code;
+    const bool passive = steps[j - 2].group < 0 && (c == F_MAX || c == F_MIN || c == F_ABS || (c >= ADD && c <= DIV));
+    if (!passive || !smaOf(j - 3)) return false;
+    first = j - 3;
+  }
+  const FlatStep& s1 = steps[first];
+  const FlatStep& s2 = steps[j - 1];
+  int top;
+  if (div.arg[0].slot == s1.out && div.arg[1].slot == s2.out) top = 0;
+  else if (div.arg[0].slot == s2.out && div.arg[1].slot == s1.out) top = 1;
+  else return false;
+  const FlatStep& t = top == 0 ? s1 : s2;
+  const FlatStep& b = top == 0 ? s2 : s1;
+  FlatGroup g;
+  g.terms = true;
+  g.top = t.arg[0].code;
+  g.bottom = b.arg[0].code;
+  zv::SmaRatioPlan& p = g.plan;
+  p.n1 = zv::TruncToInt(value(t.arg[1])), p.m1 = zv::TruncToInt(value(t.arg[2]));
+  p.n2 = zv::TruncToInt(value(b.arg[1])), p.m2 = zv::TruncToInt(value(b.arg[2]));
+  size_t last = j;
+  if (j + 1 < steps.size() && steps[j + 1].code == MUL && steps[j + 1].share < 0) {
+    const FlatStep& mul = steps[j + 1];
+    for (int side = 0; side < 2 && !p.scaled; ++side) {
+      if (mul.arg[side].slot != div.out || !isLiteral(mul.arg[1 - side])) continue;
+      p.scaled = true;
+      p.kLeft = side == 1;
+      p.k = value(mul.arg[1 - side]);
+      last = j + 1;
+    }
+  }
+  FlatStep step;
+  step.code = steps[last].code;
+  step.out = steps[last].out;
+  step.group = int(m_flatGroups.size());
+  std::vector<FlatStep> rest;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool in = i == first || (i + 1 >= j && i <= last);
+    if (in) g.steps.push_back(steps[i]);
+    else rest.push_back(steps[i]);
+    if (i == last) rest.push_back(step);
+  }
+  m_flatGroups.push_back(std::move(g));
+  steps = std::move(rest);
+  j = first + (first + 3 == j ? 1 : 0);  // the group's step
+  return true;
 }
 
 void CFormularEngine::ShareCalls() {

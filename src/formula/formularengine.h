@@ -447,11 +447,17 @@ class CFormularEngine {
   struct FlatGroup {
     std::vector<FlatStep> steps;
     int x = 0, a = 0, b = 0, lag = 0;
+    // Or the two terms given: the "sma" read the codes top and bottom.
+    bool terms = false;
+    int top = 0, bottom = 0;
     zv::SmaRatioPlan plan;
   };
   std::vector<FlatGroup> m_flatGroups;
   // Replaces each such group of the plan's steps with one step of the group.
   void GroupFlatSteps(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals);
+  // The quotient at steps[j] of two "sma" of lines (terms another statement made and shares):
+  // grouped, j then the group's step; false when they are not that.
+  bool GroupSmaTerms(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals, size_t& j);
   // The group's pass into the result's line, or its steps one at a time.
   int RunFlatGroup(const FlatGroup& g, int out);
   int RunFlatSteps(const std::vector<FlatStep>& steps);

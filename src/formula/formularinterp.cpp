@@ -815,7 +815,14 @@ int CFormularEngine::RunFlatGroup(const FlatGroup& g, int out) {
   // The literals' lines (periods, floor, factor) cover the bars from the start bar: where x
   // begins before it, or nothing is left, their ranges would cut the steps' results.
   bool pass = m_startBar < m_barCount;
-  if (pass && g.lag > 0) {
+  if (pass && g.terms) {
+    const CFormularLine& t = CodeLine(g.top);
+    const CFormularLine& b = CodeLine(g.bottom);
+    x.terms = true;
+    x.top = {t.m_values, t.m_first, t.m_last};
+    x.bottom = {b.m_values, b.m_first, b.m_last};
+    x.first = std::min(t.m_first, b.m_first);
+  } else if (pass && g.lag > 0) {
     x.lag = g.lag;
     x.last = m_barCount - 1;
     if (float KlineRecord::*price = SeriesMade(g.a) ? nullptr : PriceWord(g.a)) {

@@ -214,6 +214,9 @@ struct SmaRatioSource {
   const KlineRecord* klines = nullptr;
   float KlineRecord::*price = nullptr;
   int first = 0, last = -1;
+  // Or the two terms given as lines (the plan's abs and floors unused).
+  bool terms = false;
+  SeriesView top, bottom;
 };
 // False with nothing written unless both periods are valid and the result is not empty.
 bool FnSmaRatio(int bars, const SmaRatioSource& x, const SmaRatioPlan& plan, SeriesOut& out);

@@ -1312,6 +1312,65 @@ bool SmaRatioRun(int bars, const X& x, int xf, int xl, const SmaRatioPlan& p, Se
 }  // namespace
 
 namespace {
+// FnSmaRatio of two given term lines: the same passes without the terms' arithmetic. Fast: the
+// running values in two lanes and the quotient without the zero test, exact unless a divisor is
+// 0 (a NaN term gives NaN both ways).
+template <bool Fast>
+bool SmaTermsTail(const float* t, const float* b, int from, int to, float k, SmaRatioState s, float* o) {
+#if defined(__SSE2__)
+  if constexpr (Fast) {
+    const __m128 kk = _mm_set_ss(k);
+    const __m128d a = _mm_set_pd(s.bottom.a, s.top.a), f = _mm_set_pd(s.bottom.b, s.top.b);
+    __m128d y = _mm_set_pd(s.bottom.y, s.top.y);
+    __m128 least = _mm_set_ss(1.0f);
+    for (int i = from; i <= to; ++i) {
+      const __m128 tb = _mm_unpacklo_ps(_mm_load_ss(t + i), _mm_load_ss(b + i));
+      y = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(tb), a), _mm_mul_pd(y, f));
+      const __m128 uw = _mm_cvtpd_ps(y), w = _mm_shuffle_ps(uw, uw, 1);
+      least = _mm_min_ss(w, least);
+      _mm_store_ss(o + i, _mm_mul_ss(_mm_div_ss(uw, w), kk));
+    }
+    return _mm_cvtss_f32(least) > 0.0f;
+  }
+#endif
+  if constexpr (Fast) return false;
+  float q = s.q;
+  for (int i = from; i <= to; ++i) {
+    const float u = s.top.Step(t[i]), w = s.bottom.Step(b[i]);
+    q = w != 0.0f ? u / w : q;
+    o[i] = q * k;
+  }
+  return true;
+}
+
+bool SmaTermsRun(int bars, SeriesView t, SeriesView b, const SmaRatioPlan& p, SeriesOut& out) {
+  Clean(bars, t);
+  Clean(bars, b);
+  SmaRatioState s;
+  SmaRun& top = s.top;
+  SmaRun& bottom = s.bottom;
+  top.N = p.n1, top.M = p.m1, bottom.N = p.n2, bottom.M = p.m2;
+  if (top.N < 1 || top.M < 1 || top.M >= top.N || bottom.N < 1 || bottom.M < 1 || bottom.M >= bottom.N) return false;
+  if (!out.v || !t.v || !b.v || (p.scaled && p.k != p.k)) return false;
+  const int64_t f1 = int64_t(t.first) + top.N - 1, f2 = int64_t(b.first) + bottom.N - 1;
+  const int first = int(std::max(f1, f2)), last = std::min(t.last, b.last);
+  if (first > last || f1 > t.last || f2 > b.last) return false;
+  // Each start as FnSma's, then the chain that starts sooner alone up to the other's start.
+  float u = WindowSum(t.v, t.first, int(f1)) / float(top.N), w = WindowSum(b.v, b.first, int(f2)) / float(bottom.N);
+  top.Start(u);
+  bottom.Start(w);
+  for (int i = int(f1) + 1; i <= first; ++i) u = top.Step(t.v[i]);
+  for (int i = int(f2) + 1; i <= first; ++i) w = bottom.Step(b.v[i]);
+  const float k = p.scaled ? p.k : 1.0f;
+  s.q = w != 0.0f ? u / w : 0.0f;
+  out.v[first] = s.q * k;
+  if (!SmaTermsTail<true>(t.v, b.v, first + 1, last, k, s, out.v))
+    SmaTermsTail<false>(t.v, b.v, first + 1, last, k, s, out.v);
+  out.first = first;
+  out.last = last;
+  return true;
+}
+
 // The sources of x: a value per bar, and the same in the low lane of a register (the others 0).
 struct RatioOfLine {
   const float* a;
@@ -1348,6 +1407,7 @@ struct RatioOfPrice {
 }  // namespace
 
 bool FnSmaRatio(int bars, const SmaRatioSource& x, const SmaRatioPlan& plan, SeriesOut& out) {
+  if (x.terms) return SmaTermsRun(bars, x.top, x.bottom, plan, out);
   const int xf = x.first, xl = x.last;
   if (x.lag > 0 && x.price) {
     if (!x.klines) return false;

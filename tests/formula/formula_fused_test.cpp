@@ -47,7 +47,11 @@ std::vector<std::vector<KlineRecord>> Stocks() {
   for (int i = 10; i < 30; i += 2) zeros[size_t(i)].close = -0.0f, zeros[size_t(i)].open = 0.0f;
   auto lateNan = Walk(300, 9);
   lateNan[280].close = nan;
-  return {Walk(600, 1), Walk(1, 2), Walk(3, 3), Walk(15, 4), Walk(16, 5), gaps, flat, zeros, lateNan};
+  // Volumes whose sma(v-1000,2,1) comes back to exactly 0 every few bars.
+  auto back = Walk(60, 10);
+  const float steps[4] = {2.0f, 2.0f, -2.0f, 4.0f};
+  for (int i = 0; i < 60; ++i) back[size_t(i)].volume = 1000.0f + steps[i % 4];
+  return {Walk(600, 1), Walk(1, 2), Walk(3, 3), Walk(15, 4), Walk(16, 5), gaps, flat, zeros, lateNan, back};
 }
 
 struct Case {
@@ -119,11 +123,18 @@ TEST(FormulaFused, RatioOfSmoothedTermsGivesTheReferenceBits) {
       {"r:sma(max(c-o,v),5,1)/sma(abs(c-o),5,1)", 0},
       {"r:sma(max(c-o,0),5,1)/sma(abs(c-o),5,1);e:max(c-o,0)", 0},
       {"r:sma(max(c-o,-1),5,1)/sma(abs(c-o),5,1)", 0},  // -1 is 0 - 1 in the program
-      // The shipped indicator: its terms are shared by the three ratios, each made once.
+      // The shipped indicator: its terms are shared by the three ratios, each made once; each
+      // ratio smooths the two shared lines in one pass.
       {"lc:=ref(close,1);rsi1:sma(max(close-lc,0),6,1)/sma(abs(close-lc),6,1)*100;"
        "rsi2:sma(max(close-lc,0),12,1)/sma(abs(close-lc),12,1)*100;"
        "rsi3:sma(max(close-lc,0),24,1)/sma(abs(close-lc),24,1)*100;",
-       0},
+       3},
+      // Two smoothed lines of any kind: consecutive, or with a step between; periods refused.
+      {"r:sma(c,5,1)/sma(o,7,2)", 1},
+      {"r:sma(v,3,1)/sma(c-o,4,1)*100;e:c-o", 1},
+      {"x:=c*2;r:sma(x,5,1)/sma(x,5,5)", 1},
+      {"r:sma(c,5,1)/sma(o,5,1)+1", 1},
+      {"x:=v-1000;r:sma(c,5,1)/sma(x,2,1)*3", 1},  // a divisor back at 0
   };
   ExpectReferenceBits(cases, std::size(cases));
 }
