@@ -345,7 +345,9 @@ bool CSkinFrame::MenuFilter(QObject* o, QEvent* e) {
     }
     return true;
   } else if (e->type() == QEvent::KeyPress) {
-    // Any key ends a menu-bar popup.
+    // Any key ends a menu-bar popup and the menu mode with it: crossing a title then opens
+    // nothing, so the next click on a title opens its popup instead of closing a hovered one.
+    menu.openItem = 0;
     popup->close();
     return true;
   }

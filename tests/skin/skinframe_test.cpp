@@ -409,6 +409,30 @@ TEST_F(SkinInput, AfterAMenuChoiceTheFirstClickOnATitleOpensIt) {
   EXPECT_EQ(MenuBarState().openItem, 0);
 }
 
+// Esc in a menu-bar popup closes it and ends the menu mode: the pointer crossing another title
+// opens nothing, and the first click on that title opens its popup.
+TEST_F(SkinInput, AfterEscInAPopupTheFirstClickOnATitleOpensIt) {
+  Install(0, 120);
+  QMenuBar* bar = MakeMenuBar(win.get(), {u"系统", u"查看"});
+  ShowMenuBar(bar);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  const SkinRect w{0, 0, win->width(), win->height()};
+  QMenu* first = bar->actions()[0]->menu();
+  QMenu* second = bar->actions()[1]->menu();
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(181, w)));
+  QTRY_VERIFY(first->isVisible());
+  QTest::keyClick(first, Qt::Key_Escape);
+  QTRY_VERIFY(!first->isVisible());
+  EXPECT_EQ(MenuBarState().openItem, 0);
+  const QPoint title2 = Center(Frame()->GetItemRect(182, w));
+  QTest::mouseMove(win.get(), title2);
+  EXPECT_FALSE(second->isVisible());
+  QTest::mouseClick(win.get(), Qt::LeftButton, {}, title2);
+  QTRY_VERIFY(second->isVisible());
+  second->close();
+}
+
 TEST_F(SkinGeometry, DialogsGrowToTheSmallestSizeUnlessTheirTitleKeepsIt) {
   Install(3, 0);
   QDialog small;
