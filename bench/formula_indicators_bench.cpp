@@ -3,13 +3,10 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Where the engine stays behind its loop: rsi14 (the loop keeps both smoothed sums in the one
-// pass that also takes the change, its maximum, its absolute value and the ratio; the engine
-// runs those as passes of their own around its paired sma, whose chains bound the loop's time),
-// macd (the fused loop runs the three emas and reads the close, the difference and the bar are
-// passes of their own) and sar (the same state machine; the loop's prices are read from the
-// bars before the timing, the engine reads the bars' records). ema12 ties: both are the one
-// latency-bound chain.
+// Ties: ema12, macd and rsi14. The engine runs each as one pass (macd's three emas, difference
+// and bar; rsi's change, both smoothed sums, quotient and factor), bound by the same chains of a
+// dependent double multiply and add per bar as the loop; beyond them it sets up the run and
+// reads the closes from the bars' records, which the loop has read before the timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

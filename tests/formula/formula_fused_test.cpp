@@ -33,7 +33,7 @@ std::vector<KlineRecord> Walk(int count, uint32_t seed) {
 }
 
 // Long and short stocks, NaN and infinite prices, a stretch without change (a zero divisor where
-// the smoothing starts and later), signed zeros.
+// the smoothing starts and later), signed zeros, blank bars.
 std::vector<std::vector<KlineRecord>> Stocks() {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   auto gaps = Walk(120, 6);
@@ -51,7 +51,11 @@ std::vector<std::vector<KlineRecord>> Stocks() {
   auto back = Walk(60, 10);
   const float steps[4] = {2.0f, 2.0f, -2.0f, 4.0f};
   for (int i = 0; i < 60; ++i) back[size_t(i)].volume = 1000.0f + steps[i % 4];
-  return {Walk(600, 1), Walk(1, 2), Walk(3, 3), Walk(15, 4), Walk(16, 5), gaps, flat, zeros, lateNan, back};
+  // Blank bars (a suspension: every price and the volume 0), at the start and inside.
+  auto blank = Walk(90, 11);
+  for (int i : {0, 1, 40, 41, 42, 43, 44, 45})
+    blank[size_t(i)] = KlineRecord{blank[size_t(i)].time, 0, 0, 0, 0, 0, 0, {0}};
+  return {Walk(600, 1), Walk(1, 2), Walk(3, 3), Walk(15, 4), Walk(16, 5), gaps, flat, zeros, lateNan, back, blank};
 }
 
 struct Case {
