@@ -69,11 +69,69 @@ const std::vector<AcceleratorKey>& MainAccelerators() {
   return keys;
 }
 
-bool ChartOwnsCommand(int id, int* viewCommand) {
+CommandOwner OwnerOf(int id, bool chartActive) {
   // The view's command table decides; the view runs the id itself.
-  if (!IsRoutedKlineCommand(id)) return false;
-  if (viewCommand) *viewCommand = id;
-  return true;
+  if (chartActive && IsRoutedKlineCommand(id)) return CommandOwner::Chart;
+  using O = CommandOwner;
+  static constexpr struct {
+    int first, last;  // inclusive
+    CommandOwner owner;
+  } kOwners[] = {
+      // Every id of the bars' ranges, used or not (before the information pages: some buttons are).
+      {ID_BTN_TOOL_MENU, ID_BTN_TOOL_LAST, O::Button},
+      {ID_BTN_MIN1_KLINE, ID_BTN_CHART_LAST, O::Button},
+      {ID_BTN_WATCH_ALL, ID_BTN_BAR_LAST, O::Button},
+      {ID_BTN_BOARD, ID_BTN_NAV_LAST, O::Button},
+      {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST, O::Button},
+      {ID_BTN_SH_INDEX, ID_BTN_SH_A_6, O::Button},
+      {ID_SKIN_COLOR1, ID_SKIN_COLOR1, O::Skin},
+      {ID_SKIN_COLOR2, ID_SKIN_COLOR2, O::Skin},
+      {ID_SKIN_COLOR3, ID_SKIN_COLOR3, O::Skin},
+      {ID_SKIN_COLOR4, ID_SKIN_COLOR4, O::Skin},
+      {ID_SKIN_THEME_FIRST, ID_SKIN_THEME_LAST, O::Skin},
+      {ID_SKIN_STYLE_FIRST, ID_SKIN_STYLE_LAST, O::Skin},
+      {ID_EDIT_COPY, ID_EDIT_COPY, O::Edit},
+      {ID_EDIT_CUT, ID_EDIT_CUT, O::Edit},
+      {ID_EDIT_PASTE, ID_EDIT_PASTE, O::Edit},
+      {ID_EDIT_UNDO, ID_EDIT_UNDO, O::Edit},
+      {ID_SWITCH_KIND, ID_SWITCH_KIND, O::Board},
+      {ID_AUTO_PAGE, ID_AUTO_PAGE, O::Board},
+      {ID_BASIC_QUOTE_FIVE_WINDOWS, ID_BASIC_QUOTE_FIVE_WINDOWS, O::Board},
+      {ID_CAPITAL_STRUCTURE, ID_CAPITAL_STRUCTURE, O::Board},
+      {ID_BALANCE_SHEET, ID_BALANCE_SHEET, O::Board},
+      {ID_PROFIT, ID_PROFIT, O::Board},
+      {ID_RESTORE_COLUMNS, ID_RESTORE_COLUMNS, O::Board},
+      {ID_QUOTE_FINANCE, ID_QUOTE_FINANCE, O::Board},
+      {ID_NINE_SHOW, ID_NINE_SHOW, O::Board},
+      {ID_WATCH_PAGE, ID_WATCH_PAGE, O::Board},
+      {ID_WATCH_PAGE_F6, ID_WATCH_PAGE_F6, O::Board},
+      {ID_GRID_LINES, ID_GRID_LINES, O::Board},
+      {ID_FORMULA_COLUMN, ID_FORMULA_COLUMN, O::Board},
+      {ID_PAGE_EVERYDAY, ID_PAGE_EVERYDAY, O::Web},
+      {ID_WEB_STOCK_SUMMARY, ID_WEB_STOCK_SUMMARY, O::Web},
+      {ID_WEB_SCHOOL, ID_WEB_SCHOOL, O::Web},
+      {ID_WEB_NEWS, ID_WEB_NEWS, O::Web},
+      {ID_WEB_TEST_PAGE, ID_WEB_TEST_PAGE, O::Web},
+      {ID_ULTRA_FORECAST, ID_ULTRA_FORECAST, O::Web},
+      {ID_ULTRA_MERGERS, ID_ULTRA_MERGERS, O::Web},
+      {ID_ULTRA_FUND_HOLDINGS, ID_ULTRA_FUND_HOLDINGS, O::Web},
+      {ID_ULTRA_QFII, ID_ULTRA_QFII, O::Web},
+      {ID_ULTRA_SOCIAL_SECURITY, ID_ULTRA_SOCIAL_SECURITY, O::Web},
+      {ID_ULTRA_BROKERS, ID_ULTRA_BROKERS, O::Web},
+      {ID_ULTRA_TRUSTS, ID_ULTRA_TRUSTS, O::Web},
+      {ID_ULTRA_NEWS, ID_ULTRA_NEWS, O::Web},
+      {ID_ULTRA_NOTICES, ID_ULTRA_NOTICES, O::Web},
+      {ID_ULTRA_BLOCK_TRADES, ID_ULTRA_BLOCK_TRADES, O::Web},
+      {ID_ULTRA_HOT, ID_ULTRA_HOT, O::Web},
+      {ID_ULTRA_INDUSTRY, ID_ULTRA_INDUSTRY, O::Web},
+      {ID_ULTRA_MARGIN, ID_ULTRA_MARGIN, O::Web},
+      {ID_ULTRA_FUTURES, ID_ULTRA_FUTURES, O::Web},
+  };
+  for (const auto& o : kOwners)
+    if (id >= o.first && id <= o.last) return o.owner;
+  // The information pages' own table holds theirs.
+  if (InfoPageOfCommand(id, nullptr, nullptr)) return O::Web;
+  return O::Frame;
 }
 
 ButtonAction BarButtonAction(int id) {
@@ -125,16 +183,14 @@ ButtonAction BarButtonAction(int id) {
   return {};
 }
 
-bool IsBarButton(int id) {
-  return (id >= ID_BTN_TOOL_MENU && id <= ID_BTN_TOOL_LAST) || (id >= ID_BTN_MIN1_KLINE && id <= ID_BTN_CHART_LAST) || (id >= ID_BTN_WATCH_ALL && id <= ID_BTN_BAR_LAST) ||
-         (id >= ID_BTN_BOARD && id <= ID_BTN_NAV_LAST) || (id >= ID_BTN_INFO_INDUSTRY && id <= ID_BTN_INFO_LAST) || (id >= ID_BTN_SH_INDEX && id <= ID_BTN_SH_A_6);
-}
-
 bool SkinColorCommand(int id, int64_t* background, int64_t* border, int64_t* title) {
   static const struct {
     int id;
     int64_t bk, title;
-  } kColors[] = {{1001, 0x333333, 0x858585}, {1002, 0x333333, 0xBCBCBC}, {1003, 0xA03333, -1}, {1004, 0x333333, 0x0000FF}};
+  } kColors[] = {{ID_SKIN_COLOR1, 0x333333, 0x858585},
+                 {ID_SKIN_COLOR2, 0x333333, 0xBCBCBC},
+                 {ID_SKIN_COLOR3, 0xA03333, -1},
+                 {ID_SKIN_COLOR4, 0x333333, 0x0000FF}};
   for (const auto& c : kColors)
     if (c.id == id) {
       *background = c.bk;

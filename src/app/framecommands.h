@@ -1,8 +1,7 @@
 #pragma once
-// The main frame's command tables that need no window: the accelerator keys, the commands the
-// technical-analysis view answers when the frame routes them to it, the skin-bar and tool-bar
-// button ranges, the skin colour commands, the period menu's place and the test quote read
-// from "ReportData.txt".
+// The main frame's command tables that need no window: the accelerator keys, the owner of each
+// command, the skin-bar and tool-bar buttons, the skin colour commands, the period menu's place
+// and the test quote read from "ReportData.txt".
 #include <QtCore/qnamespace.h>
 
 #include <cstdint>
@@ -18,9 +17,13 @@ struct AcceleratorKey {
 };
 const std::vector<AcceleratorKey>& MainAccelerators();
 
-// The view's own commands among those the frame routes (menu, accelerators, chart buttons):
-// true when the technical-analysis view's command table routes id (*viewCommand = id).
-bool ChartOwnsCommand(int id, int* viewCommand);
+// Who runs a command of the menus, keys and bars. While a technical-analysis view is active
+// (chartActive) it takes the ids its command table routes; every other id has one owner here:
+// the bars' ranges (Button, see BarButtonAction), the skin's colours, themes and styles, the
+// focus widget's edit commands, the quote board's, the web pages' and, for the rest, the frame,
+// whose own switch turns down the ids it does not know.
+enum class CommandOwner { Frame, Board, Chart, Web, Edit, Skin, Button };
+CommandOwner OwnerOf(int id, bool chartActive);
 
 // What a bar button (the ID_BTN_* ranges of platform/commandids.h) does.
 struct ButtonAction {
@@ -40,9 +43,8 @@ struct ButtonAction {
 };
 // Kind None for ids outside the ranges and for unused ids inside them.
 ButtonAction BarButtonAction(int id);
-bool IsBarButton(int id);
 
-// Colour commands 1001..1004: background, border and title (-1: keep the current title).
+// Colour commands ID_SKIN_COLOR1..4: background, border and title (-1: keep the current title).
 bool SkinColorCommand(int id, int64_t* background, int64_t* border, int64_t* title);
 // Where the period menu opens relative to the frame's top-left corner for a skin style; false
 // for styles that show no menu.

@@ -286,9 +286,15 @@ class CMainFrame : public QMainWindow,
   // The exit's offer to complete the K-lines; false when the user keeps a running download.
   bool CompleteDataAtExit();
   void CreateAccelerators();
-  bool RangeCommandState(int id, bool* enabled, bool* checked);
-  bool OnRangeCommand(int id, bool* handled);
+  // The owners' sides of CommandEnabled and OnCommand (OwnerOf): the frame's own commands, the
+  // board's, the bar buttons, the focus widget's edit commands and the skin's.
+  bool FrameCommandState(int id, QWidget* active, bool* checked);
+  bool OnFrameCommand(int id, QWidget* active);
+  bool BoardCommandState(int id, bool* checked);
+  bool OnBoardCommand(int id);
+  bool BarButtonEnabled(int id);
   bool OnBarButton(int id);
+  bool EditCommand(int id, bool run);
   bool OnSkinCommand(int id);
   void BringBoardForward();
   void ShowToolMenu();

@@ -16,18 +16,16 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/captionnewsmark.h"
-#include "app/infopages.h"
-#include "app/webhost.h"
-#include "webview/myieview.h"
 #include "app/aboutinfo.h"
+#include "app/captionnewsmark.h"
+#include "app/framecommands.h"
+#include "app/infopages.h"
 #include "app/mainframe.h"
 #include "app/mainmenu.h"
 #include "app/risktipdlg.h"
 #include "app/skin.h"
 #include "app/skinhost.h"
-#include "quoteboard/nineshowview.h"
-#include "quoteboard/reportview.h"
+#include "app/webhost.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -36,8 +34,11 @@
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "quoteboard/nineshowview.h"
+#include "quoteboard/reportview.h"
 #include "settings/timeintervaldlg.h"
 #include "taview/klineshowview.h"
+#include "webview/myieview.h"
 
 namespace {
 
@@ -57,10 +58,6 @@ int KindOfListedCode(CPlimoDoc& doc, const std::string& code) {
     if (doc.m_stockData.IsOpen() && doc.m_stockData.FindStock(code.c_str(), rec, kind) > 0 && rec) return kind;
   }
   return KIND_UNKNOWN;
-}
-
-bool IsBoardCommand(int id) {
-  return id == ID_SWITCH_KIND || id == ID_AUTO_PAGE || (id >= ID_BASIC_QUOTE_FIVE_WINDOWS && id <= ID_RESTORE_COLUMNS) || id == ID_QUOTE_FINANCE || id == ID_NINE_SHOW;
 }
 
 // The desktop's calculator: the first one installed.
@@ -153,75 +150,134 @@ void CMainFrame::CommandStatesChanged() {
 }
 
 bool CMainFrame::CommandEnabled(int id, bool* checked) {
+  QWidget* active = ActiveView();
+  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
   bool mark = false;
   bool enabled = false;
-  if (RangeCommandState(id, &enabled, &mark)) {
-    if (checked) *checked = mark;
-    return enabled;
-  }
-  QWidget* active = ActiveView();
-  CPlimoReportView* board = Board();
-  if (IsBoardCommand(id) || id == ID_WATCH_PAGE || id == ID_WATCH_PAGE_F6) {
-    enabled = board != nullptr;
-    if (id == ID_AUTO_PAGE && board) mark = board->m_bAutoPageTurn;
-  } else if (InfoPageOfCommand(id, nullptr, nullptr) || (m_webHost && m_webHost->OnCommand(id, false))) {
-    enabled = true;
-  } else {
-    switch (id) {
-      case ID_VIEW_STATUS_BAR: enabled = statusBar() != nullptr, mark = statusBar() && statusBar()->isVisible(); break;
-      case ID_TOGGLE_FULLSCREEN: enabled = true, mark = m_bFullScreen; break;
-      case ID_WIZARD_RETURN_BOARD: enabled = true, mark = WizardReturnsToBoard(); break;
-      case ID_ADD_WATCH_ALL:
-        enabled = qobject_cast<CPlimoKlineShowView*>(active) || qobject_cast<CPlimoReportView*>(active);
-        break;
-      case ID_SHOW_BOARD: enabled = board && !qobject_cast<CPlimoReportView*>(active); break;
-      case ID_NEW_CHART_WINDOW:
-        enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_views.klineViews.size() <= 5;
-        break;
-      case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
-      case ID_SETTINGS_SHEET: enabled = m_storesOpen; break;
-      case ID_INVEST_ACCOUNTS: enabled = true; break;
-      case ID_CLEAR_TODAY:
-      case ID_DATA_MANAGE:
-      case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
-      case ID_SECTOR_MANAGE: case ID_WATCH_TYPES: enabled = m_storesOpen && m_sectorHost->CanOpen(); break;
-      case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
-      case ID_FORMULA_MANAGER: enabled = m_formulaHost->CanOpenManager(); break;
-      case ID_CONDITION_PICK: case ID_PICK_TEST: enabled = m_pickingHost->CanPick(); break;
-      case ID_ALARM_SYSTEM: enabled = m_storesOpen; break;
-      case ID_STOCK_PICKER: case ID_SCHEME_DOVREL: case ID_SCHEME_ULMARO: case ID_SCHEME_PYRRIN: case ID_SCHEME_SASKEL: case ID_SCHEME_TOVENAR: enabled = m_pickingHost->CanPick(); break;
-      case ID_APP_EXIT:
-      case ID_APP_ABOUT:
-      case ID_RELOGIN:
-      case ID_RISK_TIP:
-      case ID_BIG_BILL:
-      case ID_TECH_ANALYSIS:
-      case ID_CHART_MINUTE:
-      case ID_COMPANY_INFO:
-      case ID_PAGE_EVERYDAY:
-      case ID_WEB_STOCK_SUMMARY:
-      case ID_WEB_SCHOOL:
-      case ID_WEB_NEWS:
-      case ID_TRADE: enabled = true; break;
-      default: enabled = false;
+  switch (OwnerOf(id, chart != nullptr)) {
+    case CommandOwner::Chart: {
+      const KlineCommandState state = chart->CommandState(id);
+      enabled = state.enabled;
+      mark = state.checked;
+      break;
     }
+    case CommandOwner::Button: enabled = BarButtonEnabled(id); break;
+    case CommandOwner::Skin: enabled = true; break;
+    case CommandOwner::Edit: enabled = EditCommand(id, false); break;
+    case CommandOwner::Board: enabled = BoardCommandState(id, &mark); break;
+    case CommandOwner::Web: enabled = m_webHost && m_webHost->OnCommand(id, false); break;
+    case CommandOwner::Frame: enabled = FrameCommandState(id, active, &mark); break;
   }
   if (checked) *checked = mark;
   return enabled;
 }
 
-bool CMainFrame::OnCommand(int id) {
-  bool handled = false;
-  if (OnRangeCommand(id, &handled)) return handled;
-  QWidget* active = ActiveView();
-  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
+bool CMainFrame::BoardCommandState(int id, bool* checked) {
   CPlimoReportView* board = Board();
-  if (IsBoardCommand(id)) {
-    if (!board) return false;
-    board->OnCommand(id);
+  if (!board) return false;
+  if (id == ID_AUTO_PAGE) *checked = board->m_bAutoPageTurn;
+  if (id == ID_GRID_LINES) *checked = board->GridLines();
+  return id != ID_FORMULA_COLUMN || board->CanEditFormulaColumn();
+}
+
+bool CMainFrame::OnBoardCommand(int id) {
+  CPlimoReportView* board = Board();
+  if (id == ID_FORMULA_COLUMN) {
+    if (board) board->EditFormulaColumn();
     return true;
   }
-  if (m_webHost && m_webHost->OnCommand(id, true)) return true;
+  if (!board) return false;
+  switch (id) {
+    case ID_WATCH_PAGE:
+    case ID_WATCH_PAGE_F6: board->RunShortCode("6"); break;
+    case ID_GRID_LINES: board->SetGridLines(!board->GridLines()); break;
+    default: board->OnCommand(id);
+  }
+  return true;
+}
+
+bool CMainFrame::FrameCommandState(int id, QWidget* active, bool* checked) {
+  CPlimoReportView* board = Board();
+  bool mark = false;
+  bool enabled = false;
+  switch (id) {
+    case ID_VIEW_STATUS_BAR: enabled = statusBar() != nullptr, mark = statusBar() && statusBar()->isVisible(); break;
+    case ID_TOGGLE_FULLSCREEN: enabled = true, mark = m_bFullScreen; break;
+    case ID_WIZARD_RETURN_BOARD: enabled = true, mark = WizardReturnsToBoard(); break;
+    case ID_ADD_WATCH_ALL:
+      enabled = qobject_cast<CPlimoKlineShowView*>(active) || qobject_cast<CPlimoReportView*>(active);
+      break;
+    case ID_SHOW_BOARD: enabled = board && !qobject_cast<CPlimoReportView*>(active); break;
+    case ID_NEW_CHART_WINDOW:
+      enabled = m_storesOpen && m_klineTemplate.CanOpen() && m_views.klineViews.size() <= 5;
+      break;
+    case ID_NINE_SHOW_VIEW: enabled = m_storesOpen && m_nineTemplate.CanOpen(); break;
+    case ID_SETTINGS_SHEET: enabled = m_storesOpen; break;
+    case ID_INVEST_ACCOUNTS: enabled = true; break;
+    case ID_CLEAR_TODAY:
+    case ID_DATA_MANAGE:
+    case ID_DATA_DOWNLOAD: enabled = m_storesOpen; break;
+    case ID_SECTOR_MANAGE:
+    case ID_WATCH_TYPES: enabled = m_storesOpen && m_sectorHost->CanOpen(); break;
+    case ID_CALCULATOR: enabled = !CalculatorProgram().isEmpty(); break;
+    case ID_FORMULA_MANAGER: enabled = m_formulaHost->CanOpenManager(); break;
+    case ID_CONDITION_PICK:
+    case ID_PICK_TEST: enabled = m_pickingHost->CanPick(); break;
+    case ID_ALARM_SYSTEM: enabled = m_storesOpen; break;
+    case ID_STOCK_PICKER:
+    case ID_SCHEME_DOVREL:
+    case ID_SCHEME_ULMARO:
+    case ID_SCHEME_PYRRIN:
+    case ID_SCHEME_SASKEL:
+    case ID_SCHEME_TOVENAR: enabled = m_pickingHost->CanPick(); break;
+    case ID_APP_EXIT:
+    case ID_APP_ABOUT:
+    case ID_RELOGIN:
+    case ID_RISK_TIP:
+    case ID_BIG_BILL:
+    case ID_TECH_ANALYSIS:
+    case ID_CHART_MINUTE:
+    case ID_COMPANY_INFO:
+    case ID_TRADE: enabled = true; break;
+    case ID_TEST_QUOTE: enabled = m_session != nullptr; break;
+    case ID_CLOSE_CHILD: {
+      // The board's window does not close.
+      QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+      enabled = w && (!board || w != SubWindowOf(board));
+      break;
+    }
+    case ID_PERIOD_MENU: {
+      int x = 0, y = 0;
+      enabled = PeriodMenuOffset(g_nSkinBgStyle, &x, &y);  // the skins without one have no place for it
+      break;
+    }
+    case ID_CLOSE_FRAME:
+    case ID_REFRESH_PAGE: enabled = true; break;
+    default: enabled = false;
+  }
+  *checked = mark;
+  return enabled;
+}
+
+bool CMainFrame::OnCommand(int id) {
+  QWidget* active = ActiveView();
+  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
+  switch (OwnerOf(id, chart != nullptr)) {
+    // The view answers its own commands; greyed ones end here.
+    case CommandOwner::Chart: return chart->CommandState(id).enabled && chart->DoCommand(id, 0, KlineRoute::Frame);
+    case CommandOwner::Button: return OnBarButton(id);
+    case CommandOwner::Skin: return OnSkinCommand(id);
+    case CommandOwner::Edit: return EditCommand(id, true);
+    case CommandOwner::Board: return OnBoardCommand(id);
+    case CommandOwner::Web: return m_webHost && m_webHost->OnCommand(id, true);
+    case CommandOwner::Frame: return OnFrameCommand(id, active);
+  }
+  return false;
+}
+
+bool CMainFrame::OnFrameCommand(int id, QWidget* active) {
+  auto* chart = qobject_cast<CPlimoKlineShowView*>(active);
+  CPlimoReportView* board = Board();
   switch (id) {
     case ID_APP_EXIT: close(); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
@@ -244,11 +300,6 @@ bool CMainFrame::OnCommand(int id) {
     case ID_ADD_WATCH_ALL:
       if (chart) chart->DoCommand(ID_ADD_WATCH_ALL, 0, KlineRoute::Frame);
       else if (board && active == board) board->OnCommand(ID_ADD_WATCH);
-      return true;
-    case ID_WATCH_PAGE:
-    case ID_WATCH_PAGE_F6:
-      if (!board) return false;
-      board->RunShortCode("6");
       return true;
     case ID_COMPANY_INFO:
       // The base information the terminal has (F10): of the board's focus row on the board,
@@ -315,10 +366,16 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     }
     case ID_RISK_TIP: ShowRiskTip(); return true;
-    case ID_KV_CHUQUAN:
-    case ID_KV_DRAW_TOOLBAR:
-      if (chart) chart->DoCommand(id, 0, KlineRoute::Frame);
-      return chart != nullptr;
+    case ID_WIZARD_RETURN_BOARD:
+      if (m_wizardReturnAction) m_wizardReturnAction->toggle();
+      return m_wizardReturnAction != nullptr;
+    case ID_TEST_QUOTE: OnTestQuote(); return true;
+    case ID_CLOSE_CHILD:
+      if (QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr) w->close();
+      return true;
+    case ID_PERIOD_MENU: ShowPeriodMenu(); return true;
+    case ID_CLOSE_FRAME: close(); return true;
+    case ID_REFRESH_PAGE: WebHost()->Refresh(); return true;
     default: return false;
   }
 }

@@ -39,10 +39,6 @@ QUrl HomePageAddress(const FrameConfig& config, int which) {
   return address;
 }
 
-bool IsEditCommand(int id) {
-  return id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;
-}
-
 // The edit commands belong to the widget with the focus, as its own keys would.
 // Offered only where it acts: a selection to copy or cut, an editable target to paste into,
 // something to undo.
@@ -102,97 +98,21 @@ void CMainFrame::CreateAccelerators() {
   }
 }
 
-bool CMainFrame::RangeCommandState(int id, bool* enabled, bool* checked) {
-  auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
-  int viewCommand = 0;
-  if (chart && ChartOwnsCommand(id, &viewCommand)) {
-    const KlineCommandState state = chart->CommandState(viewCommand);
-    *enabled = state.enabled;
-    *checked = state.checked;
-    return true;
-  }
-  if (IsBarButton(id)) {
-    const ButtonAction b = BarButtonAction(id);
-    switch (b.kind) {
-      case ButtonAction::None: *enabled = false; break;
-      case ButtonAction::ShortCode: *enabled = Board() != nullptr; break;
-      case ButtonAction::Command: *enabled = CommandEnabled(b.target); break;
-      // A period button acts on the active chart only.
-      case ButtonAction::ChartCommand:
-        *enabled = chart && ChartOwnsCommand(b.target, &viewCommand) && chart->CommandState(viewCommand).enabled;
-        break;
-      case ButtonAction::HomePage: *enabled = !HomePageAddress(m_config, b.target).isEmpty(); break;
-      default: *enabled = true; break;
-    }
-    return true;
-  }
-  if (IsEditCommand(id)) {
-    *enabled = RunEditCommand(QApplication::focusWidget(), id, false);
-    return true;
-  }
-  switch (id) {
-    case ID_GRID_LINES:
-      *enabled = Board() != nullptr;
-      *checked = *enabled && Board()->Grid()->m_drawGridLine;
-      return true;
-    case ID_FORMULA_COLUMN: *enabled = Board() && Board()->CanEditFormulaColumn(); return true;
-    case ID_TEST_QUOTE: *enabled = m_session != nullptr; return true;
-    case ID_CLOSE_CHILD: {
-      // The board's window does not close.
-      QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-      *enabled = w && (!Board() || w != SubWindowOf(Board()));
-      return true;
-    }
-    case ID_PERIOD_MENU: {
-      int x = 0, y = 0;
-      *enabled = PeriodMenuOffset(g_nSkinBgStyle, &x, &y);  // the skins without one have no place for it
-      return true;
-    }
-    case ID_CLOSE_FRAME: *enabled = true; return true;
-    case ID_REFRESH_PAGE: *enabled = true; return true;
-    default: break;
-  }
-  if (id >= 1001 && id <= 1100 && id != ID_WIZARD_RETURN_BOARD) {
-    int64_t bk, bd, title;
-    *enabled = SkinColorCommand(id, &bk, &bd, &title) || (id >= 1005 && id <= 1007) || (id >= 1011 && id <= 1014);
-    return true;
-  }
-  return false;
-}
+bool CMainFrame::EditCommand(int id, bool run) { return RunEditCommand(QApplication::focusWidget(), id, run); }
 
-bool CMainFrame::OnRangeCommand(int id, bool* handled) {
-  auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
-  int viewCommand = 0;
-  if (chart && ChartOwnsCommand(id, &viewCommand)) {
-    // The view answers its own commands; greyed ones end here.
-    *handled = chart->CommandState(viewCommand).enabled && chart->DoCommand(viewCommand, 0, KlineRoute::Frame);
-    return true;
-  }
-  if (IsBarButton(id)) {
-    *handled = OnBarButton(id);
-    return true;
-  }
-  if (id >= 1001 && id <= 1100) {
-    *handled = OnSkinCommand(id);
-    return true;
-  }
-  if (IsEditCommand(id)) {
-    *handled = RunEditCommand(QApplication::focusWidget(), id, true);
-    return true;
-  }
-  *handled = true;
-  switch (id) {
-    case ID_FORMULA_COLUMN:
-      if (CPlimoReportView* board = Board()) board->EditFormulaColumn();
-      return true;
-    case ID_TEST_QUOTE: OnTestQuote(); return true;
-    case ID_CLOSE_CHILD:
-      if (QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr) w->close();
-      return true;
-    case ID_PERIOD_MENU: ShowPeriodMenu(); return true;
-    case ID_CLOSE_FRAME: close(); return true;
-    case ID_REFRESH_PAGE: WebHost()->Refresh(); return true;
-    default: return false;
+bool CMainFrame::BarButtonEnabled(int id) {
+  const ButtonAction b = BarButtonAction(id);
+  switch (b.kind) {
+    case ButtonAction::None: return false;
+    case ButtonAction::ShortCode: return Board() != nullptr;
+    case ButtonAction::Command: return CommandEnabled(b.target);
+    // A period button acts on the active chart only.
+    case ButtonAction::ChartCommand: {
+      auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
+      return chart && OwnerOf(b.target, true) == CommandOwner::Chart && chart->CommandState(b.target).enabled;
+    }
+    case ButtonAction::HomePage: return !HomePageAddress(m_config, b.target).isEmpty();
+    default: return true;
   }
 }
 
@@ -203,10 +123,10 @@ bool CMainFrame::OnBarButton(int id) {
     case ButtonAction::None: return false;
     case ButtonAction::Command: return CommandEnabled(b.target) && OnCommand(b.target);
     case ButtonAction::ChartCommand: {
-      int viewCommand = 0;
       auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView());
-      if (!chart || !ChartOwnsCommand(b.target, &viewCommand) || !chart->CommandState(viewCommand).enabled) return false;
-      return chart->DoCommand(viewCommand, 0, KlineRoute::Frame) != 0;
+      if (!chart || OwnerOf(b.target, true) != CommandOwner::Chart || !chart->CommandState(b.target).enabled)
+        return false;
+      return chart->DoCommand(b.target, 0, KlineRoute::Frame) != 0;
     }
     case ButtonAction::InfoPage: {
       std::string title = b.text ? b.text : "";
@@ -262,30 +182,19 @@ bool CMainFrame::OnSkinCommand(int id) {
     update();
     return true;
   }
-  if (id >= 1005 && id <= 1007) {
+  if (id >= ID_SKIN_THEME_FIRST && id <= ID_SKIN_THEME_LAST) {
     SkinSetBkImg(id);
     update();
     return true;
   }
-  if (id >= 1011 && id <= 1014) {
-    g_nSkinBgStyle = id - 1010;
+  if (id >= ID_SKIN_STYLE_FIRST && id <= ID_SKIN_STYLE_LAST) {
+    g_nSkinBgStyle = id - ID_SKIN_STYLE_FIRST + 1;
     setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
-    const int64_t titleColor = id >= 1013 ? 0x858585 : -1;
+    const int64_t titleColor = g_nSkinBgStyle >= 3 ? 0x858585 : -1;
     if (titleColor != -1) g_nSkinTitleColor = static_cast<uint32_t>(titleColor);
     SkinSaveColors(this, m_mdi, -1, -1, titleColor, g_nSkinBgStyle);
     update();
     return true;
-  }
-  if (id == ID_GRID_LINES) {
-    CPlimoReportView* board = Board();
-    if (!board) return false;
-    board->Grid()->m_drawGridLine = !board->Grid()->m_drawGridLine;
-    board->Grid()->viewport()->update();
-    return true;
-  }
-  if (id == ID_WIZARD_RETURN_BOARD) {
-    if (m_wizardReturnAction) m_wizardReturnAction->toggle();
-    return m_wizardReturnAction != nullptr;
   }
   return false;
 }
@@ -304,8 +213,8 @@ QMenu* CMainFrame::ToolMenu() {
 
 void CMainFrame::ShowToolMenu() {
   QMenu* menu = ToolMenu();
-  bool checked = false, enabled = false;
-  RangeCommandState(ID_GRID_LINES, &enabled, &checked);
+  bool checked = false;
+  const bool enabled = CommandEnabled(ID_GRID_LINES, &checked);
   m_gridLineAction->setEnabled(enabled);
   m_gridLineAction->setChecked(checked);
   const QRect frame = frameGeometry();

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -215,8 +216,8 @@ void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_
 void SkinSetBkImg(int themeCommand) {
   zv::ProfileFile ini(SkinIniPath());
   std::string section;
-  if (themeCommand >= 1005 && themeCommand <= 1007) {
-    section = "Theme_" + std::to_string(themeCommand - 1002);
+  if (themeCommand >= ID_SKIN_THEME_FIRST && themeCommand <= ID_SKIN_THEME_LAST) {
+    section = "Theme_" + std::to_string(themeCommand - ID_SKIN_THEME_FIRST + 3);
     ini.WriteString("Skin", "theme", section);
     ini.Save();
   } else if (themeCommand == 0) {

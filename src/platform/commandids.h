@@ -17,6 +17,14 @@ enum CommandId : int {
   ID_DELETE_CONDITION_BLOCK = 126,  // 删除条件板块
   ID_WATCH_PAGE_F6 = 127,           // 自选股(&Z)\tF6 (the key's id)
   ID_RECALC_COLUMNS = 240,          // 重新计算指标列
+  ID_SKIN_COLOR1 = 1001,            // skin colours: background 0x333333, title 0x858585
+  ID_SKIN_COLOR2 = 1002,            // background 0x333333, title 0xBCBCBC
+  ID_SKIN_COLOR3 = 1003,            // background 0xA03333, the title colour kept
+  ID_SKIN_COLOR4 = 1004,            // background 0x333333, title 0x0000FF
+  ID_SKIN_THEME_FIRST = 1005,       // the skin's background theme n + 3 ("Theme_3".."Theme_5")
+  ID_SKIN_THEME_LAST = 1007,
+  ID_SKIN_STYLE_FIRST = 1011,       // the skin's frame style n + 1 (1..4)
+  ID_SKIN_STYLE_LAST = 1014,
   ID_GRID_LINES = 1021,             // the board's grid lines (checked while shown)
   ID_WIZARD_RETURN_BOARD = 1022,    // 键盘精灵返回报价牌
   ID_ADD_TO_SECTOR_FIRST = 9900,    // 加入到板块: sector n is 9900 + n

@@ -167,6 +167,9 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void ApplyServerOrder();
   void SortByColumn();
   CGridCtrl* Grid() const { return m_pGrid; }
+  // The lines between the grid's cells (tool button 101's "行情报价牌画线").
+  bool GridLines() const;
+  void SetGridLines(bool shown);
   CPageWnd* PageBar() const { return m_pPageWnd; }
   CReportScrollBar* ColumnScrollBar() const { return m_pScrollBar; }
   // The column scroll bar's actions (SB_LINELEFT .. SB_THUMBTRACK; thumb for SB_THUMBTRACK):

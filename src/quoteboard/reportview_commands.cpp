@@ -138,6 +138,14 @@ void CPlimoReportView::EditFormulaColumn() {
   if (formula) OnColumnCommand(98888, {});
 }
 
+bool CPlimoReportView::GridLines() const { return m_pGrid && m_pGrid->m_drawGridLine; }
+
+void CPlimoReportView::SetGridLines(bool shown) {
+  if (!m_pGrid) return;
+  m_pGrid->m_drawGridLine = shown;
+  m_pGrid->viewport()->update();
+}
+
 bool CPlimoReportView::CanEditFormulaColumn() {
   if (!m_doc || CurrentColumnSet() != 0) return false;
   const int32_t(&set0)[30] = m_doc->m_columnSets[0];

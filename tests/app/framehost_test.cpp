@@ -1,5 +1,5 @@
-// A frame host over a small fake frame: the kline host's MDI work, its queued board action and
-// its requests while no session exists, without a main window.
+// Frame hosts over a small fake frame: the kline host's MDI work, its queued board action and
+// its requests while no session exists, without a main window; each command's one owner.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,14 +10,17 @@
 #include <memory>
 
 #include "app/alarmhost.h"
+#include "app/framecommands.h"
 #include "app/frameconfig.h"
 #include "app/frameservices.h"
 #include "app/klinehost.h"
 #include "app/marrowinview.h"
 #include "app/sectorhost.h"
+#include "app/webhost.h"
 #include "app_support.h"
 #include "controls/viewregistry.h"
 #include "net/sessionstores.h"
+#include "platform/commandids.h"
 #include "support/qtwait.h"
 
 namespace {
@@ -142,6 +145,54 @@ TEST_F(FrameHostTest, TheFramesPeriodAndNoRequestsWithoutASession) {
   EXPECT_FALSE(host.ShowBelongingSectors("600000", 1));
   EXPECT_FALSE(host.HasBoard());
   EXPECT_TRUE(host.WatchListNames().empty());
+}
+
+// Each command's owner in one table: the overlaps keep the order the frame always had.
+TEST(CommandOwners, OneOwnerPerIdAndTheActiveChartFirst) {
+  using O = CommandOwner;
+  const struct {
+    int id;
+    O withoutChart, withChart;
+  } cases[] = {
+      {ID_BASIC_QUOTE_FIVE_WINDOWS, O::Board, O::Chart},  // the chart's 五图组合
+      {ID_NINE_SHOW, O::Board, O::Chart},
+      {ID_KV_DAY, O::Frame, O::Chart},  // no chart: nobody runs it
+      {ID_TECH_ANALYSIS, O::Frame, O::Chart},
+      {ID_BTN_INFO_DAILY_STOCK, O::Button, O::Button},  // an information page, sent as a button
+      {ID_BTN_TOOL_LAST - 1, O::Button, O::Button},     // unused ids of the bars stay the bars'
+      {ID_SKIN_COLOR3, O::Skin, O::Skin},
+      {ID_SKIN_THEME_LAST, O::Skin, O::Skin},
+      {ID_SKIN_STYLE_FIRST, O::Skin, O::Skin},
+      {ID_SKIN_THEME_LAST + 1, O::Frame, O::Frame},
+      {1050, O::Frame, O::Frame},
+      {ID_GRID_LINES, O::Board, O::Board},
+      {ID_FORMULA_COLUMN, O::Board, O::Board},
+      {ID_WATCH_PAGE_F6, O::Board, O::Board},
+      {ID_WIZARD_RETURN_BOARD, O::Frame, O::Frame},
+      {ID_EDIT_UNDO, O::Edit, O::Edit},
+      {ID_INFO_INSTITUTION1 + 4, O::Web, O::Web},
+      {ID_ULTRA_QFII, O::Web, O::Web},
+      {ID_WEB_TEST_PAGE, O::Web, O::Web},
+      {ID_DATA_MANAGE, O::Frame, O::Frame},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OwnerOf(c.id, false), c.withoutChart) << c.id;
+    EXPECT_EQ(OwnerOf(c.id, true), c.withChart) << c.id;
+  }
+}
+
+// The web host runs exactly the ids the table gives the web pages (a bar's button of an
+// information page stays the bar's).
+TEST_F(FrameHostTest, TheWebHostRunsTheWebOwnersIds) {
+  CFrameWebHost web(frame);
+  int owned = 0;
+  for (int id = 0; id <= 0xFFFF; ++id) {
+    const CommandOwner owner = OwnerOf(id, false);
+    if (owner == CommandOwner::Button) continue;
+    EXPECT_EQ(web.OnCommand(id, false), owner == CommandOwner::Web) << id;
+    owned += owner == CommandOwner::Web;
+  }
+  EXPECT_GT(owned, 20);
 }
 
 }  // namespace

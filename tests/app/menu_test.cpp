@@ -2236,7 +2236,7 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
                                                                     {ID_BTN_WATCH_ALL, ID_BTN_BAR_LAST}, {ID_BTN_BOARD, ID_BTN_NAV_LAST},
                                                                     {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST}, {ID_BTN_SH_INDEX, ID_BTN_SH_A_6}})
       for (int id = from; id <= to; ++id) {
-        ASSERT_TRUE(IsBarButton(id)) << id;
+        ASSERT_EQ(OwnerOf(id, false), CommandOwner::Button) << id;
         if (listed.count(id)) continue;
         place(onChart);
         EXPECT_FALSE(frame->CommandEnabled(id)) << where << ": button " << id << " enabled, but no one said what it does";
