@@ -191,6 +191,10 @@ void CLoginDlg::SavePasswordByCheck() {
                                                             : QString());
 }
 
+std::string CLoginDlg::TypedUser() const { return zv::Utf8ToGbk(m_user->text().trimmed().toStdString()); }
+
+std::string CLoginDlg::TypedPassword() const { return zv::Utf8ToGbk(m_password->text().toStdString()); }
+
 void CLoginDlg::SelectServerByName(const std::string& name) {
   if (m_busy) return;
   for (size_t i = 0; i < m_servers.size(); ++i)

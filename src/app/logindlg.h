@@ -16,9 +16,8 @@
 
 #include <QTimer>
 
+#include "app/selserver.h"
 #include "net/connconfig.h"
-
-class CSelServer;
 
 class ILoginHost {
  public:
@@ -34,7 +33,7 @@ class ILoginHost {
 // The message (UTF-8) that keeps a login from going out, or "" when it may go.
 std::string CheckLoginInput(const std::string& user, const std::string& password, const ServerEntry* server);
 
-class CLoginDlg : public QDialog {
+class CLoginDlg : public QDialog, public IServerChoiceLogin {
   Q_OBJECT
  public:
   CLoginDlg(ILoginHost& host, QWidget* parent = nullptr);
@@ -46,10 +45,12 @@ class CLoginDlg : public QDialog {
   QString StatusText() const { return m_status->text(); }
   void EnableLogin(bool on) { m_login->setEnabled(on); }
   void SavePasswordByCheck();
-  void SelectServerByName(const std::string& name);
+  void SelectServerByName(const std::string& name) override;
   // The list as the worker's load gives it (tests call it directly).
   void SetServers(const std::vector<ServerEntry>& servers);
-  const std::vector<ServerEntry>& Servers() const { return m_servers; }
+  const std::vector<ServerEntry>& Servers() const override { return m_servers; }
+  std::string TypedUser() const override;
+  std::string TypedPassword() const override;
   int CurrentServer() const;
   void SetProgressRange(int total);
   void StepProgress();
@@ -57,7 +58,7 @@ class CLoginDlg : public QDialog {
   void ShowAgain(const std::string& welcomeGbk);
   bool ListLoaded() const { return m_listLoaded; }
 
-  void OnLogin();
+  void OnLogin() override;
   void OnOffline();
   void OnExit();
   // "网络(&N)": the proxy settings, modal.

@@ -6,7 +6,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/logindlg.h"
 #include "net/protocol.h"
 #include "net/quotesocket.h"
 #include "controls/uitext.h"
@@ -65,7 +64,7 @@ CSelServer::CSelServer(QWidget* parent) : QDialog(parent) {
 
 CSelServer::~CSelServer() { CloseProbes(); }
 
-void CSelServer::SetLoginDialog(CLoginDlg* dlg, bool closeWhenDone, bool loginWhenDone) {
+void CSelServer::SetLoginDialog(IServerChoiceLogin* dlg, bool closeWhenDone, bool loginWhenDone) {
   m_login = dlg;
   m_loginMode = true;
   m_closeWhenDone = closeWhenDone;
@@ -129,8 +128,8 @@ void CSelServer::ProbeConnect(int row) {
   const ServerEntry& s = m_rows[row].server;
   std::string user = m_user, password = m_password;
   if (m_loginMode && m_login) {
-    user = zv::Utf8ToGbk(m_login->m_user->text().trimmed().toStdString());
-    password = zv::Utf8ToGbk(m_login->m_password->text().toStdString());
+    user = m_login->TypedUser();
+    password = m_login->TypedPassword();
   }
   if (!socket.Connect(MakeConnectInfo(nullptr, s.address, s.port, user, password)))
     SetCells(row, QString::fromUtf8("正在连接..."), QString::fromUtf8("正在连接..."));

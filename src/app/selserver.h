@@ -12,7 +12,6 @@
 
 #include "net/connconfig.h"
 
-class CLoginDlg;
 class CQuoteSocket;
 class QTreeWidget;
 
@@ -33,6 +32,19 @@ std::string FormatSpeed(uint32_t total, bool ranked);
 // (5 - replies) x 500 added to each total, then a stable ascending order by total.
 void SortServers(std::vector<ServerProbe>& rows);
 
+// The login dialog as the selection in its mode sees it: its servers, what is typed into it, the
+// winner chosen in its list, the login started.
+class IServerChoiceLogin {
+ public:
+  virtual ~IServerChoiceLogin() = default;
+  virtual const std::vector<ServerEntry>& Servers() const = 0;
+  // The user name (trimmed) and password typed, GBK.
+  virtual std::string TypedUser() const = 0;
+  virtual std::string TypedPassword() const = 0;
+  virtual void SelectServerByName(const std::string& name) = 0;
+  virtual void OnLogin() = 0;
+};
+
 class CSelServer : public QDialog {
   Q_OBJECT
  public:
@@ -44,7 +56,7 @@ class CSelServer : public QDialog {
   ~CSelServer() override;
 
   // Login-dialog mode: the rows are the dialog's servers when the window is made (Open).
-  void SetLoginDialog(CLoginDlg* dlg, bool closeWhenDone, bool loginWhenDone);
+  void SetLoginDialog(IServerChoiceLogin* dlg, bool closeWhenDone, bool loginWhenDone);
   // Main-frame mode: the rows now; the winner's name goes to onRanked.
   void SetServerList(const std::vector<ServerEntry>& servers, const std::string& user,
                      const std::string& password, std::function<void(const std::string&)> onRanked);
@@ -77,7 +89,7 @@ class CSelServer : public QDialog {
   QTreeWidget* m_list = nullptr;
   std::vector<std::unique_ptr<CQuoteSocket>> m_sockets;
   std::vector<ServerProbe> m_rows;
-  CLoginDlg* m_login = nullptr;
+  IServerChoiceLogin* m_login = nullptr;
   bool m_loginMode = false;
   bool m_closeWhenDone = false;
   bool m_loginWhenDone = false;
