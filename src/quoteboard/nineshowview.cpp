@@ -1,5 +1,6 @@
 #include "quoteboard/nineshowview.h"
 
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 #include "controls/grid/rankgridctrl.h"
@@ -17,7 +18,11 @@ CNineShowView::~CNineShowView() = default;
 
 void CNineShowView::SetHooks(CNinePaneWindow::Hooks hooks) {
   hooks.requestNineShow = nullptr;  // the view ranks locally and asks the server for nothing
-  hooks.close = [this] { close(); };
+  // Esc closes the window the view lives in: a bare close would leave its empty frame behind.
+  hooks.close = [this] {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
+  };
   m_panes->SetHooks(std::move(hooks));
 }
 

@@ -45,6 +45,7 @@
 #include "app/skinhost.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/nineshowdlg.h"
+#include "controls/grid/rankgridctrl.h"
 #include "quoteboard/nineshowview.h"
 #include "quoteboard/reportview.h"
 #include "controls/dragdrop/draglistctrl.h"
@@ -198,6 +199,11 @@ TEST_F(MenuTest, RankingCommandsOpenOneWindowEach) {
   ASSERT_TRUE(Choose(ID_NINE_SHOW_VIEW));
   EXPECT_EQ(Views("CNineShowView"), 1);
   EXPECT_EQ(frame->ActiveView(), view);
+  // Esc closes the window, not only the panes inside its frame.
+  QPointer<QWidget> window = view->parentWidget();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClick(view->Panes()->Grid(0), Qt::Key_Escape);
+  EXPECT_TRUE(!window || !window->isVisible());
 }
 
 TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
