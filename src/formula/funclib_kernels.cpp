@@ -578,27 +578,60 @@ float HighestHigh(const KlineRecord* k, int from, int to) {
   return WindowExtreme<true>(k, &KlineRecord::high, from, to);
 }
 
+// The acceleration of "sar" over a run's first bars, the same steps from 0 every run: ramp[j]
+// after bar j + 1, up to the limit (where it stays: limit + step rounds to no less than it) or
+// the table's end. Read from the table, a bar's acceleration waits on no chain of adds.
+struct SarRamp {
+  static constexpr int kMax = 64;
+  float af[kMax];
+  int n = 0;
+  SarRamp(float step, float limit) {
+    for (float a = 0.0f; n < kMax && a != limit;) af[n++] = a = std::min(a + step, limit);
+  }
+};
+
 // One run of "sar" or "sarturn" in direction Up from its start bar i (value and extremes set):
 // the bars that move or keep the value, up to the one that turns it; returns the next start bar.
 // The value and the price before are carried in registers: read back from v, the value's chain
 // would wait on the store each bar.
 template <bool Up, bool Turn>
-int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float extreme, float* v) {
-  float af = 0.0f, prev = v[i], before = Up ? k[i].high : k[i].low;
+int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float extreme, const SarRamp& ramp,
+           float* v) {
+  float prev = v[i], before = Up ? k[i].high : k[i].low;
+  // Bar j with acceleration a: true when it turns the run.
+  auto bar = [&](int j, float a) {
+    const float now = Up ? k[j].high : k[j].low;
+    const float moved = prev + (before - prev) * a;
+    const float value = (Up ? now > before : now < before) ? moved : prev;
+    v[j] = value;
+    if (Up ? k[j].close <= prev : k[j].close >= prev) return true;
+    prev = value;
+    before = now;
+    return false;
+  };
+  if (!Turn) {
+    // "sar" steps the acceleration every bar: the ramp's values, then on from its last one while
+    // below the limit, then the limit.
+    const int base = i + 1, end = std::min(last, i + ramp.n);
+    for (++i; i <= end; ++i)
+      if (bar(i, ramp.af[i - base])) return i + 1;
+    float af = ramp.af[ramp.n - 1];
+    for (; i <= last && af != limit; ++i) {
+      af = std::min(af + step, limit);
+      if (bar(i, af)) return i + 1;
+    }
+    for (; i <= last; ++i)
+      if (bar(i, limit)) return i + 1;
+    return i;
+  }
+  float af = 0.0f;
   for (++i; i <= last; ++i) {
     const float now = Up ? k[i].high : k[i].low;
-    if (!Turn) {
-      af = std::min(af + step, limit);
-    } else if (Up ? now > extreme : now < extreme) {
+    if (Up ? now > extreme : now < extreme) {
       extreme = now;
       af = std::min(af + step, limit);
     }
-    const float moved = prev + (before - prev) * af;
-    const float value = (Up ? now > before : now < before) ? moved : prev;
-    v[i] = value;
-    if (Up ? k[i].close <= prev : k[i].close >= prev) return i + 1;
-    prev = value;
-    before = now;
+    if (bar(i, af)) return i + 1;
   }
   return i;
 }
@@ -621,13 +654,14 @@ int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesV
   // Runs of one direction, each from its start bar to the bar that turns it: the next bar
   // starts the other direction (a branch per bar whether the value moves: as a select the value's
   // chain would carry the arithmetic's latency every bar).
+  const SarRamp ramp(step, limit);
   bool up = k[out.first].close > k[out.first - H + 1].close;
   for (int i = out.first; i <= out.last; up = !up) {
     out.v[i] = up ? LowestLow(k, i - H + 1, i) : HighestHigh(k, i - H + 1, i);
     // Only "sarturn" reads the run's extreme.
     const float extreme = !turn ? 0.0f : up ? HighestHigh(k, i - H + 1, i) : LowestLow(k, i - H + 1, i);
     auto* run = turn ? (up ? SarRun<true, true> : SarRun<false, true>) : (up ? SarRun<true, false> : SarRun<false, false>);
-    i = run(k, i, out.last, step, limit, extreme, out.v);
+    i = run(k, i, out.last, step, limit, extreme, ramp, out.v);
   }
   return FORMULAR_OK;
 }

@@ -556,21 +556,29 @@ TEST(FuncSar, SarturnAcceleratesOnNewExtremesOnly) {
   ExpectSeries(o, 1, {8, 8.15, 8.535, 8.535, 12.5, 12.325, 12.325, 12.15875, 12.15875, 10}, 1e-4);
 }
 
-// sar and sarturn over a long walk of many turns (NaN bars, a stretch of signed zeros) give the
-// bits of the state machine written bar by bar: a start bar takes the window's extremes, a trend
-// bar moves or keeps the value and may turn.
+// sar and sarturn over a long walk of many turns (NaN bars, a stretch of signed zeros) and a
+// steady rise and fall (runs long enough for the smallest step to reach the largest limit) give
+// the bits of the state machine written bar by bar: a start bar takes the window's extremes, a
+// trend bar moves or keeps the value and may turn.
 TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
-  const int bars = 900;
+  const int walk = 900, bars = walk + 2000;
   std::vector<KlineRecord> k(bars);
   uint32_t seed = 77;
   float price = 20.0f;
-  for (int i = 0; i < bars; ++i) {
+  for (int i = 0; i < walk; ++i) {
     seed = seed * 1664525u + 1013904223u;
     price *= 1.0f + (float(seed >> 8) / float(1 << 24) - 0.5f) * 0.08f;
     std::memset(&k[size_t(i)], 0, sizeof(KlineRecord));
     k[size_t(i)].close = price;
     k[size_t(i)].high = price * (1.0f + float(seed % 13) * 0.002f);
     k[size_t(i)].low = price * (1.0f - float(seed % 7) * 0.002f);
+  }
+  for (int i = walk; i < bars; ++i) {
+    price *= i < walk + 1000 ? 1.01f : 0.99f;
+    std::memset(&k[size_t(i)], 0, sizeof(KlineRecord));
+    k[size_t(i)].close = price;
+    k[size_t(i)].high = price * 1.001f;
+    k[size_t(i)].low = price * 0.999f;
   }
   k[300].high = std::numeric_limits<float>::quiet_NaN();
   k[500].close = std::numeric_limits<float>::quiet_NaN();
@@ -594,8 +602,9 @@ TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
     float S, M;
   };
   for (const bool turn : {false, true})
-    for (const Params p : {Params{10, 2, 20}, Params{4, 5, 80}, Params{1, 1, 10}, Params{30, 3, 30}}) {
-      SCOPED_TRACE(std::string(turn ? "sarturn " : "sar ") + std::to_string(p.H));
+    for (const Params p : {Params{10, 2, 20}, Params{4, 5, 80}, Params{1, 1, 10}, Params{30, 3, 30}, Params{10, 0.1f, 80}}) {
+      if (turn && p.S < 1) continue;  // a step "sarturn" refuses
+      SCOPED_TRACE(std::string(turn ? "sarturn " : "sar ") + std::to_string(p.H) + " " + std::to_string(p.S));
       Out o(bars);
       const Line n = Const(bars, float(p.H)), st = Const(bars, p.S), mx = Const(bars, p.M);
       ASSERT_EQ(turn ? FnSarturn(bars, k.data(), n.view(), st.view(), mx.view(), o.s)
@@ -618,7 +627,7 @@ TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
           k[size_t(p.H - 1)].close > k[0].close ? kUpStart : kDownStart;
       float af = 0, extreme = 0;
       std::vector<float> want(bars);
-      int turns = 0;
+      int turns = 0, run = 0, longest = 0;
       for (int i = p.H - 1; i < bars; ++i) {
         const KlineRecord& b = k[size_t(i)];
         if (state == kUpStart || state == kDownStart) {
@@ -628,8 +637,10 @@ TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
           af = 0;
           state = up ? kUp : kDown;
           ++turns;
+          run = 0;
           continue;
         }
+        longest = std::max(longest, ++run);
         const bool up = state == kUp;
         const float now = up ? b.high : b.low, before = up ? k[size_t(i - 1)].high : k[size_t(i - 1)].low;
         if (!turn || (up ? now > extreme : now < extreme)) {
@@ -641,6 +652,10 @@ TEST(FuncSar, LongWalksAreTheBarByBarStateMachineBitForBit) {
         if (up ? b.close <= prev : b.close >= prev) state = up ? kDownStart : kUpStart;
       }
       EXPECT_GT(turns, 10);
+      // The smallest step reaches the largest limit in about 800 bars.
+      if (p.S < 1) {
+        EXPECT_GT(longest, 900);
+      }
       for (int i = p.H - 1; i < bars; ++i) ASSERT_EQ(bits(o.s.v[i]), bits(want[size_t(i)])) << "bar " << i;
     }
 }
