@@ -20,7 +20,7 @@ namespace {
 StockRecord Record(int i) {
   StockRecord r;
   std::memset(&r, 0, sizeof r);
-  std::snprintf(r.code, sizeof r.code, "%06d", 600000 + i);
+  std::snprintf(r.code, sizeof r.code, "%06u", static_cast<unsigned>(600000 + i) % 1000000u);
   r.kind = 1;
   r.prevClose = 10;
   r.price = 10;
@@ -86,7 +86,7 @@ struct ExtractionFixture {
     for (int i = 0; i < kStocks; ++i) {
       StockRecord r = Record(i);
       const bool shanghai = i < kStocks / 2;
-      if (!shanghai) std::snprintf(r.code, sizeof r.code, "%06d", 1 + i);
+      if (!shanghai) std::snprintf(r.code, sizeof r.code, "%06u", static_cast<unsigned>(1 + i) % 1000000u);
       r.kind = shanghai ? 1 : 4;
       r.tickSlot = -1;
       doc.m_stockData.AddOrRenameStock(r.code, "S", "", r.kind);

@@ -43,7 +43,7 @@ void AddMarket(zvtest::BoardFixture& fx, int n) {
   std::vector<int> stockSlots;
   for (int i = 0; i < n; ++i) {
     char code[8];
-    std::snprintf(code, sizeof code, "6%05d", i);
+    std::snprintf(code, sizeof code, "6%05u", static_cast<unsigned>(i) % 100000u);
     stockSlots.push_back(fx.Add(code, KIND_SH_A, "股票"));
   }
   for (int i = 0; i < n; ++i) {

@@ -41,7 +41,7 @@ struct Market {
     for (int i = 0; i < stocks; ++i) {
       char code[8];
       const bool sh = i % 2 == 0;
-      std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i : 1 + i);
+      std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(sh ? 600000 + i : 1 + i) % 1000000u);
       const int kind = sh ? KIND_SH_A : KIND_SZ_A;
       const std::string name = Name(i);
       t.AddOrRenameStock(code, name.c_str(), CPlimoDoc::PinyinInitials(name, 7).c_str(), kind);

@@ -23,7 +23,7 @@ std::string InitFrame(int n) {
     const bool sh = i % 2 == 0;
     q.market = sh ? MARKET_SH : MARKET_SZ;
     char code[8];
-    std::snprintf(code, sizeof code, "%06d", sh ? 600000 + i : 1 + i);
+    std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(sh ? 600000 + i : 1 + i) % 1000000u);
     std::memcpy(q.code, code, 6);
     std::memcpy(q.name, "\xb2\xe2\xca\xd4", 4);
     q.prevClose = 10.0f + static_cast<float>(i % 100) / 10;
