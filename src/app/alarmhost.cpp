@@ -96,7 +96,7 @@ void CFrameAlarmHost::ShowAlarmSystemDlg() {
   EnsureLoaded();
   if (!m_system) {
     CPlimoDoc* doc = m_frame.StoresOpen() ? &m_frame.Stores().Doc() : nullptr;
-    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, m_frame.Window());
+    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, m_frame.Window(), &m_frame.DialogWizard());
     m_system->setAttribute(Qt::WA_DeleteOnClose);
   }
   m_system->show();

@@ -2,7 +2,6 @@
 
 #include "app/frameservices.h"
 #include "app/sectorhost.h"
-#include "datamaint/maintcommon.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/caiwufile.h"
 #include "datastore/plimodoc.h"
@@ -15,26 +14,23 @@ CFrameDataHost::CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors)
 
 CFrameDataHost::~CFrameDataHost() = default;
 
+bool CFrameDataHost::ChooseStock(char first, bool, std::string& code, int& kind) {
+  std::string text;
+  bool isStock = false, codeMode = false;
+  int chosenKind = -1;
+  if (!m_frame.RunChartWizard(first, &text, &isStock, &chosenKind, &codeMode) || !isStock) return false;
+  code = text;
+  kind = chosenKind;
+  return true;
+}
+
 void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
-  zvmaint::SetKeyboardWizard([this](char first, bool) {
-    zvmaint::WizardChoice c;
-    std::string text;
-    bool isStock = false, codeMode = false;
-    int kind = -1;
-    if (m_frame.RunChartWizard(first, &text, &isStock, &kind, &codeMode) && isStock) {
-      c.chosen = true;
-      c.code = text;
-      c.kind = kind;
-    }
-    return c;
-  });
   {
-    CSuperviseData sheet(&doc, m_frame.Window());
+    CSuperviseData sheet(&doc, m_frame.Window(), this);
     m_sectors.AddCodeTablePage(sheet.m_tabs, doc);
     if (runSheet) runSheet(sheet);
     else sheet.exec();
   }
-  zvmaint::SetKeyboardWizard(nullptr);
   doc.Shell().NotifyChartWindows(200);
 }
 

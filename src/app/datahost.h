@@ -4,7 +4,9 @@
 // are applied through the same importer as the sheet's.
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "datastore/hooks.h"
 #include "net/protocol.h"
 
 class CFrameSectorHost;
@@ -14,11 +16,12 @@ class CDataNoticeHandler;
 class CQtWebGet;
 class CSuperviseData;
 
-class CFrameDataHost {
+// As the sheet's keyboard wizard it runs the chart's: the view with the focus owns it.
+class CFrameDataHost : public IKeyboardWizard {
  public:
   // The sheet's 代码对照 page is the sector host's.
   CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors);
-  ~CFrameDataHost();
+  ~CFrameDataHost() override;
 
   // Runs the sheet modally; afterwards every chart shows its stock again.
   void OpenDataManagement(CPlimoDoc& doc);
@@ -26,6 +29,8 @@ class CFrameDataHost {
   void OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice);
   // The sheet's modal run; tests answer it without a modal loop.
   std::function<void(CSuperviseData&)> runSheet;
+
+  bool ChooseStock(char first, bool letter, std::string& code, int& kind) override;
 
  private:
   IFrameServices& m_frame;

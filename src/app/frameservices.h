@@ -13,6 +13,7 @@ class CQuoteSession;
 class CRankingHost;
 class CSessionStores;
 class CViewRegistry;
+class IKeyboardWizard;
 class QAction;
 class QMdiArea;
 class QWidget;
@@ -53,6 +54,8 @@ class IFrameServices {
   // The application's chart period.
   virtual int ChartPeriod() const = 0;
   virtual void SetChartPeriod(int period) = 0;
+  // The keyboard wizard the hosts hand to the dialogs they open (over the active modal window).
+  virtual IKeyboardWizard& DialogWizard() = 0;
   // The keyboard wizard of the chart views; false when nothing was chosen.
   virtual bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) = 0;
   virtual bool WizardReturnsToBoard() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
@@ -218,4 +219,12 @@ CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc) {
     if (name) *name = zv::FieldString(rec->name, sizeof rec->name);
     return true;
   };
+}
+
+bool CDialogKeyboardWizard::ChooseStock(char first, bool, std::string& code, int& kind) {
+  const WizardChoice choice = m_ask(first);
+  if (!choice.chosen || !choice.isStock) return false;
+  code = choice.text;
+  kind = choice.stockKind;
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/hooks.h"
 #include "datastore/records.h"
 
 class CPlimoDoc;
@@ -16,6 +17,17 @@ struct WizardChoice {
   std::string text;  // stock code, short code or indicator name (GBK)
   bool isStock = false;
   int stockKind = 0;
+};
+
+// The wizard as the dialogs run it: ask shows the wizard (or a test's answer); only a stock
+// is a choice.
+class CDialogKeyboardWizard : public IKeyboardWizard {
+ public:
+  explicit CDialogKeyboardWizard(std::function<WizardChoice(char first)> ask) : m_ask(std::move(ask)) {}
+  bool ChooseStock(char first, bool letter, std::string& code, int& kind) override;
+
+ private:
+  std::function<WizardChoice(char first)> m_ask;
 };
 
 class CKeyWizardSearch {

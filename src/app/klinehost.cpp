@@ -190,6 +190,8 @@ CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
   return m_hisMinute.get();
 }
 
+IKeyboardWizard* CFrameKlineHost::DialogWizard() { return &m_frame.DialogWizard(); }
+
 bool CFrameKlineHost::RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
   return m_frame.RunChartWizard(first, text, isStock, kind, codeMode);
 }

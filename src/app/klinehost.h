@@ -52,6 +52,7 @@ class CFrameKlineHost : public IKlineViewHost {
   int AppPeriod() override;
   void SetAppPeriod(int period) override;
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
+  IKeyboardWizard* DialogWizard() override;
   void EditBoardFormulaColumn() override;
   // The formula management's dialogs (formulaui.h).
   bool CanEditFormula() override { return true; }

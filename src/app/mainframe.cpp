@@ -46,7 +46,6 @@ CMainFrame::~CMainFrame() {
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
   HistorySlot().send = nullptr;
-  ReleaseReportHooks();
   qApp->removeEventFilter(this);
   m_ranking.reset();
   ReleaseDownloadDialog();  // it writes K-line files: gone before the stores close

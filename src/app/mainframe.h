@@ -146,6 +146,9 @@ class CMainFrame : public QMainWindow,
   int OnTypedKey(char c);
   // The wizard's run; tests replace it to answer without a modal window.
   std::function<WizardChoice(char first)> runKeyboardWizard;
+  // The wizard the frame hands to the dialogs it opens (stock choosers, sector, watch-list,
+  // picking and investment dialogs): it opens over the active modal window.
+  IKeyboardWizard& DialogWizard() override { return m_dialogWizard; }
   // The wizard of a technical-analysis view (its host asks): the view with the focus owns it and
   // takes entries dragged onto it. False when nothing was chosen.
   bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
@@ -275,7 +278,7 @@ class CMainFrame : public QMainWindow,
   // The keyboard wizard over parent (or the test's runKeyboardWizard); entries may be dragged
   // onto dropTarget.
   WizardChoice AskKeyboardWizard(char first, QWidget* parent, QWidget* dropTarget);
-  void ReleaseReportHooks();
+  WizardChoice AskDialogWizard(char first);
   // Removes the download dialog; false when the user keeps its running download.
   bool DropDownloadDialog();
   // Removes it at once, cancelling what runs (the close, a finished modal run).
@@ -350,6 +353,7 @@ class CMainFrame : public QMainWindow,
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;
+  CDialogKeyboardWizard m_dialogWizard{[this](char first) { return AskDialogWizard(first); }};
   std::vector<QAction*> m_accelerators;
   QMenu* m_toolMenu = nullptr;
   QAction* m_gridLineAction = nullptr;

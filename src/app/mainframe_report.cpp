@@ -11,12 +11,10 @@
 #include "app/mainframe.h"
 #include "app/reporthost.h"
 #include "quoteboard/reportview.h"
-#include "controls/stockselect/stockselectdlg.h"
 #include "datastore/plimodoc.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
-#include "settings/sectorservices.h"
 
 void CMainFrame::AttachReportHost(CPlimoReportView* view) {
   if (!m_reportHost) m_reportHost = std::make_unique<CFrameReportHost>(*this);
@@ -32,16 +30,10 @@ void CMainFrame::CreateReportActions() {
   });
   addAction(m_formulaColumnAction);
   CreateWizardReturnAction();
-  // The stock chooser's typed characters open the same wizard as the frame's.
-  StockChooserWizard wizard = [this](char first, bool, std::string& text, int& kind) {
-    const WizardChoice choice = AskKeyboardWizard(first, QApplication::activeModalWidget(), nullptr);
-    if (!choice.chosen || !choice.isStock) return false;
-    text = choice.text;
-    kind = choice.stockKind;
-    return true;
-  };
-  SetStockChooserWizard(wizard);
-  SectorServices().wizard = wizard;  // the sector and watch-list dialogs type codes the same way
+}
+
+WizardChoice CMainFrame::AskDialogWizard(char first) {
+  return AskKeyboardWizard(first, QApplication::activeModalWidget(), nullptr);
 }
 
 void CMainFrame::CreateWizardReturnAction() {
@@ -59,11 +51,6 @@ void CMainFrame::CreateWizardReturnAction() {
 }
 
 bool CMainFrame::WizardReturnsToBoard() const { return m_wizardReturnAction && m_wizardReturnAction->isChecked(); }
-
-void CMainFrame::ReleaseReportHooks() {
-  SetStockChooserWizard(nullptr);
-  SectorServices().wizard = nullptr;
-}
 
 void CMainFrame::OnCompanyInfo() {
   // Online the service's company page; offline the base information the terminal keeps.

@@ -49,7 +49,8 @@ bool CFramePickingHost::CanPick() const { return m_frame.StoresOpen(); }
 void CFramePickingHost::ShowOne(QPointer<QDialog>& dialog, bool test) {
   if (!dialog) {
     CPlimoDoc* doc = &m_frame.Stores().Doc();
-    dialog = test ? NewPickTestDialog(doc, m_frame.Window()) : NewStockPickDialog(doc, m_frame.Window());
+    dialog = test ? NewPickTestDialog(doc, m_frame.Window(), &m_frame.DialogWizard())
+                  : NewStockPickDialog(doc, m_frame.Window(), &m_frame.DialogWizard());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
   }
   dialog->showNormal();

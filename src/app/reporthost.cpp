@@ -49,3 +49,4 @@ void CFrameReportHost::RecalcFormulaColumn(const CustomColumnRecord& record) {
 }
 
 bool CFrameReportHost::WizardReturnsToBoard() { return m_frame.WizardReturnsToBoard(); }
+IKeyboardWizard* CFrameReportHost::DialogWizard() { return &m_frame.DialogWizard(); }

@@ -20,6 +20,7 @@ class CFrameReportHost : public IReportHost {
   bool RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) override;
   void RecalcFormulaColumn(const CustomColumnRecord& record) override;
   bool WizardReturnsToBoard() override;
+  IKeyboardWizard* DialogWizard() override;
 
  private:
   IFrameServices& m_frame;

@@ -74,7 +74,7 @@ int CFrameSectorHost::Run(QDialog& dlg) { return runModal ? runModal(dlg) : dlg.
 
 void CFrameSectorHost::OnSectorManage() {
   if (!CanOpen()) return;
-  CBlockManageDlg dlg(&m_frame.Stores().Doc(), nullptr);
+  CBlockManageDlg dlg(&m_frame.Stores().Doc(), nullptr, &m_frame.DialogWizard());
   Run(dlg);
 }
 

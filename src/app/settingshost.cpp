@@ -42,7 +42,7 @@ void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
 }
 
 void CFrameSettingsHost::RunInvestBook() {
-  CAccountLoginDlg dlg(m_frame.Window());
+  CAccountLoginDlg dlg(m_frame.Window(), &m_frame.DialogWizard());
   if (runLogin)
     runLogin(dlg);
   else

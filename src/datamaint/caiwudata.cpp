@@ -16,7 +16,7 @@
 
 using zvmaint::Ui;
 
-CCaiwuData::CCaiwuData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+CCaiwuData::CCaiwuData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
   auto* g = new QGridLayout(this);
   m_list = new QTreeWidget;
   m_list->setColumnCount(2);
@@ -24,7 +24,7 @@ CCaiwuData::CCaiwuData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_doc
   m_list->setRootIsDecorated(false);
   m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
   m_list->header()->setDefaultAlignment(Qt::AlignCenter);
-  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr);
+  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr, wizard);
   m_name = new QLabel;
   m_extract = new QPushButton(Ui("自动提取"));
   m_import = new QPushButton(Ui("导入"));

@@ -13,7 +13,8 @@ class QTreeWidget;
 
 class CCaiwuData : public QWidget {
  public:
-  explicit CCaiwuData(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: run for a character typed into the code field.
+  explicit CCaiwuData(CPlimoDoc* doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
   ~CCaiwuData() override;
 
   // The stock-code field changed.

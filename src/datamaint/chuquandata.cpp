@@ -15,7 +15,7 @@
 
 using zvmaint::Ui;
 
-CChuquanData::CChuquanData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+CChuquanData::CChuquanData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
   auto* g = new QGridLayout(this);
   m_list = new QTreeWidget;
   m_list->setColumnCount(5);
@@ -24,7 +24,7 @@ CChuquanData::CChuquanData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->header()->setDefaultAlignment(Qt::AlignCenter);
   for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, 76);
-  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr);
+  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr, wizard);
   m_name = new QLabel;
   m_add = new QPushButton(Ui("新增"));
   m_edit = new QPushButton(Ui("编辑"));

@@ -15,7 +15,8 @@ class QTreeWidget;
 
 class CChuquanData : public QWidget {
  public:
-  explicit CChuquanData(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: run for a character typed into the code field.
+  explicit CChuquanData(CPlimoDoc* doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
 
   void ShowStock();
   void OnAdd();

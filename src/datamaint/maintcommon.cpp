@@ -10,17 +10,13 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "datastore/hooks.h"
 #include "datastore/realtimedata.h"
 #include "platform/paths.h"
 
 namespace zvmaint {
 
 namespace {
-
-WizardFn& WizardSlot() {
-  static WizardFn fn;
-  return fn;
-}
 
 QIcon TickIcon(bool ticked) {
   QPixmap p(14, 14);
@@ -46,9 +42,6 @@ qint64 NowMs() {
 }  // namespace
 
 QString Ui(const char* utf8) { return QString::fromUtf8(utf8); }
-
-void SetKeyboardWizard(WizardFn fn) { WizardSlot() = std::move(fn); }
-const WizardFn& KeyboardWizard() { return WizardSlot(); }
 
 CExchangeList::CExchangeList(const char* shText, const char* szText, QWidget* parent) : QListWidget(parent) {
   setViewMode(QListView::ListMode);
@@ -84,7 +77,8 @@ void CPageProgress::Step(int position, const std::string&) {
 
 void CPageProgress::End() { m_bar->setValue(0); }
 
-CStockCodeEdit::CStockCodeEdit(CRealTimeData* table, QWidget* parent) : QLineEdit(parent), m_table(table) {
+CStockCodeEdit::CStockCodeEdit(CRealTimeData* table, IKeyboardWizard* wizard, QWidget* parent)
+    : QLineEdit(parent), m_table(table), m_wizard(wizard) {
   setMaxLength(6);
 }
 
@@ -100,17 +94,17 @@ int CStockCodeEdit::KindForText() {
 
 void CStockCodeEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
-  const WizardFn& wizard = KeyboardWizard();
-  if (wizard && t.size() == 1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+  if (m_wizard && t.size() == 1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     ushort c = t.at(0).unicode();
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'z')) {
       char ch = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-      WizardChoice w = wizard(ch, !(ch >= '0' && ch <= '9'));
-      if (w.chosen) {
-        m_kind = w.kind;
+      std::string code;
+      int kind = -1;
+      if (m_wizard->ChooseStock(ch, !(ch >= '0' && ch <= '9'), code, kind)) {
+        m_kind = kind;
         StockRecord* r = nullptr;
-        bool found = m_table && m_table->FindStock(w.code.c_str(), r, w.kind);
-        setText(found ? QString::fromStdString(w.code) : QString());
+        bool found = m_table && m_table->FindStock(code.c_str(), r, kind);
+        setText(found ? QString::fromStdString(code) : QString());
       }
       e->accept();
       return;

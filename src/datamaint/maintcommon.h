@@ -15,21 +15,11 @@
 #include "platform/services.h"
 
 class CRealTimeData;
+class IKeyboardWizard;
 
 namespace zvmaint {
 
 QString Ui(const char* utf8);
-
-// The keyboard wizard of the terminal, reached through a hook (this library cannot see the
-// frame): the first typed character (upper case) and whether it is a letter.
-struct WizardChoice {
-  bool chosen = false;
-  std::string code;
-  int kind = -1;
-};
-using WizardFn = std::function<WizardChoice(char first, bool letter)>;
-void SetKeyboardWizard(WizardFn fn);
-const WizardFn& KeyboardWizard();
 
 // Two items, Shanghai and Shenzhen, each ticked (flag 1) or not; a click toggles one.
 class CExchangeList : public QListWidget {
@@ -61,11 +51,11 @@ class CPageProgress : public zv::IProgress {
   qint64 m_lastPump = 0;
 };
 
-// The stock-code field: a typed digit or letter opens the keyboard wizard (when the terminal
-// installed one) instead of going into the field; the chosen stock's kind is remembered.
+// The stock-code field: a typed digit or letter opens the keyboard wizard (when the page was
+// given one) instead of going into the field; the chosen stock's kind is remembered.
 class CStockCodeEdit : public QLineEdit {
  public:
-  explicit CStockCodeEdit(CRealTimeData* table, QWidget* parent = nullptr);
+  explicit CStockCodeEdit(CRealTimeData* table, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
   int Kind() const { return m_kind; }
   void SetKind(int kind) { m_kind = kind; }
   // The kind for the text: the remembered one when it holds the code, else the first kind
@@ -77,6 +67,7 @@ class CStockCodeEdit : public QLineEdit {
 
  private:
   CRealTimeData* m_table;
+  IKeyboardWizard* m_wizard;
   int m_kind = -1;
 };
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class CPlimoDoc;
+class IKeyboardWizard;
 class CImportData;
 class CExportData;
 class CClearData;
@@ -13,7 +14,8 @@ class QTabWidget;
 
 class CSuperviseData : public QDialog {
  public:
-  explicit CSuperviseData(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: the pages' stock-code fields run it.
+  explicit CSuperviseData(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
 
   QTabWidget* m_tabs;
   CImportData* m_import;

@@ -27,6 +27,16 @@ class IKeyWizardHooks {
   virtual void RemoveKeyWizardItem(const std::string& /*code*/, int /*kind*/) {}
 };
 
+// Keyboard wizard as a dialog runs it for a character typed on a stock field or list: the first
+// character (letters upper-cased; letter: search by pinyin). True with the chosen stock's code
+// and kind; false when nothing or no stock was chosen. The terminal hands its wizard to the
+// dialogs it opens; a dialog without one takes the character as typed or not at all.
+class IKeyboardWizard {
+ public:
+  virtual ~IKeyboardWizard() = default;
+  virtual bool ChooseStock(char first, bool letter, std::string& code, int& kind) = 0;
+};
+
 // Sector store: the link value (0 = none) of a stock's sector-store record.
 class ISectorLinkHooks {
  public:

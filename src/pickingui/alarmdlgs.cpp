@@ -79,8 +79,9 @@ void CAlarmMethodDlg::Read(uint8_t (&flags)[3]) const {
 
 // ---- 设置预警条件 ----
 
-CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store, QWidget* parent)
-    : CConditionDlgBase(doc, parent), m_store(store) {
+CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store, QWidget* parent,
+                                       IKeyboardWizard* wizard)
+    : CConditionDlgBase(doc, parent, wizard), m_store(store) {
   zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("设置预警条件"));
   auto* all = new QVBoxLayout(this);
@@ -213,8 +214,9 @@ void CAlarmConditionDlg::accept() {
 
 // ---- 预警系统 ----
 
-CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, QWidget* parent)
-    : QDialog(parent), m_store(store), m_scan(scan), m_doc(doc) {
+CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, QWidget* parent,
+                                 IKeyboardWizard* wizard)
+    : QDialog(parent), m_store(store), m_scan(scan), m_doc(doc), m_wizard(wizard) {
   zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("预警系统"));
   setModal(false);
@@ -350,7 +352,7 @@ bool CAlarmSystemDlg::Refuse() {
 
 void CAlarmSystemDlg::OnAddCondition() {
   if (Refuse()) return;
-  CAlarmConditionDlg dlg(m_doc, m_store, this);
+  CAlarmConditionDlg dlg(m_doc, m_store, this, m_wizard);
   dlg.m_name->setText(zv::UiText(NextAlarmName(m_store)));
   if (runEditor(dlg) != QDialog::Accepted) return;
   auto c = std::make_unique<CAlarmCondition>();
@@ -369,7 +371,7 @@ void CAlarmSystemDlg::OnEditCondition() {
   }
   const int index = m_conditions->indexOfTopLevelItem(row);
   CAlarmCondition& c = *m_store.m_conditions[static_cast<size_t>(index)];
-  CAlarmConditionDlg dlg(m_doc, m_store, this);
+  CAlarmConditionDlg dlg(m_doc, m_store, this, m_wizard);
   dlg.LoadCondition(c);
   dlg.m_index = index;
   if (runEditor(dlg) == QDialog::Accepted) {

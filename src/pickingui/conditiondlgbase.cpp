@@ -24,6 +24,7 @@
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
 #include "quoteboard/reportview.h"
+#include "datastore/hooks.h"
 #include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -58,14 +59,10 @@ PickingUiHooks& PickingHooks() {
   return hooks;
 }
 
-bool ChooseTypedStock(char c, std::string& code, int& kind, bool& chosen) {
+bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& kind, bool& chosen) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-  if (PickingHooks().wizard)
-    chosen = PickingHooks().wizard(c, &code, &kind);
-  else
-    chosen = RunStockChooserWizard(c, c >= 'A', code, kind);
-  chosen = chosen && !code.empty();
+  chosen = wizard && wizard->ChooseStock(c, c >= 'A', code, kind) && !code.empty();
   return true;
 }
 
@@ -74,8 +71,8 @@ int RunPickingModal(QDialog& dialog) {
   return dialog.exec();
 }
 
-CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent)
-    : QDialog(parent), CConditionSet(doc), m_pDoc(doc) {
+CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), CConditionSet(doc), m_pDoc(doc), m_wizard(wizard) {
   m_confirmReplace = zv::PromptConfirm();
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName("1226");
@@ -579,7 +576,7 @@ void CConditionDlgBase::ReadStockRange() {
 
 void CConditionDlgBase::OnAddStocks() {
   if (!m_pStockList) return;
-  CStockSelectDlg dlg(m_pDoc, this, 0, 1, 0);
+  CStockSelectDlg dlg(m_pDoc, this, 0, 1, 0, m_wizard);
   dlg.onAddStocks = [this](const std::vector<ChosenStockEntry>& entries) {
     for (const ChosenStockEntry& e : entries) {
       StockRangeItem item{};
@@ -612,7 +609,7 @@ bool CConditionDlgBase::OnStockListChar(char c) {
   std::string code;
   int kind = 0;
   bool chosen = false;
-  if (!ChooseTypedStock(c, code, kind, chosen)) return false;
+  if (!ChooseTypedStock(m_wizard, c, code, kind, chosen)) return false;
   if (chosen) {
     StockRangeItem item{};
     zv::CopyGbkField(item.name, sizeof item.name, code);

@@ -16,6 +16,7 @@ class CFormularContent;
 class CFormularTreeCtrl;
 class CParamRichEdit;
 class CPlimoDoc;
+class IKeyboardWizard;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -30,20 +31,19 @@ struct PickingUiHooks {
   std::function<int(QDialog&)> runModal;
   // Save (true) or open a "*.TJZ" file; empty when cancelled.
   std::function<std::string(QWidget* parent, bool save)> chooseSetFile;
-  // The keyboard wizard for a character typed on a stock list: true with a stock.
-  std::function<bool(char first, std::string* code, int* kind)> wizard;
   // The picked stocks to the main frame (MSG_SET_PICKED_STOCKS with the dialog's list).
   std::function<void(const std::vector<StockListItem>&)> showPicked;
 };
 PickingUiHooks& PickingHooks();
 int RunPickingModal(QDialog& dialog);
 // A character typed on a stock list of these dialogs: false unless it opens the wizard (a digit or
-// letter, taken upper-case); then `chosen` says whether the wizard gave a stock.
-bool ChooseTypedStock(char c, std::string& code, int& kind, bool& chosen);
+// letter, taken upper-case); then `chosen` says whether the wizard (when there is one) gave a stock.
+bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& kind, bool& chosen);
 
 class CConditionDlgBase : public QDialog, public CConditionSet {
  public:
-  CConditionDlgBase(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: run for a character typed on the stock list, and in the stock chooser.
+  CConditionDlgBase(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   ~CConditionDlgBase() override;
 
   // Base initialisation; every derived OnInitDialog calls it first.
@@ -96,6 +96,7 @@ class CConditionDlgBase : public QDialog, public CConditionSet {
   std::vector<StockRangeItem> m_stockRange;
   std::vector<std::string> m_lineNames;  // GBK
   CPlimoDoc* m_pDoc;
+  IKeyboardWizard* m_wizard;
 
   // Widgets (object names are the control ids).
   QTabBar* m_tabs;

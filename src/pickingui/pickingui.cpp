@@ -4,8 +4,12 @@
 #include "pickingui/picktestdlg.h"
 #include "pickingui/stockpickdlg.h"
 
-QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent) { return new CStockPickDlg(doc, parent); }
-QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent) { return new CPickTestDlg(doc, parent); }
+QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) {
+  return new CStockPickDlg(doc, parent, wizard);
+}
+QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) {
+  return new CPickTestDlg(doc, parent, wizard);
+}
 
 void RefreshPickDialogTree(QDialog* dialog) {
   if (auto* pick = dynamic_cast<CStockPickDlg*>(dialog)) pick->RefreshFormulaTree();

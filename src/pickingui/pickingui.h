@@ -7,12 +7,13 @@
 #include "datastore/records.h"
 
 class CPlimoDoc;
+class IKeyboardWizard;
 class QDialog;
 class QWidget;
 
-// 条件选股 and 条件选股评测, modeless, deleted when closed.
-QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent);
-QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent);
+// 条件选股 and 条件选股评测, modeless, deleted when closed; typing on their stock lists runs wizard.
+QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard);
+QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard);
 // Empties and refills a picking dialog's formula tree after formulas changed.
 void RefreshPickDialogTree(QDialog* dialog);
 // Where a picking dialog hands its picked stocks (the frame's MSG_SET_PICKED_STOCKS).

@@ -36,7 +36,8 @@ QString TestU(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
+CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
+    : CConditionDlgBase(doc, parent, wizard) {
   zv::InstallHelpKey(this);
   setWindowTitle(TestU("条件选股评测"));
   setModal(false);
@@ -315,7 +316,7 @@ void CPickTestDlg::OnTest() {
   } else {
     running = 0;
     m_status->setText(TestU("测试完成：共测试%1只股票").arg(m_doneCount));
-    CPickTestResultDlg result(*this, m_pDoc, this);
+    CPickTestResultDlg result(*this, m_pDoc, this, m_wizard);
     RunPickingModal(result);
   }
   running = 0;

@@ -12,7 +12,7 @@ class QCheckBox;
 
 class CPickTestDlg : public CConditionDlgBase {
  public:
-  explicit CPickTestDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  explicit CPickTestDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   ~CPickTestDlg() override;
 
   void OnInitDialog() override;

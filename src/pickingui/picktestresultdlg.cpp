@@ -32,8 +32,9 @@ QString DateText(int32_t t) { return QDateTime::fromSecsSinceEpoch(t).toString("
 
 }  // namespace
 
-CPickTestResultDlg::CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent)
-    : QDialog(parent), m_test(test), m_doc(doc) {
+CPickTestResultDlg::CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent,
+                                       IKeyboardWizard* wizard)
+    : QDialog(parent), m_test(test), m_doc(doc), m_wizard(wizard) {
   setWindowTitle(ResU("条件选股测试结果"));
   auto* all = new QVBoxLayout(this);
   m_tabs = new QTabBar(this);
@@ -132,7 +133,7 @@ bool CPickTestResultDlg::OnTypedChar(char c) {
   std::string code;
   int kind = 0;
   bool chosen = false;
-  if (!ChooseTypedStock(c, code, kind, chosen)) return false;
+  if (!ChooseTypedStock(m_wizard, c, code, kind, chosen)) return false;
   if (chosen) SelectStock(code, kind);
   return true;
 }

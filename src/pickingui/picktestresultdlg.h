@@ -7,12 +7,15 @@
 
 class CPlimoDoc;
 class QPlainTextEdit;
+class IKeyboardWizard;
 class QTabBar;
 class QTableWidget;
 
 class CPickTestResultDlg : public QDialog {
  public:
-  CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: run for a digit or letter typed on the grid.
+  CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent = nullptr,
+                     IKeyboardWizard* wizard = nullptr);
 
   void OnTabChanged(int tab);
   void FillGrid();
@@ -27,6 +30,7 @@ class CPickTestResultDlg : public QDialog {
   CPickTestStats m_stats;
   const CConditionSet& m_test;
   CPlimoDoc* m_doc;
+  IKeyboardWizard* m_wizard;
   QTabBar* m_tabs;
   QPlainTextEdit* m_text;
   QTableWidget* m_grid;

@@ -51,7 +51,8 @@ int32_t& RememberedEndDate() {
   return end;
 }
 
-CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
+CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
+    : CConditionDlgBase(doc, parent, wizard) {
   zv::InstallHelpKey(this);
   setWindowTitle(PickU("条件选股"));
   setModal(false);

@@ -20,7 +20,7 @@ int32_t& RememberedEndDate();
 
 class CStockPickDlg : public CConditionDlgBase {
  public:
-  explicit CStockPickDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  explicit CStockPickDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   ~CStockPickDlg() override;
 
   void OnInitDialog() override;

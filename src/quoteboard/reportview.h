@@ -12,6 +12,7 @@
 #include "controls/pagewnd/pagewnd.h"
 
 class CGridCtrl;
+class IKeyboardWizard;
 class IStockRangeSource;
 class CReportScrollBar;
 class QFont;
@@ -47,6 +48,8 @@ class IReportHost {
   virtual void PeriodicWork() {}
   // The keyboard wizard started with a typed character; false when nothing was chosen.
   virtual bool RunKeyboardWizard(char /*first*/, bool /*letter*/, std::string& /*chosen*/) { return false; }
+  // The wizard of the dialogs the board opens (its stock chooser); none: typing there does nothing.
+  virtual IKeyboardWizard* DialogWizard() { return nullptr; }
   // The main frame's option "键盘精灵返回报价牌".
   virtual bool WizardReturnsToBoard() { return false; }
   // F10: the base information of the document's current stock.

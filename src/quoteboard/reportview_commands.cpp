@@ -61,7 +61,7 @@ bool CPlimoReportView::OnToolCommand(int id) {
       std::string code;
       int kind = 0;
       const bool ok = runStockChooser ? runStockChooser(code, kind) : [&] {
-        CStockSelectDlg dlg(m_doc, this, 1, 0, 1);
+        CStockSelectDlg dlg(m_doc, this, 1, 0, 1, m_host->DialogWizard());
         if (dlg.exec() != QDialog::Accepted) return false;
         code = dlg.m_strResultCode;
         kind = dlg.m_nResultKind;

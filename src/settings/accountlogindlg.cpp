@@ -30,7 +30,7 @@ void LoginTell(const char* utf8, int icon) { zv::Prompt().Ask(zv::Utf8ToGbk(utf8
 
 }  // namespace
 
-CAccountLoginDlg::CAccountLoginDlg(QWidget* parent) : QDialog(parent) {
+CAccountLoginDlg::CAccountLoginDlg(QWidget* parent, IKeyboardWizard* wizard) : QDialog(parent) {
   setWindowTitle(LoginText("用户登录"));
   auto* top = new QVBoxLayout(this);
   auto* note = new QLabel(
@@ -100,8 +100,8 @@ CAccountLoginDlg::CAccountLoginDlg(QWidget* parent) : QDialog(parent) {
   connect(m_accountList, &QTableWidget::cellDoubleClicked, this, [this] { OnEditAccount(); });
 
   runAccountDlg = [](CAccountDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
-  runInvestManage = [this](const std::string& file, const std::string& password) {
-    CInvestManageDlg dlg(this);
+  runInvestManage = [this, wizard](const std::string& file, const std::string& password) {
+    CInvestManageDlg dlg(this, PeriodContextMarket(), wizard);
     dlg.m_strFile = file;
     dlg.m_szPassword = password;
     dlg.OnInitDialog();

@@ -9,6 +9,7 @@
 #include "datastore/investbook.h"
 
 class CAccountDlg;
+class IKeyboardWizard;
 class QComboBox;
 class QCheckBox;
 class QLineEdit;
@@ -17,7 +18,8 @@ class QTableWidget;
 
 class CAccountLoginDlg : public QDialog {
  public:
-  explicit CAccountLoginDlg(QWidget* parent = nullptr);
+  // wizard: handed to the book, whose code fields run it.
+  explicit CAccountLoginDlg(QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
 
   void LoadAccountList();
   void SaveAccountList();

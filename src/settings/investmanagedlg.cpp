@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "datastore/hooks.h"
 #include "platform/damagedfile.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
@@ -29,7 +29,8 @@ constexpr int kBookColumns = 8;
 
 }  // namespace
 
-CInvestManageDlg::CInvestManageDlg(QWidget* parent, const IInvestMarket& market) : QDialog(parent), m_market(market) {
+CInvestManageDlg::CInvestManageDlg(QWidget* parent, const IInvestMarket& market, IKeyboardWizard* wizard)
+    : QDialog(parent), m_market(market), m_wizard(wizard) {
   setWindowTitle(BookText("投资收益管理"));
   m_rates = DefaultFeeRates();
   auto* top = new QVBoxLayout(this);
@@ -194,7 +195,7 @@ int CInvestManageDlg::CurrentDataRow() const {
 }
 
 void CInvestManageDlg::OnAddTrade() {
-  CTradeAddDlg dlg(m_market, this);
+  CTradeAddDlg dlg(m_market, this, m_wizard);
   dlg.OnInitDialog();
   if (!runTradeDlg || !runTradeDlg(dlg)) return;
   if (dlg.m_nEntryKind == 0) {
@@ -219,7 +220,7 @@ void CInvestManageDlg::OnEditTrade() {
   const int index = m_book.NthOfKind(kind, n);
   if (index < 0) return;
   TradeRecord& r = m_book.Records()[static_cast<size_t>(index)];
-  CTradeAddDlg dlg(m_market, this);
+  CTradeAddDlg dlg(m_market, this, m_wizard);
   dlg.m_bEdit = 1;
   dlg.m_nEntryKind = kind;
   dlg.m_time = r.time;
@@ -275,7 +276,7 @@ bool CInvestManageDlg::OnCodeChar(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   std::string text;
   int kind = 0;
-  if (!RunStockChooserWizard(c, !digit, text, kind)) return false;
+  if (!m_wizard || !m_wizard->ChooseStock(c, !digit, text, kind)) return false;
   ShowAffordable(text, kind);
   return true;
 }

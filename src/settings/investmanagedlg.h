@@ -9,6 +9,7 @@
 #include "datastore/investbook.h"
 
 class CTradeAddDlg;
+class IKeyboardWizard;
 class CTradeRateDlg;
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,9 @@ class QTableWidget;
 
 class CInvestManageDlg : public QDialog {
  public:
-  explicit CInvestManageDlg(QWidget* parent = nullptr, const IInvestMarket& market = PeriodContextMarket());
+  // wizard: run for a character typed into the code field, and in the trade dialog's.
+  explicit CInvestManageDlg(QWidget* parent = nullptr, const IInvestMarket& market = PeriodContextMarket(),
+                            IKeyboardWizard* wizard = nullptr);
   // Reads m_strFile (set by the opener with m_szPassword) and the fee rates; shows the trades.
   void OnInitDialog();
   void FillTable(int tab);
@@ -60,5 +63,6 @@ class CInvestManageDlg : public QDialog {
  private:
   int CurrentDataRow() const;  // 1-based; 0 when the row's first cell is empty
   const IInvestMarket& m_market;
+  IKeyboardWizard* m_wizard;
   bool m_saved = false;
 };

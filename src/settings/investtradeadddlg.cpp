@@ -17,8 +17,8 @@
 
 #include "controls/edits/numericedit.h"
 #include "controls/misc/placement.h"
-#include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "datastore/hooks.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -42,8 +42,8 @@ QString TwoDecimals(double v) { return QString::fromStdString(zv::Format("%.2f",
 
 }  // namespace
 
-CTradeAddDlg::CTradeAddDlg(const IInvestMarket& market, QWidget* parent)
-    : QDialog(parent), m_time(static_cast<int32_t>(std::time(nullptr))), m_market(market) {
+CTradeAddDlg::CTradeAddDlg(const IInvestMarket& market, QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), m_time(static_cast<int32_t>(std::time(nullptr))), m_market(market), m_wizard(wizard) {
   setWindowTitle(TradeText("增加"));
   m_rates = DefaultFeeRates();
   auto* top = new QVBoxLayout(this);
@@ -199,7 +199,7 @@ bool CTradeAddDlg::OnCodeChar(char c) {
   const bool digit = c >= '0' && c <= '9';
   std::string text;
   int kind = 0;
-  if (!RunStockChooserWizard(c, !digit, text, kind)) return false;
+  if (!m_wizard || !m_wizard->ChooseStock(c, !digit, text, kind)) return false;
   SetStock(text, kind);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "datastore/investbook.h"
 
 class CNumericEdit;
+class IKeyboardWizard;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -16,7 +17,8 @@ class QTabBar;
 
 class CTradeAddDlg : public QDialog {
  public:
-  explicit CTradeAddDlg(const IInvestMarket& market, QWidget* parent = nullptr);
+  // wizard: run for a digit or letter typed into the code field; without one it is typed.
+  explicit CTradeAddDlg(const IInvestMarket& market, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   // The opener sets the members first (a change: m_bEdit = 1 and the record's values).
   void OnInitDialog();
   void OnSelchangeTab(int tab);
@@ -61,5 +63,6 @@ class CTradeAddDlg : public QDialog {
   void InitFields();
   void SetCashLayout(bool cash);
   const IInvestMarket& m_market;
+  IKeyboardWizard* m_wizard;
   QWidget* m_tradeOnly[10];
 };

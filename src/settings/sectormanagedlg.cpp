@@ -31,7 +31,8 @@ const char* WeightingName(int w) {
 }
 }  // namespace
 
-CBlockManageDlg::CBlockManageDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
+CBlockManageDlg::CBlockManageDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), m_pDoc(doc), m_wizard(wizard) {
   setWindowTitle(ManageText("板块管理"));
   m_blockList = new QTreeWidget;
   m_blockList->setRootIsDecorated(false);
@@ -118,7 +119,7 @@ void CBlockManageDlg::OnAddBlock() {
   std::snprintf(code, sizeof code, "8K%04d", slot);
   zv::CopyGbkField(scratch.code, sizeof scratch.code, code);
   scratch.weighting = 1;
-  CBlockPropertyDlg dlg(m_pDoc, scratch, 1, this);
+  CBlockPropertyDlg dlg(m_pDoc, scratch, 1, this, m_wizard);
   const int r = runPropertyDialog ? runPropertyDialog(dlg) : dlg.exec();
   if (r == QDialog::Accepted) RefillBlockList();
 }
@@ -131,7 +132,7 @@ void CBlockManageDlg::OnModifyBlock() {
     return;
   }
   const BlockRecord copy = *b;
-  CBlockPropertyDlg dlg(m_pDoc, copy, 0, nullptr);
+  CBlockPropertyDlg dlg(m_pDoc, copy, 0, nullptr, m_wizard);
   const int r = runPropertyDialog ? runPropertyDialog(dlg) : dlg.exec();
   if (r == QDialog::Accepted) {
     RefillBlockList();
@@ -193,7 +194,7 @@ void CBlockManageDlg::OnWatchList() {
     runWatchList();
     return;
   }
-  CWatchListDlg dlg(m_pDoc, nullptr);
+  CWatchListDlg dlg(m_pDoc, nullptr, m_wizard);
   dlg.exec();
 }
 

@@ -9,13 +9,15 @@
 
 class CBlockPropertyDlg;
 class CPlimoDoc;
+class IKeyboardWizard;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
 class CBlockManageDlg : public QDialog {
  public:
-  explicit CBlockManageDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: handed to the property and watch-list dialogs.
+  explicit CBlockManageDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   ~CBlockManageDlg() override;
 
   void RefillBlockList();
@@ -45,6 +47,7 @@ class CBlockManageDlg : public QDialog {
   std::string SelectedCode() const;
 
   CPlimoDoc* m_pDoc;
+  IKeyboardWizard* m_wizard;
   int m_bComputing = 0;
   bool m_bLeft = false;
   QTreeWidget* m_blockList = nullptr;

@@ -18,6 +18,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "datastore/hooks.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/sectorservices.h"
@@ -26,8 +27,9 @@ namespace {
 QString PropText(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-CBlockPropertyDlg::CBlockPropertyDlg(CPlimoDoc* doc, const BlockRecord& record, int isNew, QWidget* parent)
-    : QDialog(parent), m_pDoc(doc), m_bNewBlock(isNew) {
+CBlockPropertyDlg::CBlockPropertyDlg(CPlimoDoc* doc, const BlockRecord& record, int isNew, QWidget* parent,
+                                     IKeyboardWizard* wizard)
+    : QDialog(parent), m_pDoc(doc), m_wizard(wizard), m_bNewBlock(isNew) {
   setWindowTitle(PropText("板块属性管理窗口"));
   m_strCode = zv::FieldString(record.code, sizeof record.code);
 
@@ -167,7 +169,7 @@ void ShowAddMessages(const std::vector<std::string>& messages) {
 }  // namespace
 
 void CBlockPropertyDlg::OnAddStock() {
-  RunAddStockChooser(m_pDoc, this, runStockChooser,
+  RunAddStockChooser(m_pDoc, this, m_wizard, runStockChooser,
                      [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); });
 }
 
@@ -182,8 +184,7 @@ void CBlockPropertyDlg::OnAddStocks(const std::vector<ChosenStockEntry>& entries
 void CBlockPropertyDlg::OnTypedChar(char c, bool letter) {
   std::string code;
   int kind = 0;
-  auto& wizard = SectorServices().wizard;
-  if (m_pDoc && wizard && wizard(c, letter, code, kind)) {
+  if (m_pDoc && m_wizard && m_wizard->ChooseStock(c, letter, code, kind)) {
     const SectorAddOutcome out = AddTypedMember(*m_pDoc, m_rows, code, kind);
     AddMemberRows(out.added);
     ShowAddMessages(out.messages);

@@ -11,6 +11,7 @@
 #include "settings/sectorlogic.h"
 
 class CPlimoDoc;
+class IKeyboardWizard;
 class CStockSelectDlg;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,9 @@ class CBlockPropertyDlg : public QDialog {
  public:
   // record: a scratch record (new sector: its code "8K%04d" of the first free slot) or a copy of
   // the store's record (existing sector).
-  CBlockPropertyDlg(CPlimoDoc* doc, const BlockRecord& record, int isNew, QWidget* parent = nullptr);
+  // wizard: run for a character typed outside the name edit, and in the stock chooser.
+  CBlockPropertyDlg(CPlimoDoc* doc, const BlockRecord& record, int isNew, QWidget* parent = nullptr,
+                    IKeyboardWizard* wizard = nullptr);
 
   // The chooser's hand-over (MSG_ADD_STOCKS).
   void OnAddStocks(const std::vector<ChosenStockEntry>& entries);
@@ -61,6 +64,7 @@ class CBlockPropertyDlg : public QDialog {
   bool Save(const std::string& name);
 
   CPlimoDoc* m_pDoc;
+  IKeyboardWizard* m_wizard;
   int m_bNewBlock;
   std::string m_strCode;
   std::vector<SectorMemberRow> m_rows;

@@ -41,9 +41,10 @@ bool TakeWizardKey(QEvent* event, const std::function<void(char c, bool letter)>
   return true;
 }
 
-void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, const std::function<void(CStockSelectDlg&)>& run,
+void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard,
+                        const std::function<void(CStockSelectDlg&)>& run,
                         std::function<void(const std::vector<ChosenStockEntry>&)> onAdd) {
-  CStockSelectDlg chooser(doc, parent, 1, 0, 0);
+  CStockSelectDlg chooser(doc, parent, 1, 0, 0, wizard);
   chooser.onAddStocks = std::move(onAdd);
   if (run)
     run(chooser);

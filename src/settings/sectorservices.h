@@ -10,6 +10,7 @@
 #include "platform/services.h"
 
 class CPlimoDoc;
+class IKeyboardWizard;
 class QEvent;
 class QKeyEvent;
 class QProgressBar;
@@ -19,9 +20,6 @@ class CStockSelectDlg;
 struct ChosenStockEntry;
 
 struct SectorDialogServices {
-  // The keyboard wizard for a first typed character (letters upper-cased; letter: search by
-  // pinyin): true with the chosen code and its kind.
-  std::function<bool(char first, bool letter, std::string& code, int& kind)> wizard;
   // Whether an open chart shows the code (any kind).
   std::function<bool(const std::string& code)> isStockShown;
   // The stock information dialog: code, name and pinyin (GBK) in and out; modify: the code is
@@ -46,9 +44,10 @@ bool WizardCharOf(const QKeyEvent* event, char& c, bool& letter);
 // For the dialogs' event filters: a key press that opens the wizard goes to onChar and is eaten.
 bool TakeWizardKey(QEvent* event, const std::function<void(char c, bool letter)>& onChar);
 
-// The stock chooser behind the dialogs' add buttons: what the user adds goes to onAdd. run shows
-// it (tests script it); without one it runs modal.
-void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, const std::function<void(CStockSelectDlg&)>& run,
+// The stock chooser behind the dialogs' add buttons (typing in it runs wizard): what the user
+// adds goes to onAdd. run shows it (tests script it); without one it runs modal.
+void RunAddStockChooser(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard,
+                        const std::function<void(CStockSelectDlg&)>& run,
                         std::function<void(const std::vector<ChosenStockEntry>&)> onAdd);
 
 // The 16-pixel picture every row of the sector and watch lists shows.

@@ -12,6 +12,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
+#include "datastore/hooks.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/sectorlogic.h"
@@ -24,7 +25,8 @@ QString WatchText(const char* utf8) { return QString::fromUtf8(utf8); }
 // ---------------------------------------------------------------------------------------
 // Watched stocks
 
-CWatchListDlg::CWatchListDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
+CWatchListDlg::CWatchListDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), m_pDoc(doc), m_wizard(wizard) {
   setWindowTitle(WatchText("自选股管理窗口"));
   m_watchList = new QTreeWidget;
   m_watchList->setRootIsDecorated(false);
@@ -82,7 +84,7 @@ void CWatchListDlg::AddWatchRow(const std::string& gbkName, const std::string& c
 }
 
 void CWatchListDlg::OnAddStock() {
-  RunAddStockChooser(m_pDoc, this, runStockChooser,
+  RunAddStockChooser(m_pDoc, this, m_wizard, runStockChooser,
                      [this](const std::vector<ChosenStockEntry>& entries) { OnAddStocks(entries); });
 }
 
@@ -103,8 +105,7 @@ void CWatchListDlg::OnAddStocks(const std::vector<ChosenStockEntry>& entries) {
 void CWatchListDlg::OnTypedChar(char c, bool letter) {
   std::string code;
   int kind = 0;
-  auto& wizard = SectorServices().wizard;
-  if (!m_pDoc || !wizard || !wizard(c, letter, code, kind)) return;
+  if (!m_pDoc || !m_wizard || !m_wizard->ChooseStock(c, letter, code, kind)) return;
   if (code.size() != 6 && code.size() != 4) return;
   StockRecord* s = nullptr;
   if (!m_pDoc->m_stockData.FindStock(code.c_str(), s, kind) || !s) return;

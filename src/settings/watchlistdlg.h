@@ -8,6 +8,7 @@
 #include <vector>
 
 class CPlimoDoc;
+class IKeyboardWizard;
 class CStockSelectDlg;
 class QLineEdit;
 class QListWidget;
@@ -16,7 +17,8 @@ struct ChosenStockEntry;
 
 class CWatchListDlg : public QDialog {
  public:
-  explicit CWatchListDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // wizard: run for a digit or letter typed in the dialog, and in its stock chooser.
+  explicit CWatchListDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   void OnAddStock();
   void OnAddStocks(const std::vector<ChosenStockEntry>& entries);
   void OnTypedChar(char c, bool letter);
@@ -34,6 +36,7 @@ class CWatchListDlg : public QDialog {
   void AddWatchRow(const std::string& gbkName, const std::string& code, int kind);
 
   CPlimoDoc* m_pDoc;
+  IKeyboardWizard* m_wizard;
   QTreeWidget* m_watchList = nullptr;
 };
 

@@ -1013,7 +1013,7 @@ bool CPlimoKlineShowView::AddOverlayStock(const std::string& code, int kind) {
 
 void CPlimoKlineShowView::ChooseOverlayStock() {
   if (m_pKline->m_overlayCount > 5) return;
-  CStockSelectDlg dlg(m_pDoc, this, 1, 0, 1);
+  CStockSelectDlg dlg(m_pDoc, this, 1, 0, 1, m_host->DialogWizard());
   const int answer = m_runModal ? m_runModal(dlg) : dlg.exec();
   if (answer != QDialog::Accepted || dlg.m_strResultCode.empty()) return;
   RequestOverlayData(dlg.m_strResultCode, dlg.m_nResultKind);
@@ -1021,7 +1021,7 @@ void CPlimoKlineShowView::ChooseOverlayStock() {
 }
 
 void CPlimoKlineShowView::ChooseStock() {
-  CStockSelectDlg dlg(m_pDoc, this, 1, 0, 1);
+  CStockSelectDlg dlg(m_pDoc, this, 1, 0, 1, m_host->DialogWizard());
   const int answer = m_runModal ? m_runModal(dlg) : dlg.exec();
   if (answer != QDialog::Accepted || dlg.m_strResultCode.empty()) return;
   m_nStockKind = dlg.m_nResultKind;

@@ -191,6 +191,7 @@ KlineKey ClassifyKey(int key, const KeyState& s);
 const char* MaCycleName(int counter);
 
 class CHisMinuteDlg;
+class IKeyboardWizard;
 class CFormularContent;
 class CPickIndication;
 class CPlimoKlineShowView;
@@ -272,6 +273,8 @@ class IKlineViewHost {
   // The chart's commands may answer differently now (a new period, stock, view history or
   // data): the frame's buttons ask again while it is the active chart.
   virtual void CommandStatesChanged(const CPlimoKlineShowView* /*chart*/) {}
+  // The wizard of the dialogs the view opens (its stock choosers); none: typing there does nothing.
+  virtual IKeyboardWizard* DialogWizard() { return nullptr; }
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen
   // text, whether it is a stock (with its kind) and whether it was in code mode.
   virtual bool RunKeyboardWizard(char /*first*/, std::string* /*text*/, bool* /*isStock*/, int* /*kind*/,

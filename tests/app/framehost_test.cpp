@@ -21,6 +21,7 @@
 #include "controls/viewregistry.h"
 #include "net/sessionstores.h"
 #include "platform/commandids.h"
+#include "support/fakewizard.h"
 #include "support/qtwait.h"
 
 namespace {
@@ -54,6 +55,7 @@ class FakeFrame : public IFrameServices {
   int OnShowStockChart(const std::string&, int) override { return 0; }
   int ChartPeriod() const override { return period; }
   void SetChartPeriod(int p) override { period = p; }
+  IKeyboardWizard& DialogWizard() override { return wizard; }
   bool RunChartWizard(char, std::string*, bool*, int*, bool*) override { return false; }
   bool WizardReturnsToBoard() const override { return false; }
   QAction* FormulaColumnAction() override { return &formulaColumn; }
@@ -75,6 +77,7 @@ class FakeFrame : public IFrameServices {
   CSessionStores stores;
   FrameConfig config;
   QAction formulaColumn;
+  zvtest::FakeKeyboardWizard wizard;
   int period = 5;
   QWidget window;
   QMdiArea* mdi;

@@ -11,6 +11,7 @@
 #include "datastore/block_fixture.h"
 #include "datastore/conditionblock.h"
 #include "platform/gbk.h"
+#include "support/fakewizard.h"
 
 namespace {
 
@@ -120,13 +121,13 @@ TEST_F(Chooser, TypedCodeSelectsTheStockInTheShownList) {
   std::vector<std::string> asked;
   std::string answer;
   int answerKind = KIND_SH_A;
-  SetStockChooserWizard([&](char first, bool letter, std::string& text, int& kind) {
+  zvtest::FakeKeyboardWizard wizard([&](char first, bool letter, std::string& text, int& kind) {
     asked.push_back(std::string(1, first) + (letter ? "L" : "D"));
     text = answer;
     kind = answerKind;
     return !answer.empty();
   });
-  CStockSelectDlg dlg(&doc, nullptr, 0, 0, 1);
+  CStockSelectDlg dlg(&doc, nullptr, 0, 0, 1, &wizard);
   ASSERT_EQ(dlg.StockList()->count(), 2);  // Shanghai A
   const struct {
     char typed;
@@ -165,7 +166,6 @@ TEST_F(Chooser, TypedCodeSelectsTheStockInTheShownList) {
   dlg.SelectTab(1);
   EXPECT_FALSE(dlg.OnTypedChar('6'));
   EXPECT_EQ(asked.size(), 5u);
-  SetStockChooserWizard(nullptr);
 }
 
 TEST_F(Chooser, AddHandsOverStocksElseTheChosenSources) {

@@ -24,6 +24,7 @@
 #include "datamaint/supervisedata.h"
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
+#include "support/fakewizard.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -101,6 +102,45 @@ TEST_F(PagesTest, FinancialPageShowsTheTypedStock) {
   page.m_code->setText("600001");
   EXPECT_EQ(page.m_list->topLevelItemCount(), 0);
   EXPECT_EQ(page.m_name->text().toStdString(), "NOINFO");
+}
+
+// A digit or letter typed into a page's code field goes to the wizard the sheet was given (a
+// letter upper-cased, as a pinyin search); its stock fills the field when the table holds it.
+// Without a wizard the character is typed.
+TEST_F(PagesTest, CodeFieldsTypeThroughTheSheetsWizard) {
+  AddStock("600000", KIND_SH_A, 1234.5f, 50);
+  std::vector<std::string> asked;
+  std::string answer;
+  zvtest::FakeKeyboardWizard wizard([&](char first, bool letter, std::string& code, int& kind) {
+    asked.push_back(std::string(1, first) + (letter ? "L" : "D"));
+    code = answer;
+    kind = KIND_SH_A;
+    return !answer.empty();
+  });
+  CSuperviseData sheet(&doc, nullptr, &wizard);
+  const struct {
+    Qt::Key key;
+    std::string answer;
+    const char* text;
+  } cases[] = {
+      {Qt::Key_6, "600000", "600000"},
+      {Qt::Key_A, "600009", ""},  // not in the table
+      {Qt::Key_0, "", "keep"},    // cancelled: the field stays
+  };
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{sheet.m_caiwu->m_code, sheet.m_chuquan->m_code}) {
+    for (const auto& c : cases) {
+      field->setText("keep");
+      answer = c.answer;
+      QTest::keyClick(field, c.key);
+      EXPECT_EQ(field->text().toStdString(), c.text) << c.answer;
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"6D", "AL", "0D", "6D", "AL", "0D"}));
+  CCaiwuData plain(&doc);
+  plain.m_code->clear();
+  QTest::keyClick(plain.m_code, Qt::Key_6);
+  EXPECT_EQ(plain.m_code->text().toStdString(), "6");
+  EXPECT_EQ(asked.size(), 6u);
 }
 
 TEST_F(PagesTest, ExRightsPageAddsEditsAndDeletesThroughTheDialog) {

@@ -40,6 +40,7 @@
 #include "pickingui/picktestresultdlg.h"
 #include "pickingui/stockpickdlg.h"
 #include "platform/paths.h"
+#include "support/fakewizard.h"
 
 namespace {
 
@@ -630,7 +631,8 @@ TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {
     r->trades.push_back(t);
     set.m_testResults.push_back(std::move(r));
   }
-  CPickTestResultDlg dlg(set, doc.get());
+  zvtest::FakeKeyboardWizard wizard;
+  CPickTestResultDlg dlg(set, doc.get(), nullptr, &wizard);
   auto column = [&] {
     std::vector<std::string> v;
     for (int row = 2; row < dlg.m_grid->rowCount(); ++row) v.push_back(dlg.m_grid->item(row, 1)->text().toStdString());
@@ -641,17 +643,17 @@ TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {
   dlg.OnHeadingClicked(1);
   EXPECT_EQ(column(), (std::vector<std::string>{"-2.0", "3.0", "7.0"}));
   // Typing a code selects its row; a stock the test did not hold is told.
-  PickingHooks().wizard = [](char, std::string* code, int* kind) {
-    *code = "600002";
-    *kind = KIND_SH_A;
+  wizard.choose = [](char, bool, std::string& code, int& kind) {
+    code = "600002";
+    kind = KIND_SH_A;
     return true;
   };
   dlg.OnTypedChar('6');
   EXPECT_EQ(dlg.m_grid->currentRow(), 4);
   doc->m_stockData.AddOrRenameStock("600009", "N600009", "", KIND_SH_A);
-  PickingHooks().wizard = [](char, std::string* code, int* kind) {
-    *code = "600009";
-    *kind = KIND_SH_A;
+  wizard.choose = [](char, bool, std::string& code, int& kind) {
+    code = "600009";
+    kind = KIND_SH_A;
     return true;
   };
   dlg.OnTypedChar('6');
@@ -743,16 +745,17 @@ TEST_F(PickingUi, TheEditorsOtherFormulaIsTheIndicatorChoice) {
 namespace {
 
 TEST_F(PickingMarket, DeletingStocksNarrowsTheRange) {
-  CStockPickDlg d(doc.get());
+  zvtest::FakeKeyboardWizard wizard;
+  CStockPickDlg d(doc.get(), nullptr, &wizard);
   EXPECT_EQ(d.m_totalCount, kStocks);
   d.m_pStockList->topLevelItem(0)->setSelected(true);  // 上证Ａ股
   d.OnDeleteStocks();
   EXPECT_EQ(d.m_totalCount, kStocks / 2);
   d.OnDeleteStocks();  // the first remaining entry was chosen for it
   EXPECT_EQ(d.m_totalCount, 0);
-  PickingHooks().wizard = [](char, std::string* code, int* kind) {
-    *code = "600000";
-    *kind = KIND_SH_A;
+  wizard.choose = [](char, bool, std::string& code, int& kind) {
+    code = "600000";
+    kind = KIND_SH_A;
     return true;
   };
   EXPECT_TRUE(d.OnStockListChar('6'));

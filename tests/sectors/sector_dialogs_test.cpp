@@ -13,6 +13,7 @@
 #include "controls/stockselect/stockselect.h"
 #include "datastore/block_fixture.h"
 #include "platform/gbk.h"
+#include "support/fakewizard.h"
 #include "support/scriptedprompt.h"
 #include "support/viewshell.h"
 #include "settings/sectorbelongdlg.h"
@@ -107,14 +108,14 @@ TEST_F(SectorDialogs, ChooserHandOverRefusesIndexesAndStocksWithoutSharesWithThe
 
 TEST_F(SectorDialogs, TypedCodesGoThroughTheSameChecks) {
   std::vector<std::pair<std::string, int>> answers = {{"600001", 1}, {"1A0001", 0}, {"600001", 1}, {"60000", 1}};
-  SectorServices().wizard = [&](char, bool, std::string& code, int& kind) {
+  zvtest::FakeKeyboardWizard wizard([&](char, bool, std::string& code, int& kind) {
     code = answers.front().first;
     kind = answers.front().second;
     answers.erase(answers.begin());
     return true;
-  };
+  });
   BlockRecord scratch{};
-  CBlockPropertyDlg dlg(&doc, scratch, 1);
+  CBlockPropertyDlg dlg(&doc, scratch, 1, nullptr, &wizard);
   for (int i = 0; i < 4; ++i) dlg.OnTypedChar('6', false);
   EXPECT_EQ(dlg.MemberList()->topLevelItemCount(), 1);
   EXPECT_EQ(script.asked, (std::vector<std::string>{"指数类将不能增加到板块中!"}));

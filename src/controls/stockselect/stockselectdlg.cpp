@@ -10,6 +10,7 @@
 
 #include "controls/uitext.h"
 #include "platform/gbk.h"
+#include "datastore/hooks.h"
 #include "datastore/plimodoc.h"
 #include "platform/services.h"
 
@@ -26,23 +27,13 @@ QListWidgetItem* FirstSelected(const QListWidget& list) {
   return nullptr;
 }
 
-StockChooserWizard& Wizard() {
-  static StockChooserWizard wizard;
-  return wizard;
-}
-
 }  // namespace
 
-void SetStockChooserWizard(StockChooserWizard wizard) { Wizard() = std::move(wizard); }
-
-bool RunStockChooserWizard(char first, bool letter, std::string& text, int& kind) {
-  return Wizard() && Wizard()(first, letter, text, kind);
-}
-
 CStockSelectDlg::CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults,
-                                 int singleChoice)
+                                 int singleChoice, IKeyboardWizard* wizard)
     : QDialog(parent),
       m_pDoc(doc),
+      m_wizard(wizard),
       m_bShowPickResults(showPickResults),
       m_bNoSectorTab(noSectorTab),
       m_bSingleChoice(singleChoice) {
@@ -169,7 +160,7 @@ bool CStockSelectDlg::OnTypedChar(char c) {
   std::string text;
   int kind = 0;
   StockRecord* rec = nullptr;
-  if (!Wizard() || !Wizard()(first, !digit, text, kind) || (text.size() != 6 && text.size() != 4) || !m_pDoc ||
+  if (!m_wizard || !m_wizard->ChooseStock(first, !digit, text, kind) || (text.size() != 6 && text.size() != 4) || !m_pDoc ||
       m_pDoc->m_stockData.FindStock(text.c_str(), rec, kind) <= 0 || !rec)
     return true;
   // The list shows names; the code column decides between two stocks of one name.

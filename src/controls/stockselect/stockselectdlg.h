@@ -9,20 +9,16 @@
 
 #include "controls/stockselect/stockselect.h"
 
+class IKeyboardWizard;
 class QListWidget;
 class QPushButton;
 class QTabBar;
 
-// The keyboard wizard the chooser runs for a character typed on tab 0: true with a chosen text
-// and, for a stock, its kind. The terminal installs its wizard; without one typing does nothing.
-using StockChooserWizard = std::function<bool(char first, bool letter, std::string& text, int& kind)>;
-void SetStockChooserWizard(StockChooserWizard wizard);
-// Runs the installed wizard (other stock fields use it too); false without one.
-bool RunStockChooserWizard(char first, bool letter, std::string& text, int& kind);
-
 class CStockSelectDlg : public QDialog {
  public:
-  CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults, int singleChoice);
+  // wizard: run for a character typed on tab 0; without one typing does nothing.
+  CStockSelectDlg(CPlimoDoc* doc, QWidget* parent, int noSectorTab, uint8_t showPickResults, int singleChoice,
+                  IKeyboardWizard* wizard = nullptr);
 
   // Tab positions: 0 "所有个股", 1 "常用板块", 2 "选股结果" (whichever of them exist).
   void SelectTab(int position);
@@ -51,6 +47,7 @@ class CStockSelectDlg : public QDialog {
   void FillTabList(int position);
 
   CPlimoDoc* m_pDoc;
+  IKeyboardWizard* m_wizard;
   uint8_t m_bShowPickResults;
   int m_bNoSectorTab, m_bSingleChoice;
   std::vector<std::string> m_sectorNames;
