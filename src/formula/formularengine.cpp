@@ -25,8 +25,9 @@ CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* k
 
 CFormularEngine::CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
                                  CFormularContent* formula, std::string code, int stockKind,
-                                 TickList* ticks, int period, uint8_t /*flag*/, IMarketDoc* doc)
-    : m_doc(doc) {
+                                 TickList* ticks, int period, uint8_t /*flag*/, IMarketDoc* doc,
+                                 IFormularReferenceHook* references)
+    : m_referenceHook(references), m_doc(doc) {
   std::string text = formula ? formula->m_source : std::string();
   zv::GbkAsciiLower(text);
   // Without bars (a tick chart) there is one bar per tick.

@@ -15,6 +15,7 @@
 #include "formula/funclib.h"
 
 class CFormularContent;
+class IFormularReferenceHook;
 class IMarketDoc;
 struct FormularReferenceRequest;
 
@@ -98,10 +99,11 @@ class CFormularEngine {
   // reaches no other formula, stock or market table.
   CFormularEngine(int startBar, int lastBar, const KlineRecord* klines, std::string source,
                   IMarketDoc* doc = nullptr);
-  // A formula of the library: its source is lower-cased.
+  // A formula of the library: its source is lower-cased. references: serves the references
+  // the engine cannot compute from its own data (also for the engines it nests); none: they fail.
   CFormularEngine(int startBar, int lastBar, const KlineRecord* klines,
                   CFormularContent* formula, std::string code, int stockKind, TickList* ticks,
-                  int period, uint8_t flag, IMarketDoc* doc);
+                  int period, uint8_t flag, IMarketDoc* doc, IFormularReferenceHook* references = nullptr);
   CFormularEngine(const CFormularEngine&) = delete;
   CFormularEngine& operator=(const CFormularEngine&) = delete;
   virtual ~CFormularEngine();
@@ -184,6 +186,7 @@ class CFormularEngine {
   int m_barCount = 0;
   int m_startBar = 0;
   const StockRecord* m_stock = nullptr;
+  IFormularReferenceHook* m_referenceHook = nullptr;  // not owned
   IMarketDoc* m_doc = nullptr;  // not owned; null: no stock table, formulas or bars beyond our own
   std::string m_code;
   int m_period = -1;

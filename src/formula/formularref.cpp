@@ -16,8 +16,6 @@
 
 namespace {
 
-IFormularReferenceHook* g_referenceHook = nullptr;
-
 // Formulas being compiled or run for a reference on this thread, outermost first. A formula
 // met again is a cycle; the depth bound also stops chains that never repeat a formula.
 thread_local std::vector<const CFormularContent*> t_refChain;
@@ -122,9 +120,6 @@ int TimeUnitOf(int period) { return IsDayFamily(period) ? 86400 : 1440; }
 
 }  // namespace
 
-void SetFormularReferenceHook(IFormularReferenceHook* hook) { g_referenceHook = hook; }
-IFormularReferenceHook* GetFormularReferenceHook() { return g_referenceHook; }
-
 int FindStockKindByCode(IMarketDoc* doc, const char* code) {
   const std::string c = code ? code : "";
   StockKind sh = GetStockKind(MARKET_SH, c);
@@ -195,9 +190,8 @@ int AlignBarsByUnit(const KlineRecord* engine, int count, int start, const Kline
 }
 
 int CFormularEngine::ReferenceHook(const FormularReferenceRequest& req, CFormularLine& out) {
-  IFormularReferenceHook* hook = GetFormularReferenceHook();
-  if (!hook || !out.m_values) return 1;
-  if (!hook->ServeReference(req, out)) return 1;
+  if (!m_referenceHook || !out.m_values) return 1;
+  if (!m_referenceHook->ServeReference(req, out)) return 1;
   return out.IsValid(m_barCount) ? 0 : 1;
 }
 
@@ -386,7 +380,7 @@ int CFormularEngine::EvalReference(int code) {
   const bool aligned = otherStock || convert;
   ChainEntry guard(f);
   CFormularEngine nested(aligned ? 0 : m_startBar, useCount - 1, use, f, code2, otherKind, m_ticks,
-                         convert ? period : m_period, 0, m_doc);
+                         convert ? period : m_period, 0, m_doc, m_referenceHook);
   for (int j = 0; j < params; ++j) nested.AddParameter(Lower(f->m_paramNames[j]), values[size_t(j)]);
   if (nested.Calculate() != FORMULAR_OK) return FORMULAR_ERR_REFERENCE;
   if (nested.m_needsHistory) m_needsHistory = 1;

@@ -35,10 +35,6 @@ class IFormularReferenceHook {
   virtual bool ServeReference(const FormularReferenceRequest& req, CFormularLine& out) = 0;
 };
 
-// The process-wide hook (GUI thread only, like the price-bucket grid); null: none.
-void SetFormularReferenceHook(IFormularReferenceHook* hook);
-IFormularReferenceHook* GetFormularReferenceHook();
-
 // Deepest chain of formulas referring to formulas; a longer chain is refused as a cycle.
 constexpr int kMaxReferenceDepth = 8;
 

@@ -61,7 +61,6 @@ class FormulaRefTest : public ::testing::Test {
     Add("WK", "cv:close;cw:close*2;");
   }
   void TearDown() override {
-    SetFormularReferenceHook(nullptr);
     ClearFormularLists(&doc);
     CloseKlineFiles();
   }
@@ -84,7 +83,7 @@ class FormulaRefTest : public ::testing::Test {
     CFormularContent f;
     f.m_source = text;
     const int n = int(bars.size());
-    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0, &doc);
+    CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0, &doc, references);
     Result r;
     r.rc = e.Calculate();
     r.error = e.m_errorText;
@@ -104,6 +103,7 @@ class FormulaRefTest : public ::testing::Test {
 
   zvtest::TempRoot root;
   CPlimoDoc doc;
+  IFormularReferenceHook* references = nullptr;  // handed to the engines Run builds
 };
 
 std::vector<KlineRecord> RealBars() {
@@ -264,7 +264,7 @@ TEST_F(FormulaRefTest, APeriodTheChartCannotServeIsAReferenceError) {
   EXPECT_EQ(r.lines.count("y"), 0u);  // the run stopped there
 
   MinuteHook hook;
-  SetFormularReferenceHook(&hook);
+  references = &hook;
   EXPECT_EQ(Run("x:\"WK.CV#MIN5\"", bars).rc, FORMULAR_ERR_REFERENCE);
   hook.serve = true;
   Result s = Run("x:\"MACD.DEA#MIN5\"(3,4,5)+1", bars);
