@@ -14,7 +14,6 @@
 
 const char* const kFormularSecretHeader = "QVB SECRET FILE1.0";
 const char* const kFormularFullProtectMarker = "ZVS";
-std::function<void(const std::string& name)> g_onFormularIndicatorAdded;
 
 namespace {
 
@@ -146,7 +145,8 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 
 namespace {
 template <class List>
-bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists, zv::Notices& notices) {
+bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists, zv::Notices& notices,
+                const FormularAddedFn& indicatorAdded) {
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
@@ -202,7 +202,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
         if (!exists) {
           std::string name = f->m_name;
           InsertAt(list, at, std::move(f));
-          if (kind == FORMULAR_INDICATOR && g_onFormularIndicatorAdded) g_onFormularIndicatorAdded(name);
+          if (kind == FORMULAR_INDICATOR && indicatorAdded) indicatorAdded(name);
           continue;
         }
         if (interactive && mode < 2) {
@@ -220,11 +220,11 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
 }  // namespace
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists, zv::Notices& notices) {
-  return ImportInto(path, interactive, serverSide, lists, notices);
+                        FormularList* lists, zv::Notices& notices, const FormularAddedFn& indicatorAdded) {
+  return ImportInto(path, interactive, serverSide, lists, notices, indicatorAdded);
 }
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
-                        zv::Notices& notices) {
-  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices);
+                        zv::Notices& notices, const FormularAddedFn& indicatorAdded) {
+  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, indicatorAdded);
 }

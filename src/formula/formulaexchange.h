@@ -19,9 +19,6 @@ class IImportFormularPrompt {
 IImportFormularPrompt& ImportFormularPrompt();
 void SetImportFormularPrompt(IImportFormularPrompt* prompt);
 
-// Called with the name of each new indicator an import adds (the keyboard wizard).
-extern std::function<void(const std::string& name)> g_onFormularIndicatorAdded;
-
 // The header text of a fully protected file and the marker its formulas carry.
 extern const char* const kFormularSecretHeader;  // "QVB SECRET FILE1.0"
 extern const char* const kFormularFullProtectMarker;
@@ -39,9 +36,11 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 // Reads an exchange file into lists (the four lists of the kinds, each in ascending name
 // order), asking before a formula of the same name is replaced when interactive. True when
 // the file was read whole; on damage the formulas read before it stay in the lists.
+// indicatorAdded is called with the name of each new indicator (the keyboard wizard's entry).
+using FormularAddedFn = std::function<void(const std::string& name)>;
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists, zv::Notices& notices);
+                        FormularList* lists, zv::Notices& notices, const FormularAddedFn& indicatorAdded = {});
 // The same into the document's lists.
 class CPlimoDoc;
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
-                        zv::Notices& notices);
+                        zv::Notices& notices, const FormularAddedFn& indicatorAdded = {});

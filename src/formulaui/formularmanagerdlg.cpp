@@ -146,11 +146,9 @@ void CFormularManagerDlg::OnImport() {
     g_lastImportFolder = QFileInfo(path).absolutePath();
     CImportFormularPrompt prompt(this);
     SetImportFormularPrompt(&prompt);
-    auto added = g_onFormularIndicatorAdded;
-    g_onFormularIndicatorAdded = [this](const std::string& name) { m_doc->AddKeyWizardFormula(name); };
     zv::Notices told;
-    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told);
-    g_onFormularIndicatorAdded = added;
+    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told,
+                                       [this](const std::string& name) { m_doc->AddKeyWizardFormula(name); });
     SetImportFormularPrompt(nullptr);
     zv::ShowNotices(told);
     m_strDescription.clear();

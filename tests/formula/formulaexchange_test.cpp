@@ -59,9 +59,10 @@ bool ExportShown(const std::vector<std::vector<const CFormularContent*>>& lists,
   return ok;
 }
 template <class Target>
-bool ImportShown(const std::string& path, bool interactive, bool serverSide, Target target) {
+bool ImportShown(const std::string& path, bool interactive, bool serverSide, Target target,
+                 const FormularAddedFn& indicatorAdded = {}) {
   zv::Notices told;
-  const bool ok = ImportFormularFile(path, interactive, serverSide, target, told);
+  const bool ok = ImportFormularFile(path, interactive, serverSide, target, told, indicatorAdded);
   zv::ShowNotices(told);
   return ok;
 }
@@ -253,10 +254,8 @@ TEST(FormulaExchange, KeepOldAsksAgainForTheNextName) {
   FormularList lib[4];
   for (const char* n : {"A", "B", "D"}) lib[0].push_back(Make(n, "OLD:C;"));
   std::vector<std::string> added;
-  g_onFormularIndicatorAdded = [&](const std::string& n) { added.push_back(n); };
   ScriptedImportPrompt prompt({0, 1, 0});
-  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib));
-  g_onFormularIndicatorAdded = nullptr;
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib, [&](const std::string& n) { added.push_back(n); }));
   EXPECT_EQ(prompt.asked, (std::vector<std::string>{"A" + kExists, "B" + kExists, "D" + kExists}));
   ASSERT_EQ(lib[0].size(), 4u);
   std::vector<std::string> got;
