@@ -38,23 +38,17 @@ class CTrendLineSink : public ITrendLineAlarmSink {
   CFrameAlarmHost& m_host;
 };
 
-CTrendLineSink* g_sink = nullptr;
-
 }  // namespace
 
 CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame)
     : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this, &frame.Stores().Doc()) {
   m_clock.start();
   QObject::connect(&m_timer, &QTimer::timeout, [this] { OnScanTimer(); });
-  g_sink = new CTrendLineSink(*this);
-  SetTrendLineAlarmSink(g_sink);
+  m_trendLines = std::make_unique<CTrendLineSink>(*this);
 }
 
 CFrameAlarmHost::~CFrameAlarmHost() {
   m_timer.stop();
-  if (TrendLineAlarmSink() == g_sink) SetTrendLineAlarmSink(nullptr);
-  delete g_sink;
-  g_sink = nullptr;
   delete m_system.data();
   delete m_warn.data();
   // Hit marks and hits of the session are kept for the next start.

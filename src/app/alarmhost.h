@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "picking/alarmscan.h"
 
 class IFrameServices;
+class ITrendLineAlarmSink;
 class CAlarmSystemDlg;
 class CAlarmWarnDlg;
 
@@ -27,6 +29,8 @@ class CFrameAlarmHost : public IAlarmHost {
   void ShowAlarmSystemDlg();
   CAlarmScan& Scan() { return m_scan; }
   CAlarmStore& Store() { return m_store; }
+  // The charts' 趋势线预警 switches, registered with the scan.
+  ITrendLineAlarmSink& TrendLineSink() { return *m_trendLines; }
   CAlarmSystemDlg* SystemDialog() const;
   CAlarmWarnDlg* WarnDialog() const;
   QTimer& Timer() { return m_timer; }
@@ -54,6 +58,7 @@ class CFrameAlarmHost : public IAlarmHost {
   // QDialog pointers keep the dialogs' headers out of the frame's.
   QPointer<QDialog> m_system;
   QPointer<QDialog> m_warn;
+  std::unique_ptr<ITrendLineAlarmSink> m_trendLines;
   bool m_loaded = false;
   bool m_dirty = false;
 };

@@ -191,6 +191,7 @@ CHisMinuteDlg* CFrameKlineHost::HisMinuteDialog() {
 }
 
 IKeyboardWizard* CFrameKlineHost::DialogWizard() { return &m_frame.DialogWizard(); }
+ITrendLineAlarmSink* CFrameKlineHost::TrendLineAlarms() { return &m_alarms.TrendLineSink(); }
 
 bool CFrameKlineHost::RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) {
   return m_frame.RunChartWizard(first, text, isStock, kind, codeMode);

@@ -53,6 +53,7 @@ class CFrameKlineHost : public IKlineViewHost {
   void SetAppPeriod(int period) override;
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   IKeyboardWizard* DialogWizard() override;
+  ITrendLineAlarmSink* TrendLineAlarms() override;
   void EditBoardFormulaColumn() override;
   // The formula management's dialogs (formulaui.h).
   bool CanEditFormula() override { return true; }

@@ -16,8 +16,8 @@ class CKlineViewBase;
 class CPlimoDoc;
 class CVekKlineShowKline;
 
-// The alert system's trend-line alerts; the terminal installs its alert scan. Without one the
-// alert flag is kept on the line and nothing is registered.
+// The alert system's trend-line alerts (the terminal's alert scan). Without one the alert flag
+// is kept on the line and nothing is registered.
 class ITrendLineAlarmSink {
  public:
   virtual ~ITrendLineAlarmSink() = default;
@@ -26,8 +26,6 @@ class ITrendLineAlarmSink {
                                  uint8_t direction) = 0;
   virtual void RemoveTrendLineAlarm(const SelfLineRecord& line, const std::string& code) = 0;
 };
-void SetTrendLineAlarmSink(ITrendLineAlarmSink* sink);
-ITrendLineAlarmSink* TrendLineAlarmSink();
 
 enum SelfLineTool {
   SLT_SEGMENT = 0, SLT_HORIZONTAL = 1, SLT_TREND = 2, SLT_PARALLEL = 3, SLT_SPEED = 4, SLT_FIB_FAN = 5,
@@ -44,9 +42,9 @@ int SelfLineAnchorCount(int kind);
 class CKlineSelfLines {
  public:
   // The view's K-line chart gives the visible range and the value scale. store null = the
-  // process's store.
+  // process's store. alarms: where the lines' trend-line alerts go (none: not registered).
   CKlineSelfLines(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart,
-                  CSelfLineStore* store = nullptr);
+                  CSelfLineStore* store = nullptr, ITrendLineAlarmSink* alarms = nullptr);
   virtual ~CKlineSelfLines();
   CKlineSelfLines(const CKlineSelfLines&) = delete;
   CKlineSelfLines& operator=(const CKlineSelfLines&) = delete;
@@ -130,6 +128,7 @@ class CKlineSelfLines {
   int HitLevels(QPoint p, int kind);
 
   CSelfLineStore* m_store;
+  ITrendLineAlarmSink* m_alarms;
   bool m_drawingLabels = false;
   std::vector<std::string>* m_textLog = nullptr;
 };

@@ -273,7 +273,7 @@ void CKlineSelfLines::SetLineStyle(uint32_t colour, uint8_t style, uint8_t width
     else if (which == 2) r.widthIndex = width;
     else if (which == 3 && v.m_barCount > 0) {
       r.alert = alert;
-      ITrendLineAlarmSink* sink = TrendLineAlarmSink();
+      ITrendLineAlarmSink* sink = m_alarms;
       if (alert == 1) {
         const int i1 = m_pChart->FindBarByTime(r.time1, v.m_pBars.data(), v.m_barCount);
         const int n = v.m_barCount - i1;
@@ -293,7 +293,7 @@ void CKlineSelfLines::SetLineStyle(uint32_t colour, uint8_t style, uint8_t width
 void CKlineSelfLines::SetLineAlert(int n, uint8_t alert) {
   if (n < 0 || n >= static_cast<int>(m_lines.size())) return;
   SelfLineRecord& r = m_lines[static_cast<size_t>(n)];
-  if (ITrendLineAlarmSink* sink = TrendLineAlarmSink()) sink->RemoveTrendLineAlarm(r, m_pView->m_stockCode);
+  if (m_alarms) m_alarms->RemoveTrendLineAlarm(r, m_pView->m_stockCode);
   r.alert = alert;
 }
 

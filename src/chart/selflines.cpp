@@ -9,8 +9,6 @@
 #include "platform/gbk.h"
 
 namespace {
-ITrendLineAlarmSink* g_alarmSink = nullptr;
-
 const char* const kToolNames[SLT_COUNT] = {
     "线段", "水平线", "趋势线", "平行线", "速度阻力线", "菲波纳奇扇型线", "上甘氏线", "黄金分割", "波段线",
     "百分比线", "线性回归线", "线性回归带1", "线性回归带2", "周期线", "菲波纳奇线", "阻挡中线",
@@ -18,15 +16,16 @@ const char* const kToolNames[SLT_COUNT] = {
 const int kAnchors[SLT_COUNT] = {2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 1, 1, 2, 1, 1, 3, 2};
 }  // namespace
 
-void SetTrendLineAlarmSink(ITrendLineAlarmSink* sink) { g_alarmSink = sink; }
-ITrendLineAlarmSink* TrendLineAlarmSink() { return g_alarmSink; }
-
 const char* SelfLineToolName(int kind) { return kind >= 0 && kind < SLT_COUNT ? kToolNames[kind] : "选择"; }
 int SelfLineAnchorCount(int kind) { return kind >= 0 && kind < SLT_COUNT ? kAnchors[kind] : 0; }
 
 CKlineSelfLines::CKlineSelfLines(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart,
-                                 CSelfLineStore* store)
-    : m_pDoc(doc), m_pView(view), m_pChart(chart), m_store(store ? store : &CSelfLineStore::Instance()) {
+                                 CSelfLineStore* store, ITrendLineAlarmSink* alarms)
+    : m_pDoc(doc),
+      m_pView(view),
+      m_pChart(chart),
+      m_store(store ? store : &CSelfLineStore::Instance()),
+      m_alarms(alarms) {
   std::copy(std::begin(kAnchors), std::end(kAnchors), m_anchorCount);
   LoadLines();
 }
@@ -121,7 +120,7 @@ int CKlineSelfLines::ConvertLine(int n, uint8_t toRecord, uint8_t keepArea) {
   if (old.alert == 1 && (old.time1 != rec.time1 || old.value1 != rec.value1 || old.offset2 != rec.offset2 ||
                          old.value2 != rec.value2)) {
     // The alert was registered with the old anchors: cancel that one, or it would outlive the line.
-    if (ITrendLineAlarmSink* sink = TrendLineAlarmSink()) sink->RemoveTrendLineAlarm(old, m_pView->m_stockCode);
+    if (m_alarms) m_alarms->RemoveTrendLineAlarm(old, m_pView->m_stockCode);
     rec.alert = 0;
   }
   m_lines[static_cast<size_t>(n)] = rec;

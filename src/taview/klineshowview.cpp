@@ -160,7 +160,7 @@ void CPlimoKlineShowView::OnCreate() {
   if (m_pDoc) EnsureChartServices(*m_pDoc);
   m_pKline = std::make_unique<CVekKlineShowKline>(this, m_pDoc);
   m_pMinute = std::make_unique<CVekKlineMin1>(this, m_pDoc);
-  m_pSelfLineObj = std::make_unique<CKlineSelfLines>(this, m_pDoc, m_pKline.get());
+  m_pSelfLineObj = std::make_unique<CKlineSelfLines>(this, m_pDoc, m_pKline.get(), nullptr, m_host->TrendLineAlarms());
   m_pChenbenObj = std::make_unique<CVekKlineMoveChenben>(m_pKline.get(), this, m_pDoc);
   m_pChenben = m_pChenbenObj.get();
   m_pMin1 = m_pMinute.get();

@@ -192,6 +192,7 @@ const char* MaCycleName(int counter);
 
 class CHisMinuteDlg;
 class IKeyboardWizard;
+class ITrendLineAlarmSink;
 class CFormularContent;
 class CPickIndication;
 class CPlimoKlineShowView;
@@ -273,6 +274,8 @@ class IKlineViewHost {
   // The chart's commands may answer differently now (a new period, stock, view history or
   // data): the frame's buttons ask again while it is the active chart.
   virtual void CommandStatesChanged(const CPlimoKlineShowView* /*chart*/) {}
+  // Where the drawn lines' trend-line alerts go (the alert scan); none: they are not registered.
+  virtual ITrendLineAlarmSink* TrendLineAlarms() { return nullptr; }
   // The wizard of the dialogs the view opens (its stock choosers); none: typing there does nothing.
   virtual IKeyboardWizard* DialogWizard() { return nullptr; }
   // The keyboard wizard for a first typed character: false when cancelled; else the chosen

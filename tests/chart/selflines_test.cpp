@@ -111,13 +111,8 @@ class SelfLines : public ChartTest {
     chart->m_maxValue[0] = 20;
     chart->m_minValue[0] = 10;
     chart->SetSubWindowRect(0);
-    lines = std::make_unique<CKlineSelfLines>(view.get(), &doc, chart.get(), &store);
+    lines = std::make_unique<CKlineSelfLines>(view.get(), &doc, chart.get(), &store, &sink);
     lines->UpdateDrawingArea();
-    SetTrendLineAlarmSink(&sink);
-  }
-  void TearDown() override {
-    SetTrendLineAlarmSink(nullptr);
-    ChartTest::TearDown();
   }
   // Anchors at bar centres (bar width 6) and values.
   QPoint At(int bar, float value) { return QPoint(static_cast<int>((bar + 0.5) * 6), chart->ValueToY(value)); }
