@@ -39,13 +39,11 @@
 #include "taview/panedialogs.h"
 
 CFrameKlineHost::CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors)
-    : m_frame(frame), m_alarms(alarms), m_sectors(sectors) {
-  SetMultiStockLink(&m_multiStockLink);
-}
+    : m_frame(frame), m_alarms(alarms), m_sectors(sectors) {}
 
-CFrameKlineHost::~CFrameKlineHost() {
-  if (MultiStockLink() == &m_multiStockLink) SetMultiStockLink(nullptr);
-}
+CFrameKlineHost::~CFrameKlineHost() = default;
+
+CStockSubscriptions* CFrameKlineHost::MultiStockSubscriptions() { return &m_multiStocks; }
 
 void CFrameMultiStockLink::SubscribeStock(const char* entry, int length, int flag) {
   if (!m_frame.Connected() || length <= 0) return;

@@ -54,6 +54,7 @@ class CFrameKlineHost : public IKlineViewHost {
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   IKeyboardWizard* DialogWizard() override;
   ITrendLineAlarmSink* TrendLineAlarms() override;
+  CStockSubscriptions* MultiStockSubscriptions() override;
   void EditBoardFormulaColumn() override;
   // The formula management's dialogs (formulaui.h).
   bool CanEditFormula() override { return true; }
@@ -106,6 +107,7 @@ class CFrameKlineHost : public IKlineViewHost {
   CFrameAlarmHost& m_alarms;
   CFrameSectorHost& m_sectors;
   CFrameMultiStockLink m_multiStockLink{m_frame};
+  CStockSubscriptions m_multiStocks{&m_multiStockLink};
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
   QMenuBar* m_bar = nullptr;
   std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar

@@ -25,7 +25,8 @@ uint32_t DocColor(const CPlimoDoc* doc, int index) {
   return defaults.colors.colors[index];
 }
 
-CKlineViewBase::CKlineViewBase(CPlimoDoc* doc) : m_pDoc(doc) {
+CKlineViewBase::CKlineViewBase(CPlimoDoc* doc, CStockSubscriptions* multiStock)
+    : m_pDoc(doc), m_multiStockSubs(multiStock) {
   if (doc) {
     m_layout = doc->m_sysCfg.klineLayout;
   } else {

@@ -16,6 +16,7 @@
 #include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;
+class CStockSubscriptions;
 class IPeriodContext;
 class CKlineSelfLines;
 class CVekKlineMin1;
@@ -61,7 +62,9 @@ struct PeriodStatFields {
 
 class CKlineViewBase {
  public:
-  explicit CKlineViewBase(CPlimoDoc* doc = nullptr);
+  // multiStock: the subscriptions the multi-stock grid counts in (shared by the views of one
+  // quote session); none: the grid subscribes nothing.
+  explicit CKlineViewBase(CPlimoDoc* doc = nullptr, CStockSubscriptions* multiStock = nullptr);
   virtual ~CKlineViewBase();
   CKlineViewBase(const CKlineViewBase&) = delete;
   CKlineViewBase& operator=(const CKlineViewBase&) = delete;
@@ -168,6 +171,7 @@ class CKlineViewBase {
   virtual void LoadMultiStockPane(int k);
   // The grid's subscriptions as this view last made them: "SH"/"SZ" + code, zero-padded.
   char m_multiSubscribed[9][10] = {};
+  CStockSubscriptions* const m_multiStockSubs;
   // The period-statistics selection span (pixels).
   int32_t m_markFromX = 0, m_markToX = 0;
   // The mouse in client coordinates (the chip and queue panels read it).

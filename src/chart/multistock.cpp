@@ -21,21 +21,11 @@ namespace {
 
 using namespace chartlocal;
 
-IMultiStockLink* g_link = nullptr;
-
 }  // namespace
-
-void SetMultiStockLink(IMultiStockLink* link) { g_link = link; }
-IMultiStockLink* MultiStockLink() { return g_link; }
-
-CStockSubscriptions& CStockSubscriptions::Instance() {
-  static CStockSubscriptions s;
-  return s;
-}
 
 void CStockSubscriptions::Add(const char entry[10]) {
   const std::string key(entry, 10);
-  if (++m_counts[key] == 1 && g_link) g_link->SubscribeStock(entry, 10, 0);
+  if (++m_counts[key] == 1 && m_link) m_link->SubscribeStock(entry, 10, 0);
 }
 
 void CStockSubscriptions::Remove(const char entry[10]) {
@@ -44,7 +34,7 @@ void CStockSubscriptions::Remove(const char entry[10]) {
   if (it == m_counts.end()) return;
   if (--it->second <= 0) {
     m_counts.erase(it);
-    if (g_link) g_link->SubscribeStock(entry, 10, 1);
+    if (m_link) m_link->SubscribeStock(entry, 10, 1);
   }
 }
 
@@ -101,18 +91,19 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
   if (std::memcmp(table, v.m_multiSubscribed, sizeof table) == 0) return;
   // The new entries are counted before the old ones are let go: a stock in both sets keeps
   // its push without a gap.
-  CStockSubscriptions& subs = CStockSubscriptions::Instance();
+  CStockSubscriptions* subs = v.m_multiStockSubs;
+  IMultiStockLink* link = subs ? subs->Link() : nullptr;
   const int period = v.m_period;
   const int flag = (period >= PERIOD_DAY && period <= PERIOD_YEAR) || period == PERIOD_MULTIDAY ? 0 : period >= PERIOD_MIN5 && period <= PERIOD_MIN60 ? 1 : -1;
   for (int k = 0; k < 9; ++k) {
     if (!table[k][0]) continue;
     // Each pane's own stock: the grid shows them all.
-    if (flag >= 0 && g_link && k < count)
-      g_link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
-    subs.Add(table[k]);
+    if (flag >= 0 && link && k < count)
+      link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
+    if (subs) subs->Add(table[k]);
   }
   for (auto& e : v.m_multiSubscribed)
-    if (e[0]) subs.Remove(e);
+    if (e[0] && subs) subs->Remove(e);
   std::memcpy(v.m_multiSubscribed, table, sizeof table);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the multi-stock grid asks of the quote session: push subscriptions of the stocks on
-// screen and bar requests for them. Subscriptions are counted over all views, so a view that
-// stops showing a stock never ends the push another view still needs.
+// screen and bar requests for them. Subscriptions are counted over all views that share one
+// CStockSubscriptions, so a view that stops showing a stock never ends the push another view
+// still needs.
 #include <map>
 #include <string>
 
@@ -13,12 +14,11 @@ class IMultiStockLink {
   // Bars of a stock; flag 0 day periods, 1 minute periods.
   virtual void RequestKline(const std::string& code, int kind, int flag) = 0;
 };
-void SetMultiStockLink(IMultiStockLink* link);
-IMultiStockLink* MultiStockLink();
-
 class CStockSubscriptions {
  public:
-  static CStockSubscriptions& Instance();
+  // link: where the pushes and the panes' bar requests go; none: they are only counted.
+  explicit CStockSubscriptions(IMultiStockLink* link = nullptr) : m_link(link) {}
+  IMultiStockLink* Link() const { return m_link; }
   // Counts one more view showing the entry; subscribes on the first.
   void Add(const char entry[10]);
   // Counts one view less; ends the push on the last.
@@ -27,6 +27,7 @@ class CStockSubscriptions {
   void Clear() { m_counts.clear(); }
 
  private:
+  IMultiStockLink* m_link;
   std::map<std::string, int> m_counts;
 };
 

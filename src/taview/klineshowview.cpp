@@ -118,7 +118,10 @@ void EnsureChartServices(CPlimoDoc& doc) {
 // Life
 
 CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, QWidget* parent)
-    : QWidget(parent), CKlineViewBase(doc), m_indication(doc), m_host(host ? host : &m_nullHost) {
+    : QWidget(parent),
+      CKlineViewBase(doc, host ? host->MultiStockSubscriptions() : nullptr),
+      m_indication(doc),
+      m_host(host ? host : &m_nullHost) {
   m_strCode = GetIndexSymbol(0);
   m_nPeriod = m_host->AppPeriod();
   m_layout = DefaultKlineLayout();

@@ -59,7 +59,7 @@ inline KlineArray Ramp(int n, float from = 10, float step = 0.01f) {
 
 // A view that takes its bars from the test and answers the key state it is told.
 struct TestView : CKlineViewBase {
-  explicit TestView(CPlimoDoc* doc) : CKlineViewBase(doc) {
+  explicit TestView(CPlimoDoc* doc, CStockSubscriptions* multiStock = nullptr) : CKlineViewBase(doc, multiStock) {
     m_stockCode = "600000";
     m_stockKind = 1;
     m_period = 5;

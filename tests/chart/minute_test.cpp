@@ -42,6 +42,18 @@ class ScriptedMarket : public IPeriodContext {
   MarketMinuteCount breadth[2][240] = {};
 };
 
+// What the multi-stock grid sends to the quote session.
+class RecordingLink : public IMultiStockLink {
+ public:
+  void SubscribeStock(const char* entry, int length, int flag) override {
+    calls.push_back((flag ? "-" : "+") + std::string(entry, strnlen(entry, static_cast<size_t>(length))));
+  }
+  void RequestKline(const std::string& code, int kind, int flag) override {
+    requests.push_back(code + "/" + std::to_string(kind) + "/" + std::to_string(flag));
+  }
+  std::vector<std::string> calls, requests;
+};
+
 class MinuteChart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +62,7 @@ class MinuteChart : public ::testing::Test {
     doc.SetPeriods(&market);
     market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
     market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
-    view = std::make_unique<charttest::TestView>(&doc);
+    view = std::make_unique<charttest::TestView>(&doc, &subscriptions);
     view->m_period = PERIOD_MINUTE_CHART;
     view->m_layout.minuteWindowCount = 3;
     const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
@@ -87,6 +99,8 @@ class MinuteChart : public ::testing::Test {
 
   CPlimoDoc doc;
   ScriptedMarket market;
+  RecordingLink link;
+  CStockSubscriptions subscriptions{&link};  // the views' shared grid subscriptions
   std::unique_ptr<charttest::TestView> view;
   std::unique_ptr<CVekKlineMin1> chart;
 };
@@ -552,32 +566,14 @@ TEST_F(MinuteChart, RemovingAnOverlayRotatesTheColours) {
 
 namespace {
 
-class RecordingLink : public IMultiStockLink {
- public:
-  void SubscribeStock(const char* entry, int length, int flag) override {
-    calls.push_back((flag ? "-" : "+") + std::string(entry, strnlen(entry, static_cast<size_t>(length))));
-  }
-  void RequestKline(const std::string& code, int kind, int flag) override {
-    requests.push_back(code + "/" + std::to_string(kind) + "/" + std::to_string(flag));
-  }
-  std::vector<std::string> calls, requests;
-};
-
 class MultiGrid : public MinuteChart {
  protected:
   void SetUp() override {
     MinuteChart::SetUp();
-    CStockSubscriptions::Instance().Clear();
-    SetMultiStockLink(&link);
     for (const char* code : {"600001", "600002", "600003", "600004", "600005", "600006", "600007", "600008", "600009"})
       market.Add(code, KIND_SH_A, 10).lastMinuteIndex = 3;
     market.Add("000001", KIND_SZ_A, 10);
     market.Add("200002", KIND_SZ_B, 10);
-  }
-  void TearDown() override {
-    SetMultiStockLink(nullptr);
-    CStockSubscriptions::Instance().Clear();
-    MinuteChart::TearDown();
   }
   void Set(std::vector<std::pair<std::string, int>> stocks) { view->m_multiStocks = std::move(stocks); }
   void Paint(CKlineViewBase& v, CVekKlineMin1& c) {
@@ -586,7 +582,6 @@ class MultiGrid : public MinuteChart {
     c.DrawMultiStock(p);
     (void)v;
   }
-  RecordingLink link;
 };
 
 TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
@@ -600,7 +595,7 @@ TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
   EXPECT_TRUE(link.calls.empty());
 
   // A second view shows 600001 too; the first switches to nine other stocks.
-  charttest::TestView other(&doc);
+  charttest::TestView other(&doc, &subscriptions);
   other.m_period = PERIOD_MINUTE_CHART;
   other.SetClientSize(700, 400);
   other.SetMinuteLayout();
@@ -609,7 +604,7 @@ TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
   other.m_multiStocks = {{"600001", 1}};
   Paint(other, otherChart);
   EXPECT_TRUE(link.calls.empty());  // already pushed for the first view
-  EXPECT_EQ(CStockSubscriptions::Instance().Count(std::string("SH600001\0\0", 10)), 2);
+  EXPECT_EQ(subscriptions.Count(std::string("SH600001\0\0", 10)), 2);
 
   doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   Set({{"600002", 1}, {"600003", 1}, {"600004", 1}, {"600005", 1}, {"600006", 1}, {"600007", 1}, {"600008", 1},

@@ -330,8 +330,8 @@ TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
     doc.m_stockData.AddOrRenameStock(code, "B", "", KIND_SH_A);
   doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   CountingLink link;
-  SetMultiStockLink(&link);
-  CStockSubscriptions::Instance().Clear();
+  CStockSubscriptions subscriptions(&link);
+  host.multiStock = &subscriptions;
   CPlimoKlineShowView* v = Open();
   EXPECT_TRUE(v->CommandState(ID_KV_MULTI_STOCK).enabled);
   v->DoCommand(ID_KV_MULTI_STOCK);
@@ -357,8 +357,6 @@ TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
   QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() / 3 + 10, 10));
   EXPECT_EQ(v->m_bMultiStock, 0);
   EXPECT_EQ(v->m_strCode, v->m_multiStocks[1].first);
-  SetMultiStockLink(nullptr);
-  CStockSubscriptions::Instance().Clear();
 }
 
 // ---------------------------------------------------------------------------------------

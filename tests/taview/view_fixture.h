@@ -26,6 +26,8 @@ namespace taviewtest {
 
 struct RecordingHost : IKlineViewHost {
   std::vector<std::string> calls;
+  CStockSubscriptions* multiStock = nullptr;  // handed to the views opened after it is set
+  CStockSubscriptions* MultiStockSubscriptions() override { return multiStock; }
   int appPeriod = 5;
   int boardActivations = 0;
   void SubscribeStock(const std::string& key, int remove) override {
