@@ -23,7 +23,6 @@
 #include "platform/services.h"
 
 CFramePickingHost::CFramePickingHost(IFrameServices& frame) : m_frame(frame) {
-  SetPickedStocksHandler([this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); });
   FormulaChangeListener listener = FormulaListener();
   listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
   SetFormulaChangeListener(listener);
@@ -36,7 +35,6 @@ CFramePickingHost::~CFramePickingHost() {
   delete m_quick.data();
   delete m_pick.data();
   delete m_test.data();
-  SetPickedStocksHandler(nullptr);
   SetFormulaExportDialog(nullptr);
   SetFormulaSelectDialog(nullptr);
   FormulaChangeListener listener = FormulaListener();
@@ -50,7 +48,8 @@ void CFramePickingHost::ShowOne(QPointer<QDialog>& dialog, bool test) {
   if (!dialog) {
     CPlimoDoc* doc = &m_frame.Stores().Doc();
     dialog = test ? NewPickTestDialog(doc, m_frame.Window(), &m_frame.DialogWizard())
-                  : NewStockPickDialog(doc, m_frame.Window(), &m_frame.DialogWizard());
+                  : NewStockPickDialog(doc, m_frame.Window(), &m_frame.DialogWizard(),
+                                       [this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
   }
   dialog->showNormal();

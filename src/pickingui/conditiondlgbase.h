@@ -31,8 +31,6 @@ struct PickingUiHooks {
   std::function<int(QDialog&)> runModal;
   // Save (true) or open a "*.TJZ" file; empty when cancelled.
   std::function<std::string(QWidget* parent, bool save)> chooseSetFile;
-  // The picked stocks to the main frame (MSG_SET_PICKED_STOCKS with the dialog's list).
-  std::function<void(const std::vector<StockListItem>&)> showPicked;
 };
 PickingUiHooks& PickingHooks();
 int RunPickingModal(QDialog& dialog);

@@ -1,11 +1,13 @@
 #include "pickingui/pickingui.h"
 
+#include <utility>
+
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/stockpickdlg.h"
 
-QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) {
-  return new CStockPickDlg(doc, parent, wizard);
+QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard, PickedStocksFn showPicked) {
+  return new CStockPickDlg(doc, parent, wizard, std::move(showPicked));
 }
 QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) {
   return new CPickTestDlg(doc, parent, wizard);
@@ -16,10 +18,3 @@ void RefreshPickDialogTree(QDialog* dialog) {
   if (auto* test = dynamic_cast<CPickTestDlg*>(dialog)) test->RefreshFormulaTree();
 }
 
-void SetPickedStocksHandler(std::function<void(const std::vector<StockListItem>&)> handler) {
-  PickingHooks().showPicked = std::move(handler);
-}
-
-void ShowPickedStocks(const std::vector<StockListItem>& list) {
-  if (PickingHooks().showPicked) PickingHooks().showPicked(list);
-}

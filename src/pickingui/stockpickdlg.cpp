@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <utility>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,8 +52,8 @@ int32_t& RememberedEndDate() {
   return end;
 }
 
-CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
-    : CConditionDlgBase(doc, parent, wizard) {
+CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard, PickedStocksFn showPicked)
+    : CConditionDlgBase(doc, parent, wizard), m_showPicked(std::move(showPicked)) {
   zv::InstallHelpKey(this);
   setWindowTitle(PickU("条件选股"));
   setModal(false);
@@ -329,7 +330,7 @@ void CStockPickDlg::OnPick() {
   else
     m_status->setText(PickU("选股完成：共%1只，选中%2只").arg(m_doneCount).arg(m_pickedCount));
   if (m_target->currentIndex() == 0 && m_target->currentText() == PickU("显示牌")) {
-    if (PickingHooks().showPicked) PickingHooks().showPicked(m_results);
+    if (m_showPicked) m_showPicked(m_results);
   } else if (m_results.empty()) {
     Tell("选股结果为零！");
   } else if (m_pDoc) {
@@ -394,7 +395,7 @@ void CStockPickDlg::OnSetOperation() {
 
 void CStockPickDlg::OnShowSetResult() {
   if (m_setTarget->currentIndex() >= 0 && !m_setResult.empty()) m_results = m_setResult;
-  if (PickingHooks().showPicked) PickingHooks().showPicked(m_results);
+  if (m_showPicked) m_showPicked(m_results);
 }
 
 void CStockPickDlg::OnStoreSetResult() {

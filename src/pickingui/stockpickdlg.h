@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pickingui/conditiondlgbase.h"
+#include "pickingui/pickingui.h"
 
 class CStockPickRun;
 class QDateEdit;
@@ -20,7 +21,9 @@ int32_t& RememberedEndDate();
 
 class CStockPickDlg : public CConditionDlgBase {
  public:
-  explicit CStockPickDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
+  // showPicked: where 显示牌 hands the picked stocks (none: nowhere).
+  explicit CStockPickDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr,
+                         PickedStocksFn showPicked = {});
   ~CStockPickDlg() override;
 
   void OnInitDialog() override;
@@ -63,4 +66,5 @@ class CStockPickDlg : public CConditionDlgBase {
   void ShowCounts();
   void StoreDates();
   CStockPickRun* m_run = nullptr;
+  PickedStocksFn m_showPicked;
 };

@@ -68,6 +68,7 @@
 #include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickingui.h"
 #include "pickingui/quickselectdlg.h"
+#include "pickingui/stockpickdlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -1068,7 +1069,10 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
   ASSERT_NE(test, nullptr);
   EXPECT_EQ(test->windowTitle().toStdString(), "条件选股评测");
 
-  ShowPickedStocks({MakeStockListItem("600004", KIND_SH_A)});
+  // The dialog's 显示牌 over a result of one stock.
+  auto* picker = static_cast<CStockPickDlg*>(pick);
+  picker->m_results = {MakeStockListItem("600004", KIND_SH_A)};
+  picker->OnShowSetResult();
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
   ASSERT_EQ(frame->Stores().Doc().m_pickedStocks.size(), 1u);
   EXPECT_STREQ(frame->Stores().Doc().m_pickedStocks[0].code, "600004");

@@ -51,7 +51,7 @@ class PickingUi : public zvtest::PickingTest {
   void SetUp() override {
     PickingTest::SetUp();
     CPickProgress::SetSliceMs(0);
-    PickingHooks().showPicked = [this](const std::vector<StockListItem>& list) {
+    showPicked = [this](const std::vector<StockListItem>& list) {
       shown.clear();
       for (const StockListItem& s : list) shown.insert(s.code);
       ++showCount;
@@ -71,6 +71,7 @@ class PickingUi : public zvtest::PickingTest {
   zvtest::PromptRecorder prompt;
   std::set<std::string> shown;
   int showCount = 0;
+  PickedStocksFn showPicked;  // handed to the picking dialogs the tests build
 };
 
 // 40 closes: falling, then a jump on the last bar when cross is set (ma5 crosses ma20 today).
@@ -193,7 +194,7 @@ TEST_F(PickingMarket, BaseDialogRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     prompt.asked.clear();
-    CStockPickDlg d(doc.get());
+    CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
     c.act(d);
     EXPECT_EQ(Last(), c.message);
     EXPECT_EQ(d.m_conditions.size(), c.conditions);
@@ -205,7 +206,7 @@ TEST_F(PickingMarket, BaseDialogRefusals) {
 TEST_F(PickingMarket, ConditionTextAndSignalLine) {
   CFormularContent* macd = AddFormula(FORMULAR_INDICATOR, "MYMACD", "DIF:ema(c,s)-ema(c,l);DEA:ema(DIF,9);",
                                       {{"s", 12}, {"l", 26}});
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   Select(d, macd);
   ASSERT_EQ(d.m_lineBox->count(), 2);
   EXPECT_FALSE(d.m_lineBox->isHidden());
@@ -227,7 +228,7 @@ TEST_F(PickingMarket, ConditionTextAndSignalLine) {
 }
 
 TEST_F(PickingMarket, PickToTheBoardIsExactlyTheCrossingStocks) {
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   EXPECT_EQ(d.m_totalCount, kStocks);
   Select(d, xma);
   d.OnAddCondition();
@@ -242,7 +243,7 @@ TEST_F(PickingMarket, PickToTheBoardIsExactlyTheCrossingStocks) {
 }
 
 TEST_F(PickingMarket, EditedConditionAloneWhenTheListIsEmpty) {
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnPick();
   EXPECT_EQ(shown, Crossing());
@@ -250,7 +251,7 @@ TEST_F(PickingMarket, EditedConditionAloneWhenTheListIsEmpty) {
 }
 
 TEST_F(PickingMarket, StopKeepsThePartialResultAndSaysSo) {
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnAddCondition();
   // The stop arrives from the event loop the run turns after its first stock.
@@ -270,7 +271,7 @@ TEST_F(PickingMarket, StopKeepsThePartialResultAndSaysSo) {
 }
 
 TEST_F(PickingMarket, ResultListNameIsCheckedBeforeItBecomesAFile) {
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnAddCondition();
   d.m_target->setEditText("../up");
@@ -294,7 +295,7 @@ TEST_F(PickingMarket, SetOperationsOverStoredLists) {
     for (int i : idx) v.push_back(MakeStockListItem(Code(i), i % 2 ? KIND_SZ_A : KIND_SH_A));
     return v;
   };
-  CStockPickDlg d(doc.get());
+  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
   ASSERT_EQ(SaveConditionResult(*doc, list({0, 1, 2}), zv::Utf8ToGbk("甲")), ConditionSaveResult::Saved);
   ASSERT_EQ(SaveConditionResult(*doc, list({2, 3}), zv::Utf8ToGbk("乙")), ConditionSaveResult::Saved);
   d.FillListCombos();
@@ -394,7 +395,7 @@ TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
   const int32_t started = static_cast<int32_t>(clock.Now()) - 60;  // a morning, before noon
   RememberedEndDate() = started;
   {
-    CStockPickDlg pick(doc.get());
+    CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
     pick.m_closeButton->click();  // 关闭
   }
   EXPECT_EQ(RememberedEndDate(), started);
@@ -409,7 +410,7 @@ TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
   EXPECT_EQ(d.m_testResults.size(), 1u);
   // Another end date chosen there is that day's noon, as the picking run reads it.
   {
-    CStockPickDlg pick(doc.get());
+    CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
     pick.m_endEdit->setDate(QDate(2029, 6, 1));
     pick.m_closeButton->click();  // 关闭
   }
@@ -606,7 +607,7 @@ TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
   std::ofstream(zv::DataRoot() + "/help.chm") << "x";
   std::vector<std::string> opened;
   zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
-  CStockPickDlg pick(doc.get());
+  CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
   CPickTestDlg test(doc.get());
   const std::pair<const char*, QWidget*> targets[] = {
       {"picking: tree", pick.m_tree}, {"back-test: tree", test.m_tree}, {"back-test: period", test.m_periodEdit}};
@@ -746,7 +747,7 @@ namespace {
 
 TEST_F(PickingMarket, DeletingStocksNarrowsTheRange) {
   zvtest::FakeKeyboardWizard wizard;
-  CStockPickDlg d(doc.get(), nullptr, &wizard);
+  CStockPickDlg d(doc.get(), nullptr, &wizard, showPicked);
   EXPECT_EQ(d.m_totalCount, kStocks);
   d.m_pStockList->topLevelItem(0)->setSelected(true);  // 上证Ａ股
   d.OnDeleteStocks();
