@@ -1076,6 +1076,22 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
   ASSERT_EQ(frame->Stores().Doc().m_pickedStocks.size(), 1u);
   EXPECT_STREQ(frame->Stores().Doc().m_pickedStocks[0].code, "600004");
+  // A code typed on its stock list goes through the frame's keyboard wizard.
+  std::string typed;
+  frame->runKeyboardWizard = [&](char c) {
+    typed += c;
+    WizardChoice w;
+    w.chosen = w.isStock = true;
+    w.text = "600004";
+    w.stockKind = KIND_SH_A;
+    return w;
+  };
+  const size_t ranges = picker->m_stockRange.size();
+  EXPECT_TRUE(picker->OnStockListChar('6'));
+  frame->runKeyboardWizard = nullptr;
+  EXPECT_EQ(typed, "6");
+  ASSERT_EQ(picker->m_stockRange.size(), ranges + 1);
+  EXPECT_EQ(picker->m_stockRange.back().code, ~KIND_SH_A);
 
   EXPECT_TRUE(static_cast<bool>(FormulaExportDialogRunner()));
   pick->close();
