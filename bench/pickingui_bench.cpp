@@ -93,11 +93,10 @@ class GapMeter {
 // Goal: at most 60 ms from 执行选股 to the filled list.
 void BM_PickDialogMarket(benchmark::State& state) {
   Market& m = Market::Get();
-  CStockPickDlg dlg(&m.doc);
+  size_t picked = 0;
+  CStockPickDlg dlg(&m.doc, nullptr, nullptr, [&](const std::vector<StockListItem>& list) { picked = list.size(); });
   dlg.m_tree->SelectFormular(m.xma);
   dlg.OnAddCondition();
-  size_t picked = 0;
-  PickingHooks().showPicked = [&](const std::vector<StockListItem>& list) { picked = list.size(); };
   GapMeter gaps;
   qint64 worst = 0;
   for (auto _ : state) {
@@ -105,7 +104,6 @@ void BM_PickDialogMarket(benchmark::State& state) {
     dlg.OnPick();
     worst = std::max(worst, gaps.Stop());
   }
-  PickingHooks().showPicked = nullptr;
   state.counters["stocks"] = dlg.m_doneCount;
   state.counters["picked"] = static_cast<double>(picked);
   state.counters["max_gap_ms"] = static_cast<double>(worst);

@@ -25,7 +25,6 @@
 #include "taview/panedialogs.h"
 #include "taview/pickevalpanel.h"
 #include "chart/sidepanel.h"
-#include "chart/multistock.h"
 #include <QPainter>
 
 namespace {
@@ -305,7 +304,6 @@ void BM_MultiStockGrid(benchmark::State& state) {
     b.view->Repaint();
     b.view->ComposePicture();
   }
-  CStockSubscriptions::Instance().Clear();
 }
 BENCHMARK(BM_MultiStockGrid)->Unit(benchmark::kMillisecond);
 
