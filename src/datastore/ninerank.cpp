@@ -190,10 +190,7 @@ float NineLocalValue(const StockRecord& s, const BaseInfoRecord* base, int kind,
     }
     case 4: {
       const float perMinute = s.avgVolume5 / TRADE_MINUTES;
-      if (M == 0) return 0.0f;
-      // Without stored day bars (a fresh data root) the five-day average is unknown here: the
-      // ratio the quotes carry, the one the pane shows, orders the pane instead.
-      if (perMinute == 0.0f) return s.volumeRatio;
+      if (M == 0 || perMinute == 0.0f) return 0.0f;
       return (s.volume / static_cast<float>(M)) / perMinute;
     }
     case 5: {
@@ -223,10 +220,7 @@ float NineLocalValue(const StockRecord& s, const BaseInfoRecord* base, int kind,
       const int t = LatestMinuteEntry(s, M, TRADE_MINUTES + 1);
       if (N < M) {
         const float p0 = s.minutes[M - N].price;
-        // The minutes do not reach N back (kept only since the session began): the change
-        // the quotes carry, the one the pane shows.
-        if (p0 == 0.0f) return s.riseSpeed * 100.0f;
-        return (s.minutes[t].price - p0) * 100.0f / p0;
+        return p0 == 0.0f ? 0.0f : (s.minutes[t].price - p0) * 100.0f / p0;
       }
       return s.open == 0.0f ? 0.0f : (s.minutes[t].price - s.open) * 100.0f / s.open;
     }

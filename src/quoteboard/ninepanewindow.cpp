@@ -57,6 +57,7 @@ CNinePaneWindow::CNinePaneWindow(CPlimoDoc* doc, bool local, QWidget* parent)
     SetPaneColumns(i);
     g->SetDataRowCount(2);
     if (!m_bLocal) g->SetRowCount(5);
+    g->SetShowsRankKey(m_bLocal);
     g->installEventFilter(this);
     g->viewport()->installEventFilter(this);
     connect(g, &CRankGridCtrl::nineSyncStock, this, &CNinePaneWindow::OnNineSyncStock);

@@ -219,9 +219,9 @@ TEST(NineRank, EdgeValues) {
 }
 
 // A fresh data root: no stored day bars (no five-day average) and minutes only since the
-// session began. The volume-ratio and the five-minute rise panes are still ordered, by the
-// values the quotes carry and the panes show, not left in code order.
-TEST(NineRank, PanesWithoutLocalHistoryRankByTheCarriedValues) {
+// session began. The values are the records' own, 0 where the history they need is missing,
+// never the quotes' values: the pane shows the value it ranks by, and the quotes' differs.
+TEST(NineRank, PanesWithoutLocalHistoryRankByTheirOwnValues) {
   Rows r(30);
   const int M = 100;
   for (int i = 0; i < 30; ++i) {
@@ -239,14 +239,9 @@ TEST(NineRank, PanesWithoutLocalHistoryRankByTheCarriedValues) {
     SCOPED_TRACE(kind);
     pane.m_nKind = kind;
     RankPaneLocally(r.rows.data(), 30, pane, M, nullptr);
-    for (int i = 1; i < 30; ++i) {
-      const StockRecord& a = *r.rows[static_cast<size_t>(i - 1)].stock;
-      const StockRecord& b = *r.rows[static_cast<size_t>(i)].stock;
-      if (kind == 4) EXPECT_GT(a.volumeRatio, b.volumeRatio) << i;
-      else EXPECT_GT(a.riseSpeed, b.riseSpeed) << i;
-    }
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(r.rows[static_cast<size_t>(i)].key, 0.0f) << i;
   }
-  // The local values still hold where the history is there.
+  // The local values where the history is there, whatever the quotes carry.
   StockRecord s = Sample();
   s.volumeRatio = 9;
   s.riseSpeed = 0.5f;

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +19,7 @@
 #include "quoteboard/statparamdlg.h"
 #include "controls/grid/bigordergrid.h"
 #include "controls/grid/rankgridctrl.h"
+#include "datastore/ninerank.h"
 #include "datastore/rhsdata.h"
 #include "controls/grid_fixture.h"
 #include "platform/commandids.h"
@@ -371,6 +374,68 @@ TEST_F(NinePanesTest, RenderedPanesShowTitlesAndRows) {
   EXPECT_EQ(image.pixelColor(0, 5), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(5, 21), QColor(Qt::black));
   EXPECT_EQ(image.pixelColor(899, 5), QColor(Qt::black));  // the next pane covers the others
+}
+
+// The window of its own ranks every pane from the records; each pane's value column must read
+// in the pane's order, both ways, though the quotes carry other per-minute values, another
+// volume ratio (here in the opposite order) and the minutes reach back past the pane's span.
+TEST_F(NinePanesTest, LocalPanesShowTheValueTheyRankBy) {
+  const int M = 30;
+  doc.m_tradeTime.curMinute[0] = M;
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = "6000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    StockRecord* s = Find(code);
+    const float a = static_cast<float>((i * 7) % 12 + 1), b = static_cast<float>((i * 5 + 3) % 12 + 1);
+    s->open = 10;
+    s->high = s->price + 0.05f * a;
+    s->low = 10 - 0.02f * b;
+    s->volume = 1000 * a;
+    s->avgVolume5 = 240000;
+    s->outerVolume = 80 * b;
+    s->innerVolume = s->volume - s->outerVolume;
+    s->totalBidVolume = 100 * a;
+    s->totalAskVolume = 100 * b;
+    for (int j = 0; j <= M; ++j)
+      s->minutes[j] = {10 + 0.002f * static_cast<float>(j) * b, 30.0f * a * static_cast<float>(j + 1),
+                       3000.0f * b * static_cast<float>(j + 1)};
+    // The quotes' own values, ordered by code.
+    s->volumeRatio = 0.1f * static_cast<float>(i);
+    s->spanAmount = 10000.0f * static_cast<float>(i);
+    s->spanTurnover = 0.1f * static_cast<float>(i);
+    s->riseSpeed = 0.001f * static_cast<float>(i);
+    ASSERT_NE(Base(doc.m_stockData.SlotOf(s)), nullptr);
+    Base(doc.m_stockData.SlotOf(s))->fin.tradableAShares = 100;
+  }
+  CNinePaneWindow w(&doc, true);
+  w.SetHooks(Hooks());
+  w.resize(900, 600);
+  w.OnSetMarket(81);
+  auto column = [&w](int pane) {
+    std::vector<double> values;
+    for (int r = 1; r <= 12; ++r) {
+      CGridCellData cell;
+      EXPECT_TRUE(w.Grid(pane)->FillCell(cell, r, 3));
+      EXPECT_FALSE(cell.text.empty());
+      values.push_back(std::strtod(cell.text.c_str(), nullptr));
+    }
+    return values;
+  };
+  for (int pane = 0; pane < NINE_PANES; ++pane) {
+    SCOPED_TRACE(zv::GbkToUtf8(w.Pane(pane).m_szTitle));
+    ASSERT_EQ(w.PaneCodes(pane, 20).size(), 12u);
+    const std::vector<double> largest = column(pane);
+    EXPECT_TRUE(std::is_sorted(largest.rbegin(), largest.rend())) << ::testing::PrintToString(largest);
+    EXPECT_NE(largest.front(), largest.back());  // the fixture gives every pane values that differ
+    // The top row shows its stock's own value, in the column's unit.
+    const NineShowPane& p = w.Pane(pane);
+    StockRecord* top = Find(w.PaneCodes(pane, 1)[0]);
+    const double scale = p.m_nKind == 0 || p.m_nKind == 8 ? 0.0001 : p.m_nKind == 1 || p.m_nKind == 2 || p.m_nKind == 5 ? 100 : 1;
+    EXPECT_NEAR(largest.front(), NineLocalValue(*top, doc.m_stockData.LinkedBaseInfo(top), p.m_nKind, M, p.m_nMinutes) * scale,
+                0.006);
+    w.FlipPaneOrder(pane);
+    const std::vector<double> smallest = column(pane);
+    EXPECT_TRUE(std::is_sorted(smallest.begin(), smallest.end())) << ::testing::PrintToString(smallest);
+  }
 }
 
 // ---- the big-order dialog

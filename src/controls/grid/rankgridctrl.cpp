@@ -110,6 +110,25 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
   return true;
 }
 
+bool FillRankKeyCell(CPlimoDoc& doc, const StockRecord& s, int id, float key, CGridCellData& cell) {
+  const uint32_t* colours = doc.m_sysCfg.colors.colors;
+  const float pc = s.prevClose, last = s.price;
+  const COLORREF byClose = last > pc ? colours[CI_BOARD_RISE] : last < pc ? colours[CI_BOARD_FALL] : colours[CI_BOARD_FLAT];
+  std::string& t = cell.text;
+  switch (id) {
+    case 5017: t = Format("%6.2f", static_cast<double>(key)); cell.textColour = byClose; return true;
+    case 5071: t = Format("%6.2f", static_cast<double>(key / 10000)); cell.textColour = colours[CI_BOARD_FLAT]; return true;
+    case 5074: t = Format("%6.2f", static_cast<double>(key)); cell.textColour = colours[CI_BOARD_FLAT]; return true;
+    case 5075:
+      // Already in percent; a bare figure like the quotes' speed.
+      if (key > 9999) t.clear();
+      else t = Format("%6.2f", static_cast<double>(key));
+      cell.textColour = byClose;
+      return true;
+    default: return false;
+  }
+}
+
 CRankGridCtrl::CRankGridCtrl(QWidget* parent) : CGridCtrl(0, 0, 0, 0, parent) {}
 
 CRankGridCtrl::~CRankGridCtrl() { SetDataRowCount(0); }
@@ -141,7 +160,9 @@ bool CRankGridCtrl::FillCell(CGridCellData& cell, int row, int col) {
   }
   if (!m_rowList || !m_rowList[row - 1].stock) return false;
   const StockRecord& s = *m_rowList[row - 1].stock;
-  return FillRankCellContent(*doc, s, info ? info->columnId : 0, row, BoardCurrentMinute(*doc, s), m_minuteSpan,
+  const int id = info ? info->columnId : 0;
+  if (m_showsKey && FillRankKeyCell(*doc, s, id, m_rowList[row - 1].key, cell)) return true;
+  return FillRankCellContent(*doc, s, id, row, BoardCurrentMinute(*doc, s), m_minuteSpan,
                              cell);
 }
 

@@ -12,6 +12,10 @@ struct StockRecord;
 bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int columnId, int row, int minute, int span,
                          CGridCellData& cell);
 
+// The ranked value `key` of a row as the cell of a column whose quotes' value differs from it
+// (volume ratio and the per-minute money, turnover and rise); false for the other columns.
+bool FillRankKeyCell(CPlimoDoc& doc, const StockRecord& s, int columnId, float key, CGridCellData& cell);
+
 class CRankGridCtrl : public CGridCtrl {
   Q_OBJECT
  public:
@@ -26,6 +30,9 @@ class CRankGridCtrl : public CGridCtrl {
   void SetPaneSelected(bool on) { m_highlight = on; }
   bool IsPaneSelected() const { return m_highlight; }
   void SetSyncMode(bool on) { m_focusMarker = on; }
+  // A pane ordered by its rows' keys shows those keys in its per-minute and volume-ratio
+  // columns, so the column reads in the order the pane lists; else the quotes' values.
+  void SetShowsRankKey(bool on) { m_showsKey = on; }
 
   bool SetRowCount(int n) override;
   bool FillCell(CGridCellData& cell, int row, int col) override;
@@ -44,5 +51,6 @@ class CRankGridCtrl : public CGridCtrl {
   bool m_highlight = false;
   int m_minuteSpan = 0;
   bool m_focusMarker = false;
+  bool m_showsKey = false;
   int m_spare = 0;
 };
