@@ -435,7 +435,9 @@ TEST_F(NinePanesTest, LocalPanesShowTheValueTheyRankBy) {
     w.FlipPaneOrder(pane);
     const std::vector<double> smallest = column(pane);
     EXPECT_TRUE(std::is_sorted(smallest.begin(), smallest.end())) << ::testing::PrintToString(smallest);
+    w.FlipPaneOrder(pane);
   }
+  if (const char* out = std::getenv("ZORVAN_RENDER_OUT")) w.Render(900, 600).save(QString::fromUtf8(out) + "/ninepanes_local.png");
 }
 
 // ---- the big-order dialog
