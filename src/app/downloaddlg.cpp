@@ -19,8 +19,6 @@
 #include "platform/notice.h"
 #include "platform/services.h"
 
-CDownloadDlg* g_pDownloadDlg = nullptr;
-
 namespace {
 
 QDate DateOf(int32_t t) {
@@ -110,7 +108,6 @@ CDownloadDlg::CDownloadDlg(IDownloadHost& host, QWidget* parent)
 CDownloadDlg::~CDownloadDlg() {
   m_timer.reset();
   m_download.SetUi(nullptr);
-  if (g_pDownloadDlg == this) g_pDownloadDlg = nullptr;
 }
 
 void CDownloadDlg::SetStartDate(int32_t t) {

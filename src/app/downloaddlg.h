@@ -78,6 +78,3 @@ class CDownloadDlg : public QDialog, public IDownloadUi {
   std::unique_ptr<zv::net::KlineDownloadTimer> m_timer;
   bool m_initialised = false;
 };
-
-// The one download dialog of the frame, or nullptr.
-extern CDownloadDlg* g_pDownloadDlg;

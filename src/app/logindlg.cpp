@@ -17,8 +17,6 @@
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-CLoginDlg* g_pLoginDlg = nullptr;
-
 namespace {
 
 std::string G(const QString& text) { return zv::Utf8ToGbk(text.toStdString()); }
@@ -88,14 +86,12 @@ CLoginDlg::CLoginDlg(ILoginHost& host, QWidget* parent) : QDialog(parent), m_hos
   connect(m_selectButton, &QPushButton::clicked, this, &CLoginDlg::OnSelectServer);
   m_autoSelectTimer.setSingleShot(true);
   connect(&m_autoSelectTimer, &QTimer::timeout, this, &CLoginDlg::OnAutoSelectTimer);
-  g_pLoginDlg = this;
 }
 
 CLoginDlg::~CLoginDlg() {
   // The worker keeps its own state and hands its result back only while this dialog lives.
   if (m_stop) m_stop->store(true);
   m_selServer.reset();
-  if (g_pLoginDlg == this) g_pLoginDlg = nullptr;
 }
 
 void CLoginDlg::Init() {

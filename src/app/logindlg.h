@@ -106,5 +106,3 @@ class CLoginDlg : public QDialog, public IServerChoiceLogin {
   bool m_listLoaded = false;
   std::shared_ptr<std::atomic<bool>> m_stop;
 };
-
-extern CLoginDlg* g_pLoginDlg;

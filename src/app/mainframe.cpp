@@ -31,11 +31,8 @@
 #include "platform/services.h"
 #include "taview/klineshowview.h"
 
-CMainFrame* g_pMainFrame = nullptr;
-
 CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
   g_nEdition = 2;
-  g_pMainFrame = this;
   m_docShell.AttachAlarmHost(m_alarmHost.get());
 }
 
@@ -54,7 +51,6 @@ CMainFrame::~CMainFrame() {
   if (m_session) m_session->CloseConnection();
   m_session.reset();
   m_stores.Close();
-  if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
 bool CMainFrame::Create() {

@@ -364,5 +364,3 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CDownloadDlg> m_downloadDlg;
   std::unique_ptr<CSelServer> m_downloadSel;
 };
-
-extern CMainFrame* g_pMainFrame;

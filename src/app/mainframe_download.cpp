@@ -34,13 +34,11 @@ void CMainFrame::ReleaseDownloadDialog() {
     m_downloadDlg->Download().OnDownloadCommand(CKlineDownload::kCommandCancel, nullptr);
   if (m_session) m_session->SetDownload(nullptr);
   m_downloadSel.reset();
-  g_pDownloadDlg = nullptr;
   m_downloadDlg.reset();
 }
 
 CDownloadDlg& CMainFrame::NewDownloadDialog(const DownloadRange* range) {
   m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this);
-  g_pDownloadDlg = m_downloadDlg.get();
   // Download data the quote connection carries reach the same download.
   if (m_session) m_session->SetDownload(&m_downloadDlg->Download());
   if (range) {

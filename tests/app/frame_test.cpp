@@ -1234,7 +1234,6 @@ TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
     ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
     CDownloadDlg* dlg = frame.DownloadDialog();
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(g_pDownloadDlg, dlg);
     EXPECT_TRUE(dlg->isVisible());
     const int32_t end = Day(2026, 12, 11) + 86399;
     dlg->SetStartDate(Day(2026, 12, 11));
@@ -1295,7 +1294,7 @@ TEST_F(FrameTest, CompletionOffersRunTheDownloadDialogModally) {
     std::vector<std::string> runs;
     int answer = QDialog::Rejected;
     frame.runDownloadModal = [&](CDownloadDlg& dlg) {
-      EXPECT_EQ(g_pDownloadDlg, &dlg);
+      EXPECT_EQ(frame.DownloadDialog(), &dlg);
       const CKlineDownload& d = dlg.Download();
       runs.push_back(std::to_string(d.StartDate()) + " " + std::to_string(d.EndDate()) + " " +
                      std::to_string(d.DayChecked()) + std::to_string(d.Min5Checked()) +
