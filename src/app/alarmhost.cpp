@@ -40,8 +40,7 @@ class CTrendLineSink : public ITrendLineAlarmSink {
 
 }  // namespace
 
-CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame)
-    : m_frame(frame), m_store(AlarmStore()), m_scan(m_store, *this, &frame.Stores().Doc()) {
+CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame) : m_frame(frame), m_scan(m_store, *this, &frame.Stores().Doc()) {
   m_clock.start();
   QObject::connect(&m_timer, &QTimer::timeout, [this] { OnScanTimer(); });
   m_trendLines = std::make_unique<CTrendLineSink>(*this);

@@ -51,7 +51,7 @@ class CFrameAlarmHost : public IAlarmHost {
  private:
   void EnsureLoaded();
   IFrameServices& m_frame;
-  CAlarmStore& m_store;
+  CAlarmStore m_store;  // the frame's alerts: one host, one store
   CAlarmScan m_scan;
   QTimer m_timer;
   QElapsedTimer m_clock;

@@ -171,13 +171,6 @@ void CAlarmStore::Clear() {
   m_hits.clear();
 }
 
-CAlarmStore& AlarmStore() {
-  static CAlarmStore store;
-  return store;
-}
-bool LoadAlarmFile() { return AlarmStore().LoadAlarmFile(); }
-bool SaveAlarmFile() { return AlarmStore().SaveAlarmFile(); }
-
 void CDocumentRangeSource::GetChooseMarkedStocks(std::vector<StockListItem>& out) {
   if (m_doc) m_doc->WatchListStocks(out);
 }

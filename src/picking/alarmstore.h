@@ -108,10 +108,6 @@ class CAlarmStore {
   mutable zv::Notices m_notices;
 };
 
-CAlarmStore& AlarmStore();
-bool LoadAlarmFile();
-bool SaveAlarmFile();
-
 // What the stock range reaches beyond the stock table: the watch list, the sectors, the
 // condition blocks and the quote board's current page. CDocumentRangeSource reads the first
 // three from a document; the quote board's source (its RangeSource()) adds its page.
