@@ -40,14 +40,11 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
       // The test touches "listed" once the terminal asked for its server list; a fixed sleep
       // lost that race on loaded machines.
       << "for i in $(seq 600); do [ -f " << root.file("listed") << " ] && break; sleep 0.1; done\n"
+      << "sleep 1\n"  // the list's reply reaches the dialog
       << "xdotool windowfocus $w; sleep 0.3; xdotool key Tab; xdotool type demo; xdotool key Tab; "
          "xdotool type demo; xdotool key Return\n"
-      // A Return before the list's reply reached the dialog is refused with "请正确选择服务器！":
-      // close that box and log in again, as a user would.
-      << "for i in $(seq 600); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
-         "echo shown && break; m=$(xdotool search --onlyvisible --name '^(错误|提示)$' | head -1); "
-         "if [ -n \"$m\" ]; then xdotool windowfocus $m; sleep 0.3; xdotool key Return; sleep 1; "
-         "xdotool windowfocus $w; sleep 0.3; xdotool key Return; fi; sleep 0.1; done\n"
+      << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
+         "echo shown && break; sleep 0.1; done\n"
       << "sleep 2\n"  // the initial package and the first pages
       // The day's risk tip comes a second after the initial package; "确定" closes it.
       << "for i in $(seq 300); do t=$(xdotool search --onlyvisible --name '风险提示' | head -1); "
