@@ -935,6 +935,78 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
   return true;
 }
 
+namespace {
+// The inputs of FnEmaPairDiffEma's two emas at a bar: two lines, or a price word read from the
+// bars (and filled into its line) for both.
+struct EmaPairOfLines {
+  const float* p;
+  const float* q;
+  void operator()(int i, float& x1, float& x2) const { x1 = p[i], x2 = q[i]; }
+#if defined(__SSE2__)
+  __m128 Lanes(int i) const { return _mm_unpacklo_ps(_mm_load_ss(p + i), _mm_load_ss(q + i)); }
+#endif
+};
+struct EmaPairOfPrice {
+  const KlineRecord* k;
+  float KlineRecord::*price;
+  float* word;
+  void operator()(int i, float& x1, float& x2) const { x1 = x2 = word[i] = k[i].*price; }
+#if defined(__SSE2__)
+  __m128 Lanes(int i) const {
+    const __m128 x = _mm_load_ss(&(k[i].*price));
+    _mm_store_ss(word + i, x);
+    return _mm_unpacklo_ps(x, x);
+  }
+#endif
+};
+
+// The bars from..to of FnEmaPairDiffEma once all three chains run: both emas, their difference,
+// its ema and the bar. With SSE2 the two emas' running values share one register, each lane's
+// arithmetic the scalar's, so one chain of subtract, multiply and add serves both and leaves the
+// ports to the third.
+struct EmaChains {
+  float *r, *s, *dif, *o, *bar;
+  double k1, k2, k3;
+  float factor;
+  template <bool WithBar, class X>
+  void Run(const X& x, int from, int to, double& y, double& z, double& w) const {
+#if defined(__SSE2__)
+    const __m128d k = _mm_set_pd(k2, k1), kw = _mm_set_sd(k3);
+    const __m128 f = _mm_set_ss(factor);
+    __m128d yz = _mm_set_pd(z, y), ww = _mm_set_sd(w);
+    for (int i = from; i <= to; ++i) {
+      yz = _mm_add_pd(yz, _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(x.Lanes(i)), yz), k));
+      const __m128 uv = _mm_cvtpd_ps(yz), v = _mm_shuffle_ps(uv, uv, 1);
+      _mm_store_ss(r + i, uv);
+      _mm_store_ss(s + i, v);
+      const __m128 e = _mm_sub_ss(v, uv);
+      _mm_store_ss(dif + i, e);
+      ww = _mm_add_sd(ww, _mm_mul_sd(_mm_sub_sd(_mm_cvtss_sd(_mm_setzero_pd(), e), ww), kw));
+      const __m128 m = _mm_cvtsd_ss(_mm_setzero_ps(), ww);
+      _mm_store_ss(o + i, m);
+      if constexpr (WithBar) _mm_store_ss(bar + i, _mm_mul_ss(_mm_sub_ss(e, m), f));
+    }
+    y = _mm_cvtsd_f64(yz);
+    z = _mm_cvtsd_f64(_mm_unpackhi_pd(yz, yz));
+    w = _mm_cvtsd_f64(ww);
+#else
+    for (int i = from; i <= to; ++i) {
+      float x1, x2;
+      x(i, x1, x2);
+      const float u = float(y += (double(x1) - y) * k1), v = float(z += (double(x2) - z) * k2);
+      r[i] = u;
+      s[i] = v;
+      const float e = v - u;
+      dif[i] = e;
+      const float m = float(w += (double(e) - w) * k3);
+      o[i] = m;
+      if constexpr (WithBar) bar[i] = (e - m) * factor;
+    }
+#endif
+  }
+};
+}  // namespace
+
 bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesView x2, SeriesView n2,
                       SeriesOut& out2, SeriesView n3, float* dif, SeriesOut& out3, const KlineRecord* klines,
                       float KlineRecord::*price, float* bar, float factor) {
@@ -983,40 +1055,15 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
   double w = o[c.first] = dif[c.first];
   if (bar) bar[c.first] = (dif[c.first] - o[c.first]) * factor;
   // The three chains side by side: each one's latency hides the others'.
+  const EmaChains chains{r, s, dif, o, bar, k1, k2, k3, factor};
   if (word) {
     // One range for both: dl is the word's last bar.
-    auto run = [&](auto withBar) {
-      for (int i = c.first + 1; i <= dl; ++i) {
-        const float x = klines[i].*price;
-        word[i] = x;
-        const float u = float(y += (double(x) - y) * k1), v = float(z += (double(x) - z) * k2);
-        r[i] = u;
-        s[i] = v;
-        const float e = v - u;
-        dif[i] = e;
-        const float m = float(w += (double(e) - w) * k3);
-        o[i] = m;
-        if constexpr (decltype(withBar)::value) bar[i] = (e - m) * factor;
-      }
-    };
-    if (bar) run(std::true_type());
-    else run(std::false_type());
+    if (bar) chains.Run<true>(EmaPairOfPrice{klines, price, word}, c.first + 1, dl, y, z, w);
+    else chains.Run<false>(EmaPairOfPrice{klines, price, word}, c.first + 1, dl, y, z, w);
     return true;
   }
-  auto run = [&](auto withBar) {
-    for (int i = c.first + 1; i <= dl; ++i) {
-      const float u = float(y += (double(p[i]) - y) * k1), v = float(z += (double(q[i]) - z) * k2);
-      r[i] = u;
-      s[i] = v;
-      const float e = v - u;
-      dif[i] = e;
-      const float m = float(w += (double(e) - w) * k3);
-      o[i] = m;
-      if constexpr (decltype(withBar)::value) bar[i] = (e - m) * factor;
-    }
-  };
-  if (bar) run(std::true_type());
-  else run(std::false_type());
+  if (bar) chains.Run<true>(EmaPairOfLines{p, q}, c.first + 1, dl, y, z, w);
+  else chains.Run<false>(EmaPairOfLines{p, q}, c.first + 1, dl, y, z, w);
   for (int i = dl + 1; i <= a.last; ++i) r[i] = float(y += (double(p[i]) - y) * k1);
   for (int i = dl + 1; i <= b.last; ++i) s[i] = float(z += (double(q[i]) - z) * k2);
   return true;
