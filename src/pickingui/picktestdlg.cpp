@@ -122,10 +122,10 @@ CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wiz
   m_status = new QLabel(this);
   m_status->setObjectName("status");
   all->addWidget(m_status);
+  // The template holds the optimisation switch hidden: adding a condition never tunes it.
   m_optimizeCheck = new QCheckBox(TestU("加入条件时优化参数"), this);
   m_optimizeCheck->setObjectName("1086");
-  all->addWidget(m_optimizeCheck);
-  connect(m_optimizeCheck, &QCheckBox::toggled, this, [this](bool on) { m_optimizeMode = on ? 1 : 0; });
+  m_optimizeCheck->hide();
   auto* buttons = new QHBoxLayout;
   m_noteButton = button(1007, "用法说明");
   m_pExtraWnd = m_noteButton;

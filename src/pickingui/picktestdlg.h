@@ -33,7 +33,7 @@ class CPickTestDlg : public CConditionDlgBase {
   QPushButton *m_testButton, *m_closeButton, *m_noteButton, *m_additionalButton, *m_addStocks, *m_delStocks;
   QProgressBar* m_progress;
   QLabel* m_status;
-  QCheckBox* m_optimizeCheck;  // 加入条件时优化参数: the base's optimisation mode
+  QCheckBox* m_optimizeCheck;  // 加入条件时优化参数, hidden: the base's optimisation mode stays off
 
  protected:
   void reject() override;

@@ -385,6 +385,30 @@ TEST_F(PickingUi, BackTestSideIsOneOfTwo) {
   EXPECT_TRUE(d.m_andRadio->isChecked());
 }
 
+// The back-test's optimisation switch is hidden: the window offers no 加入条件时优化参数, and a
+// condition added over a stock range goes into the list as edited, with no optimisation run.
+TEST_F(PickingUi, BackTestOffersNoOptimisationOnAdding) {
+  AddStock("600000", KIND_SH_A, 10, 10);
+  WriteCloses("600000", KIND_SH_A, Closes(true));
+  CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
+  int modalRuns = 0;
+  PickingHooks().runModal = [&](QDialog&) {
+    ++modalRuns;
+    return 0;
+  };
+  CPickTestDlg d(doc.get());
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  for (QCheckBox* box : d.findChildren<QCheckBox*>())
+    EXPECT_FALSE(box->isVisible() && box->text() == QString::fromUtf8("加入条件时优化参数")) << box->objectName().toStdString();
+  ASSERT_FALSE(d.m_stocks.empty());
+  Select(d, up);
+  d.OnAddCondition();
+  EXPECT_EQ(d.m_conditions.size(), 1u);
+  EXPECT_EQ(modalRuns, 0);
+  EXPECT_TRUE(prompt.asked.empty());
+}
+
 // The remembered end starts as the program's start time; 条件选股 (date pickers without a time)
 // closed on that day leaves it there, so a morning's first 测试 is not refused as ending at noon.
 TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
