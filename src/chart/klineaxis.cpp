@@ -44,7 +44,8 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
     return;
   }
   const double minorPixels = height * axis.step / (static_cast<double>(max) - min) / (axis.minor + 1);
-  const bool grid = (m_pDoc && m_pDoc->m_valueGridOn) || type == 1;
+  // The minute chart's windows (types 1 to 4) always have their grid.
+  const bool grid = (m_pDoc && m_pDoc->m_valueGridOn) || type >= 1;
   bool firstMajor = true;
   for (double value : axis.values) {
     const int y = ValueToY(static_cast<float>(value));
@@ -72,10 +73,14 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
   if (axis.mode != LABEL_DIVIDED || axis.divisor != 0) {
     for (double value : axis.values) {
       const int y = ValueToY(static_cast<float>(value));
-      if (y < r.top() || y > r.bottom() - 5) continue;
+      const bool inside = y >= r.top() && y <= r.bottom() - 5;
+      if (!inside && type != 3) continue;
       bool green = false;
-      const std::string s = ValueAxisLabel(axis, value, &green);
-      Text(dc, x, y - th / 2, s, Qt::AlignRight, green ? QColor(0, 255, 0) : LabelColor(2));
+      const std::string s = ValueAxisLabel(axis, value, &green) + (type == 4 ? "%" : "");
+      const QColor colour = green ? QColor(0, 255, 0) : LabelColor(2);
+      if (inside) Text(dc, x, y - th / 2, s, Qt::AlignRight, colour);
+      // The minute chart's lower windows are labelled on both sides.
+      if (type == 3) Text(dc, r.left() - 2, y - th / 2, s, Qt::AlignRight, colour);
     }
   }
   if (axis.mode == LABEL_DIVIDED && axis.divisor != 0) {

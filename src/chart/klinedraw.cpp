@@ -80,6 +80,7 @@ int CVekKlineShowKline::Text(QPainter& dc, int x, int y, const std::string& gbk,
   dc.drawText(QPoint(x, y + fm.ascent()), s);
   if (clip && !m_printing) dc.restore();
   if (m_textLog && !utf8.empty()) m_textLog->push_back(utf8);
+  if (m_textBoxLog && !utf8.empty()) m_textBoxLog->push_back(QRect(x, y, w, fm.height()));
   return w;
 }
 

@@ -255,7 +255,8 @@ void CVekKlineShowKline::DrawWindowTitle(QPainter& dc, int bar) {
 
 char CVekKlineShowKline::DrawFormulaLevels(QPainter& dc, int flag) {
   const int w = m_curWindow;
-  if (w == 0 || flag == 1) return 0;
+  // The minute chart's windows hold fixed series, no formula of the layout.
+  if (m_pView->m_period == PERIOD_MINUTE_CHART || w == 0 || flag == 1) return 0;
   const CFormularContent* f = FindFormula(m_pDoc, 0, m_pView->WindowName(w));
   if (!f) return 1;
   const QRect& r = m_rcWindow;

@@ -32,6 +32,14 @@ float CVekKlineMin1::SlotX(int left, int width, int s) const { return left + sta
 
 int CVekKlineMin1::MinuteY(float v) const { return ValueToY(v); }
 
+int CVekKlineMin1::AxisRowHeight(QPainter& dc, int type) const {
+  const int least = std::max(1, m_pView->m_minTextHeight);
+  if (type == 1) return least;
+  // A row is one label of the axis font with a gap: the price window labels every row, so
+  // rows no taller than the text would write the labels over each other.
+  return std::max(least, QFontMetrics(ChartFont(2), dc.device()).height() + 4);
+}
+
 void CVekKlineMin1::DrawMinuteChart(QPainter& dc) {
   CKlineViewBase& v = *m_pView;
   if (!v.m_tickList.empty()) {
@@ -120,7 +128,7 @@ void CVekKlineMin1::DrawPriceWindow(QPainter& dc) {
   if (k == MWK_PRICE || k == MWK_INDEX_PRICE) {
     const float r = k == MWK_PRICE ? m_preClose : m_indexPreClose;
     float half = std::max(std::fabs(m_maxValue[w] - r), std::fabs(m_minValue[w] - r));
-    int rows = (m_rcWindow.bottom() - m_rcWindow.top()) / std::max(1, v.m_minTextHeight) + 1;
+    int rows = (m_rcWindow.bottom() - m_rcWindow.top()) / AxisRowHeight(dc, 2) + 1;
     if (rows % 2) ++rows;
     if (static_cast<int>(half * 100) < rows / 2) half = static_cast<float>(rows / 2) / 100;
     if (r / 100 > half) half = r / 100;
@@ -132,7 +140,8 @@ void CVekKlineMin1::DrawPriceWindow(QPainter& dc) {
     }
   }
   if ((k == MWK_VOLUME || k == MWK_FORCE) && m_minValue[w] > 0) m_minValue[w] = 0;
-  DrawMinuteAxis(dc, k == MWK_PRICE || k == MWK_INDEX_PRICE ? 2 : 3);
+  const int axisType = k == MWK_PRICE || k == MWK_INDEX_PRICE ? 2 : 3;
+  if (DrawMinuteAxis(dc, axisType) == 0) DrawPriceAxis(dc, axisType);
   DrawWindowTitle(dc);
   DrawMinuteLines(dc, m_firstBar);
 }
@@ -254,7 +263,9 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
   const int kind = m_windowKind[w];
   const bool priceKind = kind == MWK_PRICE || kind == MWK_INDEX_PRICE;
   if (v.m_period > PERIOD_MINUTE_CHART && type != 1) return 0;
-  if (!priceKind && type != 3 && type != 4 && type != 1) return 0;
+  // Volume, ratio, trend and breadth windows take the ordinary axis: round steps a row of
+  // labels apart, every label inside its own window (the side panel keeps its own axis).
+  if (!priceKind && type != 1) return 0;
   const int right = m_rcWindow.right();
   const int axisRight = right + (type == 1 ? 40 : v.m_axisWidth);
   const int top = m_rcWindow.top(), bottom = m_rcWindow.bottom();
@@ -264,7 +275,7 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
   const float mabs = std::max(std::fabs(max), std::fabs(min));
   m_axisDivisor[w] = 0;
   const bool large = mabs >= 100;
-  int rows = (bottom - top) / std::max(1, v.m_minTextHeight) + 1;
+  int rows = (bottom - top) / AxisRowHeight(dc, type) + 1;
   if (rows % 2) ++rows;
   float step = (max - min) / rows;
   step = step < 0.01f ? std::ceil(step * 1000) / 1000 : std::ceil(step * 100) / 100;

@@ -114,6 +114,8 @@ class CVekKlineMin1 : public CVekKlineShowKline {
  private:
   float SlotX(int left, int width, int s) const;
   int MinuteY(float v) const;
+  // Height of one value-axis row of the minute windows (type as DrawMinuteAxis's).
+  int AxisRowHeight(QPainter& dc, int type) const;
   void DrawMinuteLines(QPainter& dc, int from);
   void DrawReference(QPainter& dc, float r);
   void DrawStrengthBars(QPainter& dc, float r, int y0);

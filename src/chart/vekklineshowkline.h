@@ -4,6 +4,7 @@
 // overlay stocks, the axis type and the stock's ex-rights list. It owns no window, timer or
 // thread: the hosting view hands it a painter and calls it for keys, mouse and tips.
 #include <QPainter>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -179,6 +180,8 @@ class CVekKlineShowKline {
 
   // Texts drawn by the next draws (labels and titles, UTF-8), when a list is given.
   void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
+  // The boxes those texts took (same order), for layout checks.
+  void SetTextBoxLog(std::vector<QRect>* log) { m_textBoxLog = log; }
 
   // Members (the view and the tools read and set them directly).
   int32_t m_periodAllowed[5];
@@ -270,6 +273,7 @@ class CVekKlineShowKline {
 
   bool m_printing = false;
   std::vector<std::string>* m_textLog = nullptr;
+  std::vector<QRect>* m_textBoxLog = nullptr;
 
  private:
   // Loads today's bars into the view and recomputes the indicators when the data changed.

@@ -500,6 +500,65 @@ TEST_F(MinuteChart, PriceWindowSpansAtLeastOnePercentWithUnsignedPercentLabels) 
   EXPECT_GT(seen, 4);
 }
 
+// The value labels left and right of the windows stay apart at every size and window count:
+// a lower window's labels never climb into the window above it.
+TEST_F(MinuteChart, AxisLabelsOfStackedWindowsDoNotOverlap) {
+  StockRecord& s = Stock(10);
+  s.open = 10;
+  s.avgVolume5 = 24000;
+  s.lastMinuteIndex = 150;
+  float volume = 0;
+  for (int i = 0; i <= 150; ++i) {
+    volume += 80 + static_cast<float>((i * 37) % 61);
+    s.minutes[i].price = 10 + 0.15f * std::sin(static_cast<float>(i) / 17);
+    s.minutes[i].volume = volume;
+    s.minutes[i].amount = volume * s.minutes[i].price * 100;
+  }
+  s.volume = volume;
+  s.price = s.minutes[150].price;
+  for (int i = 0; i < 240; ++i) market.breadth[0][i] = MarketMinuteCount{static_cast<int16_t>(300 + i % 50), 280};
+  struct Case {
+    int windows, width, height;
+  };
+  for (const Case& c : {Case{3, 700, 400}, Case{4, 900, 600}, Case{5, 1100, 800}, Case{5, 800, 640}, Case{2, 600, 300}}) {
+    SCOPED_TRACE(std::to_string(c.windows) + " windows " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    view->m_layout.minuteWindowCount = c.windows;
+    view->SetClientSize(c.width, c.height);
+    view->SetMinuteLayout();
+    chart->CalcMinuteData();
+    std::vector<std::string> texts;
+    std::vector<QRect> boxes;
+    chart->SetTextLog(&texts);
+    chart->SetTextBoxLog(&boxes);
+    QImage img(c.width, c.height, QImage::Format_RGB32);
+    {
+      QPainter p(&img);
+      chart->DrawMinuteChart(p);
+    }
+    chart->SetTextLog(nullptr);
+    chart->SetTextBoxLog(nullptr);
+    ASSERT_EQ(texts.size(), boxes.size());
+    // The axis labels: texts wholly left or right of the plotting area.
+    std::vector<size_t> labels;
+    int left = 0, right = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].right() < view->m_minLeft) ++left, labels.push_back(i);
+      else if (boxes[i].left() > view->m_minRight) ++right, labels.push_back(i);
+    }
+    // Every window has labels on both sides (the price window its prices and percents).
+    EXPECT_GE(left, 2 * c.windows);
+    EXPECT_GE(right, 2 * c.windows);
+    for (size_t a = 0; a < labels.size(); ++a) {
+      const QRect& ra = boxes[labels[a]];
+      EXPECT_GE(ra.top(), 0) << texts[labels[a]];
+      EXPECT_LE(ra.bottom(), view->m_minBottom[c.windows - 1] + view->m_titleHeight) << texts[labels[a]];
+      for (size_t b = a + 1; b < labels.size(); ++b)
+        EXPECT_FALSE(ra.intersects(boxes[labels[b]]))
+            << texts[labels[a]] << " at " << ra.y() << " meets " << texts[labels[b]] << " at " << boxes[labels[b]].y();
+    }
+  }
+}
+
 TEST_F(MinuteChart, TheKlineChartDrawsTheViewsMinuteChartForPeriodZero) {
   StockRecord& s = Stock(10);
   s.lastMinuteIndex = 3;
