@@ -595,8 +595,8 @@ struct SarRamp {
 // The value and the price before are carried in registers: read back from v, the value's chain
 // would wait on the store each bar.
 template <bool Up, bool Turn>
-int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float extreme, const SarRamp& ramp,
-           float* v) {
+__attribute__((always_inline)) inline int SarRun(const KlineRecord* k, int i, int last, float step, float limit,
+                                                 float extreme, const SarRamp& ramp, float* v) {
   float prev = v[i], before = Up ? k[i].high : k[i].low;
   // Bar j with acceleration a: true when it turns the run.
   auto bar = [&](int j, float a) {
@@ -636,6 +636,25 @@ int SarRun(const KlineRecord* k, int i, int last, float step, float limit, float
   return i;
 }
 
+// Runs of one direction from bar i (the first up or not) to the last bar, each from its start bar
+// to the bar that turns it: the next bar starts the other direction (a branch per bar whether the
+// value moves: as a select the value's chain would carry the arithmetic's latency every bar). All
+// runs in one loop, so that a run costs no call; only "sarturn" reads a run's extreme.
+template <bool Turn>
+void SarRuns(const KlineRecord* k, int i, int last, int H, bool up, float step, float limit, const SarRamp& ramp,
+             float* v) {
+  while (i <= last) {
+    if (up) {
+      v[i] = LowestLow(k, i - H + 1, i);
+      i = SarRun<true, Turn>(k, i, last, step, limit, Turn ? HighestHigh(k, i - H + 1, i) : 0.0f, ramp, v);
+    } else {
+      v[i] = HighestHigh(k, i - H + 1, i);
+      i = SarRun<false, Turn>(k, i, last, step, limit, Turn ? LowestLow(k, i - H + 1, i) : 0.0f, ramp, v);
+    }
+    up = !up;
+  }
+}
+
 // "sar" and "sarturn": parameter checks, then the state machine; `turn` selects the
 // variant whose acceleration grows only on a new extreme.
 int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesView& s, const SeriesView& m,
@@ -651,18 +670,10 @@ int SarCommon(int bars, const KlineRecord* k, const SeriesView& n, const SeriesV
   if (!(limit >= (turn ? 0.1f : 0.01f) && limit <= 0.8f)) return code;
   if (!k || !SetRange(bars, int64_t(n.first) + H - 1, n.last, out)) return FORMULAR_ERR_EMPTY;
 
-  // Runs of one direction, each from its start bar to the bar that turns it: the next bar
-  // starts the other direction (a branch per bar whether the value moves: as a select the value's
-  // chain would carry the arithmetic's latency every bar).
   const SarRamp ramp(step, limit);
-  bool up = k[out.first].close > k[out.first - H + 1].close;
-  for (int i = out.first; i <= out.last; up = !up) {
-    out.v[i] = up ? LowestLow(k, i - H + 1, i) : HighestHigh(k, i - H + 1, i);
-    // Only "sarturn" reads the run's extreme.
-    const float extreme = !turn ? 0.0f : up ? HighestHigh(k, i - H + 1, i) : LowestLow(k, i - H + 1, i);
-    auto* run = turn ? (up ? SarRun<true, true> : SarRun<false, true>) : (up ? SarRun<true, false> : SarRun<false, false>);
-    i = run(k, i, out.last, step, limit, extreme, ramp, out.v);
-  }
+  const bool up = k[out.first].close > k[out.first - H + 1].close;
+  if (turn) SarRuns<true>(k, out.first, out.last, H, up, step, limit, ramp, out.v);
+  else SarRuns<false>(k, out.first, out.last, H, up, step, limit, ramp, out.v);
   return FORMULAR_OK;
 }
 
