@@ -8,6 +8,7 @@
 
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"
+#include "formula/funclib.h"
 #include "platform/services.h"
 
 using namespace fcode;
@@ -221,6 +222,25 @@ void CFormularEngine::BuildFlatPlan() {
   m_flatLiterals = std::move(literals);
 }
 
+namespace {
+// The quotient steps[j] of a ratio group times a literal in the next step: the plan's factor and
+// its side, and true.
+template <class Steps, class Literals>
+bool ScaleQuotient(const Steps& steps, const Literals& literals, size_t j, zv::SmaRatioPlan& p) {
+  if (j + 1 >= steps.size() || steps[j + 1].code != MUL || steps[j + 1].share >= 0) return false;
+  const auto& mul = steps[j + 1];
+  for (int side = 0; side < 2; ++side) {
+    const auto& k = mul.arg[1 - side];
+    if (mul.arg[side].slot != steps[j].out || k.slot >= 0 || k.literal < 0) continue;
+    p.scaled = true;
+    p.kLeft = side == 1;
+    p.k = literals[size_t(k.literal)].value;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::vector<FlatLiteral>& literals) {
   auto isLiteral = [](const FlatArg& a) { return a.slot < 0 && a.literal >= 0; };
   auto isCode = [](const FlatArg& a) { return a.slot < 0 && a.literal < 0; };
@@ -288,17 +308,7 @@ void CFormularEngine::GroupFlatSteps(std::vector<FlatStep>& steps, const std::ve
     p.absTop = t[top].isAbs, p.floorTop = t[top].floor, p.n1 = t[top].n, p.m1 = t[top].m;
     p.absBottom = t[1 - top].isAbs, p.floorBottom = t[1 - top].floor, p.n2 = t[1 - top].n, p.m2 = t[1 - top].m;
     size_t from = j - 4, to = j;
-    // The quotient times a literal.
-    if (j + 1 < steps.size() && steps[j + 1].code == MUL && steps[j + 1].share < 0) {
-      const FlatStep& mul = steps[j + 1];
-      for (int side = 0; side < 2 && !p.scaled; ++side) {
-        if (mul.arg[side].slot != div.out || !isLiteral(mul.arg[1 - side])) continue;
-        p.scaled = true;
-        p.kLeft = side == 1;
-        p.k = value(mul.arg[1 - side]);
-        to = j + 1;
-      }
-    }
+    if (ScaleQuotient(steps, literals, j, p)) to = j + 1;
     // x the difference the step before shares with the two terms alone.
     if (from >= 1) {
       const FlatStep& sub = steps[from - 1];
@@ -369,16 +379,7 @@ bool CFormularEngine::GroupSmaTerms(std::vector<FlatStep>& steps, const std::vec
   p.n1 = zv::TruncToInt(value(t.arg[1])), p.m1 = zv::TruncToInt(value(t.arg[2]));
   p.n2 = zv::TruncToInt(value(b.arg[1])), p.m2 = zv::TruncToInt(value(b.arg[2]));
   size_t last = j;
-  if (j + 1 < steps.size() && steps[j + 1].code == MUL && steps[j + 1].share < 0) {
-    const FlatStep& mul = steps[j + 1];
-    for (int side = 0; side < 2 && !p.scaled; ++side) {
-      if (mul.arg[side].slot != div.out || !isLiteral(mul.arg[1 - side])) continue;
-      p.scaled = true;
-      p.kLeft = side == 1;
-      p.k = value(mul.arg[1 - side]);
-      last = j + 1;
-    }
-  }
+  if (ScaleQuotient(steps, literals, j, p)) last = j + 1;
   FlatStep step;
   step.code = steps[last].code;
   step.out = steps[last].out;
