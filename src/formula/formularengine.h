@@ -324,6 +324,10 @@ class CFormularEngine {
   // difference and ema went to (the product pending for F_FUSED_BAR_SCALE); else the subtraction.
   int OpBarDiff();
   int OpBarScale();
+  // The frame of those three: both operands taken and a temporary made, `body(a, b, r)` gives
+  // the result code, then the temporary pushed and the operands released.
+  template <class Body>
+  int FusedBinary(Body&& body);
   // The constant of the bar's product (F_FUSED_BAR_SCALE at pc), or -1 for none.
   int BarFactorCode(int pairPc) const;
   int SmaInto(const zv::SeriesView* v, CFormularLine& r);

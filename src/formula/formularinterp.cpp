@@ -560,29 +560,38 @@ int CFormularEngine::OpSmaChain(int pc) {
   return rc;
 }
 
-int CFormularEngine::OpPendingDiff() {
-  m_diffPc = -1;
-  float* values = m_diffValues;
-  m_diffValues = nullptr;
+template <class Body>
+int CFormularEngine::FusedBinary(Body&& body) {
   Operand a, b;
   TakeOperand(a);
   TakeOperand(b);
   CFormularLine& r = NewTemp();
-  int rc = FORMULAR_OK;
-  if (a.src->m_values == m_diffOf[0] && b.src->m_values == m_diffOf[1] &&
-      std::max(a.src->m_first, b.src->m_first) == m_diffFirst && std::min(a.src->m_last, b.src->m_last) == m_diffLast) {
-    std::swap(r.m_values, values);
-    r.m_first = m_diffFirst;
-    r.m_last = m_diffLast;
-    m_barDiffTaken = true;
-  } else {
-    rc = ArithmeticInto(SUB, *a.src, *b.src, r);
-  }
-  FreeBuffer(values);
+  const int rc = body(a, b, r);
   PushTemp();
   ReleaseOperand(a);
   ReleaseOperand(b);
   return rc;
+}
+
+int CFormularEngine::OpPendingDiff() {
+  m_diffPc = -1;
+  float* values = m_diffValues;
+  m_diffValues = nullptr;
+  return FusedBinary([&](Operand& a, Operand& b, CFormularLine& r) {
+    int rc = FORMULAR_OK;
+    if (a.src->m_values == m_diffOf[0] && b.src->m_values == m_diffOf[1] &&
+        std::max(a.src->m_first, b.src->m_first) == m_diffFirst &&
+        std::min(a.src->m_last, b.src->m_last) == m_diffLast) {
+      std::swap(r.m_values, values);
+      r.m_first = m_diffFirst;
+      r.m_last = m_diffLast;
+      m_barDiffTaken = true;
+    } else {
+      rc = ArithmeticInto(SUB, *a.src, *b.src, r);
+    }
+    FreeBuffer(values);
+    return rc;
+  });
 }
 
 int CFormularEngine::BarFactorCode(int pairPc) const {
@@ -606,59 +615,45 @@ void TakeBinaryShape(CFormularLine& r, const CFormularLine& a, const CFormularLi
 int CFormularEngine::OpBarDiff() {
   float* values = m_barValues;
   m_barValues = nullptr;
-  Operand a, b;
-  TakeOperand(a);
-  TakeOperand(b);
-  CFormularLine& r = NewTemp();
-  int rc = FORMULAR_OK;
-  const CFormularLine& x = *a.src;
-  const CFormularLine& y = *b.src;
-  // The loop's lines as their statements took them; the constant's line covers the bar's range.
-  if (values && m_barDiffTaken && m_barEmaTaken && x.m_values == m_barOf[0] && y.m_values == m_barOf[1] &&
-      x.m_first == m_diffFirst && x.m_last == m_diffLast && y.m_first == m_barFirst && y.m_last == m_barLast &&
-      m_barFirst >= m_startBar && x.m_kind != LINE_KIND_PRICEVECTOR && y.m_kind != LINE_KIND_PRICEVECTOR) {
-    std::swap(r.m_values, values);
-    r.m_first = m_barFirst;
-    r.m_last = m_barLast;
-    TakeBinaryShape(r, x, y);
-    m_barScaled = r.m_values;
-  } else {
-    rc = ArithmeticInto(SUB, x, y, r);
-  }
-  m_barDiffTaken = m_barEmaTaken = false;
-  FreeBuffer(values);
-  PushTemp();
-  ReleaseOperand(a);
-  ReleaseOperand(b);
-  return rc;
+  return FusedBinary([&](Operand& a, Operand& b, CFormularLine& r) {
+    int rc = FORMULAR_OK;
+    const CFormularLine& x = *a.src;
+    const CFormularLine& y = *b.src;
+    // The loop's lines as their statements took them; the constant's line covers the bar's range.
+    if (values && m_barDiffTaken && m_barEmaTaken && x.m_values == m_barOf[0] && y.m_values == m_barOf[1] &&
+        x.m_first == m_diffFirst && x.m_last == m_diffLast && y.m_first == m_barFirst && y.m_last == m_barLast &&
+        m_barFirst >= m_startBar && x.m_kind != LINE_KIND_PRICEVECTOR && y.m_kind != LINE_KIND_PRICEVECTOR) {
+      std::swap(r.m_values, values);
+      r.m_first = m_barFirst;
+      r.m_last = m_barLast;
+      TakeBinaryShape(r, x, y);
+      m_barScaled = r.m_values;
+    } else {
+      rc = ArithmeticInto(SUB, x, y, r);
+    }
+    m_barDiffTaken = m_barEmaTaken = false;
+    FreeBuffer(values);
+    return rc;
+  });
 }
 
 int CFormularEngine::OpBarScale() {
   const float* scaled = m_barScaled;
   m_barScaled = nullptr;
-  Operand a, b;
-  TakeOperand(a);
-  TakeOperand(b);
-  CFormularLine& r = NewTemp();
-  int rc = FORMULAR_OK;
-  // The bar made for the subtraction is the product already: its line moves to the result.
-  Operand* bar = scaled && a.held && a.src->m_values == scaled   ? &a
-                 : scaled && b.held && b.src->m_values == scaled ? &b
-                                                                 : nullptr;
-  if (bar) {
+  return FusedBinary([&](Operand& a, Operand& b, CFormularLine& r) {
+    // The bar made for the subtraction is the product already: its line moves to the result.
+    Operand* bar = scaled && a.held && a.src->m_values == scaled   ? &a
+                   : scaled && b.held && b.src->m_values == scaled ? &b
+                                                                   : nullptr;
+    if (!bar) return ArithmeticInto(MUL, *a.src, *b.src, r);
     const CFormularLine& x = *a.src;
     const CFormularLine& y = *b.src;
     r.m_first = std::max(x.m_first, y.m_first);
     r.m_last = std::min(x.m_last, y.m_last);
     TakeBinaryShape(r, x, y);
     std::swap(r.m_values, bar->held->m_values);
-  } else {
-    rc = ArithmeticInto(MUL, *a.src, *b.src, r);
-  }
-  PushTemp();
-  ReleaseOperand(a);
-  ReleaseOperand(b);
-  return rc;
+    return FORMULAR_OK;
+  });
 }
 
 int CFormularEngine::OpPending(int code) {
