@@ -11,26 +11,11 @@
 #include "formula/formularengine.h"
 #include "formula/funclib.h"
 #include "formula_line_run.h"
+#include "formula_walk.h"
 
 namespace {
 
-std::vector<KlineRecord> Walk(int count) {
-  std::vector<KlineRecord> v(static_cast<size_t>(count));
-  uint32_t s = 12345;
-  float price = 15.0f;
-  for (int i = 0; i < count; ++i) {
-    s = s * 1664525u + 1013904223u;
-    price *= 1.0f + (float(s >> 8) / float(1 << 24) - 0.5f) * 0.06f;
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = 946684800 + i * 86400;
-    k.open = k.close = price;
-    k.high = price * 1.01f;
-    k.low = price * 0.99f;
-    k.volume = 1000.0f + float(i % 17);
-  }
-  return v;
-}
+std::vector<KlineRecord> Walk(int count) { return zvtest::WalkBars(count, 12345, true); }
 
 zvtest::AllLines RunText(const std::string& text, const std::vector<KlineRecord>& bars, int startBar = 0) {
   CFormularEngine e(startBar, int(bars.size()) - 1, bars.data(), text);

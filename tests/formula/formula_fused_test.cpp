@@ -10,52 +10,37 @@
 
 #include "formula/formularengine.h"
 #include "formula_line_run.h"
+#include "formula_walk.h"
 
 namespace {
 
-std::vector<KlineRecord> Walk(int count, uint32_t seed) {
-  std::vector<KlineRecord> v(static_cast<size_t>(count));
-  uint32_t s = seed;
-  float price = 15.0f;
-  for (int i = 0; i < count; ++i) {
-    s = s * 1664525u + 1013904223u;
-    price *= 1.0f + (float(s >> 8) / float(1 << 24) - 0.5f) * 0.06f;
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = 946684800 + i * 86400;
-    k.open = price * (1.0f + float(s % 7) * 0.002f);
-    k.close = price;
-    k.high = price * 1.01f;
-    k.low = price * 0.99f;
-    k.volume = 1000.0f + float((s >> 4) % 977);
-  }
-  return v;
-}
+using zvtest::WalkBars;
 
 // Long and short stocks, NaN and infinite prices, a stretch without change (a zero divisor where
 // the smoothing starts and later), signed zeros, blank bars.
 std::vector<std::vector<KlineRecord>> Stocks() {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  auto gaps = Walk(120, 6);
+  auto gaps = WalkBars(120, 6);
   gaps[50].close = nan;
   gaps[51].open = nan;
   gaps[90].close = inf;
-  auto flat = Walk(200, 7);
+  auto flat = WalkBars(200, 7);
   for (int i = 0; i < 40; ++i) flat[size_t(i)].close = flat[size_t(i)].open = 12.5f;
   for (int i = 120; i < 160; ++i) flat[size_t(i)].close = flat[size_t(i)].open = 9.0f;
-  auto zeros = Walk(80, 8);
+  auto zeros = WalkBars(80, 8);
   for (int i = 10; i < 30; i += 2) zeros[size_t(i)].close = -0.0f, zeros[size_t(i)].open = 0.0f;
-  auto lateNan = Walk(300, 9);
+  auto lateNan = WalkBars(300, 9);
   lateNan[280].close = nan;
   // Volumes whose sma(v-1000,2,1) comes back to exactly 0 every few bars.
-  auto back = Walk(60, 10);
+  auto back = WalkBars(60, 10);
   const float steps[4] = {2.0f, 2.0f, -2.0f, 4.0f};
   for (int i = 0; i < 60; ++i) back[size_t(i)].volume = 1000.0f + steps[i % 4];
   // Blank bars (a suspension: every price and the volume 0), at the start and inside.
-  auto blank = Walk(90, 11);
+  auto blank = WalkBars(90, 11);
   for (int i : {0, 1, 40, 41, 42, 43, 44, 45})
     blank[size_t(i)] = KlineRecord{blank[size_t(i)].time, 0, 0, 0, 0, 0, 0, {0}};
-  return {Walk(600, 1), Walk(1, 2), Walk(3, 3), Walk(15, 4), Walk(16, 5), gaps, flat, zeros, lateNan, back, blank};
+  return {WalkBars(600, 1), WalkBars(1, 2), WalkBars(3, 3), WalkBars(15, 4), WalkBars(16, 5), gaps, flat, zeros,
+          lateNan,          back,           blank};
 }
 
 struct Case {
@@ -167,7 +152,7 @@ TEST(FormulaFused, MacdBarGivesTheReferenceBits) {
 
 // A program whose "sma" run as a pair outside such a group keeps the stack's run.
 TEST(FormulaFused, PairedSmaOutsideAGroupKeepTheStack) {
-  const auto bars = Walk(100, 3);
+  const auto bars = WalkBars(100, 3);
   CFormularEngine e(0, int(bars.size()) - 1, bars.data(), "a:sma(c,5,1)+sma(o,5,1)");
   ASSERT_EQ(e.Calculate(), FORMULAR_OK);
   EXPECT_FALSE(e.RunsFlat());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,27 +13,11 @@
 #include "formula/formularengine.h"
 #include "formula/funclib.h"
 #include "formula_line_run.h"
+#include "formula_walk.h"
 
 namespace {
 
-std::vector<KlineRecord> Walk(int count, uint32_t seed) {
-  std::vector<KlineRecord> v(static_cast<size_t>(count));
-  uint32_t s = seed;
-  float price = 15.0f;
-  for (int i = 0; i < count; ++i) {
-    s = s * 1664525u + 1013904223u;
-    price *= 1.0f + (float(s >> 8) / float(1 << 24) - 0.5f) * 0.06f;
-    KlineRecord& k = v[size_t(i)];
-    k = {};
-    k.time = 946684800 + i * 86400;
-    k.open = price * (1.0f + float(s % 7) * 0.002f);
-    k.close = price;
-    k.high = price * 1.01f;
-    k.low = price * 0.99f;
-    k.volume = 1000.0f + float((s >> 4) % 977);
-  }
-  return v;
-}
+using zvtest::WalkBars;
 
 using zvtest::CollectLines;
 using zvtest::ExpectSameLines;
@@ -40,12 +25,13 @@ using zvtest::ExpectSameLines;
 TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
   // Stocks longer and shorter than the one before (buffers grow and are reused), one shorter
   // than most windows, one of a single bar, one with NaN prices between two that have none.
-  auto withNan = Walk(70, 8);
+  auto withNan = WalkBars(70, 8);
   withNan[30].close = std::numeric_limits<float>::quiet_NaN();
   withNan[31].high = std::numeric_limits<float>::quiet_NaN();
   withNan[69].close = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(900, 2), Walk(40, 3), Walk(1, 4),
-                                                        Walk(600, 5), withNan, Walk(50, 9), Walk(300, 1)};
+  const std::vector<std::vector<KlineRecord>> stocks = {WalkBars(300, 1), WalkBars(900, 2), WalkBars(40, 3),
+                                                        WalkBars(1, 4),   WalkBars(600, 5), withNan,
+                                                        WalkBars(50, 9),  WalkBars(300, 1)};
   const char* formulas[] = {
       "cross(ma(c,5),ma(c,20))",
       "dif:ema(c,12)-ema(c,26);dea:ema(dif,9);macd:2*(dif-dea)",
@@ -77,11 +63,11 @@ TEST(FormulaRunMany, EveryStockGetsWhatItsOwnEngineGives) {
 // gives, in a compiled-once run over many stocks and in an engine of its own; calls that
 // differ in a parameter, the order of their operands or an operand keep their own results.
 TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
-  auto withNan = Walk(120, 6);
+  auto withNan = WalkBars(120, 6);
   withNan[50].close = std::numeric_limits<float>::quiet_NaN();
   withNan[51].low = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(40, 3), Walk(1, 4), withNan,
-                                                        Walk(12, 7), Walk(600, 5)};
+  const std::vector<std::vector<KlineRecord>> stocks = {WalkBars(300, 1), WalkBars(40, 3), WalkBars(1, 4),
+                                                        withNan,          WalkBars(12, 7), WalkBars(600, 5)};
   const std::pair<const char*, const char*> pairs[] = {
       {"mid:ma(c,20);up:mid+2*std(c,20);dn:mid-2*std(c,20)",
        "mid:ma(c,20);s:=std(c,20);up:mid+2*s;dn:mid-2*s"},
@@ -133,12 +119,12 @@ TEST(FormulaRunMany, RepeatedCallsGiveWhatOneCallInAVariableGives) {
 // they give the bits, codes and error text of the stack's run (the unshared engine), compiled
 // once and in engines of their own.
 TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
-  auto withNan = Walk(60, 13);
+  auto withNan = WalkBars(60, 13);
   withNan[0].close = std::numeric_limits<float>::quiet_NaN();
   withNan[25].close = std::numeric_limits<float>::quiet_NaN();
   withNan[26].volume = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<std::vector<KlineRecord>> stocks = {Walk(300, 1), Walk(3, 2), Walk(1, 4), withNan,
-                                                        Walk(50, 9), Walk(20, 3), Walk(300, 1)};
+  const std::vector<std::vector<KlineRecord>> stocks = {WalkBars(300, 1), WalkBars(3, 2),  WalkBars(1, 4),  withNan,
+                                                        WalkBars(50, 9),  WalkBars(20, 3), WalkBars(300, 1)};
   struct Case {
     const char* text;
     bool flat;
@@ -197,7 +183,7 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
 }
 
 TEST(FormulaRunMany, CompileErrorsAndRunsWithoutAProgramAreRefused) {
-  const auto bars = Walk(50, 9);
+  const auto bars = WalkBars(50, 9);
   CFormularEngine bad(0, -1, nullptr, "a:ma(c,5");
   EXPECT_FALSE(bad.CompileOnce());
   std::string text;
@@ -226,7 +212,7 @@ TEST(FormulaRunMany, ParametersAddedBeforeTheCompileHoldForEveryRun) {
   ASSERT_EQ(e.AddParameter("n", 3.0f), 0);
   ASSERT_TRUE(e.CompileOnce());
   for (uint32_t seed : {11u, 12u}) {
-    const auto bars = Walk(10, seed);
+    const auto bars = WalkBars(10, seed);
     ASSERT_EQ(e.RunOver(9, bars.data(), "000001", 0), FORMULAR_OK);
     float last = 0;
     int line = 0;
@@ -239,7 +225,7 @@ TEST(FormulaRunMany, ParametersAddedBeforeTheCompileHoldForEveryRun) {
 
 std::vector<float> Prices(int n, uint32_t seed) {
   std::vector<float> v;
-  for (const KlineRecord& k : Walk(n, seed)) v.push_back(k.close);
+  for (const KlineRecord& k : WalkBars(n, seed)) v.push_back(k.close);
   return v;
 }
 
