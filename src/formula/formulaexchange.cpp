@@ -21,12 +21,6 @@ constexpr size_t kHeaderSize = 32;
 constexpr int kExchangeKinds = 3;
 constexpr size_t kGeneratedPasswordLength = 108;
 
-class KeepOldPrompt : public IImportFormularPrompt {
- public:
-  int AskOverwrite(const std::string&) override { return KEEP_OLD; }
-};
-KeepOldPrompt g_keepOld;
-IImportFormularPrompt* g_importPrompt = nullptr;
 
 struct LayoutSwitch {
   explicit LayoutSwitch(bool ext) { g_bFormularExtLayout = ext; }
@@ -70,9 +64,6 @@ std::string FileNameOf(const std::string& path) {
 }
 
 }  // namespace
-
-IImportFormularPrompt& ImportFormularPrompt() { return g_importPrompt ? *g_importPrompt : g_keepOld; }
-void SetImportFormularPrompt(IImportFormularPrompt* prompt) { g_importPrompt = prompt; }
 
 void ScrambleFormularBody(std::string& body) {
   for (size_t s = 0; s + 7 < body.size(); s += 7) std::reverse(body.begin() + s, body.begin() + s + 7);
@@ -146,7 +137,7 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 namespace {
 template <class List>
 bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists, zv::Notices& notices,
-                const FormularAddedFn& indicatorAdded) {
+                IImportFormularPrompt* askOverwrite, const FormularAddedFn& indicatorAdded) {
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
@@ -206,7 +197,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
           continue;
         }
         if (interactive && mode < 2) {
-          int a = ImportFormularPrompt().AskOverwrite(f->m_name + zv::Utf8ToGbk("公式已存在，是否要覆盖？"));
+          int a = !askOverwrite ? IImportFormularPrompt::KEEP_OLD : askOverwrite->AskOverwrite(f->m_name + zv::Utf8ToGbk("公式已存在，是否要覆盖？"));
           mode = (a == IImportFormularPrompt::OVERWRITE || a == IImportFormularPrompt::OVERWRITE_ALL) ? a : 0;
         }
         if (mode != 0) ReplaceAt(at, std::move(f));
@@ -220,11 +211,14 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
 }  // namespace
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists, zv::Notices& notices, const FormularAddedFn& indicatorAdded) {
-  return ImportInto(path, interactive, serverSide, lists, notices, indicatorAdded);
+                        FormularList* lists, zv::Notices& notices, IImportFormularPrompt* askOverwrite,
+                        const FormularAddedFn& indicatorAdded) {
+  return ImportInto(path, interactive, serverSide, lists, notices, askOverwrite, indicatorAdded);
 }
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
-                        zv::Notices& notices, const FormularAddedFn& indicatorAdded) {
-  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, indicatorAdded);
+                        zv::Notices& notices, IImportFormularPrompt* askOverwrite,
+                        const FormularAddedFn& indicatorAdded) {
+  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, askOverwrite,
+                    indicatorAdded);
 }

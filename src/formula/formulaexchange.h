@@ -7,7 +7,8 @@
 #include "formula/formularcontent.h"
 #include "platform/notice.h"
 
-// The overwrite question of the import (the import dialog of the formula manager).
+// The overwrite question of the import (the import dialog of the formula manager), handed to
+// the import by its caller.
 class IImportFormularPrompt {
  public:
   enum Answer { KEEP_OLD = 0, OVERWRITE = 1, OVERWRITE_ALL = 2 };
@@ -15,9 +16,6 @@ class IImportFormularPrompt {
   // text: the formula's name followed by "公式已存在，是否要覆盖？". Returns an Answer.
   virtual int AskOverwrite(const std::string& text) = 0;
 };
-// The installed prompt; headless it keeps the old formula.
-IImportFormularPrompt& ImportFormularPrompt();
-void SetImportFormularPrompt(IImportFormularPrompt* prompt);
 
 // The header text of a fully protected file and the marker its formulas carry.
 extern const char* const kFormularSecretHeader;  // "QVB SECRET FILE1.0"
@@ -34,13 +32,16 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
                         const std::string& newPassword, zv::Notices& notices, const zv::Confirm& confirmOverwrite);
 
 // Reads an exchange file into lists (the four lists of the kinds, each in ascending name
-// order), asking before a formula of the same name is replaced when interactive. True when
-// the file was read whole; on damage the formulas read before it stay in the lists.
-// indicatorAdded is called with the name of each new indicator (the keyboard wizard's entry).
+// order), asking askOverwrite before a formula of the same name is replaced when interactive
+// (none keeps the old one). True when the file was read whole; on damage the formulas read
+// before it stay in the lists. indicatorAdded is called with the name of each new indicator
+// (the keyboard wizard's entry).
 using FormularAddedFn = std::function<void(const std::string& name)>;
-bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
-                        FormularList* lists, zv::Notices& notices, const FormularAddedFn& indicatorAdded = {});
+bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, FormularList* lists,
+                        zv::Notices& notices, IImportFormularPrompt* askOverwrite = nullptr,
+                        const FormularAddedFn& indicatorAdded = {});
 // The same into the document's lists.
 class CPlimoDoc;
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
-                        zv::Notices& notices, const FormularAddedFn& indicatorAdded = {});
+                        zv::Notices& notices, IImportFormularPrompt* askOverwrite = nullptr,
+                        const FormularAddedFn& indicatorAdded = {});

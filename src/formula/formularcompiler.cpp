@@ -9,7 +9,6 @@
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"
 #include "formula/funclib.h"
-#include "platform/services.h"
 
 using namespace fcode;
 
@@ -49,7 +48,14 @@ void CFormularEngine::CompileProgram() {
       m_errorPos = int(s) + m_tokenPos[r];
       break;
     }
+    m_badReferenceToken = -1;
     ToPostfix(0, m_lastToken);
+    if (m_badReferenceToken >= 0) {
+      m_stack.Clear();
+      m_errorPos = int(s) + m_tokenPos[m_badReferenceToken];
+      m_errorText = fmsg::kRefArgCount;
+      break;
+    }
     // The stack's head is the last push: popping gives right part, left part, operator.
     bool full = false;
     for (;;) {
@@ -633,9 +639,7 @@ void CFormularEngine::FuseStatements() {
 
 int CFormularEngine::GetReferenceArgCount(int code) {
   auto it = m_argCounts.find(code);
-  if (it != m_argCounts.end()) return it->second;
-  zv::Prompt().Ask(fmsg::kRefArgCount, "", zv::PB_OK, zv::PI_WARNING);
-  return 0;
+  return it != m_argCounts.end() ? it->second : -1;
 }
 
 void CFormularEngine::ToPostfix(int first, int last) {
@@ -698,6 +702,10 @@ void CFormularEngine::ToPostfix(int first, int last) {
     int count;
     if (sc >= REF_BASE) {
       count = GetReferenceArgCount(sc);
+      if (count < 0) {
+        if (m_badReferenceToken < 0) m_badReferenceToken = split;
+        count = 0;
+      }
     } else if (!GetArgCount(sc, count)) {
       count = 1;
     }

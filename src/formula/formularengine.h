@@ -213,8 +213,9 @@ class CFormularEngine {
   // The flat steps of a program that needs no stack (RunsFlat); none for any other. Once,
   // after ShareCalls: the unshared engine keeps the stack as the tests' reference.
   void BuildFlatPlan();
+  // A reference whose argument count the lexer did not record is a compile error at its token.
   void ToPostfix(int first, int last);
-  int GetReferenceArgCount(int code);
+  int GetReferenceArgCount(int code);  // -1 when unknown
 
   // Interpreter.
   // Runs the compiled program over the bars set; exceptions end it as a compile error.
@@ -375,6 +376,7 @@ class CFormularEngine {
   CFormularStack m_stack;
   std::unordered_map<std::string, int> m_names;
   std::unordered_map<int, int> m_argCounts;
+  int m_badReferenceToken = -1;  // ToPostfix's first reference without an argument count
   TickList* m_ticks = nullptr;
   int m_calculated = 0;
   bool m_compiledOnce = false;

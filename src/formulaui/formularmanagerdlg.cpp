@@ -145,11 +145,9 @@ void CFormularManagerDlg::OnImport() {
   if (!path.isEmpty()) {
     g_lastImportFolder = QFileInfo(path).absolutePath();
     CImportFormularPrompt prompt(this);
-    SetImportFormularPrompt(&prompt);
     zv::Notices told;
-    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told,
+    const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told, &prompt,
                                        [this](const std::string& name) { m_doc->AddKeyWizardFormula(name); });
-    SetImportFormularPrompt(nullptr);
     zv::ShowNotices(told);
     m_strDescription.clear();
     m_strNote.clear();

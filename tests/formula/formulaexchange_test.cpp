@@ -19,10 +19,7 @@ namespace {
 
 class ScriptedImportPrompt : public IImportFormularPrompt {
  public:
-  explicit ScriptedImportPrompt(std::deque<int> answers) : m_answers(std::move(answers)) {
-    SetImportFormularPrompt(this);
-  }
-  ~ScriptedImportPrompt() override { SetImportFormularPrompt(nullptr); }
+  explicit ScriptedImportPrompt(std::deque<int> answers) : m_answers(std::move(answers)) {}
   int AskOverwrite(const std::string& text) override {
     asked.push_back(text);
     int a = m_answers.empty() ? 0 : m_answers.front();
@@ -60,9 +57,9 @@ bool ExportShown(const std::vector<std::vector<const CFormularContent*>>& lists,
 }
 template <class Target>
 bool ImportShown(const std::string& path, bool interactive, bool serverSide, Target target,
-                 const FormularAddedFn& indicatorAdded = {}) {
+                 IImportFormularPrompt* askOverwrite = nullptr, const FormularAddedFn& indicatorAdded = {}) {
   zv::Notices told;
-  const bool ok = ImportFormularFile(path, interactive, serverSide, target, told, indicatorAdded);
+  const bool ok = ImportFormularFile(path, interactive, serverSide, target, told, askOverwrite, indicatorAdded);
   zv::ShowNotices(told);
   return ok;
 }
@@ -239,7 +236,7 @@ TEST(FormulaExchange, OverwriteAllAsksOnceAndReplacesAll) {
   FormularList lib[4];
   for (const char* n : {"F1", "F2", "F3"}) lib[0].push_back(Make(n, "OLD:C;"));
   ScriptedImportPrompt prompt({IImportFormularPrompt::OVERWRITE_ALL});
-  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib, &prompt));
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0], "F1" + kExists);
   ASSERT_EQ(lib[0].size(), 3u);
@@ -255,7 +252,7 @@ TEST(FormulaExchange, KeepOldAsksAgainForTheNextName) {
   for (const char* n : {"A", "B", "D"}) lib[0].push_back(Make(n, "OLD:C;"));
   std::vector<std::string> added;
   ScriptedImportPrompt prompt({0, 1, 0});
-  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib, [&](const std::string& n) { added.push_back(n); }));
+  ASSERT_TRUE(ImportShown(root.file("x.ts"), true, false, lib, &prompt, [&](const std::string& n) { added.push_back(n); }));
   EXPECT_EQ(prompt.asked, (std::vector<std::string>{"A" + kExists, "B" + kExists, "D" + kExists}));
   ASSERT_EQ(lib[0].size(), 4u);
   std::vector<std::string> got;
@@ -399,7 +396,7 @@ TEST(FormulaExchange, DocumentListsLoadImportSave) {
   src[0].push_back(Make("ZNEW", "Z:C;"));
   ASSERT_TRUE(ExportShown(View(src), root.file("d.ts"), false, false, ""));
   ScriptedImportPrompt prompt({IImportFormularPrompt::OVERWRITE_ALL});
-  ASSERT_TRUE(ImportShown(root.file("d.ts"), true, false, &doc));
+  ASSERT_TRUE(ImportShown(root.file("d.ts"), true, false, &doc, &prompt));
   EXPECT_EQ(prompt.asked.size(), 1u);
   auto& list = doc.m_formulaLists[0];
   EXPECT_EQ(static_cast<int>(list.size()), SystemFormulaCount(0) + 1);

@@ -107,15 +107,13 @@ int Import(const zvtool::Args& args) {
   for (int k : kLibraryKinds) before += lists[k].size();
   AnswerAll answer(o.Has("overwrite") ? IImportFormularPrompt::OVERWRITE_ALL : IImportFormularPrompt::KEEP_OLD);
   StderrNotifier notes;
-  SetImportFormularPrompt(&answer);
   zv::SetNotifier(&notes);
   zv::Notices told;
-  bool ok = ImportFormularFile(o.words[0], true, o.Has("server"), lists, told);
+  bool ok = ImportFormularFile(o.words[0], true, o.Has("server"), lists, told, &answer);
   zv::ShowNotices(told.Take());
   bool saved = true;
   for (int k : kLibraryKinds) saved &= SerializeFormularLibrary(lists, k, false, &told);
   zv::ShowNotices(told);
-  SetImportFormularPrompt(nullptr);
   zv::SetNotifier(nullptr);
   for (int k : kLibraryKinds) after += lists[k].size();
   std::cout << "imported: " << (after - before) << " new formulas\n";
