@@ -30,16 +30,9 @@ class NoProgress : public zv::IProgress {
 };
 
 // Yes to every question but the offer to cut the file into pieces.
-class YesPrompt : public zv::IPrompt {
- public:
-  int Ask(const std::string& text, const std::string&, int buttons, int) override {
-    if (text == m_split) return zv::PA_NO;
-    return buttons == zv::PB_YESNO ? zv::PA_YES : zv::PA_OK;
-  }
-
- private:
-  std::string m_split = zv::Utf8ToGbk("分解生成的数据文件吗？");
-};
+bool YesButSplit(const std::string& question, const std::string&) {
+  return question != zv::Utf8ToGbk("分解生成的数据文件吗？");
+}
 
 std::string Code(int i) {
   char s[8];
@@ -79,11 +72,10 @@ ExportOptions AllDays(const std::string& file) {
 
 void BM_ExportDay(benchmark::State& state) {
   FilledRoot r;
-  YesPrompt yes;
   NoProgress none;
   for (auto _ : state) {
-    CDataExport x(yes, none);
-    if (x.Run(AllDays(r.root.file("out.day"))) != ExportOutcome::kDone || x.BlocksWritten() != kStocks)
+    CDataExport x(none);
+    if (x.Run(AllDays(r.root.file("out.day")), nullptr, YesButSplit) != ExportOutcome::kDone || x.BlocksWritten() != kStocks)
       state.SkipWithError("export failed");
   }
 }
@@ -94,10 +86,9 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
   std::string file = keep.file("all.day");
   {
     FilledRoot r;
-    YesPrompt yes;
     NoProgress none;
-    CDataExport x(yes, none);
-    if (x.Run(AllDays(file)) != ExportOutcome::kDone) {
+    CDataExport x(none);
+    if (x.Run(AllDays(file), nullptr, YesButSplit) != ExportOutcome::kDone) {
       state.SkipWithError("export failed");
       return;
     }
@@ -108,14 +99,13 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
     zv::ManualClock clock{2114380800};
     zv::SetClock(&clock);
     OpenKlineFiles();
-    YesPrompt yes;
     NoProgress none;
     ImportOptions o;
     o.source = file;
     o.from = 1;
     o.to = 2114380800;
     state.ResumeTiming();
-    CDataImport imp(nullptr, yes, none);
+    CDataImport imp(nullptr, none);
     ImportOutcome got = imp.Run(o);
     CloseKlineFiles();
     // Checked after the timed part: SkipWithError may not meet a paused timer.
@@ -131,13 +121,12 @@ BENCHMARK(BM_ImportDayIntoEmptyRoot)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_CleanupNothingRemoved(benchmark::State& state) {
   FilledRoot r;
-  YesPrompt yes;
   NoProgress none;
   CleanupOptions o;
   o.negativePrice = o.negativeVolume = o.invalidDate = o.brokenOrder = true;
   for (auto _ : state) {
-    CDataCleanup c(yes, none);
-    if (c.Run(o) != CleanupOutcome::kDone || !c.Changes().empty()) state.SkipWithError("cleanup changed bars");
+    CDataCleanup c(none);
+    if (c.Run(o, YesButSplit) != CleanupOutcome::kDone || !c.Changes().empty()) state.SkipWithError("cleanup changed bars");
   }
 }
 BENCHMARK(BM_CleanupNothingRemoved)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -11,6 +11,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/realtimedata.h"
 #include "fuzz_support.h"
+#include "platform/notice.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvfuzz::WriteFile(kNames[which], data + 1, size - 1);
   const std::string path = zv::StorePath(kNames[which]);
   Quiet quiet;
+  zv::Notices told;
   switch (which) {
     case 0:
     case 1:
@@ -57,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       o.source = path;
       o.from = 1;
       o.to = 2000000000;
-      CDataImport imp(&table, zv::Prompt(), quiet);
+      CDataImport imp(&table, quiet);
       imp.Run(o);
       break;
     }
     case 2:
-    case 3: ImportChuquanFile(table, path, zv::Prompt()); break;
-    default: ImportCaiwuFile(table, path, zv::Prompt()); break;
+    case 3: ImportChuquanFile(table, path, told); break;
+    default: ImportCaiwuFile(table, path, told); break;
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "net/qt/datanoticetask.h"
 #include "net/qt/qtwebget.h"
 #include "platform/log.h"
+#include "platform/notice.h"
 
 CFrameDataHost::CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors) : m_frame(frame), m_sectors(sectors) {}
 
@@ -40,7 +41,10 @@ void CFrameDataHost::OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice) 
     m_web = std::make_unique<CQtWebGet>();
     m_notices = std::make_unique<CDataNoticeHandler>(*m_web, doc.m_stockCompute);
     m_notices->SetCaiwuImport([&doc](const std::string& path) {
-      return doc.m_stockData.IsOpen() && ImportCaiwuFile(doc.m_stockData, path, zv::Prompt()) == 1;
+      zv::Notices told;
+      const bool ok = doc.m_stockData.IsOpen() && ImportCaiwuFile(doc.m_stockData, path, told) == 1;
+      zv::ShowNotices(told);
+      return ok;
     });
     m_noticeDoc = &doc;
   }

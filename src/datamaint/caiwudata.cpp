@@ -12,6 +12,7 @@
 #include "datastore/plimodoc.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 using zvmaint::Ui;
@@ -103,7 +104,9 @@ void CCaiwuData::ImportFile(const std::string& path) {
   m_progressBar->hide();
   m_status->show();
   m_status->setText(Ui("正在导入财务数据..."));
-  int ok = ImportCaiwuFile(m_doc->m_stockData, path, zv::Prompt());
+  zv::Notices told;
+  int ok = ImportCaiwuFile(m_doc->m_stockData, path, told);
+  zv::ShowNotices(told);
   m_status->setText(ok ? Ui("导入完毕!") : Ui("导入失败!"));
 }
 

@@ -11,6 +11,7 @@
 #include "datamaint/chuquaninfodlg.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 using zvmaint::Ui;
@@ -145,6 +146,8 @@ void CChuquanData::ExportFile(const std::string& path) {
 }
 
 void CChuquanData::ImportFile(const std::string& path) {
-  int ok = ImportChuquanFile(m_doc->m_stockData, path, zv::Prompt());
+  zv::Notices told;
+  int ok = ImportChuquanFile(m_doc->m_stockData, path, told);
+  zv::ShowNotices(told);
   Say(ok ? "引入完毕!" : "引入失败!");
 }

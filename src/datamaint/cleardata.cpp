@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/notice.h"
+
 using zvmaint::Ui;
 
 CClearData::CClearData(QWidget* parent) : QWidget(parent) {
@@ -86,7 +88,8 @@ CleanupOptions CClearData::Options() const {
 
 void CClearData::OnClean() {
   zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
-    CDataCleanup work(zv::Prompt(), *m_progress);
-    work.Run(Options());
+    CDataCleanup work(*m_progress);
+    work.Run(Options(), zv::PromptConfirm());
+    zv::ShowNotices(work.TakeNotices());
   });
 }

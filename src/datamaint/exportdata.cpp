@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 using zvmaint::Ui;
@@ -98,9 +99,10 @@ ExportOptions CExportData::Options() const {
 
 void CExportData::OnExport() {
   zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
-    CDataExport work(zv::Prompt(), *m_progress);
+    CDataExport work(*m_progress);
     std::string shown;
-    work.Run(Options(), &shown);
+    work.Run(Options(), &shown, zv::PromptConfirm());
+    zv::ShowNotices(work.TakeNotices());
     if (!shown.empty()) m_fileName->setText(QString::fromStdString(shown));
   });
 }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "datastore/plimodoc.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 using zvmaint::Ui;
@@ -120,10 +121,11 @@ void CImportData::OnImport() {
   }
   m_running = true;
   m_progress->Reset();
-  CDataImport work(m_doc ? &m_doc->m_stockData : nullptr, zv::Prompt(), *m_progress);
+  CDataImport work(m_doc ? &m_doc->m_stockData : nullptr, *m_progress);
   m_work = &work;
   m_button->setText(Ui("取消"));
   work.Run(Options());
+  zv::ShowNotices(work.TakeNotices());
   m_work = nullptr;
   m_running = false;
   m_button->setText(Ui("导入"));

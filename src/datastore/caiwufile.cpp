@@ -20,8 +20,8 @@ const char* const kCaiwuValueNames[33] = {
 
 namespace {
 
-int Fail(zv::IPrompt& prompt, const char* utf8) {
-  prompt.Ask(zv::Utf8ToGbk(utf8), "", zv::PB_OK, zv::PI_NONE);
+int Fail(zv::Notices& notices, const char* utf8) {
+  notices.Add(zv::PI_NONE, zv::Utf8ToGbk(utf8));
   return 0;
 }
 
@@ -88,18 +88,18 @@ int ImportFxjCaiwuBytes(CRealTimeData& table, const std::string& bytes) {
   return stored;
 }
 
-int ImportCaiwuFile(CRealTimeData& table, const std::string& path, zv::IPrompt& prompt) {
+int ImportCaiwuFile(CRealTimeData& table, const std::string& path, zv::Notices& notices) {
   if (path.size() < 5) return 0;
   std::string bytes;
-  if (!zv::ReadWholeFile(path, bytes)) return Fail(prompt, "引入财务文件不可读!");
+  if (!zv::ReadWholeFile(path, bytes)) return Fail(notices, "引入财务文件不可读!");
   if (LowerTail(path, 4) == ".fin") {
     ImportFxjCaiwuBytes(table, bytes);
     return 1;
   }
   uint32_t magic = 0;
   if (bytes.size() >= 4) std::memcpy(&magic, bytes.data(), 4);
-  if (magic != CAIWU_MAGIC) return Fail(prompt, "不是Zorvan财务数据文件!");
-  if (bytes.size() < 8 || std::memcmp(bytes.data() + 4, "v2.0", 4) != 0) return Fail(prompt, "财务数据版本不符!");
+  if (magic != CAIWU_MAGIC) return Fail(notices, "不是Zorvan财务数据文件!");
+  if (bytes.size() < 8 || std::memcmp(bytes.data() + 4, "v2.0", 4) != 0) return Fail(notices, "财务数据版本不符!");
   int32_t count = 0;
   if (bytes.size() >= 12) std::memcpy(&count, bytes.data() + 8, 4);
   for (int32_t i = 0; i < count; ++i) {

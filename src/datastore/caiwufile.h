@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/notice.h"
 #include "platform/services.h"
 
 class CRealTimeData;
@@ -16,9 +17,9 @@ constexpr int FXJ_CAIWU_RECORD_BYTES = 166;
 // The names of the 33 values, as the page shows them (UTF-8).
 extern const char* const kCaiwuValueNames[33];
 
-// 1 when the file was read (stocks the table lacks are skipped), 0 on failure after its
-// message. A path ending in ".fin" (any case) is the 166-byte-record format.
-int ImportCaiwuFile(CRealTimeData& table, const std::string& path, zv::IPrompt& prompt);
+// 1 when the file was read (stocks the table lacks are skipped), 0 on failure with its
+// message in notices. A path ending in ".fin" (any case) is the 166-byte-record format.
+int ImportCaiwuFile(CRealTimeData& table, const std::string& path, zv::Notices& notices);
 // Same for bytes already in memory (the data notice's block).
 int ImportFxjCaiwuBytes(CRealTimeData& table, const std::string& bytes);
 

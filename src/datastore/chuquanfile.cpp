@@ -11,8 +11,8 @@
 
 namespace {
 
-int Fail(zv::IPrompt& prompt, const char* utf8, const char* caption = "", int icon = zv::PI_NONE) {
-  prompt.Ask(zv::Utf8ToGbk(utf8), zv::Utf8ToGbk(caption), zv::PB_OK, icon);
+int Fail(zv::Notices& notices, const char* utf8, const char* caption = "", int icon = zv::PI_NONE) {
+  notices.Add(icon, zv::Utf8ToGbk(utf8), zv::Utf8ToGbk(caption));
   return 0;
 }
 
@@ -44,9 +44,9 @@ void Store(CRealTimeData& table, Collected& c) {
 
 }  // namespace
 
-int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::IPrompt& prompt) {
+int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::Notices& notices) {
   std::string b;
-  if (!zv::ReadWholeFile(path, b)) return Fail(prompt, "引入除权文件不可读!", "警告", zv::PI_WARNING);
+  if (!zv::ReadWholeFile(path, b)) return Fail(notices, "引入除权文件不可读!", "警告", zv::PI_WARNING);
   const bool fxj = Lower(path).size() >= 4 && Lower(path).substr(path.size() - 4) == ".pwr";
   auto i32 = [&b](size_t off) {
     int32_t v;
@@ -56,7 +56,7 @@ int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::IPrompt
   Collected cur;
   if (!fxj) {
     if (b.size() < 4 || static_cast<uint32_t>(i32(0)) != CHUQUAN_FILE_MAGIC)
-      return Fail(prompt, "不是Zorvan除权数据格式!");
+      return Fail(notices, "不是Zorvan除权数据格式!");
     size_t off = 8;
     while (off + 4 <= b.size()) {
       if (i32(off) == -1) {
@@ -81,7 +81,7 @@ int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::IPrompt
   }
   uint16_t head = 0;
   if (b.size() >= 2) std::memcpy(&head, b.data(), 2);
-  if (head != FXJ_CHUQUAN_MAGIC) return Fail(prompt, "不是分析家的除权数据格式!");
+  if (head != FXJ_CHUQUAN_MAGIC) return Fail(notices, "不是分析家的除权数据格式!");
   size_t off = 8;
   while (off + 4 <= b.size()) {
     if (i32(off) == -1) {

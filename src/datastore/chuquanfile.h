@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datastore/records.h"
-#include "platform/services.h"
+#include "platform/notice.h"
 
 class CRealTimeData;
 
@@ -29,9 +29,9 @@ struct ChuquanFileEvent {
 #pragma pack(pop)
 static_assert(sizeof(ChuquanFileStockHead) == 16 && sizeof(ChuquanFileEvent) == 32);
 
-// 1 when read, 0 on failure after its message. A path ending in ".pwr" (any case) is the other
+// 1 when read, 0 on failure with its message in notices. A path ending in ".pwr" (any case) is the other
 // program's format. Stocks the table lacks are skipped; at most 80 events per stock are kept.
-int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::IPrompt& prompt);
+int ImportChuquanFile(CRealTimeData& table, const std::string& path, zv::Notices& notices);
 
 enum class ChuquanExportResult { kDone, kNoData, kCannotCreate };
 ChuquanExportResult ExportChuquanFile(CRealTimeData& table, const std::string& path, int* stocks = nullptr);

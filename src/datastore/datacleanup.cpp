@@ -27,9 +27,7 @@ const char kFutureQuestion[] = "数据时间错误，是否继续写入？";
 
 }  // namespace
 
-int CDataCleanup::Say(const char* utf8, int icon, int buttons) {
-  return m_prompt.Ask(zv::Utf8ToGbk(utf8), "", buttons, icon);
-}
+void CDataCleanup::Say(const char* utf8, int icon) { m_notices.Add(icon, zv::Utf8ToGbk(utf8)); }
 
 bool CDataCleanup::CleanBars(std::vector<KlineRecord>& bars, const CleanupOptions& o, std::time_t now) {
   const size_t before = bars.size();
@@ -63,7 +61,7 @@ bool CDataCleanup::CleanBars(std::vector<KlineRecord>& bars, const CleanupOption
   return bars.size() != before;
 }
 
-CleanupOutcome CDataCleanup::Run(const CleanupOptions& o) {
+CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& confirm) {
   m_cancel = false;
   m_changes.clear();
   m_skipped = 0;
@@ -87,7 +85,7 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o) {
     Say("请选择范围！", zv::PI_ERROR);
     return CleanupOutcome::kRefused;
   }
-  if (Say("是否真的要进行整理？", zv::PI_QUESTION, zv::PB_YESNO) != zv::PA_YES) return CleanupOutcome::kRefused;
+  if (!zv::Ask(confirm, zv::Utf8ToGbk("是否真的要进行整理？"))) return CleanupOutcome::kRefused;
   if (!o.inRange && !o.negativePrice && !o.invalidDate && !o.brokenOrder && !o.negativeVolume) {
     Say("没有指定条件");
     return CleanupOutcome::kRefused;
@@ -122,7 +120,7 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o) {
       // changed, so No leaves the stock as it was.
       const int64_t limit = static_cast<int64_t>(now) + 86400;
       bool ahead = std::any_of(bars.begin(), bars.end(), [limit](const KlineRecord& b) { return b.time > limit; });
-      if (ahead && m_prompt.Ask(zv::Utf8ToGbk(kFutureQuestion), "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) {
+      if (ahead && !zv::Ask(confirm, zv::Utf8ToGbk(kFutureQuestion))) {
         ++m_skipped;
         continue;
       }

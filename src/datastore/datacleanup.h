@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datastore/records.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 struct CleanupOptions {
@@ -31,9 +32,12 @@ struct CleanupChange {
 
 class CDataCleanup {
  public:
-  CDataCleanup(zv::IPrompt& prompt, zv::IProgress& progress) : m_prompt(prompt), m_progress(progress) {}
+  explicit CDataCleanup(zv::IProgress& progress) : m_progress(progress) {}
 
-  CleanupOutcome Run(const CleanupOptions& o);
+  // confirm answers "是否真的要进行整理？" and, for each stock whose cleaned bars lie more than
+  // a day ahead, "数据时间错误，是否继续写入？" (no keeps the stock). The messages go to TakeNotices().
+  CleanupOutcome Run(const CleanupOptions& o, const zv::Confirm& confirm = {});
+  zv::Notices TakeNotices() { return m_notices.Take(); }
   void Cancel() { m_cancel = true; }
 
   // The tests on one stock's bars, in their order; true when a bar was removed. now is the
@@ -45,11 +49,11 @@ class CDataCleanup {
   int Skipped() const { return m_skipped; }
 
  private:
-  int Say(const char* utf8, int icon = zv::PI_NONE, int buttons = zv::PB_OK);
+  void Say(const char* utf8, int icon = zv::PI_NONE);
   bool Stop() { return m_cancel.load() || m_progress.Cancelled(); }
 
-  zv::IPrompt& m_prompt;
   zv::IProgress& m_progress;
+  zv::Notices m_notices;
   std::atomic<bool> m_cancel{false};
   std::vector<CleanupChange> m_changes;
   int m_skipped = 0;

@@ -28,9 +28,7 @@ bool IsSectorSymbol(const std::string& c) { return c.size() >= 2 && c[0] == '8' 
 
 }  // namespace
 
-int CDataExport::Say(const char* utf8, int icon, int buttons) {
-  return m_prompt.Ask(zv::Utf8ToGbk(utf8), "", buttons, icon);
-}
+void CDataExport::Say(const char* utf8, int icon) { m_notices.Add(icon, zv::Utf8ToGbk(utf8)); }
 
 std::string CDataExport::CorrectExtension(const std::string& name, bool dayData) {
   std::string n = name;
@@ -40,7 +38,7 @@ std::string CDataExport::CorrectExtension(const std::string& name, bool dayData)
   return n + (dayData ? ".day" : ".min");
 }
 
-ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName) {
+ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName, const zv::Confirm& confirm) {
   m_cancel = false;
   m_blocks = m_pieces = 0;
   m_path.clear();
@@ -78,7 +76,7 @@ ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName) {
   }
   std::string path = name;
   if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) path = zv::DataRoot() + "/" + path;
-  if (zv::FileExists(path) && Say("存在同名文件,是否覆盖？", zv::PI_QUESTION, zv::PB_YESNO) != zv::PA_YES)
+  if (zv::FileExists(path) && !zv::Ask(confirm, zv::Utf8ToGbk("存在同名文件,是否覆盖？")))
     return ExportOutcome::kRefused;
 
   // Built beside the target and renamed over it at the end: a stopped export leaves any old
@@ -150,7 +148,7 @@ ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName) {
   }
   m_path = path;
   if (zv::FileSize(path) > EXCHANGE_PIECE_BYTES &&
-      Say("分解生成的数据文件吗？", zv::PI_QUESTION, zv::PB_YESNO) == zv::PA_YES) {
+      zv::Ask(confirm, zv::Utf8ToGbk("分解生成的数据文件吗？"))) {
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     m_pieces = SplitExchangeFile(folder, path, o.dayData);
     if (m_pieces == 0) Say("打开文件出错!");

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/notice.h"
 #include "platform/services.h"
 
 struct ExportOptions {
@@ -20,10 +21,13 @@ enum class ExportOutcome { kRefused, kFailed, kCancelled, kDone };
 
 class CDataExport {
  public:
-  CDataExport(zv::IPrompt& prompt, zv::IProgress& progress) : m_prompt(prompt), m_progress(progress) {}
+  explicit CDataExport(zv::IProgress& progress) : m_progress(progress) {}
 
-  // The corrected name (extension .day/.min) is left in *shownName for the page's box.
-  ExportOutcome Run(const ExportOptions& o, std::string* shownName = nullptr);
+  // The corrected name (extension .day/.min) is left in *shownName for the page's box. confirm
+  // answers "存在同名文件,是否覆盖？" and, for a file larger than a piece, "分解生成的数据文件吗？".
+  // The messages go to TakeNotices().
+  ExportOutcome Run(const ExportOptions& o, std::string* shownName = nullptr, const zv::Confirm& confirm = {});
+  zv::Notices TakeNotices() { return m_notices.Take(); }
   void Cancel() { m_cancel = true; }
 
   // "D:/out/data.txt" -> "D:/out/data.day"; the extension after the last separator is replaced.
@@ -34,11 +38,11 @@ class CDataExport {
   const std::string& WrittenPath() const { return m_path; }
 
  private:
-  int Say(const char* utf8, int icon = zv::PI_NONE, int buttons = zv::PB_OK);
+  void Say(const char* utf8, int icon = zv::PI_NONE);
   bool Stop() { return m_cancel.load() || m_progress.Cancelled(); }
 
-  zv::IPrompt& m_prompt;
   zv::IProgress& m_progress;
+  zv::Notices m_notices;
   std::atomic<bool> m_cancel{false};
   int m_blocks = 0;
   int m_pieces = 0;

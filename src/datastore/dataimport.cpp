@@ -104,9 +104,7 @@ bool IsImportableCode(const std::string& code) {
   return zv::IsSafeFileName(code);
 }
 
-int CDataImport::Say(const char* utf8, int icon, int buttons) {
-  return m_prompt.Ask(zv::Utf8ToGbk(utf8), "", buttons, icon);
-}
+void CDataImport::Say(const char* utf8, int icon) { m_notices.Add(icon, zv::Utf8ToGbk(utf8)); }
 
 bool CDataImport::Stop() { return m_cancel.load() || m_progress.Cancelled(); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datastore/records.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 class CRealTimeData;
@@ -28,8 +29,8 @@ struct ImportOptions {
 
 // What a run did.
 enum class ImportOutcome {
-  kRefused,    // a check of the choices failed; nothing was read (the message was shown)
-  kFailed,     // the source could not be read (the message was shown); stocks stored before stay
+  kRefused,    // a check of the choices failed; nothing was read (the message in the notices)
+  kFailed,     // the source could not be read (the message in the notices); stocks stored before stay
   kCancelled,  // stopped between two stocks
   kDone,
 };
@@ -37,10 +38,11 @@ enum class ImportOutcome {
 class CDataImport {
  public:
   // table may be null: the market of a code without one is then found from the code alone.
-  CDataImport(CRealTimeData* table, zv::IPrompt& prompt, zv::IProgress& progress)
-      : m_table(table), m_prompt(prompt), m_progress(progress) {}
+  CDataImport(CRealTimeData* table, zv::IProgress& progress) : m_table(table), m_progress(progress) {}
 
+  // The messages go to TakeNotices().
   ImportOutcome Run(const ImportOptions& o);
+  zv::Notices TakeNotices() { return m_notices.Take(); }
   // Asks a running import to stop before its next stock (any thread).
   void Cancel() { m_cancel = true; }
 
@@ -67,14 +69,14 @@ class CDataImport {
   ImportOutcome ImportMinFile(const std::string& source);
   ImportOutcome ImportFolder(int format, const std::string& folder, int start, int end);
   ImportOutcome ImportFxjDad(const std::string& path, int start, int end);
-  int Say(const char* utf8, int icon = zv::PI_NONE, int buttons = zv::PB_OK);
+  void Say(const char* utf8, int icon = zv::PI_NONE);
   bool Stop();
   // The store's kind of a code of the given market (0: found from the code).
   int KindOf(const std::string& code, uint16_t market);
 
   CRealTimeData* m_table;
-  zv::IPrompt& m_prompt;
   zv::IProgress& m_progress;
+  zv::Notices m_notices;
   std::atomic<bool> m_cancel{false};
   int m_mode = 0;
   int m_stored = 0;

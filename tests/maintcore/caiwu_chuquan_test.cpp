@@ -44,7 +44,7 @@ TEST_F(CaiwuTest, ExportAndImportRoundTrip) {
   doc.m_stockData.FindBaseInfo("600000", KIND_SH_A, b);
   ASSERT_TRUE(b);
   b->fin.totalShares = 1;
-  ASSERT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("c.cai"), prompts), 1);
+  ASSERT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("c.cai"), zvtest::ShownNotices()), 1);
   EXPECT_EQ(b->fin.totalShares, 1000.0f);
 
   // A wrong version changes nothing.
@@ -52,10 +52,10 @@ TEST_F(CaiwuTest, ExportAndImportRoundTrip) {
   bad[7] = '1';
   Write(root.file("v.cai"), bad);
   b->fin.totalShares = 1;
-  EXPECT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("v.cai"), prompts), 0);
+  EXPECT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("v.cai"), zvtest::ShownNotices()), 0);
   EXPECT_EQ(b->fin.totalShares, 1.0f);
   Write(root.file("x.dat"), std::string(20, '\0'));
-  EXPECT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("x.dat"), prompts), 0);
+  EXPECT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("x.dat"), zvtest::ShownNotices()), 0);
   EXPECT_EQ(Asked(), (std::vector<std::string>{"财务数据版本不符!", "不是Zorvan财务数据文件!"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(CaiwuTest, FinRecordsMapOntoTheValues) {
   doc.m_stockData.FindBaseInfo("000002", KIND_SZ_A, b);
   ASSERT_TRUE(b);
   b->fin.publicAShares = b->fin.surplusReserve = 7;
-  ASSERT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("c.FIN"), prompts), 1);
+  ASSERT_EQ(ImportCaiwuFile(doc.m_stockData, root.file("c.FIN"), zvtest::ShownNotices()), 1);
   EXPECT_EQ(b->fin.totalShares, 100.0f);        // F0
   EXPECT_EQ(b->fin.tradableAShares, 106.0f);    // F6
   EXPECT_EQ(b->fin.employeeShares, 107.0f);     // F7
@@ -152,7 +152,7 @@ TEST_F(ChuquanTest, ExportReadBackKeepsRecordsAndOrder) {
   zv::ReadWholeFile(root.file("q.chu"), f);
   EXPECT_EQ(f.size(), 8u + 16 + 2 * 32 + 16 + 32);
   doc.m_stockData.SetChuquanList("600000", nullptr, 0, KIND_SH_A);
-  ASSERT_EQ(ImportChuquanFile(doc.m_stockData, root.file("q.chu"), prompts), 1);
+  ASSERT_EQ(ImportChuquanFile(doc.m_stockData, root.file("q.chu"), zvtest::ShownNotices()), 1);
   ChuquanRecord* items = nullptr;
   ASSERT_EQ(doc.m_stockData.GetChuquanList("600000", KIND_SH_A, items), 2);
   EXPECT_EQ(std::memcmp(&items[0], &a, sizeof a), 0);
@@ -184,15 +184,15 @@ TEST_F(ChuquanTest, PwrStocksEachStoredEvenAfterAnUnknownOne) {
   head("SZ000002");
   ev(ChuquanDateOfDay(2022, 1, 6), 0.3f);
   Write(root.file("p.PWR"), f);
-  ASSERT_EQ(ImportChuquanFile(doc.m_stockData, root.file("p.PWR"), prompts), 1);
+  ASSERT_EQ(ImportChuquanFile(doc.m_stockData, root.file("p.PWR"), zvtest::ShownNotices()), 1);
   ChuquanRecord* items = nullptr;
   EXPECT_EQ(doc.m_stockData.GetChuquanList("600000", KIND_SH_A, items), 2);
   ASSERT_EQ(doc.m_stockData.GetChuquanList("000002", KIND_SZ_A, items), 1);  // the last stock too
   EXPECT_FLOAT_EQ(items[0].bonusShares, 0.3f);
   Write(root.file("bad.pwr"), std::string(8, '\0'));
-  EXPECT_EQ(ImportChuquanFile(doc.m_stockData, root.file("bad.pwr"), prompts), 0);
+  EXPECT_EQ(ImportChuquanFile(doc.m_stockData, root.file("bad.pwr"), zvtest::ShownNotices()), 0);
   Write(root.file("bad.chu"), std::string(8, '\0'));
-  EXPECT_EQ(ImportChuquanFile(doc.m_stockData, root.file("bad.chu"), prompts), 0);
+  EXPECT_EQ(ImportChuquanFile(doc.m_stockData, root.file("bad.chu"), zvtest::ShownNotices()), 0);
   EXPECT_EQ(Asked(), (std::vector<std::string>{"不是分析家的除权数据格式!", "不是Zorvan除权数据格式!"}));
   EXPECT_EQ(ExportChuquanFile(doc.m_stockData, root.file("none.chu")), ChuquanExportResult::kDone);
 }

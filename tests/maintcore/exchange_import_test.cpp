@@ -46,11 +46,11 @@ class ExchangeTest : public MaintFixture {
 
 TEST_F(ExchangeTest, DayFileLayoutAndSectorsLeftOut) {
   SeedMarket();
-  CDataExport x(prompts, progress);
+  CDataExport x(progress);
   std::string shown;
-  ASSERT_EQ(x.Run(DayExport(root.file("out/data.txt")), &shown), ExportOutcome::kFailed);  // no folder yet
+  ASSERT_EQ(RunShown(x, DayExport(root.file("out/data.txt")), &shown), ExportOutcome::kFailed);  // no folder yet
   std::filesystem::create_directories(root.file("out"));
-  ASSERT_EQ(x.Run(DayExport(root.file("out/data.txt")), &shown), ExportOutcome::kDone);
+  ASSERT_EQ(RunShown(x, DayExport(root.file("out/data.txt")), &shown), ExportOutcome::kDone);
   EXPECT_EQ(shown, root.file("out/data.day"));
   std::string f = ReadAll(root.file("out/data.day"));
   // magic, 2 blocks, 8 zero bytes; block: code[8], market, n, bars
@@ -73,8 +73,8 @@ TEST_F(ExchangeTest, DayFileLayoutAndSectorsLeftOut) {
 TEST_F(ExchangeTest, ExportThenImportIntoEmptyRootGivesTheSameBars) {
   SeedMarket();
   zvtest::TempDir out;
-  CDataExport x(prompts, progress);
-  ASSERT_EQ(x.Run(DayExport(out.file("StockData.day"))), ExportOutcome::kDone);
+  CDataExport x(progress);
+  ASSERT_EQ(RunShown(x, DayExport(out.file("StockData.day"))), ExportOutcome::kDone);
   ExportOptions m = DayExport(out.file("StockData.min"));
   m.dayData = false;
   Put("600000", KIND_SH_A, [] {
@@ -83,14 +83,14 @@ TEST_F(ExchangeTest, ExportThenImportIntoEmptyRootGivesTheSameBars) {
     for (int i = 0; i < 100; ++i) v[static_cast<size_t>(i)].time += 300 * (i % 48);
     return v;
   }(), false);
-  ASSERT_EQ(x.Run(m), ExportOutcome::kDone);
+  ASSERT_EQ(RunShown(x, m), ExportOutcome::kDone);
   const auto sh = Bars("600000", KIND_SH_A), sz = Bars("000001", KIND_SZ_A), sh5 = Bars("600000", KIND_SH_A, false);
 
   CloseAll();
   zvtest::TempRoot second;
   OpenAll();
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(DayImport(out.file("StockData.day"))), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, DayImport(out.file("StockData.day"))), ImportOutcome::kDone);
   EXPECT_EQ(imp.StocksStored(), 2);
   EXPECT_TRUE(SameBars(Bars("600000", KIND_SH_A), sh));
   EXPECT_TRUE(SameBars(Bars("000001", KIND_SZ_A), sz));
@@ -99,7 +99,7 @@ TEST_F(ExchangeTest, ExportThenImportIntoEmptyRootGivesTheSameBars) {
   mi.fileType = 1;
   mi.mode = 1;  // the five-minute import takes the whole file whatever the period
   mi.from = mi.to = zv::MakeLocalTime(2020, 1, 1);
-  ASSERT_EQ(imp.Run(mi), ImportOutcome::kDone);
+  ASSERT_EQ(RunShown(imp, mi), ImportOutcome::kDone);
   ASSERT_EQ(sh5.size(), 100u);
   auto got5 = Bars("600000", KIND_SH_A, false);
   ASSERT_EQ(got5.size(), 96u);  // two whole days
@@ -154,8 +154,8 @@ TEST_F(ExchangeTest, ImportReplacesTheStoredBarsWithinItsSpan) {
   o.mode = 1;
   o.from = zv::MakeLocalTime(2004, 1, 5);
   o.to = zv::MakeLocalTime(2004, 1, 9);
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(o), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, o), ImportOutcome::kDone);
   auto now = Bars("600000", KIND_SH_A);
   ASSERT_EQ(now.size(), stored.size() - 1);
   for (const KlineRecord& b : now) {
@@ -184,8 +184,8 @@ TEST_F(ExchangeTest, ADeclinedOrCancelledStockStaysAsItWas) {
     ASSERT_TRUE(w.Finish());
   }
   prompts.answerYes = false;
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(DayImport(t.file("a.day"))), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, DayImport(t.file("a.day"))), ImportOutcome::kDone);
   EXPECT_TRUE(SameBars(Bars("600000", KIND_SH_A), before));
   EXPECT_EQ(Bars("600001", KIND_SH_A).size(), 1u);
   EXPECT_EQ(imp.StocksRefused(), 1);
@@ -196,7 +196,7 @@ TEST_F(ExchangeTest, ADeclinedOrCancelledStockStaysAsItWas) {
   prompts.answerYes = true;
   progress.steps = 0;
   progress.stopAfter = 1;
-  ASSERT_EQ(imp.Run(DayImport(t.file("a.day"))), ImportOutcome::kCancelled);
+  ASSERT_EQ(RunShown(imp, DayImport(t.file("a.day"))), ImportOutcome::kCancelled);
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 3u);
   EXPECT_TRUE(SameBars(Bars("600001", KIND_SH_A), second));
 }
@@ -224,8 +224,8 @@ TEST_F(ExchangeTest, RefusalsComeBeforeAnyRead) {
     o.shanghai = o.shenzhen = c.anyMarket;
     o.mode = c.mode;
     if (c.fromDay) o.from = clock.Now() + 3600;
-    CDataImport imp(&doc.m_stockData, prompts, progress);
-    EXPECT_NE(imp.Run(o), ImportOutcome::kDone) << c.message;
+    CDataImport imp(&doc.m_stockData, progress);
+    EXPECT_NE(RunShown(imp, o), ImportOutcome::kDone) << c.message;
     ASSERT_EQ(Asked().size(), 1u) << c.message;
     EXPECT_EQ(Asked()[0], c.message);
   }
@@ -269,8 +269,8 @@ TEST_F(ExchangeTest, ExportRefusals) {
     o.mode = c.mode;
     o.dayData = c.day;
     if (c.startAfterToday) o.from = o.to = clock.Now() + 86400 * c.startAfterToday;
-    CDataExport x(prompts, progress);
-    EXPECT_EQ(x.Run(o), ExportOutcome::kRefused) << c.message;
+    CDataExport x(progress);
+    EXPECT_EQ(RunShown(x, o), ExportOutcome::kRefused) << c.message;
     ASSERT_EQ(Asked().size(), 1u) << c.message;
     EXPECT_EQ(Asked()[0], c.message);
   }
@@ -279,11 +279,11 @@ TEST_F(ExchangeTest, ExportRefusals) {
   // No to the overwrite question leaves the old file.
   { std::ofstream(root.file("old.day")) << "keep"; }
   prompts.answerYes = false;
-  CDataExport x(prompts, progress);
-  EXPECT_EQ(x.Run(DayExport(root.file("old.day"))), ExportOutcome::kRefused);
+  CDataExport x(progress);
+  EXPECT_EQ(RunShown(x, DayExport(root.file("old.day"))), ExportOutcome::kRefused);
   EXPECT_EQ(ReadAll(root.file("old.day")), "keep");
   // A relative name goes into the data root.
-  EXPECT_EQ(x.Run(DayExport("StockData.day")), ExportOutcome::kDone);
+  EXPECT_EQ(RunShown(x, DayExport("StockData.day")), ExportOutcome::kDone);
   EXPECT_TRUE(zv::FileExists(root.file("StockData.day")));
 }
 

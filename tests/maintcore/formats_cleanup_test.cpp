@@ -51,8 +51,8 @@ TEST_F(FormatsTest, QianlongFolder) {
   Write(d.file("000002.day"), Qianlong(20240102, 5000, 100));
   Write(d.file("notes.txt"), "x");
   Write(d.file("12345.day"), Qianlong(20240102, 5000, 100));  // a title of 5 characters is passed over
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(Options(IMPORT_QIANLONG, d.path())), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_QIANLONG, d.path())), ImportOutcome::kDone);
   EXPECT_EQ(progress.totals.at(0), 4);  // every entry of the folder counts, not only the .day files
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 2u);  // volume 0 and 19901201 dropped
@@ -70,8 +70,8 @@ TEST_F(FormatsTest, ShenglongComplementsAndOrdersOpenCloseHighLow) {
   for (uint32_t v : {20240102u, 10000u, 10500u, 11000u, 9000u, 7u, 300u, 0u}) Put32(r, ~v);
   r.append(8, '\0');
   Write(d.file("600000.day"), r);
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(Options(IMPORT_SHENGLONG, d.path())), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_SHENGLONG, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_FLOAT_EQ(b[0].open, 10.0f);
@@ -97,8 +97,8 @@ TEST_F(FormatsTest, HuijinTitlesAndWholeRecords) {
   Write(d.file("SH600000"), two + "x");                 // 59 bytes: still two records
   Write(d.file("SZ000002"), rec(20240102, 5, 1).substr(0, 28));  // no whole record
   Write(d.file("SH60000"), two);                        // a title of 7 characters
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].volume, 0.0f);
@@ -124,8 +124,8 @@ TEST_F(FormatsTest, FloatFormatsRefuseBarsWithoutAPlausiblePrice) {
   rec(20240110, bad[0], 10, 2.5f);
   rec(20240111, 10, 10, NAN);  // the amount comes of the average price
   Write(d.file("SH600000"), huijin);
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(TimeToYmd(b[0].time), 20240102);
@@ -150,7 +150,7 @@ TEST_F(FormatsTest, FloatFormatsRefuseBarsWithoutAPlausiblePrice) {
   vol.volume = INFINITY;
   f.append(reinterpret_cast<const char*>(&vol), 32);
   Write(root.file("p.dad"), f);
-  ASSERT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("p.dad"))), ImportOutcome::kDone);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_FXJ, root.file("p.dad"))), ImportOutcome::kDone);
   auto z = Bars("000002", KIND_SZ_A);
   ASSERT_EQ(z.size(), 1u);
   EXPECT_EQ(TimeToYmd(z[0].time), 20240102);
@@ -183,14 +183,14 @@ TEST_F(FormatsTest, FxjDadStoresEveryStockAndABadHeadLosesOnlyItsOwnBars) {
   head("600001");
   bar(2024, 1, 4, 3);
   Write(root.file("a.DAD"), f);
-  CDataImport imp(&doc.m_stockData, prompts, progress);
-  ASSERT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("a.DAD"))), ImportOutcome::kDone);
+  CDataImport imp(&doc.m_stockData, progress);
+  ASSERT_EQ(RunShown(imp, Options(IMPORT_FXJ, root.file("a.DAD"))), ImportOutcome::kDone);
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 1u);
   EXPECT_EQ(Bars("000002", KIND_SZ_A).size(), 1u);
   EXPECT_EQ(Bars("600001", KIND_SH_A).size(), 1u);  // the last stock too
   Write(root.file("b.dad"), std::string(16, '\0'));
   prompts.asked.clear();
-  EXPECT_EQ(imp.Run(Options(IMPORT_FXJ, root.file("b.dad"))), ImportOutcome::kFailed);
+  EXPECT_EQ(RunShown(imp, Options(IMPORT_FXJ, root.file("b.dad"))), ImportOutcome::kFailed);
   EXPECT_EQ(Asked().at(0), "不是分析家日线数据文件格式!");
 }
 
@@ -241,14 +241,14 @@ TEST_F(CleanupTest, RewritesOnlyChangedStocksAndNoLosesNothing) {
   o.negativePrice = true;
 
   prompts.answerYes = false;  // No to "是否真的要进行整理？"
-  CDataCleanup c(prompts, progress);
-  EXPECT_EQ(c.Run(o), CleanupOutcome::kRefused);
+  CDataCleanup c(progress);
+  EXPECT_EQ(RunShown(c, o), CleanupOutcome::kRefused);
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 3u);
 
   prompts.answerYes = true;
   std::string before;
   zv::ReadWholeFile(zv::StorePath("data\\sh\\day_kline.dat"), before);
-  ASSERT_EQ(c.Run(o), CleanupOutcome::kDone);
+  ASSERT_EQ(RunShown(c, o), CleanupOutcome::kDone);
   ASSERT_EQ(c.Changes().size(), 1u);
   EXPECT_EQ(c.Changes()[0].code, "600000");
   EXPECT_EQ(c.Changes()[0].after, 2);
@@ -259,7 +259,7 @@ TEST_F(CleanupTest, RewritesOnlyChangedStocksAndNoLosesNothing) {
   CloseAll();
   zv::ReadWholeFile(zv::StorePath("data\\sh\\day_kline.dat"), before);
   OpenAll();
-  ASSERT_EQ(c.Run(o), CleanupOutcome::kDone);
+  ASSERT_EQ(RunShown(c, o), CleanupOutcome::kDone);
   EXPECT_TRUE(c.Changes().empty());
   CloseAll();
   std::string after;
@@ -285,8 +285,8 @@ TEST_F(CleanupTest, NoToTheFutureBarQuestionKeepsTheStock) {
   zv::SetPrompt(&script);
   CleanupOptions o;
   o.negativePrice = true;
-  CDataCleanup c(script, progress);
-  EXPECT_EQ(c.Run(o), CleanupOutcome::kDone);
+  CDataCleanup c(progress);
+  EXPECT_EQ(RunShown(c, o), CleanupOutcome::kDone);
   zv::SetPrompt(&prompts);
   EXPECT_EQ(script.asked.at(1), "数据时间错误，是否继续写入？");
   EXPECT_EQ(c.Skipped(), 1);
@@ -296,15 +296,15 @@ TEST_F(CleanupTest, NoToTheFutureBarQuestionKeepsTheStock) {
 TEST_F(CleanupTest, MessagesInOrder) {
   CleanupOptions none;
   none.shanghai = none.shenzhen = false;
-  CDataCleanup c(prompts, progress);
+  CDataCleanup c(progress);
   prompts.answerYes = true;
-  EXPECT_EQ(c.Run(none), CleanupOutcome::kRefused);
+  EXPECT_EQ(RunShown(c, none), CleanupOutcome::kRefused);
   CleanupOptions noTest;
-  EXPECT_EQ(c.Run(noTest), CleanupOutcome::kRefused);
+  EXPECT_EQ(RunShown(c, noTest), CleanupOutcome::kRefused);
   CleanupOptions compact;
   compact.mode = 1;
   compact.shanghai = compact.shenzhen = false;
-  EXPECT_EQ(c.Run(compact), CleanupOutcome::kDone);
+  EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kDone);
   EXPECT_EQ(Asked(), (std::vector<std::string>{"请选择范围！", "是否真的要进行整理？", "没有指定条件", "整理完成"}));
 }
 

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "datastore/block_fixture.h"
+#include "datastore/datacleanup.h"
+#include "datastore/dataexport.h"
+#include "datastore/dataimport.h"
 #include "datastore/klinedatafile.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 
 namespace zvtest {
 
@@ -24,8 +28,33 @@ class StepProgress : public zv::IProgress {
   std::vector<int> totals;
 };
 
+// What one call noted, shown through the installed prompt at the end of the statement, as the
+// pages show it.
+struct ShownNotices {
+  zv::Notices notices;
+  ~ShownNotices() { zv::ShowNotices(notices); }
+  operator zv::Notices&() { return notices; }
+};
+
 class MaintFixture : public BlockFixture {
  protected:
+  // A job run as its page runs it: the questions through the installed prompt, then its
+  // messages shown.
+  static ExportOutcome RunShown(CDataExport& job, const ExportOptions& o, std::string* shown = nullptr) {
+    const ExportOutcome r = job.Run(o, shown, zv::PromptConfirm());
+    zv::ShowNotices(job.TakeNotices());
+    return r;
+  }
+  static ImportOutcome RunShown(CDataImport& job, const ImportOptions& o) {
+    const ImportOutcome r = job.Run(o);
+    zv::ShowNotices(job.TakeNotices());
+    return r;
+  }
+  static CleanupOutcome RunShown(CDataCleanup& job, const CleanupOptions& o) {
+    const CleanupOutcome r = job.Run(o, zv::PromptConfirm());
+    zv::ShowNotices(job.TakeNotices());
+    return r;
+  }
   static std::vector<KlineRecord> Bars(const std::string& code, int kind, bool day = true) {
     KlineRecord* p = nullptr;
     int n = GetKlineFile(code, kind, day)->ReadKlines(code, &p, -1, 0);

@@ -16,6 +16,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/realtimedata.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -95,8 +96,9 @@ int Export(const zvtool::Options& o, ToolPrompt& prompt) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataExport x(prompt, progress);
-  ExportOutcome r = x.Run(e);
+  CDataExport x(progress);
+  ExportOutcome r = x.Run(e, nullptr, zv::PromptConfirm());
+  zv::ShowNotices(x.TakeNotices());
   if (r != ExportOutcome::kDone) return 1;
   std::cout << "exported " << x.BlocksWritten() << " stocks to " << x.WrittenPath();
   if (x.PiecesWritten()) std::cout << " in " << x.PiecesWritten() << " pieces";
@@ -125,8 +127,9 @@ int Import(const zvtool::Options& o, ToolPrompt& prompt) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataImport imp(s.table.IsOpen() ? &s.table : nullptr, prompt, progress);
+  CDataImport imp(s.table.IsOpen() ? &s.table : nullptr, progress);
   ImportOutcome r = imp.Run(i);
+  zv::ShowNotices(imp.TakeNotices());
   std::cout << "imported " << imp.StocksStored() << " stocks";
   if (imp.StocksRefused()) std::cout << ", " << imp.StocksRefused() << " refused";
   std::cout << "\n";
@@ -154,8 +157,9 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataCleanup clean(prompt, progress);
-  CleanupOutcome r = clean.Run(c);
+  CDataCleanup clean(progress);
+  CleanupOutcome r = clean.Run(c, zv::PromptConfirm());
+  zv::ShowNotices(clean.TakeNotices());
   if (r != CleanupOutcome::kDone) return 1;
   for (const CleanupChange& ch : clean.Changes())
     std::cout << (ch.market == MARKET_SH ? "SH" : "SZ") << ch.code << " " << ch.before << " -> " << ch.after << "\n";
@@ -169,7 +173,9 @@ int FinChu(const zvtool::Options& o, ToolPrompt& prompt, bool fin) {
   Stores s(true);
   if (!s.table.IsOpen()) return Fail("the stock table cannot be opened");
   if (o.words[1] == "import") {
-    int ok = fin ? ImportCaiwuFile(s.table, path, prompt) : ImportChuquanFile(s.table, path, prompt);
+    zv::Notices told;
+    int ok = fin ? ImportCaiwuFile(s.table, path, told) : ImportChuquanFile(s.table, path, told);
+    zv::ShowNotices(told);
     if (!ok) return 1;
     std::cout << "imported " << path << "\n";
     return 0;
