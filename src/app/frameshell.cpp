@@ -9,6 +9,7 @@
 #include "app/frameservices.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
+#include "platform/notice.h"
 #include "taview/klineshowview.h"
 
 CViewRegistry* CFrameDocumentShell::Views() { return &m_frame.Views(); }
@@ -16,6 +17,8 @@ CViewRegistry* CFrameDocumentShell::Views() { return &m_frame.Views(); }
 void CFrameDocumentShell::InvalidateStatusBar(const float (&values)[15]) { m_frame.InvalidateStatusBar(values); }
 
 int CFrameDocumentShell::StartAlarmTimer(int flag) { return m_alarms ? m_alarms->StartAlarmTimer(flag) : 0; }
+
+void CFrameDocumentShell::TellUser(const zv::Notice& notice) { zv::ShowNotice(notice); }
 
 int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
   // A copy: the list belongs to the frame and views add and remove themselves.

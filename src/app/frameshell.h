@@ -29,6 +29,8 @@ class CFrameDocumentShell : public IDocumentShell {
   // The featured-formula report the charts' side panel shows.
   bool CreatePickEvalReport(CPlimoDoc& doc) override;
   void DeletePickEvalReport(CPlimoDoc& doc) override;
+  // Shown as the stores' notices are: a box through the prompt, a note through the notifier.
+  void TellUser(const zv::Notice& notice) override;
 
  private:
   IFrameServices& m_frame;

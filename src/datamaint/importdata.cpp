@@ -124,7 +124,7 @@ void CImportData::OnImport() {
   CDataImport work(m_doc ? &m_doc->m_stockData : nullptr, *m_progress);
   m_work = &work;
   m_button->setText(Ui("取消"));
-  work.Run(Options());
+  work.Run(Options(), zv::PromptConfirm());
   zv::ShowNotices(work.TakeNotices());
   m_work = nullptr;
   m_running = false;

@@ -29,10 +29,6 @@ const char* const kMsgMapping = "创立基本资料文件映射内核时出错";
 const char* const kMsgF10Open = "打开股票基本资料数据文件出错";
 const char* const kMsgF10Read = "将股票基本资料文件数据映射入内存时出错";
 
-void Message(const char* utf8, int icon = zv::PI_NONE) {
-  zv::Prompt().Ask(zv::Utf8ToGbk(utf8), "", zv::PB_OK, icon);
-}
-
 // label2 is empty where a field has one label only.
 struct F10Label {
   int offset;
@@ -199,6 +195,8 @@ CBaseInfoData::~CBaseInfoData() { Close(); }
 BaseInfoFileHeader* CBaseInfoData::GetFileHeader() {
   return m_file.IsOpen() ? m_file.At<BaseInfoFileHeader>(0) : nullptr;
 }
+
+void CBaseInfoData::Message(const char* utf8, int icon) { m_notices.Add(icon, zv::Utf8ToGbk(utf8)); }
 
 int CBaseInfoData::GetRecordCount() const {
   return m_file.IsOpen() ? reinterpret_cast<const BaseInfoFileHeader*>(m_file.Data())->count : 0;

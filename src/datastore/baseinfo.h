@@ -9,6 +9,7 @@
 
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
+#include "platform/notice.h"
 
 class CBaseInfoData {
  public:
@@ -52,8 +53,11 @@ class CBaseInfoData {
   static void StoreF10Item(std::string_view label, float value, BaseInfoRecord* rec, int unitFlag);
 
   const std::string& FilePath() const { return m_path; }
+  // What the calls have to tell the user (a file that would not open or map).
+  zv::Notices TakeNotices() { return m_notices.Take(); }
 
  private:
+  void Message(const char* utf8, int icon = zv::PI_NONE);
   int CreateFile();
   int OpenFile();
   int MapExisting();
@@ -68,6 +72,7 @@ class CBaseInfoData {
   std::string m_folder;
   std::string m_path;
   std::vector<int32_t> m_index;  // physical record numbers in key order
+  zv::Notices m_notices;
 };
 
 // The F10 label table and key helpers the stock table also uses.

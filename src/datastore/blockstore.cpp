@@ -19,10 +19,6 @@ constexpr size_t kRecordBytes = sizeof(BlockStockRecord);
 constexpr size_t kKeyBytes = sizeof(BlockStockRecord::key);
 constexpr size_t kDefLineBytes = 79;
 
-void Tell(const char* utf8, int icon = zv::PI_WARNING, const char* captionUtf8 = "") {
-  zv::Prompt().Ask(zv::Utf8ToGbk(utf8), zv::Utf8ToGbk(captionUtf8), zv::PB_OK, icon);
-}
-
 void Log(const std::string& text) { CPlimoDoc::WriteLog(text); }
 
 std::string MakeKey(const char* code, int kind) {
@@ -109,6 +105,10 @@ bool CBlockStore::CreateEmptyStore(const std::string& path) {
   return zv::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
+void CBlockStore::Tell(const std::string& utf8, int icon, const char* captionUtf8) {
+  m_notices.Add(icon, zv::Utf8ToGbk(utf8), zv::Utf8ToGbk(captionUtf8));
+}
+
 int CBlockStore::Open(const std::string& folder) {
   zv::MakeDirs(zv::StorePath("CFG\\"));
   CreateChooseXml();
@@ -119,7 +119,7 @@ int CBlockStore::Open(const std::string& folder) {
       Tell("板块数据不存在，且无法建立新的板块数据文件！", zv::PI_ERROR);
       return 1;
     }
-    zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("板块数据不存在，已建立空的板块数据文件。"));
+    m_notices.Note(zv::PI_WARNING, zv::Utf8ToGbk("板块数据不存在，已建立空的板块数据文件。"));
   }
   OpenMapping(folder);
   return 1;
@@ -130,7 +130,7 @@ bool CBlockStore::ReadBlockDef() {
   std::string text;
   if (!zv::FileExists(path)) {
     if (!zv::WriteFileAtomic(path, "", 0)) return false;
-    zv::Notifier().Notify(zv::PI_WARNING, zv::Utf8ToGbk("板块定义文件丢失，已建立空的板块定义文件。"));
+    m_notices.Note(zv::PI_WARNING, zv::Utf8ToGbk("板块定义文件丢失，已建立空的板块定义文件。"));
   }
   Log(zv::Utf8ToGbk("读取板块定义文件"));
   if (!zv::ReadWholeFile(path, text)) return false;
@@ -259,7 +259,7 @@ void CBlockStore::Close() {
   const int ok = RemoveUnusedStocks();
   GetHeader()->state = ok ? STORE_CLOSED_WORD : STORE_OPEN_WORD;
   if (!m_file.Close()) {
-    zv::Notifier().Notify(zv::PI_WARNING, "cfg/block.dat: " + zv::Utf8ToGbk("板块数据文件保存失败"));
+    m_notices.Note(zv::PI_WARNING, "cfg/block.dat: " + zv::Utf8ToGbk("板块数据文件保存失败"));
   }
   m_pStockPoint.clear();
   m_blockDefLines.clear();
@@ -664,7 +664,7 @@ int CBlockStore::UpdateBlock(const char* code, const std::string& name, int weig
     StockRecord* s = nullptr;
     BaseInfoRecord* info = nullptr;
     if (!table.FindStock(m.code, s, m.kind) || !s) {
-      Tell((label + " 不在股票代码表中，板块没有修改!").c_str());
+      Tell(label + " 不在股票代码表中，板块没有修改!");
       return 0;
     }
     if (!IsBlockableKind(s->kind)) {
@@ -672,7 +672,7 @@ int CBlockStore::UpdateBlock(const char* code, const std::string& name, int weig
       return 0;
     }
     if (!table.FindBaseInfo(m.code, m.kind, info) || !info) {
-      Tell((label + " 暂时没有财务数据，无法添加到板块！").c_str());
+      Tell(label + " 暂时没有财务数据，无法添加到板块！");
       return 0;
     }
     if (std::find(stocks.begin(), stocks.end(), s) != stocks.end()) continue;
@@ -680,7 +680,7 @@ int CBlockStore::UpdateBlock(const char* code, const std::string& name, int weig
     if (!FindBlockStock(m.code, m.kind, r)) {
       ++missing;
     } else if (!InSectorList(*r, slot) && r->sectors[kMaxSectorsPerStock - 1] != kNoEntry) {
-      Tell((label + " 所属板块已达63个，不能再增加到其他板块中!").c_str());
+      Tell(label + " 所属板块已达63个，不能再增加到其他板块中!");
       return 0;
     }
     stocks.push_back(s);

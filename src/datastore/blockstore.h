@@ -12,6 +12,7 @@
 #include "datastore/hooks.h"
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
+#include "platform/notice.h"
 
 class CPlimoDoc;
 struct _xmlNode;
@@ -66,6 +67,10 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   void SetDocument(CPlimoDoc* doc) { m_pDoc = doc; }
   void SetWatchListSync(IWatchListSync* sync) { m_sync = sync; }
   void SetKeyWizard(IKeyWizardHooks* wizard) { m_wizard = wizard; }
+
+  // What the calls have to tell the user (a refused edit, a file created or not saved); the
+  // document and the dialogs show them. "The user told" below means a notice here.
+  zv::Notices TakeNotices() { return m_notices.Take(); }
 
   // ---- file life cycle
   // Opens (or re-opens) the store; a missing "cfg\block.dat" or "cfg\block.def" is created
@@ -130,8 +135,8 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   float GetBlockWeightTotal(const char* code);
   void SyncBlocksToQuotes();
   // A sector name the user gave: not empty, fits the slot, no separators, dot segments or
-  // control bytes (it may become a file name). False with the user told.
-  static bool CheckBlockName(const std::string& name);
+  // control bytes (it may become a file name). False with the reason in the notices.
+  bool CheckBlockName(const std::string& name);
 
   // ---- members
   int AddStockToBlock(StockRecord* stock, const char* blockCode);
@@ -194,6 +199,7 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
     StockRecord* stock;
     int slot;
   };
+  void Tell(const std::string& utf8, int icon = zv::PI_WARNING, const char* captionUtf8 = "");
   void RebuildBlockHistory(const char* code, zv::IProgress* progress);
   void RebaseSectorDay(const std::string& sector);
   std::string BlockFilePath() const;
@@ -230,4 +236,5 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   std::vector<std::string> m_blockDefLines;
   std::vector<Member> m_members;            // reused by every computation
   std::vector<SectorStock> m_sectorStocks;
+  zv::Notices m_notices;
 };

@@ -10,18 +10,8 @@
 
 namespace {
 
-// Answers Yes for the store's question about bars ahead of time once the user has settled it.
-class SettledAnswer : public zv::IPrompt {
- public:
-  SettledAnswer() : m_prev(&zv::Prompt()) { zv::SetPrompt(this); }
-  ~SettledAnswer() override { zv::SetPrompt(m_prev == this ? nullptr : m_prev); }
-  int Ask(const std::string&, const std::string&, int buttons, int) override {
-    return buttons == zv::PB_YESNO || buttons == zv::PB_YESNOCANCEL ? zv::PA_YES : zv::PA_OK;
-  }
-
- private:
-  zv::IPrompt* m_prev;
-};
+// The store's question about bars ahead of time, once the user has settled it.
+bool Settled(const std::string&, const std::string&) { return true; }
 
 const char kFutureQuestion[] = "数据时间错误，是否继续写入？";
 
@@ -131,16 +121,15 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
         ++m_skipped;
         continue;
       }
-      SettledAnswer yes;
       e.count = 0;
       bool ok = f->WriteIndexEntry(idx, &e) &&
-                (bars.empty() || f->WriteKlines(code, bars.data(), static_cast<int>(bars.size())));
+                (bars.empty() || f->WriteKlines(code, bars.data(), static_cast<int>(bars.size()), Settled));
       if (!ok) {
         // Put the stock back as it was.
         if (f->FindIndexEntry(code, &e) >= 0) {
           e.count = 0;
           f->WriteIndexEntry(idx, &e);
-          f->WriteKlines(code, old.data(), static_cast<int>(old.size()));
+          f->WriteKlines(code, old.data(), static_cast<int>(old.size()), Settled);
         }
         ++m_skipped;
         continue;

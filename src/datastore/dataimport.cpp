@@ -221,7 +221,7 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
     if (n > 0) old.assign(p, p + n);
     FreeKlines(p);
   }
-  if (file->WriteKlines(code, bars.data(), static_cast<int>(bars.size()))) {
+  if (file->WriteKlines(code, bars.data(), static_cast<int>(bars.size()), m_confirm)) {
     ++m_stored;
     return true;
   }
@@ -237,15 +237,16 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
     if (!same) {
       e.count = 0;
       file->WriteIndexEntry(n, &e);
-      if (!old.empty()) file->WriteKlines(code, old.data(), static_cast<int>(old.size()));
+      if (!old.empty()) file->WriteKlines(code, old.data(), static_cast<int>(old.size()), m_confirm);
     }
   }
   ++m_refusedStocks;
   return false;
 }
 
-ImportOutcome CDataImport::Run(const ImportOptions& o) {
+ImportOutcome CDataImport::Run(const ImportOptions& o, const zv::Confirm& confirm) {
   m_cancel = false;
+  m_confirm = confirm;
   m_stored = m_refusedStocks = 0;
   m_mode = o.mode;
   if (!o.shanghai && !o.shenzhen) {

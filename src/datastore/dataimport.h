@@ -40,8 +40,9 @@ class CDataImport {
   // table may be null: the market of a code without one is then found from the code alone.
   CDataImport(CRealTimeData* table, zv::IProgress& progress) : m_table(table), m_progress(progress) {}
 
-  // The messages go to TakeNotices().
-  ImportOutcome Run(const ImportOptions& o);
+  // confirm answers, for each stock with bars more than a day ahead of the clock, "数据时间错误，
+  // 是否继续写入？" (no leaves the stock as it was). The messages go to TakeNotices().
+  ImportOutcome Run(const ImportOptions& o, const zv::Confirm& confirm = {});
   zv::Notices TakeNotices() { return m_notices.Take(); }
   // Asks a running import to stop before its next stock (any thread).
   void Cancel() { m_cancel = true; }
@@ -81,6 +82,7 @@ class CDataImport {
   int m_mode = 0;
   int m_stored = 0;
   int m_refusedStocks = 0;
+  zv::Confirm m_confirm;  // of the run
 };
 
 // A code from an imported file: 4 or 6 letters and digits, nothing that could steer a path.

@@ -5,6 +5,8 @@
 // picking evaluator). Every hook has a headless default that does nothing and never blocks.
 #include <string>
 
+#include "platform/notice.h"
+
 class CPlimoDoc;
 class CFormularContent;
 
@@ -41,4 +43,7 @@ class IDocumentShell {
   virtual void InvalidateStatusBar(const float (&/*values*/)[15]) {}
   // Every open K-line view reloads (lParam 200 after the close-of-day job).
   virtual int NotifyChartWindows(int /*lParam*/) { return 0; }
+  // What the document and its stores have to tell the user, in the order it happened (a file
+  // that would not open, a settings file refused, a save at close that failed).
+  virtual void TellUser(const zv::Notice& /*notice*/) {}
 };

@@ -59,9 +59,10 @@ int PeriodReadMultiplier(int period) {
   }
 }
 
-bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile) {
+bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
+                const zv::Confirm& confirmFuture) {
   CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
-  return f && f->WriteKlines(symbol, records, count);
+  return f && f->WriteKlines(symbol, records, count, confirmFuture);
 }
 
 int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile) {

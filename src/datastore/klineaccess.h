@@ -7,6 +7,7 @@
 
 #include "datastore/klinetransfer.h"
 #include "datastore/ticklist.h"
+#include "platform/notice.h"
 
 class CKlineDataFile;
 
@@ -18,7 +19,9 @@ bool IsDayPeriod(int period);
 int PeriodReadMultiplier(int period);
 
 // The result of the write; false when the file is not open or the write was refused.
-bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile);
+// confirmFuture: as CKlineDataFile::WriteKlines (unset refuses bars ahead of the clock).
+bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
+                const zv::Confirm& confirmFuture = {});
 int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile);
 void ClearKlines(const std::string& symbol, int kind, bool dayFile);
 int GetKlineCount(const std::string& symbol, int kind, bool dayFile);

@@ -798,7 +798,8 @@ int CKlineDataFile::ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, in
   return ReadKlineRange(sym, out, from, to, 0, extra);
 }
 
-bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records, int count) {
+bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records, int count,
+                                 const zv::Confirm& confirmFuture) {
   if (symbol.size() != 4 && symbol.size() != 6) return false;
   if (records && count > 0) {
     int inEra = KeepEraBars(records, count);
@@ -807,11 +808,9 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
                    " outside 1990..2037 refused");
     count = inEra;
     if (count == 0) return false;
-    int64_t limit = static_cast<int64_t>(zv::Clock().Now()) + 86400;
-    for (int i = 0; i < count; ++i)
-      if (records[i].time > limit &&
-          zv::Prompt().Ask(kFutureBarQuestion, "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
-        return false;
+    const int64_t limit = static_cast<int64_t>(zv::Clock().Now()) + 86400;
+    const bool ahead = std::any_of(records, records + count, [limit](const KlineRecord& b) { return b.time > limit; });
+    if (ahead && !zv::Ask(confirmFuture, kFutureBarQuestion)) return false;
   }
   KlineIndexEntry e;
   int n = FindIndexEntry(symbol, &e);
@@ -956,6 +955,7 @@ CKlineDataFile* CKlineFileSet::UseMarketFile(uint16_t market, bool dayFile) {
     // A reader opens a file when it first reads from it; one it cannot open reads as empty.
     m_files[i] = new CKlineDataFile(i < 2 ? KLINE_FILE_DAY : KLINE_FILE_MIN5, i % 2 ? MARKET_SZ : MARKET_SH);
     m_files[i]->SetFileSet(this);
+    m_files[i]->SetTeller(m_teller);
     m_files[i]->SetRetentionDays(i < 2 ? m_dayRetention : m_min5Retention);
     m_files[i]->OpenForReading(zv::StorePath(KlineFilePath(i)));
   }
@@ -963,6 +963,12 @@ CKlineDataFile* CKlineFileSet::UseMarketFile(uint16_t market, bool dayFile) {
 }
 
 CKlineDataFile* CKlineFileSet::UseFile(int kind, bool dayFile) { return UseMarketFile(KlineFileMarket(kind), dayFile); }
+
+void CKlineFileSet::SetTeller(std::function<void(const zv::Notice&)> teller) {
+  m_teller = std::move(teller);
+  for (CKlineDataFile* f : m_files)
+    if (f) f->SetTeller(m_teller);
+}
 
 void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
   m_dayRetention = dayDays;
@@ -982,7 +988,7 @@ void CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
   }
 }
 
-bool CKlineFileSet::Open() {
+bool CKlineFileSet::Open(zv::Notices* notices) {
   struct Slot {
     int kind;
     uint16_t market;
@@ -1003,6 +1009,7 @@ bool CKlineFileSet::Open() {
     if (!m_files[i]) {
       m_files[i] = new CKlineDataFile(slots[i].kind, slots[i].market);
       m_files[i]->SetFileSet(this);
+      m_files[i]->SetTeller(m_teller);
       m_files[i]->SetRetentionDays(slots[i].kind == KLINE_FILE_DAY ? m_dayRetention : m_min5Retention);
     }
   for (const char* dir : {"DATA\\SH\\", "DATA\\SZ\\", "DATA\\SH\\f10\\", "DATA\\SZ\\f10\\"})
@@ -1013,7 +1020,7 @@ bool CKlineFileSet::Open() {
     if (!m_files[i]->Open(zv::StorePath(KlineFilePath(i)))) {
       delete m_files[i];
       m_files[i] = nullptr;
-      zv::Prompt().Ask(slots[i].error, "", zv::PB_OK, zv::PI_ERROR);
+      if (notices) notices->Add(zv::PI_ERROR, slots[i].error);
       all = false;
     }
   }
@@ -1048,9 +1055,9 @@ void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
   CurrentKlineFiles().Compact(shanghai, shenzhen, dayFiles);
 }
 
-bool OpenKlineFiles() {
+bool OpenKlineFiles(zv::Notices* notices) {
   if (!g_currentKlines) InstallKlineFiles(&ProcessKlineFiles());
-  return g_currentKlines->Open();
+  return g_currentKlines->Open(notices);
 }
 
 bool CloseKlineFiles() { return g_currentKlines ? g_currentKlines->Close() : true; }

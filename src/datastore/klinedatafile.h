@@ -8,6 +8,7 @@
 
 #include "datastore/marketdatafile.h"
 #include "datastore/records.h"
+#include "platform/notice.h"
 
 constexpr int KLINE_MAX_BLOCKS = 26;
 constexpr uint16_t KLINE_NO_BLOCK = 0xFFFF;
@@ -97,8 +98,10 @@ class CKlineDataFile : public CMarketDataFile {
   int ReadKlinesBefore(const std::string& symbol, KlineRecord** out, int end, int count, int extra);
   int ReadKlinesOfEntry(int n, KlineRecord** out, int count);
   int ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, int to, int extra);
-  // Merges ascending bars into the series; false when nothing (or not all) was written.
-  bool WriteKlines(const std::string& symbol, KlineRecord* records, int count);
+  // Merges ascending bars into the series; false when nothing (or not all) was written. Bars
+  // more than a day ahead of the clock are written only when confirmFuture answers yes to
+  // "数据时间错误，是否继续写入？", asked once before anything is written (unset: refused).
+  bool WriteKlines(const std::string& symbol, KlineRecord* records, int count, const zv::Confirm& confirmFuture = {});
   bool DeleteKlineAt(const std::string& symbol, int index);
   bool DeleteKlineAtTime(const std::string& symbol, int time);
 
@@ -160,10 +163,10 @@ class CKlineFileSet {
   CKlineFileSet& operator=(const CKlineFileSet&) = delete;
 
   // Opens the files under the data root (zv::StorePath) that are not open; false when one
-  // could not be opened (the user told; that file stays null). While the files are read-only
+  // could not be opened (its message in notices; that file stays null). While the files are read-only
   // and none is open, the set is a reader's: each file opens (OpenForReading) at its first
   // use (UseFile), nothing is created.
-  bool Open();
+  bool Open(zv::Notices* notices = nullptr);
   // False when a file could not be closed cleanly.
   bool Close();
   // The file as it stands, never opened here: Shenzhen for the kinds 3, 4, 5 and 7, Shanghai
@@ -178,6 +181,8 @@ class CKlineFileSet {
   void Compact(bool shanghai, bool shenzhen, bool dayFiles);
   void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
   const KlineStockCodesFn& StockSource() const { return m_stockSource; }
+  // Where the files' messages go (CMarketDataFile::SetTeller), for those open and those opened later.
+  void SetTeller(std::function<void(const zv::Notice&)> teller);
 
  private:
   // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute. A set opened for
@@ -187,13 +192,14 @@ class CKlineFileSet {
   int m_dayRetention = KLINE_RETENTION_UNLIMITED;
   int m_min5Retention = KLINE_RETENTION_UNLIMITED;
   KlineStockCodesFn m_stockSource;
+  std::function<void(const zv::Notice&)> m_teller;
 };
 // Makes set the current one (null: none; the next OpenKlineFiles takes a set of its own).
 void InstallKlineFiles(CKlineFileSet* set);
 // Takes set away when it is the current one.
 void UninstallKlineFiles(const CKlineFileSet* set);
 
-bool OpenKlineFiles();
+bool OpenKlineFiles(zv::Notices* notices = nullptr);
 // For commands that only read: reading a symbol the files lack adds no entry for it.
 void SetKlineFilesReadOnly(bool on);
 // False when a file could not be closed cleanly.

@@ -97,11 +97,14 @@ CMarketDataFile::~CMarketDataFile() {
   if (HasHandle() && m_bOpened) CMarketDataFile::Close();
 }
 
-void CMarketDataFile::ReportError(const char* format, int osError) const {
+void CMarketDataFile::ReportError(const char* format, int osError) {
   const std::string gbk = zv::Utf8ToGbk(format);
   char text[1024];
   std::snprintf(text, sizeof text, gbk.c_str(), m_strPath.c_str(), osError);
-  zv::Prompt().Ask(text, "", zv::PB_OK, zv::PI_ERROR);
+  zv::Notices told;
+  told.Add(zv::PI_ERROR, text);
+  if (m_teller) m_teller(told[0]);
+  else m_notices.Append(told);
 }
 
 bool CMarketDataFile::RefuseWrite() const {

@@ -4,11 +4,13 @@
 // 16-byte header both file kinds begin with.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "datastore/records.h"
+#include "platform/notice.h"
 
 // DataFileHeader (records.h) is the 16-byte head of both file kinds.
 constexpr int32_t DATAFILE_MAGIC = MARKET_FILE_MAGIC;
@@ -38,8 +40,13 @@ class CMarketDataFile {
   CMarketDataFile(const CMarketDataFile&) = delete;
   CMarketDataFile& operator=(const CMarketDataFile&) = delete;
 
+  // Where the file's messages (the positioning, read and write failures below) go: told at
+  // once through teller when one is set (the document's shell), else kept for TakeNotices().
+  void SetTeller(std::function<void(const zv::Notice&)> teller) { m_teller = std::move(teller); }
+  zv::Notices TakeNotices() { return m_notices.Take(); }
+
   // Opens (creating when missing) or, with truncate, empties the file. No message on failure:
-  // the reason goes into error. A positioning failure after the open shows a message. With
+  // the reason goes into error. A positioning failure after the open gives a message. With
   // DATAFILE_OPEN_READ in openFlags the file is opened for reading only and never created.
   virtual bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
                     bool truncate = false);
@@ -92,10 +99,12 @@ class CMarketDataFile {
   bool m_bOpenedByName = false;
   bool m_bReadOnly = false;
   uint64_t m_writes = 0;
+  std::function<void(const zv::Notice&)> m_teller;
+  zv::Notices m_notices;
 
   bool HasHandle() const { return m_hFile >= 0; }
-  // The three message boxes (positioning, read, write) naming the file and the error code.
-  void ReportError(const char* format, int osError) const;
+  // The three messages (positioning, read, write) naming the file and the error code.
+  void ReportError(const char* format, int osError);
   // True (after logging it) when the file was opened for reading only: a caller asked a
   // reader's file to write, which no user can mend.
   bool RefuseWrite() const;

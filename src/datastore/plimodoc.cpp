@@ -16,12 +16,18 @@ IDocumentShell g_headlessShell;
 void Log(const char* utf8) { zv::WriteLog(zv::Utf8ToGbk(utf8)); }
 
 // A save at close that failed: the user learns of it, the log keeps it, the close goes on.
-void ReportCloseFailure(const char* what) {
+void ReportCloseFailure(zv::Notices& notices, const char* what) {
   const std::string text = zv::Utf8ToGbk(what);
   zv::WriteLog(text);
-  zv::Notifier().Notify(zv::PI_WARNING, text);
+  notices.Note(zv::PI_WARNING, text);
 }
 }  // namespace
+
+void CPlimoDoc::Tell(const zv::Notices& notices) {
+  for (const zv::Notice& n : notices) m_shell->TellUser(n);
+  for (const zv::Notice& n : m_blockStore.TakeNotices()) m_shell->TellUser(n);
+  for (const zv::Notice& n : m_stockData.TakeNotices()) m_shell->TellUser(n);
+}
 
 float GetCapital(IMarketDoc* doc, const StockRecord* stock) {
   if (!stock || !doc) return 0.0f;
@@ -153,8 +159,11 @@ bool CPlimoDoc::OnNewDocument() {
   Log("开始读取配置...");
   CreateFolders();
   if (!ReadSettings()) return false;
-  if (!m_shell->CreatePickEvalReport(*this))
-    zv::Prompt().Ask("initial Ping Ce failed!", "", zv::PB_OK, zv::PI_ERROR);
+  if (!m_shell->CreatePickEvalReport(*this)) {
+    zv::Notices told;
+    told.Add(zv::PI_ERROR, "initial Ping Ce failed!");
+    Tell(told);
+  }
   InstallIndexSymbolLookup();
   const SysParameter& p = m_sysCfg.params;
   // 0 in the settings means keep everything, as the options sheet stores it.
@@ -170,9 +179,14 @@ bool CPlimoDoc::OnNewDocument() {
     return codes;
   });
   InstallKlineFiles(&m_klineFiles);
-  m_klineFiles.Open();
+  // The data files tell their read and write failures as they happen.
+  m_klineFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
+  m_tickFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
+  zv::Notices told;
+  m_klineFiles.Open(&told);
   InstallTickFiles(&m_tickFiles);
-  m_tickFiles.Open();
+  m_tickFiles.Open(&told);
+  Tell(told);
   SetToday();
   LoadTradeTimes();
   m_periodContext = std::make_unique<CStorePeriodContext>(*this);
@@ -188,6 +202,7 @@ bool CPlimoDoc::OnNewDocument() {
     m_tickFiles.Close();
     m_klineFiles.Close();
     m_blockStore.Close();
+    Tell();
     m_shell->DeletePickEvalReport(*this);
     return false;
   }
@@ -210,6 +225,7 @@ int CPlimoDoc::StartupStep(int /*idleCount*/) {
       return 1;
     case 1:
       m_stockData.LinkBaseInfo();
+      Tell();
       m_startupStep = 2;
       return 1;
     case 2:
@@ -256,12 +272,14 @@ void CPlimoDoc::OpenStoresForMode(int mode) {
     Log("初始化类型数据");
     // The sector store first: the stock table's sector pseudo-stocks follow its sectors.
     m_blockStore.Open("");
+    Tell();
     Log("初始化实时数据");
     m_stockData.Open("");
     if (m_stockData.IsOpen()) {
       m_blockStore.LinkStocksToQuotes();
       m_blockStore.SyncBlocksToQuotes();
     }
+    Tell();
   }
   StockDatHeader* h = m_stockData.GetHeader();
   if (m_bKeepDayAtOpen && h) {
@@ -306,13 +324,18 @@ void CPlimoDoc::OnCloseDocument() {
   ClearConditionBlocks();
   ClearKeyWizardIndex();
   m_shell->DeletePickEvalReport(*this);
-  if (!WriteSettings()) ReportCloseFailure("系统配置文件 cfg/sysCfg.dat 保存失败");
+  zv::Notices told;
+  if (!WriteSettings()) ReportCloseFailure(told, "系统配置文件 cfg/sysCfg.dat 保存失败");
   if (m_formulaLibrary) m_formulaLibrary->ClearLists(*this);
-  if (!m_klineFiles.Close()) ReportCloseFailure("K线数据文件保存失败");
-  if (!m_tickFiles.Close()) ReportCloseFailure("分笔数据文件保存失败");
+  if (!m_klineFiles.Close()) ReportCloseFailure(told, "K线数据文件保存失败");
+  if (!m_tickFiles.Close()) ReportCloseFailure(told, "分笔数据文件保存失败");
+  Tell(told);
   // The stores of the document itself: the sector store first (it may relink stocks).
   m_blockStore.Close();
-  if (!m_stockData.Close()) ReportCloseFailure("行情数据文件 cfg/stockdat.dat 保存失败");
+  Tell();
+  told = {};
+  if (!m_stockData.Close()) ReportCloseFailure(told, "行情数据文件 cfg/stockdat.dat 保存失败");
+  Tell(told);
   m_pCustomColumnTable.reset();
   m_bOpen = false;
   // Only once the stock table is closed: the index symbols follow it until then.
@@ -330,12 +353,18 @@ bool CPlimoDoc::CreateFolders() {
 
 bool CPlimoDoc::ReadSettings() {
   switch (ReadSysCfg(m_sysCfg, zv::StorePath("cfg\\sysCfg.dat"))) {
-    case SYSCFG_READ_BAD_MAGIC:
-      zv::Prompt().Ask(zv::Utf8ToGbk("打开系统配置文件错误，请联系程序供应商！"), "", zv::PB_OK, zv::PI_ERROR);
+    case SYSCFG_READ_BAD_MAGIC: {
+      zv::Notices told;
+      told.Add(zv::PI_ERROR, zv::Utf8ToGbk("打开系统配置文件错误，请联系程序供应商！"));
+      Tell(told);
       return false;
-    case SYSCFG_READ_IO_ERROR:
-      zv::Prompt().Ask(zv::Utf8ToGbk("读取系统配置文件失败！"), "", zv::PB_OK, zv::PI_WARNING);
+    }
+    case SYSCFG_READ_IO_ERROR: {
+      zv::Notices told;
+      told.Add(zv::PI_WARNING, zv::Utf8ToGbk("读取系统配置文件失败！"));
+      Tell(told);
       return true;
+    }
     default:
       return true;
   }

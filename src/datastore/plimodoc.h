@@ -238,6 +238,8 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // Whether the current period context is this document's (its own or the one handed in).
   bool OwnsCurrentPeriods() const;
   void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);
+  // Hands the shell what was noted, then what the sector store and the stock table noted.
+  void Tell(const zv::Notices& notices = {});
 
   IDocumentShell* m_shell;
   IDocumentFormulas* m_formulaLibrary = nullptr;

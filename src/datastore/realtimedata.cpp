@@ -24,8 +24,6 @@ const std::string kMsgOpen = zv::Utf8ToGbk("打开实时行情数据出错");
 const std::string kMsgMap = zv::Utf8ToGbk("将文件数据映射入内存时出错");
 const std::string kVoting = zv::Utf8ToGbk("投票");
 
-void Message(const std::string& text, int icon = zv::PI_NONE) { zv::Prompt().Ask(text, "", zv::PB_OK, icon); }
-
 bool ContainsGbk(std::string_view text, std::string_view needle) {
   for (size_t i = 0; i + needle.size() <= text.size();
        i += zv::IsGbkLead(static_cast<unsigned char>(text[i])) ? 2 : 1)
@@ -192,6 +190,14 @@ bool CRealTimeData::GrowTo(int32_t capacity) {
   // New slots are written at once by the quotes that need them.
   if (capacity > old) m_file.PrefaultWrite(FileBytesFor(old), FileBytesFor(capacity) - FileBytesFor(old));
   return true;
+}
+
+void CRealTimeData::Message(const std::string& text, int icon) { m_notices.Add(icon, text); }
+
+zv::Notices CRealTimeData::TakeNotices() {
+  zv::Notices out = m_notices.Take();
+  out.Append(m_baseInfo.TakeNotices());
+  return out;
 }
 
 int CRealTimeData::OpenStockFile() {

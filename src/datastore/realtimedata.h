@@ -10,6 +10,7 @@
 #include "datastore/hooks.h"
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
+#include "platform/notice.h"
 
 #pragma pack(push, 1)
 // An entry of a kind's sorted index and of the stock lists handed to other subsystems. The
@@ -128,8 +129,12 @@ class CRealTimeData {
   const std::string& Folder() const { return m_folder; }
   // The sector store the pseudo-stocks of kind 12 follow at an open after a clean close.
   void SetSectorList(ISectorListHooks* sectors) { m_sectors = sectors; }
+  // What the calls have to tell the user (a file that would not open or map), the base
+  // information's included.
+  zv::Notices TakeNotices();
 
  private:
+  void Message(const std::string& text, int icon = zv::PI_NONE);
   std::string StockFilePath() const;
   bool HeaderPlausible() const;
   bool GrowTo(int32_t capacity);
@@ -154,6 +159,7 @@ class CRealTimeData {
   MarketBreadthTables m_breadth{};
   int32_t m_received[STOCK_KIND_COUNT] = {};
   uint64_t m_changeStamp = 0;
+  zv::Notices m_notices;
 };
 
 // Codes from outside enter the table only when they look like real codes: 4 or 6 characters,

@@ -54,7 +54,7 @@ void CRhsData::Close() {
 void CRhsData::Fail(const char* utf8Message) {
   Close();
   zv::WriteLog(zv::Utf8ToGbk(utf8Message) + " " + m_path);
-  zv::Prompt().Ask(zv::Utf8ToGbk(utf8Message), "", zv::PB_OK, zv::PI_NONE);
+  m_notices.Add(zv::PI_NONE, zv::Utf8ToGbk(utf8Message));
 }
 
 void CRhsData::SetPointers() {

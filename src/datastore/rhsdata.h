@@ -10,6 +10,7 @@
 #include "datastore/marketdoc.h"
 #include "datastore/records.h"
 #include "platform/mappedfile.h"
+#include "platform/notice.h"
 
 #pragma pack(push, 1)
 struct RhsFileHeader {
@@ -116,6 +117,8 @@ class CRhsData : public IBigOrderHooks {
   const std::string& Path() const { return m_path; }
   // The status bar's ticker: told of every live event (code, class caption, hands, price).
   void SetTicker(IStatusBarHooks* ticker) { m_ticker = ticker; }
+  // What the calls have to tell the user (a file that would not open).
+  zv::Notices TakeNotices() { return m_notices.Take(); }
 
  private:
   IMarketDoc* m_doc = nullptr;
@@ -138,6 +141,7 @@ class CRhsData : public IBigOrderHooks {
   RhsEventRecord* m_events = nullptr;
   IStatusBarHooks* m_ticker = nullptr;
   bool m_live = false;
+  zv::Notices m_notices;
 };
 
 // Quick sort of events[lo..hi] by code as a byte string; records move whole. 1 when sorted.

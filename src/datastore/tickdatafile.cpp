@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <sys/mman.h>
@@ -495,12 +496,14 @@ const char kLiveSz[] = "Data\\sz\\tick.dat";
 const std::string kOpenShError = zv::Utf8ToGbk("打开文件时出错，请关闭程序后，删除文件 data\\sh\\tick.dat ");
 const std::string kOpenSzError = zv::Utf8ToGbk("打开文件时出错");
 
-std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const std::string& error) {
+std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const std::string& error,
+                                        zv::Notices* notices, const std::function<void(const zv::Notice&)>& teller) {
   const std::string path = zv::StorePath(rel);
   zv::MakeDirs(std::filesystem::path(path).parent_path().string());
   auto f = std::make_unique<CTickDataFile>(market, true);
+  f->SetTeller(teller);
   if (f->Open(path)) return f;
-  zv::Prompt().Ask(error, "", zv::PB_OK, zv::PI_ERROR);
+  if (notices) notices->Add(zv::PI_ERROR, error);
   return nullptr;
 }
 
@@ -522,9 +525,9 @@ CTickFileSet::~CTickFileSet() {
   UninstallTickFiles(this);
 }
 
-bool CTickFileSet::Open() {
-  m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError);
-  m_sz = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError);
+bool CTickFileSet::Open(zv::Notices* notices) {
+  m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError, notices, m_teller);
+  m_sz = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError, notices, m_teller);
   return m_sh && m_sz;
 }
 
@@ -547,9 +550,9 @@ void UninstallTickFiles(const CTickFileSet* set) {
   if (g_currentTicks == set) g_currentTicks = nullptr;
 }
 
-bool OpenTickFiles() {
+bool OpenTickFiles(zv::Notices* notices) {
   if (!g_currentTicks) InstallTickFiles(&ProcessTickFiles());
-  return g_currentTicks->Open();
+  return g_currentTicks->Open(notices);
 }
 
 bool CloseTickFiles() { return g_currentTicks ? g_currentTicks->Close() : true; }

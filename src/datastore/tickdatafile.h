@@ -3,6 +3,7 @@
 // "data\historysh\YYYYMMDD.hst" / "data\historysz\YYYYMMDD.hst", in one block format: a 16-byte
 // head, 4096 index entries of 80 bytes, then blocks of 240 packed ticks.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "datastore/marketdatafile.h"
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
+#include "platform/notice.h"
 
 namespace zv {
 class IProgress;
@@ -104,23 +106,27 @@ class CTickFileSet {
   ~CTickFileSet();
   CTickFileSet(const CTickFileSet&) = delete;
   CTickFileSet& operator=(const CTickFileSet&) = delete;
-  // Opens both files under the data root; false when one could not be opened (the user told).
-  bool Open();
+  // Opens both files under the data root; false when one could not be opened (its message
+  // in notices).
+  bool Open(zv::Notices* notices = nullptr);
   // False when a file could not be closed cleanly.
   bool Close();
   // Shenzhen's file for the Shenzhen kinds, Shanghai's for the others; null while not open.
   CTickDataFile* File(int kind) const;
   CTickDataFile* MarketFile(bool shanghai) const { return shanghai ? m_sh.get() : m_sz.get(); }
+  // Where the files' messages go (CMarketDataFile::SetTeller), for the files opened after.
+  void SetTeller(std::function<void(const zv::Notice&)> teller) { m_teller = std::move(teller); }
 
  private:
   std::unique_ptr<CTickDataFile> m_sh, m_sz;
+  std::function<void(const zv::Notice&)> m_teller;
 };
 // Makes set the current one (null: none; the next OpenTickFiles takes a set of its own).
 void InstallTickFiles(CTickFileSet* set);
 // Takes set away when it is the current one.
 void UninstallTickFiles(const CTickFileSet* set);
 
-bool OpenTickFiles();
+bool OpenTickFiles(zv::Notices* notices = nullptr);
 // False when a file could not be closed cleanly.
 bool CloseTickFiles();
 CTickDataFile* GetTickFile(const std::string& code, int kind);

@@ -30,6 +30,7 @@
 #include "datastore/rhsdata.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -159,6 +160,7 @@ CBigBillDlg::CBigBillDlg(CPlimoDoc* doc, Hooks hooks, QWidget* parent)
   BuildGrid();
   // The store lives as long as the window.
   m_store = new CRhsData(m_doc);
+  zv::ShowNotices(m_store->TakeNotices());
   m_pGrid->SetStore(m_store);
   if (CViewRegistry* views = ViewsOf(m_doc)) views->bigOrderDlg = this;
   if (m_store->IsOpen()) {

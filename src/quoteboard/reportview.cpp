@@ -23,6 +23,7 @@
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "picking/alarmstore.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 namespace {
@@ -589,7 +590,9 @@ void CPlimoReportView::AddToSector(int sectorIndex) {
     if (std::strncmp(m.code, row->code, sizeof row->code) == 0) return;
   const std::string blockCode = zv::FieldString(block->code, sizeof block->code);
   if (HasBaseInfo(*m_doc, row->stock)) {
-    if (!store.AddStockToBlock(row->stock, blockCode.c_str())) return;
+    const int added = store.AddStockToBlock(row->stock, blockCode.c_str());
+    zv::ShowNotices(store.TakeNotices());
+    if (!added) return;
     if (blockCode == m_doc->m_szCurSector)
       m_doc->m_pageStockMaps[PAGE_MAP_SECTOR][KindToPrefix(row->stock->kind) + row->code] = row->code;
   }
@@ -607,6 +610,7 @@ void CPlimoReportView::OnDeleteFromPage() {
     if (!store.IsOpen() || m_doc->m_szCurSector.empty()) return;
     const int before = store.GetBlockStockCount(m_doc->m_szCurSector.c_str());
     store.RemoveStockFromBlock(code.c_str(), kind, m_doc->m_szCurSector.c_str());
+    zv::ShowNotices(store.TakeNotices());
     m_doc->m_pageStockMaps[PAGE_MAP_SECTOR].erase(key);
     if (store.GetBlockStockCount(m_doc->m_szCurSector.c_str()) != before)
       store.RecalcBlockHistory(m_doc->m_szCurSector.c_str(), &zv::Progress());

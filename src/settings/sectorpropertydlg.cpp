@@ -21,6 +21,7 @@
 #include "datastore/hooks.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "settings/sectorservices.h"
 
 namespace {
@@ -260,10 +261,14 @@ bool CBlockPropertyDlg::Save(const std::string& name) {
   CSectorProgress progress(m_progress);
   if (m_bNewBlock) {
     std::string code;
-    if (!store.AddNewBlock(name, m_nWeighting, members, &code, &progress)) return false;
+    const int added = store.AddNewBlock(name, m_nWeighting, members, &code, &progress);
+    zv::ShowNotices(store.TakeNotices());
+    if (!added) return false;
     m_strCode = code;
     m_codeEdit->setText(zv::UiText(code));
     return true;
   }
-  return store.UpdateBlock(m_strCode.c_str(), name, m_nWeighting, members, &progress) != 0;
+  const int updated = store.UpdateBlock(m_strCode.c_str(), name, m_nWeighting, members, &progress);
+  zv::ShowNotices(store.TakeNotices());
+  return updated != 0;
 }

@@ -10,6 +10,7 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
+#include "platform/notice.h"
 #include "prompt_recorder.h"
 #include "support/tempdir.h"
 
@@ -32,6 +33,7 @@ class BlockFixture : public ::testing::Test {
     doc.InstallIndexSymbolLookup();
     ASSERT_TRUE(OpenKlineFiles());
     Store().Open("");
+    ShowStoreNotices();
     doc.m_stockData.Open("");
     ASSERT_TRUE(Store().IsOpen());
     ASSERT_TRUE(doc.m_stockData.IsOpen());
@@ -40,6 +42,7 @@ class BlockFixture : public ::testing::Test {
   }
   void CloseAll() {
     Store().Close();
+    ShowStoreNotices();
     doc.m_stockData.Close();
     CloseKlineFiles();
   }
@@ -48,6 +51,8 @@ class BlockFixture : public ::testing::Test {
     OpenAll();
   }
   CBlockStore& Store() { return doc.m_blockStore; }
+  // What the store noted, shown through the recorder as the dialogs show it.
+  void ShowStoreNotices() { zv::ShowNotices(doc.m_blockStore.TakeNotices()); }
 
   // A stock of the table with base information (shares in 10000) and, when given, day bars
   // with these closes on consecutive days from 2024-01-02.

@@ -85,6 +85,7 @@ TEST_F(BlockEdit, AnyRefusedMemberOrNameLeavesTheSectorAsItWas) {
     SCOPED_TRACE(c.what);
     prompts.asked.clear();
     EXPECT_FALSE(Store().UpdateBlock(code.c_str(), c.name, c.weighting, c.members));
+    ShowStoreNotices();
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(zv::GbkToUtf8(prompts.asked[0]), c.message);
     EXPECT_EQ(Members(), (std::vector<std::string>{"600000", "600001"}));
@@ -97,11 +98,13 @@ TEST_F(BlockEdit, AnyRefusedMemberOrNameLeavesTheSectorAsItWas) {
   ASSERT_TRUE(Store().AddNewBlock("other", 2, {}));
   prompts.asked.clear();
   EXPECT_FALSE(Store().UpdateBlock(code.c_str(), "other", 1, {Item("600002", 1)}));
+  ShowStoreNotices();
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompts.asked[0]), "请选择正确板块名称! 板块名称不能重复");
   EXPECT_TRUE(Store().UpdateBlock(code.c_str(), "edited", 1, {Item("600002", 1)}));
   EXPECT_EQ(Members(), (std::vector<std::string>{"600002"}));
   EXPECT_FALSE(Store().UpdateBlock("8K0099", "edited", 1, {}));  // no such sector
+  ShowStoreNotices();
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ TEST_F(BlockStore, UnusedRecordsVanishAtACleanClose) {
   OpenAll();
   BlockStockRecord* r = nullptr;
   EXPECT_FALSE(Store().FindBlockStock("600002", KIND_SH_A, r));
+  ShowStoreNotices();
   ASSERT_TRUE(Store().FindBlockStock("600000", KIND_SH_A, r));
   EXPECT_EQ(r->sectors[0], CodeToNumber(sector));
   // The stock table links to the moved records.
@@ -198,6 +199,7 @@ TEST_F(BlockStore, The1024thSectorIsCreatedThe1025thRefusedAndAFreedSlotReused) 
   for (int i = 0; i < 1024; ++i) ASSERT_TRUE(Store().AddNewBlock("B" + std::to_string(i), 2, {})) << i;
   EXPECT_TRUE(prompts.asked.empty());
   EXPECT_FALSE(Store().AddNewBlock("one more", 2, {}));
+  ShowStoreNotices();
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0], G("没有可增加板块数，请删除某些不用板块后再增加新板块!"));
   EXPECT_EQ(Store().GetBlockCount(), 1024);
@@ -231,8 +233,10 @@ TEST_F(BlockStore, SlotLookupsByCodeNameAndNumber) {
   }
   EXPECT_TRUE(Store().BlockNameExists("B"));
   EXPECT_FALSE(Store().BlockNameExists("B", "8K0001"));
+  ShowStoreNotices();
   EXPECT_TRUE(Store().BlockNameExists("B", "8K0000"));
   EXPECT_FALSE(Store().BlockNameExists("b"));
+  ShowStoreNotices();
   EXPECT_STREQ(Store().GetBlockAt(1)->name, "B");
   EXPECT_EQ(Store().GetBlockAt(2), nullptr);
   std::vector<std::string> codes, names;
@@ -260,9 +264,12 @@ TEST_F(BlockStore, MembersJoinOnceLeaveCleanlyAndKeepTheirWatchMark) {
   ASSERT_TRUE(Store().AddStockToBlock(s, b.c_str()));
 
   EXPECT_FALSE(Store().AddStockToBlock(Find("000001", KIND_SZ_INDEX), a.c_str()));
+  ShowStoreNotices();
   EXPECT_EQ(prompts.asked.back(), G("指数类将不能增加到板块中!"));
   EXPECT_FALSE(Store().AddStockToBlock(Find("600009", KIND_SH_A), a.c_str()));
+  ShowStoreNotices();
   EXPECT_FALSE(Store().AddStockToBlock(s, "8K0077"));  // never created
+  ShowStoreNotices();
   EXPECT_EQ(prompts.asked.back(), G("板块代码不正确! 不能从该板块中增加股票"));
 
   std::vector<StockListItem> of;
@@ -279,6 +286,7 @@ TEST_F(BlockStore, MembersJoinOnceLeaveCleanlyAndKeepTheirWatchMark) {
   EXPECT_EQ(members[0].kind, KIND_SH_A);
 
   EXPECT_FALSE(Store().RemoveStockFromBlock("600001", KIND_SH_A, a.c_str()));  // no record
+  ShowStoreNotices();
   ASSERT_TRUE(Store().RemoveStockFromBlock("600000", KIND_SH_A, a.c_str()));
   ASSERT_TRUE(Store().RemoveStockFromBlock("600000", KIND_SH_A, a.c_str()));  // not a member
   EXPECT_EQ(Store().GetBlockStockCount(a.c_str()), 0);
@@ -298,6 +306,7 @@ TEST_F(BlockStore, AStockJoinsAtMost63Sectors) {
   for (int i = 0; i < 63; ++i) ASSERT_TRUE(Store().AddStockToBlock(s, ("8K" + std::string(i < 10 ? "000" : "00") + std::to_string(i)).c_str()));
   prompts.asked.clear();
   EXPECT_FALSE(Store().AddStockToBlock(s, "8K0063"));
+  ShowStoreNotices();
   EXPECT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(Store().GetBlockStockCount("8K0063"), 0);
   EXPECT_EQ(Store().LinkedRecord(s)->watchMark, 0xFFFF);
@@ -336,10 +345,12 @@ TEST_F(BlockStore, SectorNamesAreCheckedAndCutToTheirFields) {
   for (const char* bad : {"", "a/b", "a\\b", "..", ".", "x\x01y"}) {
     prompts.asked.clear();
     EXPECT_FALSE(Store().AddNewBlock(bad, 2, {})) << bad;
+    ShowStoreNotices();
     EXPECT_EQ(prompts.asked.size(), 1u) << bad;
   }
   ASSERT_TRUE(Store().AddNewBlock("X", 2, {}));
   EXPECT_FALSE(Store().AddNewBlock("X", 2, {}));  // duplicate
+  ShowStoreNotices();
   EXPECT_EQ(Store().GetBlockCount(), 1);
 
   // 41 characters of 板: whole in the slot, cut at a character boundary in the pseudo-stock's
@@ -383,6 +394,7 @@ TEST_F(BlockStore, AnImportedSectorReplacesOneOfTheSameName) {
   EXPECT_EQ(Find("8K0001", KIND_SECTOR), nullptr);  // the caller creates the new pseudo-stock
   EXPECT_EQ(Store().GetBlockCount(), 2);
   EXPECT_FALSE(Store().CreateBlock(zv::StorePath("data\\block"), "../imp", b, 1));
+  ShowStoreNotices();
 }
 
 // "乗板块": its first character's trail byte is 0x5C, which is no path separator; the import
@@ -394,6 +406,7 @@ TEST_F(BlockStore, ASectorNameWithTrailByte5CIsAcceptedAndARealBackslashIsNot) {
   ASSERT_TRUE(Store().AddNewBlock(name, 2, {}));
   EXPECT_TRUE(Store().BlockNameExists(name.c_str()));
   EXPECT_FALSE(Store().AddNewBlock(zv::Utf8ToGbk("板块\\x"), 2, {}));
+  ShowStoreNotices();
 
   std::string file(4, '\0');
   const int32_t count = 1;

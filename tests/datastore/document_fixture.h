@@ -8,6 +8,7 @@
 
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 #include "prompt_recorder.h"
 #include "support/tempdir.h"
@@ -21,6 +22,8 @@ class RecordingShell : public IDocumentShell {
   int StartAlarmTimer(int flag) override { return alarmFlags.push_back(flag), 0; }
   void InvalidateStatusBar(const float (&v)[15]) override { strips.emplace_back(v, v + 15); }
   int NotifyChartWindows(int lParam) override { return chartNotices.push_back(lParam), 0; }
+  // Told as the terminal tells it: through the installed prompt and notifier (the recorder).
+  void TellUser(const zv::Notice& notice) override { zv::ShowNotice(notice); }
   int initReports = 0, timerStops = 0;
   std::vector<int> alarmFlags, chartNotices;
   std::vector<std::vector<float>> strips;

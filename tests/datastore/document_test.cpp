@@ -99,6 +99,7 @@ TEST_F(DocumentFixture, SettingsFileOfAnotherKindStopsTheDocument) {
   const char junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   ASSERT_TRUE(zv::WriteFileAtomic(zv::StorePath("cfg\\sysCfg.dat"), junk, sizeof junk));
   doc = std::make_unique<CPlimoDoc>();
+  doc->SetShell(&shell);
   EXPECT_FALSE(doc->OnNewDocument());
   EXPECT_FALSE(doc->IsDocumentOpen());
   ASSERT_EQ(prompts.asked.size(), 1u);

@@ -8,6 +8,7 @@
 #include "datastore/kline_fixture.h"
 #include "datastore/klineblockcheck.h"
 #include "datastore/stockkind.h"
+#include "platform/notice.h"
 #include "support/filesnapshot.h"
 
 using namespace zvtest;
@@ -558,15 +559,36 @@ TEST_F(KlineFile, FutureBarAsksAndNoLeavesFileUntouched) {
   std::string before;
   ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), before));
   ui.answerYes = false;
-  EXPECT_FALSE(f->WriteKlines("600000", ahead, 2));
+  EXPECT_FALSE(f->WriteKlines("600000", ahead, 2, zv::PromptConfirm()));
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0], "\xCA\xFD\xBE\xDD\xCA\xB1\xBC\xE4\xB4\xED\xCE\xF3\xA3\xAC\xCA\xC7\xB7\xF1\xBC\xCC\xD0\xF8\xD0\xB4\xC8\xEB\xA3\xBF");
   std::string after;
   ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), after));
   EXPECT_EQ(before, after);
   ui.answerYes = true;
-  EXPECT_TRUE(f->WriteKlines("600000", ahead, 2));
+  EXPECT_TRUE(f->WriteKlines("600000", ahead, 2, zv::PromptConfirm()));
   EXPECT_EQ(ReadAll(*f, "600000").size(), 5u);
+}
+
+// Bars ahead of the clock are one question before the write, whatever their number; without
+// anyone to answer it they are refused and nothing is written.
+TEST_F(KlineFile, FutureBarsAreOneQuestionAndRefusedWithoutAnAnswer) {
+  auto f = OpenFile(KLINE_FILE_DAY);
+  clock.Set(Day(10));
+  auto bars = DayBars(0, 3);
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 3));
+  KlineRecord ahead[3] = {Bar(Day(12), 1), Bar(Day(13), 2), Bar(Day(14), 3)};
+  std::string before;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), before));
+  EXPECT_FALSE(f->WriteKlines("600000", ahead, 3));
+  EXPECT_TRUE(ui.asked.empty());
+  std::string after;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("k.dat"), after));
+  EXPECT_EQ(before, after);
+  int asked = 0;
+  EXPECT_TRUE(f->WriteKlines("600000", ahead, 3, [&](const std::string&, const std::string&) { return ++asked, true; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadAll(*f, "600000").size(), 6u);
 }
 
 TEST_F(KlineFile, ReadOperationsEdgeCases) {
@@ -630,7 +652,7 @@ TEST_F(KlineFile, DeleteKeepsTheRestWithoutAskingAboutTheFuture) {
   auto bars = DayBars(0, 300);
   bars.push_back(Bar(Day(410), 5));  // ahead of the clock, written with Yes
   ui.answerYes = true;
-  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 301));
+  ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 301, zv::PromptConfirm()));
   ui.asked.clear();
   ui.answerYes = false;
   ASSERT_TRUE(f->DeleteKlineAtTime("600000", bars[0].time));
@@ -846,7 +868,9 @@ TEST_F(KlineFile, AReadersLookupsOpenNothingUntilAFileIsUsed) {
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
-  EXPECT_FALSE(OpenKlineFiles());
+  zv::Notices told;
+  EXPECT_FALSE(OpenKlineFiles(&told));
+  zv::ShowNotices(told);
   EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
   EXPECT_NE(GetMarketKlineFile(MARKET_SH, false), nullptr);
   EXPECT_EQ(GetMarketKlineFile(MARKET_SZ, false), nullptr);

@@ -110,6 +110,7 @@ TEST(MarketDataFile, FailedWriteIsReportedAndEndNotRaised) {
   EXPECT_FALSE(f.WriteAt(0, "abcd", 4));
   EXPECT_EQ(f.GetLength(), before);
   EXPECT_FALSE(f.SetCount(5));
+  zv::ShowNotices(f.TakeNotices());
   ASSERT_EQ(ui.asked.size(), 2u);
   // "写文件" and the path in the message
   EXPECT_EQ(ui.asked[0].rfind("\xD0\xB4\xCE\xC4\xBC\xFE", 0), 0u);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "datastore/dochooks.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
@@ -22,6 +24,12 @@ class ScriptedPrompt : public zv::IPrompt {
   }
   std::vector<std::string> texts;
   std::vector<int> icons;
+};
+
+// Tells as the terminal's shell does: through the installed prompt.
+class ShowingShell : public IDocumentShell {
+ public:
+  void TellUser(const zv::Notice& notice) override { zv::ShowNotice(notice); }
 };
 
 class DocTest : public ::testing::Test {
@@ -152,6 +160,8 @@ TEST_F(DocTest, SettingsThroughTheDocument) {
   // A file of another kind: the error message, and the document is not to be created.
   std::ofstream(root.file("cfg/sysCfg.dat"), std::ios::binary | std::ios::trunc) << "something else entirely";
   CPlimoDoc bad;
+  ShowingShell shell;
+  bad.SetShell(&shell);
   EXPECT_FALSE(bad.ReadSettings());
   ASSERT_EQ(prompt.texts.size(), 1u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.texts[0]), "打开系统配置文件错误，请联系程序供应商！");
@@ -162,6 +172,7 @@ TEST_F(DocTest, SettingsThroughTheDocument) {
   std::filesystem::remove(root.file("cfg/sysCfg.dat"));
   zv::MakeDirs(root.file("cfg/sysCfg.dat"));
   CPlimoDoc unreadable;
+  unreadable.SetShell(&shell);
   EXPECT_TRUE(unreadable.ReadSettings());
   ASSERT_EQ(prompt.texts.size(), 2u);
   EXPECT_EQ(zv::GbkToUtf8(prompt.texts[1]), "读取系统配置文件失败！");

@@ -126,6 +126,7 @@ TEST(RhsStore, ClosedStoreRecordsNothing) {
   std::filesystem::create_directory(dir.file("rhs.dat"));  // a folder cannot be mapped
   CRhsData store(dir.file("rhs.dat"));
   EXPECT_FALSE(store.IsOpen());
+  zv::ShowNotices(store.TakeNotices());
   EXPECT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0], zv::Utf8ToGbk("打开实时行情换手数据文件出错"));
   StockRecord r{};

@@ -500,7 +500,9 @@ TEST_F(TickFile, LiveFileThatDoesNotOpenIsReportedAndLeftClosed) {
   zvtest::PromptRecorder prompts;
   // A folder where the Shenzhen file should be.
   ASSERT_TRUE(zv::MakeDirs(zv::StorePath("Data\\sz\\tick.dat")));
-  EXPECT_FALSE(OpenTickFiles());
+  zv::Notices told;
+  EXPECT_FALSE(OpenTickFiles(&told));
+  zv::ShowNotices(told);
   EXPECT_NE(GetTickFile("600000", 1), nullptr);
   EXPECT_EQ(GetTickFile("000001", 4), nullptr);
   EXPECT_EQ(GetLiveTickCount("000001", 4), 0);

@@ -46,7 +46,7 @@ class MaintFixture : public BlockFixture {
     return r;
   }
   static ImportOutcome RunShown(CDataImport& job, const ImportOptions& o) {
-    const ImportOutcome r = job.Run(o);
+    const ImportOutcome r = job.Run(o, zv::PromptConfirm());
     zv::ShowNotices(job.TakeNotices());
     return r;
   }
@@ -62,8 +62,10 @@ class MaintFixture : public BlockFixture {
     FreeKlines(p);
     return v;
   }
+  // Bars ahead of the clock take the installed prompt's answer.
   static void Put(const std::string& code, int kind, std::vector<KlineRecord> bars, bool day = true) {
-    ASSERT_TRUE(GetKlineFile(code, kind, day)->WriteKlines(code, bars.data(), static_cast<int>(bars.size())));
+    ASSERT_TRUE(GetKlineFile(code, kind, day)->WriteKlines(code, bars.data(), static_cast<int>(bars.size()),
+                                                            zv::PromptConfirm()));
   }
   static KlineRecord At(int y, int m, int d, float close, int hh = 0, int mm = 0) {
     KlineRecord b{};

@@ -13,6 +13,7 @@
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "platform/gbk.h"
+#include "platform/notice.h"
 #include "platform/services.h"
 
 namespace {
@@ -43,19 +44,29 @@ class Stores {
     m_doc.SetToday();
     m_doc.LoadTradeTimes();
     SetPeriodContext(&m_ctx);
-    OpenKlineFiles();
+    zv::Notices told;
+    OpenKlineFiles(&told);
+    zv::ShowNotices(told);
     m_doc.m_blockStore.Open("");
+    Tell();
     m_doc.m_stockData.Open("");
     m_doc.m_blockStore.LinkStocksToQuotes();
     m_doc.m_blockStore.SyncBlocksToQuotes();
+    Tell();
   }
   ~Stores() {
     m_doc.m_blockStore.Close();
     m_doc.m_stockData.Close();
+    Tell();
     CloseKlineFiles();
     SetPeriodContext(nullptr);
   }
   bool Ok() { return m_doc.m_blockStore.IsOpen() && m_doc.m_stockData.IsOpen(); }
+  // What the stores noted, to stderr through the prompt.
+  void Tell() {
+    zv::ShowNotices(m_doc.m_blockStore.TakeNotices());
+    zv::ShowNotices(m_doc.m_stockData.TakeNotices());
+  }
   CPlimoDoc& Doc() { return m_doc; }
   CBlockStore& Store() { return m_doc.m_blockStore; }
 
@@ -188,7 +199,9 @@ int Sector(const zvtool::Args& args) {
       members.push_back(item);
     }
     std::string code;
-    if (!store.AddNewBlock(name, weighting, members, &code)) {
+    const int created = store.AddNewBlock(name, weighting, members, &code);
+    zv::ShowNotices(store.TakeNotices());
+    if (!created) {
       std::cerr << "zorvan-tool: the sector was not created (a bad or taken name, or no free slot)\n";
       return 1;
     }

@@ -75,7 +75,7 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-int Export(const zvtool::Options& o, ToolPrompt& prompt) {
+int Export(const zvtool::Options& o) {
   ExportOptions e;
   std::string kind = o.Get("kind", "day"), market = o.Get("market", "all");
   if ((kind != "day" && kind != "min5") || !o.Has("out") || (market != "sh" && market != "sz" && market != "all"))
@@ -106,7 +106,7 @@ int Export(const zvtool::Options& o, ToolPrompt& prompt) {
   return 0;
 }
 
-int Import(const zvtool::Options& o, ToolPrompt& prompt) {
+int Import(const zvtool::Options& o) {
   if (o.words.size() != 2) return zvtool::Usage(kDataUsage);
   static const char* const formats[] = {"system", "qianlong", "fxj", "huijin", "shenglong"};
   ImportOptions i;
@@ -128,7 +128,7 @@ int Import(const zvtool::Options& o, ToolPrompt& prompt) {
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
   CDataImport imp(s.table.IsOpen() ? &s.table : nullptr, progress);
-  ImportOutcome r = imp.Run(i);
+  ImportOutcome r = imp.Run(i, zv::PromptConfirm());
   zv::ShowNotices(imp.TakeNotices());
   std::cout << "imported " << imp.StocksStored() << " stocks";
   if (imp.StocksRefused()) std::cout << ", " << imp.StocksRefused() << " refused";
@@ -167,7 +167,7 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   return 0;
 }
 
-int FinChu(const zvtool::Options& o, ToolPrompt& prompt, bool fin) {
+int FinChu(const zvtool::Options& o, bool fin) {
   if (o.words.size() != 3 || (o.words[1] != "import" && o.words[1] != "export")) return zvtool::Usage(kDataUsage);
   const std::string& path = o.words[2];
   Stores s(true);
@@ -204,10 +204,10 @@ int Data(const zvtool::Args& args) {
   zv::SetPrompt(&prompt);
   int rc;
   const std::string& w = o.words[0];
-  if (w == "export") rc = Export(o, prompt);
-  else if (w == "import") rc = Import(o, prompt);
+  if (w == "export") rc = Export(o);
+  else if (w == "import") rc = Import(o);
   else if (w == "cleanup") rc = Cleanup(o, prompt);
-  else if (w == "fin" || w == "chu") rc = FinChu(o, prompt, w == "fin");
+  else if (w == "fin" || w == "chu") rc = FinChu(o, w == "fin");
   else rc = zvtool::Usage(kDataUsage);
   zv::SetPrompt(nullptr);
   return rc;
