@@ -283,9 +283,9 @@ TEST_F(DataNoticeStores, VersionTextMustBePrintable) {
   web.replies["http://w.test:8090/d/power.dat"] = PowerBlock({{MARKET_SH, "600000"}});
   CDataNoticeHandler handler(web, stores.Compute());
   handler.SetWebBase(base);
-  for (const std::string version : {std::string("20261214\r\n[PLIMO]\r\nHomePage=x"), std::string("20261214-0003\n"),
+  for (const std::string& version : {std::string("20261214\r\n[PLIMO]\r\nHomePage=x"), std::string("20261214-0003\n"),
                                     std::string("2026\t1214-0003"), std::string(" 20261214-0003"),
-                                    std::string("20261214-0003 "), std::string("20261214\x7F0003")}) {
+                                    std::string("20261214-0003 "), std::string("20261214\x7F" "0003")}) {
     EXPECT_FALSE(IsNewDataVersion(version, "power")) << version;
     EXPECT_TRUE(handler.Handle(MakeDataFileNotice(version, "http://w.test:8090/d/power.dat", "", "")).empty());
   }
