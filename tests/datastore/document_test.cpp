@@ -218,7 +218,9 @@ TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
   ASSERT_TRUE(OpenTickFiles());
   EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), toolsDay);
   EXPECT_NE(GetTickFile("600000", KIND_SH_A), nullptr);  // the tick set opens its files anew
+  // The process's set outlives the test: later tests in this program read with its defaults.
   SetKlineStockSource(nullptr);
+  SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
   EXPECT_TRUE(CloseKlineFiles());
   EXPECT_TRUE(CloseTickFiles());
 }
