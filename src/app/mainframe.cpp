@@ -248,12 +248,20 @@ CChildFrame* CMainFrame::OpenView(CMultiDocTemplate& t) {
   QWidget* view = t.makeView(m_stores.Doc());
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view, t.resource);
-  m_mdi->addSubWindow(frame);
   // The size the frame returns to when restored (unsized, it is its caption alone); before the
   // main frame is first shown the area is not at its final size, so the screen counts too.
   QSize area = m_mdi->viewport()->size();
   if (QScreen* screen = QGuiApplication::primaryScreen()) area = area.expandedTo(screen->availableGeometry().size() * 3 / 4);
   frame->resize(std::max(area.width() * 3 / 4, 640), std::max(area.height() * 3 / 4, 400));
+  // Sized before it joins the area, which places it beside the others by that size; what still
+  // sticks out of a shown area (the frame larger than the room left) is moved back into it.
+  m_mdi->addSubWindow(frame);
+  const QRect room = m_mdi->viewport()->rect();
+  if (m_mdi->isVisible() && !room.isEmpty()) {
+    const QSize size = frame->size().boundedTo(room.size());
+    frame->setGeometry(std::clamp(frame->x(), 0, room.width() - size.width()),
+                       std::clamp(frame->y(), 0, room.height() - size.height()), size.width(), size.height());
+  }
   frame->showMaximized();
   if (frame->IsBoard()) view->setFocus();
   return frame;

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -608,6 +609,30 @@ TEST_F(MenuTest, RestoredWindowsKeepTheirViewVisible) {
   restore(frame->MdiArea()->activeSubWindow(), "board");
   frame->OnShowStockChart("600000", 12);
   restore(frame->MdiArea()->activeSubWindow(), "chart");
+}
+
+// A window opened maximised beside others and then restored lies inside the area that holds
+// it (its caption buttons reachable), whatever was open before it.
+TEST_F(MenuTest, RestoredWindowsLieInsideTheirArea) {
+  frame->resize(1280, 900);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QMdiArea* area = frame->MdiArea();
+  ASSERT_TRUE(Choose(ID_NINE_SHOW_VIEW));
+  frame->OnShowStockChart("600000", 12);
+  ASSERT_TRUE(Choose(ID_NINE_SHOW_VIEW));  // back to the ranking window
+  ASSERT_EQ(area->subWindowList().size(), 3);
+  for (QMdiSubWindow* w : area->subWindowList()) {
+    area->setActiveSubWindow(w);
+    w->showNormal();
+    QApplication::processEvents();
+    const std::string what = w->windowTitle().toStdString();
+    EXPECT_FALSE(w->isMaximized()) << what;
+    EXPECT_TRUE(area->viewport()->rect().contains(w->geometry()))
+        << what << " at " << w->x() << "," << w->y() << " " << w->width() << "x" << w->height() << " in "
+        << area->viewport()->width() << "x" << area->viewport()->height();
+    EXPECT_GE(w->widget()->width(), 320) << what;
+  }
 }
 
 TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
