@@ -3,10 +3,23 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Ties: ema12, macd and rsi14. The engine runs each as one pass (macd's three emas, difference
-// and bar; rsi's change, both smoothed sums, quotient and factor), bound by the same chains of a
-// dependent double multiply and add per bar as the loop; beyond them it sets up the run and
-// reads the closes from the bars' records, which the loop has read before the timing.
+// Not ahead: ema12 and rsi14 (rsi14 2 to 6 % behind). The engine runs each as one pass, bound
+// by the same chain of a dependent double multiply and add per bar as the loop (rsi: both
+// smoothed sums in the two lanes of one register, the loop's two scalar chains take as long;
+// quotients four bars at a time changed nothing measurable); beyond it the engine sets up the
+// run (about 1 % of rsi14) and reads the closes from the bars' records, eight times the bytes of
+// the closes the loop has read before the timing. macd: the engine's loop keeps both emas in the
+// lanes of one register (one subtract, multiply and add chain for both, intrinsics that a loop in
+// plain C++ does not get), about 4 % faster than before, level with the loop. sar: all runs in
+// one loop, ahead in most rounds; the same bars every iteration let the branch predictor learn
+// part of the runs' branches, so its times spread by up to a quarter; the window extremes at the
+// start of each run (some 370 runs here) are about an eighth of its time.
+// Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random, three
+// rounds), engine / loop. Load 3.8 to 8.1 from other builds: sma20 0.68, std20 0.68, hhvllv20
+// 0.76, kdj 0.80, boll 0.87, ema12 0.99, macd 0.97 (0.97-1.01), rsi14 1.06 (1.04-1.06), sar 0.95
+// (0.93-0.96), market cross over 30 bars 0.99 (0.92-1.06). Load 9.6 to 12.9: macd 0.96-1.07,
+// rsi14 1.02-1.06, sar 0.92-1.19, ema12 1.00-1.04, cross 0.86-0.99; rsi14 against the loop
+// reading its closes inside the timing (BM_IndicatorPlainReadingCloses) 0.75-0.86.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -281,11 +294,11 @@ void BM_IndicatorPlain(benchmark::State& state) {
 BENCHMARK(BM_IndicatorPlain)->DenseRange(0, int(std::size(kIndicators)) - 1)->Unit(benchmark::kMicrosecond);
 
 // Information beside BM_IndicatorPlain, whose closes are read from the bars once, outside the
-// timing: the same plain ema and std reading the closes inside it, as the engine must.
-constexpr int kEma12 = IndicatorRow("ema12"), kStd20 = IndicatorRow("std20");
+// timing: the same plain ema, std and rsi reading the closes inside it, as the engine must.
+constexpr int kEma12 = IndicatorRow("ema12"), kStd20 = IndicatorRow("std20"), kRsi14 = IndicatorRow("rsi14");
 void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
-  const bool ema = state.range(0) == kEma12;
-  if (!ema && state.range(0) != kStd20) {
+  const int row = int(state.range(0));
+  if (row != kEma12 && row != kStd20 && row != kRsi14) {
     state.SkipWithError("no plain loop for this indicator");
     return;
   }
@@ -293,15 +306,17 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
   const KlineArray& bars = Days();
   for (auto _ : state) {
     for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
-    if (ema) LoopEma(p.c.data(), kDays, 12, p.a.data());
-    else LoopStd(p.c.data(), kDays, 20, p.a.data());
+    if (row == kEma12) LoopEma(p.c.data(), kDays, 12, p.a.data());
+    else if (row == kStd20) LoopStd(p.c.data(), kDays, 20, p.a.data());
+    else LoopRsi(p, kDays);
     benchmark::DoNotOptimize(p.a.data());
+    benchmark::DoNotOptimize(p.z.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(kIndicators[state.range(0)].name);
+  state.SetLabel(kIndicators[row].name);
   state.SetItemsProcessed(state.iterations() * kDays);
 }
-BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Arg(kRsi14)->Unit(benchmark::kMicrosecond);
 
 // 5,000 stocks of 1,000 bars; cross(ma(c,5),ma(c,20)) over the bars its last 30 values need.
 const std::vector<KlineArray>& Market() {
