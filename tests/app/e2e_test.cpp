@@ -35,24 +35,33 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
     // The tests run offscreen; the terminal here needs the virtual X server.
     s << "unset QT_QPA_PLATFORM\nexport ZORVAN_HOME=" << root.path() << " TZ=Asia/Shanghai\n"
       << ZORVAN_BINARY_DIR "/src/app/zorvan >/dev/null 2>&1 & pid=$!\n"
-      << "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name 'Zorvan' | head -1); "
+      // A window just shown may refuse the focus (BadMatch) for a moment: try again.
+      << "focus() { for i in $(seq 40); do xdotool windowfocus --sync $1 2>/dev/null && return 0; sleep 0.25; "
+         "done; return 1; }\n"
+      << "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^登录Zorvan$' | head -1); "
          "[ -n \"$w\" ] && break; sleep 0.1; done\n"
       // The test touches "listed" once the terminal asked for its server list; a fixed sleep
       // lost that race on loaded machines.
       << "for i in $(seq 600); do [ -f " << root.file("listed") << " ] && break; sleep 0.1; done\n"
-      << "sleep 1\n"  // the list's reply reaches the dialog
-      << "xdotool windowfocus $w; sleep 0.3; xdotool key Tab; xdotool type demo; xdotool key Tab; "
-         "xdotool type demo; xdotool key Return\n"
-      << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
-         "echo shown && break; sleep 0.1; done\n"
+      << "focus $w; xdotool key Tab; xdotool type demo; xdotool key Tab; xdotool type demo; xdotool key Return\n"
+      // A Return before the list's reply reached the dialog is refused with an error box while the
+      // dialog stays: close the box and log in again. Only then: the day's risk tip shows after
+      // the dialog has gone.
+      << "for i in $(seq 600); do [ $(xdotool search --onlyvisible --name '^Zorvan$' | wc -l) -gt 0 ] && "
+         "echo shown && break\n"
+      << "  b=$(xdotool search --onlyvisible --name '^错误$' | head -1)\n"
+      << "  if [ -n \"$b\" ] && xdotool search --onlyvisible --name '^登录Zorvan$' >/dev/null; then\n"
+      << "    focus $b; xdotool key Return; sleep 1; focus $w; xdotool key Return; echo retried\n"
+      << "  fi\n"
+      << "  sleep 0.1; done\n"
       << "sleep 2\n"  // the initial package and the first pages
       // The day's risk tip comes a second after the initial package; "确定" closes it.
       << "for i in $(seq 300); do t=$(xdotool search --onlyvisible --name '风险提示' | head -1); "
          "[ -n \"$t\" ] && echo tip && break; sleep 0.1; done\n"  // bounds, not delays: a slow machine waits longer
-      << "xdotool windowfocus $t; sleep 0.3; xdotool key Return\n"
+      << "focus $t; xdotool key Return\n"
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '风险提示' | wc -l) -eq 0 ] && "
          "echo tipclosed && break; sleep 0.1; done\n"
-      << "f=$(xdotool search --onlyvisible --name '^Zorvan$' | head -1); xdotool windowfocus $f; sleep 0.3\n"
+      << "f=$(xdotool search --onlyvisible --name '^Zorvan$' | head -1); focus $f\n"
       << "xdotool type --delay 50 600000\n"
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -gt 0 ] && "
          "echo wizard && break; sleep 0.1; done\n"
