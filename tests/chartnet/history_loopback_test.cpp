@@ -2,7 +2,6 @@
 // session stores the answer, the view reloads, and the next draw puts the range back.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -10,12 +9,12 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/stockkind.h"
-#include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "chartnet_app.h"
 #include "support/qtwait.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
@@ -44,13 +43,7 @@ struct ChartUi : ISessionUi {
 };
 
 TEST(HistoryLoopback, OlderBarsArriveAndTheRangeIsRestored) {
-  static int argc = 1;
-  static char name[] = "chartnet_tests";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  zv::SetupTimeZone();
-  InstallQtSocketTransport();
+  chartnet::TestApp app;
   zvtest::TempRoot root;
   zv::ManualClock clock(zv::MakeLocalTime(2026, 12, 14, 10, 30, 0));
   zv::SetClock(&clock);

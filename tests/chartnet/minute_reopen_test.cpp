@@ -3,7 +3,6 @@
 // the day's minutes again. Its minutes reach the newest trade's minute, with that trade's price.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -16,11 +15,11 @@
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
 #include "datastore/ticklist.h"
-#include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/services.h"
+#include "chartnet_app.h"
 #include "support/qtwait.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
@@ -67,13 +66,7 @@ Drawn OpenChart(CPlimoDoc& doc) {
 }
 
 TEST(MinuteReopen, AReopenedChartDrawsUpToTheNewestTrade) {
-  static int argc = 1;
-  static char name[] = "chartnet_tests";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  zv::SetupTimeZone();
-  InstallQtSocketTransport();
+  chartnet::TestApp app;
   zvtest::TempRoot root;
   const std::time_t start = zv::MakeLocalTime(2026, 12, 14, 10, 0, 0);
   zv::ManualClock clock(start);
