@@ -67,11 +67,12 @@ bool CMainFrame::Create() {
   g_szBakServer = config.bakServer;
   g_szInfoServer = config.infoServer;
   g_szBakInfoServer = config.bakInfoServer;
-  if (m_config.skinStyle >= 0) g_nSkinBgStyle = m_config.skinStyle;
+  m_skinColors = ReadSkinColors();
+  if (m_config.skinStyle >= 0) m_skinColors.bgStyle = m_config.skinStyle;
   zv::MakeDirs(zv::StorePath("plugin\\"));
   WriteSubBarSections(m_config, SkinIniPath());
   char style[16];
-  std::snprintf(style, sizeof style, "0x%06x", static_cast<unsigned>(g_nSkinBgStyle));
+  std::snprintf(style, sizeof style, "0x%06x", static_cast<unsigned>(m_skinColors.bgStyle));
   zv::WritePrivateProfileString("Skin", "bgStyle", style, SkinIniPath());
   setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
 
@@ -82,7 +83,7 @@ bool CMainFrame::Create() {
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
   setCentralWidget(m_mdi);
-  m_statusBar = new CMainStatusBar;
+  m_statusBar = new CMainStatusBar(&m_skinColors);
   m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
   m_klineHost->AttachStatusBar(m_statusBar);
   auto* bar = new QStatusBar;
@@ -126,8 +127,8 @@ bool CMainFrame::Create() {
   addAction(m_bigBillAction);
 
   InstallSkinCommandHost(this, [this](int id) { OnCommand(id); });
-  SkinSaveColors(this, m_mdi, -1, -1, -1, -1);
-  SkinSetBkImg(0);
+  SkinSaveColors(this, m_mdi, -1, -1, -1, -1, m_skinColors);
+  SkinSetBkImg(0, m_skinColors);
   SkinShowNavigationBar(1);
   ShowSubBar(1);
   SkinShowLeftBar(1);

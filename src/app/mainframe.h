@@ -27,6 +27,7 @@
 #include "app/rankinghost.h"
 #include "app/sectorhost.h"
 #include "app/settingshost.h"
+#include "app/skin.h"
 #include "controls/viewregistry.h"
 #include "net/cipherlib.h"
 #include "net/klinedownload.h"
@@ -87,6 +88,7 @@ class CMainFrame : public QMainWindow,
   CQuoteSession* Session() override { return m_session.get(); }
   CSessionStores& Stores() override { return m_stores; }
   CViewRegistry& Views() override { return m_views; }
+  SkinColors& SkinColours() { return m_skinColors; }
   const FrameConfig& Config() const override { return m_config; }
   CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
   CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
@@ -312,6 +314,7 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CLoginDlg> m_login;
   CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
+  SkinColors m_skinColors;  // the status bar paints in them
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
   CFrameNotifier m_notifier{this};        // so does the notifier: a failed save at close is told
   CIdleLoader m_idleLoader;

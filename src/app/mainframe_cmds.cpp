@@ -248,7 +248,7 @@ bool CMainFrame::FrameCommandState(int id, QWidget* active, bool* checked) {
     }
     case ID_PERIOD_MENU: {
       int x = 0, y = 0;
-      enabled = PeriodMenuOffset(g_nSkinBgStyle, &x, &y);  // the skins without one have no place for it
+      enabled = PeriodMenuOffset(m_skinColors.bgStyle, &x, &y);  // the skins without one have no place for it
       break;
     }
     case ID_CLOSE_FRAME:

@@ -175,24 +175,24 @@ void CMainFrame::BringBoardForward() {
 bool CMainFrame::OnSkinCommand(int id) {
   int64_t bk = -1, bd = -1, title = -1;
   if (SkinColorCommand(id, &bk, &bd, &title)) {
-    g_nSkinBkColor = static_cast<uint32_t>(bk);
-    g_nSkinBdColor = static_cast<uint32_t>(bd);
-    if (title != -1) g_nSkinTitleColor = static_cast<uint32_t>(title);
-    SkinSaveColors(this, m_mdi, bk, bd, g_nSkinTitleColor, g_nSkinBgStyle);
+    m_skinColors.bk = static_cast<uint32_t>(bk);
+    m_skinColors.bd = static_cast<uint32_t>(bd);
+    if (title != -1) m_skinColors.title = static_cast<uint32_t>(title);
+    SkinSaveColors(this, m_mdi, bk, bd, m_skinColors.title, m_skinColors.bgStyle, m_skinColors);
     update();
     return true;
   }
   if (id >= ID_SKIN_THEME_FIRST && id <= ID_SKIN_THEME_LAST) {
-    SkinSetBkImg(id);
+    SkinSetBkImg(id, m_skinColors);
     update();
     return true;
   }
   if (id >= ID_SKIN_STYLE_FIRST && id <= ID_SKIN_STYLE_LAST) {
-    g_nSkinBgStyle = id - ID_SKIN_STYLE_FIRST + 1;
+    m_skinColors.bgStyle = id - ID_SKIN_STYLE_FIRST + 1;
     setWindowTitle(m_config.title.empty() ? QStringLiteral("Zorvan") : zv::UiText(m_config.title));
-    const int64_t titleColor = g_nSkinBgStyle >= 3 ? 0x858585 : -1;
-    if (titleColor != -1) g_nSkinTitleColor = static_cast<uint32_t>(titleColor);
-    SkinSaveColors(this, m_mdi, -1, -1, titleColor, g_nSkinBgStyle);
+    const int64_t titleColor = m_skinColors.bgStyle >= 3 ? 0x858585 : -1;
+    if (titleColor != -1) m_skinColors.title = static_cast<uint32_t>(titleColor);
+    SkinSaveColors(this, m_mdi, -1, -1, titleColor, m_skinColors.bgStyle, m_skinColors);
     update();
     return true;
   }
@@ -251,7 +251,7 @@ QMenu* CMainFrame::PeriodMenu() {
 void CMainFrame::ShowPeriodMenu() {
   int x = 0, y = 0;
   QMenu* menu = PeriodMenu();
-  if (!menu || !PeriodMenuOffset(g_nSkinBgStyle, &x, &y)) return;
+  if (!menu || !PeriodMenuOffset(m_skinColors.bgStyle, &x, &y)) return;
   menu->popup(frameGeometry().topLeft() + QPoint(x, y));
 }
 

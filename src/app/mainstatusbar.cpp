@@ -25,6 +25,8 @@
 
 namespace {
 
+const SkinColors kDefaultSkin;
+
 QFont BarFont(int pixels) {
   QFont f(QStringLiteral("WenQuanYi Micro Hei"));
   f.setPixelSize(pixels);
@@ -33,7 +35,8 @@ QFont BarFont(int pixels) {
 
 }  // namespace
 
-CMainStatusBar::CMainStatusBar(QWidget* parent) : QWidget(parent) {
+CMainStatusBar::CMainStatusBar(const SkinColors* skin, QWidget* parent)
+    : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin) {
   setFixedHeight(44);
   setMouseTracking(true);
   m_tabs.runSaveDialog = [this](const std::string& list) {
@@ -335,16 +338,16 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
 void CMainStatusBar::PaintTabs(QPainter& p, int width) {
   p.save();
   p.setClipping(false);
-  zv::FillGradientRect(&p, QRect(-1, -1, width + 1, CTemplateTabs::kStripHeight + 1), 0, 0, g_nSkinBkColor);
+  zv::FillGradientRect(&p, QRect(-1, -1, width + 1, CTemplateTabs::kStripHeight + 1), 0, 0, m_skin->bk);
   p.setFont(BarFont(12));
   enum Look { Normal, Hovered, Active };
   auto draw = [&](int i, Look look, bool round, const QColor* textColour) {
     const QRect t = CTemplateTabs::TabRect(i);
     const int style = look == Normal ? 5 : 6;
-    const COLORREF base = look == Active ? RGB(255, 128, 0) : look == Hovered ? RGB(233, 233, 233) : g_nSkinBkColor;
+    const COLORREF base = look == Active ? RGB(255, 128, 0) : look == Hovered ? RGB(233, 233, 233) : m_skin->bk;
     const int right = t.left() + t.width(), bottom = t.top() + t.height();
-    if (round) zv::DrawRoundButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
-    else zv::DrawTabButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true);
+    if (round) zv::DrawRoundButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true, m_skin->bd);
+    else zv::DrawTabButton(&p, t.left(), t.top(), right, bottom, 6, style, base, true, m_skin->bd);
     p.setPen(textColour ? *textColour : look == Active ? QColor(Qt::black) : look == Hovered ? QColor(255, 0, 0) : QColor(Qt::white));
     // A long template name ends in an ellipsis rather than running over its neighbours.
     const QString name = p.fontMetrics().elidedText(zv::UiText(m_tabs.Names()[size_t(i)]), Qt::ElideRight, t.width() - 8);

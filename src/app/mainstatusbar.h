@@ -11,12 +11,14 @@
 #include <string>
 
 #include "app/newslist.h"
+#include "app/skin.h"
 #include "app/templatetabs.h"
 
 class CMainStatusBar : public QWidget {
   Q_OBJECT
  public:
-  explicit CMainStatusBar(QWidget* parent = nullptr);
+  // skin: the frame's colours, read at each paint (null: the defaults).
+  explicit CMainStatusBar(const SkinColors* skin = nullptr, QWidget* parent = nullptr);
 
   void SetShIndex(float v, bool repaint = false) { Set(m_index[0], v, repaint); }
   void SetSzIndex(float v, bool repaint = false) { Set(m_index[1], v, repaint); }
@@ -105,6 +107,7 @@ class CMainStatusBar : public QWidget {
   int m_scrollOffset = 0;
   size_t m_firstNews = 0, m_lastNews = 0;
   QTimer m_scrollTimer, m_refetchTimer;
+  const SkinColors* m_skin;
   CTemplateTabs m_tabs;
   bool m_chartShown = false;
   int m_hoverTab = -1;

@@ -109,7 +109,8 @@ bool CPlimoApp::InitInstance() {
   }
   zv::MakeDirs(zv::StorePath("plugin\\"));
   SkinInstall();
-  SkinSetBkImg(0);
+  SkinColors start = ReadSkinColors();  // the frame reads its own when it is made
+  SkinSetBkImg(0, start);
   m_frame = std::make_unique<CMainFrame>();
   if (!m_frame->Create()) {
     m_frame.reset();

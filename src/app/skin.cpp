@@ -12,18 +12,15 @@
 #include "platform/profile.h"
 #include "platform/trustedfile.h"
 
-void* g_hSkinLibrary = nullptr;
-uint32_t g_nSkinBkColor = 0x333333;
-// g_nSkinBdColor lives with the gradient helpers (controls/draw/gradient.cpp), which draw with it.
-uint32_t g_nSkinTitleColor = 0;
-int32_t g_nSkinBgStyle = 0;
-
 namespace {
+
+// The plug-in, loaded once for the process (it hooks the application's windows).
+void* g_library = nullptr;
 
 template <typename Fn>
 Fn Export(const char* name) {
-  if (!g_hSkinLibrary) return nullptr;
-  return reinterpret_cast<Fn>(::dlsym(g_hSkinLibrary, name));
+  if (!g_library) return nullptr;
+  return reinterpret_cast<Fn>(::dlsym(g_library, name));
 }
 
 // Comma-separated items, empty ones skipped; at most max items of at most cut bytes of text.
@@ -160,26 +157,36 @@ void ShowBar(const char* exportName, const SkinBar& b) {
 
 }  // namespace
 
+SkinColors ReadSkinColors() {
+  zv::ProfileFile ini(SkinIniPath());
+  SkinColors c;
+  c.bk = static_cast<uint32_t>(ini.GetInt("Skin", "bkColor", 0x333333));
+  c.bd = static_cast<uint32_t>(ini.GetInt("Skin", "bdColor", 0x333333));
+  c.title = static_cast<uint32_t>(ini.GetInt("Skin", "titleColor", 0));
+  c.bgStyle = ini.GetInt("Skin", "bgStyle", 0);
+  return c;
+}
+
+bool SkinLibraryLoaded() { return g_library != nullptr; }
+void SkinForgetLibrary() { g_library = nullptr; }
+
 void SkinInstall() {
   zv::ProfileFile ini(SkinIniPath());
-  g_nSkinBkColor = static_cast<uint32_t>(ini.GetInt("Skin", "bkColor", 0x333333));
-  g_nSkinBdColor = static_cast<uint32_t>(ini.GetInt("Skin", "bdColor", 0x333333));
-  g_nSkinTitleColor = static_cast<uint32_t>(ini.GetInt("Skin", "titleColor", 0));
-  g_nSkinBgStyle = ini.GetInt("Skin", "bgStyle", 0);
-  if (!g_hSkinLibrary) {
+  const SkinColors c = ReadSkinColors();
+  if (!g_library) {
     // The library runs inside the terminal: one another user could have put there or changed is
     // not loaded, and the terminal runs unskinned.
     const std::string lib = zv::StorePath("plugin\\libFerralSkin.so");
     std::string why;
     struct stat st {};
     if (::stat(lib.c_str(), &st) == 0) {
-      if (zv::IsTrustedLibrary(lib, &why)) g_hSkinLibrary = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (zv::IsTrustedLibrary(lib, &why)) g_library = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
       else zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
     }
   }
   using Fn = int (*)(uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t);
   if (auto fn = Export<Fn>("InstallFerralSkinEx"))
-    fn(g_nSkinBkColor, g_nSkinBdColor, g_nSkinTitleColor, g_nSkinBgStyle, ini.GetInt("Skin", "CYCAPTION", 40),
+    fn(c.bk, c.bd, c.title, c.bgStyle, ini.GetInt("Skin", "CYCAPTION", 40),
        ini.GetInt("Skin", "CXFRAME", 6), ini.GetInt("Skin", "CYFRAME", 6), ini.GetInt("Skin", "CapLeft", 0),
        0x88000000u);
 }
@@ -188,10 +195,10 @@ void SkinUninstall() {
   if (auto fn = Export<void (*)()>("UninstallFerralSkin")) fn();
 }
 
-void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_t title, int64_t bgStyle) {
+void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_t title, int64_t bgStyle,
+                    SkinColors& colours) {
   zv::ProfileFile ini(SkinIniPath());
   bool dirty = false;
-  // -1 keeps the stored value and reads it again; any other value is stored.
   auto take = [&](const char* key, int64_t& value, int def) {
     if (value == -1) {
       value = ini.GetInt("Skin", key, def);
@@ -202,10 +209,10 @@ void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_
     return true;
   };
   if (take("bkColor", bk, 10)) ini.WriteString("Skin", "theme", "");
-  else g_nSkinBkColor = static_cast<uint32_t>(bk);
-  if (!take("bdColor", bd, 0)) g_nSkinBdColor = static_cast<uint32_t>(bd);
-  if (!take("titleColor", title, 0)) g_nSkinTitleColor = static_cast<uint32_t>(title);
-  if (!take("bgStyle", bgStyle, 0)) g_nSkinBgStyle = static_cast<int32_t>(bgStyle);
+  else colours.bk = static_cast<uint32_t>(bk);
+  if (!take("bdColor", bd, 0)) colours.bd = static_cast<uint32_t>(bd);
+  if (!take("titleColor", title, 0)) colours.title = static_cast<uint32_t>(title);
+  if (!take("bgStyle", bgStyle, 0)) colours.bgStyle = static_cast<int32_t>(bgStyle);
   if (dirty) ini.Save();
   using Fn = void (*)(uint32_t, uint32_t, uint32_t, int32_t, void*, void*);
   if (auto fn = Export<Fn>("InitFerralSkin"))
@@ -213,7 +220,7 @@ void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_
        static_cast<int32_t>(bgStyle), frame, mdiClient);
 }
 
-void SkinSetBkImg(int themeCommand) {
+void SkinSetBkImg(int themeCommand, SkinColors& colours) {
   zv::ProfileFile ini(SkinIniPath());
   std::string section;
   if (themeCommand >= ID_SKIN_THEME_FIRST && themeCommand <= ID_SKIN_THEME_LAST) {
@@ -224,12 +231,12 @@ void SkinSetBkImg(int themeCommand) {
     section = ini.GetString("Skin", "theme");
   }
   if (section.empty()) return;
-  g_nSkinBkColor = static_cast<uint32_t>(ini.GetInt(section, "bgColor", 0));
+  colours.bk = static_cast<uint32_t>(ini.GetInt(section, "bgColor", 0));
   const std::string file = ini.GetString(section, "ImgFile");
   if (file.empty()) return;
   using Fn = void (*)(const char16_t*, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t);
   if (auto fn = Export<Fn>("SetBkImg"))
-    fn(AnsiToWide(file).c_str(), ini.GetInt(section, "crKey", 0), g_nSkinBkColor, ini.GetInt(section, "left_top", 0),
+    fn(AnsiToWide(file).c_str(), ini.GetInt(section, "crKey", 0), colours.bk, ini.GetInt(section, "left_top", 0),
        ini.GetInt(section, "right_top", 0), ini.GetInt(section, "left_bottom", 0),
        ini.GetInt(section, "right_bottom", 0));
 }
@@ -255,11 +262,11 @@ void SkinShowSubBar(int show, int bar) {
 }
 
 void SkinShowLeftBar(int show) {
-  if (g_hSkinLibrary) ShowBar("ShowLeftBarEx", ReadSkinSideBar("LeftBar", show != 0));
+  if (g_library) ShowBar("ShowLeftBarEx", ReadSkinSideBar("LeftBar", show != 0));
 }
 
 void SkinShowRightBar(int show) {
-  if (g_hSkinLibrary) ShowBar("ShowRightBarEx", ReadSkinSideBar("RightBar", show != 0));
+  if (g_library) ShowBar("ShowRightBarEx", ReadSkinSideBar("RightBar", show != 0));
 }
 
 void SkinEnableSubBar(int index, int enabled) {

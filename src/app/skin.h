@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
-extern void* g_hSkinLibrary;
-extern uint32_t g_nSkinBkColor;
-extern uint32_t g_nSkinBdColor;
-extern uint32_t g_nSkinTitleColor;
-extern int32_t g_nSkinBgStyle;
+// The skin's colours and background style ("plugin\Skin.ini"): the frame keeps its own and
+// hands them to what paints in them.
+struct SkinColors {
+  uint32_t bk = 0x333333;  // "bkColor", or the theme's "bgColor"
+  uint32_t bd = 0x333333;  // "bdColor", the outline of round and tab buttons
+  uint32_t title = 0;      // "titleColor"
+  int32_t bgStyle = 0;     // "bgStyle"
+};
+// The colours Skin.ini holds (the defaults above where it has none).
+SkinColors ReadSkinColors();
+// True once SkinInstall loaded the library; SkinForgetLibrary makes the wrappers do nothing
+// again (the library stays mapped: its hooks may still run).
+bool SkinLibraryLoaded();
+void SkinForgetLibrary();
 
 // One bar's buttons as the wrappers hand them to the library: titles and files in UTF-16.
 struct SkinBar {
@@ -29,8 +38,11 @@ SkinBar ReadSkinNavigationBar(bool show);
 std::string SkinIniPath();
 void SkinInstall();
 void SkinUninstall();
-void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_t title, int64_t bgStyle);
-void SkinSetBkImg(int themeCommand);
+// -1 keeps a stored value and reads it again into colours; any other value is stored.
+void SkinSaveColors(void* frame, void* mdiClient, int64_t bk, int64_t bd, int64_t title, int64_t bgStyle,
+                    SkinColors& colours);
+// A theme's background colour goes into colours.bk.
+void SkinSetBkImg(int themeCommand, SkinColors& colours);
 void SkinShowNavigationBar(int show);
 void SkinShowSubBar(int show, int bar);
 void SkinShowLeftBar(int show);

@@ -1349,7 +1349,7 @@ TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommand
   WriteConfig("version=2");
   std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libFerralSkin.so", root.file("plugin/libFerralSkin.so"));
   SkinInstall();
-  ASSERT_NE(g_hSkinLibrary, nullptr);
+  ASSERT_TRUE(SkinLibraryLoaded());
   {
     CMainFrame frame;
     ASSERT_TRUE(frame.Create());
@@ -1369,7 +1369,7 @@ TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommand
     EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
   }
   // Later tests of this program run unskinned.
-  g_hSkinLibrary = nullptr;
+  SkinForgetLibrary();
 }
 
 // The skin library runs inside the terminal: in a plugin folder that others may write it is not
@@ -1379,14 +1379,14 @@ TEST_F(FrameTest, SkinPlugInOthersMayReplaceIsNotLoaded) {
   std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libFerralSkin.so", root.file("plugin/libFerralSkin.so"));
   std::filesystem::permissions(root.file("plugin"), std::filesystem::perms(0777));
   SkinInstall();
-  EXPECT_EQ(g_hSkinLibrary, nullptr);
+  EXPECT_FALSE(SkinLibraryLoaded());
   std::filesystem::permissions(root.file("plugin"), std::filesystem::perms(0755));
 }
 
 TEST_F(FrameTest, WithoutTheSkinPlugInTheFrameKeepsTheDesktopFrame) {
   WriteConfig("version=2");
   SkinInstall();
-  EXPECT_EQ(g_hSkinLibrary, nullptr);
+  EXPECT_FALSE(SkinLibraryLoaded());
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -636,8 +636,6 @@ TEST_F(MenuTest, RestoredWindowsLieInsideTheirArea) {
 }
 
 TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
-  const uint32_t bk = g_nSkinBkColor, bd = g_nSkinBdColor, title = g_nSkinTitleColor;
-  const int32_t style = g_nSkinBgStyle;
   {
     zv::ProfileFile ini(SkinIniPath());
     ini.WriteString("Skin", "titleColor", "0x123456");
@@ -645,7 +643,7 @@ TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
     ini.WriteString("Theme_4", "bgColor", "0x224466");
     ini.Save();
   }
-  SkinInstall();  // what the start reads
+  frame->SkinColours() = ReadSkinColors();  // what the start reads
   struct Case {
     int id;
     int bk, bd, title, style;
@@ -662,13 +660,13 @@ TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
     EXPECT_EQ(ini.GetInt("Skin", "bdColor"), c.bd) << c.id;
     EXPECT_EQ(ini.GetInt("Skin", "titleColor"), c.title) << c.id;
     EXPECT_EQ(ini.GetInt("Skin", "bgStyle"), c.style) << c.id;
-    EXPECT_EQ(g_nSkinBgStyle, c.style) << c.id;
-    EXPECT_EQ(g_nSkinTitleColor, static_cast<uint32_t>(c.title)) << c.id;
+    EXPECT_EQ(frame->SkinColours().bgStyle, c.style) << c.id;
+    EXPECT_EQ(frame->SkinColours().title, static_cast<uint32_t>(c.title)) << c.id;
   }
   // A theme is remembered and brings its background colour.
   ASSERT_TRUE(frame->OnCommand(1006));
   EXPECT_EQ(zv::ProfileFile(SkinIniPath()).GetString("Skin", "theme"), "Theme_4");
-  EXPECT_EQ(g_nSkinBkColor, 0x224466u);
+  EXPECT_EQ(frame->SkinColours().bk, 0x224466u);
   // Grid lines and the wizard option toggle.
   const bool lines = board->Grid()->m_drawGridLine;
   ASSERT_TRUE(frame->OnCommand(1021));
@@ -677,17 +675,15 @@ TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
   ASSERT_TRUE(frame->OnCommand(ID_WIZARD_RETURN_BOARD));
   EXPECT_NE(frame->WizardReturnsToBoard(), toBoard);
   EXPECT_FALSE(frame->OnCommand(1050));
-  g_nSkinBkColor = bk, g_nSkinBdColor = bd, g_nSkinTitleColor = title, g_nSkinBgStyle = style;
 }
 
 TEST_F(MenuTest, PeriodAndToolPopups) {
-  const int32_t style = g_nSkinBgStyle;
   frame->OnShowStockChart("600000", 12);
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
   QMenu* periods = frame->PeriodMenu();
   ASSERT_NE(periods, nullptr);
-  g_nSkinBgStyle = 5;
+  frame->SkinColours().bgStyle = 5;
   ASSERT_TRUE(frame->OnCommand(ID_PERIOD_MENU));
   EXPECT_TRUE(periods->isVisible());
   EXPECT_EQ(periods->pos(), frame->frameGeometry().topLeft() + QPoint(225, 70));
@@ -702,12 +698,11 @@ TEST_F(MenuTest, PeriodAndToolPopups) {
   week->trigger();
   EXPECT_EQ(chart->m_nPeriod, 6);
   periods->hide();
-  g_nSkinBgStyle = 6;
+  frame->SkinColours().bgStyle = 6;
   EXPECT_FALSE(frame->CommandEnabled(ID_PERIOD_MENU)) << "no place for it in this skin";
   EXPECT_FALSE(frame->CommandEnabled(ID_BTN_PERIOD_MENU));
   ASSERT_TRUE(frame->OnCommand(ID_PERIOD_MENU));
   EXPECT_FALSE(periods->isVisible());
-  g_nSkinBgStyle = style;
 
   // Button 101: grid lines (checked as the grid draws them) and the wizard option.
   board->Grid()->m_drawGridLine = true;

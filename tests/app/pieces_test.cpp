@@ -80,7 +80,7 @@ TEST(Skin, WithoutLibraryEveryWrapperIsHarmless) {
   zvtest::TempRoot root;
   zv::MakeDirs(root.file("plugin"));
   SkinInstall();
-  EXPECT_EQ(g_hSkinLibrary, nullptr);
+  EXPECT_FALSE(SkinLibraryLoaded());
   EXPECT_EQ(SkinShowMenuBar(nullptr), 0);
   EXPECT_EQ(SkinShowLeftDefaultBar(2, 1), 0);
   SkinShowSubBar(1, 1);
@@ -115,15 +115,16 @@ TEST(Skin, BarsReadFromSettings) {
 TEST(Skin, ColoursAndThemes) {
   zvtest::TempRoot root;
   zv::MakeDirs(root.file("plugin"));
-  SkinSaveColors(nullptr, nullptr, -1, -1, -1, -1);
-  EXPECT_EQ(g_nSkinBkColor, 10u);
+  SkinColors colours;
+  SkinSaveColors(nullptr, nullptr, -1, -1, -1, -1, colours);
+  EXPECT_EQ(colours.bk, 10u);
   EXPECT_FALSE(zv::FileExists(SkinIniPath()));  // nothing written
-  SkinSaveColors(nullptr, nullptr, 0x123456, -1, -1, -1);
+  SkinSaveColors(nullptr, nullptr, 0x123456, -1, -1, -1, colours);
   EXPECT_EQ(zv::GetPrivateProfileString("Skin", "bkColor", "", SkinIniPath()), "0x123456");
   zv::WritePrivateProfileString("Theme_4", "bgColor", "99", SkinIniPath());
-  SkinSetBkImg(1006);
+  SkinSetBkImg(1006, colours);
   EXPECT_EQ(zv::GetPrivateProfileString("Skin", "theme", "", SkinIniPath()), "Theme_4");
-  EXPECT_EQ(g_nSkinBkColor, 99u);
+  EXPECT_EQ(colours.bk, 99u);
 }
 
 TEST(News, SlotsDuplicatesAndTurns) {

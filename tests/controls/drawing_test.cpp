@@ -63,20 +63,19 @@ TEST(Gradient, StyleChoosesDirectionAndStops) {
 }
 
 TEST(Gradient, RoundButtonOutlineOnlyWithBorderFlag) {
-  g_nSkinBdColor = 0x0000FF;  // red
+  const COLORREF red = 0x0000FF;
   for (bool border : {false, true}) {
     QImage img = Canvas(60, 30, Qt::black);
     {
       QPainter p(&img);
       // Style 5: every stop is the base darkened, so the fill has no red at all.
-      zv::DrawRoundButton(&p, 0, 0, 60, 30, 4, 5, 0x00FF00, border);
+      zv::DrawRoundButton(&p, 0, 0, 60, 30, 4, 5, 0x00FF00, border, red);
     }
     int red = 0;
     for (int x = 10; x < 50; ++x) red = std::max(red, img.pixelColor(x, 1).red());
     EXPECT_EQ(red > 0x40, border);
     EXPECT_GT((Px(img, 30, 15) >> 8) & 0xFF, 0x80u);  // the green fill inside
   }
-  g_nSkinBdColor = 0x333333;
   const QPainterPath tab = zv::MakeTabPath(0, 0, 60, 22, 3);
   // The tab's curve ends at (left + w + d, top) = (78, 0): wider than its box by the height.
   EXPECT_EQ(tab.boundingRect().right(), 78.0);

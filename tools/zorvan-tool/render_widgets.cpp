@@ -101,8 +101,8 @@ int RenderWidgets(const zvtool::Args& args) {
   p.drawImage(400, 70, menuImage);
 
   for (int style : {1, 2, 0}) zv::FillGradientRect(&p, QRect(10 + 70 * style, 140, 60, 40), 0, style, 0x996633);
-  zv::DrawRoundButton(&p, 220, 140, 300, 166, 6, 0, 0xCC8844, true);
-  zv::DrawTabButton(&p, 310, 140, 380, 162, 4, 1, 0x44AA44, true);
+  zv::DrawRoundButton(&p, 220, 140, 300, 166, 6, 0, 0xCC8844, true, 0x333333);
+  zv::DrawTabButton(&p, 310, 140, 380, 162, 4, 1, 0x44AA44, true, 0x333333);
   CEffectDC::Draw3DBox(&p, 400, 140, 480, 180, 1, 0xC0C0C0, true);
 
   CIconListBox icons;

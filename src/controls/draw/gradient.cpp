@@ -5,8 +5,6 @@
 
 #include "controls/draw/syscolor.h"
 
-uint32_t g_nSkinBdColor = 0x333333;
-
 namespace zv {
 
 void FillGradientRect(QPainter* dc, const QRect& rect, int, int style, COLORREF c) {
@@ -36,7 +34,7 @@ void FillGradientRect(QPainter* dc, const QRect& rect, int, int style, COLORREF 
 namespace {
 
 void DrawShapedButton(QPainter* dc, const QPainterPath& path, int left, int top, int bottom, int style,
-                      COLORREF base, bool border, bool tab) {
+                      COLORREF base, bool border, COLORREF borderColour, bool tab) {
   COLORREF s[3];
   switch (style) {
     case 0: case 3: s[0] = base; s[1] = LightenColor(base, 0.5); s[2] = base; break;
@@ -56,7 +54,7 @@ void DrawShapedButton(QPainter* dc, const QPainterPath& path, int left, int top,
   dc->setRenderHint(QPainter::Antialiasing, true);
   dc->fillPath(path, g);
   if (border) {
-    dc->setPen(QPen(ToQColor(g_nSkinBdColor), 1.0));
+    dc->setPen(QPen(ToQColor(borderColour), 1.0));
     dc->setBrush(Qt::NoBrush);
     dc->drawPath(path);
   }
@@ -66,17 +64,17 @@ void DrawShapedButton(QPainter* dc, const QPainterPath& path, int left, int top,
 }  // namespace
 
 void DrawRoundButton(QPainter* dc, int left, int top, int right, int bottom, int radius, int style,
-                     COLORREF base, bool border) {
+                     COLORREF base, bool border, COLORREF borderColour) {
   if (!dc) return;
   const QPainterPath path = MakeRoundRectPath(left, style > 4 ? top + 1 : top, right, bottom, radius);
-  DrawShapedButton(dc, path, left, top, bottom, style, base, border, false);
+  DrawShapedButton(dc, path, left, top, bottom, style, base, border, borderColour, false);
 }
 
 void DrawTabButton(QPainter* dc, int left, int top, int right, int bottom, int radius, int style,
-                   COLORREF base, bool border) {
+                   COLORREF base, bool border, COLORREF borderColour) {
   if (!dc) return;
   const QPainterPath path = MakeTabPath(left, style > 4 ? top + 1 : top, right, bottom, radius);
-  DrawShapedButton(dc, path, left, top, bottom, style, base, border, true);
+  DrawShapedButton(dc, path, left, top, bottom, style, base, border, borderColour, true);
 }
 
 QPainterPath MakeRoundRectPath(int left, int top, int right, int bottom, int r) {
