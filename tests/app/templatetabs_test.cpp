@@ -10,6 +10,7 @@
 #include "app/keywizard.h"
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
+#include "app/skin.h"
 #include "app/templatetabs.h"
 #include "app_support.h"
 #include "chart/vekklineshowkline.h"
@@ -508,6 +509,21 @@ TEST_F(TemplateTabsRules, ChosenTabIsDrawnLit) {
   EXPECT_TRUE(orange(3));
   EXPECT_TRUE(orange(0));
   EXPECT_FALSE(orange(2));
+}
+
+// The strip is painted in the colours the frame hands the bar, as they are at each paint.
+TEST_F(TemplateTabsRules, StripTakesTheSkinColoursHandedIn) {
+  SkinColors skin;
+  skin.bk = 0x0000C0;  // COLORREF: red
+  CMainStatusBar bar(&skin);
+  bar.SetChartShown(true);
+  bar.SetTemplateTabs(true);
+  const QPoint strip(1500, CTemplateTabs::kStripHeight / 2);  // beyond every tab
+  QColor c = bar.Render(1600, 64).pixelColor(strip);
+  EXPECT_GT(c.red(), c.blue() + 64) << c.name().toStdString();
+  skin.bk = 0xC00000;  // blue
+  c = bar.Render(1600, 64).pixelColor(strip);
+  EXPECT_GT(c.blue(), c.red() + 64) << c.name().toStdString();
 }
 
 }  // namespace
