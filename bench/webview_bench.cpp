@@ -24,9 +24,10 @@ struct Fixture {
     static char* argv[] = {name, nullptr};
     app = new QApplication(argc, argv);
     base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz/";
-    g_strWebBase = g_strInfoBase = base;
+    endpoints.webBase = endpoints.infoBase = base;
   }
   QApplication* app = nullptr;
+  WebEndpoints endpoints;
   zvtest::TestServer server{{"--web-port", "0"}};
   std::string base;
 };
@@ -53,9 +54,9 @@ bool OpenPage(CMyIEView& view, int n) {
 }
 
 void BM_InfoPageFirstUse(benchmark::State& state) {
-  F();
+  IWebViewHost host(&F().endpoints);
   for (auto _ : state) {
-    CMyIEView view;
+    CMyIEView view(&host);
     view.resize(1024, 700);
     view.show();
     if (!OpenPage(view, 0)) state.SkipWithError("the page did not load");
@@ -64,8 +65,8 @@ void BM_InfoPageFirstUse(benchmark::State& state) {
 BENCHMARK(BM_InfoPageFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_InfoPageAgain(benchmark::State& state) {
-  F();
-  CMyIEView view;
+  IWebViewHost host(&F().endpoints);
+  CMyIEView view(&host);
   view.resize(1024, 700);
   view.show();
   OpenPage(view, 0);

@@ -34,7 +34,8 @@ std::string CheckLoginInput(const std::string& user, const std::string& password
   return {};
 }
 
-CLoginDlg::CLoginDlg(ILoginHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+CLoginDlg::CLoginDlg(ILoginHost& host, WebEndpoints& web, QWidget* parent)
+    : QDialog(parent), m_host(host), m_web(web) {
   setWindowTitle(QString::fromUtf8("登录Zorvan"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromUtf8("请选择要连接的服务器")), 0, 0, 1, 2);
@@ -111,8 +112,8 @@ void CLoginDlg::StartLoad() {
   m_listLoaded = false;
   m_serverBox->addItem(QString::fromUtf8("正在加载服务器列表..."));
   m_stop = std::make_shared<std::atomic<bool>>(false);
-  const ServerBases bases = ServerBases::FromGlobals();
-  const int edition = g_nEdition;
+  const ServerBases bases = ServerBases::Of(m_web);
+  const int edition = m_web.edition;
   QPointer<CLoginDlg> self(this);
   std::thread([self, bases, edition, stop = m_stop] {
     CQtWebGet web;
@@ -120,8 +121,8 @@ void CLoginDlg::StartLoad() {
     if (stop->load()) return;
     QMetaObject::invokeMethod(qApp, [self, load = std::move(load)] {
       if (!self) return;
-      g_strWebBase = load.webBase;
-      g_strInfoBase = load.infoBase;
+      self->m_web.webBase = load.webBase;
+      self->m_web.infoBase = load.infoBase;
       self->SetServers(load.servers);
     });
   }).detach();
@@ -158,7 +159,7 @@ void CLoginDlg::OnNetSettings() {
 }
 
 void CLoginDlg::OnChangePassword() {
-  m_changePassword = std::make_unique<CChangePasswordDlg>(this);
+  m_changePassword = std::make_unique<CChangePasswordDlg>(m_web, this);
   m_changePassword->setWindowFlag(Qt::WindowStaysOnTopHint);
   m_changePassword->show();
   m_changePassword->move(geometry().center() - m_changePassword->rect().center());

@@ -18,6 +18,7 @@
 
 #include "app/selserver.h"
 #include "net/connconfig.h"
+#include "net/webrequest.h"
 
 class ILoginHost {
  public:
@@ -36,7 +37,8 @@ std::string CheckLoginInput(const std::string& user, const std::string& password
 class CLoginDlg : public QDialog, public IServerChoiceLogin {
   Q_OBJECT
  public:
-  CLoginDlg(ILoginHost& host, QWidget* parent = nullptr);
+  // web: the session's addresses; the loaded server list sets its web and information bases.
+  CLoginDlg(ILoginHost& host, WebEndpoints& web, QWidget* parent = nullptr);
   ~CLoginDlg() override;
 
   // Fills the edits from the connection record and starts the server-list load.
@@ -98,6 +100,7 @@ class CLoginDlg : public QDialog, public IServerChoiceLogin {
   void StartLoad();
 
   ILoginHost& m_host;
+  WebEndpoints& m_web;
   std::vector<ServerEntry> m_servers;
   bool m_busy = false;
   bool m_relogin = false;

@@ -32,7 +32,6 @@
 #include "taview/klineshowview.h"
 
 CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
-  g_nEdition = 2;
   m_docShell.AttachAlarmHost(m_alarmHost.get());
 }
 
@@ -62,11 +61,11 @@ bool CMainFrame::Create() {
   }
   m_config = ApplyClientConfig(config, 1);
   ReadDeployHomePages(m_config, zv::StorePath("cfg\\system.ini"));
-  g_nEdition = m_config.edition;
-  g_szServer = config.server;
-  g_szBakServer = config.bakServer;
-  g_szInfoServer = config.infoServer;
-  g_szBakInfoServer = config.bakInfoServer;
+  m_endpoints.edition = m_config.edition;
+  m_endpoints.server = config.server;
+  m_endpoints.bakServer = config.bakServer;
+  m_endpoints.infoServer = config.infoServer;
+  m_endpoints.bakInfoServer = config.bakInfoServer;
   m_skinColors = ReadSkinColors();
   if (m_config.skinStyle >= 0) m_skinColors.bgStyle = m_config.skinStyle;
   zv::MakeDirs(zv::StorePath("plugin\\"));
@@ -83,7 +82,7 @@ bool CMainFrame::Create() {
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
   setCentralWidget(m_mdi);
-  m_statusBar = new CMainStatusBar(&m_skinColors);
+  m_statusBar = new CMainStatusBar(&m_skinColors, &m_endpoints);
   m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
   m_klineHost->AttachStatusBar(m_statusBar);
   auto* bar = new QStatusBar;
@@ -106,7 +105,7 @@ bool CMainFrame::Create() {
     return view;
   };
   m_klineTemplate.makeView = [this](CPlimoDoc& doc) { return MakeKlineView(doc); };
-  m_webHost = std::make_unique<CFrameWebHost>(*this);
+  m_webHost = std::make_unique<CFrameWebHost>(*this, m_endpoints);
   m_webTemplate.makeView = [this](CPlimoDoc&) -> QWidget* { return m_webHost->MakeView(); };
   connect(m_statusBar, &CMainStatusBar::newsClicked, this, [this](int index) { m_webHost->OnNewsClicked(index); });
   // The charts' older-history requests go out as whole frames on the quote connection.
@@ -139,7 +138,7 @@ bool CMainFrame::Create() {
     if (m_storesOpen) m_stores.Doc().DoTimerWork();
   });
   m_summaryTimer.start(1000);
-  m_login = std::make_unique<CLoginDlg>(*this);
+  m_login = std::make_unique<CLoginDlg>(*this, m_endpoints);
   CreateFrameExtras();
   CreateReportActions();
   CreateAccelerators();

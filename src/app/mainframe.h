@@ -33,6 +33,7 @@
 #include "net/klinedownload.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
+#include "net/webrequest.h"
 #include "platform/commandids.h"
 
 class CDataRecvDlg;
@@ -89,6 +90,7 @@ class CMainFrame : public QMainWindow,
   CSessionStores& Stores() override { return m_stores; }
   CViewRegistry& Views() override { return m_views; }
   SkinColors& SkinColours() { return m_skinColors; }
+  WebEndpoints& Endpoints() { return m_endpoints; }
   const FrameConfig& Config() const override { return m_config; }
   CMultiDocTemplate& ReportTemplate() { return m_reportTemplate; }
   CMultiDocTemplate& KlineTemplate() { return m_klineTemplate; }
@@ -315,6 +317,7 @@ class CMainFrame : public QMainWindow,
   CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   SkinColors m_skinColors;  // the status bar paints in them
+  WebEndpoints m_endpoints;  // the session's web addresses; the login sets the bases
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
   CFrameNotifier m_notifier{this};        // so does the notifier: a failed save at close is told
   CIdleLoader m_idleLoader;

@@ -443,7 +443,7 @@ void CMainFrame::OnRiskTipTimer() {
 }
 
 CRiskTipDlg& CMainFrame::RiskTip() {
-  if (!m_riskTip) m_riskTip = std::make_shared<CRiskTipDlg>(this);
+  if (!m_riskTip) m_riskTip = std::make_shared<CRiskTipDlg>(&m_endpoints, this);
   return *m_riskTip;
 }
 
@@ -486,18 +486,19 @@ void CMainFrame::OpenInfoPage(const std::string& titleUtf8, const std::string& p
   std::string code;
   CurrentStockForPage(code);
   if (auto* web = qobject_cast<CMyIEView*>(ActiveView())) web->stop();
-  if (CompanyPageOnWebServer(g_strInfoBase, pageWord)) return ShowWebPage(BuildCompanyPageRequest(titleUtf8, g_strWebBase, code));
+  if (CompanyPageOnWebServer(m_endpoints.infoBase, pageWord))
+    return ShowWebPage(BuildCompanyPageRequest(titleUtf8, m_endpoints.webBase, code));
   std::string address;
   unsigned port = 0;
   m_session->Socket().GetSockName(address, port);
   uint8_t machine[8];
   GetMachineId(machine);
-  const std::string token = InfoAccessToken(g_nEdition, m_session->WebSessionId(),
+  const std::string token = InfoAccessToken(m_endpoints.edition, m_session->WebSessionId(),
                                             static_cast<int64_t>(zv::Clock().Now()), address, machine);
   std::string sealed;
   // Without the cipher plug-in the page is asked for all the same; the server refuses it.
   EncryptByPlugin(token, sealed);
-  ShowWebPage(BuildInfoPageRequest(titleUtf8, g_strInfoBase, pageWord, sealed, code, m_config.mailPage));
+  ShowWebPage(BuildInfoPageRequest(titleUtf8, m_endpoints.infoBase, pageWord, sealed, code, m_config.mailPage));
 }
 
 void CMainFrame::OpenWebView(const std::string& titleUtf8, const std::string& page) {
@@ -508,7 +509,7 @@ void CMainFrame::OpenWebView(const std::string& titleUtf8, const std::string& pa
   }
   WebPageRequest request;
   request.title = titleUtf8;
-  request.url = WebPageUrl(g_strWebBase, page, QDateTime::currentMSecsSinceEpoch());
+  request.url = WebPageUrl(m_endpoints.webBase, page, QDateTime::currentMSecsSinceEpoch());
   ShowWebPage(request);
 }
 

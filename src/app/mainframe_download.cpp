@@ -70,7 +70,7 @@ void CMainFrame::RequestServerList(CKlineDownload& download, int request) {
     return;
   }
   const std::string url =
-      JoinUrl(g_strWebBase, "ClientServerList.asp?type=download&id=" + std::to_string(g_nEdition));
+      JoinUrl(m_endpoints.webBase, "ClientServerList.asp?type=download&id=" + std::to_string(m_endpoints.edition));
   CQtWebGet::HttpGetAsync(context, url, kServerListRoom, {}, [&download, request](int result, std::string body) {
     if (result < 0) CPlimoDoc::WriteLog("download server list: the request failed");
     download.OnServerList(request, result >= 0, body);

@@ -35,8 +35,8 @@ QFont BarFont(int pixels) {
 
 }  // namespace
 
-CMainStatusBar::CMainStatusBar(const SkinColors* skin, QWidget* parent)
-    : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin) {
+CMainStatusBar::CMainStatusBar(const SkinColors* skin, const WebEndpoints* web, QWidget* parent)
+    : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin), m_web(web ? web : &DefaultWebEndpoints()) {
   setFixedHeight(44);
   setMouseTracking(true);
   m_tabs.runSaveDialog = [this](const std::string& list) {
@@ -87,7 +87,7 @@ void CMainStatusBar::UpdateScrollNews(int refresh) {
     m_refetchTimer.start(600000);
   }
   const std::string path = zv::GetPrivateProfileString("System", "URL", "", zv::StorePath("plugin\\Skin.ini"));
-  const std::string url = JoinUrl(g_strWebBase, path) + "?p=5&id=" + std::to_string(g_nEdition);
+  const std::string url = JoinUrl(m_web->webBase, path) + "?p=5&id=" + std::to_string(m_web->edition);
   WebGetOptions options;
   options.timeoutMs = 9000;
   CQtWebGet::HttpGetAsync(this, url, 64 * 1024, options, [this](int result, std::string body) {

@@ -12,13 +12,16 @@
 
 #include "app/newslist.h"
 #include "app/skin.h"
+#include "net/webrequest.h"
 #include "app/templatetabs.h"
 
 class CMainStatusBar : public QWidget {
   Q_OBJECT
  public:
-  // skin: the frame's colours, read at each paint (null: the defaults).
-  explicit CMainStatusBar(const SkinColors* skin = nullptr, QWidget* parent = nullptr);
+  // skin: the frame's colours, read at each paint; web: the session's addresses, read at each
+  // news fetch (null: the defaults of either).
+  explicit CMainStatusBar(const SkinColors* skin = nullptr, const WebEndpoints* web = nullptr,
+                          QWidget* parent = nullptr);
 
   void SetShIndex(float v, bool repaint = false) { Set(m_index[0], v, repaint); }
   void SetSzIndex(float v, bool repaint = false) { Set(m_index[1], v, repaint); }
@@ -108,6 +111,7 @@ class CMainStatusBar : public QWidget {
   size_t m_firstNews = 0, m_lastNews = 0;
   QTimer m_scrollTimer, m_refetchTimer;
   const SkinColors* m_skin;
+  const WebEndpoints* m_web;
   CTemplateTabs m_tabs;
   bool m_chartShown = false;
   int m_hoverTab = -1;

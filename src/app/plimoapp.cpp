@@ -88,9 +88,10 @@ void CPlimoApp::CatchTerminationSignals() {
 bool CPlimoApp::InitInstance() {
   {
     CQtWebGet web;
-    const int update = CheckForUpdate(web, g_strWebBase, CUpdateChecker::kTimeoutMs);
+    const std::string& base = DefaultWebEndpoints().webBase;  // the login has not chosen one yet
+    const int update = CheckForUpdate(web, base, CUpdateChecker::kTimeoutMs);
     if (update == 1 || update == 2) {
-      StartUpdater(g_strWebBase);
+      StartUpdater(base);
       return false;
     }
   }

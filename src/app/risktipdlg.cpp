@@ -24,7 +24,8 @@ std::string Today() {
 
 }  // namespace
 
-CRiskTipDlg::CRiskTipDlg(QWidget* parent) : QDialog(parent) {
+CRiskTipDlg::CRiskTipDlg(const WebEndpoints* web, QWidget* parent)
+    : QDialog(parent), m_web(web ? web : &DefaultWebEndpoints()) {
   setWindowTitle(QString::fromUtf8("风险提示"));
   setObjectName("dlg394");
   m_text = new QPlainTextEdit;
@@ -67,11 +68,11 @@ std::string CRiskTipDlg::UnescapeTipText(const std::string& text) {
 void CRiskTipDlg::Init(std::function<void(bool)> fetched) {
   m_hideToday->setChecked(!ShouldShowToday());
   m_text->clear();
-  if (g_strWebBase.empty()) {
+  if (m_web->webBase.empty()) {
     if (fetched) fetched(false);
     return;
   }
-  CQtWebGet::HttpGetAsync(this, JoinUrl(g_strWebBase, "Upgrade/Tips/tips.tip"), kTipRoom, {},
+  CQtWebGet::HttpGetAsync(this, JoinUrl(m_web->webBase, "Upgrade/Tips/tips.tip"), kTipRoom, {},
                           [this, fetched = std::move(fetched)](int result, std::string body) {
                             if (result >= 0) SetTipText(body);
                             if (fetched) fetched(result > 0);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "net/webrequest.h"
+
 class QCheckBox;
 class QPlainTextEdit;
 
@@ -13,7 +15,8 @@ class CRiskTipDlg : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kTipRoom = 5120;
-  explicit CRiskTipDlg(QWidget* parent = nullptr);
+  // web: the session's addresses, read when the text is fetched (null: the built-in ones).
+  explicit CRiskTipDlg(const WebEndpoints* web = nullptr, QWidget* parent = nullptr);
 
   // False when the user asked not to see the tip again today.
   static bool ShouldShowToday();
@@ -33,6 +36,7 @@ class CRiskTipDlg : public QDialog {
   QPlainTextEdit* Text() const { return m_text; }
 
  private:
+  const WebEndpoints* m_web;
   QPlainTextEdit* m_text;
   QCheckBox* m_hideToday;
 };

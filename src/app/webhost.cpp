@@ -44,7 +44,7 @@ constexpr UltraPage kUltraPages[] = {
 
 }  // namespace
 
-CFrameWebHost::CFrameWebHost(IFrameServices& frame) : m_frame(frame) {
+CFrameWebHost::CFrameWebHost(IFrameServices& frame, const WebEndpoints& web) : IWebViewHost(&web), m_frame(frame) {
   // Until a page is chosen, refresh opens 题材挖掘.
   m_pageTitle = "题材挖掘";
   m_pageWord = InfoPageWord(11);
@@ -167,7 +167,7 @@ void CFrameWebHost::OpenAfterWebLogin(const WebPageRequest& request) {
   if (m_webLoginPending) return;
   m_webLoginPending = true;
   zv::WriteLog("LoginToWeb...");
-  CQtWebGet::HttpGetAsync(m_frame.Window(), session->WebLoginAddress(g_strWebBase), kWebLoginRoom, {},
+  CQtWebGet::HttpGetAsync(m_frame.Window(), session->WebLoginAddress(Endpoints().webBase), kWebLoginRoom, {},
                           [this](int read, std::string reply) {
                             m_webLoginPending = false;
                             if (CQuoteSession* s = m_frame.Session())
@@ -238,7 +238,7 @@ bool CFrameWebHost::OnCommand(int id, bool run) {
       zv::Prompt().Ask(zv::Utf8ToGbk("当前未连接到服务器，无法查看！"), zv::Utf8ToGbk("提示"), zv::PB_OK, zv::PI_INFO);
       return true;
     }
-    std::string base = g_strWebBase;
+    std::string base = Endpoints().webBase;
     while (!base.empty() && base.back() == '/') base.pop_back();
     Open({p.title, base + "/UltraInformation" + p.path, {}});
     return true;

@@ -18,7 +18,8 @@ class CNewsInfoWnd;
 
 class CFrameWebHost : public IWebViewHost {
  public:
-  explicit CFrameWebHost(IFrameServices& frame);
+  // web: the session's addresses: the pages it trusts and the ones it opens.
+  CFrameWebHost(IFrameServices& frame, const WebEndpoints& web);
   ~CFrameWebHost() override;
 
   void OnWebLink(std::string& word) override;

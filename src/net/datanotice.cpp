@@ -134,8 +134,7 @@ std::vector<CDataNoticeHandler::Job> CDataNoticeHandler::Prepare(const DataFileN
 }
 
 void CDataNoticeHandler::Fetch(Job& job) const {
-  const std::string& base = m_base.empty() ? g_strWebBase : m_base;
-  if (!SameOrigin(job.url, base)) {
+  if (!SameOrigin(job.url, m_base)) {
     job.result = kRefused;
     zv::WriteLog("data file refused: not on the web server " + PathForLog(job.url));
     return;

@@ -46,7 +46,7 @@ class CDataNoticeHandler {
 
   CDataNoticeHandler(IWebGet& web, CStockDataCompute& compute) : m_web(web), m_compute(compute) {}
 
-  // The origin data files may come from (g_strWebBase when empty).
+  // The origin data files may come from (the web base); none set: every file is refused.
   void SetWebBase(std::string base) { m_base = std::move(base); }
   // The financial import (ImportCaiwuFile); until one is set a financial block is kept only.
   void SetCaiwuImport(std::function<bool(const std::string& path)> import) { m_import = std::move(import); }

@@ -46,11 +46,11 @@ std::string TrimBlanks(const std::string& text);
 // What the terminal takes from the client configuration before the "<toolbar>" line (the
 // key part). Values longer than their field are cut to the field's size minus one.
 struct ClientConfig {
-  int edition = 2;                 // "version" (g_nEdition)
-  std::string server;              // "server"        (g_szServer)
-  std::string bakServer;           // "bakserver"     (g_szBakServer)
-  std::string infoServer;          // "infoserver"    (g_szInfoServer)
-  std::string bakInfoServer;       // "bakinfoserver" (g_szBakInfoServer)
+  int edition = 2;                 // "version" (WebEndpoints::edition)
+  std::string server;              // "server"
+  std::string bakServer;           // "bakserver"
+  std::string infoServer;          // "infoserver"
+  std::string bakInfoServer;       // "bakinfoserver"
   std::vector<std::pair<std::string, std::string>> keys;  // every key=value line, in order
   std::vector<std::string> sectionLines;  // "<toolbar>" and what follows, trimmed
   std::string Get(const std::string& key, const std::string& def = {}) const;

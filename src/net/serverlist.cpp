@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 
-ServerBases ServerBases::FromGlobals() {
-  return {g_szServer, g_szBakServer, g_szInfoServer, g_szBakInfoServer};
+ServerBases ServerBases::Of(const WebEndpoints& web) {
+  return {web.server, web.bakServer, web.infoServer, web.bakInfoServer};
 }
 
 namespace {

@@ -4,9 +4,9 @@
 // cache (which also serves when both servers fail); then the information server's
 // "status.php" check chooses the information base.
 //
-// LoadServerList blocks (run it on a worker thread) and touches no global: the caller sets
-// g_strWebBase and g_strInfoBase from the result on the GUI thread, and fills the combo box
-// from result.servers, selecting SelectSavedServer(servers, saved address, saved port).
+// LoadServerList blocks (run it on a worker thread) and touches no shared state: the caller
+// sets its WebEndpoints' webBase and infoBase from the result on the GUI thread, and fills the
+// combo box from result.servers, selecting SelectSavedServer(servers, saved address, saved port).
 #include <atomic>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@
 
 struct ServerBases {
   std::string server, bakServer, infoServer, bakInfoServer;
-  static ServerBases FromGlobals();  // g_szServer ... g_szBakInfoServer
+  static ServerBases Of(const WebEndpoints& web);  // server ... bakInfoServer
 };
 
 struct ServerListLoad {

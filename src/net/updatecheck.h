@@ -16,7 +16,7 @@ class CUpdateChecker {
   static constexpr int kTimeoutMs = 5000;
   static constexpr int kConnectRetries = 3;
 
-  explicit CUpdateChecker(IWebGet& web, std::string webBase = g_strWebBase)
+  CUpdateChecker(IWebGet& web, std::string webBase)
       : m_web(web), m_base(std::move(webBase)) {}
 
   void SetTimeoutMs(int ms) { m_timeoutMs = ms; }

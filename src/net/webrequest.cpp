@@ -4,17 +4,14 @@
 
 #include "platform/log.h"
 
-std::string g_strWebBase = "http://127.0.0.1:8090/qernwalz/";
-std::string g_strInfoBase;
-std::string g_szServer;
-std::string g_szBakServer;
-std::string g_szInfoServer;
-std::string g_szBakInfoServer;
-int g_nEdition = 2;
-
 namespace {
 constexpr std::string_view kScheme = "http://";
 }  // namespace
+
+const WebEndpoints& DefaultWebEndpoints() {
+  static const WebEndpoints defaults;
+  return defaults;
+}
 
 bool SplitHttpUrl(std::string_view url, HttpUrl& out) {
   if (url.substr(0, kScheme.size()) != kScheme) return false;

@@ -7,15 +7,17 @@
 #include <string>
 #include <string_view>
 
-// Base addresses (GUI thread): the web service and the information server, and the four
-// server bases of the client configuration.
-extern std::string g_strWebBase;
-extern std::string g_strInfoBase;
-extern std::string g_szServer;
-extern std::string g_szBakServer;
-extern std::string g_szInfoServer;
-extern std::string g_szBakInfoServer;
-extern int g_nEdition;  // the client configuration's "version" (2 by default)
+// The service's addresses for one session: the web service and the information server (the
+// server list's choice), the four server bases and the edition of the client configuration.
+// The frame owns one and hands it to whatever fetches from or trusts these servers.
+struct WebEndpoints {
+  std::string webBase = "http://127.0.0.1:8090/qernwalz/";
+  std::string infoBase;
+  std::string server, bakServer, infoServer, bakInfoServer;
+  int edition = 2;  // the client configuration's "version"
+};
+// The built-in addresses, for what runs without a session (start-up, tools).
+const WebEndpoints& DefaultWebEndpoints();
 
 // "http://host[:port]/path...": host, port (80 without one) and the object path, query
 // included. False for another scheme, a URL without a path, a bad port, or a host that is not

@@ -95,7 +95,9 @@ class CInLinkRedirect : public QWebEngineUrlRequestInterceptor {
 
 }  // namespace
 
-CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage(parent), m_host(host) {
+CWebLinkPage::CWebLinkPage(IWebViewHost* host, QObject* parent)
+    : QWebEnginePage(parent), m_ownHost(host ? nullptr : std::make_unique<IWebViewHost>()),
+      m_host(host ? *host : *m_ownHost) {
   const auto insert = [this](const char* name, const char* source, QWebEngineScript::InjectionPoint point,
                              bool subFrames) {
     QWebEngineScript script;
@@ -111,6 +113,8 @@ CWebLinkPage::CWebLinkPage(IWebViewHost& host, QObject* parent) : QWebEnginePage
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_editFocused = false; });
   setUrlRequestInterceptor(new CInLinkRedirect(this));
 }
+
+CWebLinkPage::~CWebLinkPage() = default;
 
 bool CWebLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   return Decide(url, type, isMainFrame);
@@ -188,7 +192,7 @@ void CWebLinkPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const
 
 CMyIEView::CMyIEView(IWebViewHost* host, QWidget* parent) : QWebEngineView(parent) {
   PrepareWebEngine();
-  m_page = new CWebLinkPage(host ? *host : DefaultWebHost(), this);
+  m_page = new CWebLinkPage(host, this);
   setPage(m_page);
   installEventFilter(this);
   for (QObject* child : children())
@@ -259,7 +263,8 @@ bool CMyIEView::NavigatePost(const QUrl& url, const QByteArray& formBody) {
 }
 
 void CMyIEView::NavigateF10(const std::string& code) {
-  NavigateUrl(QUrl(QString::fromStdString(JoinUrl(g_strWebBase, "f10.aspx") + "?stock=" + UrlEncode(code))));
+  const std::string& base = m_page->Host().Endpoints().webBase;
+  NavigateUrl(QUrl(QString::fromStdString(JoinUrl(base, "f10.aspx") + "?stock=" + UrlEncode(code))));
 }
 
 void CMyIEView::ShowHtml(const QString& html) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 #include <string>
 
 class IWebViewHost;
@@ -15,7 +16,9 @@ class IWebViewHost;
 class CWebLinkPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  CWebLinkPage(IWebViewHost& host, QObject* parent);
+  // host null: the page keeps a default host of its own.
+  CWebLinkPage(IWebViewHost* host, QObject* parent);
+  ~CWebLinkPage() override;
   IWebViewHost& Host() const { return m_host; }
   // The terminal's own load of this address is let through once (a local page, a form post).
   void AllowOnce(const QUrl& url) { m_allowed = url; }
@@ -33,6 +36,7 @@ class CWebLinkPage : public QWebEnginePage {
                                 const QString& source) override;
 
  private:
+  std::unique_ptr<IWebViewHost> m_ownHost;
   IWebViewHost& m_host;
   QUrl m_allowed;
   bool m_allowText = false;

@@ -6,6 +6,8 @@
 #include "net/webrequest.h"
 #include "platform/log.h"
 
+IWebViewHost::IWebViewHost(const WebEndpoints* web) : m_web(web ? web : &DefaultWebEndpoints()) {}
+
 void IWebViewHost::OnWebLink(std::string& word) { zv::WriteLog("web link ignored: no terminal action here: " + word); }
 
 void IWebViewHost::ShowWebPage(const QString&, const QUrl& url) {
@@ -31,21 +33,17 @@ bool SameOrigin(const QUrl& url, const std::string& base) {
 }
 
 bool IWebViewHost::IsTrustedPage(const QUrl& url) const {
-  for (const std::string* base : {&g_strWebBase, &g_strInfoBase, &g_szServer, &g_szBakServer, &g_szInfoServer,
-                                  &g_szBakInfoServer})
+  const WebEndpoints& w = *m_web;
+  for (const std::string* base : {&w.webBase, &w.infoBase, &w.server, &w.bakServer, &w.infoServer, &w.bakInfoServer})
     if (SameOrigin(url, *base)) return true;
   return false;
 }
 
 bool IWebViewHost::MayReceiveToken(const QUrl& url) const {
-  for (const std::string* base : {&g_strInfoBase, &g_szInfoServer, &g_szBakInfoServer})
+  const WebEndpoints& w = *m_web;
+  for (const std::string* base : {&w.infoBase, &w.infoServer, &w.bakInfoServer})
     if (SameOrigin(url, *base)) return true;
   return false;
-}
-
-IWebViewHost& DefaultWebHost() {
-  static IWebViewHost host;
-  return host;
 }
 
 void PrepareWebEngine() {

@@ -111,7 +111,7 @@ TEST_F(FrameTest, ConfigurationWithoutToolbarStartsWithEmptySubBars) {
   ASSERT_TRUE(frame.Create());
   EXPECT_TRUE(prompt.asked.empty());
   EXPECT_EQ(frame.windowTitle().toStdString(), "行情终端");
-  EXPECT_EQ(g_nEdition, 4);
+  EXPECT_EQ(frame.Endpoints().edition, 4);
   EXPECT_TRUE(frame.Config().subBars[0].empty() && frame.Config().subBars[1].empty());
 }
 
@@ -480,7 +480,7 @@ TEST_F(LoginTest, ListFromTheWebThenFromTheCacheAndLogin) {
 
   // The web role gone, the list comes from the cache with the saved server chosen.
   server.Command("web servers -");
-  CLoginDlg again(*frame);
+  CLoginDlg again(*frame, frame->Endpoints());
   again.Init();
   ASSERT_TRUE(zvtest::WaitFor([&] { return again.ListLoaded(); }));
   ASSERT_EQ(again.Servers().size(), 2u);
@@ -1117,7 +1117,7 @@ TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
   ASSERT_TRUE(frame->OnCommand(ID_INFO_TREND));  // 大势研判
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].title, "大势研判");
-  EXPECT_EQ(pages[0].url, g_strInfoBase + "/status.php");
+  EXPECT_EQ(pages[0].url, frame->Endpoints().infoBase + "/status.php");
   ASSERT_EQ(pages[0].form.size(), 3u);
   EXPECT_EQ(pages[0].form[0], (std::pair<std::string, std::string>{"a", "zx_012"}));
   EXPECT_EQ(pages[0].form[1].first, "k");
@@ -1129,9 +1129,9 @@ TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
   frame->NewsMark()->areaClicked(0);
   frame->NewsMark()->areaClicked(1);
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(pages[1].url.rfind(g_strWebBase + "/newscenter.aspx?count=", 0), 0u) << pages[1].url;
+  EXPECT_EQ(pages[1].url.rfind(frame->Endpoints().webBase + "/newscenter.aspx?count=", 0), 0u) << pages[1].url;
   EXPECT_TRUE(pages[1].form.empty());
-  EXPECT_EQ(pages[2].url.rfind(g_strWebBase + "/?count=", 0), 0u) << pages[2].url;
+  EXPECT_EQ(pages[2].url.rfind(frame->Endpoints().webBase + "/?count=", 0), 0u) << pages[2].url;
   EXPECT_TRUE(prompt.asked.empty()) << prompt.asked[0];
 }
 
@@ -1225,10 +1225,9 @@ TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
   WriteConfig("version=2");
   zv::ManualClock clock(Day(2026, 12, 14, 10, 30));
   zv::SetClock(&clock);
-  const std::string oldBase = g_strWebBase;
-  g_strWebBase = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
   {
     CMainFrame frame;
+    frame.Endpoints().webBase = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz";
     ASSERT_TRUE(frame.Create());
     ASSERT_TRUE(frame.CommandEnabled(ID_DATA_DOWNLOAD));
     ASSERT_TRUE(frame.OnCommand(ID_DATA_DOWNLOAD));
@@ -1275,7 +1274,6 @@ TEST_F(FrameTest, DataDownloadCommandFetchesFromTheDownloadServer) {
     ReadUserCfg(day, min5);
     EXPECT_EQ(day, end);  // a cancel leaves the completed dates alone
   }
-  g_strWebBase = oldBase;
   zv::SetClock(nullptr);
 }
 
@@ -1285,10 +1283,9 @@ TEST_F(FrameTest, CompletionOffersRunTheDownloadDialogModally) {
   WriteConfig("version=2");
   zv::ManualClock clock(Day(2026, 12, 14, 16, 0));
   zv::SetClock(&clock);
-  const std::string oldBase = g_strWebBase;
-  g_strWebBase.clear();
   {
     CMainFrame frame;
+    frame.Endpoints().webBase.clear();
     ASSERT_TRUE(frame.Create());
     ASSERT_TRUE(WriteUserCfg(Day(2026, 12, 14, 15), Day(2026, 12, 1, 15)));
     std::vector<std::string> runs;
@@ -1335,7 +1332,6 @@ TEST_F(FrameTest, CompletionOffersRunTheDownloadDialogModally) {
     EXPECT_EQ(runs[1], std::to_string(Day(2026, 12, 1, 15)) + " " + std::to_string(Day(2026, 12, 14, 15)) + " 011");
     EXPECT_EQ(frame.DownloadDialog(), nullptr);
   }
-  g_strWebBase = oldBase;
   zv::SetClock(nullptr);
 }
 

@@ -92,12 +92,12 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    g_strWebBase.clear();  // no web service: nothing is fetched
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     OpenFrame();
   }
   void OpenFrame() {
     frame = std::make_unique<CMainFrame>();
+    frame->Endpoints().webBase.clear();  // no web service: nothing is fetched
     ASSERT_TRUE(frame->Create());
     CPlimoDoc& doc = frame->Stores().Doc();
     for (const char* code : {"600000", "600004", "600009"}) doc.m_stockData.AddOrRenameStock(code, code, "", KIND_SH_A);
@@ -110,7 +110,6 @@ class MenuTest : public ::testing::Test {
   }
   void TearDown() override {
     frame.reset();
-    g_strWebBase = savedWebBase;
   }
 
   QAction* Item(int id) { return FindMenuAction(frame->MainMenu(), id); }
@@ -129,7 +128,6 @@ class MenuTest : public ::testing::Test {
     return n;
   }
 
-  const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
   apptest::Recorder prompt;
   std::unique_ptr<CMainFrame> frame;
@@ -346,8 +344,8 @@ TEST(InfoPages, CommandsTokensAndRequests) {
 TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   App();
   zvtest::TempRoot root;
-  const std::string savedWebBase = g_strWebBase;
-  g_strWebBase.clear();  // the dialogs fetch nothing
+  WebEndpoints offline;
+  offline.webBase.clear();  // the dialogs fetch nothing
   struct Case {
     const char* raw;
     const char* shown;
@@ -360,7 +358,7 @@ TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   zv::SetClock(&clock);
   EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
   {
-    CRiskTipDlg dlg;
+    CRiskTipDlg dlg(&offline);
     dlg.Init();
     EXPECT_FALSE(dlg.HideToday()->isChecked());
     dlg.SetTipText("line\\nnext");
@@ -375,7 +373,7 @@ TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   clock.Advance(-8 * 3600);
   {
     // Opened by command on a hidden day: checked; unchecking and closing clears the choice.
-    CRiskTipDlg dlg;
+    CRiskTipDlg dlg(&offline);
     dlg.Init();
     EXPECT_TRUE(dlg.HideToday()->isChecked());
     dlg.HideToday()->setChecked(false);
@@ -384,7 +382,6 @@ TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
   EXPECT_EQ(zv::GetProfileString("PLIMO", "showtips", "?"), "");
   EXPECT_TRUE(CRiskTipDlg::ShouldShowToday());
   zv::SetClock(nullptr);
-  g_strWebBase = savedWebBase;
 }
 
 TEST_F(MenuTest, RiskTipCommandShowsTheDialogEveryTime) {

@@ -36,9 +36,9 @@ class OptionsHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     apptest::App();
-    g_strWebBase.clear();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     frame = std::make_unique<CMainFrame>();
+    frame->Endpoints().webBase.clear();
     ASSERT_TRUE(frame->Create());
     CPlimoDoc& doc = frame->Stores().Doc();
     doc.m_stockData.AddOrRenameStock("600000", "PF", "", KIND_SH_A);
@@ -47,7 +47,6 @@ class OptionsHostTest : public ::testing::Test {
   }
   void TearDown() override {
     frame.reset();
-    g_strWebBase = savedWebBase;
     g_bFormularParamsPerPeriod = false;
   }
   // Ctrl+O's sheet, changed by change and closed with OK.
@@ -93,7 +92,6 @@ class OptionsHostTest : public ::testing::Test {
     return true;
   }
 
-  const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
   apptest::Recorder prompt;
   std::unique_ptr<CMainFrame> frame;

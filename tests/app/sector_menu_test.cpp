@@ -36,9 +36,9 @@ class SectorMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    g_strWebBase.clear();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     frame = std::make_unique<CMainFrame>();
+    frame->Endpoints().webBase.clear();
     ASSERT_TRUE(frame->Create());
     CPlimoDoc& doc = frame->Stores().Doc();
     doc.m_stockData.AddOrRenameStock("600000", "PF", "", KIND_SH_A);
@@ -62,10 +62,8 @@ class SectorMenu : public ::testing::Test {
   }
   void TearDown() override {
     frame.reset();
-    g_strWebBase = savedWebBase;
   }
 
-  const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
   apptest::Recorder prompt;
   std::unique_ptr<CMainFrame> frame;

@@ -44,9 +44,9 @@ class TemplateTabsFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     apptest::App();
-    g_strWebBase.clear();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     frame = std::make_unique<CMainFrame>();
+    frame->Endpoints().webBase.clear();
     ASSERT_TRUE(frame->Create());
     frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "600000", "", KIND_SH_A);
     frame->runRiskTip = [](CRiskTipDlg&) {};
@@ -58,7 +58,6 @@ class TemplateTabsFrame : public ::testing::Test {
   void TearDown() override {
     SetFormulaDialogRunner(nullptr);
     frame.reset();
-    g_strWebBase = savedWebBase;
   }
   void ClickTab(int k) { QTest::mouseClick(bar, Qt::LeftButton, {}, CTemplateTabs::TabRect(k).center()); }
   std::vector<std::string> Windows(CPlimoKlineShowView* v) {
@@ -87,7 +86,6 @@ class TemplateTabsFrame : public ::testing::Test {
     return {first, views[0] == first ? views[1] : views[0]};
   }
 
-  const std::string savedWebBase = g_strWebBase;
   zvtest::TempRoot root;
   apptest::Recorder prompt;
   std::unique_ptr<CMainFrame> frame;

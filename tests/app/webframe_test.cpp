@@ -264,18 +264,14 @@ TEST_F(WebFrameTest, PagesWaitForTheWebLogin) {
 TEST_F(WebFrameTest, CompanyPageWithoutAnInformationServerIsTheWebServersF10Page) {
   frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   ASSERT_EQ(frame->OnShowStockChart("600000", 12), 0);
-  const std::string infoBase = g_strInfoBase;
+  const std::string infoBase = frame->Endpoints().infoBase;
   ASSERT_FALSE(infoBase.empty());
-  struct Restore {
-    std::string base;
-    ~Restore() { g_strInfoBase = base; }
-  } restore{infoBase};
-  g_strInfoBase.clear();
+  frame->Endpoints().infoBase.clear();
   server.Command("web requests");
   ASSERT_TRUE(frame->OnCommand(ID_COMPANY_INFO));
   CMyIEView* view = frame->WebHost()->WebView();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->Requested().toString().toStdString(), JoinUrl(g_strWebBase, "f10.aspx") + "?stock=600000");
+  EXPECT_EQ(view->Requested().toString().toStdString(), JoinUrl(frame->Endpoints().webBase, "f10.aspx") + "?stock=600000");
   ASSERT_TRUE(PageShown(view, "f10.aspx"));
   EXPECT_TRUE(zvtest::WaitFor([&] { return view->parentWidget()->windowTitle() == "f10.aspx"; }, 60000))
       << view->parentWidget()->windowTitle().toStdString();
@@ -287,7 +283,7 @@ TEST_F(WebFrameTest, CompanyPageWithoutAnInformationServerIsTheWebServersF10Page
   for (const std::string& r : asked) EXPECT_EQ(r.find("status.php"), std::string::npos) << r;
   // Refresh after it opens 题材挖掘 as ever; with the information server back, F10 posts page 30.
   EXPECT_EQ(frame->WebHost()->PageWord(), InfoPageWord(30));
-  g_strInfoBase = infoBase;
+  frame->Endpoints().infoBase = infoBase;
   std::vector<WebPageRequest> opened;
   frame->openWebPage = [&](const WebPageRequest& r) { opened.push_back(r); };
   ASSERT_TRUE(frame->OnCommand(ID_COMPANY_INFO));

@@ -63,6 +63,7 @@ TEST(WebLinks, OriginsOfTheConfiguredServers) {
 
 // What the pages asked the terminal for.
 struct RecordingHost : IWebViewHost {
+  explicit RecordingHost(const WebEndpoints* web) : IWebViewHost(web) {}
   void OnWebLink(std::string& word) override { words.push_back(word); }
   void ShowWebPage(const QString& title, const QUrl& url) override { titled.emplace_back(title, url); }
   void OpenExternal(const QUrl& url) override { external.push_back(url); }
@@ -76,9 +77,8 @@ class WebViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.Running());
     base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/qernwalz/";
-    saved = {g_strWebBase, g_strInfoBase};
-    g_strWebBase = base;
-    g_strInfoBase = base;
+    endpoints.webBase = base;
+    endpoints.infoBase = base;
     zv::SetLogPath(root.file("log.txt"));
     sub = mdi.addSubWindow(view = new CMyIEView(&host));
     sub->setWindowTitle(QStringLiteral("before"));
@@ -86,8 +86,6 @@ class WebViewTest : public ::testing::Test {
     mdi.show();
   }
   void TearDown() override {
-    g_strWebBase = saved.first;
-    g_strInfoBase = saved.second;
     zv::SetLogPath("");
   }
   // Waits generously: the engine's first start on a loaded machine takes seconds.
@@ -129,8 +127,8 @@ class WebViewTest : public ::testing::Test {
   zvtest::TestServer server{{"--web-port", "0"}};
   zvtest::TempRoot root;
   std::string base;
-  std::pair<std::string, std::string> saved;
-  RecordingHost host;
+  WebEndpoints endpoints;  // the host trusts these
+  RecordingHost host{&endpoints};
   QMdiArea mdi;
   QMdiSubWindow* sub = nullptr;
   CMyIEView* view = nullptr;

@@ -70,7 +70,7 @@ ZORVAN_RENDER_DIALOG("status-bar-indicators", "the status bar's common-indicator
 
 ZORVAN_RENDER_DIALOG("change-password", "修改密码: the web view with a stand-in for the service's page",
                      [](zvtool::DialogFixture&) {
-  auto dlg = std::make_unique<CChangePasswordDlg>(nullptr, false);
+  auto dlg = std::make_unique<CChangePasswordDlg>(DefaultWebEndpoints(), nullptr, false);
   zvtool::ShowRenderPage(dlg->Browser(), QString::fromUtf8(
       "<html><head><meta charset='utf-8'></head><body style='font-family:WenQuanYi Micro Hei;font-size:13px'>"
       "<form><table><tr><td>用户名</td><td><input name='u'></td></tr><tr><td>原密码</td><td><input type='password'></td></tr>"

@@ -20,23 +20,24 @@ struct QtApp {
   QCoreApplication app{argc, argv};
 };
 
-// The configuration's server bases into the globals; false when it cannot be read.
-bool LoadBases() {
+// The configuration's server bases and edition into web; false when it cannot be read.
+bool LoadBases(WebEndpoints& web) {
   CCipherLibrary cipher;
   ClientConfig cfg;
   if (!ReadClientConfig(CEncryptedLineFile::DefaultPath(), cipher, cfg)) return false;
-  g_szServer = cfg.server;
-  g_szBakServer = cfg.bakServer;
-  g_szInfoServer = cfg.infoServer;
-  g_szBakInfoServer = cfg.bakInfoServer;
-  g_nEdition = cfg.edition;
+  web.server = cfg.server;
+  web.bakServer = cfg.bakServer;
+  web.infoServer = cfg.infoServer;
+  web.bakInfoServer = cfg.bakInfoServer;
+  web.edition = cfg.edition;
   return true;
 }
 
 std::string WebBase(const zvtool::Options& o) {
   if (o.Has("base")) return o.Get("base");
-  if (LoadBases() && !g_szServer.empty()) return g_szServer;
-  return g_strWebBase;
+  WebEndpoints web;
+  if (LoadBases(web) && !web.server.empty()) return web.server;
+  return web.webBase;
 }
 
 bool ParseMs(const std::string& s, int& out) {
@@ -94,12 +95,13 @@ int Servers(const zvtool::Args& args) {
   zvtool::Options o = zvtool::ParseOptions(args, {"base", "bak-base"});
   if (!o.words.empty()) return zvtool::Usage(usage);
   QtApp qt;
-  LoadBases();
-  ServerBases bases = ServerBases::FromGlobals();
+  WebEndpoints web;
+  LoadBases(web);
+  ServerBases bases = ServerBases::Of(web);
   if (o.Has("base")) bases.server = o.Get("base");
   if (o.Has("bak-base")) bases.bakServer = o.Get("bak-base");
-  CQtWebGet web;
-  ServerListLoad load = LoadServerList(web, bases, g_nEdition);
+  CQtWebGet get;
+  ServerListLoad load = LoadServerList(get, bases, web.edition);
   if (!load.fetched) std::cerr << "servers: no list from the web servers; the cache serves\n";
   for (const ServerEntry& e : load.servers)
     std::cout << zv::GbkToUtf8(e.name) << "," << e.address << "," << e.port << "\n";
