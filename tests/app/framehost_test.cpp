@@ -20,6 +20,7 @@
 #include "app_support.h"
 #include "controls/viewregistry.h"
 #include "net/sessionstores.h"
+#include "net/webrequest.h"
 #include "platform/commandids.h"
 #include "support/fakewizard.h"
 #include "support/qtwait.h"
@@ -187,7 +188,8 @@ TEST(CommandOwners, OneOwnerPerIdAndTheActiveChartFirst) {
 // The web host runs exactly the ids the table gives the web pages (a bar's button of an
 // information page stays the bar's).
 TEST_F(FrameHostTest, TheWebHostRunsTheWebOwnersIds) {
-  CFrameWebHost web(frame);
+  const WebEndpoints endpoints;
+  CFrameWebHost web(frame, endpoints);
   int owned = 0;
   for (int id = 0; id <= 0xFFFF; ++id) {
     const CommandOwner owner = OwnerOf(id, false);
