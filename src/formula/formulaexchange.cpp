@@ -22,11 +22,6 @@ constexpr int kExchangeKinds = 3;
 constexpr size_t kGeneratedPasswordLength = 108;
 
 
-struct LayoutSwitch {
-  explicit LayoutSwitch(bool ext) { g_bFormularExtLayout = ext; }
-  ~LayoutSwitch() { g_bFormularExtLayout = false; }
-};
-
 bool Exportable(const CFormularContent& f) { return f.m_protect2.empty() && f.m_fullProtect.empty(); }
 
 // 108 characters of 1..255 from the secure source; false when it failed.
@@ -83,7 +78,6 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
   zv::ArchiveWriter ar;
   int written = 0;
   try {
-    LayoutSwitch layout(true);
     ar.WriteI32(0);
     ar.WriteI32(0);
     for (int j = 0; j < kExchangeKinds; ++j) {
@@ -111,7 +105,7 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
             out.m_password += generated;
           }
         }
-        out.WriteObject(ar);
+        out.WriteObject(ar, true);
         ++written;
       }
     }
@@ -156,13 +150,13 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
     body = std::move(file);
   }
   zv::ArchiveReader ar(body);
-  LayoutSwitch layout(false);
+  bool ext = false;
   try {
     int32_t n = ar.ReadI32();
     int blocks = 1;
     int32_t count = n;
     if (n < 1) {
-      g_bFormularExtLayout = true;
+      ext = true;
       blocks = kExchangeKinds;
       (void)ar.ReadI32();  // reserved
       count = ar.ReadI32();
@@ -176,7 +170,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
       ar.CheckCount(static_cast<uint64_t>(count), 2);
       List& list = lists[kind];
       for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CFormularContent> f = CFormularContent::ReadObject(ar);
+        std::unique_ptr<CFormularContent> f = CFormularContent::ReadObject(ar, ext);
         if (mode == 0) mode = 1;
         if (serverSide) {
           f->m_group = zv::Utf8ToGbk("服务端特色指标");

@@ -22,12 +22,6 @@ namespace {
 
 bool ValidKind(int kind) { return kind >= 0 && kind < FORMULAR_KIND_COUNT; }
 
-// Sets the layout switch for one archive and clears it however the archive ends.
-struct LayoutSwitch {
-  explicit LayoutSwitch(bool ext) { g_bFormularExtLayout = ext; }
-  ~LayoutSwitch() { g_bFormularExtLayout = false; }
-};
-
 const std::string kExcludedNames[] = {
     zv::Utf8ToGbk("看短做长"), zv::Utf8ToGbk("散户捉庄"), zv::Utf8ToGbk("跟庄顺庄"),
     zv::Utf8ToGbk("涨跌周期"), zv::Utf8ToGbk("主力控盘"), zv::Utf8ToGbk("抄底逃顶"),
@@ -38,7 +32,6 @@ CFormularContent* Ptr(CFormularContent* f) { return f; }
 
 template <class List>
 std::string WriteLibrary(const List& list) {
-  LayoutSwitch layout(true);
   zv::ArchiveWriter ar;
   ar.Data().reserve(list.size() * 768);
   int32_t count = 0;
@@ -47,7 +40,7 @@ std::string WriteLibrary(const List& list) {
   ar.WriteI32(-1);
   ar.WriteI32(count);
   for (auto& e : list)
-    if (Ptr(e) && Ptr(e)->m_block.serverId != FORMULAR_SERVER_ID) Ptr(e)->WriteObject(ar);
+    if (Ptr(e) && Ptr(e)->m_block.serverId != FORMULAR_SERVER_ID) Ptr(e)->WriteObject(ar, true);
   return std::move(ar.Data());
 }
 
@@ -92,12 +85,12 @@ bool IsExcludedFormularName(const std::string& name) {
 
 FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, int groupKind) {
   zv::ArchiveReader ar(bytes);
-  LayoutSwitch layout(false);
+  bool ext = false;
   int32_t count;
   try {
     int32_t first = ar.ReadI32();
     if (first == -1) {
-      g_bFormularExtLayout = true;
+      ext = true;
       count = ar.ReadI32();
     } else {
       count = first;
@@ -110,7 +103,7 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
     if (count < 0) throw zv::ArchiveError("negative formula count");
     ar.CheckCount(static_cast<uint64_t>(count), 2);
     for (int32_t i = 0; i < count; ++i) {
-      auto f = CFormularContent::ReadObject(ar);
+      auto f = CFormularContent::ReadObject(ar, ext);
       if (IsExcludedFormularName(f->m_name)) continue;
       AddFormularGroup(f->m_group, groupKind);
       list.push_back(std::move(f));

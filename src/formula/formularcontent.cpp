@@ -7,7 +7,6 @@
 #include "platform/gbk.h"
 #include "platform/securerandom.h"
 
-bool g_bFormularExtLayout = false;
 bool g_bFormularParamsPerPeriod = false;
 const std::string& FormularDefaultGroup() {
   static const std::string group = zv::Utf8ToGbk("其它");
@@ -144,8 +143,8 @@ constexpr int32_t kExtMarker = 62332442;  // 0x03B71E1A
 constexpr int kPlainParams = 4;
 }  // namespace
 
-void CFormularContent::Serialize(zv::ArchiveWriter& ar) {
-  if (g_bFormularExtLayout) {
+void CFormularContent::Serialize(zv::ArchiveWriter& ar, bool ext) {
+  if (ext) {
     SerializeExt(ar);
     return;
   }
@@ -170,8 +169,8 @@ void CFormularContent::Serialize(zv::ArchiveWriter& ar) {
   for (int i = 0; i < kPlainParams; ++i) ar.WriteFloat(m_block.step[i]);
 }
 
-void CFormularContent::Serialize(zv::ArchiveReader& ar) {
-  if (g_bFormularExtLayout) {
+void CFormularContent::Serialize(zv::ArchiveReader& ar, bool ext) {
+  if (ext) {
     SerializeExt(ar);
     return;
   }
@@ -278,15 +277,15 @@ void CFormularContent::SerializeExt(zv::ArchiveReader& ar) {
   *this = std::move(t);
 }
 
-void CFormularContent::WriteObject(zv::ArchiveWriter& ar) {
+void CFormularContent::WriteObject(zv::ArchiveWriter& ar, bool ext) {
   ar.WriteObjectTag(kClassName, kSchema);
-  Serialize(ar);
+  Serialize(ar, ext);
 }
 
-std::unique_ptr<CFormularContent> CFormularContent::ReadObject(zv::ArchiveReader& ar) {
+std::unique_ptr<CFormularContent> CFormularContent::ReadObject(zv::ArchiveReader& ar, bool ext) {
   ar.ReadObjectTag(kClassName, kSchema);
   auto f = std::make_unique<CFormularContent>();
-  f->Serialize(ar);
+  f->Serialize(ar, ext);
   return f;
 }
 

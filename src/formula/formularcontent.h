@@ -160,18 +160,18 @@ class CFormularContent : public FormularContentData {
   // As the assignment, but the trial values stay.
   void Copy(const CFormularContent& other);
 
-  // The layout follows g_bFormularExtLayout. Reading throws zv::ArchiveError on a truncated
-  // or malformed object.
-  void Serialize(zv::ArchiveWriter& ar);
-  void Serialize(zv::ArchiveReader& ar);
+  // ext: the extended layout (libraries and exchange files that say so), else the older plain
+  // one. Reading throws zv::ArchiveError on a truncated or malformed object.
+  void Serialize(zv::ArchiveWriter& ar, bool ext);
+  void Serialize(zv::ArchiveReader& ar, bool ext);
   void SerializeExt(zv::ArchiveWriter& ar);
   void SerializeExt(zv::ArchiveReader& ar);
 
   // Writes the object preceded by its class tag.
-  void WriteObject(zv::ArchiveWriter& ar);
+  void WriteObject(zv::ArchiveWriter& ar, bool ext);
   // Reads an object preceded by its class tag, of this class only: the tag must name
   // "CFormularContent" with schema 1.
-  static std::unique_ptr<CFormularContent> ReadObject(zv::ArchiveReader& ar);
+  static std::unique_ptr<CFormularContent> ReadObject(zv::ArchiveReader& ar, bool ext);
 
   // Rebuilds the period table with rows of the defaults when its row count differs from
   // the parameter count (Sync) or always (Reset).
@@ -198,10 +198,6 @@ class CFormularContent : public FormularContentData {
 // The list of formulas of one kind, in the document's order (ascending names where the
 // importer inserts).
 using FormularList = std::vector<std::unique_ptr<CFormularContent>>;
-
-// Process-wide layout switch of Serialize: set by the library and exchange-file code for the
-// length of one archive.
-extern bool g_bFormularExtLayout;
 
 // The document's setting "自动保存指标参数" (keep indicator parameters per period); the
 // document mirrors it here when it loads its settings.

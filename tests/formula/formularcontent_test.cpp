@@ -21,12 +21,6 @@ std::string Unhex(const std::string& h) {
   return out;
 }
 
-// A layout switch set for one scope.
-struct ExtLayout {
-  explicit ExtLayout(bool on) { g_bFormularExtLayout = on; }
-  ~ExtLayout() { g_bFormularExtLayout = false; }
-};
-
 CFormularContent Sample(bool protectedText) {
   CFormularContent f;
   f.m_name = "MACD";
@@ -255,18 +249,14 @@ TEST(FormularContent, ExtendedRoundTripPlainAndProtected) {
   for (bool prot : {false, true}) {
     CFormularContent f = Sample(prot);
     zv::ArchiveWriter w;
-    {
-      ExtLayout on(true);
-      f.WriteObject(w);
-    }
+    f.WriteObject(w, true);
     const std::string& bytes = w.Data();
     EXPECT_EQ(bytes.find(f.m_source) == std::string::npos, prot);
     if (prot) {
       EXPECT_EQ(bytes.find("secret"), std::string::npos);
     }
     zv::ArchiveReader r(bytes);
-    ExtLayout on(true);
-    auto g = CFormularContent::ReadObject(r);
+    auto g = CFormularContent::ReadObject(r, true);
     EXPECT_TRUE(r.AtEnd());
     ExpectSame(f, *g);
   }
@@ -279,7 +269,6 @@ TEST(FormularContent, ExtendedLayoutBytes) {
   f.m_block.defaultValue[0] = 5;
   f.ResetPeriodParams();
   zv::ArchiveWriter w;
-  ExtLayout on(true);
   f.SerializeExt(w);
   Bytes e;
   e.raw(std::string(reinterpret_cast<const char*>(&f.m_block), 240)).i32(62332442).u8(0).u8(1);
@@ -293,7 +282,6 @@ TEST(FormularContent, ShortPeriodTableIsRebuiltFromDefaults) {
   CFormularContent f = Sample(false);
   f.m_periodParams.pop_back();
   zv::ArchiveWriter w;
-  ExtLayout on(true);
   f.SerializeExt(w);
   EXPECT_EQ(static_cast<uint8_t>(w.Data()[240 + 4 + 1 + 72]), 0);  // row count
   zv::ArchiveReader r(w.Data());
@@ -307,7 +295,6 @@ TEST(FormularContent, ShortPeriodTableIsRebuiltFromDefaults) {
 TEST(FormularContent, TrialValuesOutsideLimitsBecomeDefaults) {
   CFormularContent f = Sample(false);
   zv::ArchiveWriter w;
-  ExtLayout on(true);
   f.SerializeExt(w);
   CFormularContent g;
   g.m_trialValues[0] = 1;    // below min 2
@@ -324,13 +311,12 @@ TEST(FormularContent, ParamCountBeyondSlotsIsRefused) {
   for (bool ext : {true, false}) {
     CFormularContent f = Sample(false);
     zv::ArchiveWriter w;
-    ExtLayout on(ext);
     f.m_block.paramCount = 9;
-    f.Serialize(w);
+    f.Serialize(w, ext);
     CFormularContent g = Sample(false);
     g.m_name = "kept";
     zv::ArchiveReader r(w.Data());
-    EXPECT_THROW(g.Serialize(r), zv::ArchiveError) << ext;
+    EXPECT_THROW(g.Serialize(r, ext), zv::ArchiveError) << ext;
     EXPECT_EQ(g.m_name, "kept");
     EXPECT_EQ(g.m_block.paramCount, 3);
   }
@@ -355,12 +341,11 @@ TEST(FormularContent, HandBuiltPlainLayoutLoads) {
   b.str("");                                            // full-protection marker
   b.f32(1).f32(2).f32(3).f32(4);                        // steps
   zv::ArchiveReader r(b.s);
-  ExtLayout off(false);
   CFormularContent g;
   g.m_paramNames[4] = "fifth";
   g.m_block.defaultValue[5] = 66;
   g.m_source = "replaced";
-  auto f = CFormularContent::ReadObject(r);
+  auto f = CFormularContent::ReadObject(r, false);
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(f->m_name, "OLDMA");
   EXPECT_EQ(f->m_source, "MA(CLOSE,N)");
@@ -380,7 +365,7 @@ TEST(FormularContent, HandBuiltPlainLayoutLoads) {
   EXPECT_LT(f->m_block.lines[1], -1e20f);
   // Fields beyond the plain layout keep the reading object's values.
   zv::ArchiveReader r3(std::string_view(b.s).substr(22));  // past the class tag
-  g.Serialize(r3);
+  g.Serialize(r3, false);
   EXPECT_EQ(g.m_paramNames[4], "fifth");
   EXPECT_EQ(g.m_block.defaultValue[5], 66);
   EXPECT_EQ(g.m_source, "MA(CLOSE,N)");
@@ -394,13 +379,12 @@ TEST(FormularContent, PlainLayoutKeepsOnlyFourParameters) {
   f.m_block.passwordFlag = 1;
   f.m_password = "pw";
   zv::ArchiveWriter w;
-  ExtLayout off(false);
-  f.Serialize(w);
+  f.Serialize(w, false);
   EXPECT_NE(w.Data().find(f.m_source), std::string::npos);  // never enciphered
   CFormularContent g;
   g.m_paramNames[4] = "keep";
   zv::ArchiveReader r(w.Data());
-  g.Serialize(r);
+  g.Serialize(r, false);
   EXPECT_EQ(g.m_paramNames[3], f.m_paramNames[3]);
   EXPECT_EQ(g.m_paramNames[4], "keep");
   EXPECT_EQ(g.m_block.defaultValue[4], 0);
