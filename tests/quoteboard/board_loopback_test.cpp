@@ -2,6 +2,7 @@
 // and the server's order coming back onto the board's rows.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <sstream>
 
 #include "quoteboard/reportview.h"
@@ -83,8 +84,11 @@ TEST_F(BoardLoopback, PageSwitchHeaderClickAndScrollEachSendOneRequestAndTheServ
     });
     ui.view = &view;
     ASSERT_EQ(view.InitReport(&stores.Doc()), 0);
-    // From here on only the steps below may ask: the grid's own paging timer is stopped.
-    view.Grid()->PagingTimer().stop();
+    // From here on only the steps below may ask. The board's own timers are silenced, not just
+    // stopped: a later resize restarts the grid's paging timer, and the one-second refresh asks
+    // again for a sorted page; on a slow machine either fires during a wait below.
+    for (QTimer* t : view.findChildren<QTimer*>()) t->blockSignals(true);
+    view.Grid()->PagingTimer().blockSignals(true);
     ASSERT_GT(view.GetPageRowCount(), 40);
     std::vector<std::string> seen;
     // Every request the board sent has reached the server and its order has come back.
