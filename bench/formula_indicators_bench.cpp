@@ -19,7 +19,10 @@
 // 0.76, kdj 0.80, boll 0.87, ema12 0.99, macd 0.97 (0.97-1.01), rsi14 1.06 (1.04-1.06), sar 0.95
 // (0.93-0.96), market cross over 30 bars 0.99 (0.92-1.06). Load 9.6 to 12.9: macd 0.96-1.07,
 // rsi14 1.02-1.06, sar 0.92-1.19, ema12 1.00-1.04, cross 0.86-0.99; rsi14 against the loop
-// reading its closes inside the timing (BM_IndicatorPlainReadingCloses) 0.75-0.86.
+// reading its closes inside the timing (BM_IndicatorPlainReadingCloses) 0.75-0.86. Load 27 to
+// 30: macd 1.03-1.22, rsi14 1.10-1.21, sar 0.99-1.09, the earlier engine alike; probably, under
+// contention, the engine's bytes (the records, and the lines of the emas and the close macd's loop
+// writes whether read or not) cost it more than the loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
