@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "chart/chartshared.h"
 #include "daybars.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
@@ -35,6 +36,7 @@ constexpr int kExportBars = 6400;  // rows exported; the stock holds more
 struct ViewBench {
   zvtest::TempRoot root;
   CPlimoDoc doc;
+  CChartShared shared;
   std::unique_ptr<CPlimoKlineShowView> view;
 
   explicit ViewBench(int count = kBars) {
@@ -52,7 +54,7 @@ struct ViewBench {
       l.klineSlots[w].heightRatio = w == 0 ? 0.4f : 0.15f;
       zv::CopyGbkField(l.klineSlots[w].indicator, 20, names[w]);
     }
-    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr);
+    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr, shared);
     view->resize(1920, 1080);
     view->show();
     view->Kline()->m_visibleBars = 505;

@@ -43,8 +43,6 @@ CFrameKlineHost::CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms,
 
 CFrameKlineHost::~CFrameKlineHost() = default;
 
-CStockSubscriptions* CFrameKlineHost::MultiStockSubscriptions() { return &m_multiStocks; }
-
 void CFrameMultiStockLink::SubscribeStock(const char* entry, int length, int flag) {
   if (!m_frame.Connected() || length <= 0) return;
   StockCodeEntry e{};

@@ -32,7 +32,7 @@ class CFrameMultiStockLink : public IMultiStockLink {
 
 class CFrameKlineHost : public IKlineViewHost {
  public:
-  // Installs the grid's link for the frame's life. 设置预警 and 所属板块 open the sibling hosts' dialogs.
+  // 设置预警 and 所属板块 open the sibling hosts' dialogs.
   CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors);
   ~CFrameKlineHost() override;
   // The tick trades windows of the chart views follow new ticks.
@@ -54,7 +54,6 @@ class CFrameKlineHost : public IKlineViewHost {
   bool RunKeyboardWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) override;
   IKeyboardWizard* DialogWizard() override;
   ITrendLineAlarmSink* TrendLineAlarms() override;
-  CStockSubscriptions* MultiStockSubscriptions() override;
   void EditBoardFormulaColumn() override;
   // The formula management's dialogs (formulaui.h).
   bool CanEditFormula() override { return true; }
@@ -106,8 +105,6 @@ class CFrameKlineHost : public IKlineViewHost {
   IFrameServices& m_frame;
   CFrameAlarmHost& m_alarms;
   CFrameSectorHost& m_sectors;
-  CFrameMultiStockLink m_multiStockLink{m_frame};
-  CStockSubscriptions m_multiStocks{&m_multiStockLink};
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
   QMenuBar* m_bar = nullptr;
   std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar

@@ -41,7 +41,7 @@ CMainFrame::~CMainFrame() {
   // The views read the document's stores to their end: they go before the stores close.
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
-  HistorySlot().send = nullptr;
+  m_chartShared.history.send = nullptr;
   qApp->removeEventFilter(this);
   m_ranking.reset();
   ReleaseDownloadDialog();  // it writes K-line files: gone before the stores close
@@ -109,7 +109,7 @@ bool CMainFrame::Create() {
   m_webTemplate.makeView = [this](CPlimoDoc&) -> QWidget* { return m_webHost->MakeView(); };
   connect(m_statusBar, &CMainStatusBar::newsClicked, this, [this](int index) { m_webHost->OnNewsClicked(index); });
   // The charts' older-history requests go out as whole frames on the quote connection.
-  HistorySlot().send = [this](const void* frame, int length) {
+  m_chartShared.history.send = [this](const void* frame, int length) {
     return Connected() ? m_session->SendFrame(frame, length) : 0;
   };
   CRankingHost::Services ranking;

@@ -28,6 +28,7 @@
 #include "app/sectorhost.h"
 #include "app/settingshost.h"
 #include "app/skin.h"
+#include "chart/chartshared.h"
 #include "controls/viewregistry.h"
 #include "net/cipherlib.h"
 #include "net/klinedownload.h"
@@ -318,6 +319,9 @@ class CMainFrame : public QMainWindow,
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document
   SkinColors m_skinColors;  // the status bar paints in them
   WebEndpoints m_endpoints;  // the session's web addresses; the login sets the bases
+  // The multi-stock grid's pushes and bar requests go to the quote session through it.
+  CFrameMultiStockLink m_multiStockLink{*this};
+  CChartShared m_chartShared{&m_multiStockLink};  // what the chart views share; outlives them too
   CFrameDocumentShell m_docShell{*this};  // outlives the document's close (declared before it)
   CFrameNotifier m_notifier{this};        // so does the notifier: a failed save at close is told
   CIdleLoader m_idleLoader;

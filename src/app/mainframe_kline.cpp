@@ -8,7 +8,7 @@
 #include "taview/klineshowview.h"
 
 QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
-  auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get());
+  auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get(), m_chartShared);
   return view;
 }
 
@@ -65,7 +65,7 @@ void CMainFrame::KlineRedraw() {
 
 void CMainFrame::RefreshTickTrade() { m_klineHost->RefreshTickTrades(); }
 
-void CMainFrame::KlineAnswered(const std::string& code) { HistorySlot().OnAnswer(code); }
+void CMainFrame::KlineAnswered(const std::string& code) { m_chartShared.history.OnAnswer(code); }
 
 bool CMainFrame::HasHisMinuteDialog() { return m_klineHost->ExistingHisMinuteDialog() != nullptr; }
 

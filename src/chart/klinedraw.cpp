@@ -261,7 +261,7 @@ void CVekKlineShowKline::PrepareChartData() {
   if (m_lastBar >= v.m_barCount) ResetRange();
 
   // Restore the range once after older bars arrived for the pending request.
-  KlineHistorySlot& hist = HistorySlot();
+  KlineHistorySlot& hist = v.Shared().history;
   if (!v.m_stockCode.empty() && v.m_stockCode == hist.m_histCode && hist.m_histBarCount < v.m_barCount) {
     m_visibleBars = hist.m_histVisible;
     m_lastBar = v.m_barCount - 1 - (hist.m_histBarCount - hist.m_histLast - 1);

@@ -32,11 +32,6 @@ bool KlineHistorySlot::Expire(int64_t now) {
   return false;
 }
 
-KlineHistorySlot& HistorySlot() {
-  static KlineHistorySlot slot;
-  return slot;
-}
-
 namespace {
 void PutLe32(uint8_t* p, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
@@ -77,10 +72,10 @@ bool BuildHistoryRequest(const std::string& code, int kind, int period, int32_t 
 }
 
 void CVekKlineShowKline::RequestOlderBars(int mode) {
-  KlineHistorySlot& slot = HistorySlot();
+  KlineHistorySlot& slot = m_pView->Shared().history;
   const int64_t now = zv::Clock().Now();
   slot.Expire(now);
-  if (!slot.m_histCode.empty()) return;  // one request at a time, program-wide
+  if (!slot.m_histCode.empty()) return;  // one request at a time, over all charts
   CKlineViewBase& v = *m_pView;
   if (v.m_barCount <= 0 || !slot.send) return;
   uint8_t frame[30];

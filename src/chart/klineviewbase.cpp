@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/chartshared.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/periodcontext.h"
@@ -25,8 +26,9 @@ uint32_t DocColor(const CPlimoDoc* doc, int index) {
   return defaults.colors.colors[index];
 }
 
-CKlineViewBase::CKlineViewBase(CPlimoDoc* doc, CStockSubscriptions* multiStock)
-    : m_pDoc(doc), m_multiStockSubs(multiStock) {
+CKlineViewBase::CKlineViewBase(CPlimoDoc* doc, CChartShared* shared)
+    : m_pDoc(doc), m_ownShared(shared ? nullptr : std::make_unique<CChartShared>()),
+      m_shared(shared ? shared : m_ownShared.get()) {
   if (doc) {
     m_layout = doc->m_sysCfg.klineLayout;
   } else {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;
-class CStockSubscriptions;
+struct CChartShared;
 class IPeriodContext;
 class CKlineSelfLines;
 class CVekKlineMin1;
@@ -62,14 +63,14 @@ struct PeriodStatFields {
 
 class CKlineViewBase {
  public:
-  // multiStock: the subscriptions the multi-stock grid counts in (shared by the views of one
-  // quote session); none: the grid subscribes nothing.
-  explicit CKlineViewBase(CPlimoDoc* doc = nullptr, CStockSubscriptions* multiStock = nullptr);
+  // shared: what the charts share (the frame's); null keeps a view's own.
+  explicit CKlineViewBase(CPlimoDoc* doc = nullptr, CChartShared* shared = nullptr);
   virtual ~CKlineViewBase();
   CKlineViewBase(const CKlineViewBase&) = delete;
   CKlineViewBase& operator=(const CKlineViewBase&) = delete;
 
   CPlimoDoc* m_pDoc;
+  CChartShared& Shared() const { return *m_shared; }
   std::string m_stockCode;  // GBK
   int32_t m_stockKind = 1;
   int32_t m_period = 5;
@@ -171,11 +172,14 @@ class CKlineViewBase {
   virtual void LoadMultiStockPane(int k);
   // The grid's subscriptions as this view last made them: "SH"/"SZ" + code, zero-padded.
   char m_multiSubscribed[9][10] = {};
-  CStockSubscriptions* const m_multiStockSubs;
   // The period-statistics selection span (pixels).
   int32_t m_markFromX = 0, m_markToX = 0;
   // The mouse in client coordinates (the chip and queue panels read it).
   QPoint m_mousePoint{-1, -1};
+
+ private:
+  std::unique_ptr<CChartShared> m_ownShared;
+  CChartShared* m_shared;
 };
 
 // Frees a tick list (which 0) or the price table (any other value) of the view.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "chart/chartlocal.h"
+#include "chart/chartshared.h"
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/periodcontext.h"
@@ -91,8 +92,8 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
   if (std::memcmp(table, v.m_multiSubscribed, sizeof table) == 0) return;
   // The new entries are counted before the old ones are let go: a stock in both sets keeps
   // its push without a gap.
-  CStockSubscriptions* subs = v.m_multiStockSubs;
-  IMultiStockLink* link = subs ? subs->Link() : nullptr;
+  CStockSubscriptions& subs = v.Shared().multiStock;
+  IMultiStockLink* link = subs.Link();
   const int period = v.m_period;
   const int flag = (period >= PERIOD_DAY && period <= PERIOD_YEAR) || period == PERIOD_MULTIDAY ? 0 : period >= PERIOD_MIN5 && period <= PERIOD_MIN60 ? 1 : -1;
   for (int k = 0; k < 9; ++k) {
@@ -100,10 +101,10 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
     // Each pane's own stock: the grid shows them all.
     if (flag >= 0 && link && k < count)
       link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
-    if (subs) subs->Add(table[k]);
+    subs.Add(table[k]);
   }
   for (auto& e : v.m_multiSubscribed)
-    if (e[0] && subs) subs->Remove(e);
+    if (e[0]) subs.Remove(e);
   std::memcpy(v.m_multiSubscribed, table, sizeof table);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/chartscale.h"
+#include "chart/chartshared.h"
 #include "chart/klineviewbase.h"
 #include "datastore/klinetransfer.h"
 #include "formula/formularline.h"
@@ -43,26 +44,6 @@ enum {
   DRAW_CROSSDOT = 5, DRAW_COLORSTICK = 6, DRAW_PRECLOSE_STICK = 7, DRAW_BUYCASE = 107,
   DRAW_SELLCASE = 108
 };
-
-// The one pending older-history request of the program (the main frame's slot), and the
-// quote socket's send path. A request is cleared by the range restore, by any answer for its
-// code and after kTimeoutSeconds, so a lost answer never blocks older history for good.
-struct KlineHistorySlot {
-  static constexpr int kTimeoutSeconds = 15;
-  std::string m_histCode;  // empty = none pending
-  int32_t m_histBarCount = -1, m_histLast = -1, m_histShown = -1, m_histVisible = -1;
-  int32_t m_histMode = -1;  // -1 scroll, 1 zoom out
-  int64_t m_sentAt = 0;
-  // Sends one whole frame on the quote socket; the bytes sent. Unset = no connection.
-  std::function<int(const void* frame, int length)> send;
-
-  void Clear();
-  // An answer of the quote server arrived for code (any answer, bars or none).
-  void OnAnswer(const std::string& code);
-  // Clears a request older than the time-out; true when it did.
-  bool Expire(int64_t now);
-};
-KlineHistorySlot& HistorySlot();
 
 // The 30-byte frame of an older-bars request: header (0xEE, type, 0xDD, 20) and the
 // StockRequest body. False when the period takes no request or the code does not fit.

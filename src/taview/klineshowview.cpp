@@ -117,11 +117,8 @@ void EnsureChartServices(CPlimoDoc& doc) {
 // ---------------------------------------------------------------------------------------
 // Life
 
-CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, QWidget* parent)
-    : QWidget(parent),
-      CKlineViewBase(doc, host ? host->MultiStockSubscriptions() : nullptr),
-      m_indication(doc),
-      m_host(host ? host : &m_nullHost) {
+CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, CChartShared& shared, QWidget* parent)
+    : QWidget(parent), CKlineViewBase(doc, &shared), m_indication(doc), m_host(host ? host : &m_nullHost) {
   m_strCode = GetIndexSymbol(0);
   m_nPeriod = m_host->AppPeriod();
   m_layout = DefaultKlineLayout();
@@ -261,7 +258,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   if (code != m_strSubscribedCode) {
     m_strSubscribedCode = code;
     StartTimer(40, 500);
-    HistorySlot().Clear();
+    Shared().history.Clear();
   }
   const std::string key = SubscriptionKey(MarketCodeOfKind(m_nStockKind), code);
   if (key != m_subscribedKey) {
@@ -1005,7 +1002,7 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
     m_pDoc->m_curStockKind = static_cast<StockKind>(m_nStockKind);
   }
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) split->SetPane(r, c, new CPlimoKlineShowView(m_pDoc, m_host));
+    for (int c = 0; c < cols; ++c) split->SetPane(r, c, new CPlimoKlineShowView(m_pDoc, m_host, Shared()));
   if (owner) {
     int r = 0, c = 0;
     if (!owner->IsChildPane(this, &r, &c)) {
@@ -1048,7 +1045,7 @@ void CPlimoKlineShowView::RebuildActivePane() {
   }
   int r = 0, c = 0;
   if (!owner->IsChildPane(this, &r, &c)) return;
-  auto* fresh = new CPlimoKlineShowView(m_pDoc, m_host);
+  auto* fresh = new CPlimoKlineShowView(m_pDoc, m_host, Shared());
   owner->SetPane(r, c, fresh);
   fresh->show();
   fresh->setFocus();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "chart/chartshared.h"
 #include "chart/klineselflines.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
@@ -62,7 +63,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
 
  public:
   // The view opens on the document's current stock in the host's (the application's) period.
-  CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, QWidget* parent = nullptr);
+  // shared: what the terminal's charts share; it outlives the view and the panes it splits into.
+  CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, CChartShared& shared, QWidget* parent = nullptr);
   ~CPlimoKlineShowView() override;
 
   // Names the chart engine and the other parts of the terminal use for the base's members.

@@ -191,7 +191,6 @@ KlineKey ClassifyKey(int key, const KeyState& s);
 const char* MaCycleName(int counter);
 
 class CHisMinuteDlg;
-class CStockSubscriptions;
 class IKeyboardWizard;
 class ITrendLineAlarmSink;
 class CFormularContent;
@@ -275,8 +274,6 @@ class IKlineViewHost {
   // The chart's commands may answer differently now (a new period, stock, view history or
   // data): the frame's buttons ask again while it is the active chart.
   virtual void CommandStatesChanged(const CPlimoKlineShowView* /*chart*/) {}
-  // The multi-stock grid's subscriptions, shared by the views; none: the grid subscribes nothing.
-  virtual CStockSubscriptions* MultiStockSubscriptions() { return nullptr; }
   // Where the drawn lines' trend-line alerts go (the alert scan); none: they are not registered.
   virtual ITrendLineAlarmSink* TrendLineAlarms() { return nullptr; }
   // The wizard of the dialogs the view opens (its stock choosers); none: typing there does nothing.

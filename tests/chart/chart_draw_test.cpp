@@ -201,13 +201,13 @@ TEST_F(ChartDraw, VolumeAtPriceLayout) {
 }
 
 TEST_F(ChartDraw, RangeRestoredAfterOlderBarsArrive) {
-  HistorySlot().send = [](const void*, int n) { return n; };
+  shared.history.send = [](const void*, int n) { return n; };
   KlineArray all = Ramp(150);
   view->SetBars(KlineArray(all.begin() + 100, all.end()));
   chart->m_visibleBars = 82;
   chart->ResetRange();
   while (chart->ZoomOut()) {}
-  ASSERT_EQ(HistorySlot().m_histCode, "600000");
+  ASSERT_EQ(shared.history.m_histCode, "600000");
   // The answer stored 100 older bars; the view reloaded.
   view->SetBars(all);
   chart->m_resetRange = 0;
@@ -215,7 +215,7 @@ TEST_F(ChartDraw, RangeRestoredAfterOlderBarsArrive) {
   EXPECT_EQ(chart->m_visibleBars, 155);
   EXPECT_EQ(chart->m_lastBar - chart->m_firstBar + 1, 150);
   EXPECT_EQ(chart->m_firstBar, 0);
-  EXPECT_TRUE(HistorySlot().m_histCode.empty());
+  EXPECT_TRUE(shared.history.m_histCode.empty());
 }
 
 TEST_F(ChartDraw, TipsOfBarsLinesAndStatistics) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chartshared.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/plimodoc.h"
 #include "datastore/periodcontext.h"
@@ -59,7 +60,7 @@ inline KlineArray Ramp(int n, float from = 10, float step = 0.01f) {
 
 // A view that takes its bars from the test and answers the key state it is told.
 struct TestView : CKlineViewBase {
-  explicit TestView(CPlimoDoc* doc, CStockSubscriptions* multiStock = nullptr) : CKlineViewBase(doc, multiStock) {
+  explicit TestView(CPlimoDoc* doc, CChartShared* shared = nullptr) : CKlineViewBase(doc, shared) {
     m_stockCode = "600000";
     m_stockKind = 1;
     m_period = 5;
@@ -87,7 +88,7 @@ class ChartTest : public ::testing::Test {
     EnsureGuiApp();
     AppendSystemFormulas(0, list);
     for (auto& f : list) doc.m_formulaLists[0].push_back(f.get());
-    view = std::make_unique<TestView>(&doc);
+    view = std::make_unique<TestView>(&doc, &shared);
     view->m_layout.klineWindowCount = 3;
     Slot(0, "MA", 0.5f);
     Slot(1, "VOL", 0.25f);
@@ -97,8 +98,6 @@ class ChartTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& l : doc.m_formulaLists) l.clear();
-    HistorySlot().Clear();
-    HistorySlot().send = nullptr;
   }
   void Slot(int w, const char* name, float ratio) {
     view->m_layout.klineSlots[w].heightRatio = ratio;
@@ -121,6 +120,7 @@ class ChartTest : public ::testing::Test {
   }
 
   CPlimoDoc doc;
+  CChartShared shared;
   FormularList list;
   std::unique_ptr<TestView> view;
   std::unique_ptr<CVekKlineShowKline> chart;

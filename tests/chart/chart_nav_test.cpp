@@ -17,7 +17,7 @@ class ChartNav : public ChartTest {
   }
   // Records each frame sent on the quote socket; answers with `result` bytes sent.
   void Connect(int result = 30) {
-    HistorySlot().send = [this, result](const void* f, int n) {
+    shared.history.send = [this, result](const void* f, int n) {
       frames.emplace_back(static_cast<const char*>(f), static_cast<size_t>(n));
       return result;
     };
@@ -90,8 +90,8 @@ TEST_F(ChartNav, ZoomOutPastAllBarsAsksForOlderBarsOnce) {
   EXPECT_EQ(chart->m_visibleBars, 105);  // never beyond bar count + 5
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(static_cast<uint8_t>(frames[0][1]), 4);  // day history
-  EXPECT_EQ(HistorySlot().m_histMode, 1);
-  EXPECT_EQ(HistorySlot().m_histCode, "600000");
+  EXPECT_EQ(shared.history.m_histMode, 1);
+  EXPECT_EQ(shared.history.m_histCode, "600000");
   EXPECT_EQ(chart->ZoomOut(), 0);  // pending: nothing more goes out
   EXPECT_EQ(frames.size(), 1u);
 }
@@ -109,11 +109,11 @@ TEST_F(ChartNav, ScrollAtTheEnds) {
   Range(82, 0, 81);
   EXPECT_EQ(chart->Scroll(-1), 0);
   EXPECT_EQ(frames.size(), 1u);
-  EXPECT_EQ(HistorySlot().m_histMode, -1);
-  EXPECT_EQ(HistorySlot().m_histShown, 82);
+  EXPECT_EQ(shared.history.m_histMode, -1);
+  EXPECT_EQ(shared.history.m_histShown, 82);
   EXPECT_EQ(chart->m_firstBar, 0);
   for (int period : {15, 25, 35}) {
-    HistorySlot().Clear();
+    shared.history.Clear();
     view->m_period = period;
     EXPECT_EQ(chart->Scroll(-1), 0);
   }
@@ -126,7 +126,7 @@ TEST_F(ChartNav, ShortSendRecordsNothing) {
   Range(82, 0, 81);
   EXPECT_EQ(chart->Scroll(-1), 0);
   EXPECT_EQ(frames.size(), 1u);
-  EXPECT_TRUE(HistorySlot().m_histCode.empty());
+  EXPECT_TRUE(shared.history.m_histCode.empty());
   EXPECT_EQ(chart->Scroll(-1), 0);  // so the next one tries again
   EXPECT_EQ(frames.size(), 2u);
 }
@@ -145,10 +145,10 @@ TEST_F(ChartNav, PendingRequestClearsOnAnswerOrTimeOut) {
   clock.Advance(1);
   chart->Scroll(-1);
   EXPECT_EQ(frames.size(), 2u);  // the lost answer no longer blocks
-  HistorySlot().OnAnswer("600001");
+  shared.history.OnAnswer("600001");
   chart->Scroll(-1);
   EXPECT_EQ(frames.size(), 2u);  // an answer for another code changes nothing
-  HistorySlot().OnAnswer("600000");
+  shared.history.OnAnswer("600000");
   chart->Scroll(-1);
   EXPECT_EQ(frames.size(), 3u);
   zv::SetClock(nullptr);

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "chart/chartshared.h"
 #include "chart/multistock.h"
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
@@ -62,7 +63,7 @@ class MinuteChart : public ::testing::Test {
     doc.SetPeriods(&market);
     market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
     market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
-    view = std::make_unique<charttest::TestView>(&doc, &subscriptions);
+    view = std::make_unique<charttest::TestView>(&doc, &shared);
     view->m_period = PERIOD_MINUTE_CHART;
     view->m_layout.minuteWindowCount = 3;
     const int32_t kinds[5] = {MWK_PRICE, MWK_VOLUME, MWK_VOLUME_RATIO, MWK_TREND, MWK_BREADTH};
@@ -100,7 +101,7 @@ class MinuteChart : public ::testing::Test {
   CPlimoDoc doc;
   ScriptedMarket market;
   RecordingLink link;
-  CStockSubscriptions subscriptions{&link};  // the views' shared grid subscriptions
+  CChartShared shared{&link};  // the views' shared state: the grid's subscriptions go out through link
   std::unique_ptr<charttest::TestView> view;
   std::unique_ptr<CVekKlineMin1> chart;
 };
@@ -654,7 +655,7 @@ TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
   EXPECT_TRUE(link.calls.empty());
 
   // A second view shows 600001 too; the first switches to nine other stocks.
-  charttest::TestView other(&doc, &subscriptions);
+  charttest::TestView other(&doc, &shared);
   other.m_period = PERIOD_MINUTE_CHART;
   other.SetClientSize(700, 400);
   other.SetMinuteLayout();
@@ -663,7 +664,7 @@ TEST_F(MultiGrid, SubscriptionsFollowThePanesAndAreCountedAcrossViews) {
   other.m_multiStocks = {{"600001", 1}};
   Paint(other, otherChart);
   EXPECT_TRUE(link.calls.empty());  // already pushed for the first view
-  EXPECT_EQ(subscriptions.Count(std::string("SH600001\0\0", 10)), 2);
+  EXPECT_EQ(shared.multiStock.Count(std::string("SH600001\0\0", 10)), 2);
 
   doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   Set({{"600002", 1}, {"600003", 1}, {"600004", 1}, {"600005", 1}, {"600006", 1}, {"600007", 1}, {"600008", 1},

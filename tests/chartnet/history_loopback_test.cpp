@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "chart/chartshared.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
@@ -34,7 +35,7 @@ struct ChartUi : ISessionUi {
     v.code = view->m_stockCode;
     return v;
   }
-  void KlineAnswered(const std::string& code) override { HistorySlot().OnAnswer(code); }
+  void KlineAnswered(const std::string& code) override { view->Shared().history.OnAnswer(code); }
   void KlineShowStock(const std::string& code) override {
     if (code != view->m_stockCode) return;
     ++reloads;
@@ -91,11 +92,11 @@ TEST(HistoryLoopback, OlderBarsArriveAndTheRangeIsRestored) {
     ASSERT_EQ(chart.m_lastBar, 49);
 
     // All bars are shown: zooming out asks for older ones, one whole frame on the socket.
-    HistorySlot().Clear();
-    HistorySlot().send = [&](const void* f, int n) { return session.SendFrame(f, n); };
+    view.Shared().history.Clear();
+    view.Shared().history.send = [&](const void* f, int n) { return session.SendFrame(f, n); };
     const int reloads = ui.reloads;
     EXPECT_EQ(chart.ZoomOut(), 0);
-    ASSERT_EQ(HistorySlot().m_histCode, "600000");
+    ASSERT_EQ(view.Shared().history.m_histCode, "600000");
     ASSERT_TRUE(zvtest::WaitFor([&] { return ui.reloads > reloads && view.m_barCount > 50; }));
     const int count = view.m_barCount;
     // 100 days before the oldest bar: about 70 weekdays arrived.
@@ -110,9 +111,9 @@ TEST(HistoryLoopback, OlderBarsArriveAndTheRangeIsRestored) {
     EXPECT_EQ(chart.m_visibleBars, count + 5);
     EXPECT_EQ(chart.m_lastBar - chart.m_firstBar + 1, count);
     EXPECT_EQ(chart.m_firstBar, 0);
-    EXPECT_TRUE(HistorySlot().m_histCode.empty());
-    HistorySlot().send = nullptr;
-    HistorySlot().Clear();
+    EXPECT_TRUE(view.Shared().history.m_histCode.empty());
+    view.Shared().history.send = nullptr;
+    view.Shared().history.Clear();
   }
   zv::SetClock(nullptr);
   SetDefaultTransportFactory(nullptr);

@@ -317,21 +317,11 @@ TEST_F(SidePanelView, TheCostDistributionCommandIsIdempotent) {
 // ---------------------------------------------------------------------------------------
 // The multi-stock grid
 
-struct CountingLink : IMultiStockLink {
-  std::vector<std::string> subscribed, ended, requested;
-  void SubscribeStock(const char* entry, int length, int flag) override {
-    (flag ? ended : subscribed).push_back(std::string(entry, static_cast<size_t>(length)).c_str());
-  }
-  void RequestKline(const std::string& code, int, int) override { requested.push_back(code); }
-};
-
 TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
   for (const char* code : {"600010", "600011", "600012", "600013", "600015", "600016"})
     doc.m_stockData.AddOrRenameStock(code, "B", "", KIND_SH_A);
   doc.m_sysCfg.setupFlags.multiChartLayout = 1;
-  CountingLink link;
-  CStockSubscriptions subscriptions(&link);
-  host.multiStock = &subscriptions;
+  CountingLink& link = gridLink;  // the link of the views' shared state
   CPlimoKlineShowView* v = Open();
   EXPECT_TRUE(v->CommandState(ID_KV_MULTI_STOCK).enabled);
   v->DoCommand(ID_KV_MULTI_STOCK);

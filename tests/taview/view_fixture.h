@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/chartshared.h"
+#include "chart/multistock.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/periodcontext.h"
@@ -24,10 +26,17 @@
 
 namespace taviewtest {
 
+// What the multi-stock grid of the fixture's views sends to the quote session.
+struct CountingLink : IMultiStockLink {
+  std::vector<std::string> subscribed, ended, requested;
+  void SubscribeStock(const char* entry, int length, int flag) override {
+    (flag ? ended : subscribed).push_back(std::string(entry, static_cast<size_t>(length)).c_str());
+  }
+  void RequestKline(const std::string& code, int, int) override { requested.push_back(code); }
+};
+
 struct RecordingHost : IKlineViewHost {
   std::vector<std::string> calls;
-  CStockSubscriptions* multiStock = nullptr;  // handed to the views opened after it is set
-  CStockSubscriptions* MultiStockSubscriptions() override { return multiStock; }
   int appPeriod = 5;
   int boardActivations = 0;
   void SubscribeStock(const std::string& key, int remove) override {
@@ -168,7 +177,7 @@ class ViewTest : public ::testing::Test {
   }
   // A view of 1000 x 600 shown offscreen, on its own or in a child frame of an MDI area.
   CPlimoKlineShowView* Open(bool inFrame = false) {
-    auto* v = new CPlimoKlineShowView(&doc, &host);
+    auto* v = new CPlimoKlineShowView(&doc, &host, shared);
     if (inFrame) {
       if (!mdi) {
         mdi = std::make_unique<QMdiArea>();
@@ -193,6 +202,8 @@ class ViewTest : public ::testing::Test {
   zvtest::ViewShell shell;  // outlives the document and its views
   CPlimoDoc doc;
   RecordingHost host;
+  CountingLink gridLink;
+  CChartShared shared{&gridLink};  // before the views, which read it to their end
   std::unique_ptr<QMdiArea> mdi;
   std::vector<std::unique_ptr<CPlimoKlineShowView>> views;
 };

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <cmath>
 
+#include "chart/chartshared.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/periodcontext.h"
@@ -25,6 +26,7 @@ namespace {
 // A document with one Shanghai A share of 300 day bars and a day chart of it, 1000 x 600.
 struct ChartFixture {
   CPlimoDoc doc;
+  CChartShared shared;
   std::unique_ptr<CPlimoKlineShowView> view;
   ChartFixture() {
     OpenKlineFiles();
@@ -45,7 +47,7 @@ struct ChartFixture {
     WriteKline("600000", KIND_SH_A, bars.data(), static_cast<int>(bars.size()), true);
     doc.m_curStockCode = "600000";
     doc.m_curStockKind = KIND_SH_A;
-    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr);
+    view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr, shared);
     SerializeFormularLibrary(&doc, 2, true);
     if (doc.m_formulaLists[2].empty()) {
       // A new data root has no pattern library: three patterns of the terminal's kind.
