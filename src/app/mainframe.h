@@ -90,6 +90,7 @@ class CMainFrame : public QMainWindow,
   CQuoteSession* Session() override { return m_session.get(); }
   CSessionStores& Stores() override { return m_stores; }
   CViewRegistry& Views() override { return m_views; }
+  CChartShared& ChartShared() { return m_chartShared; }
   SkinColors& SkinColours() { return m_skinColors; }
   WebEndpoints& Endpoints() { return m_endpoints; }
   const FrameConfig& Config() const override { return m_config; }

@@ -3,9 +3,11 @@
 // makes; a headless chart made without one keeps its own.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "chart/multistock.h"
+#include "datastore/klinetransfer.h"
 
 // The one pending older-history request of the charts, and the quote socket's send path. A
 // request is cleared by the range restore, by any answer for its code and after
@@ -31,4 +33,7 @@ struct CChartShared {
   explicit CChartShared(IMultiStockLink* multiStockLink = nullptr) : multiStock(multiStockLink) {}
   KlineHistorySlot history;
   CStockSubscriptions multiStock;  // the multi-stock grid's pushes, counted over the views
+  // Simulated bars the user added, by stock code (in memory only); the chart appends them
+  // after the real bars.
+  std::map<std::string, KlineArray> simulated;
 };

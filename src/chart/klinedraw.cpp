@@ -7,7 +7,7 @@
 
 #include "chart/chartlocal.h"
 #include "chart/klineselflines.h"
-#include "chart/simkline.h"
+#include "chart/chartshared.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
 #include "platform/colour.h"
@@ -27,11 +27,6 @@ constexpr float kMinSentinel = 1e20f;
 
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 }  // namespace
-
-std::map<std::string, KlineArray>& SimulatedKlines() {
-  static std::map<std::string, KlineArray> map;
-  return map;
-}
 
 // ---------------------------------------------------------------------------------------
 // Colours, fonts and texts
@@ -218,8 +213,9 @@ void CVekKlineShowKline::PrepareChartData() {
   const int windows = v.WindowCount();
   LoadTickKline(v.m_pBars, v.m_stockCode, v.m_stockKind, -1);
 
-  auto sim = SimulatedKlines().find(v.m_stockCode);
-  if (sim != SimulatedKlines().end() && (m_overlayCount == 0 || v.m_period == PERIOD_TICK)) {
+  const auto& simulated = v.Shared().simulated;
+  auto sim = simulated.find(v.m_stockCode);
+  if (sim != simulated.end() && (m_overlayCount == 0 || v.m_period == PERIOD_TICK)) {
     const int count = static_cast<int>(sim->second.size());
     if (v.m_realBarCount + count > v.m_barCount) {
       v.m_barCount = v.m_realBarCount + count;

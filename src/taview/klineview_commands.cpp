@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chart/simkline.h"
+#include "chart/chartshared.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/klineblockcheck.h"
 #include "datastore/klinedatafile.h"
@@ -1161,7 +1161,7 @@ void CPlimoKlineShowView::ExportWindowData() {
 
 void CPlimoKlineShowView::AddSimKlines(const KlineRecord* bars, int count, int index) {
   if (!bars || count <= 0) return;
-  KlineArray& set = SimulatedKlines()[m_strCode];
+  KlineArray& set = Shared().simulated[m_strCode];
   if (index < 0) {
     set.insert(set.end(), bars, bars + count);
   } else if (index - m_nRealBars >= 0 && index - m_nRealBars < static_cast<int>(set.size())) {
@@ -1171,14 +1171,15 @@ void CPlimoKlineShowView::AddSimKlines(const KlineRecord* bars, int count, int i
 }
 
 void CPlimoKlineShowView::DeleteSimKlines() {
-  auto it = SimulatedKlines().find(m_strCode);
-  if (it == SimulatedKlines().end()) return;
+  auto it = Shared().simulated.find(m_strCode);
+  if (it == Shared().simulated.end()) return;
   const bool had = !it->second.empty();
   it->second.clear();
   if (had) ShowStock(m_strCode, false, true);
 }
 
 int CPlimoKlineShowView::SimKlineCount() const {
-  auto it = SimulatedKlines().find(m_strCode);
-  return it == SimulatedKlines().end() ? 0 : static_cast<int>(it->second.size());
+  const auto& simulated = Shared().simulated;
+  auto it = simulated.find(m_strCode);
+  return it == simulated.end() ? 0 : static_cast<int>(it->second.size());
 }

@@ -31,7 +31,7 @@
 #include <set>
 
 #include "app/framecommands.h"
-#include "chart/simkline.h"
+#include "chart/chartshared.h"
 #include "app/infopages.h"
 #include "app_support.h"
 #include "app/keyboardwizarddlg.h"
@@ -1785,7 +1785,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
     EXPECT_TRUE(frame->Views().klineViews.empty());
     doc.m_sysCfg.klineLayout = layout;
     doc.m_sysCfg.params.crossCursorQuote = 0;
-    SimulatedKlines().clear();
+    frame->ChartShared().simulated.clear();
     prompt.answers.clear();
     TakeOffWatchLists(*frame, *board);
     frame->OnShowStockChart("600000", KIND_SH_A * 10 + (period == PERIOD_MINUTE_CHART ? 1 : 2));

@@ -14,7 +14,7 @@
 #include <functional>
 #include <sstream>
 
-#include "chart/simkline.h"
+#include "chart/chartshared.h"
 #include "controls/misc/helpfile.h"
 #include "formula/formularcontent.h"
 #include "platform/gbk.h"
@@ -151,10 +151,10 @@ class DialogTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     zv::SetPrompt(&prompt);
-    SimulatedKlines().clear();
+    shared.simulated.clear();
   }
   void TearDown() override {
-    SimulatedKlines().clear();
+    shared.simulated.clear();
     zv::SetPrompt(nullptr);
     ViewTest::TearDown();
   }

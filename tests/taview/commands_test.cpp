@@ -5,7 +5,7 @@
 #include <QTest>
 #include <functional>
 
-#include "chart/simkline.h"
+#include "chart/chartshared.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "formula/formularcontent.h"
 #include "platform/commandids.h"
@@ -34,11 +34,11 @@ class CommandTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     zv::SetPrompt(&prompt);
-    SimulatedKlines().clear();
+    shared.simulated.clear();
     WriteDays("1A0001", KIND_SH_INDEX, 300);
   }
   void TearDown() override {
-    SimulatedKlines().clear();
+    shared.simulated.clear();
     zv::SetPrompt(nullptr);
     ViewTest::TearDown();
   }
@@ -541,7 +541,7 @@ TEST_F(CommandTest, FrameMenuCommandsDoTheirWork) {
     doc.m_sysCfg.klineLayout = layout;
     host.calls.clear();
     prompt.answer = zv::PA_YES;
-    SimulatedKlines().clear();
+    shared.simulated.clear();
     V* v = Open();
     ClearLines(v);
     if (c.setup) c.setup(v);
