@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chart/multistock.h"
 #include "datastore/klinetransfer.h"
@@ -28,6 +29,27 @@ struct KlineHistorySlot {
   bool Expire(int64_t now);
 };
 
+// Quote subscriptions of all views, counted per key: a view switching stocks never drops a
+// stock another view still shows. A key no view shows any more stays subscribed until some
+// view subscribes another one (the last shown stock keeps its quotes flowing).
+class CKlineSubscriptions {
+ public:
+  struct Change {
+    std::vector<std::string> unsubscribe;
+    bool subscribe = false;  // the new key was not subscribed yet
+  };
+  // The view holding `held` (empty: none) now shows `key`.
+  Change Move(const std::string& held, const std::string& key);
+  // A view holding `key` closes: the key is kept subscribed while unused.
+  void Release(const std::string& key);
+  int Count(const std::string& key) const;
+  bool Subscribed(const std::string& key) const { return m_counts.count(key) > 0; }
+  void Clear() { m_counts.clear(); }
+
+ private:
+  std::map<std::string, int> m_counts;  // 0 = subscribed, shown by no view
+};
+
 struct CChartShared {
   // multiStockLink: where the multi-stock grid's pushes and bar requests go; none: they are only counted.
   explicit CChartShared(IMultiStockLink* multiStockLink = nullptr) : multiStock(multiStockLink) {}
@@ -36,4 +58,5 @@ struct CChartShared {
   // Simulated bars the user added, by stock code (in memory only); the chart appends them
   // after the real bars.
   std::map<std::string, KlineArray> simulated;
+  CKlineSubscriptions subscriptions;  // the views' quote subscriptions
 };

@@ -192,7 +192,7 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
     WriteBackLayout(m_pDoc->m_sysCfg.klineLayout, m_pSavedLayout ? *m_pSavedLayout : m_layout, m_bChuquan != 0,
                     m_nPanelWidth);
   }
-  KlineSubscriptions().Release(m_subscribedKey);
+  Shared().subscriptions.Release(m_subscribedKey);
   delete m_pTitleTip;
   if (m_bCreated) m_host->SetAppPeriod(m_nPeriod);
 }
@@ -262,7 +262,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   }
   const std::string key = SubscriptionKey(MarketCodeOfKind(m_nStockKind), code);
   if (key != m_subscribedKey) {
-    const CKlineSubscriptions::Change change = KlineSubscriptions().Move(m_subscribedKey, key);
+    const CKlineSubscriptions::Change change = Shared().subscriptions.Move(m_subscribedKey, key);
     for (const std::string& old : change.unsubscribe) m_host->SubscribeStock(old, 1);
     if (change.subscribe) m_host->SubscribeStock(key, 0);
     m_host->RequestMinuteData(code, m_nStockKind);

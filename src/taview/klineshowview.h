@@ -295,7 +295,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // State.
   int32_t m_nPeriodCyclePos = 0;
   std::string m_strSubscribedCode;
-  std::string m_subscribedKey;  // the key this view holds in KlineSubscriptions()
+  std::string m_subscribedKey;  // the key this view holds in Shared().subscriptions
   ChartLayout m_minuteLayout, m_klineLayout;
   std::unique_ptr<KlineLayoutSettings> m_pSavedLayout;
   int32_t m_nEnlargedWindow = -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chartshared.h"  // CKlineSubscriptions
 #include "chart/sidepanelrules.h"
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
@@ -91,28 +92,6 @@ bool ParseShowCodeText(const std::string& text, int* kind, std::string* code);
 
 // Subscription key of a stock: "SH", "SZ" or "BL" and the first 6 characters of the code.
 std::string SubscriptionKey(int market, const std::string& code);
-
-// Quote subscriptions of all views, counted per key: a view switching stocks never drops a
-// stock another view still shows. A key no view shows any more stays subscribed until some
-// view subscribes another one (the last shown stock keeps its quotes flowing).
-class CKlineSubscriptions {
- public:
-  struct Change {
-    std::vector<std::string> unsubscribe;
-    bool subscribe = false;  // the new key was not subscribed yet
-  };
-  // The view holding `held` (empty: none) now shows `key`.
-  Change Move(const std::string& held, const std::string& key);
-  // A view holding `key` closes: the key is kept subscribed while unused.
-  void Release(const std::string& key);
-  int Count(const std::string& key) const;
-  bool Subscribed(const std::string& key) const { return m_counts.count(key) > 0; }
-  void Clear() { m_counts.clear(); }
-
- private:
-  std::map<std::string, int> m_counts;  // 0 = subscribed, shown by no view
-};
-CKlineSubscriptions& KlineSubscriptions();
 
 // One snapshot of what a view showed (in memory only).
 struct KlineViewState {
