@@ -1,5 +1,10 @@
 #include "chart/chartshared.h"
 
+CSelfLineStore& CChartShared::SelfLines() {
+  m_selfLines.EnsureOpen();
+  return m_selfLines;
+}
+
 CKlineSubscriptions::Change CKlineSubscriptions::Move(const std::string& held, const std::string& key) {
   Change c;
   if (held == key) return c;

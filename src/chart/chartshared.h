@@ -9,6 +9,7 @@
 
 #include "chart/multistock.h"
 #include "datastore/klinetransfer.h"
+#include "datastore/selflinestore.h"
 
 // The one pending older-history request of the charts, and the quote socket's send path. A
 // request is cleared by the range restore, by any answer for its code and after
@@ -50,7 +51,8 @@ class CKlineSubscriptions {
   std::map<std::string, int> m_counts;  // 0 = subscribed, shown by no view
 };
 
-struct CChartShared {
+class CChartShared {
+ public:
   // multiStockLink: where the multi-stock grid's pushes and bar requests go; none: they are only counted.
   explicit CChartShared(IMultiStockLink* multiStockLink = nullptr) : multiStock(multiStockLink) {}
   KlineHistorySlot history;
@@ -59,4 +61,10 @@ struct CChartShared {
   // after the real bars.
   std::map<std::string, KlineArray> simulated;
   CKlineSubscriptions subscriptions;  // the views' quote subscriptions
+  // The user's drawn lines, one store over the data root's two files (opened on first use), so
+  // two views never append an entry at the same place or write over each other.
+  CSelfLineStore& SelfLines();
+
+ private:
+  CSelfLineStore m_selfLines;
 };

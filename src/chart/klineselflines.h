@@ -42,7 +42,7 @@ int SelfLineAnchorCount(int kind);
 class CKlineSelfLines {
  public:
   // The view's K-line chart gives the visible range and the value scale. store null = the
-  // process's store. alarms: where the lines' trend-line alerts go (none: not registered).
+  // store the view's charts share. alarms: where the lines' trend-line alerts go (none: not registered).
   CKlineSelfLines(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart,
                   CSelfLineStore* store = nullptr, ITrendLineAlarmSink* alarms = nullptr);
   virtual ~CKlineSelfLines();

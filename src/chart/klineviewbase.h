@@ -17,7 +17,7 @@
 #include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;
-struct CChartShared;
+class CChartShared;
 class IPeriodContext;
 class CKlineSelfLines;
 class CVekKlineMin1;

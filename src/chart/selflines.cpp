@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/chartshared.h"
 #include "chart/klineselflines.h"
 #include "chart/vekklineshowkline.h"
 #include "datastore/plimodoc.h"
@@ -24,7 +25,7 @@ CKlineSelfLines::CKlineSelfLines(CKlineViewBase* view, CPlimoDoc* doc, CVekKline
     : m_pDoc(doc),
       m_pView(view),
       m_pChart(chart),
-      m_store(store ? store : &CSelfLineStore::Instance()),
+      m_store(store ? store : &view->Shared().SelfLines()),
       m_alarms(alarms) {
   std::copy(std::begin(kAnchors), std::end(kAnchors), m_anchorCount);
   LoadLines();

@@ -34,12 +34,6 @@ void SelfLineRecord::SetText(const std::string& gbk) {
   std::memcpy(p, gbk.data(), gbk.size() < 31 ? gbk.size() : 31);
 }
 
-CSelfLineStore& CSelfLineStore::Instance() {
-  static CSelfLineStore store;
-  if (!store.m_opened) store.Open("", "");
-  return store;
-}
-
 CSelfLineStore::~CSelfLineStore() { Close(); }
 
 void CSelfLineStore::Close() {

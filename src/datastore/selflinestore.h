@@ -3,8 +3,8 @@
 // Shanghai, "data\sz\self_LINE.DAT" for every other market. A head (magic, entry count), an
 // index of 2,048 entries of 12 bytes, then one slot of 48 records per entry.
 //
-// One store serves the whole process: every chart view reads and writes its stock's lines
-// through it, so two views never append an entry at the same place or write over each other.
+// The charts of a terminal share one store (CChartShared::SelfLines): every chart view reads
+// and writes its stock's lines through it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,9 +47,6 @@ constexpr int SELFLINE_TEXT_TOOL = 21;
 
 class CSelfLineStore {
  public:
-  // The process's store over the data root's two files (opened on first use).
-  static CSelfLineStore& Instance();
-
   CSelfLineStore() = default;
   ~CSelfLineStore();
   CSelfLineStore(const CSelfLineStore&) = delete;
@@ -59,6 +56,10 @@ class CSelfLineStore {
   // "data\sh\" and "data\sz\"). A file with a damaged head is kept aside and started afresh;
   // a file that cannot be opened leaves its market without lines.
   void Open(const std::string& shPath, const std::string& szPath);
+  // Opens over the data root unless opened since the last Close.
+  void EnsureOpen() {
+    if (!m_opened) Open("", "");
+  }
   void Close();
   bool IsOpen(bool shanghai) const { return m_file[shanghai ? 0 : 1].fp != nullptr; }
 

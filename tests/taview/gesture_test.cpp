@@ -124,7 +124,7 @@ TEST_F(GestureTest, EveryDrawingToolStoresItsLine) {
   }
   // What was stored is in the stock's file, not only in the view.
   std::vector<SelfLineRecord> saved;
-  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  shared.SelfLines().LoadLines(true, "600000", saved);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].tool, SLT_SPIRAL);
 }
@@ -238,7 +238,7 @@ TEST_F(GestureTest, DraggingALineMovesItByBodyOrAnchorAndSavesIt) {
   EXPECT_EQ(sl->m_lines[0].offset2, before.offset2);
   EXPECT_FLOAT_EQ(sl->m_lines[0].value1, before.value1);
   std::vector<SelfLineRecord> saved;
-  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  shared.SelfLines().LoadLines(true, "600000", saved);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].time1, BarTime(v, 25));
   // The second anchor alone: the first stays where it is.
@@ -337,7 +337,7 @@ TEST_F(GestureTest, DrawnLineMenuRestylesTheLineUnderThePointer) {
   EXPECT_EQ(sl->m_lines[0].alert, 1);
   EXPECT_TRUE(checked(ID_KV_TREND_ALERT));
   std::vector<SelfLineRecord> saved;
-  CSelfLineStore::Instance().LoadLines(true, "600000", saved);
+  shared.SelfLines().LoadLines(true, "600000", saved);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].widthIndex, 2);
 }

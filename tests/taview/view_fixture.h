@@ -135,7 +135,6 @@ class ViewTest : public ::testing::Test {
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
     doc.SetShell(&shell);
     doc.InstallIndexSymbolLookup();
-    CSelfLineStore::Instance().Close();  // reopened under this test's data root on first use
     ASSERT_TRUE(OpenKlineFiles());
     doc.m_stockData.Open("");
     ASSERT_TRUE(doc.m_stockData.IsOpen());
@@ -154,7 +153,6 @@ class ViewTest : public ::testing::Test {
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();
-    CSelfLineStore::Instance().Close();
     zv::SetClock(nullptr);
   }
   static int32_t Day(int i) { return static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400); }
