@@ -104,11 +104,6 @@ QCursor SignCursor(bool plus) {
 
 }  // namespace
 
-int& MaCycleCounter() {
-  static int counter = 0;
-  return counter;
-}
-
 void EnsureChartServices(CPlimoDoc& doc) {
   doc.MakeCurrent();
   if (doc.m_formulaLists[0].empty()) SerializeFormularLibrary(&doc, 0, true);
@@ -1339,10 +1334,12 @@ void CPlimoKlineShowView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool ke
     case KlineKey::NextIndicator: CycleCommonIndicator(true); break;
     case KlineKey::PrevIndicator: CycleCommonIndicator(false); break;
     case KlineKey::PanelTab: CyclePanelTab(1); cursorUpdate(); break;
-    case KlineKey::MaCycle:
-      ShowIndicator(MaCycleName(MaCycleCounter()), 0, true);
-      MaCycleCounter() = (MaCycleCounter() + 1) % 5;
+    case KlineKey::MaCycle: {
+      int& cycle = Shared().maCycle;
+      ShowIndicator(MaCycleName(cycle), 0, true);
+      cycle = (cycle + 1) % 5;
       break;
+    }
     case KlineKey::MinuteKindNext:
     case KlineKey::MinuteKindPrev: {
       const int w = std::clamp(m_pKline->m_activeSubWindow + 1, 0, 4);

@@ -450,6 +450,3 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   QWidget* m_pDrawToolBar = nullptr;
   std::vector<std::string> m_commonIndicators;  // names of the last chart menu's 常用指标
 };
-
-// The program-wide '.' moving-average counter (shared by all views).
-int& MaCycleCounter();
