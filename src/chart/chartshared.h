@@ -61,6 +61,8 @@ class CChartShared {
   // after the real bars.
   std::map<std::string, KlineArray> simulated;
   CKlineSubscriptions subscriptions;  // the views' quote subscriptions
+  // The side panel's tab strip: 25 until a strip was drawn, then measured at every drawing.
+  int panelTabHeight = 25;
   int maCycle = 0;  // the moving-average set the '.' key of any view shows next
   // The user's drawn lines, one store over the data root's two files (opened on first use), so
   // two views never append an entry at the same place or write over each other.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "chart/chartlocal.h"
+#include "chart/chartshared.h"
 #include "chart/indicatorpainter.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
@@ -209,11 +210,6 @@ std::string CutGbkToWidth(const std::string& gbk, int width, const std::function
   return lo == 0 ? std::string() : gbk.substr(0, ends[lo - 1]);
 }
 
-int& PanelTabHeight() {
-  static int height = 25;
-  return height;
-}
-
 // ---------------------------------------------------------------------------------------
 // Painter
 
@@ -224,7 +220,7 @@ int CSidePanelPainter::R() const { return m_view.GetChartRect().right(); }
 int CSidePanelPainter::B() const { return m_view.GetChartRect().bottom(); }
 int CSidePanelPainter::X() const { return R() - m_view.m_panelWidth; }
 QRect CSidePanelPainter::WholePanel() const {
-  return QRect(QPoint(R() - m_view.m_panelWidth + 1, 0), QPoint(R(), B() - PanelTabHeight() - 5));
+  return QRect(QPoint(R() - m_view.m_panelWidth + 1, 0), QPoint(R(), B() - m_view.Shared().panelTabHeight - 5));
 }
 
 QFont CSidePanelPainter::PanelFont(bool bold) const {
@@ -502,7 +498,7 @@ void CSidePanelPainter::DrawFinancePanel(QPainter& dc, int firstLine) {
   const int first = std::max(0, firstLine);
   m_view.m_panelScrollPos = first;
   const int rows = m_view.m_quoteRows;
-  if (Bb <= 18 * rows + PanelTabHeight() + 2) return;
+  if (Bb <= 18 * rows + m_view.Shared().panelTabHeight + 2) return;
   CPlimoDoc* doc = m_view.m_pDoc;
   StockRecord* s = nullptr;
   if (!doc || !doc->m_stockData.IsOpen() ||
@@ -515,7 +511,7 @@ void CSidePanelPainter::DrawFinancePanel(QPainter& dc, int firstLine) {
   const QFontMetrics fm = dc.fontMetrics();
   const int h1 = fm.height(), h2 = fm.height();
   const int L = h1 + h2 + 2;
-  const int n = (Bb - 18 * rows - PanelTabHeight() - 1) / L;
+  const int n = (Bb - 18 * rows - m_view.Shared().panelTabHeight - 1) / L;
   const int y0 = 18 * rows + 1;
   const QColor c0 = Colour(COLOR_BACK), c1 = PanelQColor(FinanceStripeColour(m_chart.Color(COLOR_BACK)));
   const float prevClose = Record() ? Record()->prevClose : s->prevClose;
@@ -527,7 +523,7 @@ void CSidePanelPainter::DrawFinancePanel(QPainter& dc, int firstLine) {
     Text(dc, Xx + 1, t + h1 + 1, lines[j].value, Qt::AlignLeft, Colour(COLOR_UP));
   }
   const int restTop = y0 + n * L;
-  const int rest = Bb - PanelTabHeight() - restTop - 15;
+  const int rest = Bb - m_view.Shared().panelTabHeight - restTop - 15;
   if (rest > 0) dc.fillRect(QRect(Xx + 1, restTop, W - 1, rest), n % 2 ? c1 : c0);
   dc.restore();
   m_view.m_panelScrollMax = 34;
@@ -536,7 +532,7 @@ void CSidePanelPainter::DrawFinancePanel(QPainter& dc, int firstLine) {
 void CSidePanelPainter::DrawPanelTabs(QPainter& dc) {
   const int Rr = R(), Bb = B(), W = m_view.m_panelWidth, Xx = Rr - W;
   const int rows = m_view.m_quoteRows;
-  if (Bb <= 18 * rows + PanelTabHeight() + 2) return;
+  if (Bb <= 18 * rows + m_view.Shared().panelTabHeight + 2) return;
   const bool index = IsIndexCode(m_view.m_stockCode);
   const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
   dc.save();
@@ -547,8 +543,8 @@ void CSidePanelPainter::DrawPanelTabs(QPainter& dc) {
   m_view.FillBackground(dc, QRect(QPoint(Xx + 1, 18 * rows + 1), QPoint(Rr, index ? Bb - 32 : Bb + 3)));
   dc.setFont(PanelFont(false));
   const QFontMetrics fm = dc.fontMetrics();
-  PanelTabHeight() = fm.height() + 5;
-  const int h = PanelTabHeight();
+  m_view.Shared().panelTabHeight = fm.height() + 5;
+  const int h = m_view.Shared().panelTabHeight;
   const int y0 = Bb - h, w = W / 7;
   const int s = std::clamp(m_view.m_panelTab, 0, 6);
   for (int i = 0; i < 7; ++i) {

@@ -51,5 +51,3 @@ class CSidePanelPainter {
   QColor m_textColour;
 };
 
-// The height of the tab strip; 25 until a strip was drawn, then measured at every drawing.
-int& PanelTabHeight();
