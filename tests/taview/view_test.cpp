@@ -108,6 +108,26 @@ TEST_F(ViewTest, ViewsShowingOneStockShareItsSubscription) {
   EXPECT_EQ(host.calls.front(), "unsubscribe SH600000");
 }
 
+// Views share what their frame hands them: a view over another CChartShared (another frame's)
+// counts its own subscriptions and keeps its own simulated bars.
+TEST_F(ViewTest, ViewsOverAnotherSharedStateKeepTheirOwn) {
+  CPlimoKlineShowView* a = Open();
+  CChartShared other;
+  host.calls.clear();
+  auto b = std::make_unique<CPlimoKlineShowView>(&doc, &host, other);
+  ASSERT_EQ(b->m_strCode, "600000");
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "subscribe SH600000"), host.calls.end());
+  EXPECT_EQ(other.subscriptions.Count("SH600000"), 1);
+  EXPECT_EQ(shared.subscriptions.Count("SH600000"), 1);
+  KlineRecord bar = a->m_pBars[static_cast<size_t>(a->m_nRealBars - 1)];
+  bar.time += 86400;
+  a->AddSimKlines(&bar, 1, -1);
+  EXPECT_EQ(a->SimKlineCount(), 1);
+  EXPECT_EQ(b->SimKlineCount(), 0);
+  b.reset();
+  EXPECT_EQ(shared.subscriptions.Count("SH600000"), 1);  // a still shows it
+}
+
 TEST_F(ViewTest, DayPeriodsDropTheKnownBadBarOfBothMarkets) {
   KlineRecord bad{};
   bad.time = static_cast<int32_t>(zv::MakeLocalTime(2012, 1, 23));
