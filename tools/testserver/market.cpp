@@ -152,7 +152,7 @@ std::string SyntheticMarket::AllQuotes() {
 
 std::string SyntheticMarket::Step() {
   int32_t now = static_cast<int32_t>(m_clock.Now());
-  if (InLunchBreak(now)) return {};  // the exchanges are closed: nothing trades, nothing is pushed
+  if (Closed(now)) return {};  // nothing trades, nothing is pushed
   std::normal_distribution<double> move(0.0, 0.003);
   std::uniform_int_distribution<int> lots(1, 500);
   Bytes out;
@@ -266,6 +266,11 @@ int SyntheticMarket::MinuteOfDay(std::time_t t) {
 bool SyntheticMarket::InLunchBreak(std::time_t t) {
   const std::time_t s = t - Midnight(t);
   return s > (11 * 60 + 30) * 60 && s < 13 * 60 * 60;
+}
+
+bool SyntheticMarket::Closed(std::time_t t) {
+  const std::time_t s = t - Midnight(t);
+  return s < (9 * 60 + 30) * 60 || s > 15 * 60 * 60 || InLunchBreak(t);
 }
 
 std::time_t SyntheticMarket::MinuteTime(std::time_t day, int i) {
@@ -502,7 +507,8 @@ std::string SyntheticMarket::Minutes(const Security& s) const {
   size_t j = 0;
   MinutePacketItem it{};
   for (int m = 0; m <= last; ++m) {
-    while (j < ticks.size() && MinuteOfDay(ticks[j].time) <= m) {
+    // A trade at 15:00:00 closes the last minute, as the quote took it.
+    while (j < ticks.size() && std::min(239, MinuteOfDay(ticks[j].time)) <= m) {
       it.data.price = ticks[j].price;
       it.data.volume = ticks[j].volume;
       it.data.amount = ticks[j].amount;

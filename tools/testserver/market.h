@@ -57,7 +57,7 @@ class SyntheticMarket {
   const Security* Find(uint16_t market, const std::string& code) const;
   // Every quote, stamped with the market's time.
   std::string AllQuotes();
-  // Moves a part of the market one step; returns the quotes that changed (none in the lunch break).
+  // Moves a part of the market one step; returns the quotes that changed (none while closed).
   std::string Step();
   // These codes move on every step (a day whose every five minutes hold their ticks).
   void SetAlwaysMoving(std::vector<std::string> codes) { m_alwaysMoving = std::move(codes); }
@@ -88,6 +88,8 @@ class SyntheticMarket {
   static int MinuteOfDay(std::time_t t);
   // After 11:30:00 and before 13:00:00: the market is closed for lunch.
   static bool InLunchBreak(std::time_t t);
+  // Before 9:30:00, in the lunch break or after 15:00:00: nothing trades.
+  static bool Closed(std::time_t t);
   // Local time of trading minute i (0..239) of the day that holds t; the minute's end.
   static std::time_t MinuteTime(std::time_t day, int i);
 

@@ -133,9 +133,9 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
         answer >> ok >> marketTime >> pushed;
         ASSERT_EQ(ok, "ok");
         ASSERT_EQ(marketTime, t);
-        // Closed for lunch after 11:30 until 13:00: nothing trades.
+        // Closed before 9:30, for lunch after 11:30 until 13:00 and after 15:00: nothing trades.
         const std::time_t s = t - zv::MakeLocalTime(2026, 12, 14);
-        if (s > (11 * 60 + 30) * 60 && s < 13 * 3600) {
+        if (s < (9 * 60 + 30) * 60 || (s > (11 * 60 + 30) * 60 && s < 13 * 3600) || s > 15 * 3600) {
           ASSERT_EQ(pushed, 0);
           ++steps;
           doc.DoTimerWork();

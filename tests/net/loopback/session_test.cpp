@@ -458,6 +458,112 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
   EXPECT_EQ(last, afternoon);
 }
 
+// Trades only from 9:30:00 to 11:30:00 and from 13:00:00 to 15:00:00: a step before the open,
+// in the break or after the close pushes nothing, and the day's ticks and minutes hold none.
+TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
+  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 09:29:00", "--speed", "0", "--always-move",
+                             "600000"});
+  ASSERT_TRUE(server.Running());
+  clock.Set(zv::MakeLocalTime(2026, 12, 14, 9, 29, 0));
+  StartLoggedIn(server);
+  const struct {
+    int seconds;
+    int hour, minute, second;
+    bool trades;
+  } steps[] = {{40, 9, 29, 40, false},    {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
+               {3600, 10, 30, 0, true},   {3601, 11, 30, 1, false},  {5399, 13, 0, 0, true},
+               {7199, 14, 59, 59, true},  {1, 15, 0, 0, true},       {1, 15, 0, 1, false},
+               {17999, 20, 0, 0, false},  {14399, 23, 59, 59, false}};
+  int traded = 0;
+  for (const auto& st : steps) {
+    SCOPED_TRACE(std::to_string(st.hour) + ":" + std::to_string(st.minute) + ":" + std::to_string(st.second));
+    const int applied = session->Counters().quotesApplied;
+    std::istringstream answer(server.Command("market-step " + std::to_string(st.seconds)));
+    std::string ok;
+    long long marketTime = 0;
+    int pushed = -1;
+    answer >> ok >> marketTime >> pushed;
+    ASSERT_EQ(ok, "ok");
+    ASSERT_EQ(marketTime, zv::MakeLocalTime(2026, 12, 14, st.hour, st.minute, st.second));
+    if (st.trades) {
+      EXPECT_GE(pushed, 1);
+      ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied >= applied + pushed; }));
+      ++traded;
+    } else {
+      EXPECT_EQ(pushed, 0);
+    }
+  }
+  clock.Set(zv::MakeLocalTime(2026, 12, 14, 23, 59, 59));
+  // No trade before the start's open: the day's ticks are the steps that traded, one each.
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) >= traded; }));
+  std::vector<TickRecord> ticks;
+  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), traded);
+  const int32_t open = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 9, 30, 0));
+  const int32_t close = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 15, 0, 0));
+  for (const TickRecord& t : ticks) {
+    const int32_t time = t.time;  // packed field: by value
+    EXPECT_TRUE(time >= open && time <= close) << time;
+  }
+  StockRecord* r = Find("600000", KIND_SH_A);
+  ASSERT_NE(r, nullptr);
+  const float volume = r->volume;  // packed field: by value
+  EXPECT_EQ(volume, ticks.back().volume);
+  // The minutes as the answer gives them (the market no longer moves to fill any): each ends at
+  // its last trade or keeps the one before; the last ends at the close's trade.
+  for (StockMinuteEntry& m : r->minutes) m = StockMinuteEntry{};
+  session->RequestMinuteData("600000", KIND_SH_A);
+  ASSERT_TRUE(WaitFor([&] { return r->minutes[0].volume > 0 && r->minutes[239].volume > 0; }));
+  const struct {
+    int minute;
+    size_t tick;
+  } minutes[] = {{0, 0}, {59, 0}, {60, 1}, {119, 1}, {120, 2}, {200, 2}, {238, 2}, {239, 4}};
+  for (const auto& m : minutes) {
+    SCOPED_TRACE(m.minute);
+    EXPECT_EQ(r->minutes[m.minute].volume, ticks[m.tick].volume);
+    EXPECT_EQ(r->minutes[m.minute].price, ticks[m.tick].price);
+  }
+}
+
+// A server started after the close serves the whole day at once, three trades a minute, and
+// keeps it still: the 240 minutes end at the day's last trade and later steps push nothing.
+TEST_F(SessionLoopback, AfterTheCloseTheDayIsWholeAndStill) {
+  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 20:00:00", "--speed", "0", "--always-move",
+                             "600000"});
+  ASSERT_TRUE(server.Running());
+  clock.Set(zv::MakeLocalTime(2026, 12, 14, 20, 0, 0));
+  StartLoggedIn(server);
+  for (const char* step : {"market-step 60", "market-step 3600"}) {
+    SCOPED_TRACE(step);
+    std::istringstream answer(server.Command(step));
+    std::string ok;
+    long long marketTime = 0;
+    int pushed = -1;
+    answer >> ok >> marketTime >> pushed;
+    ASSERT_EQ(ok, "ok");
+    EXPECT_EQ(pushed, 0);
+  }
+  session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) >= 240 * 3; }));
+  std::vector<TickRecord> ticks;
+  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 240 * 3);
+  const int32_t last = ticks.back().time;
+  EXPECT_LE(last, static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 15, 0, 0)));
+  StockRecord* r = Find("600000", KIND_SH_A);
+  ASSERT_NE(r, nullptr);
+  const float volume = r->volume, price = r->price;  // packed fields: by value
+  EXPECT_EQ(volume, ticks.back().volume);
+  EXPECT_EQ(price, ticks.back().price);
+  for (StockMinuteEntry& m : r->minutes) m = StockMinuteEntry{};
+  session->RequestMinuteData("600000", KIND_SH_A);
+  ASSERT_TRUE(WaitFor([&] { return r->minutes[0].volume > 0 && r->minutes[239].volume > 0; }));
+  for (int m = 0; m < 240; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(r->minutes[m].volume, ticks[static_cast<size_t>(3 * m + 2)].volume);
+    EXPECT_EQ(r->minutes[m].price, ticks[static_cast<size_t>(3 * m + 2)].price);
+  }
+}
+
 TEST_F(SessionLoopback, TheBreadthCountsTheServedQuotes) {
   zvtest::TestServer server({"--tick-ms", "50", "--market-time", kMarketTime});
   ASSERT_TRUE(server.Running());
