@@ -781,8 +781,9 @@ TEST(CaptionNewsMark, AreasAndFlash) {
   EXPECT_EQ(on.copy(70, 0, 100, 20), off.copy(70, 0, 100, 20));
 }
 
-// Three quote servers whose welcome comes at once, after 50 ms and after 300 ms, and one that
-// refuses connections: five probes each, ranked by the sums.
+// Three quote servers whose welcome comes at once, after 120 ms and after 300 ms, and one that
+// refuses connections: five probes each, ranked by the sums. The sums lie 600 ms apart or more:
+// on a loaded machine the fast server's own replies can be late by a few hundred milliseconds.
 class SelectionTest : public FrameTest {
  protected:
   std::vector<ServerEntry> Entries() {
@@ -792,7 +793,7 @@ class SelectionTest : public FrameTest {
             {"fast", "127.0.0.1", fast.Port()}};
   }
   zvtest::TestServer fast;
-  zvtest::TestServer medium{{"--slow-welcome", "50"}};
+  zvtest::TestServer medium{{"--slow-welcome", "120"}};
   zvtest::TestServer slow{{"--slow-welcome", "300"}};
 };
 
@@ -813,7 +814,7 @@ TEST_F(SelectionTest, RanksByTheSumOfFiveWelcomes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i].server.name, order[i]) << i;
   EXPECT_EQ(rows[0].replies, 5);
   EXPECT_EQ(rows[1].replies, 5);
-  EXPECT_GE(rows[1].total, 200u);  // five waits of about 50 ms (timers may fire a little early)
+  EXPECT_GE(rows[1].total, 500u);  // five waits of about 120 ms (timers may fire a little early)
   EXPECT_GE(rows[2].total, 1000u);  // five waits of about 300 ms, or fewer answers and a penalty
   EXPECT_EQ(rows[3].replies, 0);
   EXPECT_EQ(rows[3].total, 2500u);
