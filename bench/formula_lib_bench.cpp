@@ -36,7 +36,8 @@ void BM_ReadLibrary(benchmark::State& state) {
   std::string bytes = WriteFormularLibrary(list);
   for (auto _ : state) {
     FormularList back;
-    ReadFormularLibrary(bytes, back, 0);
+    FormularGroups groups;
+    ReadFormularLibrary(bytes, back, &groups);
     benchmark::DoNotOptimize(back.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
@@ -48,7 +49,8 @@ void BM_ReadProtectedLibrary(benchmark::State& state) {
   std::string bytes = WriteFormularLibrary(list);
   for (auto _ : state) {
     FormularList back;
-    ReadFormularLibrary(bytes, back, 0);
+    FormularGroups groups;
+    ReadFormularLibrary(bytes, back, &groups);
     benchmark::DoNotOptimize(back.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));

@@ -100,7 +100,7 @@ void BM_OpenManager300(benchmark::State& state) {
     f->m_description = "description";
     f->m_group = "G" + std::to_string(i % 10);
     doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
-    AddFormularGroup(f->m_group, FORMULAR_INDICATOR);
+    AddFormularGroup(FormularGroupsOf(&doc, FORMULAR_INDICATOR), f->m_group);
   }
   for (auto _ : state) {
     CFormularManagerDlg dlg(&doc);

@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FormularList list;
-  (void)ReadFormularLibrary(std::string_view(reinterpret_cast<const char*>(data), size), list, 0);
+  (void)ReadFormularLibrary(std::string_view(reinterpret_cast<const char*>(data), size), list);
   return 0;
 }

@@ -191,6 +191,8 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
+  // Per FormularKind, the formula tree's group names (formula/formulalib.h keeps them).
+  std::vector<std::string> m_formulaGroups[4];
   std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
   CPickEvalReport* m_pPickEvalReport = nullptr;
 

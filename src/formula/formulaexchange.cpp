@@ -131,7 +131,7 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 namespace {
 template <class List>
 bool ImportInto(const std::string& path, bool interactive, bool serverSide, List* lists, zv::Notices& notices,
-                IImportFormularPrompt* askOverwrite, const FormularAddedFn& indicatorAdded) {
+                IImportFormularPrompt* askOverwrite, const FormularAddedFn& indicatorAdded, FormularGroups* groups) {
   std::string file;
   if (!lists || !zv::ReadWholeFile(path, file)) {
     if (interactive) {
@@ -178,7 +178,7 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
           if (f->m_block.passwordFlag == 0) f->m_block.passwordFlag = 1;
           if (f->m_password.empty()) f->m_password = FormularServerPassword();
         }
-        AddFormularGroup(f->m_group, kind);
+        if (groups) AddFormularGroup(&groups[kind], f->m_group);
         // The first formula whose name is not less than the new one.
         auto at = std::find_if(list.begin(), list.end(), [&](const auto& e) {
           return std::strcmp(Ptr(e)->m_name.c_str(), f->m_name.c_str()) >= 0;
@@ -206,13 +206,15 @@ bool ImportInto(const std::string& path, bool interactive, bool serverSide, List
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide,
                         FormularList* lists, zv::Notices& notices, IImportFormularPrompt* askOverwrite,
-                        const FormularAddedFn& indicatorAdded) {
-  return ImportInto(path, interactive, serverSide, lists, notices, askOverwrite, indicatorAdded);
+                        const FormularAddedFn& indicatorAdded, FormularGroups* groups) {
+  return ImportInto(path, interactive, serverSide, lists, notices, askOverwrite, indicatorAdded, groups);
 }
 
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
                         zv::Notices& notices, IImportFormularPrompt* askOverwrite,
                         const FormularAddedFn& indicatorAdded) {
+  if (doc)
+    for (int k = 0; k < FORMULAR_KIND_COUNT; ++k) FormularGroupsOf(doc, k);  // each with the default group
   return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, askOverwrite,
-                    indicatorAdded);
+                    indicatorAdded, doc ? doc->m_formulaGroups : nullptr);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "platform/notice.h"
 
@@ -37,10 +38,11 @@ bool ExportFormularFile(const std::vector<std::vector<const CFormularContent*>>&
 // before it stay in the lists. indicatorAdded is called with the name of each new indicator
 // (the keyboard wizard's entry).
 using FormularAddedFn = std::function<void(const std::string& name)>;
+// groups: the four kinds' group names the new formulas' groups join (none: not kept).
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, FormularList* lists,
                         zv::Notices& notices, IImportFormularPrompt* askOverwrite = nullptr,
-                        const FormularAddedFn& indicatorAdded = {});
-// The same into the document's lists.
+                        const FormularAddedFn& indicatorAdded = {}, FormularGroups* groups = nullptr);
+// The same into the document's lists and groups.
 class CPlimoDoc;
 bool ImportFormularFile(const std::string& path, bool interactive, bool serverSide, CPlimoDoc* doc,
                         zv::Notices& notices, IImportFormularPrompt* askOverwrite = nullptr,

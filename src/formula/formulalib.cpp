@@ -15,9 +15,6 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 
-std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT] = {
-    {FormularDefaultGroup()}, {FormularDefaultGroup()}, {FormularDefaultGroup()}, {FormularDefaultGroup()}};
-
 namespace {
 
 bool ValidKind(int kind) { return kind >= 0 && kind < FORMULAR_KIND_COUNT; }
@@ -50,20 +47,25 @@ std::set<std::string> g_unkeptLibraries;
 
 }  // namespace
 
-void AddFormularGroup(const std::string& group, int kind) {
-  if (group.empty() || !ValidKind(kind)) return;
-  auto& groups = g_formularGroups[kind];
-  if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
-  auto it = std::find_if(groups.begin(), groups.end(),
-                         [&](const std::string& g) { return std::strcmp(g.c_str(), group.c_str()) > 0; });
-  groups.insert(it, group);
+FormularGroups* FormularGroupsOf(CPlimoDoc* doc, int kind) {
+  if (!doc || !ValidKind(kind)) return nullptr;
+  FormularGroups& groups = doc->m_formulaGroups[kind];
+  if (groups.empty()) groups.push_back(FormularDefaultGroup());
+  return &groups;
 }
 
-void RemoveFormularGroup(const std::string& group, int kind) {
-  if (group.empty() || !ValidKind(kind)) return;
-  auto& groups = g_formularGroups[kind];
-  auto it = std::find(groups.begin(), groups.end(), group);
-  if (it != groups.end()) groups.erase(it);
+void AddFormularGroup(FormularGroups* groups, const std::string& group) {
+  if (group.empty() || !groups) return;
+  if (std::find(groups->begin(), groups->end(), group) != groups->end()) return;
+  auto it = std::find_if(groups->begin(), groups->end(),
+                         [&](const std::string& g) { return std::strcmp(g.c_str(), group.c_str()) > 0; });
+  groups->insert(it, group);
+}
+
+void RemoveFormularGroup(FormularGroups* groups, const std::string& group) {
+  if (group.empty() || !groups) return;
+  auto it = std::find(groups->begin(), groups->end(), group);
+  if (it != groups->end()) groups->erase(it);
 }
 
 const char* FormularLibraryName(int kind) {
@@ -83,7 +85,7 @@ bool IsExcludedFormularName(const std::string& name) {
   return false;
 }
 
-FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, int groupKind) {
+FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, FormularGroups* groups) {
   zv::ArchiveReader ar(bytes);
   bool ext = false;
   int32_t count;
@@ -98,14 +100,14 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
   } catch (const zv::ArchiveError&) {
     return FORMULAR_LOAD_DAMAGED;
   }
-  if (ValidKind(groupKind)) g_formularGroups[groupKind] = {FormularDefaultGroup()};
+  if (groups) *groups = {FormularDefaultGroup()};
   try {
     if (count < 0) throw zv::ArchiveError("negative formula count");
     ar.CheckCount(static_cast<uint64_t>(count), 2);
     for (int32_t i = 0; i < count; ++i) {
       auto f = CFormularContent::ReadObject(ar, ext);
       if (IsExcludedFormularName(f->m_name)) continue;
-      AddFormularGroup(f->m_group, groupKind);
+      AddFormularGroup(groups, f->m_group);
       list.push_back(std::move(f));
     }
   } catch (const zv::ArchiveError&) {
@@ -118,10 +120,10 @@ std::string WriteFormularLibrary(FormularList& list) { return WriteLibrary(list)
 
 std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list) { return WriteLibrary(list); }
 
-FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind) {
+FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, FormularGroups* groups) {
   std::string bytes;
   if (!zv::ReadWholeFile(path, bytes)) return FORMULAR_LOAD_MISSING;
-  FormularLoadResult r = ReadFormularLibrary(bytes, list, groupKind);
+  FormularLoadResult r = ReadFormularLibrary(bytes, list, groups);
   if (r == FORMULAR_LOAD_DAMAGED) {
     // The next save writes only what could be read: the damaged original goes aside first, and
     // while it cannot, no save may replace it.
@@ -171,17 +173,17 @@ bool SaveFormularLibrary(const std::string& path, FormularList& list, zv::Notice
   return SaveLibrary(path, list, notices);
 }
 
-bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices) {
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices, FormularGroups* groups) {
   if (!lists) return false;
   int fileKind = FormularLibraryKind(kind);
   std::string path = zv::StorePath(FormularLibraryName(kind));
   FormularList& list = lists[fileKind];
   if (!load) return SaveFormularLibrary(path, list, notices);
-  FormularLoadResult r = LoadFormularLibrary(path, list, kind);
+  FormularLoadResult r = LoadFormularLibrary(path, list, groups);
   if (r == FORMULAR_LOAD_MISSING && !zv::FileExists(path)) {
-    if (ValidKind(kind)) g_formularGroups[kind] = {FormularDefaultGroup()};
+    if (groups) *groups = {FormularDefaultGroup()};
     AppendSystemFormulas(fileKind, list);
-    for (auto& f : list) AddFormularGroup(f->m_group, kind);
+    for (auto& f : list) AddFormularGroup(groups, f->m_group);
   }
   return r != FORMULAR_LOAD_DAMAGED;
 }
@@ -193,7 +195,7 @@ bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* 
   if (!load) return SaveLibrary(zv::StorePath(FormularLibraryName(kind)), target, notices);
   // Loaded into owned formulas first, then handed to the document's list.
   FormularList lists[FORMULAR_KIND_COUNT];
-  bool ok = SerializeFormularLibrary(lists, kind, true);
+  bool ok = SerializeFormularLibrary(lists, kind, true, nullptr, FormularGroupsOf(doc, kind));
   for (auto& f : lists[fileKind]) target.push_back(f.release());
   return ok;
 }

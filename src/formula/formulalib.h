@@ -11,11 +11,16 @@ namespace zv {
 class Notices;
 }
 
-// Per FormularKind, the group names sorted by strcmp, without duplicates or empty names.
-extern std::vector<std::string> g_formularGroups[FORMULAR_KIND_COUNT];
+class CPlimoDoc;
 
-void AddFormularGroup(const std::string& group, int kind);
-void RemoveFormularGroup(const std::string& group, int kind);
+// The group names of one kind of formulas, sorted by strcmp, without duplicates or empty names.
+using FormularGroups = std::vector<std::string>;
+// The document's groups of kind (the default group while it has none); null for a kind that is
+// none of the four, and for a null document.
+FormularGroups* FormularGroupsOf(CPlimoDoc* doc, int kind);
+// Null groups: nothing happens.
+void AddFormularGroup(FormularGroups* groups, const std::string& group);
+void RemoveFormularGroup(FormularGroups* groups, const std::string& group);
 
 // The store path of the library of kind (kinds 1 and 2 their own; every other kind the
 // indicators' "cfg\index.dat").
@@ -32,9 +37,9 @@ enum FormularLoadResult {
   FORMULAR_LOAD_DAMAGED = 2,  // the formulas read before the damage were kept
 };
 
-// Appends the formulas of library bytes to list. Once the header is read the group array of
-// groupKind is reset to the default group and receives the groups of the kept formulas.
-FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, int groupKind);
+// Appends the formulas of library bytes to list. Once the header is read, groups (when given)
+// is reset to the default group and receives the groups of the kept formulas.
+FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, FormularGroups* groups = nullptr);
 // The bytes of a library holding list (server-side formulas left out); throws
 // zv::ArchiveError only when a text is too long for the archive.
 std::string WriteFormularLibrary(FormularList& list);
@@ -43,17 +48,18 @@ std::string WriteFormularLibrary(FormularList& list);
 // next save can replace it. A save writes a new file and replaces the old one only when the
 // new one is complete; a failure leaves the old file as it was, is logged and gives the
 // caller a notice for the user (notices, when given).
-FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, int groupKind);
+FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, FormularGroups* groups = nullptr);
 bool SaveFormularLibrary(const std::string& path, FormularList& list, zv::Notices* notices = nullptr);
 
 // The document's load (load true) or save of the library of kind; lists holds the four
 // lists of the kinds. A missing indicator library (a new data root) gives the system
-// indicators. Returns false when the file could not be read whole or written.
-bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices = nullptr);
+// indicators. A load fills groups (when given) with the groups of kind. Returns false when the
+// file could not be read whole or written.
+bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Notices* notices = nullptr,
+                              FormularGroups* groups = nullptr);
 
 // The same on the document's lists (raw pointers it owns through ClearFormularLists).
-// A null document does nothing.
-class CPlimoDoc;
+// A null document does nothing. A load fills the document's groups of kind.
 bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* notices = nullptr);
 std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 // The formula of the document's list of kind whose name is exactly name; null when none.

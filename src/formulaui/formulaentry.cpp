@@ -24,7 +24,7 @@ bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::str
   }
   CFormularContent* r = EditFormular(parent, doc, f, index, kind, nullptr, period);
   if (!r) return false;
-  if (kind < FORMULAR_KIND_COUNT) AddFormularGroup(r->m_group.empty() ? FormularDefaultGroup() : r->m_group, kind);
+  AddFormularGroup(FormularGroupsOf(doc, kind), r->m_group.empty() ? FormularDefaultGroup() : r->m_group);
   zv::Notices told;
   for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false, &told);
   zv::ShowNotices(told);

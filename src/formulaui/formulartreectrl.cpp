@@ -98,8 +98,9 @@ void CFormularTreeCtrl::FillTree(int kind, bool expand, int mode) {
   bold.setWeight(QFont::Bold);
   SetItemInfo(root, &bold);
   SetItemTag(root, kRootColour);
-  auto& groups = g_formularGroups[kind];
-  if (groups.empty()) groups.push_back(FormularDefaultGroup());
+  const FormularGroups none{FormularDefaultGroup()};
+  const FormularGroups* known = FormularGroupsOf(m_doc, kind);
+  const FormularGroups& groups = known ? *known : none;
   if (mode == MODE_GROUPED) {
     std::vector<QTreeWidgetItem*> groupItems;
     for (const auto& g : groups) {
@@ -234,7 +235,7 @@ bool CFormularTreeCtrl::NewGroup() {
     return false;
   }
   const qint64 data = ItemData(sel);
-  if (IsLibraryRoot(data)) AddFormularGroup(dlg.m_strName, int(-1 - data));
+  if (IsLibraryRoot(data)) AddFormularGroup(FormularGroupsOf(m_doc, int(-1 - data)), dlg.m_strName);
   auto* gi = new QTreeWidgetItem(sel, {zv::UiText(dlg.m_strName)});
   gi->setIcon(0, zvfui::FormulaIcon(16));
   gi->setData(0, kFormulaTreeDataRole, qint64(0));
@@ -261,7 +262,7 @@ bool CFormularTreeCtrl::DeleteGroup() {
     if (DeleteFormular(group->child(0)) != 1) return false;
   if (zv::UiText(FormularDefaultGroup()) == group->text(0)) return true;
   const qint64 root = ItemData(group->parent());
-  if (IsLibraryRoot(root)) RemoveFormularGroup(zv::GbkText(group->text(0)), int(-1 - root));
+  if (IsLibraryRoot(root)) RemoveFormularGroup(FormularGroupsOf(m_doc, int(-1 - root)), zv::GbkText(group->text(0)));
   delete group;
   return true;
 }
@@ -282,8 +283,8 @@ bool CFormularTreeCtrl::RenameGroup() {
   group->setText(0, zv::UiText(dlg.m_strName));
   const qint64 data = ItemData(root);
   if (IsLibraryRoot(data)) {
-    RemoveFormularGroup(old, int(-1 - data));
-    AddFormularGroup(dlg.m_strName, int(-1 - data));
+    RemoveFormularGroup(FormularGroupsOf(m_doc, int(-1 - data)), old);
+    AddFormularGroup(FormularGroupsOf(m_doc, int(-1 - data)), dlg.m_strName);
   }
   for (int i = 0; i < group->childCount(); ++i)
     if (CFormularContent* f = ItemFormular(group->child(i))) f->m_group = dlg.m_strName;
@@ -309,7 +310,7 @@ bool CFormularTreeCtrl::NewFormular() {
   CFormularContent* f = EditFormular(this, m_doc, nullptr, -1, kind, hasGroup ? &group : nullptr, -1);
   if (!f) return false;
   if (f->m_group.empty()) f->m_group = FormularDefaultGroup();
-  if (kind >= 0 && kind < FORMULAR_KIND_COUNT) AddFormularGroup(f->m_group, kind);
+  AddFormularGroup(FormularGroupsOf(m_doc, kind), f->m_group);
   QTreeWidgetItem* target = nullptr;
   if (sel && cur) target = cur->parent();
   else if (cur && IsKindRoot(ItemData(cur))) target = FindGroupItem(cur, FormularDefaultGroup());
@@ -331,7 +332,7 @@ bool CFormularTreeCtrl::ModifyFormular() {
   const int period = FormulaListener().firstChartPeriod ? FormulaListener().firstChartPeriod() : -1;
   CFormularContent* r = EditFormular(this, m_doc, f, index, kind, nullptr, period);
   if (!r) return false;
-  AddFormularGroup(r->m_group, kind);
+  AddFormularGroup(FormularGroupsOf(m_doc, kind), r->m_group);
   QTreeWidgetItem* item = currentItem();
   item->setText(0, zv::UiText(r->m_name + " " + r->m_description));
   item->setData(0, kFormulaTreeDataRole, qint64(reinterpret_cast<quintptr>(r)));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/systemformulas.h"
 #include "formula_test_support.h"
@@ -67,26 +68,32 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(FormularGroups, AddKeepsSortedUniqueNonEmpty) {
-  g_formularGroups[2] = {kOther};
-  for (const char* g : {"b", "a", "c", "a", "", "B"}) AddFormularGroup(g, 2);
-  EXPECT_EQ(g_formularGroups[2], (std::vector<std::string>{"B", "a", "b", "c", kOther}));
-  RemoveFormularGroup("b", 2);
-  RemoveFormularGroup("zz", 2);
-  RemoveFormularGroup("", 2);
-  EXPECT_EQ(g_formularGroups[2], (std::vector<std::string>{"B", "a", "c", kOther}));
-  AddFormularGroup("x", 9);  // no such kind: ignored
+  CPlimoDoc doc;
+  FormularGroups* groups = FormularGroupsOf(&doc, 2);
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(*groups, std::vector<std::string>{kOther});  // a document's groups start with the default
+  for (const char* g : {"b", "a", "c", "a", "", "B"}) AddFormularGroup(groups, g);
+  EXPECT_EQ(doc.m_formulaGroups[2], (std::vector<std::string>{"B", "a", "b", "c", kOther}));
+  RemoveFormularGroup(groups, "b");
+  RemoveFormularGroup(groups, "zz");
+  RemoveFormularGroup(groups, "");
+  EXPECT_EQ(doc.m_formulaGroups[2], (std::vector<std::string>{"B", "a", "c", kOther}));
+  EXPECT_EQ(FormularGroupsOf(&doc, 9), nullptr);  // no such kind
+  EXPECT_EQ(FormularGroupsOf(nullptr, 2), nullptr);
+  AddFormularGroup(FormularGroupsOf(&doc, 9), "x");  // ignored
 }
 
 TEST(FormularLibrary, HandBuiltLibraryLoadsAndSavesByteIdentical) {
   const std::string file = HandLibrary();
   FormularList list;
-  ASSERT_EQ(ReadFormularLibrary(file, list, 0), FORMULAR_LOAD_OK);
+  FormularGroups groups{"stale"};
+  ASSERT_EQ(ReadFormularLibrary(file, list, &groups), FORMULAR_LOAD_OK);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[1]->m_name, "BBB");
   EXPECT_EQ(list[1]->m_block.defaultValue[0], 10);
   EXPECT_EQ(list[2]->m_source, "MA(CLOSE,N)");
   EXPECT_EQ(list[0]->m_paramNames[0], "N");
-  EXPECT_EQ(g_formularGroups[0], (std::vector<std::string>{kVolume, kOther, kTrend}));  // strcmp order
+  EXPECT_EQ(groups, (std::vector<std::string>{kVolume, kOther, kTrend}));  // strcmp order
   EXPECT_EQ(WriteFormularLibrary(list), file);
 }
 
@@ -104,7 +111,7 @@ TEST(FormularLibrary, ProtectedAndAdditionalFormulasSaveByteIdentical) {
   const std::string first = WriteFormularLibrary(list);
   EXPECT_EQ(first.find("pw"), std::string::npos);
   FormularList again;
-  ASSERT_EQ(ReadFormularLibrary(first, again, 0), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(first, again), FORMULAR_LOAD_OK);
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[1]->m_password, "pw");
   EXPECT_EQ(again[1]->m_source, "X:CLOSE;");
@@ -115,7 +122,7 @@ TEST(FormularLibrary, ProtectedAndAdditionalFormulasSaveByteIdentical) {
   again[1]->m_source = "Y:OPEN;";
   std::string changed = WriteFormularLibrary(again);
   FormularList third;
-  ASSERT_EQ(ReadFormularLibrary(changed, third, 0), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(changed, third), FORMULAR_LOAD_OK);
   EXPECT_EQ(third[1]->m_source, "Y:OPEN;");
 }
 
@@ -128,7 +135,7 @@ TEST(FormularLibrary, ServerSideFormulasAreNotSaved) {
   std::string bytes = WriteFormularLibrary(list);
   EXPECT_EQ(bytes.substr(0, 8), Bytes().i32(-1).i32(2).s);
   FormularList back;
-  ASSERT_EQ(ReadFormularLibrary(bytes, back, 0), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(bytes, back), FORMULAR_LOAD_OK);
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1]->m_name, "B");
 }
@@ -147,7 +154,7 @@ TEST(FormularLibrary, OldPlainLibraryLoadsAndSavesExtended) {
     b.str("").f32(1).f32(1).f32(1).f32(1);
   }
   FormularList list;
-  ASSERT_EQ(ReadFormularLibrary(b.s, list, 1), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(b.s, list), FORMULAR_LOAD_OK);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1]->m_name, "OLD2");
   EXPECT_EQ(list[1]->m_source, "B:OPEN;");
@@ -156,7 +163,7 @@ TEST(FormularLibrary, OldPlainLibraryLoadsAndSavesExtended) {
   std::string saved = WriteFormularLibrary(list);
   EXPECT_EQ(saved.substr(0, 8), Bytes().i32(-1).i32(2).s);
   FormularList back;
-  ASSERT_EQ(ReadFormularLibrary(saved, back, 1), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(saved, back), FORMULAR_LOAD_OK);
   EXPECT_EQ(back[0]->m_source, "A:CLOSE;");
   // Saved with no period rows, read back with rows of the defaults.
   ASSERT_EQ(back[0]->m_periodParams.size(), 1u);
@@ -181,7 +188,7 @@ TEST(FormularLibrary, OnlyExactFixedNamesAreLeftOut) {
   for (auto& c : cases) list.push_back(Make(c.name));
   std::string bytes = WriteFormularLibrary(list);
   FormularList back;
-  ASSERT_EQ(ReadFormularLibrary(bytes, back, 0), FORMULAR_LOAD_OK);
+  ASSERT_EQ(ReadFormularLibrary(bytes, back), FORMULAR_LOAD_OK);
   std::vector<std::string> names;
   for (auto& f : back) names.push_back(f->m_name);
   std::vector<std::string> expected;
@@ -193,14 +200,15 @@ TEST(FormularLibrary, OnlyExactFixedNamesAreLeftOut) {
 TEST(FormularLibrary, FilesAndSystemFormulasOfANewRoot) {
   zvtest::TempRoot root;
   FormularList lists[4];
-  g_formularGroups[2] = {"stale"};
+  FormularGroups groups[4];
+  groups[2] = {"stale"};
   // Every library missing on a new root starts with the shipped formulas of its kind.
-  EXPECT_TRUE(SerializeFormularLibrary(lists, FORMULAR_KLINEMODE, true));  // missing: no error
+  EXPECT_TRUE(SerializeFormularLibrary(lists, FORMULAR_KLINEMODE, true, nullptr, &groups[2]));  // missing: no error
   EXPECT_EQ(static_cast<int>(lists[2].size()), SystemFormulaCount(FORMULAR_KLINEMODE));
-  EXPECT_EQ(g_formularGroups[2], (std::vector<std::string>{zv::Utf8ToGbk("K线形态"), kOther}));
-  ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_CONDITION, true));
+  EXPECT_EQ(groups[2], (std::vector<std::string>{zv::Utf8ToGbk("K线形态"), kOther}));
+  ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_CONDITION, true, nullptr, &groups[1]));
   EXPECT_EQ(static_cast<int>(lists[1].size()), SystemFormulaCount(FORMULAR_CONDITION));
-  EXPECT_EQ(g_formularGroups[1],
+  EXPECT_EQ(groups[1],
             (std::vector<std::string>{zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式"), kOther}));
   ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_INDICATOR, true));
   ASSERT_EQ(static_cast<int>(lists[0].size()), SystemFormulaCount(0));
@@ -246,13 +254,14 @@ TEST(FormularLibrary, KindThreeUsesTheIndicatorFileAndItsOwnGroups) {
   lists[0].push_back(Make("Z", kVolume));
   ASSERT_TRUE(SerializeFormularLibrary(lists, 3, false));
   EXPECT_TRUE(zv::FileExists(root.file("cfg/index.dat")));
-  FormularList back[4];
-  g_formularGroups[0] = {"keep"};
-  ASSERT_TRUE(SerializeFormularLibrary(back, 3, true));
-  ASSERT_EQ(back[0].size(), 1u);
-  EXPECT_TRUE(back[3].empty());
-  EXPECT_EQ(g_formularGroups[3], (std::vector<std::string>{kVolume, kOther}));
-  EXPECT_EQ(g_formularGroups[0], std::vector<std::string>{"keep"});
+  CPlimoDoc doc;
+  doc.m_formulaGroups[0] = {"keep"};
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, 3, true));
+  ASSERT_EQ(doc.m_formulaLists[0].size(), 1u);
+  EXPECT_TRUE(doc.m_formulaLists[3].empty());
+  EXPECT_EQ(doc.m_formulaGroups[3], (std::vector<std::string>{kVolume, kOther}));
+  EXPECT_EQ(doc.m_formulaGroups[0], std::vector<std::string>{"keep"});
+  ClearFormularLists(&doc);
 }
 
 TEST(FormularLibrary, FailedSaveIsReportedAndLeavesTheOldFile) {
@@ -333,7 +342,7 @@ TEST(FormularLibrary, RandomCorruptionFailsCleanly) {
     }
     FormularList list;
     list.push_back(Make("ALREADY", kTrend));
-    FormularLoadResult r = ReadFormularLibrary(bad, list, 0);
+    FormularLoadResult r = ReadFormularLibrary(bad, list);
     ASSERT_GE(list.size(), 1u);
     EXPECT_EQ(list[0]->m_name, "ALREADY");
     EXPECT_EQ(list[0]->m_source, "X:CLOSE;");
@@ -347,7 +356,7 @@ TEST(FormularLibrary, RandomCorruptionFailsCleanly) {
     // Whatever was read saves and reads back.
     std::string again = WriteFormularLibrary(list);
     FormularList back;
-    EXPECT_EQ(ReadFormularLibrary(again, back, 0), FORMULAR_LOAD_OK);
+    EXPECT_EQ(ReadFormularLibrary(again, back), FORMULAR_LOAD_OK);
     EXPECT_EQ(back.size(), list.size());
   }
 }

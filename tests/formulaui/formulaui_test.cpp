@@ -95,7 +95,7 @@ class FormulaUiTest : public ::testing::Test {
     for (int k : {FORMULAR_CONDITION, FORMULAR_KLINEMODE}) {
       for (CFormularContent* shipped : doc.m_formulaLists[k]) delete shipped;
       doc.m_formulaLists[k].clear();
-      g_formularGroups[k] = {FormularDefaultGroup()};
+      doc.m_formulaGroups[k] = {FormularDefaultGroup()};
     }
     auto* f = new CFormularContent;
     f->m_name = "UP3";
@@ -252,7 +252,8 @@ TEST_F(FormulaUiTest, GroupCommands) {
   };
   script.steps.push_back(name("趋势"));
   ASSERT_TRUE(tree.OnCommand(CFormularTreeCtrl::ID_NEW_GROUP));
-  EXPECT_NE(std::find(g_formularGroups[1].begin(), g_formularGroups[1].end(), G("趋势")), g_formularGroups[1].end());
+  const FormularGroups& groups = doc.m_formulaGroups[1];
+  EXPECT_NE(std::find(groups.begin(), groups.end(), G("趋势")), groups.end());
   script.steps.push_back(name("趋势"));
   EXPECT_FALSE(tree.OnCommand(CFormularTreeCtrl::ID_NEW_GROUP));
   EXPECT_EQ(prompt.texts.back(), "此组名已经存在,请重新命名!");

@@ -41,7 +41,7 @@ struct FormulaDoc {
       f->m_block.defaultValue[1] = 10;
       doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
     }
-    AddFormularGroup(zv::Utf8ToGbk("趋势"), FORMULAR_CONDITION);
+    AddFormularGroup(FormularGroupsOf(&doc, FORMULAR_CONDITION), zv::Utf8ToGbk("趋势"));
   }
   ~FormulaDoc() { ClearFormularLists(&doc); }
   int IndexOf(int kind, const char* name) {
