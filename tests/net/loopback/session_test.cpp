@@ -111,6 +111,30 @@ class SessionLoopback : public ::testing::Test {
     Start(server);
     ASSERT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
   }
+  // One step of the server's market clock, in seconds, to the given time of 2026-12-14: whether
+  // it traded (pushed quotes, which the session applies) or pushed nothing.
+  struct MarketStep {
+    int seconds;
+    int hour, minute, second;
+    bool trades;
+  };
+  void StepMarket(zvtest::TestServer& server, const MarketStep& st) {
+    SCOPED_TRACE(std::to_string(st.hour) + ":" + std::to_string(st.minute) + ":" + std::to_string(st.second));
+    const int applied = session->Counters().quotesApplied;
+    std::istringstream answer(server.Command("market-step " + std::to_string(st.seconds)));
+    std::string ok;
+    long long marketTime = 0;
+    int pushed = -1;
+    answer >> ok >> marketTime >> pushed;
+    ASSERT_EQ(ok, "ok");
+    ASSERT_EQ(marketTime, zv::MakeLocalTime(2026, 12, 14, st.hour, st.minute, st.second));
+    if (st.trades) {
+      EXPECT_GE(pushed, 1);
+      ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied >= applied + pushed; }));
+    } else {
+      EXPECT_EQ(pushed, 0);
+    }
+  }
   std::vector<std::string> Requests(zvtest::TestServer& server) {
     std::string line = server.Command("requests");
     std::istringstream in(line);
@@ -420,28 +444,11 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
   ASSERT_TRUE(server.Running());
   StartLoggedIn(server);
   // The morning ends at 11:30:00 and the afternoon starts at 13:00:00; between them no step trades.
-  const struct {
-    int seconds;
-    int hour, minute, second;
-    bool trades;
-  } steps[] = {{40, 11, 29, 40, true}, {20, 11, 30, 0, true},   {1, 11, 30, 1, false},
+  const MarketStep steps[] = {{40, 11, 29, 40, true}, {20, 11, 30, 0, true},   {1, 11, 30, 1, false},
                {900, 11, 45, 1, false}, {4498, 12, 59, 59, false}, {1, 13, 0, 0, true}};
-  for (const auto& st : steps) {
-    SCOPED_TRACE(std::to_string(st.hour) + ":" + std::to_string(st.minute) + ":" + std::to_string(st.second));
-    const int applied = session->Counters().quotesApplied;
-    std::istringstream answer(server.Command("market-step " + std::to_string(st.seconds)));
-    std::string ok;
-    long long marketTime = 0;
-    int pushed = -1;
-    answer >> ok >> marketTime >> pushed;
-    ASSERT_EQ(ok, "ok");
-    EXPECT_EQ(marketTime, zv::MakeLocalTime(2026, 12, 14, st.hour, st.minute, st.second));
-    if (st.trades) {
-      EXPECT_GE(pushed, 1);
-      ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied >= applied + pushed; }));
-    } else {
-      EXPECT_EQ(pushed, 0);
-    }
+  for (const MarketStep& st : steps) {
+    StepMarket(server, st);
+    if (HasFatalFailure()) return;
   }
   // The day's ticks: three a minute up to 11:29, then the three steps that traded; none in between.
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
@@ -466,32 +473,15 @@ TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
   ASSERT_TRUE(server.Running());
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 9, 29, 0));
   StartLoggedIn(server);
-  const struct {
-    int seconds;
-    int hour, minute, second;
-    bool trades;
-  } steps[] = {{40, 9, 29, 40, false},    {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
+  const MarketStep steps[] = {{40, 9, 29, 40, false},    {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
                {3600, 10, 30, 0, true},   {3601, 11, 30, 1, false},  {5399, 13, 0, 0, true},
                {7199, 14, 59, 59, true},  {1, 15, 0, 0, true},       {1, 15, 0, 1, false},
                {17999, 20, 0, 0, false},  {14399, 23, 59, 59, false}};
   int traded = 0;
-  for (const auto& st : steps) {
-    SCOPED_TRACE(std::to_string(st.hour) + ":" + std::to_string(st.minute) + ":" + std::to_string(st.second));
-    const int applied = session->Counters().quotesApplied;
-    std::istringstream answer(server.Command("market-step " + std::to_string(st.seconds)));
-    std::string ok;
-    long long marketTime = 0;
-    int pushed = -1;
-    answer >> ok >> marketTime >> pushed;
-    ASSERT_EQ(ok, "ok");
-    ASSERT_EQ(marketTime, zv::MakeLocalTime(2026, 12, 14, st.hour, st.minute, st.second));
-    if (st.trades) {
-      EXPECT_GE(pushed, 1);
-      ASSERT_TRUE(WaitFor([&] { return session->Counters().quotesApplied >= applied + pushed; }));
-      ++traded;
-    } else {
-      EXPECT_EQ(pushed, 0);
-    }
+  for (const MarketStep& st : steps) {
+    StepMarket(server, st);
+    if (HasFatalFailure()) return;
+    traded += st.trades;
   }
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 23, 59, 59));
   // No trade before the start's open: the day's ticks are the steps that traded, one each.
