@@ -439,13 +439,13 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
 }
 
 TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
-  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 11:29:00", "--speed", "0", "--always-move",
-                             "600000"});
+  zvtest::TestServer server(
+      {"--tick-ms", "0", "--market-time", "2026-12-14 11:29:00", "--speed", "0", "--always-move", "600000"});
   ASSERT_TRUE(server.Running());
   StartLoggedIn(server);
   // The morning ends at 11:30:00 and the afternoon starts at 13:00:00; between them no step trades.
-  const MarketStep steps[] = {{40, 11, 29, 40, true}, {20, 11, 30, 0, true},   {1, 11, 30, 1, false},
-               {900, 11, 45, 1, false}, {4498, 12, 59, 59, false}, {1, 13, 0, 0, true}};
+  const MarketStep steps[] = {{40, 11, 29, 40, true},  {20, 11, 30, 0, true},     {1, 11, 30, 1, false},
+                              {900, 11, 45, 1, false}, {4498, 12, 59, 59, false}, {1, 13, 0, 0, true}};
   for (const MarketStep& st : steps) {
     StepMarket(server, st);
     if (HasFatalFailure()) return;
@@ -468,15 +468,15 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
 // Trades only from 9:30:00 to 11:30:00 and from 13:00:00 to 15:00:00: a step before the open,
 // in the break or after the close pushes nothing, and the day's ticks and minutes hold none.
 TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
-  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 09:29:00", "--speed", "0", "--always-move",
-                             "600000"});
+  zvtest::TestServer server(
+      {"--tick-ms", "0", "--market-time", "2026-12-14 09:29:00", "--speed", "0", "--always-move", "600000"});
   ASSERT_TRUE(server.Running());
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 9, 29, 0));
   StartLoggedIn(server);
-  const MarketStep steps[] = {{40, 9, 29, 40, false},    {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
-               {3600, 10, 30, 0, true},   {3601, 11, 30, 1, false},  {5399, 13, 0, 0, true},
-               {7199, 14, 59, 59, true},  {1, 15, 0, 0, true},       {1, 15, 0, 1, false},
-               {17999, 20, 0, 0, false},  {14399, 23, 59, 59, false}};
+  const MarketStep steps[] = {{40, 9, 29, 40, false},   {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
+                              {3600, 10, 30, 0, true},  {3601, 11, 30, 1, false},  {5399, 13, 0, 0, true},
+                              {7199, 14, 59, 59, true}, {1, 15, 0, 0, true},       {1, 15, 0, 1, false},
+                              {17999, 20, 0, 0, false}, {14399, 23, 59, 59, false}};
   int traded = 0;
   for (const MarketStep& st : steps) {
     StepMarket(server, st);
@@ -518,20 +518,14 @@ TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
 // A server started after the close serves the whole day at once, three trades a minute, and
 // keeps it still: the 240 minutes end at the day's last trade and later steps push nothing.
 TEST_F(SessionLoopback, AfterTheCloseTheDayIsWholeAndStill) {
-  zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 20:00:00", "--speed", "0", "--always-move",
-                             "600000"});
+  zvtest::TestServer server(
+      {"--tick-ms", "0", "--market-time", "2026-12-14 20:00:00", "--speed", "0", "--always-move", "600000"});
   ASSERT_TRUE(server.Running());
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 20, 0, 0));
   StartLoggedIn(server);
-  for (const char* step : {"market-step 60", "market-step 3600"}) {
-    SCOPED_TRACE(step);
-    std::istringstream answer(server.Command(step));
-    std::string ok;
-    long long marketTime = 0;
-    int pushed = -1;
-    answer >> ok >> marketTime >> pushed;
-    ASSERT_EQ(ok, "ok");
-    EXPECT_EQ(pushed, 0);
+  for (const MarketStep& st : {MarketStep{60, 20, 1, 0, false}, MarketStep{3600, 21, 1, 0, false}}) {
+    StepMarket(server, st);
+    if (HasFatalFailure()) return;
   }
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) >= 240 * 3; }));
