@@ -158,17 +158,12 @@ bool CKlineDataFile::InitHeader() {
   return WriteAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, CFileException* error) {
+bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, int* osError) {
   std::string abs = m_strPath;
   CMarketDataFile::Close();
-  if (zv::SetDamagedFileAside(abs, abs).empty()) {
-    if (error) {
-      error->m_cause = CFileException::invalidFile;
-      error->m_strFileName = path;
-    }
-    return false;
-  }
-  if (!CMarketDataFile::Open(path, 0, error, true)) return false;
+  // The user was told why the file stays where it is: nothing goes back to the caller.
+  if (zv::SetDamagedFileAside(abs, abs).empty()) return false;
+  if (!CMarketDataFile::Open(path, 0, osError, true)) return false;
   return InitHeader();
 }
 
@@ -186,17 +181,17 @@ bool CKlineDataFile::HeaderPossible(int* capacity) {
   return true;
 }
 
-bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
+bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, int* osError, bool truncate) {
   FreeIndexMap();
   m_bRepairPending = true;
   m_nCapacity = DATAFILE_INDEX_CAPACITY;
-  if (!CMarketDataFile::Open(path, openFlags, error, truncate)) return false;
+  if (!CMarketDataFile::Open(path, openFlags, osError, truncate)) return false;
   int64_t length = GetLength();
   if (length == 0) {
     if (!InitHeader()) return false;
   } else {
     if (!HeaderPossible(nullptr)) {
-      if (!KeepAsideAndRecreate(path, error)) return false;
+      if (!KeepAsideAndRecreate(path, osError)) return false;
     } else if (length <= KLINE_DATA_OFFSET) {
       // Too short to hold a single bar: nothing to keep.
       if (!InitHeader()) return false;

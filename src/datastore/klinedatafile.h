@@ -52,8 +52,7 @@ class CKlineDataFile : public CMarketDataFile {
   // Opens or creates the file (truncate empties it first), then validates and repairs the
   // header and index. A file whose header is impossible is kept aside and replaced by a new one
   // (the user is told).
-  bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
-            bool truncate = false) override;
+  bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false) override;
   // A reader's open: the file is opened for reading only and nothing is ever written; a
   // missing or damaged file is refused (false, no message), one too short for a bar reads as
   // empty. The entries in use are read once, repaired in memory, and serve every read.
@@ -120,7 +119,7 @@ class CKlineDataFile : public CMarketDataFile {
   }
   static int ListedBlocks(const KlineIndexEntry& e);
   static int SeriesCount(const KlineIndexEntry& e);
-  bool KeepAsideAndRecreate(const std::string& path, CFileException* error);
+  bool KeepAsideAndRecreate(const std::string& path, int* osError);
   // The header rule of both opens: false when the header is cut short or cannot be a K-line
   // file's (magic, entries beyond the index, blocks out of range); else *capacity (when given)
   // gets the index capacity, the initial one for a stored one out of range.

@@ -25,29 +25,6 @@ const char* const kDataFileSeekError = "文件　%s 设置文件指针错误，�
 const char* const kDataFileReadError = "读文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！";
 const char* const kDataFileWriteError = "写文件　%s 错误，错误代码　%d,请关闭程序后删除此文件！";
 
-int CFileException::OsErrorToCause(int err) {
-  switch (err) {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return badPath;
-    case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return accessDenied;
-    case ESPIPE:
-    case EINVAL: return badSeek;
-    case EIO: return hardIO;
-    case ETXTBSY: return sharingViolation;
-    case ENOSPC:
-    case EDQUOT: return diskFull;
-    default: return genericException;
-  }
-}
-
 namespace {
 std::string AbsolutePath(const std::string& path) {
   if (path.empty()) return {};
@@ -113,7 +90,8 @@ bool CMarketDataFile::RefuseWrite() const {
   return true;
 }
 
-bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
+bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, int* osError, bool truncate) {
+  if (osError) *osError = 0;
   if (HasHandle()) CMarketDataFile::Close();
   m_writes = NextWriteStamp();
   m_bOpened = 0;
@@ -124,12 +102,7 @@ bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileExc
   int flags = readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
   int fd = path.empty() ? -1 : ::open(m_strPath.c_str(), flags, 0644);
   if (fd < 0) {
-    int err = path.empty() ? ENOENT : errno;
-    if (error) {
-      error->m_lOsError = err;
-      error->m_cause = CFileException::OsErrorToCause(err);
-      error->m_strFileName = path;
-    }
+    if (osError) *osError = path.empty() ? ENOENT : errno;
     return false;
   }
   m_hFile = fd;
@@ -147,16 +120,13 @@ bool CMarketDataFile::Open(const std::string& path, unsigned openFlags, CFileExc
   return true;
 }
 
-bool CMarketDataFile::OpenFile(const std::string& path, unsigned, CFileException* error) {
+bool CMarketDataFile::OpenFile(const std::string& path, unsigned, int* osError) {
+  if (osError) *osError = 0;
   m_strPath = AbsolutePath(path);
   if (!path.empty()) {
     int fd = ::open(m_strPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-      if (error) {
-        error->m_lOsError = errno;
-        error->m_cause = CFileException::OsErrorToCause(errno);
-        error->m_strFileName = path;
-      }
+      if (osError) *osError = errno;
       return false;
     }
     ::close(fd);

@@ -19,20 +19,6 @@ constexpr int DATAFILE_INDEX_CAPACITY = 4096;
 constexpr int DATAFILE_MAX_CAPACITY = 16384;
 constexpr unsigned DATAFILE_OPEN_READ = 1;
 
-// The failure record an open fills in (numbered cause, OS error, file). The cause numbers are
-// fixed: callers show and compare them.
-struct CFileException {
-  enum Cause {
-    none = 0, genericException = 1, fileNotFound = 2, badPath = 3, tooManyOpenFiles = 4,
-    accessDenied = 5, invalidFile = 6, removeCurrentDir = 7, directoryFull = 8, badSeek = 9,
-    hardIO = 10, sharingViolation = 11, lockViolation = 12, diskFull = 13, endOfFile = 14
-  };
-  int m_cause = none;
-  int m_lOsError = 0;
-  std::string m_strFileName;
-  static int OsErrorToCause(int err);
-};
-
 class CMarketDataFile {
  public:
   CMarketDataFile();
@@ -45,13 +31,15 @@ class CMarketDataFile {
   void SetTeller(std::function<void(const zv::Notice&)> teller) { m_teller = std::move(teller); }
   zv::Notices TakeNotices() { return m_notices.Take(); }
 
-  // Opens (creating when missing) or, with truncate, empties the file. No message on failure:
-  // the reason goes into error. A positioning failure after the open gives a message. With
-  // DATAFILE_OPEN_READ in openFlags the file is opened for reading only and never created.
-  virtual bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
-                    bool truncate = false);
-  // Records the path and checks the file can be opened, without keeping it open.
-  virtual bool OpenFile(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr);
+  // Opens (creating when missing) or, with truncate, empties the file. A failure either goes
+  // back to the caller or to the user, never both: a file the system would not open gives no
+  // message and its error number goes to *osError (when given); a positioning failure after
+  // the open gives a message and *osError 0. With DATAFILE_OPEN_READ in openFlags the file is
+  // opened for reading only and never created.
+  virtual bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false);
+  // Records the path and checks the file can be opened, without keeping it open; the system's
+  // error number of a refusal goes to *osError (when given), without a message.
+  virtual bool OpenFile(const std::string& path, unsigned openFlags = 0, int* osError = nullptr);
   virtual int64_t GetLength() const;
   // Reads exactly count bytes at the current position; 0 (buffer untouched, no message) when
   // that would pass the tracked end; 0 with a message on a failed or short read.

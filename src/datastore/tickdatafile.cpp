@@ -3,6 +3,7 @@
 #include "platform/damagedfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -194,14 +195,17 @@ bool CTickDataFile::Initialise() {
   return WriteAt(0, head.data(), static_cast<uint32_t>(head.size()));
 }
 
-bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileException* error, bool truncate) {
+bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osError, bool truncate) {
   UnmapIndex();
   m_pSymbolMap.reset();
   m_reported.clear();
   m_entries.clear();
   m_known.clear();
-  if (!m_bCanCreate && !zv::FileExists(path)) return false;
-  if (!CMarketDataFile::Open(path, openFlags, error, truncate)) return false;
+  if (!m_bCanCreate && !zv::FileExists(path)) {
+    if (osError) *osError = ENOENT;
+    return false;
+  }
+  if (!CMarketDataFile::Open(path, openFlags, osError, truncate)) return false;
   m_nCapacity = TICK_INDEX_ENTRIES;
   const int64_t len = GetLength();
   bool valid = false;
@@ -214,7 +218,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, CFileExcep
     // Bytes that are not a tick file are kept aside before the file starts afresh.
     CMarketDataFile::Close();
     if (zv::SetDamagedFileAside(path, path).empty()) return false;
-    if (!CMarketDataFile::Open(path, openFlags, error, true)) return false;
+    if (!CMarketDataFile::Open(path, openFlags, osError, true)) return false;
     if (!Initialise()) return false;
   } else if (!valid) {
     if (!Initialise()) return false;

@@ -33,8 +33,7 @@ class CTickDataFile : public CMarketDataFile {
 
   // Opens and validates (or initialises) the file; false when a file that may not be created
   // is missing or the open fails. truncate empties an existing file first.
-  bool Open(const std::string& path, unsigned openFlags = 0, CFileException* error = nullptr,
-            bool truncate = false) override;
+  bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false) override;
   bool Close() override;
 
   // Entry number of the code (a new entry for a missing symbol), copied into entry; -1 when the

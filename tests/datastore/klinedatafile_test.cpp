@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "datastore/kline_fixture.h"
@@ -157,6 +158,29 @@ TEST_F(KlineFile, OpenedAsAMarketDataFileItIsStillValidated) {
   EXPECT_TRUE(ReadAll(file, "600000").empty());
   EXPECT_EQ(file.GetMagic(), DATAFILE_MAGIC);
   EXPECT_EQ(zv::FileSize(root.file("k.dat")), 262160);
+}
+
+// An open either gives the caller the reason or tells the user, never both: a file the system
+// refuses gives its error number in silence; a damaged one kept aside is told and gives none.
+TEST_F(KlineFile, OpenGivesTheReasonOrTellsTheUserNeverBoth) {
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 3).data(), 3));
+  }
+  DataFileHeader damaged{0, 0, 12345, 240, 4096};
+  PatchBytes(root.file("k.dat"), 0, &damaged, sizeof damaged);
+  struct { const char* name; bool opens; int osError; size_t told; } cases[] = {
+      {"no/such/dir/k.dat", false, ENOENT, 0}, {"k.dat", true, 0, 1}};
+  for (auto c : cases) {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ui.notified.clear();
+    ui.asked.clear();
+    int osError = -1;
+    EXPECT_EQ(f.Open(root.file(c.name), 0, &osError), c.opens) << c.name;
+    EXPECT_EQ(osError, c.osError) << c.name;
+    EXPECT_EQ(ui.notified.size(), c.told) << c.name;
+    EXPECT_TRUE(ui.asked.empty()) << c.name;
+  }
 }
 
 TEST_F(KlineFile, CapacityOutOfRangeIsNotImpossible) {

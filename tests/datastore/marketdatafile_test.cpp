@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,11 +63,9 @@ TEST(MarketDataFile, OpenFailureFillsErrorWithoutMessage) {
   zvtest::TempDir d;
   zvtest::PromptRecorder ui;
   CMarketDataFile f;
-  CFileException e;
-  EXPECT_FALSE(f.Open(d.file("no/such/dir/x.dat"), 0, &e));
-  EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
-  EXPECT_NE(e.m_lOsError, 0);
-  EXPECT_EQ(e.m_strFileName, d.file("no/such/dir/x.dat"));
+  int osError = -1;
+  EXPECT_FALSE(f.Open(d.file("no/such/dir/x.dat"), 0, &osError));
+  EXPECT_EQ(osError, ENOENT);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(ui.asked.empty());
 }
@@ -219,9 +218,9 @@ TEST(MarketDataFile, ClosedObjectAccessorsReturnZero) {
 TEST(MarketDataFile, OpenFileChecksWithoutKeepingHandle) {
   zvtest::TempDir d;
   CMarketDataFile f;
-  CFileException e;
-  EXPECT_FALSE(f.OpenFile(d.file("missing.dat"), 0, &e));
-  EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+  int osError = -1;
+  EXPECT_FALSE(f.OpenFile(d.file("missing.dat"), 0, &osError));
+  EXPECT_EQ(osError, ENOENT);
   WriteBytes(d.file("there.dat"), "x");
   EXPECT_TRUE(f.OpenFile(d.file("there.dat")));
   EXPECT_TRUE(f.IsOpen());
