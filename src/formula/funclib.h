@@ -158,8 +158,10 @@ bool FnEmaPair(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, SeriesVi
 // FnEmaPair, the difference of its results (second − first, in float, over both ranges) into
 // dif, and the "ema" with period n3 of that difference into out3, in one pass: the third
 // chain's latency hides behind the pair's. Each
-// result, range and value is what FnEmaPair, a subtraction and FnEma give; only when all three
-// have a constant period and a valid result, else false with nothing written. With a price
+// result, range and value is what FnEmaPair, a subtraction and FnEma give, except that out1's
+// and out2's values are written only up to out3's first bar (the caller reads their difference,
+// never the pair's lines); only when all three have a constant period and a valid result, else
+// false with nothing written. With a price
 // word (a float member of the bars), x1 and x2 are one line of that word not filled yet: its
 // values over its range are read from klines as the loop runs (filled in every case, the
 // result false or not). With `bar`, (difference − third) · factor over the third's range goes

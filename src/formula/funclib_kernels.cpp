@@ -971,12 +971,12 @@ struct EmaPairOfPrice {
 #endif
 };
 
-// The bars from..to of FnEmaPairDiffEma once all three chains run: both emas, their difference,
-// its ema and the bar. With SSE2 the two emas' running values share one register, each lane's
-// arithmetic the scalar's, so one chain of subtract, multiply and add serves both and leaves the
-// ports to the third.
+// The bars from..to of FnEmaPairDiffEma once all three chains run: both emas' running values
+// (their lines are not written), their difference, its ema and the bar. With SSE2 the two emas'
+// running values share one register, each lane's arithmetic the scalar's, so one chain of
+// subtract, multiply and add serves both and leaves the ports to the third.
 struct EmaChains {
-  float *r, *s, *dif, *o, *bar;
+  float *dif, *o, *bar;
   double k1, k2, k3;
   float factor;
   template <bool WithBar, class X>
@@ -988,8 +988,6 @@ struct EmaChains {
     for (int i = from; i <= to; ++i) {
       yz = _mm_add_pd(yz, _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(x.Lanes(i)), yz), k));
       const __m128 uv = _mm_cvtpd_ps(yz), v = _mm_shuffle_ps(uv, uv, 1);
-      _mm_store_ss(r + i, uv);
-      _mm_store_ss(s + i, v);
       const __m128 e = _mm_sub_ss(v, uv);
       _mm_store_ss(dif + i, e);
       ww = _mm_add_sd(ww, _mm_mul_sd(_mm_sub_sd(_mm_cvtss_sd(_mm_setzero_pd(), e), ww), kw));
@@ -1005,8 +1003,6 @@ struct EmaChains {
       float x1, x2;
       x(i, x1, x2);
       const float u = float(y += (double(x1) - y) * k1), v = float(z += (double(x2) - z) * k2);
-      r[i] = u;
-      s[i] = v;
       const float e = v - u;
       dif[i] = e;
       const float m = float(w += (double(e) - w) * k3);
@@ -1066,7 +1062,7 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
   double w = o[c.first] = dif[c.first];
   if (bar) bar[c.first] = (dif[c.first] - o[c.first]) * factor;
   // The three chains side by side: each one's latency hides the others'.
-  const EmaChains chains{r, s, dif, o, bar, k1, k2, k3, factor};
+  const EmaChains chains{dif, o, bar, k1, k2, k3, factor};
   if (word) {
     // One range for both: dl is the word's last bar.
     if (bar) chains.Run<true>(EmaPairOfPrice{klines, price, word}, c.first + 1, dl, y, z, w);
@@ -1075,8 +1071,6 @@ bool FnEmaPairDiffEma(int bars, SeriesView x1, SeriesView n1, SeriesOut& out1, S
   }
   if (bar) chains.Run<true>(EmaPairOfLines{p, q}, c.first + 1, dl, y, z, w);
   else chains.Run<false>(EmaPairOfLines{p, q}, c.first + 1, dl, y, z, w);
-  for (int i = dl + 1; i <= a.last; ++i) r[i] = float(y += (double(p[i]) - y) * k1);
-  for (int i = dl + 1; i <= b.last; ++i) s[i] = float(z += (double(q[i]) - z) * k2);
   return true;
 }
 
