@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "daybars.h"
+#include "datastore/records.h"
 #include "datastore/stockkind.h"
 #include "formula/formularengine.h"
 
@@ -224,6 +225,25 @@ __attribute__((noinline)) void LoopRsi(Plain& p, int n) {
     p.z[size_t(i)] = g / t * 100;
   }
 }
+// LoopRsi reading each close from the bars as it goes (the engine's input), the change from the
+// close carried from the bar before.
+__attribute__((noinline)) void LoopRsiOverBars(const KlineRecord* k, int n, float* o) {
+  float g0 = 0, a0 = 0;
+  for (int i = 1; i <= 14; ++i) {
+    const float d = k[i].close - k[i - 1].close;
+    g0 += std::max(d, 0.0f), a0 += std::fabs(d);
+  }
+  const double a = 1.0 / 14, b = 13.0 / 14;
+  double yg = g0 / 14, ya = a0 / 14;
+  o[14] = float(yg) / float(ya) * 100;
+  float before = k[14].close;
+  for (int i = 15; i < n; ++i) {
+    const float now = k[i].close, d = now - before;
+    before = now;
+    const float g = float(yg = std::max(d, 0.0f) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
+    o[i] = g / t * 100;
+  }
+}
 // One pass: running double sums of the values and their squares give the mean and the
 // deviation; the bands from both.
 __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
@@ -320,6 +340,20 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDays);
 }
 BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Arg(kRsi14)->Unit(benchmark::kMicrosecond);
+
+// Information too: rsi14's single pass over the bars' records themselves, as the engine reads them.
+void BM_IndicatorPlainOverBars(benchmark::State& state) {
+  Plain p;
+  const KlineArray& bars = Days();
+  for (auto _ : state) {
+    LoopRsiOverBars(bars.data(), kDays, p.z.data());
+    benchmark::DoNotOptimize(p.z.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kIndicators[kRsi14].name);
+  state.SetItemsProcessed(state.iterations() * kDays);
+}
+BENCHMARK(BM_IndicatorPlainOverBars)->Arg(kRsi14)->Unit(benchmark::kMicrosecond);
 
 // 5,000 stocks of 1,000 bars; cross(ma(c,5),ma(c,20)) over the bars its last 30 values need.
 const std::vector<KlineArray>& Market() {
