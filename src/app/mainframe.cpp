@@ -125,7 +125,7 @@ bool CMainFrame::Create() {
   connect(m_bigBillAction, &QAction::triggered, this, [this] { m_ranking->OnBigBillCommand(); });
   addAction(m_bigBillAction);
 
-  InstallSkinCommandHost(this, [this](int id) { OnCommand(id); });
+  new CSkinCommandHost(this, [this](int id) { OnCommand(id); });
   SkinSaveColors(this, m_mdi, -1, -1, -1, -1, m_skinColors);
   SkinSetBkImg(0, m_skinColors);
   SkinShowNavigationBar(1);

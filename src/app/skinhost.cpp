@@ -9,26 +9,15 @@
 #include "platform/commandids.h"
 #include "skin/skinmessages.h"
 
-namespace {
+CSkinCommandHost::CSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand)
+    : QObject(frame), m_run(std::move(runCommand)) {
+  frame->installEventFilter(this);
+}
 
-class CSkinCommandHost : public QObject {
- public:
-  CSkinCommandHost(QWidget* frame, std::function<void(int)> run) : QObject(frame), m_run(std::move(run)) {}
-
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != kSkinCommandEvent) return false;
-    m_run(static_cast<SkinCommandEvent*>(e)->Id());
-    return true;
-  }
-
- private:
-  std::function<void(int)> m_run;
-};
-
-}  // namespace
-
-void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand) {
-  frame->installEventFilter(new CSkinCommandHost(frame, std::move(runCommand)));
+bool CSkinCommandHost::eventFilter(QObject*, QEvent* e) {
+  if (e->type() != kSkinCommandEvent) return false;
+  m_run(static_cast<SkinCommandEvent*>(e)->Id());
+  return true;
 }
 
 CSkinBarStates::CSkinBarStates(QWidget* frame, std::vector<int32_t> ids, std::function<bool(int)> enabled)

@@ -8,9 +8,21 @@
 #include <functional>
 #include <vector>
 
+class QEvent;
 class QWidget;
 
-void InstallSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand);
+// The frame's end of the skin's bar buttons: the command the skin posts to the frame runs
+// through runCommand. The frame makes it (as its child) and hands it the command handler.
+class CSkinCommandHost : public QObject {
+ public:
+  CSkinCommandHost(QWidget* frame, std::function<void(int)> runCommand);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  std::function<void(int)> m_run;
+};
 
 // The sub-bar's buttons follow their commands: the skin greys a button (and ignores its clicks)
 // while `enabled` refuses its id. Ids as the skin sends them: -1 stands for the first bar-button

@@ -76,6 +76,7 @@
 #include "platform/profile.h"
 #include "platform/services.h"
 #include "platform/userprofile.h"
+#include "skin/skinmessages.h"
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
@@ -672,6 +673,16 @@ TEST_F(MenuTest, SkinCommandsStoreTheirColours) {
   ASSERT_TRUE(frame->OnCommand(ID_WIZARD_RETURN_BOARD));
   EXPECT_NE(frame->WizardReturnsToBoard(), toBoard);
   EXPECT_FALSE(frame->OnCommand(1050));
+}
+
+// The skin's bar buttons reach the frame as command events; each runs its command, posted or sent.
+TEST_F(MenuTest, SkinCommandEventsRunTheirCommands) {
+  const bool lines = board->Grid()->m_drawGridLine;
+  SkinCommandEvent sent(ID_GRID_LINES);
+  EXPECT_TRUE(QCoreApplication::sendEvent(frame.get(), &sent));
+  EXPECT_NE(board->Grid()->m_drawGridLine, lines);
+  QCoreApplication::postEvent(frame.get(), new SkinCommandEvent(ID_GRID_LINES));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return board->Grid()->m_drawGridLine == lines; }));
 }
 
 TEST_F(MenuTest, PeriodAndToolPopups) {
