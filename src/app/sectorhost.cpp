@@ -19,8 +19,12 @@
 #include "settings/watchlistdlg.h"
 #include "taview/klineshowview.h"
 
-CFrameSectorHost::CFrameSectorHost(IFrameServices& frame) : m_frame(frame) {
-  SectorDialogServices& s = SectorServices();
+CFrameSectorHost::CFrameSectorHost(IFrameServices& frame) : m_frame(frame) {}
+
+CFrameSectorHost::~CFrameSectorHost() = default;
+
+SectorDialogServices CFrameSectorHost::DialogServices() {
+  SectorDialogServices s;
   s.isStockShown = [this](const std::string& code) {
     for (const CPlimoKlineShowView* v : m_frame.Views().klineViews)
       if (v && v->m_strCode == code) return true;
@@ -56,14 +60,7 @@ CFrameSectorHost::CFrameSectorHost(IFrameServices& frame) : m_frame(frame) {
     CPlimoKlineShowView* chart = charts.empty() ? nullptr : charts.front();
     if (chart && chart->m_bCrossHair) chart->DoCommand(ID_KV_LAYOUT_CROSS);
   };
-}
-
-CFrameSectorHost::~CFrameSectorHost() {
-  SectorDialogServices& s = SectorServices();
-  s.isStockShown = nullptr;
-  s.runStockInfo = nullptr;
-  s.maximizeBoard = nullptr;
-  s.leaveChartCursor = nullptr;
+  return s;
 }
 
 bool CFrameSectorHost::CanOpen() const {
@@ -86,11 +83,11 @@ void CFrameSectorHost::OnWatchTypes() {
 
 void CFrameSectorHost::ShowBelongingSectors(const std::string& code, int kind) {
   if (!CanOpen()) return;
-  CBelongBlockDlg dlg(&m_frame.Stores().Doc(), nullptr);
+  CBelongBlockDlg dlg(&m_frame.Stores().Doc(), DialogServices());
   dlg.SetStock(code, kind);
   Run(dlg);
 }
 
 void CFrameSectorHost::AddCodeTablePage(QTabWidget* tabs, CPlimoDoc& doc) {
-  if (tabs) tabs->addTab(new CSymbolContrast(&doc), QString::fromUtf8("代码对照"));
+  if (tabs) tabs->addTab(new CSymbolContrast(&doc, DialogServices()), QString::fromUtf8("代码对照"));
 }

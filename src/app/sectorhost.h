@@ -9,6 +9,7 @@
 class IFrameServices;
 class CPlimoDoc;
 class QTabWidget;
+struct SectorDialogServices;
 
 class CFrameSectorHost {
  public:
@@ -29,5 +30,7 @@ class CFrameSectorHost {
 
  private:
   int Run(QDialog& dlg);
+  // What the code-table page and the belonging-sectors dialog ask of the frame.
+  SectorDialogServices DialogServices();
   IFrameServices& m_frame;
 };

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
@@ -24,7 +26,8 @@ QTreeWidgetItem* CodeTableItem(const CodeTableRow& r) {
 }
 }  // namespace
 
-CSymbolContrast::CSymbolContrast(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_pDoc(doc) {
+CSymbolContrast::CSymbolContrast(CPlimoDoc* doc, SectorDialogServices services, QWidget* parent)
+    : QWidget(parent), m_pDoc(doc), m_services(std::move(services)) {
   setWindowTitle(CodeText("代码对照"));
   m_tab = new QTabBar;
   m_tab->addTab(CodeText("上海交易所"));
@@ -43,7 +46,7 @@ CSymbolContrast::CSymbolContrast(CPlimoDoc* doc, QWidget* parent) : QWidget(pare
   m_edit = new QPushButton(CodeText("编辑"));
   auto* remove = new QPushButton(CodeText("删除"));
   // Adding and editing run the stock information dialog: without one they are greyed.
-  const bool info = static_cast<bool>(SectorServices().runStockInfo);
+  const bool info = static_cast<bool>(m_services.runStockInfo);
   m_add->setEnabled(info);
   m_edit->setEnabled(info);
   auto* buttons = new QVBoxLayout;
@@ -80,7 +83,7 @@ void CSymbolContrast::OnSelchangeTab(int tab) {
 }
 
 void CSymbolContrast::OnAddCode() {
-  auto& run = SectorServices().runStockInfo;
+  auto& run = m_services.runStockInfo;
   const int tab = m_tab->currentIndex();
   if (!m_pDoc || !run || (tab != 0 && tab != 1)) return;
   std::string code, name, pinyin;
@@ -102,7 +105,7 @@ void CSymbolContrast::OnEditCode() {
     AskUser("请先选择须修改的股票项!", "", zv::PB_OK, zv::PI_INFO);
     return;
   }
-  auto& run = SectorServices().runStockInfo;
+  auto& run = m_services.runStockInfo;
   const int tab = m_tab->currentIndex();
   if (!m_pDoc || !run || (tab != 0 && tab != 1)) return;
   QTreeWidgetItem* it = sel.front();
@@ -129,7 +132,7 @@ void CSymbolContrast::OnDeleteCode() {
   if (!m_pDoc || (tab != 0 && tab != 1)) return;
   QTreeWidgetItem* it = sel.front();
   const std::string code = zv::GbkText(it->text(0)), name = zv::GbkText(it->text(1)), pinyin = zv::GbkText(it->text(2));
-  switch (CodeTableDelete(*m_pDoc, tab, code, name, pinyin, SectorServices().isStockShown)) {
+  switch (CodeTableDelete(*m_pDoc, tab, code, name, pinyin, m_services.isStockShown)) {
     case CodeTableResult::Protected: AskUser("该股票不允许删除!", "", zv::PB_OK, zv::PI_WARNING); return;
     case CodeTableResult::InUse: AskUser("该股票信息正在使用，您不能删除!", "", zv::PB_OK, zv::PI_WARNING); return;
     case CodeTableResult::Done:

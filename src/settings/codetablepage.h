@@ -4,6 +4,8 @@
 // the keyboard wizard's index.
 #include <QWidget>
 
+#include "settings/sectorservices.h"
+
 class CPlimoDoc;
 class QPushButton;
 class QTabBar;
@@ -11,7 +13,9 @@ class QTreeWidget;
 
 class CSymbolContrast : public QWidget {
  public:
-  explicit CSymbolContrast(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // services: the stock information dialog behind adding and editing, and the open charts
+  // that keep a stock from deletion.
+  explicit CSymbolContrast(CPlimoDoc* doc, SectorDialogServices services = {}, QWidget* parent = nullptr);
 
   // shanghai 1: the Shanghai kinds; 0: Shenzhen.
   void FillList(int shanghai);
@@ -30,6 +34,7 @@ class CSymbolContrast : public QWidget {
 
  private:
   CPlimoDoc* m_pDoc;
+  SectorDialogServices m_services;
   QTreeWidget* m_list = nullptr;
   QTabBar* m_tab = nullptr;
   QPushButton* m_add = nullptr;

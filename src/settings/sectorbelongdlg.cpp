@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
@@ -20,7 +22,8 @@ namespace {
 QString BelongText(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-CBelongBlockDlg::CBelongBlockDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
+CBelongBlockDlg::CBelongBlockDlg(CPlimoDoc* doc, SectorDialogServices services, QWidget* parent)
+    : QDialog(parent), m_pDoc(doc), m_services(std::move(services)) {
   setWindowTitle(BelongText("所属板块"));
   m_stockName = new QLabel(QStringLiteral("STOCK_NAME"));
   m_belongList = new QTreeWidget;
@@ -67,14 +70,14 @@ bool CBelongBlockDlg::Waiting() const { return m_timer->isActive(); }
 void CBelongBlockDlg::OnDblclkList(int row) {
   QTreeWidgetItem* it = m_belongList->topLevelItem(row);
   if (!it || !m_pDoc) return;
-  if (SectorServices().maximizeBoard) SectorServices().maximizeBoard();
+  if (m_services.maximizeBoard) m_services.maximizeBoard();
   BlockRecord* b = nullptr;
   if (!m_pDoc->m_blockStore.FindBlockByName(b, zv::GbkText(it->text(0)).c_str()) || !b) return;
   m_pDoc->m_szCurSector.clear();
   m_szBlockCode = zv::FieldString(b->code, sizeof b->code);
   m_timer->start();
   if (CPlimoReportView* board = BoardOf(m_pDoc)) board->ShowPage(REPORT_TAB_SECTOR, false, true);
-  if (SectorServices().leaveChartCursor) SectorServices().leaveChartCursor();
+  if (m_services.leaveChartCursor) m_services.leaveChartCursor();
   // The board fills its page at once: no need to wait a second for the first look.
   OnTimer();
 }
@@ -94,10 +97,4 @@ void CBelongBlockDlg::OnTimer() {
     m_timer->stop();
     return;
   }
-}
-
-void ShowBelongingSectors(CPlimoDoc* doc, const std::string& code, int kind, QWidget* parent) {
-  CBelongBlockDlg dlg(doc, parent);
-  dlg.SetStock(code, kind);
-  dlg.exec();
 }

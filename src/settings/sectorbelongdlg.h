@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <string>
 
+#include "settings/sectorservices.h"
+
 class CPlimoDoc;
 class QLabel;
 class QTimer;
@@ -11,7 +13,8 @@ class QTreeWidget;
 
 class CBelongBlockDlg : public QDialog {
  public:
-  explicit CBelongBlockDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // services: the board's window maximised and the chart's cursor left on a double click.
+  explicit CBelongBlockDlg(CPlimoDoc* doc, SectorDialogServices services = {}, QWidget* parent = nullptr);
   // Before the dialog is shown: the stock and its kind; fills the list.
   void SetStock(const std::string& code, int kind);
   // A double click on a row (-1: below the rows).
@@ -27,11 +30,9 @@ class CBelongBlockDlg : public QDialog {
 
  private:
   CPlimoDoc* m_pDoc;
+  SectorDialogServices m_services;
   std::string m_szBlockCode;
   QTreeWidget* m_belongList = nullptr;
   QLabel* m_stockName = nullptr;
   QTimer* m_timer = nullptr;
 };
-
-// The chart's "所属板块" (command ID_KV_BELONG_SECTORS): the dialog for the stock, modal.
-void ShowBelongingSectors(CPlimoDoc* doc, const std::string& code, int kind, QWidget* parent = nullptr);

@@ -12,11 +12,6 @@
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 
-SectorDialogServices& SectorServices() {
-  static SectorDialogServices services;
-  return services;
-}
-
 void RefillQuoteBoard(CPlimoDoc* doc) {
   if (CPlimoReportView* board = BoardOf(doc)) board->OnMessage(MSG_REPORT_REFILL, 0, 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the sector, watch-list and code-table dialogs ask of the terminal around them, installed
-// once by the main frame (tests install scripted ones). A missing service does nothing; where a
-// button needs one, the button is greyed.
+// What the code-table page and the belonging-sectors dialog ask of the terminal around them,
+// handed to their constructors by the frame's sector host (tests hand scripted ones). A missing
+// service does nothing; where a button needs one, the button is greyed.
 #include <QString>
 #include <functional>
 #include <string>
@@ -32,7 +32,6 @@ struct SectorDialogServices {
   // The quote board's window is maximised.
   std::function<void()> maximizeBoard;
 };
-SectorDialogServices& SectorServices();
 
 // MSG_REPORT_REFILL to the document's quote board, when there is one.
 void RefillQuoteBoard(CPlimoDoc* doc);

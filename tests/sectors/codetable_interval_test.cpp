@@ -38,10 +38,7 @@ class CodeTable : public zvtest::BlockFixture {
     doc.m_stockData.AddOrRenameStock("8K0000", "SECTOR", "", KIND_SECTOR);
     doc.RebuildKeyWizardIndex(1);
   }
-  void TearDown() override {
-    SectorServices() = {};
-    zvtest::BlockFixture::TearDown();
-  }
+  void TearDown() override { zvtest::BlockFixture::TearDown(); }
   std::vector<std::string> Codes(const CSymbolContrast& page) {
     std::vector<std::string> out;
     for (int i = 0; i < page.List()->topLevelItemCount(); ++i) out.push_back(page.List()->topLevelItem(i)->text(0).toStdString());
@@ -71,8 +68,9 @@ TEST_F(CodeTable, ListsAnExchangeByKindThenCodeWithoutSectors) {
 
 TEST_F(CodeTable, DeleteKeepsTheMainIndexesAndShownStocks) {
   std::string shown = "600010";
-  SectorServices().isStockShown = [&](const std::string& code) { return code == shown; };
-  CSymbolContrast page(&doc);
+  SectorDialogServices services;
+  services.isStockShown = [&](const std::string& code) { return code == shown; };
+  CSymbolContrast page(&doc, services);
   const struct {
     int tab;
     const char* code;
@@ -121,14 +119,15 @@ TEST_F(CodeTable, AddAndEditGoToTheTableAndTheWizard) {
     std::string code, name, pinyin;
   } answer{"600100", zv::Utf8ToGbk("同方股份"), "TFGF"};
   bool sawModify = false;
-  SectorServices().runStockInfo = [&](std::string& code, std::string& name, std::string& pinyin, bool modify, bool) {
+  SectorDialogServices services;
+  services.runStockInfo = [&](std::string& code, std::string& name, std::string& pinyin, bool modify, bool) {
     sawModify = modify;
     if (!modify) code = answer.code;
     name = answer.name;
     pinyin = answer.pinyin;
     return true;
   };
-  CSymbolContrast page(&doc);
+  CSymbolContrast page(&doc, services);
   page.OnAddCode();
   EXPECT_EQ(prompt.asked, (std::vector<std::string>{"你真的决定增加新的股票代码吗?"}));
   EXPECT_EQ(Codes(page).front(), "600100");  // at the top, not at its sorted place

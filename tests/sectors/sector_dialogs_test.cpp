@@ -40,7 +40,6 @@ class SectorDialogs : public zvtest::BlockFixture {
     doc.m_stockData.AddOrRenameStock("1A0001", "INDEX", "", KIND_SH_INDEX);
   }
   void TearDown() override {
-    SectorServices() = {};
     board.reset();
     doc.SetShell(nullptr);
     zvtest::BlockFixture::TearDown();
@@ -268,14 +267,15 @@ TEST_F(SectorDialogs, BelongingSectorsListAndTakeTheBoardToTheSector) {
   OpenBoard();
   board->ShowPage(REPORT_TAB_SH);
   int maximized = 0;
-  SectorServices().maximizeBoard = [&] { ++maximized; };
+  SectorDialogServices services;
+  services.maximizeBoard = [&] { ++maximized; };
 
-  CBelongBlockDlg missing(&doc);
+  CBelongBlockDlg missing(&doc, services);
   missing.SetStock("688888", KIND_SH_A);
   EXPECT_EQ(missing.StockLabel()->text().toStdString(), "STOCK_NAME");
   EXPECT_EQ(missing.BelongList()->topLevelItemCount(), 0);
 
-  CBelongBlockDlg dlg(&doc);
+  CBelongBlockDlg dlg(&doc, services);
   dlg.SetStock("600000", KIND_SH_A);
   EXPECT_EQ(dlg.StockLabel()->text().toStdString(), "S(600000)");
   ASSERT_EQ(dlg.BelongList()->topLevelItemCount(), 2);
