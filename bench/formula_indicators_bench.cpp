@@ -3,26 +3,36 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Not ahead: ema12 and rsi14 (rsi14 2 to 6 % behind). The engine runs each as one pass, bound
-// by the same chain of a dependent double multiply and add per bar as the loop (rsi: both
-// smoothed sums in the two lanes of one register, the loop's two scalar chains take as long;
-// quotients four bars at a time changed nothing measurable); beyond it the engine sets up the
-// run (about 1 % of rsi14) and reads the closes from the bars' records, eight times the bytes of
-// the closes the loop has read before the timing. macd: the engine's loop keeps both emas in the
-// lanes of one register (one subtract, multiply and add chain for both, intrinsics that a loop in
-// plain C++ does not get), about 4 % faster than before, level with the loop. sar: all runs in
-// one loop, ahead in most rounds; the same bars every iteration let the branch predictor learn
-// part of the runs' branches, so its times spread by up to a quarter; the window extremes at the
-// start of each run (some 370 runs here) are about an eighth of its time.
+// Not ahead: ema12 and rsi14; in some rounds macd, hhvllv20 and the cross. The engine runs each
+// indicator as one pass, bound by the same chain of a dependent double multiply and add per bar
+// as the loop; beyond it the engine sets up the run (about 120 ns, 1 % of rsi14) and reads the
+// closes from the bars' records, eight times the bytes of the closes the loop has read before
+// the timing. rsi14: both smoothed sums in the two lanes of one register; in a stand-alone test
+// the chain alone (the two sums' multiply and add, nothing else) took 11.2-12.1 us over these
+// bars, the loop 12.0-12.2, a loop like the engine's 12.2-12.4: both sit a few per cent above a
+// floor that no bit-identical order shortens. Quotients four bars at a time, and the change read
+// with one load a bar (the close before carried), changed nothing measurable. macd: both emas in
+// the lanes of one register (one subtract, multiply and add chain for both, intrinsics that a
+// loop in plain C++ does not get); the emas' own lines are not written (only their difference
+// is read), level to 5 % faster. sar: all runs in one loop; the same bars every iteration let the
+// branch predictor learn part of the runs' branches, so its times spread by up to a quarter; the
+// window extremes at the start of each run (some 370 runs here) are about an eighth of its time.
+// hhvllv20 and kdj: the loops' monotone windows branch on the data, and over the same bars every
+// iteration the predictor learns them: the hhv/llv loop alone takes 19.8-20.8 us, interleaved
+// with the others 20.5-33.3; the engine's branch-free window scans 23.1-24.6 either way.
 // Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random, three
-// rounds), engine / loop. Load 3.8 to 8.1 from other builds: sma20 0.68, std20 0.68, hhvllv20
+// rounds), engine / loop. Main 363020b, load 7.8 to 13.1 from other builds: sma20 0.67-0.75,
+// std20 0.69-0.73, kdj 0.59-0.87, boll 0.86-0.97, hhvllv20 0.74-1.14, ema12 1.01-1.02, macd
+// 0.96-1.01, rsi14 1.03-1.06 (against the loop over the records, BM_IndicatorPlainOverBars,
+// 1.02-1.05; against the loop reading its closes first, BM_IndicatorPlainReadingCloses,
+// 0.77-0.90), sar 0.92-0.96, market cross over 30 bars 1.03-1.18.
+// Earlier, the emas' lines still written, load 3.8 to 8.1: sma20 0.68, std20 0.68, hhvllv20
 // 0.76, kdj 0.80, boll 0.87, ema12 0.99, macd 0.97 (0.97-1.01), rsi14 1.06 (1.04-1.06), sar 0.95
 // (0.93-0.96), market cross over 30 bars 0.99 (0.92-1.06). Load 9.6 to 12.9: macd 0.96-1.07,
 // rsi14 1.02-1.06, sar 0.92-1.19, ema12 1.00-1.04, cross 0.86-0.99; rsi14 against the loop
-// reading its closes inside the timing (BM_IndicatorPlainReadingCloses) 0.75-0.86. Load 27 to
-// 30: macd 1.03-1.22, rsi14 1.10-1.21, sar 0.99-1.09, the earlier engine alike; probably, under
-// contention, the engine's bytes (the records, and the lines of the emas and the close macd's loop
-// writes whether read or not) cost it more than the loops.
+// reading its closes first 0.75-0.86. Load 27 to 30: macd 1.03-1.22, rsi14 1.10-1.21, sar
+// 0.99-1.09, the earlier engine alike; probably, under contention, the engine's bytes (the
+// records, and the lines macd's loop wrote whether read or not) cost it more than the loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
