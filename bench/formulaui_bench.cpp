@@ -13,6 +13,7 @@
 #include "formulaui/formulareditdlg.h"
 #include "formulaui/formularmanagerdlg.h"
 #include "formulaui/formulartreectrl.h"
+#include "formulaui/formulaui.h"
 #include "formulaui/functionpick.h"
 #include "support/tempdir.h"
 
@@ -62,7 +63,7 @@ void BM_RecolourKeystroke5K(benchmark::State& state) {
   App();
   zvtest::TempRoot root;
   CPlimoDoc doc;
-  CIndicatorEditDlg dlg(&doc);
+  CIndicatorEditDlg dlg(&doc, FormulaUi{});
   dlg.OnInitDialog();
   dlg.ParamEdit(0, PARAM_NAME)->setText("n");
   dlg.ParamEdit(0, PARAM_DEFAULT)->setText("5");
@@ -103,7 +104,7 @@ void BM_OpenManager300(benchmark::State& state) {
     AddFormularGroup(FormularGroupsOf(&doc, FORMULAR_INDICATOR), f->m_group);
   }
   for (auto _ : state) {
-    CFormularManagerDlg dlg(&doc);
+    CFormularManagerDlg dlg(&doc, FormulaUi{});
     dlg.show();
     QApplication::processEvents();
     benchmark::DoNotOptimize(dlg.Tree()->topLevelItemCount());

@@ -18,6 +18,7 @@
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
+#include "pickingui/pickingui.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/stockpickdlg.h"
 #include "platform/services.h"
@@ -94,7 +95,7 @@ class GapMeter {
 void BM_PickDialogMarket(benchmark::State& state) {
   Market& m = Market::Get();
   size_t picked = 0;
-  CStockPickDlg dlg(&m.doc, nullptr, nullptr, [&](const std::vector<StockListItem>& list) { picked = list.size(); });
+  CStockPickDlg dlg(&m.doc, PickingUiHooks{}, nullptr, nullptr, [&](const std::vector<StockListItem>& list) { picked = list.size(); });
   dlg.m_tree->SelectFormular(m.xma);
   dlg.OnAddCondition();
   GapMeter gaps;
@@ -113,16 +114,17 @@ BENCHMARK(BM_PickDialogMarket)->Unit(benchmark::kMillisecond);
 // Goal: at most 5 s for 1,000 stocks of 1,000 bars, the result dialog built.
 void BM_BacktestDialog1000(benchmark::State& state) {
   Market& m = Market::Get();
-  CPickTestDlg dlg(&m.doc);
+  int results = 0;
+  PickingUiHooks hooks;
+  hooks.runModal = [&](QDialog&) {
+    ++results;
+    return 0;
+  };
+  CPickTestDlg dlg(&m.doc, hooks);
   dlg.m_tree->SelectFormular(m.xma);
   dlg.OnAddCondition();
   dlg.m_stocks.resize(1000);
   dlg.m_startEdit->setDateTime(QDateTime(QDate(2014, 1, 1), QTime(9, 0)));
-  int results = 0;
-  PickingHooks().runModal = [&](QDialog&) {
-    ++results;
-    return 0;
-  };
   GapMeter gaps;
   qint64 worst = 0;
   size_t trades = 0;
@@ -132,7 +134,6 @@ void BM_BacktestDialog1000(benchmark::State& state) {
     worst = std::max(worst, gaps.Stop());
   }
   for (const auto& r : dlg.m_testResults) trades += r->trades.size();
-  PickingHooks().runModal = nullptr;
   state.counters["results"] = results;
   state.counters["trades"] = static_cast<double>(trades);
   state.counters["max_gap_ms"] = static_cast<double>(worst);

@@ -5,6 +5,7 @@
 #include "app/alertsound.h"
 #include "app/frameservices.h"
 #include "app/mainstatusbar.h"
+#include "app/pickinghost.h"
 #include "chart/klineselflines.h"
 #include "controls/uitext.h"
 #include "datastore/plimodoc.h"
@@ -40,7 +41,8 @@ class CTrendLineSink : public ITrendLineAlarmSink {
 
 }  // namespace
 
-CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame) : m_frame(frame), m_scan(m_store, *this, &frame.Stores().Doc()) {
+CFrameAlarmHost::CFrameAlarmHost(IFrameServices& frame, CFramePickingHost& picking)
+    : m_frame(frame), m_picking(picking), m_scan(m_store, *this, &frame.Stores().Doc()) {
   m_clock.start();
   QObject::connect(&m_timer, &QTimer::timeout, [this] { OnScanTimer(); });
   m_trendLines = std::make_unique<CTrendLineSink>(*this);
@@ -89,7 +91,7 @@ void CFrameAlarmHost::ShowAlarmSystemDlg() {
   EnsureLoaded();
   if (!m_system) {
     CPlimoDoc* doc = m_frame.StoresOpen() ? &m_frame.Stores().Doc() : nullptr;
-    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, m_frame.Window(), &m_frame.DialogWizard());
+    m_system = new CAlarmSystemDlg(m_store, m_scan, doc, m_picking.DialogHooks(), m_frame.Window(), &m_frame.DialogWizard());
     m_system->setAttribute(Qt::WA_DeleteOnClose);
   }
   m_system->show();

@@ -11,6 +11,7 @@
 
 #include "picking/alarmscan.h"
 
+class CFramePickingHost;
 class IFrameServices;
 class ITrendLineAlarmSink;
 class CAlarmSystemDlg;
@@ -18,7 +19,8 @@ class CAlarmWarnDlg;
 
 class CFrameAlarmHost : public IAlarmHost {
  public:
-  explicit CFrameAlarmHost(IFrameServices& frame);
+  // picking: what the 预警系统 dialog and its condition editor are built with.
+  CFrameAlarmHost(IFrameServices& frame, CFramePickingHost& picking);
   ~CFrameAlarmHost() override;
 
   // The document's start (atStartup 1) and the dialog's start; loads the alert file once.
@@ -51,6 +53,7 @@ class CFrameAlarmHost : public IAlarmHost {
  private:
   void EnsureLoaded();
   IFrameServices& m_frame;
+  CFramePickingHost& m_picking;
   CAlarmStore m_store;  // the frame's alerts: one host, one store
   CAlarmScan m_scan;
   QTimer m_timer;

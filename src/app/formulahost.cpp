@@ -8,7 +8,7 @@
 #include "taview/klineshowview.h"
 
 CFrameFormulaHost::CFrameFormulaHost(IFrameServices& frame) : m_frame(frame) {
-  FormulaChangeListener listener;
+  FormulaChangeListener& listener = m_ui.listener;
   listener.refreshCharts = [this] {
     const auto views = m_frame.Views().klineViews;
     for (CPlimoKlineShowView* view : views)
@@ -21,14 +21,13 @@ CFrameFormulaHost::CFrameFormulaHost(IFrameServices& frame) : m_frame(frame) {
     const auto& views = m_frame.Views().klineViews;
     return views.empty() || !views.front() ? -1 : int(views.front()->m_period);
   };
-  SetFormulaChangeListener(listener);
 }
 
-CFrameFormulaHost::~CFrameFormulaHost() { SetFormulaChangeListener({}); }
+CFrameFormulaHost::~CFrameFormulaHost() = default;
 
 bool CFrameFormulaHost::CanOpenManager() const { return m_frame.StoresOpen(); }
 
 void CFrameFormulaHost::OpenManager() {
   if (!CanOpenManager()) return;
-  OpenFormulaManager(m_frame.Window(), &m_frame.Stores().Doc());
+  OpenFormulaManager(m_frame.Window(), &m_frame.Stores().Doc(), m_ui);
 }

@@ -10,9 +10,11 @@
 #include <cstring>
 
 #include "app/alarmhost.h"
+#include "app/formulahost.h"
 #include "app/frameservices.h"
 #include "app/mainstatusbar.h"
 #include "app/marrowinview.h"
+#include "app/pickinghost.h"
 #include "app/sectorhost.h"
 #include "app/templatechart.h"
 #include "controls/grid/gridctrl.h"
@@ -38,8 +40,9 @@
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
 
-CFrameKlineHost::CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors)
-    : m_frame(frame), m_alarms(alarms), m_sectors(sectors) {}
+CFrameKlineHost::CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors,
+                                 CFrameFormulaHost& formulas, CFramePickingHost& picking)
+    : m_frame(frame), m_alarms(alarms), m_sectors(sectors), m_formulas(formulas), m_picking(picking) {}
 
 CFrameKlineHost::~CFrameKlineHost() = default;
 
@@ -125,8 +128,9 @@ void CFrameKlineHost::EditBoardFormulaColumn() {
 
 bool CFrameKlineHost::EditFormula(CFormularContent* formula, int position, int period) {
   CFormularContent* stored =
-      EditFormular(m_frame.Window(), &m_frame.Stores().Doc(), formula, position, FORMULAR_INDICATOR, nullptr, period);
-  if (stored && FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+      EditFormular(m_frame.Window(), &m_frame.Stores().Doc(), m_formulas.Ui(), formula, position, FORMULAR_INDICATOR,
+                   nullptr, period);
+  if (stored) m_formulas.Ui().RefreshPickDialogs();
   return stored != nullptr;
 }
 
@@ -134,17 +138,18 @@ bool CFrameKlineHost::OptimizeFormula(CFormularContent* formula, const KlineReco
                                       TickList* ticks, const std::string& code, int kind) {
   CParamOptimizeDlg dlg(&m_frame.Stores().Doc(), m_frame.Window());
   if (!dlg.SetOptimizeTarget(nullptr, bars, count, formula, period, ticks, {MakeStockListItem(code, kind)})) return false;
-  RunPickingModal(dlg);
+  m_picking.Hooks().Run(dlg);
   return true;
 }
 
 bool CFrameKlineHost::ShowFormulaNote(CFormularContent* formula) {
-  return ::ShowFormulaNote(m_frame.Window(), formula);
+  return ::ShowFormulaNote(m_frame.Window(), m_formulas.Ui(), formula);
 }
 
 bool CFrameKlineHost::SelectIndicator(std::string* name) {
-  CSelectIndicatorDlg dlg(&m_frame.Stores().Doc(), m_frame.Window(), true);
-  if (RunPickingModal(dlg) != QDialog::Accepted || !dlg.GetSelectedFormular()) return false;
+  const PickingUiHooks hooks = m_picking.DialogHooks();
+  CSelectIndicatorDlg dlg(&m_frame.Stores().Doc(), hooks, m_frame.Window(), true);
+  if (hooks.Run(dlg) != QDialog::Accepted || !dlg.GetSelectedFormular()) return false;
   if (name) *name = dlg.GetSelectedFormular()->m_name;
   return true;
 }
@@ -162,9 +167,10 @@ bool CFrameKlineHost::CanRunPickIndicate() { return m_frame.StoresOpen(); }
 bool CFrameKlineHost::RunPickIndicate(CPickIndication& indication, const std::string& code, int kind,
                                       CFormularContent* preset) {
   if (!m_frame.StoresOpen()) return false;
-  CPickIndicateDlg dlg(&m_frame.Stores().Doc(), indication, code, kind, m_frame.Window());
+  const PickingUiHooks hooks = m_picking.DialogHooks();
+  CPickIndicateDlg dlg(&m_frame.Stores().Doc(), hooks, indication, code, kind, m_frame.Window());
   dlg.SetFormula(preset);
-  return RunPickingModal(dlg) == QDialog::Accepted;
+  return hooks.Run(dlg) == QDialog::Accepted;
 }
 
 bool CFrameKlineHost::FindBoardRow(const std::string& code, int kind, int* row, int* count) {

@@ -11,6 +11,8 @@
 #include "taview/klineviewlogic.h"
 
 class CFrameAlarmHost;
+class CFrameFormulaHost;
+class CFramePickingHost;
 class CFrameSectorHost;
 class IFrameServices;
 class CMainStatusBar;
@@ -33,7 +35,8 @@ class CFrameMultiStockLink : public IMultiStockLink {
 class CFrameKlineHost : public IKlineViewHost {
  public:
   // 设置预警 and 所属板块 open the sibling hosts' dialogs.
-  CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors);
+  CFrameKlineHost(IFrameServices& frame, CFrameAlarmHost& alarms, CFrameSectorHost& sectors,
+                  CFrameFormulaHost& formulas, CFramePickingHost& picking);
   ~CFrameKlineHost() override;
   // The tick trades windows of the chart views follow new ticks.
   void RefreshTickTrades();
@@ -105,6 +108,8 @@ class CFrameKlineHost : public IKlineViewHost {
   IFrameServices& m_frame;
   CFrameAlarmHost& m_alarms;
   CFrameSectorHost& m_sectors;
+  CFrameFormulaHost& m_formulas;
+  CFramePickingHost& m_picking;
   std::unique_ptr<CHisMinuteDlg> m_hisMinute;
   QMenuBar* m_bar = nullptr;
   std::vector<QAction*> m_chartMenuActions;  // the pop-ups' entries in the bar

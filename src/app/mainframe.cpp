@@ -82,7 +82,7 @@ bool CMainFrame::Create() {
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
   setCentralWidget(m_mdi);
-  m_statusBar = new CMainStatusBar(&m_skinColors, &m_endpoints);
+  m_statusBar = new CMainStatusBar(&m_skinColors, &m_endpoints, &m_formulaHost->Ui());
   m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
   m_klineHost->AttachStatusBar(m_statusBar);
   auto* bar = new QStatusBar;

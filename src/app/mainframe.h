@@ -195,7 +195,8 @@ class CMainFrame : public QMainWindow,
   bool StoresOpen() const override { return m_storesOpen; }
   CFrameSectorHost& SectorHost() { return *m_sectorHost; }
   CFrameAlarmHost& AlarmHost() { return *m_alarmHost; }  // 预警系统, the scan timer, the alert icon
-  CFramePickingHost& PickingHost() { return *m_pickingHost; }  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
+  CFramePickingHost& PickingHost() { return *m_pickingHost; }
+  CFrameFormulaHost& FormulaHost() { return *m_formulaHost; }  // 公式管理 and the formula dialogs' services  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
   QAction* BigBillAction() { return m_bigBillAction; }
 
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
@@ -353,14 +354,15 @@ class CMainFrame : public QMainWindow,
   bool m_inTypedKey = false;
   int m_chartPeriod = 5;
   // The hosts a sibling uses come first.
+  std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
+  std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this, *m_formulaHost);
   std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this);
-  std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this);
-  std::unique_ptr<CFrameKlineHost> m_klineHost = std::make_unique<CFrameKlineHost>(*this, *m_alarmHost, *m_sectorHost);
+  std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this, *m_pickingHost);
+  std::unique_ptr<CFrameKlineHost> m_klineHost =
+      std::make_unique<CFrameKlineHost>(*this, *m_alarmHost, *m_sectorHost, *m_formulaHost, *m_pickingHost);
   std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this, *m_sectorHost);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
-  std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
-  std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;
   QAction* m_formulaColumnAction = nullptr;
   QAction* m_wizardReturnAction = nullptr;

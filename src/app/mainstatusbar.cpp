@@ -35,15 +35,18 @@ QFont BarFont(int pixels) {
 
 }  // namespace
 
-CMainStatusBar::CMainStatusBar(const SkinColors* skin, const WebEndpoints* web, QWidget* parent)
+CMainStatusBar::CMainStatusBar(const SkinColors* skin, const WebEndpoints* web, const FormulaUi* formulas,
+                               QWidget* parent)
     : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin), m_web(web ? web : &DefaultWebEndpoints()) {
   setFixedHeight(44);
   setMouseTracking(true);
-  m_tabs.runSaveDialog = [this](const std::string& list) {
-    CTemplateSaveDlg dlg(window());
+  m_tabs.runSaveDialog = [this, formulas](const std::string& list) {
+    const FormulaUi plain;
+    const FormulaUi& ui = formulas ? *formulas : plain;
+    CTemplateSaveDlg dlg(ui, window());
     dlg.m_strFormulas = list;
     // 确定 with an empty name closes without saving.
-    return RunFormulaDialog(dlg) == QDialog::Accepted && !dlg.NameEdit()->text().isEmpty();
+    return ui.Run(dlg) == QDialog::Accepted && !dlg.NameEdit()->text().isEmpty();
   };
   connect(&m_scrollTimer, &QTimer::timeout, this, &CMainStatusBar::ScrollStep);
   connect(&m_refetchTimer, &QTimer::timeout, this, [this] { UpdateScrollNews(1); });

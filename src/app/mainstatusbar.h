@@ -15,13 +15,15 @@
 #include "net/webrequest.h"
 #include "app/templatetabs.h"
 
+struct FormulaUi;
+
 class CMainStatusBar : public QWidget {
   Q_OBJECT
  public:
   // skin: the frame's colours, read at each paint; web: the session's addresses, read at each
-  // news fetch (null: the defaults of either).
+  // news fetch; formulas: what 模板另存为 runs with (null: the defaults of each).
   explicit CMainStatusBar(const SkinColors* skin = nullptr, const WebEndpoints* web = nullptr,
-                          QWidget* parent = nullptr);
+                          const FormulaUi* formulas = nullptr, QWidget* parent = nullptr);
 
   void SetShIndex(float v, bool repaint = false) { Set(m_index[0], v, repaint); }
   void SetSzIndex(float v, bool repaint = false) { Set(m_index[1], v, repaint); }

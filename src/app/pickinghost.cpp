@@ -1,5 +1,6 @@
 #include "app/pickinghost.h"
 
+#include "app/formulahost.h"
 #include "app/frameservices.h"
 #include "datastore/plimodoc.h"
 #include "formulaui/formulaui.h"
@@ -22,11 +23,11 @@
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-CFramePickingHost::CFramePickingHost(IFrameServices& frame) : m_frame(frame) {
-  FormulaChangeListener listener = FormulaListener();
-  listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
-  SetFormulaChangeListener(listener);
-  InstallFormulaPickDialogs();
+CFramePickingHost::CFramePickingHost(IFrameServices& frame, CFrameFormulaHost& formulas)
+    : m_frame(frame), m_formulas(formulas) {
+  FormulaUi& ui = m_formulas.Ui();
+  ui.listener.refreshPickDialogs = [this] { RefreshFormulaTrees(); };
+  AddFormulaPickDialogs(ui, &m_hooks);
   RememberedEndDate();  // the picking dialogs' end date: the time the program started
 }
 
@@ -35,11 +36,20 @@ CFramePickingHost::~CFramePickingHost() {
   delete m_quick.data();
   delete m_pick.data();
   delete m_test.data();
-  SetFormulaExportDialog(nullptr);
-  SetFormulaSelectDialog(nullptr);
-  FormulaChangeListener listener = FormulaListener();
-  listener.refreshPickDialogs = nullptr;
-  SetFormulaChangeListener(listener);
+  FormulaUi& ui = m_formulas.Ui();
+  ui.exportDialog = nullptr;
+  ui.selectDialog = nullptr;
+  ui.listener.refreshPickDialogs = nullptr;
+}
+
+PickingUiHooks CFramePickingHost::DialogHooks() const {
+  // A modeless dialog outlives a change of the hosts' runners: its modal runs go through them.
+  PickingUiHooks hooks = m_hooks;
+  hooks.runModal = [this](QDialog& dialog) { return m_hooks.Run(dialog); };
+  const FormulaUi& formulas = m_formulas.Ui();
+  hooks.formulas = formulas;
+  hooks.formulas.runDialog = [&formulas](QDialog& dialog) { return formulas.Run(dialog); };
+  return hooks;
 }
 
 bool CFramePickingHost::CanPick() const { return m_frame.StoresOpen(); }
@@ -47,8 +57,8 @@ bool CFramePickingHost::CanPick() const { return m_frame.StoresOpen(); }
 void CFramePickingHost::ShowOne(QPointer<QDialog>& dialog, bool test) {
   if (!dialog) {
     CPlimoDoc* doc = &m_frame.Stores().Doc();
-    dialog = test ? NewPickTestDialog(doc, m_frame.Window(), &m_frame.DialogWizard())
-                  : NewStockPickDialog(doc, m_frame.Window(), &m_frame.DialogWizard(),
+    dialog = test ? NewPickTestDialog(doc, DialogHooks(), m_frame.Window(), &m_frame.DialogWizard())
+                  : NewStockPickDialog(doc, DialogHooks(), m_frame.Window(), &m_frame.DialogWizard(),
                                        [this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
   }
@@ -84,7 +94,7 @@ void CFramePickingHost::OnStockPicker() {
   if (!CanPick()) return;
   if (!m_picker) m_picker = std::make_unique<CStockPickerDlg>(&m_frame.Stores().Doc(), m_frame.Window());
   else m_picker->OnInitDialog();
-  if (RunPickingModal(*m_picker) != QDialog::Accepted) return;
+  if (m_hooks.Run(*m_picker) != QDialog::Accepted) return;
   if (!m_frame.Connected()) {
     zv::Prompt().Ask(zv::Utf8ToGbk("当前未连接到服务器，无法执行选股操作！"), "", zv::PB_OK, zv::PI_WARNING);
     return;

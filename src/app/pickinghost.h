@@ -10,14 +10,17 @@
 #include <string>
 
 #include "datastore/records.h"
+#include "pickingui/pickingui.h"
 
+class CFrameFormulaHost;
 class IFrameServices;
 class CQuickSelectDlg;
 class CStockPickerDlg;
 
 class CFramePickingHost {
  public:
-  explicit CFramePickingHost(IFrameServices& frame);
+  // Adds the picking dialogs and the tree refill to the formula host's services.
+  CFramePickingHost(IFrameServices& frame, CFrameFormulaHost& formulas);
   ~CFramePickingHost();
   bool CanPick() const;
   void OnConditionPick();
@@ -35,10 +38,16 @@ class CFramePickingHost {
   // The open dialogs (CStockPickDlg, CPickTestDlg), or null.
   QDialog* PickDialog() const { return m_pick; }
   QDialog* TestDialog() const { return m_test; }
+  // The modal runs and file choices of the terminal's picking dialogs (tests answer them here).
+  PickingUiHooks& Hooks() { return m_hooks; }
+  // What a picking dialog is built with: the hooks and the formula services.
+  PickingUiHooks DialogHooks() const;
 
  private:
   void ShowOne(QPointer<QDialog>& dialog, bool test);
   IFrameServices& m_frame;
+  CFrameFormulaHost& m_formulas;
+  PickingUiHooks m_hooks;
   QPointer<QDialog> m_pick;
   QPointer<QDialog> m_test;
   std::unique_ptr<CStockPickerDlg> m_picker;

@@ -10,7 +10,8 @@
 #include "formulaui/formulaui.h"
 #include "platform/notice.h"
 
-bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name, int period) {
+bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui, int kind, const std::string& name,
+                       int period) {
   if (!doc || kind < 0 || kind > 2) return false;
   auto& list = doc->m_formulaLists[kind];
   CFormularContent* f = nullptr;
@@ -22,35 +23,35 @@ bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, int kind, const std::str
     index = int(at - list.begin());
     if (!f->m_fullProtect.empty()) return false;
   }
-  CFormularContent* r = EditFormular(parent, doc, f, index, kind, nullptr, period);
+  CFormularContent* r = EditFormular(parent, doc, ui, f, index, kind, nullptr, period);
   if (!r) return false;
   AddFormularGroup(FormularGroupsOf(doc, kind), r->m_group.empty() ? FormularDefaultGroup() : r->m_group);
   zv::Notices told;
   for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false, &told);
   zv::ShowNotices(told);
-  if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+  ui.RefreshPickDialogs();
   return true;
 }
 
-void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc) {
+void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui) {
   if (!doc) return;
   {
-    CFormularManagerDlg dlg(doc, parent);
-    RunFormulaDialog(dlg);
+    CFormularManagerDlg dlg(doc, ui, parent);
+    ui.Run(dlg);
   }
-  if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+  ui.RefreshPickDialogs();
 }
 
-bool ShowFormulaNote(QWidget* parent, CPlimoDoc* doc, int kind, const std::string& name) {
+bool ShowFormulaNote(QWidget* parent, const FormulaUi& ui, CPlimoDoc* doc, int kind, const std::string& name) {
   if (!doc || kind < 0 || kind > 3) return false;
-  return ShowFormulaNote(parent, FindFormula(doc, kind, name));
+  return ShowFormulaNote(parent, ui, FindFormula(doc, kind, name));
 }
 
-bool ShowFormulaNote(QWidget* parent, const CFormularContent* f) {
+bool ShowFormulaNote(QWidget* parent, const FormulaUi& ui, const CFormularContent* f) {
   if (!f) return false;
   CFormularNoteDlg dlg(parent);
   dlg.m_strText = f->m_notes;
   dlg.m_bReadOnly = 1;
-  RunFormulaDialog(dlg);
+  ui.Run(dlg);
   return true;
 }

@@ -123,8 +123,8 @@ const int kPeriodCodes[FORMULAR_PERIOD_COUNT] = {25, 35, 1, 2, 3, 4, 5, 6, 7, 8,
 
 }  // namespace
 
-CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, QWidget* parent, bool indicatorTemplate)
-    : QDialog(parent), m_doc(doc), m_indicatorTemplate(indicatorTemplate) {
+CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent, bool indicatorTemplate)
+    : QDialog(parent), m_doc(doc), m_ui(ui), m_indicatorTemplate(indicatorTemplate) {
   zv::InstallHelpKey(this);
   setSizeGripEnabled(true);
   auto* top = new QGridLayout;
@@ -202,7 +202,7 @@ CFormularEditDlg::CFormularEditDlg(CPlimoDoc* doc, QWidget* parent, bool indicat
   QPushButton* wizard = button(1006, "参数精灵");
   QPushButton* periods = button(1132, "可用周期");
   QPushButton* other = button(1007, "其它公式");
-  other->setEnabled(static_cast<bool>(FormulaSelectDialogRunner()));
+  other->setEnabled(static_cast<bool>(m_ui.selectDialog));
   QPushButton* insert = button(1051, "插入函数");
   QPushButton* test = button(1049, "测试公式");
   QPushButton* restore = button(1048, "恢复缺省");
@@ -512,7 +512,7 @@ void CFormularEditDlg::OnOK() {
 void CFormularEditDlg::OnInsertFunction() {
   ReadControls();
   CFunctionPickDlg dlg(this);
-  if (RunFormulaDialog(dlg) != QDialog::Accepted) return;
+  if (m_ui.Run(dlg) != QDialog::Accepted) return;
   m_text->setFocus();
   const std::string insert = FunctionInsertText(dlg.m_strSelected);
   if (insert.empty()) return;
@@ -527,25 +527,25 @@ void CFormularEditDlg::OnRestoreDefault() {
 }
 
 void CFormularEditDlg::OnOtherFormular() {
-  const FormulaSelectDialog& choose = FormulaSelectDialogRunner();
-  CFormularContent* f = choose ? choose(this, m_doc) : nullptr;
+  const FormulaSelectDialog& choose = m_ui.selectDialog;
+  CFormularContent* f = choose ? choose(this, m_doc, m_ui) : nullptr;
   if (!f || !f->m_fullProtect.empty()) return;
   // The text of a protected formula shows only behind its password.
   if (f->m_block.passwordFlag == 1) {
     CFormularPasswordDlg pw(this);
     pw.m_strExpected = f->m_password;
-    if (RunFormulaDialog(pw) != QDialog::Accepted) return;
+    if (m_ui.Run(pw) != QDialog::Accepted) return;
   }
   CTextCopyDlg dlg(this);
   dlg.m_strText = f->m_source;
   dlg.m_strCaption = f->m_name;
-  RunFormulaDialog(dlg);
+  m_ui.Run(dlg);
 }
 
 void CFormularEditDlg::OnPeriods() {
   CAvailPeriodDlg dlg(this);
   dlg.SetPeriods(m_state.periodFlags);
-  if (RunFormulaDialog(dlg) == QDialog::Accepted) dlg.GetPeriods(m_state.periodFlags);
+  if (m_ui.Run(dlg) == QDialog::Accepted) dlg.GetPeriods(m_state.periodFlags);
 }
 
 void CFormularEditDlg::OnParamWizard() {
@@ -554,7 +554,7 @@ void CFormularEditDlg::OnParamWizard() {
   dlg.setWindowTitle(QString::fromUtf8("参数精灵"));
   dlg.m_bReadOnly = 0;
   dlg.m_strText = m_state.usage;
-  if (RunFormulaDialog(dlg) == QDialog::Accepted) m_state.usage = dlg.m_strText;
+  if (m_ui.Run(dlg) == QDialog::Accepted) m_state.usage = dlg.m_strText;
   UpdateControls();
 }
 
@@ -563,7 +563,7 @@ void CFormularEditDlg::OnNote() {
   CFormularNoteDlg dlg(this);
   dlg.m_bReadOnly = 0;
   dlg.m_strText = m_state.notes;
-  if (RunFormulaDialog(dlg) == QDialog::Accepted) m_state.notes = dlg.m_strText;
+  if (m_ui.Run(dlg) == QDialog::Accepted) m_state.notes = dlg.m_strText;
   UpdateControls();
 }
 

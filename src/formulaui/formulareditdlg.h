@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula/formulaedit.h"
+#include "formulaui/formulaui.h"
 
 class CFormularTipEdit;
 class CNumericEdit;
@@ -24,7 +25,7 @@ class CFormulaHighlighter;
 
 class CFormularEditDlg : public QDialog {
  public:
-  CFormularEditDlg(CPlimoDoc* doc, QWidget* parent = nullptr, bool indicatorTemplate = false);
+  CFormularEditDlg(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent = nullptr, bool indicatorTemplate = false);
   ~CFormularEditDlg() override;
 
   // Set by the caller before OnInitDialog.
@@ -70,6 +71,7 @@ class CFormularEditDlg : public QDialog {
   void FocusError();
 
   CPlimoDoc* m_doc;
+  FormulaUi m_ui;
   bool m_indicatorTemplate;
   bool m_inited = false;
   bool m_colouring = false;
@@ -102,7 +104,8 @@ class CFormularEditDlg : public QDialog {
 
 class CIndicatorEditDlg : public CFormularEditDlg {
  public:
-  explicit CIndicatorEditDlg(CPlimoDoc* doc, QWidget* parent = nullptr) : CFormularEditDlg(doc, parent, true) {
+  CIndicatorEditDlg(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent = nullptr)
+      : CFormularEditDlg(doc, ui, parent, true) {
     m_nEditKind = EDIT_KIND_INDICATOR;
   }
 };

@@ -26,7 +26,8 @@ namespace {
 QString g_lastImportFolder;
 }  // namespace
 
-CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent)
+    : QDialog(parent), m_doc(doc), m_ui(ui) {
   zv::InstallHelpKey(this);
   setWindowTitle(QString::fromUtf8("公式管理"));
   auto* all = new QHBoxLayout(this);
@@ -34,7 +35,7 @@ CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent) : QDia
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName("1226");
   m_tabs->setExpanding(false);
-  m_tree = new CFormularTreeCtrl(doc, this);
+  m_tree = new CFormularTreeCtrl(doc, m_ui, this);
   m_tree->setObjectName("1105");
   m_description = new QLineEdit(this);
   m_description->setObjectName("1102");
@@ -61,9 +62,9 @@ CFormularManagerDlg::CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent) : QDia
   connect(button(1126, "修改公式"), &QPushButton::clicked, this, [this] { OnModifyFormular(); });
   connect(button(1127, "删除公式"), &QPushButton::clicked, this, [this] { OnDeleteFormular(); });
   QPushButton* exportButton = button(1101, "公式导出");
-  exportButton->setEnabled(static_cast<bool>(FormulaExportDialogRunner()));
+  exportButton->setEnabled(static_cast<bool>(m_ui.exportDialog));
   connect(exportButton, &QPushButton::clicked, this, [this] {
-    if (FormulaExportDialogRunner()) FormulaExportDialogRunner()(this, m_doc);
+    if (m_ui.exportDialog) m_ui.exportDialog(this, m_doc, m_ui);
   });
   connect(button(3, "公式导入"), &QPushButton::clicked, this, [this] { OnImport(); });
   connect(button(4, "常用指标"), &QPushButton::clicked, this, [this] { OnCommonIndicators(); });
@@ -141,10 +142,10 @@ void CFormularManagerDlg::OnDeleteFormular() {
 void CFormularManagerDlg::OnImport() {
   const QString folder =
       g_lastImportFolder.isEmpty() ? QString::fromStdString(m_doc->m_strWorkDir) : g_lastImportFolder;
-  const QString path = ChooseFormulaFile(this, false, "*.ts", folder, QString());
+  const QString path = m_ui.ChooseFile(this, false, "*.ts", folder, QString());
   if (!path.isEmpty()) {
     g_lastImportFolder = QFileInfo(path).absolutePath();
-    CImportFormularPrompt prompt(this);
+    CImportFormularPrompt prompt(this, m_ui);
     zv::Notices told;
     const bool ok = ImportFormularFile(path.toStdString(), true, false, m_doc, told, &prompt,
                                        [this](const std::string& name) { m_doc->AddKeyWizardFormula(name); });
@@ -166,7 +167,7 @@ void CFormularManagerDlg::OnImport() {
 
 void CFormularManagerDlg::OnCommonIndicators() {
   CCommonIndicatorDlg dlg(m_doc, this);
-  if (RunFormulaDialog(dlg) == QDialog::Accepted) m_tree->Reload(m_tabs->currentIndex() < 0 ? 0 : m_tabs->currentIndex());
+  if (m_ui.Run(dlg) == QDialog::Accepted) m_tree->Reload(m_tabs->currentIndex() < 0 ? 0 : m_tabs->currentIndex());
 }
 
 void CFormularManagerDlg::SaveLibraries() {
@@ -178,7 +179,7 @@ void CFormularManagerDlg::SaveLibraries() {
 void CFormularManagerDlg::OnOK() {
   SaveLibraries();
   accept();
-  if (FormulaListener().refreshCharts) FormulaListener().refreshCharts();
+  m_ui.RefreshCharts();
 }
 
 void CFormularManagerDlg::OnCancel() { reject(); }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <string>
 
+#include "formulaui/formulaui.h"
+
 class CFormularContent;
 class CFormularTreeCtrl;
 class CPlimoDoc;
@@ -14,7 +16,7 @@ class QTabBar;
 
 class CFormularManagerDlg : public QDialog {
  public:
-  explicit CFormularManagerDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  CFormularManagerDlg(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent = nullptr);
 
   CFormularTreeCtrl* Tree() const { return m_tree; }
   QTabBar* Tabs() const { return m_tabs; }
@@ -46,6 +48,7 @@ class CFormularManagerDlg : public QDialog {
   void SaveLibraries();
   void ShowTexts();
   CPlimoDoc* m_doc;
+  FormulaUi m_ui;
   CFormularTreeCtrl* m_tree;
   QTabBar* m_tabs;
   QLineEdit* m_description;

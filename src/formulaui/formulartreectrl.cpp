@@ -55,7 +55,8 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-CFormularTreeCtrl::CFormularTreeCtrl(CPlimoDoc* doc, QWidget* parent) : CDragTreeCtrl(parent), m_doc(doc) {
+CFormularTreeCtrl::CFormularTreeCtrl(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent)
+    : CDragTreeCtrl(parent), m_doc(doc), m_ui(ui) {
   setHeaderHidden(true);
   setColumnCount(1);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -229,7 +230,7 @@ bool CFormularTreeCtrl::NewGroup() {
   if (!sel) return false;
   CGroupNameDlg dlg(this);
   dlg.m_bAtCursor = uint8_t(m_bInCommand);
-  if (RunFormulaDialog(dlg) != QDialog::Accepted) return false;
+  if (m_ui.Run(dlg) != QDialog::Accepted) return false;
   if (FindGroupItem(sel, dlg.m_strName)) {
     zvfui::Tell(Gbk("此组名已经存在,请重新命名!"), zv::PI_WARNING);
     return false;
@@ -273,7 +274,7 @@ bool CFormularTreeCtrl::RenameGroup() {
   CGroupNameDlg dlg(this);
   dlg.m_strName = zv::GbkText(group->text(0));
   dlg.m_bAtCursor = uint8_t(m_bInCommand);
-  if (RunFormulaDialog(dlg) != QDialog::Accepted) return false;
+  if (m_ui.Run(dlg) != QDialog::Accepted) return false;
   QTreeWidgetItem* root = group->parent();
   if (FindGroupItem(root, dlg.m_strName)) {
     zvfui::Tell(Gbk("此组名已经存在,请重新命名!"), zv::PI_WARNING);
@@ -307,7 +308,7 @@ bool CFormularTreeCtrl::NewFormular() {
     hasGroup = true;
   }
   const int kind = -1 - rootData;
-  CFormularContent* f = EditFormular(this, m_doc, nullptr, -1, kind, hasGroup ? &group : nullptr, -1);
+  CFormularContent* f = EditFormular(this, m_doc, m_ui, nullptr, -1, kind, hasGroup ? &group : nullptr, -1);
   if (!f) return false;
   if (f->m_group.empty()) f->m_group = FormularDefaultGroup();
   AddFormularGroup(FormularGroupsOf(m_doc, kind), f->m_group);
@@ -329,8 +330,7 @@ bool CFormularTreeCtrl::ModifyFormular() {
   const int index = FindOrDeleteFormular(kind, f, false);
   if (!f || index < 0) return false;
   if (!f->m_fullProtect.empty()) return false;
-  const int period = FormulaListener().firstChartPeriod ? FormulaListener().firstChartPeriod() : -1;
-  CFormularContent* r = EditFormular(this, m_doc, f, index, kind, nullptr, period);
+  CFormularContent* r = EditFormular(this, m_doc, m_ui, f, index, kind, nullptr, m_ui.FirstChartPeriod());
   if (!r) return false;
   AddFormularGroup(FormularGroupsOf(m_doc, kind), r->m_group);
   QTreeWidgetItem* item = currentItem();
@@ -422,7 +422,7 @@ bool CFormularTreeCtrl::OnCommand(int id) {
     case ID_DELETE_FORMULA: ok = DeleteFormular(nullptr) == 1; break;
   }
   if (id != ID_MODIFY_FORMULA) {
-    if (FormulaListener().refreshPickDialogs) FormulaListener().refreshPickDialogs();
+    m_ui.RefreshPickDialogs();
     SaveLibraries();
   }
   m_bInCommand = 0;
@@ -452,7 +452,7 @@ void CFormularTreeCtrl::ExportChecked(bool fullProtection, bool setPassword, con
   }
   if (total == 0) return;
   const QString folder = g_lastExportFolder.isEmpty() ? QString::fromStdString(m_doc->m_strWorkDir) : g_lastExportFolder;
-  QString path = ChooseFormulaFile(this, true, "*.ts", folder, "*.ts");
+  QString path = m_ui.ChooseFile(this, true, "*.ts", folder, "*.ts");
   if (path.isEmpty()) return;
   g_lastExportFolder = QFileInfo(path).absolutePath();
   if (!QFileInfo(path).fileName().contains('.')) path += ".ts";
@@ -513,8 +513,8 @@ void CGroupNameDlg::OnOK() {
   accept();
 }
 
-CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent* formula, int index, int kind,
-                               const std::string* group, int period) {
+CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui, CFormularContent* formula,
+                               int index, int kind, const std::string* group, int period) {
   if (!doc || kind < 0 || kind > 2) return nullptr;
   std::string shownGroup;
   if (formula) shownGroup = formula->m_group;
@@ -527,18 +527,18 @@ CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent
     if (formula->m_block.passwordFlag == 1) {
       CFormularPasswordDlg pw(parent);
       pw.m_strExpected = formula->m_password;
-      if (RunFormulaDialog(pw) != QDialog::Accepted) return nullptr;
+      if (ui.Run(pw) != QDialog::Accepted) return nullptr;
     }
   }
   std::unique_ptr<CFormularEditDlg> dlg;
-  if (kind == FORMULAR_INDICATOR) dlg = std::make_unique<CIndicatorEditDlg>(doc, parent);
-  else dlg = std::make_unique<CFormularEditDlg>(doc, parent);
+  if (kind == FORMULAR_INDICATOR) dlg = std::make_unique<CIndicatorEditDlg>(doc, ui, parent);
+  else dlg = std::make_unique<CFormularEditDlg>(doc, ui, parent);
   dlg->m_nEditKind = FormularKindToEditKind(kind);
   dlg->m_nIndex = formula ? index : -1;
   dlg->m_nPeriod = period;
   dlg->m_strKindText = shownGroup;
   dlg->OnInitDialog();
-  if (RunFormulaDialog(*dlg) != QDialog::Accepted || !dlg->m_pFormular) return nullptr;
+  if (ui.Run(*dlg) != QDialog::Accepted || !dlg->m_pFormular) return nullptr;
   if (kind == FORMULAR_INDICATOR) doc->AddKeyWizardFormula(dlg->m_pFormular->m_name);
   return dlg->m_pFormular;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/dragdrop/dragtreectrl.h"
+#include "formulaui/formulaui.h"
 
 class CFormularContent;
 class CPlimoDoc;
@@ -27,7 +28,7 @@ class CFormularTreeCtrl : public CDragTreeCtrl {
                  ID_MODIFY_FORMULA = 205, ID_DELETE_FORMULA = 206 };
   enum Mode { MODE_GROUPED = 0, MODE_ALL = 1, MODE_COMMON = 2 };
 
-  explicit CFormularTreeCtrl(CPlimoDoc* doc, QWidget* parent = nullptr);
+  CFormularTreeCtrl(CPlimoDoc* doc, const FormulaUi& ui, QWidget* parent = nullptr);
 
   std::vector<int> m_kinds;
   uint8_t m_bNewGroup = 1, m_bDeleteGroup = 1, m_bRenameGroup = 1, m_bDeleteFormular = 1, m_bNewFormular = 1,
@@ -81,6 +82,7 @@ class CFormularTreeCtrl : public CDragTreeCtrl {
   QTreeWidgetItem* AddFormulaItem(QTreeWidgetItem* parent, CFormularContent* f, int kind, int mode);
   void SaveLibraries();
   CPlimoDoc* m_doc;
+  FormulaUi m_ui;
   bool m_checkable = false;
 };
 
@@ -103,6 +105,6 @@ class CGroupNameDlg : public QDialog {
 // Opens the editor of formula (null: a new one) at index of the document's list of kind,
 // behind the system-indicator question and the password. group: preset for a new formula.
 // Returns the stored formula, or null.
-CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, CFormularContent* formula, int index, int kind,
-                               const std::string* group, int period);
+CFormularContent* EditFormular(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui, CFormularContent* formula,
+                               int index, int kind, const std::string* group, int period);
 

@@ -62,7 +62,7 @@ void CImportFormularDlg::OnOverwriteAll() {
 int CImportFormularPrompt::AskOverwrite(const std::string& text) {
   CImportFormularDlg dlg(m_parent);
   dlg.m_strPrompt = text;
-  RunFormulaDialog(dlg);
+  m_ui.Run(dlg);
   return dlg.m_nResult;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formula/formulaexchange.h"
+#include "formulaui/formulaui.h"
 
 class CNumericEdit;
 class QLabel;
@@ -33,11 +34,12 @@ class CImportFormularDlg : public QDialog {
 // The import's question through CImportFormularDlg; install while an import runs.
 class CImportFormularPrompt : public IImportFormularPrompt {
  public:
-  explicit CImportFormularPrompt(QWidget* parent) : m_parent(parent) {}
+  CImportFormularPrompt(QWidget* parent, const FormulaUi& ui) : m_parent(parent), m_ui(ui) {}
   int AskOverwrite(const std::string& text) override;
 
  private:
   QWidget* m_parent;
+  const FormulaUi& m_ui;
 };
 
 // A borderless child with a numeric edit and up and down arrows; never closes itself.

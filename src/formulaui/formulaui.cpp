@@ -10,32 +10,25 @@
 #include "platform/gbk.h"
 #include "platform/services.h"
 
-namespace {
-FormulaDialogRunner g_runner;
-FormulaFileChooser g_chooser;
-FormulaChangeListener g_listener;
-FormulaExportDialog g_exportDialog;
-FormulaSelectDialog g_selectDialog;
-}  // namespace
+int FormulaUi::Run(QDialog& dialog) const { return runDialog ? runDialog(dialog) : dialog.exec(); }
 
-void SetFormulaDialogRunner(FormulaDialogRunner runner) { g_runner = std::move(runner); }
-int RunFormulaDialog(QDialog& dialog) { return g_runner ? g_runner(dialog) : dialog.exec(); }
-
-void SetFormulaFileChooser(FormulaFileChooser chooser) { g_chooser = std::move(chooser); }
-QString ChooseFormulaFile(QWidget* parent, bool save, const QString& filter, const QString& folder,
-                          const QString& fileName) {
-  if (g_chooser) return g_chooser(parent, save, filter, folder, fileName);
+QString FormulaUi::ChooseFile(QWidget* parent, bool save, const QString& filter, const QString& folder,
+                              const QString& fileName) const {
+  if (chooseFile) return chooseFile(parent, save, filter, folder, fileName);
   const QString start = fileName.isEmpty() ? folder : folder + "/" + fileName;
   return save ? QFileDialog::getSaveFileName(parent, QString(), start, filter)
               : QFileDialog::getOpenFileName(parent, QString(), start, filter);
 }
 
-void SetFormulaChangeListener(FormulaChangeListener listener) { g_listener = std::move(listener); }
-const FormulaChangeListener& FormulaListener() { return g_listener; }
-void SetFormulaExportDialog(FormulaExportDialog run) { g_exportDialog = std::move(run); }
-const FormulaExportDialog& FormulaExportDialogRunner() { return g_exportDialog; }
-void SetFormulaSelectDialog(FormulaSelectDialog run) { g_selectDialog = std::move(run); }
-const FormulaSelectDialog& FormulaSelectDialogRunner() { return g_selectDialog; }
+void FormulaUi::RefreshPickDialogs() const {
+  if (listener.refreshPickDialogs) listener.refreshPickDialogs();
+}
+
+void FormulaUi::RefreshCharts() const {
+  if (listener.refreshCharts) listener.refreshCharts();
+}
+
+int FormulaUi::FirstChartPeriod() const { return listener.firstChartPeriod ? listener.firstChartPeriod() : -1; }
 
 namespace zvfui {
 

@@ -25,7 +25,7 @@ const char* const kTemplateFilter = "指标模板数据格式(*.mt) (*.mt)";
 void TellBadName() { zvfui::Tell(Gbk("模板名称不能为空，不能含有逗号，且不能超过29个字节。"), zv::PI_WARNING); }
 }  // namespace
 
-CTemplateSaveDlg::CTemplateSaveDlg(QWidget* parent) : QDialog(parent) {
+CTemplateSaveDlg::CTemplateSaveDlg(const FormulaUi& ui, QWidget* parent) : QDialog(parent), m_ui(ui) {
   setWindowTitle(QString::fromUtf8("模板另存为"));
   auto* lay = new QHBoxLayout(this);
   auto* box = new QGroupBox(QString::fromUtf8("模板名称"), this);
@@ -124,7 +124,7 @@ void CTemplateSaveDlg::OnMoveDown() {
 
 void CTemplateSaveDlg::OnImport() {
   const int keep = m_list->currentRow();
-  const QString path = ChooseFormulaFile(this, false, QString::fromUtf8(kTemplateFilter),
+  const QString path = m_ui.ChooseFile(this, false, QString::fromUtf8(kTemplateFilter),
                                          QString::fromStdString(zv::DataRoot()), QString());
   if (path.isEmpty()) return;
   if (ImportTemplateFile(path.toStdString()) != TemplateFileStatus::Ok)
@@ -133,7 +133,7 @@ void CTemplateSaveDlg::OnImport() {
 }
 
 void CTemplateSaveDlg::OnExport() {
-  const QString path = ChooseFormulaFile(this, true, QString::fromUtf8(kTemplateFilter),
+  const QString path = m_ui.ChooseFile(this, true, QString::fromUtf8(kTemplateFilter),
                                          QString::fromStdString(zv::DataRoot()), "Template.mt");
   if (path.isEmpty()) return;
   if (ExportTemplateFile(path.toStdString()) != TemplateFileStatus::Ok)

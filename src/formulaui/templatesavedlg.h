@@ -4,13 +4,15 @@
 #include <QDialog>
 #include <string>
 
+#include "formulaui/formulaui.h"
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 class CTemplateSaveDlg : public QDialog {
  public:
-  explicit CTemplateSaveDlg(QWidget* parent = nullptr);
+  explicit CTemplateSaveDlg(const FormulaUi& ui, QWidget* parent = nullptr);
   std::string m_strFormulas;  // GBK comma list of the chart's indicators, set before the run
 
   QLineEdit* NameEdit() const { return m_name; }
@@ -25,6 +27,7 @@ class CTemplateSaveDlg : public QDialog {
   void Reload(int select);
 
  private:
+  FormulaUi m_ui;
   QLineEdit* m_name;
   QListWidget* m_list;
 };

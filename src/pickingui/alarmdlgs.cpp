@@ -79,9 +79,9 @@ void CAlarmMethodDlg::Read(uint8_t (&flags)[3]) const {
 
 // ---- 设置预警条件 ----
 
-CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store, QWidget* parent,
-                                       IKeyboardWizard* wizard)
-    : CConditionDlgBase(doc, parent, wizard), m_store(store) {
+CAlarmConditionDlg::CAlarmConditionDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, const CAlarmStore& store,
+                                       QWidget* parent, IKeyboardWizard* wizard)
+    : CConditionDlgBase(doc, hooks, parent, wizard), m_store(store) {
   zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("设置预警条件"));
   auto* all = new QVBoxLayout(this);
@@ -179,7 +179,7 @@ void CAlarmConditionDlg::SaveCondition(CAlarmCondition& c) const {
 void CAlarmConditionDlg::OnMethod() {
   uint8_t three[3] = {m_flags[0], m_flags[1], m_flags[2]};
   CAlarmMethodDlg dlg(three, this);
-  if (RunPickingModal(dlg) != QDialog::Accepted) return;
+  if (m_hooks.Run(dlg) != QDialog::Accepted) return;
   dlg.Read(three);
   std::copy(three, three + 3, m_flags);
 }
@@ -214,9 +214,9 @@ void CAlarmConditionDlg::accept() {
 
 // ---- 预警系统 ----
 
-CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, QWidget* parent,
-                                 IKeyboardWizard* wizard)
-    : QDialog(parent), m_store(store), m_scan(scan), m_doc(doc), m_wizard(wizard) {
+CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, const PickingUiHooks& hooks,
+                                 QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), m_store(store), m_scan(scan), m_doc(doc), m_hooks(hooks), m_wizard(wizard) {
   zv::InstallHelpKey(this);
   setWindowTitle(AlarmU("预警系统"));
   setModal(false);
@@ -266,7 +266,7 @@ CAlarmSystemDlg::CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc
   connect(m_clearAll, &QPushButton::clicked, this, [this] { OnClearAll(); });
   connect(m_toggle, &QPushButton::clicked, this, [this] { ToggleAlarm(); });
   connect(m_close, &QPushButton::clicked, this, [this] { close(); });
-  runEditor = [](CAlarmConditionDlg& d) { return RunPickingModal(d); };
+  runEditor = [this](CAlarmConditionDlg& d) { return m_hooks.Run(d); };
   for (int i = 0; i < static_cast<int>(m_store.m_conditions.size()); ++i) AddConditionRow(i);
   for (int i = 0; i < static_cast<int>(m_store.m_hits.size()); ++i) FormatAlarmHit(i);
   ShowRunState();
@@ -352,7 +352,7 @@ bool CAlarmSystemDlg::Refuse() {
 
 void CAlarmSystemDlg::OnAddCondition() {
   if (Refuse()) return;
-  CAlarmConditionDlg dlg(m_doc, m_store, this, m_wizard);
+  CAlarmConditionDlg dlg(m_doc, m_hooks, m_store, this, m_wizard);
   dlg.m_name->setText(zv::UiText(NextAlarmName(m_store)));
   if (runEditor(dlg) != QDialog::Accepted) return;
   auto c = std::make_unique<CAlarmCondition>();
@@ -371,7 +371,7 @@ void CAlarmSystemDlg::OnEditCondition() {
   }
   const int index = m_conditions->indexOfTopLevelItem(row);
   CAlarmCondition& c = *m_store.m_conditions[static_cast<size_t>(index)];
-  CAlarmConditionDlg dlg(m_doc, m_store, this, m_wizard);
+  CAlarmConditionDlg dlg(m_doc, m_hooks, m_store, this, m_wizard);
   dlg.LoadCondition(c);
   dlg.m_index = index;
   if (runEditor(dlg) == QDialog::Accepted) {

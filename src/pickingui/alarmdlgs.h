@@ -26,8 +26,8 @@ class CAlarmMethodDlg : public QDialog {
 
 class CAlarmConditionDlg : public CConditionDlgBase {
  public:
-  CAlarmConditionDlg(CPlimoDoc* doc, const CAlarmStore& store, QWidget* parent = nullptr,
-                     IKeyboardWizard* wizard = nullptr);
+  CAlarmConditionDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, const CAlarmStore& store,
+                     QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   void OnInitDialog() override;
   void OnStockListChanged() override;
   void LoadCondition(const CAlarmCondition& c);
@@ -50,8 +50,8 @@ class CAlarmConditionDlg : public CConditionDlgBase {
 class CAlarmSystemDlg : public QDialog {
  public:
   // wizard: handed to the condition editor's stock list.
-  CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, QWidget* parent = nullptr,
-                  IKeyboardWizard* wizard = nullptr);
+  CAlarmSystemDlg(CAlarmStore& store, CAlarmScan& scan, CPlimoDoc* doc, const PickingUiHooks& hooks,
+                  QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
   // "预警%d" with the smallest free number below 1000, empty when all are used.
   static std::string NextAlarmName(const CAlarmStore& store);
   void FormatAlarmHit(int index);
@@ -77,6 +77,7 @@ class CAlarmSystemDlg : public QDialog {
   CAlarmStore& m_store;
   CAlarmScan& m_scan;
   CPlimoDoc* m_doc;
+  PickingUiHooks m_hooks;
   IKeyboardWizard* m_wizard;
   QTimer m_refresh;
 };

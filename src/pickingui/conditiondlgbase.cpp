@@ -54,10 +54,6 @@ const char* RangeTypeText(int32_t code) {
 
 }  // namespace
 
-PickingUiHooks& PickingHooks() {
-  static PickingUiHooks hooks;
-  return hooks;
-}
 
 bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& kind, bool& chosen) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -66,18 +62,14 @@ bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& k
   return true;
 }
 
-int RunPickingModal(QDialog& dialog) {
-  if (PickingHooks().runModal) return PickingHooks().runModal(dialog);
-  return dialog.exec();
-}
-
-CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
-    : QDialog(parent), CConditionSet(doc), m_pDoc(doc), m_wizard(wizard) {
+CConditionDlgBase::CConditionDlgBase(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent,
+                                     IKeyboardWizard* wizard)
+    : QDialog(parent), CConditionSet(doc), m_pDoc(doc), m_hooks(hooks), m_wizard(wizard) {
   m_confirmReplace = zv::PromptConfirm();
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName("1226");
   m_tabs->setExpanding(false);
-  m_tree = new CFormularTreeCtrl(doc, this);
+  m_tree = new CFormularTreeCtrl(doc, m_hooks.formulas, this);
   m_tree->setObjectName("1065");
   m_paramView = new CParamRichEdit(this);
   m_paramView->setObjectName("1223");
@@ -421,7 +413,7 @@ void CConditionDlgBase::OnAddCondition() {
       Tell("必须首先加入股票，才能根据这些股票的数据进行优化参数计算！");
       return;
     }
-    CParamOptimizeDlg::OptimizeCondition(m_pDoc, &item, m_stocks, this);
+    CParamOptimizeDlg::OptimizeCondition(m_pDoc, m_hooks, &item, m_stocks, this);
   }
   m_conditions.push_back(item);
   RefreshConditionList();
@@ -499,7 +491,7 @@ void CConditionDlgBase::RefreshConditionList() {
 }
 
 void CConditionDlgBase::ShowFormulaNote(const CFormularContent* formula) {
-  if (formula) ::ShowFormulaNote(this, formula);
+  if (formula) ::ShowFormulaNote(this, m_hooks.formulas, formula);
 }
 
 void CConditionDlgBase::OnSaveSet() {
@@ -509,8 +501,8 @@ void CConditionDlgBase::OnSaveSet() {
     return;
   }
   std::string path;
-  if (PickingHooks().chooseSetFile) {
-    path = PickingHooks().chooseSetFile(this, true);
+  if (m_hooks.chooseSetFile) {
+    path = m_hooks.chooseSetFile(this, true);
   } else {
     path = QFileDialog::getSaveFileName(this, QString(), QString(), "*.TJZ").toLocal8Bit().toStdString();
   }
@@ -522,8 +514,8 @@ void CConditionDlgBase::OnSaveSet() {
 void CConditionDlgBase::OnLoadSet() {
   ReadAndOr();
   std::string path;
-  if (PickingHooks().chooseSetFile) {
-    path = PickingHooks().chooseSetFile(this, false);
+  if (m_hooks.chooseSetFile) {
+    path = m_hooks.chooseSetFile(this, false);
   } else {
     path = QFileDialog::getOpenFileName(this, QString(), QString(), "*.TJZ").toLocal8Bit().toStdString();
   }
@@ -585,7 +577,7 @@ void CConditionDlgBase::OnAddStocks() {
       AddRangeEntry(item);
     }
   };
-  RunPickingModal(dlg);
+  m_hooks.Run(dlg);
   ReadStockRange();
   if (!m_pStockList->currentItem() && m_pStockList->topLevelItemCount() > 0)
     m_pStockList->setCurrentItem(m_pStockList->topLevelItem(0));

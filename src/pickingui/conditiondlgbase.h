@@ -11,6 +11,7 @@
 
 #include "picking/alarmstore.h"  // StockRangeItem
 #include "picking/conditionset.h"
+#include "pickingui/pickingui.h"  // PickingUiHooks
 
 class CFormularContent;
 class CFormularTreeCtrl;
@@ -25,15 +26,6 @@ class QRadioButton;
 class QTabBar;
 class QTreeWidget;
 
-// Modal runs and choices of the picking dialogs; tests answer them without a window.
-struct PickingUiHooks {
-  // A modal dialog of this area (additional conditions, results, details, stock chooser).
-  std::function<int(QDialog&)> runModal;
-  // Save (true) or open a "*.TJZ" file; empty when cancelled.
-  std::function<std::string(QWidget* parent, bool save)> chooseSetFile;
-};
-PickingUiHooks& PickingHooks();
-int RunPickingModal(QDialog& dialog);
 // A character typed on a stock list of these dialogs: false unless it opens the wizard (a digit or
 // letter, taken upper-case); then `chosen` says whether the wizard (when there is one) gave a stock.
 bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& kind, bool& chosen);
@@ -41,7 +33,8 @@ bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& k
 class CConditionDlgBase : public QDialog, public CConditionSet {
  public:
   // wizard: run for a character typed on the stock list, and in the stock chooser.
-  CConditionDlgBase(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
+  CConditionDlgBase(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr,
+                    IKeyboardWizard* wizard = nullptr);
   ~CConditionDlgBase() override;
 
   // Base initialisation; every derived OnInitDialog calls it first.
@@ -94,6 +87,7 @@ class CConditionDlgBase : public QDialog, public CConditionSet {
   std::vector<StockRangeItem> m_stockRange;
   std::vector<std::string> m_lineNames;  // GBK
   CPlimoDoc* m_pDoc;
+  PickingUiHooks m_hooks;
   IKeyboardWizard* m_wizard;
 
   // Widgets (object names are the control ids).

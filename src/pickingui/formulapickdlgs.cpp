@@ -110,7 +110,8 @@ void CStockPickerDlg::accept() {
 
 // ---- 导出公式 ----------------------------------------------------------------------------------
 
-CExportFormularDlg::CExportFormularDlg(CPlimoDoc* doc, QWidget* parent) : CConditionDlgBase(doc, parent) {
+CExportFormularDlg::CExportFormularDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent)
+    : CConditionDlgBase(doc, hooks, parent) {
   setWindowTitle(FpU("导出公式"));
   m_tree->SetCheckable(true);
   m_noParamView = true;
@@ -187,8 +188,9 @@ void CExportFormularDlg::OnExport() {
 
 // ---- 选择指标 ----------------------------------------------------------------------------------
 
-CSelectIndicatorDlg::CSelectIndicatorDlg(CPlimoDoc* doc, QWidget* parent, bool indicatorsOnly)
-    : CConditionDlgBase(doc, parent), m_indicatorsOnly(indicatorsOnly ? 1 : 0) {
+CSelectIndicatorDlg::CSelectIndicatorDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent,
+                                         bool indicatorsOnly)
+    : CConditionDlgBase(doc, hooks, parent), m_indicatorsOnly(indicatorsOnly ? 1 : 0) {
   setWindowTitle(FpU("选择指标"));
   m_noPeriod = 1;
   m_noParamView = true;
@@ -260,13 +262,19 @@ void CSelectIndicatorDlg::accept() {
   QDialog::accept();
 }
 
-void InstallFormulaPickDialogs() {
-  SetFormulaExportDialog([](QWidget* parent, CPlimoDoc* doc) {
-    CExportFormularDlg dlg(doc, parent);
-    RunFormulaDialog(dlg);
-  });
-  SetFormulaSelectDialog([](QWidget* parent, CPlimoDoc* doc) -> CFormularContent* {
-    CSelectIndicatorDlg dlg(doc, parent);
-    return RunFormulaDialog(dlg) == QDialog::Accepted ? dlg.GetSelectedFormular() : nullptr;
-  });
+void AddFormulaPickDialogs(FormulaUi& ui, const PickingUiHooks* hooks) {
+  // The dialog's own formula tree runs with the services of whoever opened it.
+  auto hooksFor = [hooks](const FormulaUi& opener) {
+    PickingUiHooks h = hooks ? *hooks : PickingUiHooks{};
+    h.formulas = opener;
+    return h;
+  };
+  ui.exportDialog = [hooksFor](QWidget* parent, CPlimoDoc* doc, const FormulaUi& opener) {
+    CExportFormularDlg dlg(doc, hooksFor(opener), parent);
+    opener.Run(dlg);
+  };
+  ui.selectDialog = [hooksFor](QWidget* parent, CPlimoDoc* doc, const FormulaUi& opener) -> CFormularContent* {
+    CSelectIndicatorDlg dlg(doc, hooksFor(opener), parent);
+    return opener.Run(dlg) == QDialog::Accepted ? dlg.GetSelectedFormular() : nullptr;
+  };
 }

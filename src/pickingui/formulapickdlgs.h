@@ -6,7 +6,7 @@
 
 #include "controls/misc/iconlistbox.h"
 #include "pickingui/conditiondlgbase.h"
-#include "pickingui/pickingui.h"  // InstallFormulaPickDialogs
+#include "pickingui/pickingui.h"  // AddFormulaPickDialogs
 
 class QLabel;
 class QListWidget;
@@ -30,7 +30,7 @@ class CStockPickerDlg : public QDialog {
 
 class CExportFormularDlg : public CConditionDlgBase {
  public:
-  explicit CExportFormularDlg(CPlimoDoc* doc, QWidget* parent = nullptr);
+  CExportFormularDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr);
   void OnInitDialog() override;
   void OnSelchanged();
   void OnExport();
@@ -41,7 +41,8 @@ class CExportFormularDlg : public CConditionDlgBase {
 
 class CSelectIndicatorDlg : public CConditionDlgBase {
  public:
-  explicit CSelectIndicatorDlg(CPlimoDoc* doc, QWidget* parent = nullptr, bool indicatorsOnly = false);
+  CSelectIndicatorDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr,
+                      bool indicatorsOnly = false);
   void OnInitDialog() override;
   void OnSelchanged();
   void OnModify();

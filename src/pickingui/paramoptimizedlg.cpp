@@ -25,7 +25,6 @@
 #include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
-#include "pickingui/conditiondlgbase.h"  // RunPickingModal
 #include "pickingui/pickprogress.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
@@ -310,12 +309,12 @@ void CParamOptimizeDlg::reject() {
   QDialog::reject();
 }
 
-int CParamOptimizeDlg::OptimizeCondition(CPlimoDoc* doc, ConditionItem* condition,
+int CParamOptimizeDlg::OptimizeCondition(CPlimoDoc* doc, const PickingUiHooks& hooks, ConditionItem* condition,
                                          const std::vector<StockListItem>& stocks, QWidget* parent) {
   CParamOptimizeDlg dlg(doc, parent);
   dlg.m_autoRun = 1;
   if (!dlg.SetOptimizeTarget(condition, nullptr, 0, nullptr, 5, nullptr, stocks)) return 0;
-  RunPickingModal(dlg);
+  hooks.Run(dlg);
   CFormularContent* f = dlg.m_opt.m_formula;
   if (!dlg.m_done || !f ||
       zv::Prompt().Ask(zv::Utf8ToGbk("是否使用优化后的参数？"), "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picking/paramoptimize.h"
+#include "pickingui/pickingui.h"  // PickingUiHooks
 
 class CPlimoDoc;
 class QCheckBox;
@@ -27,8 +28,8 @@ class CParamOptimizeDlg : public QDialog {
                          int period, TickList* ticks, const std::vector<StockListItem>& stocks);
   // The condition dialogs' way: a run started at once; 1 when it completed and the user took
   // the values into the condition.
-  static int OptimizeCondition(CPlimoDoc* doc, ConditionItem* condition, const std::vector<StockListItem>& stocks,
-                               QWidget* parent = nullptr);
+  static int OptimizeCondition(CPlimoDoc* doc, const PickingUiHooks& hooks, ConditionItem* condition,
+                               const std::vector<StockListItem>& stocks, QWidget* parent = nullptr);
 
   void OnInitDialog();
   void OnRunButton();

@@ -25,9 +25,9 @@ namespace {
 QString IndU(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, const std::string& code, int kind,
-                                   QWidget* parent)
-    : CConditionDlgBase(doc, parent), m_indication(indication) {
+CPickIndicateDlg::CPickIndicateDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, CPickIndication& indication,
+                                   const std::string& code, int kind, QWidget* parent)
+    : CConditionDlgBase(doc, hooks, parent), m_indication(indication) {
   zv::InstallHelpKey(this);
   setWindowTitle(IndU("条件选股指示"));
   m_defaultSide = 0;
@@ -161,5 +161,5 @@ void CPickIndicateDlg::accept() {
 
 void CPickIndicateDlg::OnAdditional() {
   CAdditionalConditionDlg dlg(this, this);
-  RunPickingModal(dlg);
+  m_hooks.Run(dlg);
 }

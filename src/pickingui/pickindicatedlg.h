@@ -10,8 +10,8 @@ class QLineEdit;
 class CPickIndicateDlg : public CConditionDlgBase {
  public:
   // indication: the chart's, read at opening and written on 确定; code/kind: the chart's stock.
-  CPickIndicateDlg(CPlimoDoc* doc, CPickIndication& indication, const std::string& code, int kind,
-                   QWidget* parent = nullptr);
+  CPickIndicateDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, CPickIndication& indication, const std::string& code,
+                   int kind, QWidget* parent = nullptr);
 
   void OnInitDialog() override;
   // A formula to select in the tree when the dialog opens (chosen for the chart beforehand).

@@ -1,16 +1,20 @@
 #include "pickingui/pickingui.h"
 
+#include <QDialog>
 #include <utility>
 
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/stockpickdlg.h"
 
-QDialog* NewStockPickDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard, PickedStocksFn showPicked) {
-  return new CStockPickDlg(doc, parent, wizard, std::move(showPicked));
+int PickingUiHooks::Run(QDialog& dialog) const { return runModal ? runModal(dialog) : dialog.exec(); }
+
+QDialog* NewStockPickDialog(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent, IKeyboardWizard* wizard,
+                            PickedStocksFn showPicked) {
+  return new CStockPickDlg(doc, hooks, parent, wizard, std::move(showPicked));
 }
-QDialog* NewPickTestDialog(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) {
-  return new CPickTestDlg(doc, parent, wizard);
+QDialog* NewPickTestDialog(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent, IKeyboardWizard* wizard) {
+  return new CPickTestDlg(doc, hooks, parent, wizard);
 }
 
 void RefreshPickDialogTree(QDialog* dialog) {

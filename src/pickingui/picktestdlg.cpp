@@ -36,8 +36,8 @@ QString TestU(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard)
-    : CConditionDlgBase(doc, parent, wizard) {
+CPickTestDlg::CPickTestDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent, IKeyboardWizard* wizard)
+    : CConditionDlgBase(doc, hooks, parent, wizard) {
   zv::InstallHelpKey(this);
   setWindowTitle(TestU("条件选股评测"));
   setModal(false);
@@ -197,7 +197,7 @@ void CPickTestDlg::OnStockListChanged() {
 
 void CPickTestDlg::OnAdditional() {
   CAdditionalConditionDlg dlg(this, this);
-  RunPickingModal(dlg);
+  m_hooks.Run(dlg);
 }
 
 bool CPickTestDlg::Refuse(const char* utf8, QWidget* focus) {
@@ -316,8 +316,8 @@ void CPickTestDlg::OnTest() {
   } else {
     running = 0;
     m_status->setText(TestU("测试完成：共测试%1只股票").arg(m_doneCount));
-    CPickTestResultDlg result(*this, m_pDoc, this, m_wizard);
-    RunPickingModal(result);
+    CPickTestResultDlg result(*this, m_pDoc, m_hooks, this, m_wizard);
+    m_hooks.Run(result);
   }
   running = 0;
   if (appended && !m_conditions.empty()) m_conditions.pop_back();

@@ -12,7 +12,8 @@ class QCheckBox;
 
 class CPickTestDlg : public CConditionDlgBase {
  public:
-  explicit CPickTestDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
+  CPickTestDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr,
+               IKeyboardWizard* wizard = nullptr);
   ~CPickTestDlg() override;
 
   void OnInitDialog() override;

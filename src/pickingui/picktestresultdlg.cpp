@@ -32,9 +32,9 @@ QString DateText(int32_t t) { return QDateTime::fromSecsSinceEpoch(t).toString("
 
 }  // namespace
 
-CPickTestResultDlg::CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent,
-                                       IKeyboardWizard* wizard)
-    : QDialog(parent), m_test(test), m_doc(doc), m_wizard(wizard) {
+CPickTestResultDlg::CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, const PickingUiHooks& hooks,
+                                       QWidget* parent, IKeyboardWizard* wizard)
+    : QDialog(parent), m_test(test), m_doc(doc), m_hooks(hooks), m_wizard(wizard) {
   setWindowTitle(ResU("条件选股测试结果"));
   auto* all = new QVBoxLayout(this);
   m_tabs = new QTabBar(this);
@@ -145,7 +145,7 @@ void CPickTestResultDlg::OpenDetail(int row) {
   if (position < 0 || position >= static_cast<int>(m_test.m_testResults.size())) return;
   CPickTestDetailDlg detail(this);
   detail.SetResult(*m_test.m_testResults[size_t(position)], r.name);
-  RunPickingModal(detail);
+  m_hooks.Run(detail);
 }
 
 bool CPickTestResultDlg::eventFilter(QObject* watched, QEvent* event) {

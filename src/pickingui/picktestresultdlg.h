@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "picking/backteststats.h"
+#include "pickingui/pickingui.h"  // PickingUiHooks
 
 class CPlimoDoc;
 class QPlainTextEdit;
@@ -14,7 +15,7 @@ class QTableWidget;
 class CPickTestResultDlg : public QDialog {
  public:
   // wizard: run for a digit or letter typed on the grid.
-  CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, QWidget* parent = nullptr,
+  CPickTestResultDlg(const CConditionSet& test, CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr,
                      IKeyboardWizard* wizard = nullptr);
 
   void OnTabChanged(int tab);
@@ -30,6 +31,7 @@ class CPickTestResultDlg : public QDialog {
   CPickTestStats m_stats;
   const CConditionSet& m_test;
   CPlimoDoc* m_doc;
+  PickingUiHooks m_hooks;
   IKeyboardWizard* m_wizard;
   QTabBar* m_tabs;
   QPlainTextEdit* m_text;

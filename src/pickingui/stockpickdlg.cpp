@@ -52,8 +52,9 @@ int32_t& RememberedEndDate() {
   return end;
 }
 
-CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard, PickedStocksFn showPicked)
-    : CConditionDlgBase(doc, parent, wizard), m_showPicked(std::move(showPicked)) {
+CStockPickDlg::CStockPickDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent, IKeyboardWizard* wizard,
+                             PickedStocksFn showPicked)
+    : CConditionDlgBase(doc, hooks, parent, wizard), m_showPicked(std::move(showPicked)) {
   zv::InstallHelpKey(this);
   setWindowTitle(PickU("条件选股"));
   setModal(false);
@@ -407,7 +408,7 @@ void CStockPickDlg::OnStoreSetResult() {
   SaveConditionResult(*m_pDoc, m_setResult, std::string(), [this](std::string& name) {
     // The list's name is asked for like the board's 存为条件选股板块.
     CNewCondBlockDlg dlg(m_pDoc, this);
-    if (RunPickingModal(dlg) != QDialog::Accepted) return false;
+    if (m_hooks.Run(dlg) != QDialog::Accepted) return false;
     name = dlg.m_strName;
     return !name.empty();
   });

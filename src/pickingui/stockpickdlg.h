@@ -22,8 +22,8 @@ int32_t& RememberedEndDate();
 class CStockPickDlg : public CConditionDlgBase {
  public:
   // showPicked: where 显示牌 hands the picked stocks (none: nowhere).
-  explicit CStockPickDlg(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr,
-                         PickedStocksFn showPicked = {});
+  CStockPickDlg(CPlimoDoc* doc, const PickingUiHooks& hooks, QWidget* parent = nullptr,
+                IKeyboardWizard* wizard = nullptr, PickedStocksFn showPicked = {});
   ~CStockPickDlg() override;
 
   void OnInitDialog() override;

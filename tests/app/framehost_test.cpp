@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "app/alarmhost.h"
+#include "app/formulahost.h"
 #include "app/framecommands.h"
 #include "app/frameconfig.h"
 #include "app/frameservices.h"
 #include "app/klinehost.h"
 #include "app/marrowinview.h"
+#include "app/pickinghost.h"
 #include "app/sectorhost.h"
 #include "app/webhost.h"
 #include "app_support.h"
@@ -93,9 +95,11 @@ class FrameHostTest : public ::testing::Test {
  protected:
   WithApp app;
   FakeFrame frame;
+  CFrameFormulaHost formulas{frame};
+  CFramePickingHost picking{frame, formulas};
   CFrameSectorHost sectors{frame};
-  CFrameAlarmHost alarms{frame};
-  CFrameKlineHost host{frame, alarms, sectors};
+  CFrameAlarmHost alarms{frame, picking};
+  CFrameKlineHost host{frame, alarms, sectors, formulas, picking};
 };
 
 TEST_F(FrameHostTest, ChartEdgePeeksAtTheFirstOpenPlaceholderAndLeavingClosesIt) {

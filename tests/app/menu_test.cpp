@@ -30,6 +30,7 @@
 #include <map>
 #include <set>
 
+#include "app/formulahost.h"
 #include "app/framecommands.h"
 #include "chart/chartshared.h"
 #include "app/infopages.h"
@@ -41,6 +42,7 @@
 #include <QTreeWidget>
 #include "pickingui/alarmdlgs.h"
 #include "app/mainmenu.h"
+#include "app/pickinghost.h"
 #include "app/risktipdlg.h"
 #include "app/skin.h"
 #include "app/skinhost.h"
@@ -950,7 +952,7 @@ namespace {
 // and offered by the keyboard wizard.
 TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
   int runs = 0;
-  SetFormulaDialogRunner([&](QDialog& d) {
+  frame->FormulaHost().Ui().runDialog = [&](QDialog& d) {
     ++runs;
     if (auto* manager = dynamic_cast<CFormularManagerDlg*>(&d)) {
       EXPECT_EQ(manager->Tree()->topLevelItemCount(), 3);
@@ -968,9 +970,9 @@ TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
     editor.TextEdit()->setPlainText("MA1:MA(CLOSE,N);");
     editor.OnOK();
     return editor.result();
-  });
+  };
   ASSERT_TRUE(Choose(ID_FORMULA_MANAGER));
-  SetFormulaDialogRunner(nullptr);
+  frame->FormulaHost().Ui().runDialog = nullptr;
   EXPECT_EQ(runs, 2);
   CPlimoDoc& doc = frame->Stores().Doc();
   ASSERT_NE(FindFormula(&doc, FORMULAR_INDICATOR, "MYMA"), nullptr);
@@ -1002,7 +1004,7 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_NE(macd, nullptr);
 
   std::vector<std::string> captions;
-  PickingHooks().runModal = [&](QDialog& d) {
+  frame->PickingHost().Hooks().runModal = [&](QDialog& d) {
     captions.push_back(d.windowTitle().toStdString());
     auto& choose = dynamic_cast<CSelectIndicatorDlg&>(d);
     EXPECT_EQ(choose.m_tree->topLevelItemCount(), 1) << "indicators only";
@@ -1015,13 +1017,13 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
     choose.accept();
     return d.result();
   };
-  SetFormulaDialogRunner([&](QDialog& d) {
+  frame->FormulaHost().Ui().runDialog = [&](QDialog& d) {
     captions.push_back(d.windowTitle().toStdString());
     auto& editor = dynamic_cast<CFormularEditDlg&>(d);
     editor.ParamEdit(0, PARAM_DEFAULT)->setText("13");
     editor.OnOK();
     return editor.result();
-  });
+  };
   std::string name;
   EXPECT_TRUE(host->SelectIndicator(&name));
   EXPECT_EQ(name, "MACD");
@@ -1029,8 +1031,8 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   const int position = int(std::find(doc.m_formulaLists[0].begin(), doc.m_formulaLists[0].end(), macd) -
                            doc.m_formulaLists[0].begin());
   EXPECT_TRUE(host->EditFormula(macd, position, 5));
-  SetFormulaDialogRunner(nullptr);
-  PickingHooks().runModal = nullptr;
+  frame->FormulaHost().Ui().runDialog = nullptr;
+  frame->PickingHost().Hooks().runModal = nullptr;
   ASSERT_EQ(captions.size(), 2u);
   EXPECT_EQ(captions[0], "选择指标");
   EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
@@ -1065,7 +1067,7 @@ TEST_F(MenuTest, ChartOptimisationOpensTheDialogForASignalLine) {
   f->ResetPeriodParams();
   doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
   std::vector<std::string> seen;
-  PickingHooks().runModal = [&](QDialog& d) {
+  frame->PickingHost().Hooks().runModal = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CParamOptimizeDlg&>(d);
     dlg.OnInitDialog();
     seen.push_back(d.windowTitle().toStdString());
@@ -1074,7 +1076,7 @@ TEST_F(MenuTest, ChartOptimisationOpensTheDialogForASignalLine) {
     return int(QDialog::Rejected);
   };
   EXPECT_TRUE(host->OptimizeFormula(f, bars, 3, 5, nullptr, "600004", KIND_SH_A));
-  PickingHooks().runModal = nullptr;
+  frame->PickingHost().Hooks().runModal = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{"参数优化", "1", "600004"}));
 }
 
@@ -1121,7 +1123,7 @@ TEST_F(MenuTest, PickingDialogsOneEachAndResultsOnTheConditionPage) {
   ASSERT_EQ(picker->m_stockRange.size(), ranges + 1);
   EXPECT_EQ(picker->m_stockRange.back().code, ~KIND_SH_A);
 
-  EXPECT_TRUE(static_cast<bool>(FormulaExportDialogRunner()));
+  EXPECT_TRUE(static_cast<bool>(frame->FormulaHost().Ui().exportDialog));
   pick->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frame->PickingHost().PickDialog(), nullptr);
@@ -1153,7 +1155,7 @@ TEST_F(MenuTest, StockPickerListsTheScreeningFormulasOfEachRun) {
   };
   std::vector<std::string> listed;
   const CFormularContent* chosen = nullptr;
-  PickingHooks().runModal = [&](QDialog& d) {
+  frame->PickingHost().Hooks().runModal = [&](QDialog& d) {
     auto& picker = static_cast<CStockPickerDlg&>(d);
     listed.clear();
     for (int i = 0; i < picker.m_list->count(); ++i) listed.push_back(picker.m_list->GetItemName(i).toStdString());
@@ -1177,7 +1179,7 @@ TEST_F(MenuTest, StockPickerListsTheScreeningFormulasOfEachRun) {
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(zv::GbkToUtf8(chosen->m_name), listed.front());
   EXPECT_EQ(std::count(list.begin(), list.end(), second), 1);
-  PickingHooks().runModal = nullptr;
+  frame->PickingHost().Hooks().runModal = nullptr;
 }
 
 TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
@@ -1245,14 +1247,14 @@ TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   // 选股器 offline: the picker, then the refusal.
-  PickingHooks().runModal = [](QDialog& d) {
+  frame->PickingHost().Hooks().runModal = [](QDialog& d) {
     auto& picker = static_cast<CStockPickerDlg&>(d);
     EXPECT_GT(picker.m_list->count(), 0);
     return static_cast<int>(QDialog::Accepted);
   };
   prompt.asked.clear();
   ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
-  PickingHooks().runModal = nullptr;
+  frame->PickingHost().Hooks().runModal = nullptr;
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"当前未连接到服务器，无法执行选股操作！"});
   EXPECT_EQ(frame->PickingHost().QuickSelectDialog(), nullptr);
 }

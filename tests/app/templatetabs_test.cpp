@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/formulahost.h"
 #include "app/keywizard.h"
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
@@ -56,7 +57,6 @@ class TemplateTabsFrame : public ::testing::Test {
     bar = frame->StatusBar();
   }
   void TearDown() override {
-    SetFormulaDialogRunner(nullptr);
     frame.reset();
   }
   void ClickTab(int k) { QTest::mouseClick(bar, Qt::LeftButton, {}, CTemplateTabs::TabRect(k).center()); }
@@ -148,13 +148,13 @@ TEST_F(TemplateTabsFrame, TabsOverTheChartApplyTemplatesIndicatorsAndSave) {
   ClickTab(0);
   EXPECT_EQ(bar->Tabs().HighlightedTab(), 5);
   int runs = 0;
-  SetFormulaDialogRunner([&](QDialog& d) {
+  frame->FormulaHost().Ui().runDialog = [&](QDialog& d) {
     ++runs;
     auto& dlg = dynamic_cast<CTemplateSaveDlg&>(d);
     dlg.NameEdit()->setText(QString::fromUtf8("我的"));
     dlg.OnOK();
     return dlg.result();
-  });
+  };
   ClickTab(5);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(Utf8(bar->Tabs().Names()),
@@ -163,7 +163,7 @@ TEST_F(TemplateTabsFrame, TabsOverTheChartApplyTemplatesIndicatorsAndSave) {
   EXPECT_EQ(bar->GetSelectedTemplate(), 4);
   EXPECT_EQ(ReadTemplateId(), 4);
   // Cancelled: nothing saved, the choice stays.
-  SetFormulaDialogRunner([&](QDialog&) { return int(QDialog::Rejected); });
+  frame->FormulaHost().Ui().runDialog = [&](QDialog&) { return int(QDialog::Rejected); };
   ClickTab(6);
   EXPECT_EQ(bar->Tabs().Names().size(), 7u);
   EXPECT_EQ(bar->GetSelectedTemplate(), 4);

@@ -68,20 +68,22 @@ class ScriptedPrompt : public zv::IPrompt {
   }
 };
 
-// Each modal run is handed to the next step of the script; no step left: cancelled.
+// Each modal run is handed to the next step of the script; no step left: cancelled. The script
+// answers through the runner slot of the fixture's formula services while it lives.
 struct DialogScript {
   std::deque<std::function<int(QDialog&)>> steps;
   int runs = 0;
-  DialogScript() {
-    SetFormulaDialogRunner([this](QDialog& d) {
+  FormulaDialogRunner& slot;
+  explicit DialogScript(FormulaDialogRunner& runner) : slot(runner) {
+    slot = [this](QDialog& d) {
       ++runs;
       if (steps.empty()) return int(QDialog::Rejected);
       auto step = std::move(steps.front());
       steps.pop_front();
       return step(d);
-    });
+    };
   }
-  ~DialogScript() { SetFormulaDialogRunner(nullptr); }
+  ~DialogScript() { slot = nullptr; }
 };
 
 // A data root whose libraries are the system indicators (written to disk) and one screening
@@ -90,6 +92,12 @@ class FormulaUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     zv::SetPrompt(&prompt);
+    // The dialogs keep a copy of the services: these reach the test's current runner and chooser.
+    ui.runDialog = [this](QDialog& d) { return runner ? runner(d) : d.exec(); };
+    ui.chooseFile = [this](QWidget* parent, bool save, const QString& filter, const QString& folder,
+                           const QString& name) {
+      return chooser ? chooser(parent, save, filter, folder, name) : QString();
+    };
     for (int k = 0; k < 3; ++k) SerializeFormularLibrary(&doc, k, true);
     // The shipped indicators stay; the shipped screening and pattern formulas make way for UP3.
     for (int k : {FORMULAR_CONDITION, FORMULAR_KLINEMODE}) {
@@ -133,6 +141,9 @@ class FormulaUiTest : public ::testing::Test {
   zvtest::TempRoot root;
   ScriptedPrompt prompt;
   CPlimoDoc doc;
+  FormulaDialogRunner runner;
+  FormulaFileChooser chooser;
+  FormulaUi ui;
 };
 
 // The editor a script step fills in: MYMA with one parameter N (1..100, 5).
@@ -153,7 +164,7 @@ int FillMyMa(QDialog& d) {
 TEST_F(FormulaUiTest, ManagerOpensCollapsedAndItsTabsSwitchTheDisplay) {
   for (CFormularContent* f : doc.m_formulaLists[FORMULAR_INDICATOR]) f->m_block.commonFlag = 0;
   Find(FORMULAR_INDICATOR, "MACD")->m_block.commonFlag = 1;
-  CFormularManagerDlg dlg(&doc);
+  CFormularManagerDlg dlg(&doc, ui);
   CFormularTreeCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 3);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), Q("指标公式"));
@@ -176,7 +187,7 @@ TEST_F(FormulaUiTest, ManagerOpensCollapsedAndItsTabsSwitchTheDisplay) {
   EXPECT_EQ(CFormularTreeCtrl::ItemData(tree->topLevelItem(0)->child(0)), 0) << "groups again";
 
   // Enter on a group opens nothing; on a formula the editor.
-  DialogScript script;
+  DialogScript script(runner);
   tree->setCurrentItem(tree->topLevelItem(0)->child(0));
   dlg.OnModifyFormular();
   EXPECT_EQ(script.runs, 0);
@@ -186,10 +197,10 @@ TEST_F(FormulaUiTest, ManagerOpensCollapsedAndItsTabsSwitchTheDisplay) {
 }
 
 TEST_F(FormulaUiTest, NewFormulaIsStoredSavedShownAndInTheWizard) {
-  CFormularManagerDlg dlg(&doc);
+  CFormularManagerDlg dlg(&doc, ui);
   CFormularTreeCtrl* tree = dlg.Tree();
   tree->setCurrentItem(tree->topLevelItem(0));
-  DialogScript script;
+  DialogScript script(runner);
   script.steps.push_back(FillMyMa);
   ASSERT_TRUE(tree->OnCommand(CFormularTreeCtrl::ID_NEW_FORMULA));
   CFormularContent* f = Find(FORMULAR_INDICATOR, "MYMA");
@@ -209,7 +220,7 @@ TEST_F(FormulaUiTest, NewFormulaIsStoredSavedShownAndInTheWizard) {
 }
 
 TEST_F(FormulaUiTest, DeletingAGroupWithASystemFormulaDeletesNothing) {
-  CFormularTreeCtrl tree(&doc);
+  CFormularTreeCtrl tree(&doc, ui);
   tree.FillTree(FORMULAR_INDICATOR, true, CFormularTreeCtrl::MODE_GROUPED);
   CFormularContent* macd = Find(FORMULAR_INDICATOR, "MACD");
   ASSERT_TRUE(macd->m_block.systemFlag);
@@ -232,7 +243,7 @@ TEST_F(FormulaUiTest, DeletingAGroupWithASystemFormulaDeletesNothing) {
 }
 
 TEST_F(FormulaUiTest, GroupCommands) {
-  CFormularTreeCtrl tree(&doc);
+  CFormularTreeCtrl tree(&doc, ui);
   tree.FillTree(FORMULAR_CONDITION, true, CFormularTreeCtrl::MODE_GROUPED);
   QTreeWidgetItem* root = tree.topLevelItem(0);
   tree.setCurrentItem(root);
@@ -241,7 +252,7 @@ TEST_F(FormulaUiTest, GroupCommands) {
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->data().toInt(), CFormularTreeCtrl::ID_NEW_GROUP);
 
-  DialogScript script;
+  DialogScript script(runner);
   auto name = [](const char* n) {
     return [n](QDialog& d) {
       auto& g = dynamic_cast<CGroupNameDlg&>(d);
@@ -278,7 +289,7 @@ TEST_F(FormulaUiTest, ProtectedFormulaOpensOnlyBehindItsPassword) {
   CFormularContent* f = Find(FORMULAR_CONDITION, "UP3");
   f->m_block.passwordFlag = 1;
   f->m_password = "s3cret";
-  DialogScript script;
+  DialogScript script(runner);
   auto type = [](const char* text) {
     return [text](QDialog& d) {
       auto& pw = dynamic_cast<CFormularPasswordDlg&>(d);
@@ -288,7 +299,7 @@ TEST_F(FormulaUiTest, ProtectedFormulaOpensOnlyBehindItsPassword) {
     };
   };
   script.steps.push_back(type("wrong"));
-  EXPECT_EQ(EditFormular(nullptr, &doc, f, 0, FORMULAR_CONDITION, nullptr, -1), nullptr);
+  EXPECT_EQ(EditFormular(nullptr, &doc, ui, f, 0, FORMULAR_CONDITION, nullptr, -1), nullptr);
   EXPECT_EQ(prompt.texts.back(), "密码错误，请重新输入");
   EXPECT_EQ(script.runs, 1) << "no editor after a wrong password";
 
@@ -298,27 +309,27 @@ TEST_F(FormulaUiTest, ProtectedFormulaOpensOnlyBehindItsPassword) {
     EXPECT_EQ(dlg.TextEdit()->toPlainText().toStdString(), "count(close>ref(close,1),3)=3");
     return int(QDialog::Rejected);
   });
-  EXPECT_EQ(EditFormular(nullptr, &doc, f, 0, FORMULAR_CONDITION, nullptr, -1), nullptr);
+  EXPECT_EQ(EditFormular(nullptr, &doc, ui, f, 0, FORMULAR_CONDITION, nullptr, -1), nullptr);
   EXPECT_EQ(script.runs, 3);
 
   // 其它公式 shows another protected formula's text only behind its password.
   int chosen = 0;
-  SetFormulaSelectDialog([&](QWidget*, CPlimoDoc*) {
+  ui.selectDialog = [&](QWidget*, CPlimoDoc*, const FormulaUi&) {
     ++chosen;
     return f;
-  });
-  CFormularEditDlg editor(&doc);
+  };
+  CFormularEditDlg editor(&doc, ui);
   editor.m_nEditKind = EDIT_KIND_INDICATOR;
   editor.OnInitDialog();
   script.steps.push_back(type("nope"));
   editor.OnOtherFormular();
-  SetFormulaSelectDialog(nullptr);
+  ui.selectDialog = nullptr;
   EXPECT_EQ(chosen, 1);
   EXPECT_EQ(script.runs, 4) << "the text window never opened";
 }
 
 TEST_F(FormulaUiTest, EditorTestFocusTabsAndColouring) {
-  CIndicatorEditDlg dlg(&doc);
+  CIndicatorEditDlg dlg(&doc, ui);
   dlg.m_nIndex = -1;
   dlg.OnInitDialog();
   dlg.show();
@@ -373,10 +384,10 @@ TEST_F(FormulaUiTest, EditorTestFocusTabsAndColouring) {
 }
 
 TEST_F(FormulaUiTest, InsertFunctionPutsTheSignatureAtTheCaret) {
-  CFormularEditDlg dlg(&doc);
+  CFormularEditDlg dlg(&doc, ui);
   dlg.m_nEditKind = EDIT_KIND_CONDITION;
   dlg.OnInitDialog();
-  DialogScript script;
+  DialogScript script(runner);
   script.steps.push_back([](QDialog& d) {
     auto& pick = dynamic_cast<CFunctionPickDlg&>(d);
     QTreeWidgetItem* group = pick.Tree()->topLevelItem(1);
@@ -470,7 +481,7 @@ TEST_F(FormulaUiTest, CommonIndicatorsAddRemoveAndSave) {
 TEST_F(FormulaUiTest, TemplateDialogSavesRefusesAndExports) {
   WriteTemplateNames(G("模板,指标,MA"));
   WriteTemplateFormulars(1, "MA,VOL");
-  CTemplateSaveDlg dlg;
+  CTemplateSaveDlg dlg(ui);
   dlg.m_strFormulas = "MA,VOL,KDJ";
   ASSERT_EQ(dlg.List()->count(), 1);
   EXPECT_EQ(dlg.NameEdit()->text(), "MA");
@@ -482,13 +493,13 @@ TEST_F(FormulaUiTest, TemplateDialogSavesRefusesAndExports) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(JoinTemplateList(ReadTemplateFormulars(2)), "MA,VOL,KDJ");
 
-  SetFormulaFileChooser([&](QWidget*, bool save, const QString&, const QString&, const QString& name) {
+  chooser = [&](QWidget*, bool save, const QString&, const QString&, const QString& name) {
     EXPECT_TRUE(save);
     EXPECT_EQ(name, "Template.mt");
     return QString::fromStdString(root.file("out.mt"));
-  });
+  };
   dlg.OnExport();
-  SetFormulaFileChooser(nullptr);
+  chooser = nullptr;
   std::string bytes;
   ASSERT_TRUE(zv::ReadWholeFile(root.file("out.mt"), bytes));
   EXPECT_EQ(bytes.size(), kTemplateFileSize);
@@ -499,8 +510,8 @@ TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
   std::ofstream(root.file("help.chm")) << "x";
   std::vector<std::string> opened;
   zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
-  CFormularManagerDlg manager(&doc);
-  CFormularEditDlg editor(&doc);
+  CFormularManagerDlg manager(&doc, ui);
+  CFormularEditDlg editor(&doc, ui);
   CFunctionPickDlg picker;
   CFormularPasswordDlg password;
   CFormularNoteDlg note;
@@ -540,8 +551,8 @@ TEST_F(FormulaUiTest, AvailablePeriodsRoundTripAndRefuseNone) {
 // The editor's 可用周期 is that dialog: every period cleared is refused and the editor keeps its
 // flags; the day alone is taken. 其它公式 is greyed until a chooser is installed.
 TEST_F(FormulaUiTest, EditorPeriodsRefuseNoneAndOtherFormulaNeedsAChooser) {
-  DialogScript script;
-  CFormularEditDlg editor(&doc);
+  DialogScript script(runner);
+  CFormularEditDlg editor(&doc, ui);
   editor.m_nEditKind = EDIT_KIND_INDICATOR;
   editor.OnInitDialog();
   auto* other = editor.findChild<QPushButton*>("1007");
@@ -571,11 +582,11 @@ TEST_F(FormulaUiTest, EditorPeriodsRefuseNoneAndOtherFormulaNeedsAChooser) {
   const uint8_t day[11] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(day, editor.State().periodFlags, 11), 0);
 
-  SetFormulaSelectDialog([](QWidget*, CPlimoDoc*) -> CFormularContent* { return nullptr; });
-  CFormularEditDlg second(&doc);
+  ui.selectDialog = [](QWidget*, CPlimoDoc*, const FormulaUi&) -> CFormularContent* { return nullptr; };
+  CFormularEditDlg second(&doc, ui);
   second.OnInitDialog();
   EXPECT_TRUE(second.findChild<QPushButton*>("1007")->isEnabled());
-  SetFormulaSelectDialog(nullptr);
+  ui.selectDialog = nullptr;
 }
 
 TEST_F(FormulaUiTest, SmallDialogs) {
@@ -635,7 +646,7 @@ TEST_F(FormulaUiTest, FormulasDraggedOntoAChartByKind) {
   };
   add(FORMULAR_KLINEMODE, "RED3");
   add(FORMULAR_SYSTEM, "TRADE1");
-  CFormularTreeCtrl tree(&doc);
+  CFormularTreeCtrl tree(&doc, ui);
   for (int kind = 0; kind < 4; ++kind) tree.FillTree(kind, true, CFormularTreeCtrl::MODE_GROUPED);
   DropRecorder chart;
   QWidget plain;

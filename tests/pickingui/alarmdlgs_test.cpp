@@ -19,6 +19,7 @@
 #include "pickingui/alarmdlgs.h"
 #include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickindicatedlg.h"
+#include "pickingui/pickingui.h"
 #include "pickingui/stockpickdlg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -76,7 +77,7 @@ TEST_F(AlarmDialogs, ProposedNameIsTheSmallestFreeNumber) {
 TEST_F(AlarmDialogs, NewConditionThroughTheEditorIsStoredWithClearedMarks) {
   AddStock("600000", KIND_SH_A, 10, 10);
   AddCondition("预警0");
-  CAlarmSystemDlg dlg(store, *scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get(), PickingUiHooks{});
   std::string proposed;
   dlg.runEditor = [&](CAlarmConditionDlg& e) {
     proposed = e.m_name->text().toStdString();
@@ -132,7 +133,7 @@ TEST_F(AlarmDialogs, EditorRefusals) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     prompt.asked.clear();
-    CAlarmConditionDlg e(doc.get(), store);
+    CAlarmConditionDlg e(doc.get(), PickingUiHooks{}, store);
     CAlarmCondition src;
     if (k.withCondition) {
       ConditionItem item{};
@@ -158,7 +159,7 @@ TEST_F(AlarmDialogs, EditorRefusals) {
   zv::CopyGbkField(r.name, sizeof r.name, "600000");
   r.code = ~KIND_SH_A;
   store.m_conditions[0]->range.push_back(r);
-  CAlarmConditionDlg e(doc.get(), store);
+  CAlarmConditionDlg e(doc.get(), PickingUiHooks{}, store);
   e.LoadCondition(*store.m_conditions[0]);
   e.m_index = 0;
   prompt.asked.clear();
@@ -170,7 +171,7 @@ TEST_F(AlarmDialogs, DeletingAConditionDeletesEveryHit) {
   AddCondition("预警1");
   store.m_hits.push_back(AlarmHitRecord{0, "600000", 1, 9.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{1, "600000", 2, 9.0f, KIND_SH_A});
-  CAlarmSystemDlg dlg(store, *scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get(), PickingUiHooks{});
   ASSERT_EQ(dlg.m_hits->topLevelItemCount(), 2);
   dlg.OnDeleteCondition();
   EXPECT_EQ(Last(), "请首先选中条件！");
@@ -193,7 +194,7 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
   store.m_hits.push_back(AlarmHitRecord{0, "600000", t, 10.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{-1, "600000", t, 0.0f, KIND_SH_A});
   store.m_hits.push_back(AlarmHitRecord{0, "600999", t, 5.0f, KIND_SH_A});
-  CAlarmSystemDlg dlg(store, *scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get(), PickingUiHooks{});
   auto row = [&](int i) {
     std::string s;
     for (int c = 0; c < 5; ++c) s += dlg.m_hits->topLevelItem(i)->text(c).toStdString() + "|";
@@ -224,7 +225,7 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
 
 TEST_F(AlarmDialogs, ToggleStartsOnlyWithAConditionAndLocksEditing) {
   doc->m_sysCfg.params.alertInterval = 1;
-  CAlarmSystemDlg dlg(store, *scan, doc.get());
+  CAlarmSystemDlg dlg(store, *scan, doc.get(), PickingUiHooks{});
   dlg.ToggleAlarm();
   EXPECT_EQ(dlg.m_toggle->text().toStdString(), "启动预警");
   EXPECT_FALSE(scan->IsRunning());
@@ -289,10 +290,10 @@ TEST_F(AlarmDialogs, F1InTheAlertIndicationAndOptimisationDialogsOpensTheHelpFil
   std::ofstream(zv::DataRoot() + "/help.chm") << "x";
   std::vector<std::string> opened;
   zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
-  CAlarmSystemDlg system(store, *scan, doc.get());
-  CAlarmConditionDlg condition(doc.get(), store);
+  CAlarmSystemDlg system(store, *scan, doc.get(), PickingUiHooks{});
+  CAlarmConditionDlg condition(doc.get(), PickingUiHooks{}, store);
   CPickIndication indication(doc.get());
-  CPickIndicateDlg indicate(doc.get(), indication, "600000", KIND_SH_A);
+  CPickIndicateDlg indicate(doc.get(), PickingUiHooks{}, indication, "600000", KIND_SH_A);
   CParamOptimizeDlg optimize(doc.get());
   const std::pair<const char*, QDialog*> dialogs[] = {
       {"alert system", &system}, {"alert condition", &condition}, {"indication", &indicate}, {"optimisation", &optimize}};
@@ -313,10 +314,10 @@ namespace {
 // The condition dialogs name their formula buttons and combine radios as each dialog's own
 // texts: the alert editor and the indication add formulas, the picking dialogs conditions.
 TEST_F(AlarmDialogs, ConditionDialogsNameTheirButtons) {
-  CAlarmConditionDlg condition(doc.get(), store);
+  CAlarmConditionDlg condition(doc.get(), PickingUiHooks{}, store);
   CPickIndication indication(doc.get());
-  CPickIndicateDlg indicate(doc.get(), indication, "600000", KIND_SH_A);
-  CStockPickDlg pick(doc.get());
+  CPickIndicateDlg indicate(doc.get(), PickingUiHooks{}, indication, "600000", KIND_SH_A);
+  CStockPickDlg pick(doc.get(), PickingUiHooks{});
   const struct {
     const char* name;
     CConditionDlgBase* dialog;

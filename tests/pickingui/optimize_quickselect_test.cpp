@@ -23,6 +23,7 @@
 #include "picking/picking_fixture.h"
 #include "pickingui/conditiondlgbase.h"
 #include "pickingui/paramoptimizedlg.h"
+#include "pickingui/pickingui.h"
 #include "pickingui/pickprogress.h"
 #include "pickingui/quickselectdlg.h"
 #include "platform/gbk.h"
@@ -116,7 +117,6 @@ class OptimizeDlg : public zvtest::PickingTest {
   }
   void TearDown() override {
     CPickProgress::SetSliceMs(25);
-    PickingHooks() = PickingUiHooks{};
     PickingTest::TearDown();
   }
   std::unique_ptr<CParamOptimizeDlg> Open() {
@@ -222,7 +222,8 @@ TEST_F(OptimizeDlg, ConditionTakesTheOptimisedValuesOnYes) {
   ParamSettings().rounds = 2;
   ParamSettings().holdPeriod = 2;
   ASSERT_TRUE(SaveParamSettings());
-  PickingHooks().runModal = [](QDialog& dlg) {
+  PickingUiHooks hooks;
+  hooks.runModal = [](QDialog& dlg) {
     auto& d = static_cast<CParamOptimizeDlg&>(dlg);
     d.show();  // the auto-run starts from its timer
     QElapsedTimer t;
@@ -239,10 +240,10 @@ TEST_F(OptimizeDlg, ConditionTakesTheOptimisedValuesOnYes) {
   c.params[0] = 12;
   const std::vector<StockListItem> stocks{MakeStockListItem("600100", KIND_SH_A)};
   prompt.answerYes = false;
-  EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), &c, stocks), 0);
+  EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), hooks, &c, stocks), 0);
   EXPECT_EQ(c.params[0], 12.0f);
   prompt.answerYes = true;
-  EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), &c, stocks), 1);
+  EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), hooks, &c, stocks), 1);
   EXPECT_EQ(c.params[0], 15.0f);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked.back()), "是否使用优化后的参数？");
 }

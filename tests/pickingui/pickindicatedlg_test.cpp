@@ -12,6 +12,7 @@
 #include "picking/picking_fixture.h"
 #include "picking/pickindicate.h"
 #include "pickingui/pickindicatedlg.h"
+#include "pickingui/pickingui.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 
@@ -44,7 +45,7 @@ TEST_F(PickIndicateDialog, RefusesWithoutConditionOrWithBadTargets) {
       {"period empty", true, "", "10", "目标周期应为大于0的整数"},
   };
   for (const Case& c : cases) {
-    CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
+    CPickIndicateDlg dlg(doc.get(), PickingUiHooks{}, *indication, "600000", KIND_SH_A);
     if (c.withCondition) dlg.m_conditions = {MakeConditionItem(doc.get(), COND_SCREEN, "UP")};
     dlg.m_periodEdit->setText(QString::fromUtf8(c.period));
     dlg.m_profitEdit->setText(QString::fromUtf8(c.profit));
@@ -56,7 +57,7 @@ TEST_F(PickIndicateDialog, RefusesWithoutConditionOrWithBadTargets) {
 }
 
 TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
-  CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
+  CPickIndicateDlg dlg(doc.get(), PickingUiHooks{}, *indication, "600000", KIND_SH_A);
   EXPECT_EQ(dlg.m_periodEdit->text(), "20");
   EXPECT_EQ(dlg.m_profitEdit->text(), "10");
   ASSERT_EQ(dlg.m_stocks.size(), 1u);
@@ -85,7 +86,7 @@ TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
   EXPECT_EQ(back.m_andOr, 1);
 
   // Opened again, the dialog shows the indication's conditions.
-  CPickIndicateDlg again(doc.get(), *indication, "600000", KIND_SH_A);
+  CPickIndicateDlg again(doc.get(), PickingUiHooks{}, *indication, "600000", KIND_SH_A);
   EXPECT_EQ(again.m_conditions.size(), 1u);
   EXPECT_TRUE(again.m_orRadio->isChecked());
 }
@@ -93,7 +94,7 @@ TEST_F(PickIndicateDialog, OkHandsEverythingToTheIndicationAndItsFile) {
 // The same formula as a buy and as a sell condition: both are kept, and their lines say which
 // side each is.
 TEST_F(PickIndicateDialog, ListLinesTellBuyFromSell) {
-  CPickIndicateDlg dlg(doc.get(), *indication, "600000", KIND_SH_A);
+  CPickIndicateDlg dlg(doc.get(), PickingUiHooks{}, *indication, "600000", KIND_SH_A);
   dlg.m_tree->SelectFormular(up);
   dlg.OnAddCondition();
   dlg.m_sellRadio->setChecked(true);

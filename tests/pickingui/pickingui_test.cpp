@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "controls/misc/helpfile.h"
@@ -35,6 +36,7 @@
 #include "controls/misc/iconlistbox.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/formulapickdlgs.h"
+#include "pickingui/pickingui.h"
 #include "pickingui/pickprogress.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/picktestresultdlg.h"
@@ -58,7 +60,7 @@ class PickingUi : public zvtest::PickingTest {
     };
   }
   void TearDown() override {
-    PickingHooks() = PickingUiHooks{};
+    runModal = nullptr;
     CPickProgress::SetSliceMs(25);
     PickingTest::TearDown();
   }
@@ -72,6 +74,9 @@ class PickingUi : public zvtest::PickingTest {
   std::set<std::string> shown;
   int showCount = 0;
   PickedStocksFn showPicked;  // handed to the picking dialogs the tests build
+  // The dialogs keep a copy of their hooks: these reach the test's current modal runner.
+  std::function<int(QDialog&)> runModal;
+  PickingUiHooks hooks{[this](QDialog& d) { return runModal ? runModal(d) : d.exec(); }, {}, {}};
 };
 
 // 40 closes: falling, then a jump on the last bar when cross is set (ma5 crosses ma20 today).
@@ -194,7 +199,7 @@ TEST_F(PickingMarket, BaseDialogRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     prompt.asked.clear();
-    CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+    CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
     c.act(d);
     EXPECT_EQ(Last(), c.message);
     EXPECT_EQ(d.m_conditions.size(), c.conditions);
@@ -206,7 +211,7 @@ TEST_F(PickingMarket, BaseDialogRefusals) {
 TEST_F(PickingMarket, ConditionTextAndSignalLine) {
   CFormularContent* macd = AddFormula(FORMULAR_INDICATOR, "MYMACD", "DIF:ema(c,s)-ema(c,l);DEA:ema(DIF,9);",
                                       {{"s", 12}, {"l", 26}});
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   Select(d, macd);
   ASSERT_EQ(d.m_lineBox->count(), 2);
   EXPECT_FALSE(d.m_lineBox->isHidden());
@@ -228,7 +233,7 @@ TEST_F(PickingMarket, ConditionTextAndSignalLine) {
 }
 
 TEST_F(PickingMarket, PickToTheBoardIsExactlyTheCrossingStocks) {
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   EXPECT_EQ(d.m_totalCount, kStocks);
   Select(d, xma);
   d.OnAddCondition();
@@ -243,7 +248,7 @@ TEST_F(PickingMarket, PickToTheBoardIsExactlyTheCrossingStocks) {
 }
 
 TEST_F(PickingMarket, EditedConditionAloneWhenTheListIsEmpty) {
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnPick();
   EXPECT_EQ(shown, Crossing());
@@ -251,7 +256,7 @@ TEST_F(PickingMarket, EditedConditionAloneWhenTheListIsEmpty) {
 }
 
 TEST_F(PickingMarket, StopKeepsThePartialResultAndSaysSo) {
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnAddCondition();
   // The stop arrives from the event loop the run turns after its first stock.
@@ -271,7 +276,7 @@ TEST_F(PickingMarket, StopKeepsThePartialResultAndSaysSo) {
 }
 
 TEST_F(PickingMarket, ResultListNameIsCheckedBeforeItBecomesAFile) {
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   Select(d, xma);
   d.OnAddCondition();
   d.m_target->setEditText("../up");
@@ -295,7 +300,7 @@ TEST_F(PickingMarket, SetOperationsOverStoredLists) {
     for (int i : idx) v.push_back(MakeStockListItem(Code(i), i % 2 ? KIND_SZ_A : KIND_SH_A));
     return v;
   };
-  CStockPickDlg d(doc.get(), nullptr, nullptr, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, nullptr, showPicked);
   ASSERT_EQ(SaveConditionResult(*doc, list({0, 1, 2}), zv::Utf8ToGbk("甲")), ConditionSaveResult::Saved);
   ASSERT_EQ(SaveConditionResult(*doc, list({2, 3}), zv::Utf8ToGbk("乙")), ConditionSaveResult::Saved);
   d.FillListCombos();
@@ -341,14 +346,14 @@ TEST_F(PickingUi, BackTestChecks) {
       {earlier, past, "10", "2.5", "目标周期应为大于0的整数"},
   };
   int resultRuns = 0;
-  PickingHooks().runModal = [&](QDialog&) {
+  runModal = [&](QDialog&) {
     ++resultRuns;
     return 0;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     prompt.asked.clear();
-    CPickTestDlg d(doc.get());
+    CPickTestDlg d(doc.get(), hooks);
     Select(d, up);
     d.m_startEdit->setDateTime(c.start);
     d.m_endEdit->setDateTime(c.end);
@@ -364,7 +369,7 @@ TEST_F(PickingUi, BackTestChecks) {
 
 // 买入/卖出 are one of two, apart from the and/or choice.
 TEST_F(PickingUi, BackTestSideIsOneOfTwo) {
-  CPickTestDlg d(doc.get());
+  CPickTestDlg d(doc.get(), hooks);
   d.show();
   struct Step {
     QAbstractButton* click;
@@ -392,11 +397,11 @@ TEST_F(PickingUi, BackTestOffersNoOptimisationOnAdding) {
   WriteCloses("600000", KIND_SH_A, Closes(true));
   CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
   int modalRuns = 0;
-  PickingHooks().runModal = [&](QDialog&) {
+  runModal = [&](QDialog&) {
     ++modalRuns;
     return 0;
   };
-  CPickTestDlg d(doc.get());
+  CPickTestDlg d(doc.get(), hooks);
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   for (QCheckBox* box : d.findChildren<QCheckBox*>())
@@ -419,12 +424,12 @@ TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
   const int32_t started = static_cast<int32_t>(clock.Now()) - 60;  // a morning, before noon
   RememberedEndDate() = started;
   {
-    CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
+    CStockPickDlg pick(doc.get(), hooks, nullptr, nullptr, showPicked);
     pick.m_closeButton->click();  // 关闭
   }
   EXPECT_EQ(RememberedEndDate(), started);
-  PickingHooks().runModal = [](QDialog&) { return 0; };
-  CPickTestDlg d(doc.get());
+  runModal = [](QDialog&) { return 0; };
+  CPickTestDlg d(doc.get(), hooks);
   EXPECT_LE(d.m_endEdit->dateTime().toSecsSinceEpoch(), started);
   EXPECT_GT(d.m_endEdit->dateTime().toSecsSinceEpoch(), started - 60);
   Select(d, up);
@@ -434,7 +439,7 @@ TEST_F(PickingUi, BackTestEndsAtTheRememberedStartTimeAfterThePickingDialog) {
   EXPECT_EQ(d.m_testResults.size(), 1u);
   // Another end date chosen there is that day's noon, as the picking run reads it.
   {
-    CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
+    CStockPickDlg pick(doc.get(), hooks, nullptr, nullptr, showPicked);
     pick.m_endEdit->setDate(QDate(2029, 6, 1));
     pick.m_closeButton->click();  // 关闭
   }
@@ -450,7 +455,7 @@ TEST_F(PickingUi, AdditionalConditionsBarLimitAndFile) {
   for (const Case& c : std::vector<Case>{{"", false}, {"10001", false}, {"-1", false}, {"x", false}, {"15", true}}) {
     SCOPED_TRACE(c.bars);
     prompt.asked.clear();
-    CPickTestDlg owner(doc.get());
+    CPickTestDlg owner(doc.get(), hooks);
     std::memset(owner.m_buySellAdditional.reserved2, 0x5A, sizeof owner.m_buySellAdditional.reserved2);
     owner.m_buySellAdditional.otherPrice[0] = 7;
     CAdditionalConditionDlg dlg(&owner);
@@ -504,7 +509,7 @@ TEST_F(PickingUi, BackTestResultOfAHandWorkedFixture) {
   WriteCloses("000001", KIND_SZ_A, std::vector<float>(8, 10.0f));
   CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "cross(c,10.5);");
 
-  CPickTestDlg d(doc.get());
+  CPickTestDlg d(doc.get(), hooks);
   ASSERT_EQ(d.total, 3);
   Select(d, up);
   d.m_startEdit->setDateTime(QDateTime(QDate(2019, 1, 1), QTime(9, 0)));
@@ -514,7 +519,7 @@ TEST_F(PickingUi, BackTestResultOfAHandWorkedFixture) {
   std::string summary;
   std::vector<QStringList> grid;
   int details = 0;
-  PickingHooks().runModal = [&](QDialog& dialog) {
+  runModal = [&](QDialog& dialog) {
     if (auto* r = dynamic_cast<CPickTestResultDlg*>(&dialog)) {
       summary = zv::GbkToUtf8(r->m_stats.SummaryText());
       EXPECT_TRUE(r->m_text->toPlainText().startsWith(QString::fromUtf8("\n  测试股票数:3\n")));
@@ -582,9 +587,9 @@ TEST_F(PickingUi, BackTestChargesTheInvestmentBooksFeeRates) {
   AddStock("600000", KIND_SH_A, 10, 10);
   WriteCloses("600000", KIND_SH_A, {10, 10, 11, 11, 12, 10, 11, 10.5f, 10, 10, 11, 12});
   CFormularContent* up = AddFormula(FORMULAR_CONDITION, "UP", "cross(c,10.5);");
-  PickingHooks().runModal = [](QDialog&) { return 0; };
+  runModal = [](QDialog&) { return 0; };
   auto run = [&](bool deduct) {
-    CPickTestDlg d(doc.get());
+    CPickTestDlg d(doc.get(), hooks);
     Select(d, up);
     d.m_startEdit->setDateTime(QDateTime(QDate(2019, 1, 1), QTime(9, 0)));
     d.m_endEdit->setDateTime(QDateTime(QDate(2029, 1, 1), QTime(9, 0)));
@@ -631,8 +636,8 @@ TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
   std::ofstream(zv::DataRoot() + "/help.chm") << "x";
   std::vector<std::string> opened;
   zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
-  CStockPickDlg pick(doc.get(), nullptr, nullptr, showPicked);
-  CPickTestDlg test(doc.get());
+  CStockPickDlg pick(doc.get(), hooks, nullptr, nullptr, showPicked);
+  CPickTestDlg test(doc.get(), hooks);
   const std::pair<const char*, QWidget*> targets[] = {
       {"picking: tree", pick.m_tree}, {"back-test: tree", test.m_tree}, {"back-test: period", test.m_periodEdit}};
   for (const auto& [name, target] : targets) {
@@ -657,7 +662,7 @@ TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {
     set.m_testResults.push_back(std::move(r));
   }
   zvtest::FakeKeyboardWizard wizard;
-  CPickTestResultDlg dlg(set, doc.get(), nullptr, &wizard);
+  CPickTestResultDlg dlg(set, doc.get(), hooks, nullptr, &wizard);
   auto column = [&] {
     std::vector<std::string> v;
     for (int row = 2; row < dlg.m_grid->rowCount(); ++row) v.push_back(dlg.m_grid->item(row, 1)->text().toStdString());
@@ -708,7 +713,7 @@ TEST_F(PickingUi, StockPickerAndIndicatorChoice) {
   CFormularContent* ind = AddFormula(FORMULAR_INDICATOR, "MYIND", "x:c;");
   CFormularContent* locked = AddFormula(FORMULAR_INDICATOR, "LOCKED", "y:c;");
   locked->m_block.passwordFlag = 1;
-  CSelectIndicatorDlg choose(doc.get(), nullptr, true);
+  CSelectIndicatorDlg choose(doc.get(), hooks, nullptr, true);
   EXPECT_EQ(choose.m_tree->topLevelItemCount(), 1);  // indicators only
   EXPECT_TRUE(choose.m_modifyButton->isHidden());
   choose.accept();
@@ -729,27 +734,26 @@ TEST_F(PickingUi, ExportDialogShowsTheChosenFormula) {
   CFormularContent* locked = AddFormula(FORMULAR_INDICATOR, "LOCKED", "y:c;");
   locked->m_block.passwordFlag = 1;
   locked->m_description = zv::Utf8ToGbk("保护");
-  CExportFormularDlg dlg(doc.get());
+  CExportFormularDlg dlg(doc.get(), hooks);
   Select(dlg, locked);
   EXPECT_EQ(dlg.m_shortText->text().toStdString(), "保护");
   EXPECT_EQ(dlg.m_sourceText->toPlainText().toStdString(), "此公式被密码保护！");
   EXPECT_TRUE(dlg.m_relationBox->isHidden());
   EXPECT_TRUE(dlg.m_lineBox->isHidden());
   // The formula manager's 公式导出 opens it once installed.
-  SetFormulaExportDialog(nullptr);
-  InstallFormulaPickDialogs();
-  EXPECT_TRUE(static_cast<bool>(FormulaExportDialogRunner()));
-  SetFormulaExportDialog(nullptr);
-  SetFormulaSelectDialog(nullptr);
+  FormulaUi formulas;
+  AddFormulaPickDialogs(formulas, &hooks);
+  EXPECT_TRUE(static_cast<bool>(formulas.exportDialog));
 }
 
 // The formula editor's 其它公式 is 选择指标 over every kind: OK without a formula is refused,
 // with one it gives that formula.
 TEST_F(PickingUi, TheEditorsOtherFormulaIsTheIndicatorChoice) {
   CFormularContent* chosen = AddFormula(FORMULAR_CONDITION, "PICKME", "c>o;");
-  InstallFormulaPickDialogs();
-  ASSERT_TRUE(static_cast<bool>(FormulaSelectDialogRunner()));
-  SetFormulaDialogRunner([&](QDialog& d) {
+  FormulaUi formulas;
+  AddFormulaPickDialogs(formulas, &hooks);
+  ASSERT_TRUE(static_cast<bool>(formulas.selectDialog));
+  formulas.runDialog = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CSelectIndicatorDlg&>(d);
     EXPECT_EQ(dlg.m_indicatorsOnly, 0);
     dlg.accept();
@@ -758,11 +762,8 @@ TEST_F(PickingUi, TheEditorsOtherFormulaIsTheIndicatorChoice) {
     Select(dlg, chosen);
     dlg.accept();
     return dlg.result();
-  });
-  EXPECT_EQ(FormulaSelectDialogRunner()(nullptr, doc.get()), chosen);
-  SetFormulaDialogRunner(nullptr);
-  SetFormulaExportDialog(nullptr);
-  SetFormulaSelectDialog(nullptr);
+  };
+  EXPECT_EQ(formulas.selectDialog(nullptr, doc.get(), formulas), chosen);
 }
 
 }  // namespace
@@ -771,7 +772,7 @@ namespace {
 
 TEST_F(PickingMarket, DeletingStocksNarrowsTheRange) {
   zvtest::FakeKeyboardWizard wizard;
-  CStockPickDlg d(doc.get(), nullptr, &wizard, showPicked);
+  CStockPickDlg d(doc.get(), hooks, nullptr, &wizard, showPicked);
   EXPECT_EQ(d.m_totalCount, kStocks);
   d.m_pStockList->topLevelItem(0)->setSelected(true);  // 上证Ａ股
   d.OnDeleteStocks();

@@ -12,6 +12,7 @@
 #include "formulaui/formularmanagerdlg.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulatooldlgs.h"
+#include "formulaui/formulaui.h"
 #include "formulaui/functionpick.h"
 #include "formulaui/paramrichedit.h"
 #include "formulaui/templatesavedlg.h"
@@ -55,8 +56,8 @@ struct FormulaDoc {
 std::unique_ptr<QWidget> Editor(zvtool::DialogFixture& fx, int kind, const char* name) {
   auto& d = fx.Make<FormulaDoc>();
   std::unique_ptr<CFormularEditDlg> dlg;
-  if (kind == FORMULAR_INDICATOR) dlg = std::make_unique<CIndicatorEditDlg>(&d.doc);
-  else dlg = std::make_unique<CFormularEditDlg>(&d.doc);
+  if (kind == FORMULAR_INDICATOR) dlg = std::make_unique<CIndicatorEditDlg>(&d.doc, FormulaUi{});
+  else dlg = std::make_unique<CFormularEditDlg>(&d.doc, FormulaUi{});
   dlg->m_nEditKind = FormularKindToEditKind(kind);
   dlg->m_nIndex = d.IndexOf(kind, name);
   dlg->m_strKindText = d.doc.m_formulaLists[kind][size_t(dlg->m_nIndex)]->m_group;
@@ -68,7 +69,7 @@ std::unique_ptr<QWidget> Editor(zvtool::DialogFixture& fx, int kind, const char*
 ZORVAN_RENDER_DIALOG("formula-manager", "公式管理: the formula tree with its tabs and buttons",
                      [](zvtool::DialogFixture& fx) {
                        auto& d = fx.Make<FormulaDoc>();
-                       auto dlg = std::make_unique<CFormularManagerDlg>(&d.doc);
+                       auto dlg = std::make_unique<CFormularManagerDlg>(&d.doc, FormulaUi{});
                        dlg->Tree()->topLevelItem(0)->setExpanded(true);
                        dlg->Tree()->SelectFormular(d.doc.m_formulaLists[0][size_t(d.IndexOf(0, "MACD"))]);
                        return std::unique_ptr<QWidget>(std::move(dlg));
@@ -128,7 +129,7 @@ ZORVAN_RENDER_DIALOG("template-save", "模板另存为: the indicator templates"
   WriteTemplateFormulars(1, "MA,VOL");
   WriteTemplateFormulars(2, "MA,VOL,MACD");
   WriteTemplateFormulars(3, "MA,VOL,KDJ");
-  auto dlg = std::make_unique<CTemplateSaveDlg>();
+  auto dlg = std::make_unique<CTemplateSaveDlg>(FormulaUi{});
   dlg->m_strFormulas = "MA,VOL,RSI";
   return std::unique_ptr<QWidget>(std::move(dlg));
 });

@@ -17,6 +17,7 @@
 #include "picking/pickindicate.h"
 #include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickindicatedlg.h"
+#include "pickingui/pickingui.h"
 #include "pickingui/picktestdlg.h"
 #include "pickingui/picktestresultdlg.h"
 #include "pickingui/quickselectdlg.h"
@@ -106,7 +107,7 @@ void Choose(CConditionDlgBase& d, CFormularContent* f) {
 ZORVAN_RENDER_DIALOG("stock-pick", "条件选股: MA-cross chosen and added over Shanghai and Shenzhen A shares",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc);
+                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc, PickingUiHooks{});
                        Choose(*dlg, p.Find(FORMULAR_CONDITION, "MACROSS"));
                        dlg->OnAddCondition();
                        return std::unique_ptr<QWidget>(std::move(dlg));
@@ -114,7 +115,7 @@ ZORVAN_RENDER_DIALOG("stock-pick", "条件选股: MA-cross chosen and added over
 ZORVAN_RENDER_DIALOG("stock-pick-advanced", "条件选股 with its advanced panel and an indicator line condition",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
-                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc);
+                       auto dlg = std::make_unique<CStockPickDlg>(&p.doc, PickingUiHooks{});
                        Choose(*dlg, p.Find(FORMULAR_INDICATOR, "MACD"));
                        dlg->m_relationBox->setCurrentIndex(REL_CROSS_UP);
                        dlg->OnAddCondition();
@@ -123,7 +124,7 @@ ZORVAN_RENDER_DIALOG("stock-pick-advanced", "条件选股 with its advanced pane
                      });
 ZORVAN_RENDER_DIALOG("pick-test", "条件选股评测: a buy condition and the date range", [](zvtool::DialogFixture& fx) {
   auto& p = fx.Make<PickFixture>();
-  auto dlg = std::make_unique<CPickTestDlg>(&p.doc);
+  auto dlg = std::make_unique<CPickTestDlg>(&p.doc, PickingUiHooks{});
   Choose(*dlg, p.Find(FORMULAR_CONDITION, "MACROSS"));
   dlg->OnAddCondition();
   return std::unique_ptr<QWidget>(std::move(dlg));
@@ -138,14 +139,14 @@ ZORVAN_RENDER_DIALOG("pick-test-result", "back-test results: the summary text of
                        auto& p = fx.Make<PickFixture>();
                        auto& set = fx.Make<CConditionSet>(&p.doc);
                        FillResults(set);
-                       return std::unique_ptr<QWidget>(std::make_unique<CPickTestResultDlg>(set, &p.doc));
+                       return std::unique_ptr<QWidget>(std::make_unique<CPickTestResultDlg>(set, &p.doc, PickingUiHooks{}));
                      });
 ZORVAN_RENDER_DIALOG("pick-test-result-grid", "back-test results: 详细列表, the statistics grid",
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
                        auto& set = fx.Make<CConditionSet>(&p.doc);
                        FillResults(set);
-                       auto dlg = std::make_unique<CPickTestResultDlg>(set, &p.doc);
+                       auto dlg = std::make_unique<CPickTestResultDlg>(set, &p.doc, PickingUiHooks{});
                        dlg->m_tabs->setCurrentIndex(1);
                        return std::unique_ptr<QWidget>(std::move(dlg));
                      });
@@ -162,13 +163,13 @@ ZORVAN_RENDER_DIALOG("stock-picker", "选股器: the screening formulas by name"
 });
 ZORVAN_RENDER_DIALOG("export-formula", "导出公式: formulas ticked in the tree", [](zvtool::DialogFixture& fx) {
   auto& p = fx.Make<PickFixture>();
-  auto dlg = std::make_unique<CExportFormularDlg>(&p.doc);
+  auto dlg = std::make_unique<CExportFormularDlg>(&p.doc, PickingUiHooks{});
   Choose(*dlg, p.Find(FORMULAR_INDICATOR, "MACD"));
   return std::unique_ptr<QWidget>(std::move(dlg));
 });
 ZORVAN_RENDER_DIALOG("select-indicator", "选择指标: one formula with 修改公式", [](zvtool::DialogFixture& fx) {
   auto& p = fx.Make<PickFixture>();
-  auto dlg = std::make_unique<CSelectIndicatorDlg>(&p.doc);
+  auto dlg = std::make_unique<CSelectIndicatorDlg>(&p.doc, PickingUiHooks{});
   Choose(*dlg, p.Find(FORMULAR_INDICATOR, "KDJ"));
   return std::unique_ptr<QWidget>(std::move(dlg));
 });
@@ -252,12 +253,12 @@ ZORVAN_RENDER_DIALOG("alarm-system", "预警系统: two alert conditions and thr
                      [](zvtool::DialogFixture& fx) {
                        auto& p = fx.Make<PickFixture>();
                        auto& a = fx.Make<AlarmFixture>(&p.doc);
-                       return std::unique_ptr<QWidget>(std::make_unique<CAlarmSystemDlg>(a.store, a.scan, &p.doc));
+                       return std::unique_ptr<QWidget>(std::make_unique<CAlarmSystemDlg>(a.store, a.scan, &p.doc, PickingUiHooks{}));
                      });
 ZORVAN_RENDER_DIALOG("alarm-condition", "设置预警条件: a price alert 9.90/11.00 on 600000", [](zvtool::DialogFixture& fx) {
   auto& p = fx.Make<PickFixture>();
   auto& a = fx.Make<AlarmFixture>(&p.doc);
-  auto dlg = std::make_unique<CAlarmConditionDlg>(&p.doc, a.store);
+  auto dlg = std::make_unique<CAlarmConditionDlg>(&p.doc, PickingUiHooks{}, a.store);
   CAlarmCondition c;
   zv::CopyGbkField(c.name, sizeof c.name, zv::Utf8ToGbk("预警1"));
   c.sound = c.popup = 1;
@@ -296,7 +297,7 @@ ZORVAN_RENDER_DIALOG("pick-indicate", "条件选股指示: a buy and a sell cond
                        sell.side = 1;
                        ind.m_conditions.push_back(buy);
                        ind.m_conditions.push_back(sell);
-                       auto dlg = std::make_unique<CPickIndicateDlg>(&p.doc, ind, "600000", 1);
+                       auto dlg = std::make_unique<CPickIndicateDlg>(&p.doc, PickingUiHooks{}, ind, "600000", 1);
                        dlg->SetFormula(p.Find(FORMULAR_CONDITION, "MACROSS"));
                        return std::unique_ptr<QWidget>(std::move(dlg));
                      });
