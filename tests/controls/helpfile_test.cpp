@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "controls/misc/helpfile.h"
 #include "datastore/prompt_recorder.h"
@@ -18,12 +20,13 @@ TEST(HelpFile, F1AnywhereInTheDialogOpensTheDataRootsHelpFile) {
   zvtest::TempRoot root;
   zvtest::PromptRecorder prompt;
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   (new QVBoxLayout(&dialog))->addWidget(edit);
   zv::InstallHelpKey(&dialog);
+  zv::ProvideHelpOpener(&dialog, [&](const QString& p) { opened.push_back(p.toStdString()); });
   QDialog other;  // no help key
+  zv::ProvideHelpOpener(&other, [&](const QString& p) { opened.push_back(p.toStdString()); });
 
   // Without the file: told, nothing handed to the desktop.
   QTest::keyClick(edit, Qt::Key_F1);
@@ -59,7 +62,46 @@ TEST(HelpFile, F1AnywhereInTheDialogOpensTheDataRootsHelpFile) {
   opened.clear();
   EXPECT_FALSE(zv::OpenHelpFile(nullptr));
   EXPECT_TRUE(opened.empty());
-  zv::SetHelpOpener(nullptr);
+}
+
+// The opener is the one nearest up the asking window's parent chain (a window under none is left
+// to the desktop, which the test does not start); providing again replaces.
+TEST(HelpFile, TheOpenerIsFoundUpTheParentChain) {
+  zvtest::TempRoot root;
+  zvtest::PromptRecorder prompt;
+  std::ofstream(root.file("help.chm")) << "x";
+  std::vector<std::string> frameOpened, ownOpened;
+  QWidget frame;
+  zv::ProvideHelpOpener(&frame, [&](const QString& p) { frameOpened.push_back(p.toStdString()); });
+  QDialog child(&frame);
+  QDialog grandchild(&child);
+  QDialog own(&frame);
+  zv::ProvideHelpOpener(&own, [&](const QString& p) { ownOpened.push_back(p.toStdString()); });
+  QDialog replaced(&frame);
+  zv::ProvideHelpOpener(&replaced, [&](const QString& p) { frameOpened.push_back(p.toStdString()); });
+  zv::ProvideHelpOpener(&replaced, [&](const QString& p) { ownOpened.push_back(p.toStdString()); });
+  struct Case {
+    const char* what;
+    QWidget* window;
+    size_t frameOpens, ownOpens;
+  } cases[] = {
+      {"a dialog of the frame", &child, 1, 0},
+      {"a dialog of a dialog of the frame", &grandchild, 1, 0},
+      {"a dialog with its own opener", &own, 0, 1},
+      {"a dialog whose opener was replaced", &replaced, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frameOpened.clear();
+    ownOpened.clear();
+    zv::InstallHelpKey(c.window);
+    QTest::keyClick(c.window, Qt::Key_F1);
+    EXPECT_EQ(frameOpened.size(), c.frameOpens);
+    EXPECT_EQ(ownOpened.size(), c.ownOpens);
+    for (const std::string& p : frameOpened) EXPECT_EQ(p, root.file("help.chm"));
+    for (const std::string& p : ownOpened) EXPECT_EQ(p, root.file("help.chm"));
+  }
+  EXPECT_TRUE(prompt.asked.empty());
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ TEST_F(PagesTest, RecordDialogRefusesRightsWithoutPrice) {
 
 TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
   CSuperviseData sheet(&doc);
+  zv::ProvideHelpOpener(&sheet, [&](const QString& p) { opened.push_back(p.toStdString()); });
   QTest::keyClick(sheet.m_import->m_source, Qt::Key_F1);
   EXPECT_TRUE(opened.empty());  // no help file in this root
   { std::ofstream(root.file("help.chm")) << "x"; }
@@ -203,7 +203,6 @@ TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   sheet.m_tabs->setCurrentWidget(sheet.m_clear);
   QTest::keyClick(sheet.m_clear, Qt::Key_F1);
   EXPECT_EQ(opened.size(), 1u);
-  zv::SetHelpOpener(nullptr);
 }
 
 }  // namespace

@@ -509,7 +509,7 @@ TEST_F(FormulaUiTest, TemplateDialogSavesRefusesAndExports) {
 TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
   std::ofstream(root.file("help.chm")) << "x";
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  const zv::HelpOpener record = [&](const QString& p) { opened.push_back(p.toStdString()); };
   CFormularManagerDlg manager(&doc, ui);
   CFormularEditDlg editor(&doc, ui);
   CFunctionPickDlg picker;
@@ -517,6 +517,8 @@ TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
   CFormularNoteDlg note;
   CCommonIndicatorDlg common(&doc);
   CAvailPeriodDlg periods;
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&manager, &editor, &picker, &password, &note, &common, &periods})
+    zv::ProvideHelpOpener(dialog, record);
   const std::pair<const char*, QWidget*> targets[] = {
       {"manager", manager.Tree()},  {"editor", editor.TextEdit()}, {"function picker", &picker},
       {"password", &password},      {"note", &note},               {"common indicators", &common},
@@ -527,7 +529,6 @@ TEST_F(FormulaUiTest, F1InTheFormulaDialogsOpensTheHelpFile) {
     QTest::keyClick(target, Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
   }
-  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(FormulaUiTest, AvailablePeriodsRoundTripAndRefuseNone) {

@@ -289,7 +289,7 @@ namespace {
 TEST_F(AlarmDialogs, F1InTheAlertIndicationAndOptimisationDialogsOpensTheHelpFile) {
   std::ofstream(zv::DataRoot() + "/help.chm") << "x";
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  const zv::HelpOpener record = [&](const QString& p) { opened.push_back(p.toStdString()); };
   CAlarmSystemDlg system(store, *scan, doc.get(), PickingUiHooks{});
   CAlarmConditionDlg condition(doc.get(), PickingUiHooks{}, store);
   CPickIndication indication(doc.get());
@@ -299,12 +299,12 @@ TEST_F(AlarmDialogs, F1InTheAlertIndicationAndOptimisationDialogsOpensTheHelpFil
       {"alert system", &system}, {"alert condition", &condition}, {"indication", &indicate}, {"optimisation", &optimize}};
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);
+    zv::ProvideHelpOpener(dialog, record);
     opened.clear();
     const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
     QTest::keyClick(edits.isEmpty() ? static_cast<QWidget*>(dialog) : edits.first(), Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{zv::DataRoot() + "/help.chm"});
   }
-  zv::SetHelpOpener(nullptr);
 }
 
 }  // namespace

@@ -635,9 +635,11 @@ TEST_F(PickingUi, BackTestChargesTheInvestmentBooksFeeRates) {
 TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
   std::ofstream(zv::DataRoot() + "/help.chm") << "x";
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  const zv::HelpOpener record = [&](const QString& p) { opened.push_back(p.toStdString()); };
   CStockPickDlg pick(doc.get(), hooks, nullptr, nullptr, showPicked);
   CPickTestDlg test(doc.get(), hooks);
+  zv::ProvideHelpOpener(&pick, record);
+  zv::ProvideHelpOpener(&test, record);
   const std::pair<const char*, QWidget*> targets[] = {
       {"picking: tree", pick.m_tree}, {"back-test: tree", test.m_tree}, {"back-test: period", test.m_periodEdit}};
   for (const auto& [name, target] : targets) {
@@ -646,7 +648,6 @@ TEST_F(PickingUi, F1InThePickingDialogsOpensTheHelpFile) {
     QTest::keyClick(target, Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{zv::DataRoot() + "/help.chm"});
   }
-  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(PickingUi, ResultGridSortsByAHeadingBothWays) {

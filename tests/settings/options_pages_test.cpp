@@ -144,9 +144,9 @@ TEST(OptionsSheet, F1OnEveryPageOpensTheHelpFile) {
   zvtest::TempRoot root;
   std::ofstream(root.file("help.chm")) << "x";
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
   CPlimoDoc doc;
   COPTION sheet(&doc, "x");
+  zv::ProvideHelpOpener(&sheet, [&](const QString& p) { opened.push_back(p.toStdString()); });
   sheet.AddPages();
   ASSERT_EQ(sheet.m_tabs->count(), 3);
   for (int page = 0; page < sheet.m_tabs->count(); ++page) {
@@ -157,7 +157,6 @@ TEST(OptionsSheet, F1OnEveryPageOpensTheHelpFile) {
     QTest::keyClick(edits.isEmpty() ? sheet.m_tabs->widget(page) : edits.first(), Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
   }
-  zv::SetHelpOpener(nullptr);
 }
 
 TEST(OptionsSetupPage, SwitchesMapToTheirFields) {

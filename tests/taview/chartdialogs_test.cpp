@@ -336,7 +336,7 @@ TEST_F(DialogTest, F1InEveryChartDialogOpensTheHelpFile) {
   CPlimoKlineShowView* v = Open();
   std::ofstream(root.file("help.chm")) << "x";
   std::vector<std::string> opened;
-  zv::SetHelpOpener([&](const QString& p) { opened.push_back(p.toStdString()); });
+  const zv::HelpOpener record = [&](const QString& p) { opened.push_back(p.toStdString()); };
   CAddSimKlineDlg sim(v);
   auto* params = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
   COutputDataDlg output(v, 0);
@@ -347,12 +347,12 @@ TEST_F(DialogTest, F1InEveryChartDialogOpensTheHelpFile) {
                                                       {"data window", &data}};
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);
+    zv::ProvideHelpOpener(dialog, record);
     opened.clear();
     QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
     QTest::keyClick(edits.isEmpty() ? static_cast<QWidget*>(dialog) : edits.first(), Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{root.file("help.chm")});
   }
-  zv::SetHelpOpener(nullptr);
 }
 
 TEST_F(DialogTest, ExportDialogAsksBeforeOverwritingAndTellsAFailure) {

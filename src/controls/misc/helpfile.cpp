@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QUrl>
 #include <QWidget>
+#include <utility>
 
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -12,9 +13,17 @@
 
 namespace {
 
-std::function<void(const QString&)>& HelpOpenerSlot() {
-  static std::function<void(const QString&)> open;  // empty: the desktop opens it
-  return open;
+// The opener a widget provides, held as its child object.
+class CHelpOpenerHolder : public QObject {
+ public:
+  CHelpOpenerHolder(QWidget* owner, zv::HelpOpener open) : QObject(owner), m_open(std::move(open)) {}
+  zv::HelpOpener m_open;
+};
+
+CHelpOpenerHolder* HolderOf(const QWidget* widget) {
+  for (QObject* child : widget->children())
+    if (auto* holder = dynamic_cast<CHelpOpenerHolder*>(child)) return holder;
+  return nullptr;
 }
 
 class CHelpKeyFilter : public QObject {
@@ -41,7 +50,11 @@ class CHelpKeyFilter : public QObject {
 
 namespace zv {
 
-void SetHelpOpener(std::function<void(const QString& path)> open) { HelpOpenerSlot() = std::move(open); }
+void ProvideHelpOpener(QWidget* owner, HelpOpener open) {
+  if (!owner) return;
+  if (CHelpOpenerHolder* holder = HolderOf(owner)) holder->m_open = std::move(open);
+  else new CHelpOpenerHolder(owner, std::move(open));
+}
 
 bool OpenHelpFile(QWidget* window) {
   if (!window) return false;
@@ -51,8 +64,13 @@ bool OpenHelpFile(QWidget* window) {
     return false;
   }
   const QString p = QString::fromStdString(path);
-  if (HelpOpenerSlot()) HelpOpenerSlot()(p);
-  else QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+  for (const QWidget* w = window; w; w = w->parentWidget())
+    if (const CHelpOpenerHolder* holder = HolderOf(w)) {
+      if (!holder->m_open) break;
+      holder->m_open(p);
+      return true;
+    }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(p));
   return true;
 }
 

@@ -8,13 +8,19 @@ class QWidget;
 
 namespace zv {
 
+// Hands the help file's path to whoever shows it.
+using HelpOpener = std::function<void(const QString& path)>;
+
 // Opens the help file for `window` and reports the request as handled. A missing file is told
-// in a message box instead (the shell would fail silently); a null window does nothing.
-// True when the file was handed to the desktop.
+// in a message box instead (the shell would fail silently); a null window does nothing. The
+// opener is the one provided nearest up `window`'s parent chain, else the desktop's.
+// True when the file was handed to the opener.
 bool OpenHelpFile(QWidget* window);
 
-// Replaces the desktop's opener (tests); an empty function restores it.
-void SetHelpOpener(std::function<void(const QString& path)> open);
+// Makes `open` the help opener of `owner` and of the widgets under it (the frame for the
+// terminal's dialogs, a test for the dialog it builds); it lives as long as `owner`. An empty
+// function gives the desktop's back to them.
+void ProvideHelpOpener(QWidget* owner, HelpOpener open);
 
 // F1 pressed anywhere in `window` (a child that does not take the key passes it up) opens the
 // help file for it.
