@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -474,6 +475,68 @@ int DeviationWindow(int bars, const SeriesView& x, const SeriesView& n, int code
   return FORMULAR_OK;
 }
 
+// True when v[from..to] holds no NaN.
+bool WithoutNaN(const float* v, int from, int to) {
+  int i = from;
+#if defined(__SSE2__)
+  __m128 bad = _mm_setzero_ps();
+  for (; i + 3 <= to; i += 4) {
+    const __m128 x = _mm_loadu_ps(v + i);
+    bad = _mm_or_ps(bad, _mm_cmpunord_ps(x, x));
+  }
+  if (_mm_movemask_ps(bad) != 0) return false;
+#endif
+  bool nan = false;
+  for (; i <= to; ++i) nan |= std::isnan(v[i]);
+  return !nan;
+}
+
+// Windows of N bars by blocks of N from bar `first`: the window ending at bar i is the suffix
+// of one block from bar i - N + 1 and the prefix of the next up to i (or one whole block), so
+// it costs two running extremes and one join a bar, whatever N. Both running extremes of a
+// block go in one loop (independent chains). Without NaN this is the scan's value bit for bit:
+// the scan keeps the first of equal values (+0 against -0 too), and so do the suffix (the
+// newer bar replaces it unless it is behind) and the join (the suffix, the earlier bars, wins
+// ties). `suffix` has room for bars first..last. Results from bar first + N - 1; before it
+// each bar gets its block's prefix, the shortened window from `first`.
+template <bool High>
+void BlockWindows(const float* v, int first, int last, int N, float* out, float* suffix) {
+  auto ahead = [](float a, float b) { return High ? a > b : a < b; };
+  float* suf = suffix - first;
+  for (int s = first; s <= last; s += N) {
+    const int e = s + N - 1;
+    float p = v[s];
+    if (e <= last) {
+      float q = v[e];
+      for (int j = 0; j < N; ++j) {
+        const float c = v[s + j], d = v[e - j];
+        p = ahead(c, p) ? c : p;
+        q = ahead(q, d) ? q : d;
+        out[s + j] = p;
+        suf[e - j] = q;
+      }
+    } else {
+      for (int i = s; i <= last; ++i) {
+        const float c = v[i];
+        p = ahead(c, p) ? c : p;
+        out[i] = p;
+      }
+    }
+  }
+  int i = first + N - 1;
+#if defined(__SSE2__)
+  // maxps(p, s) is "p > s ? p : s" and minps(p, s) "p < s ? p : s", the join's choice.
+  for (; i + 3 <= last; i += 4) {
+    const __m128 p = _mm_loadu_ps(out + i), s = _mm_loadu_ps(suf + i - N + 1);
+    _mm_storeu_ps(out + i, High ? _mm_max_ps(p, s) : _mm_min_ps(p, s));
+  }
+#endif
+  for (; i <= last; ++i) {
+    const float p = out[i], s = suf[i - N + 1];
+    out[i] = ahead(p, s) ? p : s;
+  }
+}
+
 template <bool High>
 int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
   Clean(bars, x);
@@ -495,6 +558,16 @@ int Extreme(int bars, SeriesView x, SeriesView n, int code, SeriesOut& out) {
   int i = out.first;
   if (ConstantOver(n, out.first, out.last, constant)) {
     const int N = BarPeriod(n, out.first, M);
+    // The blocks cost the same whatever N, about what the scan costs at N = 16 (Release, one
+    // core: 6 us over 6,250 bars against 2.8 us + 0.26 us per unit of N).
+    if (N > 16 && WithoutNaN(v, out.first, out.last)) {
+      // A period past the bars gives the windows that the bars' count gives.
+      const int length = out.last - out.first + 1;
+      thread_local std::vector<float> suffix;
+      suffix.resize(size_t(length));
+      BlockWindows<High>(v, out.first, out.last, std::min(N, length), out.v, suffix.data());
+      return FORMULAR_OK;
+    }
     // Shortened windows at the start, then full windows eight bars at a time.
     int full = int(std::min<int64_t>(int64_t(x.first) + N - 1, int64_t(out.last) + 1));
     // The windows grow from the first bar: each is the last one's extreme against its new bar.

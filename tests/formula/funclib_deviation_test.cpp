@@ -1,8 +1,11 @@
 // The deviation family runs in blocks (spreads first, their divisions and roots four bars at a
-// time; mean deviations eight windows at a time): every bar must equal, bit for bit, the
-// per-bar arithmetic written out plainly here.
+// time; mean deviations eight windows at a time), and the window extremes by blocks of the
+// window's length: every bar must equal, bit for bit, the per-bar arithmetic written out
+// plainly here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -261,3 +264,79 @@ TEST(DeviationBlocks, BlockedSpreadsHoldToTheBarByBarRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window extreme as a scan from the window's first bar (shortened at the series' start),
+// keeping the bar it holds unless a later one is strictly ahead: NaN first stays, NaN later is
+// passed over, and of equal values (+0 and -0) the first is kept.
+float PlainExtreme(const Input& in, int i, int N, bool high) {
+  const int from = std::max(in.first, i - N + 1);
+  float e = in.v[size_t(from)];
+  for (int k = from + 1; k <= i; ++k) {
+    const float c = in.v[size_t(k)];
+    if (high ? c > e : c < e) e = c;
+  }
+  return e;
+}
+
+// Values picked from `pool` by a fixed pseudo-random sequence.
+std::vector<float> Picks(int bars, std::vector<float> pool, uint32_t seed) {
+  std::vector<float> v(static_cast<size_t>(bars));
+  uint32_t s = seed;
+  for (auto& x : v) {
+    s = s * 1664525u + 1013904223u;
+    x = pool[(s >> 16) % pool.size()];
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(ExtremeBlocks, HhvAndLlvEqualTheScanOfEachWindow) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<Input> inputs = {
+      {"walk", Walk(1000, 11)},
+      // Zero the extreme, its sign the order's: hhv over negatives and zeros, llv over positives.
+      {"zeros below", Picks(200, {-1.0f, -0.0f, 0.0f, -2.0f}, 1)},
+      {"zeros above", Picks(200, {1.0f, -0.0f, 0.0f, 2.0f}, 2)},
+      {"equal values", Picks(150, {3.0f, 3.0f, 1.0f, 5.0f}, 3)},
+      {"flat", std::vector<float>(60, 2.5f)},
+      {"infinities", Picks(120, {-inf, inf, 1.0f, -1.0f, -0.0f}, 4)},
+      {"late", Walk(300, 12), 37},
+  };
+  for (int n : {1, 2, 3, 7, 9, 20, 21}) inputs.push_back({"short" + std::to_string(n), Walk(n, uint32_t(n) + 40)});
+  // NaN first in some windows (it stays) and inside others (passed over); the series' first bar.
+  Input nanInside{"nan", Walk(200, 13)};
+  for (int i : {30, 31, 77, 140}) nanInside.v[size_t(i)] = nan;
+  inputs.push_back(nanInside);
+  Input nanFirst{"nan at the first bar", Walk(80, 14)};
+  nanFirst.v[0] = nan;
+  inputs.push_back(nanFirst);
+  inputs.push_back({"nan and zeros", Picks(200, {-1.0f, -0.0f, 0.0f, 1.0f, nan}, 5)});
+
+  const struct {
+    const char* name;
+    Kernel f;
+    bool high;
+  } kernels[] = {{"hhv", FnHhv, true}, {"llv", FnLlv, false}};
+  for (const auto& k : kernels)
+    for (const Input& in : inputs) {
+      const int bars = int(in.v.size());
+      // Window 1, both sides of the scan/blocks choice, the series' length and past it.
+      for (int N : {1, 2, 3, 4, 5, 9, 16, 17, 20, bars - in.first, bars - in.first + 1, bars + 7, 1000000, INT_MAX}) {
+        if (N < 1) continue;
+        const KernelRun r = Call(k.f, in, N);
+        const std::string what = std::string(k.name) + " " + in.name + " N=" + std::to_string(N);
+        ASSERT_EQ(r.rc, FORMULAR_OK) << what;
+        ASSERT_EQ(r.out.first, in.first) << what;
+        ASSERT_EQ(r.out.last, bars - 1) << what;
+        for (int i = r.out.first; i <= r.out.last; ++i) {
+          const float want = PlainExtreme(in, i, N, k.high), got = r.v[size_t(i)];
+          ASSERT_TRUE(SameBits(got, want) || (std::isnan(got) && std::isnan(want)))
+              << what << " bar " << i << ": " << got << " against " << want;
+        }
+        EXPECT_EQ(r.v[size_t(bars)], -7.0f) << what << ": wrote past the last bar";
+      }
+    }
+}
