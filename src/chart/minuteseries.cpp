@@ -212,7 +212,7 @@ void CVekKlineMin1::CalcMinuteData() {
   if (m_pDoc) m_pDoc->m_curStockCode = code;
   const bool shenzhen = GetMarketOfKind(kind) == MARKET_SZ;
   CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
-  m_pTickFile = fixed || m_fixedFiles ? fixed : GetTickFile(code, kind);
+  m_pTickFile = fixed || m_fixedFiles ? fixed : m_pDoc ? GetTickFile(m_pDoc->TickFiles(), code, kind) : nullptr;
 
   IPeriodContext& periods = ChartPeriods(m_pDoc);
   StockRecord* live = periods.FindStock(code, kind);

@@ -135,7 +135,7 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
   if (end) includeToday = DateText(*end) >= DateText(zv::Clock().Now());
 
   if (IsTickPeriod(period)) {
-    CTickDataFile* tf = GetTickFile(symbol, kind);
+    CTickDataFile* tf = PeriodContext().LiveTickFile(kind);
     if (!tf) return 0;
     TickList local;
     TickList* list = ticks ? ticks : &local;

@@ -50,7 +50,7 @@ StockRecord* CVekKlineTransferKline::LookupStock(const std::string& code, int ki
 TickList* CVekKlineTransferKline::Ticks(const std::string& code, int kind) {
   if (m_pTicks) return m_pTicks;
   m_ownTicks = std::make_unique<TickList>();
-  if (CTickDataFile* f = GetTickFile(code, kind)) f->ReadTicks(code, *m_ownTicks, true);
+  if (CTickDataFile* f = PeriodContext().LiveTickFile(kind)) f->ReadTicks(code, *m_ownTicks, true);
   m_pTicks = m_ownTicks.get();
   return m_pTicks;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the period conversion, the ex-rights adjustment and the tick store read from the
-// document: its settings, its trading-day state and its stock table. The document installs
+// document: its settings, its trading-day state, its stock table and its live tick files. The document installs
 // its own implementation; the default is an empty market with a new document's settings, so
 // the stores work headless and tests install a scripted one.
 #include <string>
@@ -36,6 +36,10 @@ class IPeriodContext {
   }
   // The 240 rising/falling counts of a market (0 SH, 1 SZ); null when there is no table.
   virtual const MarketMinuteCount* GetMarketMinuteCounts(int /*market*/) { return nullptr; }
+
+  // The live tick file of the kind's market, where the tick periods and today's bars read
+  // their ticks; null when there is none.
+  virtual CTickDataFile* LiveTickFile(int /*kind*/) { return nullptr; }
 };
 
 IPeriodContext& PeriodContext();

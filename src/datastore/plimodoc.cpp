@@ -141,14 +141,12 @@ void CPlimoDoc::MakeCurrent() {
   SetPeriodContext(&Periods());
   if (!m_bOpen) return;
   InstallKlineFiles(&m_klineFiles);
-  InstallTickFiles(&m_tickFiles);
   InstallIndexSymbolLookup();
 }
 
 void CPlimoDoc::ReleaseCurrent() {
   if (OwnsCurrentPeriods()) SetPeriodContext(nullptr);
   UninstallKlineFiles(&m_klineFiles);
-  UninstallTickFiles(&m_tickFiles);
   ClearIndexSymbolLookup(this);
 }
 
@@ -184,7 +182,6 @@ bool CPlimoDoc::OnNewDocument() {
   m_tickFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
   zv::Notices told;
   m_klineFiles.Open(&told);
-  InstallTickFiles(&m_tickFiles);
   m_tickFiles.Open(&told);
   Tell(told);
   SetToday();

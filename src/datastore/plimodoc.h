@@ -187,7 +187,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   CTickFileSet m_tickFiles;
   CRealTimeData m_stockData;
   CStockDataCompute m_stockCompute;
-  CLiveTickRecorder m_liveTicks{&m_tickFiles};
+  CLiveTickRecorder m_liveTicks{m_tickFiles};
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind

@@ -10,7 +10,7 @@
 
 CStorePeriodContext::CStorePeriodContext(CPlimoDoc& doc)
     : CStorePeriodContext(&doc.m_stockData, &doc.m_tradeTime, &doc.m_sysCfg.params, &doc.m_bTradingDay,
-                          &doc.m_bCloseDone) {}
+                          &doc.m_bCloseDone, &doc.TickFiles()) {}
 
 int CStorePeriodContext::MultiDayCount() { return m_params ? m_params->multiDayDefault : 50; }
 int CStorePeriodContext::ChuquanMode() { return m_params ? m_params->backwardChuquan : 0; }
@@ -24,6 +24,8 @@ int CStorePeriodContext::CurMinute(int market) {
 int CStorePeriodContext::LastMinute(int market) {
   return m_times && market >= 0 && market < 3 ? m_times->lastMinute[market] : 0;
 }
+
+CTickDataFile* CStorePeriodContext::LiveTickFile(int kind) { return m_ticks ? m_ticks->File(kind) : nullptr; }
 
 StockRecord* CStorePeriodContext::FindStock(const std::string& code, int kind) {
   StockRecord* r = nullptr;
@@ -47,5 +49,5 @@ const MarketMinuteCount* CStorePeriodContext::GetMarketMinuteCounts(int market) 
 
 void CLiveTickRecorder::WriteTick(StockRecord& record, bool reset) {
   const std::string code(record.code, strnlen(record.code, sizeof record.code));
-  if (CTickDataFile* f = m_set ? m_set->File(record.kind) : GetTickFile(code, record.kind)) f->WriteTick(record, reset);
+  if (CTickDataFile* f = GetTickFile(m_set, code, record.kind)) f->WriteTick(record, reset);
 }

@@ -14,9 +14,14 @@ struct TradingTimeTable;
 class CStorePeriodContext : public IPeriodContext {
  public:
   CStorePeriodContext(CRealTimeData* table, const TradingTimeTable* times, const SysParameter* params,
-                      const int32_t* tradingDay, const int32_t* closeDone)
-      : m_table(table), m_times(times), m_params(params), m_tradingDay(tradingDay), m_closeDone(closeDone) {}
-  // Over the document's stock table, trading times, parameters and day flags.
+                      const int32_t* tradingDay, const int32_t* closeDone, const CTickFileSet* ticks = nullptr)
+      : m_table(table),
+        m_times(times),
+        m_params(params),
+        m_tradingDay(tradingDay),
+        m_closeDone(closeDone),
+        m_ticks(ticks) {}
+  // Over the document's stock table, trading times, parameters, day flags and tick files.
   explicit CStorePeriodContext(CPlimoDoc& doc);
 
   int MultiDayCount() override;
@@ -30,6 +35,7 @@ class CStorePeriodContext : public IPeriodContext {
   StockRecord* FindStock(const std::string& code, int kind) override;
   int GetChuquanList(const std::string& code, int kind, const ChuquanRecord** items) override;
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override;
+  CTickDataFile* LiveTickFile(int kind) override;
 
  private:
   CRealTimeData* m_table;
@@ -37,15 +43,15 @@ class CStorePeriodContext : public IPeriodContext {
   const SysParameter* m_params;
   const int32_t* m_tradingDay;
   const int32_t* m_closeDone;
+  const CTickFileSet* m_ticks;
 };
 
 // The quote application's tick hook: each tick goes to the live file of the stock's market.
 class CLiveTickRecorder : public ITickRecorder {
  public:
-  // Writes into set's files; without a set, into the current set's.
-  explicit CLiveTickRecorder(const CTickFileSet* set = nullptr) : m_set(set) {}
+  explicit CLiveTickRecorder(const CTickFileSet& set) : m_set(set) {}
   void WriteTick(StockRecord& record, bool reset) override;
 
  private:
-  const CTickFileSet* m_set;
+  const CTickFileSet& m_set;
 };

@@ -485,16 +485,6 @@ std::vector<std::string> CTickDataFile::Symbols() {
 
 namespace {
 
-CTickFileSet* g_currentTicks = nullptr;
-
-CTickFileSet& ProcessTickFiles() {
-  static CTickFileSet processSet;  // the tools' set, used while no document installed its own
-  return processSet;
-}
-
-// The set the free functions work on; asking installs nothing (OpenTickFiles does).
-CTickFileSet& CurrentTickFiles() { return g_currentTicks ? *g_currentTicks : ProcessTickFiles(); }
-
 const char kLiveSh[] = "Data\\sh\\tick.dat";
 const char kLiveSz[] = "Data\\sz\\tick.dat";
 const std::string kOpenShError = zv::Utf8ToGbk("打开文件时出错，请关闭程序后，删除文件 data\\sh\\tick.dat ");
@@ -524,10 +514,7 @@ std::string TodayText() {
 
 }  // namespace
 
-CTickFileSet::~CTickFileSet() {
-  Close();
-  UninstallTickFiles(this);
-}
+CTickFileSet::~CTickFileSet() { Close(); }
 
 bool CTickFileSet::Open(zv::Notices* notices) {
   m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError, notices, m_teller);
@@ -548,25 +535,10 @@ CTickDataFile* CTickFileSet::File(int kind) const {
   return GetMarketOfKind(kind) == MARKET_SZ ? m_sz.get() : m_sh.get();
 }
 
-void InstallTickFiles(CTickFileSet* set) { g_currentTicks = set; }
+CTickDataFile* GetTickFile(const CTickFileSet& set, const std::string& /*code*/, int kind) { return set.File(kind); }
 
-void UninstallTickFiles(const CTickFileSet* set) {
-  if (g_currentTicks == set) g_currentTicks = nullptr;
-}
-
-bool OpenTickFiles(zv::Notices* notices) {
-  if (!g_currentTicks) InstallTickFiles(&ProcessTickFiles());
-  return g_currentTicks->Open(notices);
-}
-
-bool CloseTickFiles() { return g_currentTicks ? g_currentTicks->Close() : true; }
-
-CTickDataFile* GetTickFile(const std::string& /*code*/, int kind) {
-  return g_currentTicks ? g_currentTicks->File(kind) : nullptr;
-}
-
-int GetLiveTickCount(const std::string& code, int kind) {
-  CTickDataFile* f = GetTickFile(code, kind);
+int GetLiveTickCount(const CTickFileSet& set, const std::string& code, int kind) {
+  CTickDataFile* f = set.File(kind);
   return f ? f->GetSymbolTickCount(code) : 0;
 }
 
@@ -580,10 +552,6 @@ CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
   auto f = std::make_unique<CTickDataFile>(shanghai ? MARKET_SH : MARKET_SZ, live);
   if (!f->Open(path)) return nullptr;
   return f.release();
-}
-
-bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress) {
-  return PrepareHistoryTickFile(CurrentTickFiles(), shanghai, progress);
 }
 
 bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress) {

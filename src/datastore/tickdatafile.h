@@ -96,9 +96,8 @@ void UnpackTickLevels(const TickRecord& tick, float out[12]);
 // Deal volume of the tick against the previous one; side +1 buy, -1 sell, 0 neither.
 float CalcTickDeal(const TickRecord& tick, const TickRecord* previous, int& side);
 
-// The two live tick files of one data root. A document owns the set of its root; the free
-// functions below work on the current set: the one a document installed (InstallTickFiles),
-// else a set of their own (tools).
+// The two live tick files of one data root. A document owns the set of its root; a tool or a
+// test that reads or writes live ticks without a document owns one of its own.
 class CTickFileSet {
  public:
   CTickFileSet() = default;
@@ -120,19 +119,12 @@ class CTickFileSet {
   std::unique_ptr<CTickDataFile> m_sh, m_sz;
   std::function<void(const zv::Notice&)> m_teller;
 };
-// Makes set the current one (null: none; the next OpenTickFiles takes a set of its own).
-void InstallTickFiles(CTickFileSet* set);
-// Takes set away when it is the current one.
-void UninstallTickFiles(const CTickFileSet* set);
-
-bool OpenTickFiles(zv::Notices* notices = nullptr);
-// False when a file could not be closed cleanly.
-bool CloseTickFiles();
-CTickDataFile* GetTickFile(const std::string& code, int kind);
-int GetLiveTickCount(const std::string& code, int kind);
+// The set's live file of the kind's market (null while not open); code is not consulted.
+CTickDataFile* GetTickFile(const CTickFileSet& set, const std::string& code, int kind);
+// The code's tick count in the set's live file of its kind's market; 0 while not open.
+int GetLiveTickCount(const CTickFileSet& set, const std::string& code, int kind);
 // A new open file on the history file of the market and date ("%Y%m%d"), or on the live file
 // when live; null when it does not exist or does not open. The caller deletes it.
 CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live);
-// Writes today's history file of the market from its live file (the current set's).
-bool PrepareHistoryTickFile(bool shanghai, zv::IProgress* progress);
+// Writes today's history file of the market from the set's live file.
 bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress);

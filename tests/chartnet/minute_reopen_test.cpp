@@ -86,7 +86,7 @@ TEST(MinuteReopen, AReopenedChartDrawsUpToTheNewestTrade) {
     doc.DoTimerWork();
     StockRecord* rec = nullptr;
     ASSERT_TRUE(doc.m_stockData.FindStock("600000", rec, KIND_SH_A) && rec);
-    CTickDataFile* ticks = GetTickFile("600000", KIND_SH_A);
+    CTickDataFile* ticks = GetTickFile(doc.TickFiles(), "600000", KIND_SH_A);
     ASSERT_NE(ticks, nullptr);
     auto newestTickSlot = [&] {
       std::vector<TickRecord> day;

@@ -96,7 +96,7 @@ TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
   StockRecord* whole = Stock("600000", KIND_SH_A);
   StockRecord* gap = Stock("600001", KIND_SH_A);
   StockRecord* index = Stock("1A0001", KIND_SH_INDEX);
-  CTickDataFile* ticks = GetTickFile("600000", KIND_SH_A);
+  CTickDataFile* ticks = GetTickFile(d.TickFiles(), "600000", KIND_SH_A);
   ASSERT_NE(ticks, nullptr);
   const std::time_t morning = zv::MakeLocalTime(2024, 6, 5, 9, 30), afternoon = zv::MakeLocalTime(2024, 6, 5, 13, 0);
   auto tickAt = [&](StockRecord* r, int minute, float price, float volume) {

@@ -78,7 +78,7 @@ TEST_F(DocumentFixture, NewTradingDayResetHappensOnceAndNeverOnAWeekend) {
   StockRecord* s = AddStock("600000", KIND_SH_A);
   s->price = 10;
   s->volume = 1;
-  auto tick = [&] { ASSERT_TRUE(GetTickFile("600000", KIND_SH_A)->WriteTick(*s, false)); };
+  auto tick = [&] { ASSERT_TRUE(GetTickFile(d.TickFiles(), "600000", KIND_SH_A)->WriteTick(*s, false)); };
   tick();
   struct Step {
     int day, hour, minute;
@@ -98,13 +98,13 @@ TEST_F(DocumentFixture, NewTradingDayResetHappensOnceAndNeverOnAWeekend) {
     SCOPED_TRACE(testing::Message() << st.day << " " << st.hour << ":" << st.minute);
     EXPECT_EQ(d.m_today, st.today);
     EXPECT_EQ(d.m_bTradingDay, st.tradingDay);
-    EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), st.ticks);
+    EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), st.ticks);
   }
   EXPECT_EQ(d.m_stockData.GetHeader()->tradeDate, 20240610);
   tick();
   clock.Set(zv::MakeLocalTime(2024, 6, 10, 10, 0));
   d.DoTimerWork();
-  EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), 1);
+  EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), 1);
 }
 
 TEST_F(DocumentFixture, MinuteAdvanceStopsAtTheFirstMarketThatDidNotMove) {

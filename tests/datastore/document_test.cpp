@@ -38,7 +38,7 @@ TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
   EXPECT_TRUE(d.m_stockData.IsOpen());
   EXPECT_TRUE(d.m_blockStore.IsOpen());
   EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
-  EXPECT_NE(GetTickFile("", KIND_SZ_A), nullptr);
+  EXPECT_NE(GetTickFile(d.TickFiles(), "", KIND_SZ_A), nullptr);
   ASSERT_NE(d.m_pCustomColumnTable, nullptr);
   EXPECT_EQ(d.m_today, 20240605);
   EXPECT_EQ(d.m_bTradingDay, 1);
@@ -116,7 +116,7 @@ TEST_F(DocumentFixture, StartResetsTheDayUnlessKept) {
     s->price = 10;
     s->volume = 100;
     s->quoteTime = static_cast<int32_t>(clock.Now());
-    ASSERT_TRUE(GetTickFile("600000", KIND_SH_A)->WriteTick(*s, true));
+    ASSERT_TRUE(GetTickFile(d.TickFiles(), "600000", KIND_SH_A)->WriteTick(*s, true));
     d.m_stockData.GetHeader()->minuteCounts[0][5].rising = 7;
     Close();
   };
@@ -137,7 +137,7 @@ TEST_F(DocumentFixture, StartResetsTheDayUnlessKept) {
     fill();
     clock.Advance(c.dayShift * 86400);
     CPlimoDoc& d = Open(c.keep);
-    EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A), c.ticks);
+    EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), c.ticks);
     EXPECT_EQ(d.m_stockData.GetHeader()->minuteCounts[0][5].rising, c.rising);
     EXPECT_EQ(d.m_stockData.GetHeader()->tradeDate, c.date);
     EXPECT_EQ(d.m_bTradingDay, c.tradingDay);
@@ -189,14 +189,12 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
 }
 
 // Once a document closed, nothing is current until a set is opened again: the functions that
-// only configure or read the current files never bring back the tools' own set, whose files
-// may be another root's.
+// only configure or read the current K-line files never bring back the tools' own set, whose
+// files may be another root's.
 TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
   ASSERT_TRUE(OpenKlineFiles());
-  ASSERT_TRUE(OpenTickFiles());
   CKlineDataFile* toolsDay = GetKlineFile("600000", KIND_SH_A, true);
   ASSERT_NE(toolsDay, nullptr);
-  ASSERT_NE(GetTickFile("600000", KIND_SH_A), nullptr);
   Open();
   Close();
   const struct {
@@ -206,23 +204,18 @@ TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
       {"retention", [] { SetKlineRetention(30, 10); }},
       {"stock source", [] { SetKlineStockSource([](int) { return std::vector<std::string>{"600000"}; }); }},
       {"compaction", [] { CompactKlineIndexes(true, true, true); }},
-      {"history tick file", [] { PrepareHistoryTickFile(true, nullptr); }},
   };
   for (const auto& a : asks) {
     SCOPED_TRACE(a.name);
     a.ask();
     EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
-    EXPECT_EQ(GetTickFile("600000", KIND_SH_A), nullptr);
   }
   ASSERT_TRUE(OpenKlineFiles());
-  ASSERT_TRUE(OpenTickFiles());
   EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), toolsDay);
-  EXPECT_NE(GetTickFile("600000", KIND_SH_A), nullptr);  // the tick set opens its files anew
   // The process's set outlives the test: later tests in this program read with its defaults.
   SetKlineStockSource(nullptr);
   SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
   EXPECT_TRUE(CloseKlineFiles());
-  EXPECT_TRUE(CloseTickFiles());
 }
 
 // Two documents over two data roots live side by side: each finds its own stocks and reads its
@@ -269,7 +262,8 @@ TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
       // The free functions and the period conversion follow the current document.
       c.doc->MakeCurrent();
       EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), c.doc->KlineFile("600000", KIND_SH_A, true));
-      EXPECT_EQ(GetLiveTickCount(c.tickCode, KIND_SH_A), c.ticks);
+      ASSERT_NE(PeriodContext().LiveTickFile(KIND_SH_A), nullptr);
+      EXPECT_EQ(PeriodContext().LiveTickFile(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
       EXPECT_EQ(PeriodContext().FindStock(c.tickCode, KIND_SH_A), c.doc->FindStock(c.tickCode, KIND_SH_A));
     }
     second.OnCloseDocument();

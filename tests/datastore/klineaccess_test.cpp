@@ -21,10 +21,11 @@ class KlineAccess : public ::testing::Test {
     clock.Set(Bj(2024, 6, 5, 14, 0));  // a Wednesday
     zv::SetClock(&clock);
     ASSERT_TRUE(OpenKlineFiles());
-    ASSERT_TRUE(OpenTickFiles());
+    ASSERT_TRUE(tickFiles.Open());
+    doc.tickFiles = &tickFiles;
   }
   void TearDown() override {
-    CloseTickFiles();
+    tickFiles.Close();
     CloseKlineFiles();
     zv::SetClock(nullptr);
   }
@@ -51,6 +52,7 @@ class KlineAccess : public ::testing::Test {
 
   FakeDoc doc;
   zvtest::TempRoot root;
+  CTickFileSet tickFiles;
   zv::ManualClock clock;
 };
 
@@ -166,7 +168,7 @@ TEST_F(KlineAccess, TickPeriodsReadTheTicksIntoTheCallersList) {
   StockRecord& s = doc.AddStock("600000", 1);
   s.bid[0] = {9.99f, 10};
   s.ask[0] = {10.01f, 10};
-  CTickDataFile* live = GetTickFile("600000", 1);
+  CTickDataFile* live = GetTickFile(tickFiles, "600000", 1);
   for (int i = 0; i < 12; ++i) {
     s.price = 10;
     s.volume = 100.0f * (i + 1);

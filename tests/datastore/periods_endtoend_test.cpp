@@ -33,14 +33,14 @@ class QuotesToBars : public ::testing::Test {
     params.tickKeepDays = 60000;
     SetPeriodContext(&ctx);
     ASSERT_TRUE(OpenKlineFiles());
-    ASSERT_TRUE(OpenTickFiles());
+    ASSERT_TRUE(tickFiles.Open());
     compute.Bind(&table, &times);
     QuoteHooks hooks;
     hooks.ticks = &recorder;
     compute.SetHooks(hooks);
   }
   void TearDown() override {
-    CloseTickFiles();
+    tickFiles.Close();
     CloseKlineFiles();
     SetPeriodContext(nullptr);
     zv::SetClock(nullptr);
@@ -52,8 +52,9 @@ class QuotesToBars : public ::testing::Test {
   TradingTimeTable times;
   SysParameter params{};
   int32_t tradingDay = 1, closeDone = 0;
-  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone};
-  CLiveTickRecorder recorder;
+  CTickFileSet tickFiles;
+  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles};
+  CLiveTickRecorder recorder{tickFiles};
   CStockDataCompute compute;
 };
 
@@ -97,7 +98,7 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
     q.outerVolume = volume / 2;
     compute.ReceiveQuote(q, 1);
   }
-  EXPECT_EQ(GetLiveTickCount("600000", 1), 120);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "600000", 1), 120);
 
   // Five minutes: Tuesday's 48 bars, then 09:35 .. 10:10 of today, 15 ticks each; the first
   // bar takes the first tick's whole cumulative volume.

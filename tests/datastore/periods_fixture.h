@@ -10,6 +10,7 @@
 
 #include "datastore/periodcontext.h"
 #include "datastore/records.h"
+#include "datastore/tickdatafile.h"
 #include "platform/services.h"
 
 namespace zvtest {
@@ -54,6 +55,7 @@ class FakeDoc : public IPeriodContext {
     return static_cast<int>(it->second.size());
   }
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override { return counts[market]; }
+  CTickDataFile* LiveTickFile(int kind) override { return tickFiles ? tickFiles->File(kind) : nullptr; }
 
   StockRecord& AddStock(const std::string& code, int kind) {
     StockRecord r{};
@@ -65,6 +67,7 @@ class FakeDoc : public IPeriodContext {
   }
 
   int multiDay = 50, mode = 0, adjustVolume = 1, tickDays = 60000;
+  CTickFileSet* tickFiles = nullptr;  // the live ticks the tick periods read
   bool tradingDay = true, closeDone = false;
   int curMinute[3] = {0, 0, 0}, lastMinute[3] = {0, 0, 0};
   std::map<std::pair<std::string, int>, StockRecord> stocks;

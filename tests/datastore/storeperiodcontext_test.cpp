@@ -29,10 +29,10 @@ class StoreContext : public ::testing::Test {
     params.tickKeepDays = 60000;
     SetPeriodContext(&ctx);
     ASSERT_TRUE(OpenKlineFiles());
-    ASSERT_TRUE(OpenTickFiles());
+    ASSERT_TRUE(tickFiles.Open());
   }
   void TearDown() override {
-    CloseTickFiles();
+    tickFiles.Close();
     CloseKlineFiles();
     SetPeriodContext(nullptr);
     zv::SetClock(nullptr);
@@ -44,7 +44,8 @@ class StoreContext : public ::testing::Test {
   TradingTimeTable times;
   SysParameter params{};
   int32_t tradingDay = 1, closeDone = 0;
-  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone};
+  CTickFileSet tickFiles;
+  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles};
 };
 
 TEST_F(StoreContext, DayBarsAreAdjustedByTheTablesItemsAndCompletedFromTheRecord) {
@@ -81,13 +82,13 @@ TEST_F(StoreContext, RecorderWritesToTheFileOfTheStocksMarket) {
   sz->price = 9;
   sz->volume = 10;
   sz->quoteTime = Bj(2024, 6, 5, 10, 0);
-  CLiveTickRecorder rec;
+  CLiveTickRecorder rec(tickFiles);
   rec.WriteTick(*sz, false);
   rec.WriteTick(*sz, false);
-  EXPECT_EQ(GetLiveTickCount("000001", 4), 2);
-  EXPECT_EQ(GetLiveTickCount("000001", 1), 0);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 4), 2);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 1), 0);
   rec.WriteTick(*sz, true);
-  EXPECT_EQ(GetLiveTickCount("000001", 4), 1);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 4), 1);
 }
 
 TEST_F(StoreContext, IndexTodayBarCarriesTheMarketsBreadth) {

@@ -210,6 +210,7 @@ class TickFile : public ::testing::Test {
 
   FakeDoc doc;
   zvtest::TempRoot root;
+  CTickFileSet tickFiles;  // the root's live files
   std::string path;
 };
 
@@ -466,8 +467,8 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
   zv::ManualClock clock(Bj(2024, 5, 10, 16, 0));
   zv::SetClock(&clock);
   doc.tickDays = 2;
-  ASSERT_TRUE(OpenTickFiles());
-  CTickDataFile* live = GetTickFile("600000", 1);
+  ASSERT_TRUE(tickFiles.Open());
+  CTickDataFile* live = GetTickFile(tickFiles, "600000", 1);
   ASSERT_NE(live, nullptr);
   Write(*live, "600000", 300);
   Write(*live, "600001", 2);
@@ -477,7 +478,7 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
     std::ofstream(dir + d + ".hst") << "old";
   }
   ProgressRecorder progress;
-  EXPECT_TRUE(PrepareHistoryTickFile(true, &progress));
+  EXPECT_TRUE(PrepareHistoryTickFile(tickFiles, true, &progress));
   // Today's stale file was replaced; of the three older days the oldest one went.
   EXPECT_FALSE(zv::FileExists(dir + "20240507.hst"));
   EXPECT_TRUE(zv::FileExists(dir + "20240508.hst"));
@@ -491,8 +492,8 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
   ASSERT_EQ(progress.steps.size(), 2u);
   EXPECT_EQ(progress.steps[1].second, "600001");
   EXPECT_EQ(progress.steps[1].first, 50);
-  CloseTickFiles();
-  EXPECT_EQ(GetTickFile("600000", 1), nullptr);
+  tickFiles.Close();
+  EXPECT_EQ(GetTickFile(tickFiles, "600000", 1), nullptr);
   zv::SetClock(nullptr);
 }
 
@@ -501,25 +502,25 @@ TEST_F(TickFile, LiveFileThatDoesNotOpenIsReportedAndLeftClosed) {
   // A folder where the Shenzhen file should be.
   ASSERT_TRUE(zv::MakeDirs(zv::StorePath("Data\\sz\\tick.dat")));
   zv::Notices told;
-  EXPECT_FALSE(OpenTickFiles(&told));
+  EXPECT_FALSE(tickFiles.Open(&told));
   zv::ShowNotices(told);
-  EXPECT_NE(GetTickFile("600000", 1), nullptr);
-  EXPECT_EQ(GetTickFile("000001", 4), nullptr);
-  EXPECT_EQ(GetLiveTickCount("000001", 4), 0);
+  EXPECT_NE(GetTickFile(tickFiles, "600000", 1), nullptr);
+  EXPECT_EQ(GetTickFile(tickFiles, "000001", 4), nullptr);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 4), 0);
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0], "\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED");  // 打开文件时出错
-  CloseTickFiles();
+  tickFiles.Close();
 }
 
 TEST_F(TickFile, LiveFilesByMarketOfTheKind) {
-  ASSERT_TRUE(OpenTickFiles());
-  EXPECT_EQ(GetTickFile("000001", 4)->GetMarket(), MARKET_SZ);
-  EXPECT_EQ(GetTickFile("600000", 1)->GetMarket(), MARKET_SH);
+  ASSERT_TRUE(tickFiles.Open());
+  EXPECT_EQ(GetTickFile(tickFiles, "000001", 4)->GetMarket(), MARKET_SZ);
+  EXPECT_EQ(GetTickFile(tickFiles, "600000", 1)->GetMarket(), MARKET_SH);
   EXPECT_TRUE(zv::FileExists(zv::StorePath("Data\\sz\\tick.dat")));
-  Write(*GetTickFile("000001", 4), "000001", 3);
-  EXPECT_EQ(GetLiveTickCount("000001", 4), 3);
-  EXPECT_EQ(GetLiveTickCount("000001", 1), 0);
-  CloseTickFiles();
+  Write(*GetTickFile(tickFiles, "000001", 4), "000001", 3);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 4), 3);
+  EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 1), 0);
+  tickFiles.Close();
 }
 
 }  // namespace
@@ -529,14 +530,15 @@ namespace {
 TEST(TicksTool, PrintsTheDaysTicksOfTheLiveOrAHistoryFile) {
   FakeDoc doc;
   zvtest::TempRoot root;
-  ASSERT_TRUE(OpenTickFiles());
+  CTickFileSet tickFiles;
+  ASSERT_TRUE(tickFiles.Open());
   StockRecord r = Quote("600000", 10.01f, 1000, {{10.00f, 5}}, {{10.02f, 7}}, Bj(2024, 5, 6, 9, 30, 5));
-  ASSERT_TRUE(GetTickFile("600000", 1)->WriteTick(r, false));
+  ASSERT_TRUE(GetTickFile(tickFiles, "600000", 1)->WriteTick(r, false));
   r.price = 10.02f;
   r.volume = 1300;
   r.quoteTime = Bj(2024, 5, 6, 9, 31, 0);
-  ASSERT_TRUE(GetTickFile("600000", 1)->WriteTick(r, false));
-  CloseTickFiles();
+  ASSERT_TRUE(GetTickFile(tickFiles, "600000", 1)->WriteTick(r, false));
+  tickFiles.Close();
   int rc = -1;
   std::string out = zvtest::RunToolOutput("--root " + root.path() + " ticks SH 600000", &rc);
   EXPECT_EQ(rc, 0);

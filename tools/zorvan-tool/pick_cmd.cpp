@@ -49,16 +49,16 @@ class ToolRoot {
     OpenKlineFiles();
   }
   ~ToolRoot() {
-    if (m_ticks) CloseTickFiles();
+    m_doc.TickFiles().Close();
     CloseKlineFiles();
     SetPeriodContext(nullptr);
     ClearFormularLists(&m_doc);
     if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.Close();
   }
   CPlimoDoc& Doc() { return m_doc; }
-  // The tick files, for the periods built from ticks.
+  // The tick files, for the periods built from ticks (the context reads the document's).
   void OpenTicks(int period) {
-    if (!m_ticks && IsTickPeriod(period)) m_ticks = OpenTickFiles();
+    if (!m_ticks && IsTickPeriod(period)) m_ticks = m_doc.TickFiles().Open();
   }
 
  private:

@@ -279,7 +279,7 @@ TEST_F(SessionLoopback, PushedQuotesFollowTheHistoryRuleAt0925) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.time));
     const int applied = session->Counters().quotesApplied;
-    const int ticks = GetLiveTickCount("600000", KIND_SH_A);
+    const int ticks = GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A);
     char line[96];
     std::snprintf(line, sizeof line, "send %s SH600000 %.2f %d", c.kind, static_cast<double>(c.price), c.time);
     ASSERT_EQ(server.Command(line), "ok 1");
@@ -287,7 +287,7 @@ TEST_F(SessionLoopback, PushedQuotesFollowTheHistoryRuleAt0925) {
     StockRecord* r = Find("600000", KIND_SH_A);
     ASSERT_NE(r, nullptr);
     EXPECT_FLOAT_EQ(r->price, c.price);
-    EXPECT_EQ(GetLiveTickCount("600000", KIND_SH_A) > ticks, c.tick);
+    EXPECT_EQ(GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) > ticks, c.tick);
   }
   EXPECT_EQ(session->DayStart(), static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14)));
 }
@@ -322,7 +322,7 @@ TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
   const float quoted = Find("600000", KIND_SH_A)->volume;
   EXPECT_GT(quoted, 0.0f);
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 180; }));
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 180; }));
   EXPECT_EQ(Find("600000", KIND_SH_A)->volume, quoted);
 
   ASSERT_EQ(server.Command("send chuquan SH600000"), "ok 1");
@@ -410,9 +410,9 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
 
   // The day's ticks: three a minute up to 10:30 and the five since, ending where the quote stands.
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 185; }));
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 185; }));
   std::vector<TickRecord> ticks;
-  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 185);
+  ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 185);
   float hi = ticks[0].price, lo = ticks[0].price;
   for (const TickRecord& t : ticks) {
     hi = std::max(hi, t.price);
@@ -452,9 +452,9 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
   }
   // The day's ticks: three a minute up to 11:29, then the three steps that traded; none in between.
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) == 119 * 3 + 3; }));
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 119 * 3 + 3; }));
   std::vector<TickRecord> ticks;
-  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 119 * 3 + 3);
+  ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 119 * 3 + 3);
   const int32_t noon = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 11, 30, 0));
   const int32_t afternoon = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 13, 0, 0));
   for (const TickRecord& t : ticks) {
@@ -486,9 +486,9 @@ TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 23, 59, 59));
   // No trade before the start's open: the day's ticks are the steps that traded, one each.
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) >= traded; }));
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) >= traded; }));
   std::vector<TickRecord> ticks;
-  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), traded);
+  ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), traded);
   const int32_t open = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 9, 30, 0));
   const int32_t close = static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 15, 0, 0));
   for (const TickRecord& t : ticks) {
@@ -528,9 +528,9 @@ TEST_F(SessionLoopback, AfterTheCloseTheDayIsWholeAndStill) {
     if (HasFatalFailure()) return;
   }
   session->SubscribeStock(MakeStockCodeEntry("SH", "600000"), 0);
-  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount("600000", KIND_SH_A) >= 240 * 3; }));
+  ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) >= 240 * 3; }));
   std::vector<TickRecord> ticks;
-  ASSERT_EQ(GetTickFile("600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 240 * 3);
+  ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 240 * 3);
   const int32_t last = ticks.back().time;
   EXPECT_LE(last, static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 14, 15, 0, 0)));
   StockRecord* r = Find("600000", KIND_SH_A);
