@@ -3,7 +3,7 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Not ahead: ema12 and rsi14; in some rounds macd, hhvllv20 and the cross. The engine runs each
+// Not ahead: ema12 and rsi14; in some rounds macd and the cross. The engine runs each
 // indicator as one pass, bound by the same chain of a dependent double multiply and add per bar
 // as the loop; beyond it the engine sets up the run (about 120 ns, 1 % of rsi14) and reads the
 // closes from the bars' records, eight times the bytes of the closes the loop has read before
@@ -19,13 +19,23 @@
 // window extremes at the start of each run (some 370 runs here) are about an eighth of its time.
 // hhvllv20 and kdj: the loops' monotone windows branch on the data, and over the same bars every
 // iteration the predictor learns them: the hhv/llv loop alone takes 19.8-20.8 us, interleaved
-// with the others 20.5-33.3; the engine's branch-free window scans 23.1-24.6 either way.
+// with the others 20.5-33.3. The engine runs windows of more than 16 bars by blocks of the
+// window (a suffix and a prefix extreme a bar, one join; nothing branches on the data): 14.3-14.4
+// us beside the learned loop (earlier window scans 23.1-24.6); kdj's windows of 9 keep the scan,
+// which costs there less than the blocks (hhv(h,N) alone: blocks 6 us whatever N, scan 2.8 us +
+// 0.26 us per unit of N). The 30-bar cross: a third of the engine's time is reading the closes
+// from the records (the stalls of the bars' first touch, which the loop pays too, but beside its
+// sums), a quarter the two window sums, about a quarter the run's own steps per stock.
 // Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random, three
 // rounds), engine / loop. Main 363020b, load 7.8 to 13.1 from other builds: sma20 0.67-0.75,
 // std20 0.69-0.73, kdj 0.59-0.87, boll 0.86-0.97, hhvllv20 0.74-1.14, ema12 1.01-1.02, macd
 // 0.96-1.01, rsi14 1.03-1.06 (against the loop over the records, BM_IndicatorPlainOverBars,
 // 1.02-1.05; against the loop reading its closes first, BM_IndicatorPlainReadingCloses,
 // 0.77-0.90), sar 0.92-0.96, market cross over 30 bars 1.03-1.18.
+// Blocks for hhv/llv (f4deb97), load 5.5 to 7.6, hhv/llv and kdj alone: hhvllv20 0.67-0.70 (the
+// loop learned), kdj 0.77-0.80. With the cross in the set, load 8.5 to 12.6, before and after
+// in turns: hhvllv20 0.54-0.66 (before 0.73-1.07), kdj 0.53-0.79 (before 0.57-0.87, the same
+// code), market cross over 30 bars 0.87-0.95 (before 0.96-1.06, the same code).
 // Earlier, the emas' lines still written, load 3.8 to 8.1: sma20 0.68, std20 0.68, hhvllv20
 // 0.76, kdj 0.80, boll 0.87, ema12 0.99, macd 0.97 (0.97-1.01), rsi14 1.06 (1.04-1.06), sar 0.95
 // (0.93-0.96), market cross over 30 bars 0.99 (0.92-1.06). Load 9.6 to 12.9: macd 0.96-1.07,
