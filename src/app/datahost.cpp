@@ -38,7 +38,7 @@ void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
 void CFrameDataHost::OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice) {
   if (!doc.m_stockData.IsOpen()) return;
   if (!m_notices || m_noticeDoc != &doc) {
-    m_web = std::make_unique<CQtWebGet>();
+    m_web = std::make_unique<CQtWebGet>(m_frame.Vault());
     m_notices = std::make_unique<CDataNoticeHandler>(*m_web, doc.m_stockCompute);
     m_notices->SetCaiwuImport([&doc](const std::string& path) {
       zv::Notices told;

@@ -25,7 +25,8 @@ class CDownloadDlg : public QDialog, public IDownloadUi {
  public:
   enum { IDD = 457 };
 
-  explicit CDownloadDlg(IDownloadHost& host, QWidget* parent = nullptr);
+  // vault: the proxy password's (null: none).
+  explicit CDownloadDlg(IDownloadHost& host, QWidget* parent = nullptr, IPasswordVault* vault = nullptr);
   ~CDownloadDlg() override;
 
   CKlineDownload& Download() { return m_download; }

@@ -14,6 +14,7 @@ class CRankingHost;
 class CSessionStores;
 class CViewRegistry;
 class IKeyboardWizard;
+class IPasswordVault;
 class QAction;
 class QMdiArea;
 class QWidget;
@@ -33,6 +34,8 @@ class IFrameServices {
   virtual CQuoteSession* Session() = 0;
   virtual bool Connected() const = 0;
   virtual CMainStatusBar* StatusBar() = 0;
+  // Where the proxy password of the hosts' web requests comes from; null: none.
+  virtual IPasswordVault* Vault() { return nullptr; }
   // The index strip of the document's periodic work.
   virtual void InvalidateStatusBar(const float (&values)[15]) = 0;
   virtual QMdiArea* MdiArea() = 0;

@@ -34,8 +34,8 @@ std::string CheckLoginInput(const std::string& user, const std::string& password
   return {};
 }
 
-CLoginDlg::CLoginDlg(ILoginHost& host, WebEndpoints& web, QWidget* parent)
-    : QDialog(parent), m_host(host), m_web(web) {
+CLoginDlg::CLoginDlg(ILoginHost& host, WebEndpoints& web, IPasswordVault* vault, QWidget* parent)
+    : QDialog(parent), m_host(host), m_web(web), m_vault(vault) {
   setWindowTitle(QString::fromUtf8("登录Zorvan"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromUtf8("请选择要连接的服务器")), 0, 0, 1, 2);
@@ -99,7 +99,7 @@ void CLoginDlg::Init() {
   ConnConfig record;
   if (ReadConnConfig(record)) {
     m_user->setText(zv::UiText(zv::FieldString(record.user, sizeof record.user)));
-    const std::string saved = LoadSavedPassword(record);
+    const std::string saved = LoadSavedPassword(record, m_vault);
     m_password->setText(zv::UiText(saved));
     m_savePassword->setChecked(record.savePassword != 0 && !saved.empty());
   }
@@ -115,8 +115,8 @@ void CLoginDlg::StartLoad() {
   const ServerBases bases = ServerBases::Of(m_web);
   const int edition = m_web.edition;
   QPointer<CLoginDlg> self(this);
-  std::thread([self, bases, edition, stop = m_stop] {
-    CQtWebGet web;
+  std::thread([self, bases, edition, stop = m_stop, vault = m_vault] {
+    CQtWebGet web(vault);
     ServerListLoad load = LoadServerList(web, bases, edition, stop.get());
     if (stop->load()) return;
     QMetaObject::invokeMethod(qApp, [self, load = std::move(load)] {
@@ -142,7 +142,7 @@ void CLoginDlg::SetServers(const std::vector<ServerEntry>& servers) {
 }
 
 void CLoginDlg::OnAutoSelectTimer() {
-  if (!m_selServer) m_selServer = std::make_unique<CSelServer>();
+  if (!m_selServer) m_selServer = std::make_unique<CSelServer>(m_vault);
   m_selServer->SetLoginDialog(this, true, m_relogin);
   m_selServer->Open(false);
 }
@@ -154,7 +154,7 @@ void CLoginDlg::OnReloginTimer() {
 }
 
 void CLoginDlg::OnNetSettings() {
-  CNetSetDlg dlg(this);
+  CNetSetDlg dlg(this, m_vault);
   dlg.exec();
 }
 
@@ -166,7 +166,7 @@ void CLoginDlg::OnChangePassword() {
 }
 
 void CLoginDlg::OnSelectServer() {
-  if (!m_selServer) m_selServer = std::make_unique<CSelServer>();
+  if (!m_selServer) m_selServer = std::make_unique<CSelServer>(m_vault);
   if (m_selServer->isVisible()) return;
   m_selServer->SetLoginDialog(this, false, false);
   m_selServer->Open(true);
@@ -183,7 +183,7 @@ void CLoginDlg::SetStatusText(const std::string& gbk) { m_status->setText(zv::Ui
 void CLoginDlg::SavePasswordByCheck() {
   bool remembered = false;
   const std::string password = m_savePassword->isChecked() ? G(m_password->text()) : std::string();
-  SavePassword(password, &remembered);
+  SavePassword(password, &remembered, m_vault);
   m_passwordNote->setText(!password.empty() && !remembered ? QString::fromUtf8("没有可用的密钥环，密码未保存。")
                                                             : QString());
 }
@@ -236,8 +236,8 @@ void CLoginDlg::OnLogin() {
   }
   if (m_host.FrameShown() && m_host.Connected()) m_host.CloseConnection();
   const ServerEntry server = m_servers[index];
-  SaveUser(user);
-  SaveServer(server.address, server.port);
+  SaveUser(user, m_vault);
+  SaveServer(server.address, server.port, m_vault);
   m_login->setEnabled(false);
   m_status->setText(QString::fromUtf8("正在验证用户名和密码,请稍候..."));
   m_host.ConnectServer(server, user, password);

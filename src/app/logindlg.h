@@ -38,7 +38,8 @@ class CLoginDlg : public QDialog, public IServerChoiceLogin {
   Q_OBJECT
  public:
   // web: the session's addresses; the loaded server list sets its web and information bases.
-  CLoginDlg(ILoginHost& host, WebEndpoints& web, QWidget* parent = nullptr);
+  // vault: the remembered passwords' (login, proxy); null: passwords are not remembered.
+  CLoginDlg(ILoginHost& host, WebEndpoints& web, IPasswordVault* vault = nullptr, QWidget* parent = nullptr);
   ~CLoginDlg() override;
 
   // Fills the edits from the connection record and starts the server-list load.
@@ -101,6 +102,7 @@ class CLoginDlg : public QDialog, public IServerChoiceLogin {
 
   ILoginHost& m_host;
   WebEndpoints& m_web;
+  IPasswordVault* m_vault;
   std::vector<ServerEntry> m_servers;
   bool m_busy = false;
   bool m_relogin = false;

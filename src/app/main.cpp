@@ -21,14 +21,12 @@ int main(int argc, char** argv) {
   CQtPrompt prompt;
   zv::SetPrompt(&prompt);
   CKeychainVault vault;
-  SetPasswordVault(&vault);
   int rc = 0;
   {
-    CPlimoApp plimo;
+    CPlimoApp plimo(&vault);
     plimo.CatchTerminationSignals();
     if (plimo.InitInstance()) rc = app.exec();
   }
-  SetPasswordVault(nullptr);
   zv::SetPrompt(nullptr);
   zv::net::SetDefaultTransportFactory(nullptr);
   return rc;

@@ -31,7 +31,7 @@
 #include "platform/services.h"
 #include "taview/klineshowview.h"
 
-CMainFrame::CMainFrame() : m_cipher(CCipherLibrary::DefaultPath()) {
+CMainFrame::CMainFrame(IPasswordVault* vault) : m_vault(vault), m_cipher(CCipherLibrary::DefaultPath()) {
   m_docShell.AttachAlarmHost(m_alarmHost.get());
 }
 
@@ -82,7 +82,7 @@ bool CMainFrame::Create() {
   m_mdi = new QMdiArea;
   m_mdi->setBackground(QColor(0x20, 0x20, 0x20));
   setCentralWidget(m_mdi);
-  m_statusBar = new CMainStatusBar(&m_skinColors, &m_endpoints, &m_formulaHost->Ui());
+  m_statusBar = new CMainStatusBar(&m_skinColors, &m_endpoints, &m_formulaHost->Ui(), m_vault);
   m_statusBar->onAlarmIcon = [this] { m_alarmHost->ShowAlarmSystemDlg(); };
   m_klineHost->AttachStatusBar(m_statusBar);
   auto* bar = new QStatusBar;
@@ -91,7 +91,7 @@ bool CMainFrame::Create() {
   setStatusBar(bar);
 
   if (!OpenStores()) return false;
-  m_session = std::make_unique<CQuoteSession>(m_stores.Doc(), m_stores.Compute(), this);
+  m_session = std::make_unique<CQuoteSession>(m_stores.Doc(), m_stores.Compute(), this, m_vault);
   m_session->SetClientTag(m_config.clientTag);
   m_sessionTimer = std::make_unique<zv::net::QuoteSessionTimer>(*m_session);
   m_reportTemplate.makeView = [this](CPlimoDoc& doc) -> QWidget* {
@@ -138,7 +138,7 @@ bool CMainFrame::Create() {
     if (m_storesOpen) m_stores.Doc().DoTimerWork();
   });
   m_summaryTimer.start(1000);
-  m_login = std::make_unique<CLoginDlg>(*this, m_endpoints);
+  m_login = std::make_unique<CLoginDlg>(*this, m_endpoints, m_vault);
   CreateFrameExtras();
   CreateReportActions();
   CreateAccelerators();

@@ -67,7 +67,9 @@ class CMainFrame : public QMainWindow,
                    public IDownloadHost {
   Q_OBJECT
  public:
-  CMainFrame();
+  // vault: the remembered passwords' (login, proxy) for the login dialog and the connections;
+  // none: passwords are not remembered.
+  explicit CMainFrame(IPasswordVault* vault = nullptr);
   ~CMainFrame() override;
 
   // Reads the client configuration and builds the frame; false (the user was told) when the
@@ -80,6 +82,7 @@ class CMainFrame : public QMainWindow,
   CLoginDlg* LoginDlg() { return m_login.get(); }
   QWidget* Window() override { return this; }
   CMainStatusBar* StatusBar() override { return m_statusBar; }
+  IPasswordVault* Vault() override { return m_vault; }
   // The sub-bar's button states (the frame's child).
   CSkinBarStates* SubBarStates() { return m_subBarStates; }
   // The skin's sub bar of the active view: 2 with a chart, 1 with any other view; its buttons'
@@ -310,6 +313,7 @@ class CMainFrame : public QMainWindow,
   void ShowToolMenu();
   void ShowPeriodMenu();
 
+  IPasswordVault* m_vault;
   CCipherLibrary m_cipher;
   FrameConfig m_config;
   QMdiArea* m_mdi = nullptr;

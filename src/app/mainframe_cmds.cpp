@@ -443,7 +443,7 @@ void CMainFrame::OnRiskTipTimer() {
 }
 
 CRiskTipDlg& CMainFrame::RiskTip() {
-  if (!m_riskTip) m_riskTip = std::make_shared<CRiskTipDlg>(&m_endpoints, this);
+  if (!m_riskTip) m_riskTip = std::make_shared<CRiskTipDlg>(&m_endpoints, this, m_vault);
   return *m_riskTip;
 }
 

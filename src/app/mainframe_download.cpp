@@ -38,7 +38,7 @@ void CMainFrame::ReleaseDownloadDialog() {
 }
 
 CDownloadDlg& CMainFrame::NewDownloadDialog(const DownloadRange* range) {
-  m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this);
+  m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this, m_vault);
   // Download data the quote connection carries reach the same download.
   if (m_session) m_session->SetDownload(&m_downloadDlg->Download());
   if (range) {
@@ -71,7 +71,9 @@ void CMainFrame::RequestServerList(CKlineDownload& download, int request) {
   }
   const std::string url =
       JoinUrl(m_endpoints.webBase, "ClientServerList.asp?type=download&id=" + std::to_string(m_endpoints.edition));
-  CQtWebGet::HttpGetAsync(context, url, kServerListRoom, {}, [&download, request](int result, std::string body) {
+  WebGetOptions options;
+  options.vault = m_vault;
+  CQtWebGet::HttpGetAsync(context, url, kServerListRoom, options, [&download, request](int result, std::string body) {
     if (result < 0) CPlimoDoc::WriteLog("download server list: the request failed");
     download.OnServerList(request, result >= 0, body);
   });
@@ -81,7 +83,7 @@ void CMainFrame::ChooseServer(CKlineDownload& download, const std::vector<Server
   m_downloadSel.reset();
   if (servers.empty() || !m_downloadDlg || &m_downloadDlg->Download() != &download) return;
   QPointer<CDownloadDlg> dlg(m_downloadDlg.get());
-  m_downloadSel = std::make_unique<CSelServer>();
+  m_downloadSel = std::make_unique<CSelServer>(m_vault);
   m_downloadSel->SetServerList(servers, {}, {}, [dlg, &download](const std::string& name) {
     if (dlg && &dlg->Download() == &download) download.ConnectDownloadServer(name);
   });

@@ -36,8 +36,9 @@ QFont BarFont(int pixels) {
 }  // namespace
 
 CMainStatusBar::CMainStatusBar(const SkinColors* skin, const WebEndpoints* web, const FormulaUi* formulas,
-                               QWidget* parent)
-    : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin), m_web(web ? web : &DefaultWebEndpoints()) {
+                               IPasswordVault* vault, QWidget* parent)
+    : QWidget(parent), m_skin(skin ? skin : &kDefaultSkin), m_web(web ? web : &DefaultWebEndpoints()),
+      m_vault(vault) {
   setFixedHeight(44);
   setMouseTracking(true);
   m_tabs.runSaveDialog = [this, formulas](const std::string& list) {
@@ -93,6 +94,7 @@ void CMainStatusBar::UpdateScrollNews(int refresh) {
   const std::string url = JoinUrl(m_web->webBase, path) + "?p=5&id=" + std::to_string(m_web->edition);
   WebGetOptions options;
   options.timeoutMs = 9000;
+  options.vault = m_vault;
   CQtWebGet::HttpGetAsync(this, url, 64 * 1024, options, [this](int result, std::string body) {
     if (result > 0) ApplyNewsReply(body);
   });

@@ -21,9 +21,11 @@ class CMainStatusBar : public QWidget {
   Q_OBJECT
  public:
   // skin: the frame's colours, read at each paint; web: the session's addresses, read at each
-  // news fetch; formulas: what 模板另存为 runs with (null: the defaults of each).
+  // news fetch; formulas: what 模板另存为 runs with; vault: the proxy password's of the news
+  // fetch (null: the defaults of each; no vault).
   explicit CMainStatusBar(const SkinColors* skin = nullptr, const WebEndpoints* web = nullptr,
-                          const FormulaUi* formulas = nullptr, QWidget* parent = nullptr);
+                          const FormulaUi* formulas = nullptr, IPasswordVault* vault = nullptr,
+                          QWidget* parent = nullptr);
 
   void SetShIndex(float v, bool repaint = false) { Set(m_index[0], v, repaint); }
   void SetSzIndex(float v, bool repaint = false) { Set(m_index[1], v, repaint); }
@@ -114,6 +116,7 @@ class CMainStatusBar : public QWidget {
   QTimer m_scrollTimer, m_refetchTimer;
   const SkinColors* m_skin;
   const WebEndpoints* m_web;
+  IPasswordVault* m_vault;
   CTemplateTabs m_tabs;
   bool m_chartShown = false;
   int m_hoverTab = -1;

@@ -33,7 +33,7 @@ uint32_t ParseProxyPort(const std::string& text) {
   return v >= 1 && v <= 65535 ? v : 0;
 }
 
-CNetSetDlg::CNetSetDlg(QWidget* parent) : QDialog(parent) {
+CNetSetDlg::CNetSetDlg(QWidget* parent, IPasswordVault* vault) : QDialog(parent), m_vault(vault) {
   setWindowTitle(QString::fromUtf8("网络设置"));
   auto* layout = new QVBoxLayout(this);
   m_useCheck = new QCheckBox(QString::fromUtf8("使用代理服务器"));
@@ -85,7 +85,7 @@ CNetSetDlg::CNetSetDlg(QWidget* parent) : QDialog(parent) {
     if (record.type >= 1 && record.type <= 4) m_types[record.type - 1]->setChecked(true);
     m_authCheck->setChecked(record.auth != 0);
     m_userEdit->setText(zv::UiText(zv::FieldString(record.user, sizeof record.user)));
-    m_passwordEdit->setText(zv::UiText(LoadProxyPassword(record)));
+    m_passwordEdit->setText(zv::UiText(LoadProxyPassword(record, m_vault)));
   }
   UpdateControls();
 }
@@ -122,7 +122,7 @@ bool CNetSetDlg::OnOK() {
     m_portEdit->setFocus();
     return false;
   }
-  if (CProxyConfig().Save(r) == 0)
+  if (CProxyConfig(m_vault).Save(r) == 0)
     zv::Prompt().Ask(zv::Utf8ToGbk("无法保存代理服务器设置!"), zv::Utf8ToGbk("错误"), zv::PB_OK, zv::PI_WARNING);
   accept();
   return true;

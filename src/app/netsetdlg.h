@@ -15,7 +15,8 @@ class QRadioButton;
 class CNetSetDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CNetSetDlg(QWidget* parent = nullptr);
+  // vault: where the proxy password is kept (null: not remembered).
+  explicit CNetSetDlg(QWidget* parent = nullptr, IPasswordVault* vault = nullptr);
 
   void UpdateControls();
   // Checks the port, saves, closes; false (dialog stays) on a bad port.
@@ -33,6 +34,7 @@ class CNetSetDlg : public QDialog {
 
  private:
   QGroupBox* m_group;
+  IPasswordVault* m_vault;
 };
 
 // Port text of the dialog: 1..65535, else 0.

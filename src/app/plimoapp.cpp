@@ -26,7 +26,7 @@ void OnSignal(int) {
 
 }  // namespace
 
-CPlimoApp::CPlimoApp() = default;
+CPlimoApp::CPlimoApp(IPasswordVault* vault) : m_vault(vault) {}
 
 CPlimoApp::~CPlimoApp() {
   m_frame.reset();
@@ -87,7 +87,7 @@ void CPlimoApp::CatchTerminationSignals() {
 
 bool CPlimoApp::InitInstance() {
   {
-    CQtWebGet web;
+    CQtWebGet web(m_vault);
     const std::string& base = DefaultWebEndpoints().webBase;  // the login has not chosen one yet
     const int update = CheckForUpdate(web, base, CUpdateChecker::kTimeoutMs);
     if (update == 1 || update == 2) {
@@ -112,7 +112,7 @@ bool CPlimoApp::InitInstance() {
   SkinInstall();
   SkinColors start = ReadSkinColors();  // the frame reads its own when it is made
   SkinSetBkImg(0, start);
-  m_frame = std::make_unique<CMainFrame>();
+  m_frame = std::make_unique<CMainFrame>(m_vault);
   if (!m_frame->Create()) {
     m_frame.reset();
     return false;

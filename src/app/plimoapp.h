@@ -9,11 +9,13 @@
 #include <string>
 
 class CMainFrame;
+class IPasswordVault;
 
 class CPlimoApp : public QObject {
   Q_OBJECT
  public:
-  CPlimoApp();
+  // vault: the remembered passwords' (the desktop keyring main() owns; none: not remembered).
+  explicit CPlimoApp(IPasswordVault* vault = nullptr);
   ~CPlimoApp() override;
 
   // False when the program is to end: another instance runs (it was brought to the front),
@@ -31,6 +33,7 @@ class CPlimoApp : public QObject {
  private:
   void BringToFront();
 
+  IPasswordVault* m_vault;
   std::unique_ptr<CMainFrame> m_frame;
   QLocalServer m_guard;
   std::unique_ptr<QSocketNotifier> m_signalNotifier;

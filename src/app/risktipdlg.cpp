@@ -24,8 +24,8 @@ std::string Today() {
 
 }  // namespace
 
-CRiskTipDlg::CRiskTipDlg(const WebEndpoints* web, QWidget* parent)
-    : QDialog(parent), m_web(web ? web : &DefaultWebEndpoints()) {
+CRiskTipDlg::CRiskTipDlg(const WebEndpoints* web, QWidget* parent, IPasswordVault* vault)
+    : QDialog(parent), m_web(web ? web : &DefaultWebEndpoints()), m_vault(vault) {
   setWindowTitle(QString::fromUtf8("风险提示"));
   setObjectName("dlg394");
   m_text = new QPlainTextEdit;
@@ -72,7 +72,9 @@ void CRiskTipDlg::Init(std::function<void(bool)> fetched) {
     if (fetched) fetched(false);
     return;
   }
-  CQtWebGet::HttpGetAsync(this, JoinUrl(m_web->webBase, "Upgrade/Tips/tips.tip"), kTipRoom, {},
+  WebGetOptions options;
+  options.vault = m_vault;
+  CQtWebGet::HttpGetAsync(this, JoinUrl(m_web->webBase, "Upgrade/Tips/tips.tip"), kTipRoom, options,
                           [this, fetched = std::move(fetched)](int result, std::string body) {
                             if (result >= 0) SetTipText(body);
                             if (fetched) fetched(result > 0);

@@ -16,7 +16,8 @@ class CRiskTipDlg : public QDialog {
  public:
   static constexpr int kTipRoom = 5120;
   // web: the session's addresses, read when the text is fetched (null: the built-in ones).
-  explicit CRiskTipDlg(const WebEndpoints* web = nullptr, QWidget* parent = nullptr);
+  // vault: the proxy password's (null: none).
+  explicit CRiskTipDlg(const WebEndpoints* web = nullptr, QWidget* parent = nullptr, IPasswordVault* vault = nullptr);
 
   // False when the user asked not to see the tip again today.
   static bool ShouldShowToday();
@@ -37,6 +38,7 @@ class CRiskTipDlg : public QDialog {
 
  private:
   const WebEndpoints* m_web;
+  IPasswordVault* m_vault;
   QPlainTextEdit* m_text;
   QCheckBox* m_hideToday;
 };

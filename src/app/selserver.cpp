@@ -34,7 +34,7 @@ void SortServers(std::vector<ServerProbe>& rows) {
       if (rows[i + 1].total < rows[i].total) std::swap(rows[i], rows[i + 1]);
 }
 
-CSelServer::CSelServer(QWidget* parent) : QDialog(parent) {
+CSelServer::CSelServer(IPasswordVault* vault, QWidget* parent) : QDialog(parent), m_vault(vault) {
   setWindowTitle(QString::fromUtf8("优选服务器"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* layout = new QVBoxLayout(this);
@@ -93,7 +93,7 @@ void CSelServer::Open(bool show) {
   }
   m_sockets.clear();
   for (size_t i = 0; i < m_rows.size(); ++i) {
-    auto socket = std::make_unique<CQuoteSocket>();
+    auto socket = std::make_unique<CQuoteSocket>(m_vault);
     const int row = static_cast<int>(i);
     socket->SetProbeHandler([this, row](int32_t type, const uint8_t*, int32_t) { OnProbeReply(row, type); });
     m_sockets.push_back(std::move(socket));

@@ -52,7 +52,8 @@ class CSelServer : public QDialog {
   static constexpr int kPenaltyMs = 500;
   static constexpr int kRankAfterMs = 2000;
 
-  explicit CSelServer(QWidget* parent = nullptr);
+  // vault: the proxy password of the probes' connections (null: none).
+  explicit CSelServer(IPasswordVault* vault = nullptr, QWidget* parent = nullptr);
   ~CSelServer() override;
 
   // Login-dialog mode: the rows are the dialog's servers when the window is made (Open).
@@ -87,6 +88,7 @@ class CSelServer : public QDialog {
   uint32_t Tick() const;
 
   QTreeWidget* m_list = nullptr;
+  IPasswordVault* m_vault;
   std::vector<std::unique_ptr<CQuoteSocket>> m_sockets;
   std::vector<ServerProbe> m_rows;
   IServerChoiceLogin* m_login = nullptr;

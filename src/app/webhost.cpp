@@ -167,7 +167,9 @@ void CFrameWebHost::OpenAfterWebLogin(const WebPageRequest& request) {
   if (m_webLoginPending) return;
   m_webLoginPending = true;
   zv::WriteLog("LoginToWeb...");
-  CQtWebGet::HttpGetAsync(m_frame.Window(), session->WebLoginAddress(Endpoints().webBase), kWebLoginRoom, {},
+  WebGetOptions options;
+  options.vault = m_frame.Vault();
+  CQtWebGet::HttpGetAsync(m_frame.Window(), session->WebLoginAddress(Endpoints().webBase), kWebLoginRoom, options,
                           [this](int read, std::string reply) {
                             m_webLoginPending = false;
                             if (CQuoteSession* s = m_frame.Session())

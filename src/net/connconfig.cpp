@@ -10,8 +10,6 @@
 
 namespace {
 
-std::mutex g_vaultMutex;
-IPasswordVault* g_vault = nullptr;
 // One writer at a time: the login dialog and the proxy dialog may save at once.
 std::mutex g_fileMutex;
 
@@ -26,29 +24,28 @@ int ReadLocked(ConnConfig& r) {
 }
 
 // A clear-text password field leaves the record; the vault keeps it when one answers.
-void MovePassword(char* field, size_t size, const char* key, int32_t* flag) {
+void MovePassword(char* field, size_t size, const char* key, int32_t* flag, IPasswordVault* v) {
   std::string clear = zv::FieldString(field, size);
   if (clear.empty()) return;
-  IPasswordVault* v = PasswordVault();
   bool kept = v && v->Store(key, clear);
   std::memset(field, 0, size);
   if (flag && !kept) *flag = 0;
 }
 
-int WriteLocked(ConnConfig r) {
-  MovePassword(r.password, sizeof r.password, kLoginPasswordKey, &r.savePassword);
-  MovePassword(r.proxy.password, sizeof r.proxy.password, kProxyPasswordKey, nullptr);
+int WriteLocked(ConnConfig r, IPasswordVault* vault) {
+  MovePassword(r.password, sizeof r.password, kLoginPasswordKey, &r.savePassword, vault);
+  MovePassword(r.proxy.password, sizeof r.proxy.password, kProxyPasswordKey, nullptr, vault);
   if (!zv::MakeDirs(zv::StorePath("cfg/"))) return 0;
   return zv::WriteFileAtomic(RecordPath(), &r, sizeof r) ? 1 : 0;
 }
 
 template <class Edit>
-int Modify(Edit edit) {
+int Modify(IPasswordVault* vault, Edit edit) {
   std::lock_guard lock(g_fileMutex);
   ConnConfig r;
   ReadLocked(r);
   edit(r);
-  return WriteLocked(r);
+  return WriteLocked(r, vault);
 }
 
 int32_t ReadPort(std::string_view text) {
@@ -58,57 +55,45 @@ int32_t ReadPort(std::string_view text) {
 
 }  // namespace
 
-void SetPasswordVault(IPasswordVault* vault) {
-  std::lock_guard lock(g_vaultMutex);
-  g_vault = vault;
-}
-
-IPasswordVault* PasswordVault() {
-  std::lock_guard lock(g_vaultMutex);
-  return g_vault;
-}
-
 int ReadConnConfig(ConnConfig& record) {
   std::lock_guard lock(g_fileMutex);
   return ReadLocked(record);
 }
 
-int WriteConnConfig(const ConnConfig& record) {
+int WriteConnConfig(const ConnConfig& record, IPasswordVault* vault) {
   std::lock_guard lock(g_fileMutex);
-  return WriteLocked(record);
+  return WriteLocked(record, vault);
 }
 
-int SaveServer(const std::string& address, int32_t port) {
-  return Modify([&](ConnConfig& r) {
+int SaveServer(const std::string& address, int32_t port, IPasswordVault* vault) {
+  return Modify(vault, [&](ConnConfig& r) {
     zv::CopyGbkField(r.server, sizeof r.server, address);
     r.port = port;
   });
 }
 
-int SaveUser(const std::string& user) {
-  return Modify([&](ConnConfig& r) { zv::CopyGbkField(r.user, sizeof r.user, user); });
+int SaveUser(const std::string& user, IPasswordVault* vault) {
+  return Modify(vault, [&](ConnConfig& r) { zv::CopyGbkField(r.user, sizeof r.user, user); });
 }
 
-int SavePassword(const std::string& password, bool* remembered) {
+int SavePassword(const std::string& password, bool* remembered, IPasswordVault* v) {
   bool kept = false;
-  IPasswordVault* v = PasswordVault();
   if (password.empty()) {
     if (v) v->Erase(kLoginPasswordKey);
   } else {
     kept = v && v->Store(kLoginPasswordKey, password);
   }
   if (remembered) *remembered = kept;
-  return Modify([&](ConnConfig& r) {
+  return Modify(v, [&](ConnConfig& r) {
     std::memset(r.password, 0, sizeof r.password);
     r.savePassword = kept ? 1 : 0;
   });
 }
 
-std::string LoadSavedPassword(const ConnConfig& record) {
+std::string LoadSavedPassword(const ConnConfig& record, IPasswordVault* v) {
   std::string clear = zv::FieldString(record.password, sizeof record.password);
   if (!clear.empty()) return clear;
   std::string out;
-  IPasswordVault* v = PasswordVault();
   if (record.savePassword == 1 && v && v->Fetch(kLoginPasswordKey, out)) return out;
   return {};
 }
@@ -136,14 +121,13 @@ int CProxyConfig::Load(ProxyConfig& out) {
 }
 
 int CProxyConfig::Save(const ProxyConfig& proxy) {
-  return Modify([&](ConnConfig& r) { r.proxy = proxy; });
+  return Modify(m_vault, [&](ConnConfig& r) { r.proxy = proxy; });
 }
 
-std::string LoadProxyPassword(const ProxyConfig& proxy) {
+std::string LoadProxyPassword(const ProxyConfig& proxy, IPasswordVault* v) {
   std::string clear = zv::FieldString(proxy.password, sizeof proxy.password);
   if (!clear.empty()) return clear;
   std::string out;
-  IPasswordVault* v = PasswordVault();
   if (proxy.auth && v && v->Fetch(kProxyPasswordKey, out)) return out;
   return {};
 }

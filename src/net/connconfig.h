@@ -10,8 +10,8 @@
 //   ParseServerList / ReadServerCache     "name#address#port;..." entries
 //
 // Passwords never rest in the record: the writer leaves both password fields empty and hands
-// the password to the installed IPasswordVault (the desktop keyring in the terminal). Without
-// a vault that answers the password is not remembered. A record written in clear by an older
+// the password to the IPasswordVault it is given (the desktop keyring main() owns in the
+// terminal). Without a vault that answers the password is not remembered. A record written in clear by an older
 // client is still read, and its clear text leaves the file at the next write.
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +50,8 @@ class IPasswordVault {
   virtual bool Fetch(const std::string& key, std::string& password) = 0;
   virtual void Erase(const std::string& key) = 0;
 };
-// nullptr (the default) means no vault: passwords are not remembered. Caller keeps ownership.
-void SetPasswordVault(IPasswordVault* vault);
-IPasswordVault* PasswordVault();
+// Every vault argument below: nullptr (the default) means no vault, passwords are not
+// remembered; the caller keeps ownership.
 
 // Vault keys of the two passwords.
 inline constexpr const char* kLoginPasswordKey = "login";
@@ -62,17 +61,19 @@ inline constexpr const char* kProxyPasswordKey = "proxy";
 int ReadConnConfig(ConnConfig& record);
 // 1 when the file was written whole. Clear-text passwords of the record move to the vault
 // (or are dropped when none answers) before anything reaches the disk.
-int WriteConnConfig(const ConnConfig& record);
-int SaveServer(const std::string& address, int32_t port);
-int SaveUser(const std::string& user);
+int WriteConnConfig(const ConnConfig& record, IPasswordVault* vault = nullptr);
+int SaveServer(const std::string& address, int32_t port, IPasswordVault* vault = nullptr);
+int SaveUser(const std::string& user, IPasswordVault* vault = nullptr);
 // Remembers a non-empty password (flag 1) or forgets it (empty: flag 0). remembered tells
 // whether a vault took it; when not, the flag stays 0 and the user should be told.
-int SavePassword(const std::string& password, bool* remembered = nullptr);
+int SavePassword(const std::string& password, bool* remembered = nullptr, IPasswordVault* vault = nullptr);
 // The remembered password of a record: a clear-text field of an older client, else the vault's.
-std::string LoadSavedPassword(const ConnConfig& record);
+std::string LoadSavedPassword(const ConnConfig& record, IPasswordVault* vault = nullptr);
 
 class CProxyConfig {
  public:
+  // vault: where Save puts the proxy password.
+  explicit CProxyConfig(IPasswordVault* vault = nullptr) : m_vault(vault) {}
   // Bytes 200..407 of the record into out; 0 (out untouched) when the file cannot be read.
   int Load(ProxyConfig& out);
   // Read-modify-write of the proxy part; its password goes to the vault.
@@ -80,8 +81,11 @@ class CProxyConfig {
   // A setting for this run only (zorvan-tool --proxy) that Load gives in place of the stored
   // one; null goes back to the file.
   static void SetOverride(const ProxyConfig* proxy);
+
+ private:
+  IPasswordVault* m_vault;
 };
-std::string LoadProxyPassword(const ProxyConfig& proxy);
+std::string LoadProxyPassword(const ProxyConfig& proxy, IPasswordVault* vault = nullptr);
 
 struct ServerEntry {
   std::string name;     // at most 63 bytes

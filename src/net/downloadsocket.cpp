@@ -30,7 +30,9 @@ class HandlerScope {
 
 }  // namespace
 
-CDownloadSocket::CDownloadSocket(CKlineDownload& owner) : m_owner(owner) { ++g_live; }
+CDownloadSocket::CDownloadSocket(CKlineDownload& owner, IPasswordVault* vault) : CPacketSocket(vault), m_owner(owner) {
+  ++g_live;
+}
 
 CDownloadSocket::~CDownloadSocket() {
   Close();

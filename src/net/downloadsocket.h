@@ -13,7 +13,7 @@ struct DownloadJob;
 
 class CDownloadSocket : public CPacketSocket {
  public:
-  explicit CDownloadSocket(CKlineDownload& owner);
+  explicit CDownloadSocket(CKlineDownload& owner, IPasswordVault* vault = nullptr);
   ~CDownloadSocket() override;
 
   // The outcome arrives as OnConnect (or a proxy notice); false when the socket could not even

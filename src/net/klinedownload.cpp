@@ -119,8 +119,8 @@ bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string&
 
 // ---------------------------------------------------------------- CKlineDownload
 
-CKlineDownload::CKlineDownload(IDownloadHost& host, IDownloadUi* ui)
-    : m_host(host), m_ui(ui ? ui : &m_nullUi) {
+CKlineDownload::CKlineDownload(IDownloadHost& host, IDownloadUi* ui, IPasswordVault* vault)
+    : m_host(host), m_ui(ui ? ui : &m_nullUi), m_vault(vault) {
   m_endDate = static_cast<int32_t>(zv::Clock().Now());
   m_startDate = m_endDate - 30 * 86400;
   ResetRequest();
@@ -256,7 +256,7 @@ int CKlineDownload::OnDownloadCommand(int command, const DownloadRange* range) {
   // A socket left unconnected by a start whose list could not be fetched is not reused: every
   // start fetches the list again.
   DropSocket();
-  m_socket = std::make_unique<CDownloadSocket>(*this);
+  m_socket = std::make_unique<CDownloadSocket>(*this, m_vault);
   m_listFailed = false;
   m_host.RequestServerList(*this, ++m_listRequest);
   return m_listFailed ? 0 : 1;

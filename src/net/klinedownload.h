@@ -84,7 +84,8 @@ class CKlineDownload {
   static constexpr int kEndCancelled = 1;  // IDOK
 
   // The dialog as constructed: end date now, start 30 days earlier, both periods checked.
-  CKlineDownload(IDownloadHost& host, IDownloadUi* ui = nullptr);
+  // vault: the proxy password's (none: a proxy asks without one).
+  CKlineDownload(IDownloadHost& host, IDownloadUi* ui = nullptr, IPasswordVault* vault = nullptr);
   ~CKlineDownload();
   CKlineDownload(const CKlineDownload&) = delete;
   CKlineDownload& operator=(const CKlineDownload&) = delete;
@@ -172,6 +173,7 @@ class CKlineDownload {
   IDownloadHost& m_host;
   IDownloadUi m_nullUi;
   IDownloadUi* m_ui;
+  IPasswordVault* m_vault;
 
   // dialog
   int32_t m_startDate;

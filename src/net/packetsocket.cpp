@@ -9,7 +9,7 @@
 
 using namespace zv::net;
 
-CPacketSocket::CPacketSocket() = default;
+CPacketSocket::CPacketSocket(IPasswordVault* vault) : m_vault(vault) {}
 
 CPacketSocket::~CPacketSocket() {
   // The layer dies with this object, before the base would close through it.
@@ -45,7 +45,7 @@ bool CPacketSocket::SetConnectSettings(const ProxyConfig& config) {
   auto field = [](const char(&f)[64]) { return zv::FieldString(f, 63); };
   const std::string host = field(config.host);
   if (config.auth)
-    layer->SetProxy(config.type, host, config.port, field(config.user), LoadProxyPassword(config).substr(0, 63));
+    layer->SetProxy(config.type, host, config.port, field(config.user), LoadProxyPassword(config, m_vault).substr(0, 63));
   else
     layer->SetProxy(config.type, host, config.port);
   return AdoptLayer(std::move(layer));

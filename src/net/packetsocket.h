@@ -11,7 +11,8 @@
 
 class CPacketSocket : public CAsyncSocketEx {
  public:
-  CPacketSocket();
+  // vault: where the proxy password comes from (none: a proxy asks without one).
+  explicit CPacketSocket(IPasswordVault* vault = nullptr);
   ~CPacketSocket() override;
 
   // Empties the receive buffer, then connects.
@@ -48,6 +49,7 @@ class CPacketSocket : public CAsyncSocketEx {
   zv::net::PacketFramer m_framer;
   std::unique_ptr<CSocketLayer> m_pProxyLayer;
   ProxyConfig m_proxy{};
+  IPasswordVault* m_vault;
   bool m_inClose = false;
   bool m_readDeferred = false;
   size_t m_droppedSeen = 0;

@@ -33,8 +33,8 @@ bool KlineViewInfo::WantsBars(const std::string& c) const {
                   (multiStock && std::find(gridCodes.begin(), gridCodes.end(), c) != gridCodes.end()));
 }
 
-CQuoteSession::CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui)
-    : m_doc(doc), m_compute(compute), m_ui(ui ? ui : &m_nullUi) {
+CQuoteSession::CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui, IPasswordVault* vault)
+    : m_doc(doc), m_compute(compute), m_ui(ui ? ui : &m_nullUi), m_socket(vault) {
   m_doc.m_blockStore.SetWatchListSync(this);
 }
 

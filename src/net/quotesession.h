@@ -126,7 +126,8 @@ class CQuoteSession : public IWatchListSync {
  public:
   static constexpr int kHeartbeatSeconds = 5;
 
-  CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui = nullptr);
+  // vault: the proxy password's (none: a proxy asks without one).
+  CQuoteSession(CPlimoDoc& doc, CStockDataCompute& compute, ISessionUi* ui = nullptr, IPasswordVault* vault = nullptr);
   ~CQuoteSession() override;
   CQuoteSession(const CQuoteSession&) = delete;
   CQuoteSession& operator=(const CQuoteSession&) = delete;

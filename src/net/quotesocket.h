@@ -32,7 +32,7 @@ class CQuoteSocket : public CPacketSocket {
   // Frames of a probe socket go to this function instead of a session.
   using ProbeReplyFn = std::function<void(int32_t type, const uint8_t* body, int32_t length)>;
 
-  CQuoteSocket() = default;
+  explicit CQuoteSocket(IPasswordVault* vault = nullptr) : CPacketSocket(vault) {}
   void SetProbeHandler(ProbeReplyFn fn) { m_probeReply = std::move(fn); }
 
   bool Connect(const ConnectInfo& info);

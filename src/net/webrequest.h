@@ -38,9 +38,12 @@ std::string PathForLog(std::string_view path);
 // Same scheme, host and port.
 bool SameOrigin(std::string_view a, std::string_view b);
 
+class IPasswordVault;
+
 struct WebGetOptions {
   int timeoutMs = 30000;   // the whole request, connection included
   int connectRetries = 0;  // further attempts when the host cannot be reached
+  IPasswordVault* vault = nullptr;  // the proxy password's (none: a proxy asks without one)
 };
 
 class IWebGet {

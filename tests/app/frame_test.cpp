@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "controls/edits/progressdlg.h"
@@ -445,8 +446,8 @@ class LoginTest : public FrameTest {
     WriteConfig("server=" + base + " bakserver=http://127.0.0.1:1/x infoserver=" + base +
                 " welcome=欢迎");
   }
-  void Start() {
-    frame = std::make_unique<CMainFrame>();
+  void Start(IPasswordVault* vault = nullptr) {
+    frame = std::make_unique<CMainFrame>(vault);
     ASSERT_TRUE(frame->Create()) << (prompt.asked.empty() ? "" : prompt.asked[0]);
     frame->runRiskTip = [this](CRiskTipDlg& tip) { riskTips.push_back(tip.Text()->toPlainText().toStdString()); };
     frame->ShowLoginDlg();
@@ -586,6 +587,40 @@ TEST_F(LoginTest, PasswordNotRememberedWithoutKeyring) {
   EXPECT_EQ(record.savePassword, 0);  // no vault installed: nothing kept
   EXPECT_EQ(record.password[0], '\0');
   EXPECT_EQ(dlg->m_passwordNote->text().toStdString(), "没有可用的密钥环，密码未保存。");
+}
+
+// The vault the frame was made with is the one its login dialog keeps the password in and reads
+// it back from; nothing reaches the file.
+TEST_F(LoginTest, PasswordRememberedInTheFramesVault) {
+  struct MapVault : IPasswordVault {
+    bool Store(const std::string& k, const std::string& p) override {
+      kept[k] = p;
+      return true;
+    }
+    bool Fetch(const std::string& k, std::string& p) override {
+      if (!kept.count(k)) return false;
+      p = kept[k];
+      return true;
+    }
+    void Erase(const std::string& k) override { kept.erase(k); }
+    std::map<std::string, std::string> kept;
+  } vault;
+  ASSERT_NO_FATAL_FAILURE(Start(&vault));
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->m_savePassword->setChecked(true);
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+  ConnConfig record;
+  ASSERT_EQ(ReadConnConfig(record), 1);
+  EXPECT_EQ(record.savePassword, 1);
+  EXPECT_EQ(record.password[0], '\0');
+  EXPECT_EQ(vault.kept[kLoginPasswordKey], "demo");
+  EXPECT_TRUE(dlg->m_passwordNote->text().isEmpty());
+  CLoginDlg again(*frame, frame->Endpoints(), &vault);
+  again.Init();
+  EXPECT_EQ(again.m_password->text(), "demo");
+  EXPECT_TRUE(again.m_savePassword->isChecked());
 }
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -48,7 +48,7 @@ bool IsLoopback(const QString& host) {
 // The proxy of a request. An HTTP proxy's user and password are not the socket's: they go into
 // credentials as "user:password" in the bytes the settings hold, for the request's own header
 // (the caller wipes them).
-QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
+QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials, IPasswordVault* vault) {
   ProxyConfig p{};
   CProxyConfig().Load(p);
   // The stored password leaves memory on every way out, proxy or none.
@@ -64,7 +64,7 @@ QNetworkProxy ProxyFor(const QUrl& url, std::string& credentials) {
                         static_cast<quint16>(p.port));
     const std::string user = zv::FieldString(p.user, sizeof p.user);
     if (p.auth) {
-      std::string password = LoadProxyPassword(p);
+      std::string password = LoadProxyPassword(p, vault);
       if (!http) {
         proxy.setUser(QString::fromLatin1(user.data(), static_cast<int>(user.size())));
         proxy.setPassword(QString::fromStdString(password));
@@ -119,11 +119,13 @@ std::string RequestTarget(const std::string& path) {
 // One attempt on the calling thread's event loop. The reply is read off a socket of our own so
 // its framing is seen: a body cut short, by its length or in chunks, is a failure. retry is set
 // when the host was unreachable.
-int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, int timeoutMs, bool& retry) {
+int RunOnce(const HttpUrl& u, const QUrl& url, std::string& out, size_t room, const WebGetOptions& options,
+            bool& retry) {
+  const int timeoutMs = options.timeoutMs;
   retry = false;
   out.clear();
   std::string credentials;
-  const QNetworkProxy proxy = ProxyFor(url, credentials);
+  const QNetworkProxy proxy = ProxyFor(url, credentials, options.vault);
   // Through an HTTP proxy the request goes to the proxy in absolute form; SOCKS is the socket's.
   const bool httpProxy = proxy.type() == QNetworkProxy::HttpProxy;
   QTcpSocket socket;
@@ -231,7 +233,7 @@ int RunRequest(const std::string& text, std::string& out, size_t room, const Web
   int result = -1;
   for (int attempt = 0; attempt <= options.connectRetries; ++attempt) {
     bool retry = false;
-    result = RunOnce(u, url, out, room, options.timeoutMs, retry);
+    result = RunOnce(u, url, out, room, options, retry);
     if (result >= 0 || !retry) break;
   }
   return result;
@@ -242,7 +244,9 @@ int RunRequest(const std::string& text, std::string& out, size_t room, const Web
 int CQtWebGet::HttpGet(const std::string& url, std::string& out, size_t room, const WebGetOptions& options) {
   int result = -1;
   std::string body;
-  std::unique_ptr<QThread> worker(QThread::create([&] { result = RunRequest(url, body, room, options); }));
+  WebGetOptions withVault = options;
+  if (!withVault.vault) withVault.vault = m_vault;
+  std::unique_ptr<QThread> worker(QThread::create([&] { result = RunRequest(url, body, room, withVault); }));
   worker->start();
   worker->wait();
   out = std::move(body);

@@ -15,6 +15,9 @@ class CQtWebGet : public IWebGet {
  public:
   static constexpr const char* kAgent = "Hexlor Stock";
 
+  // vault: the proxy password's for requests whose options name none.
+  explicit CQtWebGet(IPasswordVault* vault = nullptr) : m_vault(vault) {}
+
   int HttpGet(const std::string& url, std::string& out, size_t room,
               const WebGetOptions& options = {}) override;
 
@@ -22,4 +25,7 @@ class CQtWebGet : public IWebGet {
   using Done = std::function<void(int result, std::string body)>;
   static void HttpGetAsync(QObject* context, const std::string& url, size_t room,
                            const WebGetOptions& options, Done done);
+
+ private:
+  IPasswordVault* m_vault;
 };

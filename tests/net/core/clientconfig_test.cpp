@@ -289,8 +289,7 @@ TEST(ClientConfigLoad, MissingPluginNameOrFileTellsTheUser) {
 // A keyring stand-in; answering=false plays a desktop without one.
 class FakeVault : public IPasswordVault {
  public:
-  explicit FakeVault(bool answering = true) : m_answering(answering) { SetPasswordVault(this); }
-  ~FakeVault() override { SetPasswordVault(nullptr); }
+  explicit FakeVault(bool answering = true) : m_answering(answering) {}
   bool Store(const std::string& k, const std::string& p) override {
     if (m_answering) kept[k] = p;
     return m_answering;
@@ -311,15 +310,15 @@ class FakeVault : public IPasswordVault {
 TEST(ConnConfigRecord, FieldsSitAtTheirOffsetsAndSavesKeepTheRest) {
   ConfigRoot root;
   FakeVault vault;
-  ASSERT_EQ(SaveServer("quotes.test", 7709), 1);
-  ASSERT_EQ(SaveUser("bob"), 1);
+  ASSERT_EQ(SaveServer("quotes.test", 7709, &vault), 1);
+  ASSERT_EQ(SaveUser("bob", &vault), 1);
   ProxyConfig p{};
   p.useProxy = 1;
   std::strcpy(p.host, "proxy.test");
   p.port = 1080;
   p.type = 3;
-  ASSERT_EQ(CProxyConfig().Save(p), 1);
-  ASSERT_EQ(SaveUser("alice"), 1);
+  ASSERT_EQ(CProxyConfig(&vault).Save(p), 1);
+  ASSERT_EQ(SaveUser("alice", &vault), 1);
   const std::string b = root.Bytes("cfg/conCfg.dat");
   ASSERT_EQ(b.size(), 408u);
   EXPECT_EQ(b.substr(0, 12), std::string("quotes.test\0", 12));
@@ -338,26 +337,26 @@ TEST(ConnConfigRecord, PasswordsNeverRestInTheFile) {
   {
     FakeVault vault;
     bool remembered = false;
-    ASSERT_EQ(SavePassword("s3cret&=", &remembered), 1);
+    ASSERT_EQ(SavePassword("s3cret&=", &remembered, &vault), 1);
     EXPECT_TRUE(remembered);
     EXPECT_EQ(root.Bytes("cfg/conCfg.dat").find("s3cret"), std::string::npos);
     ConnConfig r;
     ASSERT_EQ(ReadConnConfig(r), 1);
     EXPECT_EQ(r.savePassword, 1);
-    EXPECT_EQ(LoadSavedPassword(r), "s3cret&=");
-    ASSERT_EQ(SavePassword("", &remembered), 1);
+    EXPECT_EQ(LoadSavedPassword(r, &vault), "s3cret&=");
+    ASSERT_EQ(SavePassword("", &remembered, &vault), 1);
     ReadConnConfig(r);
     EXPECT_EQ(r.savePassword, 0);
     EXPECT_TRUE(vault.kept.empty());
   }
   FakeVault none(false);
   bool remembered = true;
-  ASSERT_EQ(SavePassword("pw", &remembered), 1);
+  ASSERT_EQ(SavePassword("pw", &remembered, &none), 1);
   EXPECT_FALSE(remembered);
   ConnConfig r;
   ReadConnConfig(r);
   EXPECT_EQ(r.savePassword, 0);
-  EXPECT_EQ(LoadSavedPassword(r), "");
+  EXPECT_EQ(LoadSavedPassword(r, &none), "");
 }
 
 TEST(ConnConfigRecord, ClearTextOfAnOlderClientIsReadThenMovedToTheVault) {
@@ -376,14 +375,14 @@ TEST(ConnConfigRecord, ClearTextOfAnOlderClientIsReadThenMovedToTheVault) {
   EXPECT_EQ(LoadProxyPassword(r.proxy), "proxy-pw");
 
   FakeVault vault;
-  ASSERT_EQ(SaveServer("quotes.test", 7709), 1);
+  ASSERT_EQ(SaveServer("quotes.test", 7709, &vault), 1);
   const std::string b = root.Bytes("cfg/conCfg.dat");
   EXPECT_EQ(b.find("legacy-pw"), std::string::npos);
   EXPECT_EQ(b.find("proxy-pw"), std::string::npos);
   ASSERT_EQ(ReadConnConfig(r), 1);
   EXPECT_EQ(r.savePassword, 1);
-  EXPECT_EQ(LoadSavedPassword(r), "legacy-pw");
-  EXPECT_EQ(LoadProxyPassword(r.proxy), "proxy-pw");
+  EXPECT_EQ(LoadSavedPassword(r, &vault), "legacy-pw");
+  EXPECT_EQ(LoadProxyPassword(r.proxy, &vault), "proxy-pw");
 }
 
 TEST(ServerList, EntriesNeedThreePartsAndAPort) {

@@ -34,6 +34,7 @@ ProxyConfig MakeProxy(int type, const std::string& user = "", const std::string&
 
 class ProxiedSocket : public CPacketSocket {
  public:
+  explicit ProxiedSocket(IPasswordVault* vault = nullptr) : CPacketSocket(vault) {}
   std::vector<std::string> events;
   void OnConnect(int e) override { events.push_back("connect " + std::to_string(e)); }
   void OnSend(int) override { events.push_back("send"); }
@@ -52,7 +53,8 @@ class ProxiedSocket : public CPacketSocket {
 struct Rig {
   Wire w;
   ProxiedSocket s;
-  explicit Rig(const ProxyConfig& c, const std::string& target = "127.0.0.9") {
+  explicit Rig(const ProxyConfig& c, const std::string& target = "127.0.0.9", IPasswordVault* vault = nullptr)
+      : s(vault) {
     s.SetTransportFactory(FactoryFor(w));
     EXPECT_TRUE(s.SetConnectSettings(c));
     EXPECT_TRUE(s.Create());
@@ -341,13 +343,11 @@ struct MemoryVault : IPasswordVault {
 TEST(ProxyLayer, TheStoredPasswordComesFromTheVault) {
   zvtest::TempRoot root;
   MemoryVault vault;
-  SetPasswordVault(&vault);
-  ASSERT_TRUE(CProxyConfig().Save(MakeProxy(PROXY_HTTP11, "alice", "s3cret")));
+  ASSERT_TRUE(CProxyConfig(&vault).Save(MakeProxy(PROXY_HTTP11, "alice", "s3cret")));
   ProxyConfig stored{};
   ASSERT_EQ(CProxyConfig().Load(stored), 1);
   EXPECT_EQ(stored.password[0], 0);  // not in the file
-  Rig r(stored);
+  Rig r(stored, "127.0.0.9", &vault);
   r.ProxyAccepts();
   EXPECT_NE(r.w.sent.find("Proxy-Authorization: Basic YWxpY2U6czNjcmV0\r\n"), std::string::npos);
-  SetPasswordVault(nullptr);
 }
