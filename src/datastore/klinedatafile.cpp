@@ -307,12 +307,6 @@ bool CKlineDataFile::LoadReaderIndex() {
   return true;
 }
 
-namespace {
-bool g_klineReadOnly = false;
-}  // namespace
-
-void SetKlineFilesReadOnly(bool on) { g_klineReadOnly = on; }
-
 void CKlineDataFile::FreeIndexMap() {
   m_pSymbolMap.reset();
   m_readerEntries.clear();
@@ -337,7 +331,7 @@ void CKlineDataFile::BuildIndexMap() {
     (*m_pSymbolMap)[std::string(s, strnlen(s, sizeof entries[0].symbol))] = n;
   }
   m_readerEntries.clear();
-  if (g_klineReadOnly) {
+  if (m_readOnlyReads) {
     m_readerEntries = std::move(entries);
     m_readerWrites = m_writes;
   }
@@ -356,7 +350,7 @@ bool CKlineDataFile::ReadIndexEntry(int n, KlineIndexEntry* out) {
 }
 
 bool CKlineDataFile::ReadEntryOf(const std::string& symbol, KlineIndexEntry* out) {
-  if (!g_klineReadOnly) return FindIndexEntry(symbol, out) >= 0;
+  if (!m_readOnlyReads) return FindIndexEntry(symbol, out) >= 0;
   const std::string sym = NormalizeSymbol(symbol);
   if (sym.empty() || !HasHandle()) return false;
   const int n = LookupIndexEntry(sym);
@@ -541,8 +535,8 @@ bool CKlineDataFile::GrowIndex() {
 }
 
 void CKlineDataFile::CompactIndex() {
-  // A file of a set keeps its set's table; a file of its own, the current set's.
-  const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : CurrentKlineFiles().StockSource();
+  // A file of a set keeps its set's table; a file of its own, its own.
+  const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : m_stockSource;
   if (!HasHandle() || !stockSource) return;
   int count = GetCount();
   if (count <= 0) return;
@@ -950,6 +944,7 @@ CKlineDataFile* CKlineFileSet::UseMarketFile(uint16_t market, bool dayFile) {
     // A reader opens a file when it first reads from it; one it cannot open reads as empty.
     m_files[i] = new CKlineDataFile(i < 2 ? KLINE_FILE_DAY : KLINE_FILE_MIN5, i % 2 ? MARKET_SZ : MARKET_SH);
     m_files[i]->SetFileSet(this);
+    m_files[i]->SetReadOnlyReads(true);
     m_files[i]->SetTeller(m_teller);
     m_files[i]->SetRetentionDays(i < 2 ? m_dayRetention : m_min5Retention);
     m_files[i]->OpenForReading(zv::StorePath(KlineFilePath(i)));
@@ -963,6 +958,12 @@ void CKlineFileSet::SetTeller(std::function<void(const zv::Notice&)> teller) {
   m_teller = std::move(teller);
   for (CKlineDataFile* f : m_files)
     if (f) f->SetTeller(m_teller);
+}
+
+void CKlineFileSet::SetReadOnly(bool on) {
+  m_readOnly = on;
+  for (CKlineDataFile* f : m_files)
+    if (f) f->SetReadOnlyReads(on);
 }
 
 void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
@@ -995,7 +996,7 @@ bool CKlineFileSet::Open(zv::Notices* notices) {
       {KLINE_FILE_MIN5, MARKET_SZ, kSzMinOpenError},
   };
   // A reader creates no folder and opens each file at its first read (UseMarketFile).
-  if (g_klineReadOnly &&
+  if (m_readOnly &&
       (m_reading || std::none_of(std::begin(m_files), std::end(m_files), [](auto* f) { return f; }))) {
     m_reading = true;
     return true;
@@ -1004,6 +1005,7 @@ bool CKlineFileSet::Open(zv::Notices* notices) {
     if (!m_files[i]) {
       m_files[i] = new CKlineDataFile(slots[i].kind, slots[i].market);
       m_files[i]->SetFileSet(this);
+      m_files[i]->SetReadOnlyReads(m_readOnly);
       m_files[i]->SetTeller(m_teller);
       m_files[i]->SetRetentionDays(slots[i].kind == KLINE_FILE_DAY ? m_dayRetention : m_min5Retention);
     }
@@ -1041,10 +1043,6 @@ void InstallKlineFiles(CKlineFileSet* set) { g_currentKlines = set; }
 void UninstallKlineFiles(const CKlineFileSet* set) {
   if (g_currentKlines == set) InstallKlineFiles(nullptr);
 }
-
-void SetKlineRetention(int dayDays, int min5Days) { CurrentKlineFiles().SetRetention(dayDays, min5Days); }
-
-void SetKlineStockSource(KlineStockCodesFn fn) { CurrentKlineFiles().SetStockSource(std::move(fn)); }
 
 void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
   CurrentKlineFiles().Compact(shanghai, shenzhen, dayFiles);

@@ -44,6 +44,10 @@ std::string NormalizeSymbol(const std::string& symbol);
 
 class CKlineFileSet;
 
+// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
+// compaction keeps every entry.
+using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
+
 class CKlineDataFile : public CMarketDataFile {
  public:
   CKlineDataFile(int fileKind, uint16_t market);
@@ -67,7 +71,7 @@ class CKlineDataFile : public CMarketDataFile {
   int AddIndexEntry(const std::string& symbol, KlineIndexEntry* out);
   // The entry of the symbol for a reader; false when the symbol is refused or the index cannot
   // be read. A symbol the file lacks gets an empty entry, or only an empty series in memory
-  // while the files are read-only (SetKlineFilesReadOnly).
+  // while the file only reads (SetReadOnlyReads).
   bool ReadEntryOf(const std::string& symbol, KlineIndexEntry* out);
   bool ReadIndexEntry(int n, KlineIndexEntry* out);
   bool WriteIndexEntry(int n, const KlineIndexEntry* entry);
@@ -81,6 +85,11 @@ class CKlineDataFile : public CMarketDataFile {
   void CompactIndex();
   // The set the file belongs to (its compaction and stock table); null for a file of its own.
   void SetFileSet(CKlineFileSet* set) { m_set = set; }
+  // The stock table of a file of its own (a file of a set compacts with its set's).
+  void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
+  // For commands that only read: reading a symbol the file lacks adds no entry for it. A set
+  // sets it on its files.
+  void SetReadOnlyReads(bool on) { m_readOnlyReads = on; }
 
   // Days of bars kept (the day or five-minute setting); 60000 means no limit.
   void SetRetentionDays(int days) { m_retentionDays = days; }
@@ -106,6 +115,8 @@ class CKlineDataFile : public CMarketDataFile {
 
  private:
   CKlineFileSet* m_set = nullptr;
+  KlineStockCodesFn m_stockSource;
+  bool m_readOnlyReads = false;
   bool m_bRepairPending = true;
   int m_fileKind;
   uint16_t m_market;
@@ -147,10 +158,6 @@ class CKlineDataFile : public CMarketDataFile {
   uint64_t m_readerWrites = 0;
 };
 
-// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
-// compaction keeps every entry.
-using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
-
 // The four K-line files of one data root. A document owns the set of its root, so documents of
 // two roots each read their own bars. The free functions below work on the current set: the
 // one a document installed at its open (InstallKlineFiles), else a set of their own (tools).
@@ -162,7 +169,7 @@ class CKlineFileSet {
   CKlineFileSet& operator=(const CKlineFileSet&) = delete;
 
   // Opens the files under the data root (zv::StorePath) that are not open; false when one
-  // could not be opened (its message in notices; that file stays null). While the files are read-only
+  // could not be opened (its message in notices; that file stays null). While the set is read-only
   // and none is open, the set is a reader's: each file opens (OpenForReading) at its first
   // use (UseFile), nothing is created.
   bool Open(zv::Notices* notices = nullptr);
@@ -180,13 +187,18 @@ class CKlineFileSet {
   void Compact(bool shanghai, bool shenzhen, bool dayFiles);
   void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
   const KlineStockCodesFn& StockSource() const { return m_stockSource; }
+  // For commands that only read (set before Open): the files open for reading at their first
+  // use and reading a symbol they lack adds no entry for it.
+  void SetReadOnly(bool on);
+  bool ReadOnly() const { return m_readOnly; }
   // Where the files' messages go (CMarketDataFile::SetTeller), for those open and those opened later.
   void SetTeller(std::function<void(const zv::Notice&)> teller);
 
  private:
   // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute. A set opened for
-  // reading (SetKlineFilesReadOnly) opens them at their first use.
+  // reading (SetReadOnly) opens them at their first use.
   CKlineDataFile* m_files[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool m_readOnly = false;
   bool m_reading = false;
   int m_dayRetention = KLINE_RETENTION_UNLIMITED;
   int m_min5Retention = KLINE_RETENTION_UNLIMITED;
@@ -199,8 +211,6 @@ void InstallKlineFiles(CKlineFileSet* set);
 void UninstallKlineFiles(const CKlineFileSet* set);
 
 bool OpenKlineFiles(zv::Notices* notices = nullptr);
-// For commands that only read: reading a symbol the files lack adds no entry for it.
-void SetKlineFilesReadOnly(bool on);
 // False when a file could not be closed cleanly.
 bool CloseKlineFiles();
 // The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
@@ -209,9 +219,5 @@ bool CloseKlineFiles();
 CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);
 // The current set's day or five-minute file of a market (MARKET_SH, MARKET_SZ); null while not open.
 CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile);
-// Retention of the settings (days of day bars, days of five-minute bars), for the open files
-// and those opened later.
-void SetKlineRetention(int dayDays, int min5Days);
 // Compacts the day or five-minute indexes of the chosen markets.
 void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles);
-void SetKlineStockSource(KlineStockCodesFn fn);

@@ -189,7 +189,7 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
 }
 
 // Once a document closed, nothing is current until a set is opened again: the functions that
-// only configure or read the current K-line files never bring back the tools' own set, whose
+// only compact or read the current K-line files never bring back the tools' own set, whose
 // files may be another root's.
 TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
   ASSERT_TRUE(OpenKlineFiles());
@@ -201,8 +201,6 @@ TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
     const char* name;
     std::function<void()> ask;
   } asks[] = {
-      {"retention", [] { SetKlineRetention(30, 10); }},
-      {"stock source", [] { SetKlineStockSource([](int) { return std::vector<std::string>{"600000"}; }); }},
       {"compaction", [] { CompactKlineIndexes(true, true, true); }},
   };
   for (const auto& a : asks) {
@@ -212,9 +210,6 @@ TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
   }
   ASSERT_TRUE(OpenKlineFiles());
   EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), toolsDay);
-  // The process's set outlives the test: later tests in this program read with its defaults.
-  SetKlineStockSource(nullptr);
-  SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
   EXPECT_TRUE(CloseKlineFiles());
 }
 

@@ -89,7 +89,6 @@ class KlineTest : public ::testing::Test {
   }
   void TearDown() override {
     zv::SetClock(nullptr);
-    SetKlineStockSource(nullptr);
   }
   std::unique_ptr<CKlineDataFile> OpenFile(int kind, const std::string& name = "k.dat", int days = KLINE_RETENTION_UNLIMITED) {
     auto f = std::make_unique<CKlineDataFile>(kind, MARKET_SH);

@@ -408,7 +408,7 @@ TEST_F(KlineFile, CompactionKeepsTableStocksFirstAndHandsDroppedSlotsOn) {
   auto bar = DayBars(0, 1);
   for (int i = 0; i < 4096; ++i) ASSERT_TRUE(f->WriteKlines(sym(i), bar.data(), 1));
   // The table owns 3 stocks of kind 1 and one of kind 0 (listed first).
-  SetKlineStockSource([&](int kind) -> std::vector<std::string> {
+  f->SetStockSource([&](int kind) -> std::vector<std::string> {
     if (kind == 1) return {sym(500), sym(7), sym(4000), "999999"};
     if (kind == 0) return {sym(12)};
     return {};
@@ -510,7 +510,7 @@ TEST_F(KlineFile, ReadOnlyReadersSeeWritesMadeAfterTheirIndexWasRead) {
   std::vector<KlineRecord> three = {Bar(Day(1), 1), Bar(Day(2), 2), Bar(Day(3), 3)};
   ASSERT_TRUE(f->WriteKlines("600000", three.data(), 3));
   f->FreeIndexMap();
-  SetKlineFilesReadOnly(true);
+  f->SetReadOnlyReads(true);
   ExpectSeries(*f, "600000", three);
   KlineRecord* out = nullptr;
   EXPECT_EQ(f->ReadKlines("600001", &out, -1, 0), 0);
@@ -519,7 +519,6 @@ TEST_F(KlineFile, ReadOnlyReadersSeeWritesMadeAfterTheirIndexWasRead) {
   const bool wrote = f->WriteKlines("600000", more.data(), 1);
   three.push_back(more[0]);
   ExpectSeries(*f, "600000", three);
-  SetKlineFilesReadOnly(false);
   ASSERT_TRUE(wrote);
 }
 
@@ -726,13 +725,15 @@ TEST_F(KlineFile, OpenKlineFilesCreatesFoldersAndRoutesKinds) {
     EXPECT_EQ(GetKlineFile("x", kind, true), GetMarketKlineFile(MARKET_SH, true)) << kind;
     EXPECT_EQ(GetKlineFile("x", kind, false), GetMarketKlineFile(MARKET_SH, false)) << kind;
   }
-  SetKlineRetention(0, 15);
-  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true)->GetBlocksPerStock(), 2);
-  EXPECT_EQ(GetMarketKlineFile(MARKET_SZ, false)->GetBlocksPerStock(), 4);
-  SetKlineRetention(KLINE_RETENTION_UNLIMITED, KLINE_RETENTION_UNLIMITED);
   CloseKlineFiles();
   EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
   EXPECT_EQ(GetKlineFile("x", 1, true), nullptr);
+  // The retention a set is given reaches its open files.
+  CKlineFileSet set;
+  ASSERT_TRUE(set.Open());
+  set.SetRetention(0, 15);
+  EXPECT_EQ(set.MarketFile(MARKET_SH, true)->GetBlocksPerStock(), 2);
+  EXPECT_EQ(set.MarketFile(MARKET_SZ, false)->GetBlocksPerStock(), 4);
 }
 
 // A reader's set opens only the files it reads, repairs a damaged index in memory and writes,
@@ -763,21 +764,21 @@ TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
   };
   const auto dirsBefore = dirs();
 
-  SetKlineFilesReadOnly(true);
-  ASSERT_TRUE(OpenKlineFiles());
+  CKlineFileSet set;
+  set.SetReadOnly(true);
+  ASSERT_TRUE(set.Open());
   struct { uint16_t market; bool day; size_t bars; const char* sym; } reads[] = {
       {MARKET_SH, true, 300, "600000"}, {MARKET_SH, true, 10, "600001"}, {MARKET_SH, true, 0, "600002"},
       {MARKET_SZ, true, 0, "000001"},   {MARKET_SH, false, 0, "600000"}, {MARKET_SZ, false, 0, "000001"}};
   for (auto r : reads) {
-    CKlineDataFile* f = GetMarketKlineFile(r.market, r.day);
+    CKlineDataFile* f = set.UseMarketFile(r.market, r.day);
     ASSERT_NE(f, nullptr) << r.sym;
     EXPECT_EQ(ReadAll(*f, r.sym).size(), r.bars) << r.sym << " " << r.day;
   }
-  ExpectSeries(*GetMarketKlineFile(MARKET_SH, true), "600000", a);
-  EXPECT_FALSE(GetMarketKlineFile(MARKET_SZ, true)->IsOpen());
-  EXPECT_FALSE(GetMarketKlineFile(MARKET_SZ, false)->IsOpen());
-  EXPECT_TRUE(CloseKlineFiles());
-  SetKlineFilesReadOnly(false);
+  ExpectSeries(*set.UseMarketFile(MARKET_SH, true), "600000", a);
+  EXPECT_FALSE(set.UseMarketFile(MARKET_SZ, true)->IsOpen());
+  EXPECT_FALSE(set.UseMarketFile(MARKET_SZ, false)->IsOpen());
+  EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_TRUE(ui.notified.empty());
   EXPECT_TRUE(FileSnapshot(root.path()) == before);
@@ -786,13 +787,13 @@ TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
 
 // The K-line files opened for reading, the stock table listing only 600001 (a compaction would
 // move it to the front and drop 600000's symbol): the Shanghai day file, or null.
-CKlineDataFile* OpenReadersSetListingOnly600001() {
-  SetKlineFilesReadOnly(true);
-  if (!OpenKlineFiles()) return nullptr;
-  SetKlineStockSource([](int kind) -> std::vector<std::string> {
+CKlineDataFile* OpenReadersSetListingOnly600001(CKlineFileSet& set) {
+  set.SetReadOnly(true);
+  if (!set.Open()) return nullptr;
+  set.SetStockSource([](int kind) -> std::vector<std::string> {
     return kind == 1 ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
   });
-  return GetMarketKlineFile(MARKET_SH, true);
+  return set.UseMarketFile(MARKET_SH, true);
 }
 
 // A reader's set asked to compact (as a writer's index-full path would) writes nothing, asks
@@ -807,18 +808,18 @@ TEST_F(KlineFile, AReadersSetAskedToCompactLeavesItsFilesAlone) {
     ASSERT_TRUE(f.WriteKlines("600001", b.data(), 10));
   }
   const auto before = FileSnapshot(root.file("data"));
-  CKlineDataFile* f = OpenReadersSetListingOnly600001();
+  CKlineFileSet set;
+  CKlineDataFile* f = OpenReadersSetListingOnly600001(set);
   ASSERT_NE(f, nullptr);
   ExpectSeries(*f, "600000", a);
   const uint64_t stamp = f->WriteCount();
-  CompactKlineIndexes(true, true, true);
+  set.Compact(true, true, true);
   EXPECT_EQ(f->WriteCount(), stamp);
   EXPECT_EQ(f->LookupIndexEntry("600000"), 0);
   EXPECT_EQ(f->LookupIndexEntry("600001"), 1);
   ExpectSeries(*f, "600000", a);
   ExpectSeries(*f, "600001", b);
-  EXPECT_TRUE(CloseKlineFiles());
-  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_TRUE(FileSnapshot(root.file("data")) == before);
 }
@@ -839,16 +840,16 @@ TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
   e.blocks[1] = 1;  // names 600000's second block
   PatchBytes(path, 16 + 64, &e, sizeof e);
   b.resize(240);
-  CKlineDataFile* f = OpenReadersSetListingOnly600001();
+  CKlineFileSet set;
+  CKlineDataFile* f = OpenReadersSetListingOnly600001(set);
   ASSERT_NE(f, nullptr);
   ExpectSeries(*f, "600001", b);
-  CompactKlineIndexes(true, false, true);
+  set.Compact(true, false, true);
   ExpectSeries(*f, "600001", b);
   ExpectSeries(*f, "600000", a);
   f->FreeIndexMap();
   ExpectSeries(*f, "600001", b);
-  EXPECT_TRUE(CloseKlineFiles());
-  SetKlineFilesReadOnly(false);
+  EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_EQ(ReadEntry(path, 1).blocks[1], 1);
 }
@@ -863,8 +864,8 @@ TEST_F(KlineFile, AReadersLookupsOpenNothingUntilAFileIsUsed) {
     ASSERT_TRUE(f.Open(root.file(p)));
     ASSERT_TRUE(f.WriteKlines("600000", a.data(), 30));
   }
-  SetKlineFilesReadOnly(true);
   CKlineFileSet set;
+  set.SetReadOnly(true);
   ASSERT_TRUE(set.Open());
   const auto looked = [&](uint16_t market, bool day) {
     return set.MarketFile(market, day) || set.File(market == MARKET_SZ ? KIND_SZ_A : KIND_SH_A, day);
@@ -885,7 +886,6 @@ TEST_F(KlineFile, AReadersLookupsOpenNothingUntilAFileIsUsed) {
   EXPECT_FALSE(looked(MARKET_SZ, true));
   EXPECT_FALSE(looked(MARKET_SZ, false));
   EXPECT_TRUE(set.Close());
-  SetKlineFilesReadOnly(false);
   EXPECT_TRUE(ui.asked.empty());
 }
 

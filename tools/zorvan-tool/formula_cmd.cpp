@@ -191,7 +191,7 @@ struct RunDocument {
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&doc, kind, true);
   }
   ~RunDocument() {
-    if (klineFiles) CloseKlineFiles();
+    if (klineFiles) doc.KlineFiles().Close();
     doc.m_stockData.Close();
     ClearFormularLists(&doc);
   }
@@ -228,7 +228,7 @@ int Run(const Args& args) {
   if (o.Has("stock")) {
     kind = FindToolStock(run.doc, o.Get("stock"), code);
     if (kind < 0) return 1;
-    run.klineFiles = OpenKlineFiles();
+    run.klineFiles = zvtool::OpenDocumentKlineFiles(run.doc);
   }
   CFormularContent formula;
   formula.m_source = zv::Utf8ToGbk(o.Get("text"));

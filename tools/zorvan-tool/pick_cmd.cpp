@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "readonly_stores.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinecsv.h"
 #include "datastore/klinedatafile.h"
@@ -41,16 +42,16 @@ class ToolRoot {
  public:
   explicit ToolRoot(bool readOnly = false) : m_ctx(m_doc) {
     m_doc.m_stockData.SetReadOnly(readOnly);
-    SetKlineFilesReadOnly(readOnly);
+    m_doc.KlineFiles().SetReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
     SetPeriodContext(&m_ctx);
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&m_doc, kind, true);
-    OpenKlineFiles();
+    zvtool::OpenDocumentKlineFiles(m_doc);
   }
   ~ToolRoot() {
     m_doc.TickFiles().Close();
-    CloseKlineFiles();
+    m_doc.KlineFiles().Close();
     SetPeriodContext(nullptr);
     ClearFormularLists(&m_doc);
     if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.Close();

@@ -117,7 +117,7 @@ int RenderKline(const zvtool::Args& args) {
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
   doc.MakeCurrent();
-  OpenKlineFiles();
+  zvtool::OpenDocumentKlineFiles(doc);
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.
   struct RenderView : CKlineViewBase {
@@ -258,7 +258,7 @@ int RenderKline(const zvtool::Args& args) {
   painter.end();
   view.m_pMin1 = nullptr;
   view.m_pChenben = nullptr;
-  CloseKlineFiles();
+  doc.KlineFiles().Close();
   doc.m_pPickEvalReport = nullptr;
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();

@@ -119,7 +119,7 @@ int RenderMinute(const zvtool::Args& args) {
   HistoryDayContext ctx(doc);
   doc.SetPeriods(&ctx);
   doc.MakeCurrent();
-  OpenKlineFiles();
+  zvtool::OpenDocumentKlineFiles(doc);
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.
   struct MinuteRenderView : CKlineViewBase {
@@ -195,7 +195,7 @@ int RenderMinute(const zvtool::Args& args) {
   }
   painter.end();
   view.m_pMin1 = nullptr;
-  CloseKlineFiles();
+  doc.KlineFiles().Close();
   doc.m_pPickEvalReport = nullptr;
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();

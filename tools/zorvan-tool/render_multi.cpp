@@ -62,7 +62,7 @@ int RenderMulti(const zvtool::Args& args) {
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
   doc.MakeCurrent();
-  OpenKlineFiles();
+  zvtool::OpenDocumentKlineFiles(doc);
   std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
 
   CKlineViewBase view(&doc);
@@ -91,7 +91,7 @@ int RenderMulti(const zvtool::Args& args) {
   }
   painter.end();
   view.m_pMin1 = nullptr;
-  CloseKlineFiles();
+  doc.KlineFiles().Close();
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);

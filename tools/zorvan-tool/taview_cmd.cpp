@@ -53,7 +53,7 @@ int TaviewExport(const zvtool::Args& args) {
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
   doc.MakeCurrent();
-  OpenKlineFiles();
+  zvtool::OpenDocumentKlineFiles(doc);
 
   std::string code;
   int kind = -1;
@@ -94,7 +94,7 @@ int TaviewExport(const zvtool::Args& args) {
       std::cout << grid.size() - 1 << " rows, " << grid[0].size() << " columns\n";
     }
   }
-  CloseKlineFiles();
+  doc.KlineFiles().Close();
   SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
