@@ -889,6 +889,39 @@ TEST_F(KlineFile, AReadersLookupsOpenNothingUntilAFileIsUsed) {
   EXPECT_TRUE(ui.asked.empty());
 }
 
+// Only-reading is a set's own switch, before its open or after: a read of a symbol its file
+// lacks adds no entry, while a file outside the set still adds the entry a read asks for.
+TEST_F(KlineFile, AReadOnlySetLeavesOtherFilesAddingEntries) {
+  auto a = DayBars(0, 30);
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(root.file("data/sh/day_kline.dat")));
+    ASSERT_TRUE(f.WriteKlines("600000", a.data(), 30));
+  }
+  auto own = OpenFile(KLINE_FILE_DAY);
+  const struct {
+    bool switchAfterOpen;
+    const char* symbol;
+  } cases[] = {{false, "600001"}, {true, "600002"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switchAfterOpen);
+    CKlineFileSet set;
+    if (!c.switchAfterOpen) set.SetReadOnly(true);
+    ASSERT_TRUE(set.Open());
+    if (c.switchAfterOpen) set.SetReadOnly(true);
+    CKlineDataFile* day = set.UseMarketFile(MARKET_SH, true);
+    ASSERT_NE(day, nullptr);
+    KlineIndexEntry e{};
+    EXPECT_TRUE(day->ReadEntryOf(c.symbol, &e));
+    EXPECT_EQ(day->LookupIndexEntry(c.symbol), -1);
+    EXPECT_EQ(ReadAll(*day, "600000").size(), 30u);
+    EXPECT_TRUE(own->ReadEntryOf(c.symbol, &e));
+    EXPECT_GE(own->LookupIndexEntry(c.symbol), 0);
+    EXPECT_TRUE(set.Close());
+  }
+}
+
 TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
