@@ -74,7 +74,7 @@ KlineArray Walk(int n) {
 
 struct Rig {
   Rig() {
-    SetPeriodContext(&market);
+    doc.SetPeriods(&market);
     market.Add(GetIndexSymbol(0), 0);
     market.Add(GetIndexSymbol(1), 3);
     market.Add("600000", 1);
@@ -82,7 +82,6 @@ struct Rig {
     view->m_stockCode = "600000";
     view->m_stockKind = 1;
   }
-  ~Rig() { SetPeriodContext(nullptr); }
   CPlimoDoc doc;
   Market market;
   std::unique_ptr<CKlineViewBase> view;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "datastore/klinetransfer.h"
+#include "datastore/periodcontext.h"
 #include "datastore/tickdatafile.h"
 #include "platform/services.h"
 
@@ -89,8 +90,9 @@ void BM_OneMinuteFrom5000Ticks(benchmark::State& state) {
     t.priceCodes[3] = -10;
     ticks.push_front(t);
   }
+  IPeriodContext periods;  // an empty market, as a tool without a document
   for (auto _ : state) {
-    CVekKlineTransferKline conv(&ticks);
+    CVekKlineTransferKline conv(periods, &ticks);
     KlineArray out;
     int n = conv.BuildBarsFromTicks(out, "600000", 1, 1);
     benchmark::DoNotOptimize(n);

@@ -89,8 +89,8 @@ void BM_PickMarketEngineOnly(benchmark::State& state) {
   std::vector<int> counts;
   for (const StockListItem& s : m.stocks) {
     KlineRecord* bars = nullptr;
-    counts.push_back(CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, c.barsNeeded, PERIOD_DAY, nullptr,
-                                                          0, true, nullptr, nullptr));
+    counts.push_back(CConditionEngine::LoadConditionKline(nullptr, s.code, s.kind, &bars, c.barsNeeded, PERIOD_DAY,
+                                                          nullptr, 0, true, nullptr, nullptr));
     loaded.push_back(bars);
   }
   for (auto _ : state) {
@@ -128,8 +128,8 @@ void BM_Backtest1000(benchmark::State& state) {
     set.ClearTestResults();
     for (int i = 0; i < 1000; ++i) {
       const StockListItem& s = m.stocks[static_cast<size_t>(i)];
-      const int n =
-          CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, -1, PERIOD_DAY, nullptr, 0, true, nullptr, nullptr);
+      const int n = CConditionEngine::LoadConditionKline(nullptr, s.code, s.kind, &bars, -1, PERIOD_DAY, nullptr, 0,
+                                                         true, nullptr, nullptr);
       set.TestStock(s.code, s.kind, n, &bars, 20, 0.1f, nullptr, nullptr, nullptr);
     }
     trades = 0;

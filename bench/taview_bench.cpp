@@ -62,7 +62,6 @@ struct ViewBench {
   }
   ~ViewBench() {
     view.reset();
-    SetPeriodContext(nullptr);
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();

@@ -4,6 +4,9 @@
 #include "app/rankinghost.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
+#include "datastore/investbook.h"
+#include "datastore/periodcontext.h"
+#include "datastore/plimodoc.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
 #include "quoteboard/bigbilldlg.h"
@@ -42,7 +45,9 @@ void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
 }
 
 void CFrameSettingsHost::RunInvestBook() {
-  CAccountLoginDlg dlg(m_frame.Window(), &m_frame.DialogWizard());
+  IPeriodContext noStocks;
+  const CPeriodsInvestMarket market(m_frame.StoresOpen() ? m_frame.Stores().Doc().Periods() : noStocks);
+  CAccountLoginDlg dlg(m_frame.Window(), &m_frame.DialogWizard(), &market);
   if (runLogin)
     runLogin(dlg);
   else

@@ -25,11 +25,17 @@ void SubWindowLine::Renew(int n) {
 
 CVekKlineShowKline::CVekKlineShowKline(CKlineViewBase* view, CPlimoDoc* doc) : m_pDoc(doc), m_pView(view) {
   for (int w = 0; w < 5; ++w) m_periodAllowed[w] = 1;
-  m_pTransfer = std::make_unique<CVekKlineTransferKline>(&view->m_tickList);
   for (int i = 0; i < 6; ++i) m_overlayColor[i] = DocColor(doc, 7 + i);
 }
 
 CVekKlineShowKline::~CVekKlineShowKline() = default;
+
+CVekKlineTransferKline& CVekKlineShowKline::Transfer() {
+  IPeriodContext& periods = ChartPeriods(m_pDoc);
+  if (!m_pTransfer || &m_pTransfer->Periods() != &periods)
+    m_pTransfer = std::make_unique<CVekKlineTransferKline>(periods, &m_pView->m_tickList);
+  return *m_pTransfer;
+}
 
 bool CVekKlineShowKline::ChuquanPermitted() { return g_chuquanPermitted; }
 void CVekKlineShowKline::SetChuquanPermitted(bool on) { g_chuquanPermitted = on; }
@@ -37,7 +43,7 @@ void CVekKlineShowKline::SetChuquanPermitted(bool on) { g_chuquanPermitted = on;
 int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray& bars, int overlay, int count) {
   CKlineViewBase& v = *m_pView;
   const int period = v.m_period;
-  if (IsTickPeriod(period)) {
+  if (IsTickPeriod(ChartPeriods(m_pDoc), period)) {
     LoadTickKline(bars, code, kind, overlay);
     return 0;
   }
@@ -60,8 +66,8 @@ int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray&
   }
   // Today's bars are added by LoadTickKline on every draw, so the conversion adds none; a
   // stored bar of today goes first, or a week or month would count today's volume twice.
-  bars.resize(static_cast<size_t>(m_pTransfer->WithoutStoredToday(code, kind, bars, count, period)));
-  m_pTransfer->ConvertPeriod(code, kind, bars, period, false, false);
+  bars.resize(static_cast<size_t>(Transfer().WithoutStoredToday(code, kind, bars, count, period)));
+  Transfer().ConvertPeriod(code, kind, bars, period, false, false);
   const int n = static_cast<int>(bars.size());
   store(n);
   return n;
@@ -69,12 +75,13 @@ int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray&
 
 int CVekKlineShowKline::LoadTickKline(KlineArray& bars, const std::string& code, int kind, int overlay) {
   CKlineViewBase& v = *m_pView;
-  m_pTransfer->m_bAdjustToday = v.m_chuquanOn;
+  CVekKlineTransferKline& transfer = Transfer();
+  transfer.m_bAdjustToday = v.m_chuquanOn;
   int n = overlay < 0 ? v.m_readCount : m_overlayReadCount[overlay];
-  if (IsTickPeriod(v.m_period)) n = 0;
+  if (IsTickPeriod(transfer.Periods(), v.m_period)) n = 0;
   if (n > static_cast<int>(bars.size())) n = static_cast<int>(bars.size());
   bars.resize(static_cast<size_t>(n));
-  m_pTransfer->BuildTodayKlines(code, kind, bars, v.m_period);
+  transfer.BuildTodayKlines(code, kind, bars, v.m_period);
   n = static_cast<int>(bars.size());
   if (overlay < 0) {
     v.m_barCount = v.m_realBarCount = n;
@@ -85,17 +92,18 @@ int CVekKlineShowKline::LoadTickKline(KlineArray& bars, const std::string& code,
 }
 
 void CVekKlineShowKline::AdjustBarsForChuquan(const std::string& code, int kind, KlineRecord* bars, int count) {
+  IPeriodContext& periods = ChartPeriods(m_pDoc);
   ChuquanList list;
-  CVekKlineTransferKline::CollectChuquan(code, kind, list);
-  CVekKlineTransferKline::AdjustForChuquan(bars, count, m_pView->m_period, list);
+  CVekKlineTransferKline::CollectChuquan(periods, code, kind, list);
+  CVekKlineTransferKline::AdjustForChuquan(periods, bars, count, m_pView->m_period, list);
 }
 
 void CVekKlineShowKline::ApplyChuquan(const std::string& code, int kind, KlineRecord* bars, int count) {
   if (!m_pView->m_chuquanOn) {
-    m_pTransfer->m_bAdjustToday = 0;
+    Transfer().m_bAdjustToday = 0;
     return;
   }
-  m_pTransfer->m_bAdjustToday = 1;
+  Transfer().m_bAdjustToday = 1;
   if (!g_chuquanPermitted) return;
   try {
     AdjustBarsForChuquan(code, kind, bars, count);
@@ -110,7 +118,7 @@ void CVekKlineShowKline::ApplyChuquan(const std::string& code, int kind, KlineRe
 
 int CVekKlineShowKline::LoadChuquanList(const std::string& code, int kind) {
   m_chuquanList.clear();
-  return CVekKlineTransferKline::CollectChuquan(code, kind, m_chuquanList);
+  return CVekKlineTransferKline::CollectChuquan(ChartPeriods(m_pDoc), code, kind, m_chuquanList);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,13 +11,17 @@
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 
-IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return doc ? doc->Periods() : PeriodContext(); }
-
 namespace {
+
+// A chart without a document reads an empty market with a new document's settings; the base
+// context holds nothing, so one serves them all.
+IPeriodContext noDocumentPeriods;
 
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace
+
+IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return doc ? doc->Periods() : noDocumentPeriods; }
 
 uint32_t DocColor(const CPlimoDoc* doc, int index) {
   if (index < 0 || index >= SYS_COLOR_COUNT) return 0;
@@ -131,7 +135,7 @@ void CKlineViewBase::DrawPeriodTitle(QPainter& p) {
 
 int CKlineViewBase::FindBarIndex(int time) const {
   if (m_barCount <= 0) return 0;
-  const bool byDay = IsDayPeriod(m_period);
+  const bool byDay = IsDayPeriod(ChartPeriods(m_pDoc), m_period);
   bool isNew = false;
   int i = FindKlinePos(&time, m_pBars.data(), m_barCount, &isNew, byDay);
   return i < 0 ? m_barCount : i;

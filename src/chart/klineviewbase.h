@@ -24,7 +24,7 @@ class CVekKlineMin1;
 class CVekKlineMoveChenben;
 struct StockRecord;
 
-// The period context of the document a chart shows; the current one where it has none.
+// The period context of the document a chart shows; an empty market where it has none.
 IPeriodContext& ChartPeriods(CPlimoDoc* doc);
 
 // One price level of the day's traded volume (the view's price table, highest price first).

@@ -60,6 +60,8 @@ class CVekKlineShowKline {
   // Loading.
   int LoadKline(const std::string& code, int kind, KlineArray& bars, int overlay, int count);
   int LoadTickKline(KlineArray& bars, const std::string& code, int kind, int overlay);
+  // The period converter over the periods of the chart's document (made anew when they changed).
+  CVekKlineTransferKline& Transfer();
   void ApplyChuquan(const std::string& code, int kind, KlineRecord* bars, int count);
   int LoadChuquanList(const std::string& code, int kind);
   static bool ChuquanPermitted();

@@ -257,8 +257,9 @@ void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress)
 
   const int32_t start = first + 86400;
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
+  IPeriodContext& periods = m_pDoc->Periods();
   KlineArray index;
-  ReadKlineByPeriod(GetIndexSymbol(0), KIND_SH_INDEX, index, -1, PERIOD_DAY, nullptr, 0, false, &now, &start);
+  ReadKlineByPeriod(periods, GetIndexSymbol(0), KIND_SH_INDEX, index, -1, PERIOD_DAY, nullptr, 0, false, &now, &start);
   const int c = DedupKlines(index.data(), static_cast<int>(index.size()));
   if (c == 0) return;
   std::vector<int32_t> dates(static_cast<size_t>(c));
@@ -276,7 +277,7 @@ void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress)
     const double w = WeightOf(*r, weighting);
     if (r->basePrice <= 0.0f || w <= 0.0) continue;
     bars.clear();
-    ReadKlineByPeriod(m.code, m.kind, bars, -1, PERIOD_DAY, nullptr, 0, false);
+    ReadKlineByPeriod(periods, m.code, m.kind, bars, -1, PERIOD_DAY, nullptr, 0, false);
     const int o = DedupKlines(bars.data(), static_cast<int>(bars.size()));
     if (o == 0) continue;
     // The bars are ex-rights adjusted: the base is the close of the same bar the live base takes

@@ -77,9 +77,10 @@ float CVekKlineTransferKline::AdjustPriceForward(float price, const ChuquanRecor
   return r > 0 ? r : 0.001f;
 }
 
-int CVekKlineTransferKline::CollectChuquan(const std::string& code, int kind, ChuquanList& list) {
+int CVekKlineTransferKline::CollectChuquan(IPeriodContext& periods, const std::string& code, int kind,
+                                           ChuquanList& list) {
   const ChuquanRecord* items = nullptr;
-  int n = PeriodContext().GetChuquanList(code, kind, &items);
+  int n = periods.GetChuquanList(code, kind, &items);
   if (n <= 0 || !items) return 0;
   for (int k = 0; k < n; ++k) {
     const ChuquanRecord& it = items[k];
@@ -97,10 +98,9 @@ int CVekKlineTransferKline::CollectChuquan(const std::string& code, int kind, Ch
   return n;
 }
 
-void CVekKlineTransferKline::AdjustForChuquan(KlineRecord* bars, int count, int period,
+void CVekKlineTransferKline::AdjustForChuquan(IPeriodContext& periods, KlineRecord* bars, int count, int period,
                                               const ChuquanList& list) {
-  IPeriodContext& ctx = PeriodContext();
-  AdjustForChuquan(bars, count, period, list, ctx.ChuquanMode(), ctx.AdjustVolume() == 1);
+  AdjustForChuquan(bars, count, period, list, periods.ChuquanMode(), periods.AdjustVolume() == 1);
 }
 
 void CVekKlineTransferKline::AdjustForChuquan(KlineRecord* b, int c, int period,
@@ -144,9 +144,9 @@ void CVekKlineTransferKline::AdjustForChuquan(KlineRecord* b, int c, int period,
   }
 }
 
-void CVekKlineTransferKline::AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list) {
-  IPeriodContext& ctx = PeriodContext();
-  AdjustBarsForward(bars, count, list, ctx.ChuquanMode(), ctx.AdjustVolume() == 1);
+void CVekKlineTransferKline::AdjustBarsForward(IPeriodContext& periods, KlineRecord* bars, int count,
+                                               const ChuquanList& list) {
+  AdjustBarsForward(bars, count, list, periods.ChuquanMode(), periods.AdjustVolume() == 1);
 }
 
 void CVekKlineTransferKline::AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list,

@@ -105,7 +105,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
   bars.reserve(kMin5BarsPerDay + 8);
   ForEachStock(m_stockData, [&](int, int, StockRecord* rec) {
     const std::string code = zv::FieldString(rec->code, sizeof rec->code);
-    CVekKlineTransferKline transfer;
+    CVekKlineTransferKline transfer(Periods());
     bars.clear();
     transfer.BuildTodayKlines(code, rec->kind, bars, PERIOD_MIN5);
     CKlineDataFile* f = bars.size() == kMin5BarsPerDay ? m_klineFiles.File(rec->kind, false) : nullptr;
@@ -130,8 +130,8 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     m_stockData.FlushHeader();
   }
   // The day's ticks are kept as the date's history file.
-  PrepareHistoryTickFile(m_tickFiles, true, nullptr);
-  PrepareHistoryTickFile(m_tickFiles, false, nullptr);
+  PrepareHistoryTickFile(m_tickFiles, true, Periods(), nullptr);
+  PrepareHistoryTickFile(m_tickFiles, false, Periods(), nullptr);
 
   // Ex-rights candidates, when asked for by the marker file.
   const std::string marker = zv::StorePath("data\\DoPowerToday.txt");

@@ -107,26 +107,24 @@ double BackTestFeeRate(const FeeRates& rates, bool known, int kind, const std::s
 }
 
 // ---------------------------------------------------------------------------------------
-// The market through the period context
+// The market through the document's periods
+
+bool CPeriodsInvestMarket::FindStock(const std::string& code, int kind, InvestStockInfo& out) const {
+  StockRecord* s = m_periods.FindStock(code, kind);
+  if (!s) return false;
+  out.name = zv::FieldString(s->name, sizeof s->name);
+  out.lastPrice = s->price;
+  out.kind = kind;
+  return true;
+}
+
+void CPeriodsInvestMarket::AdjustForChuquan(const std::string& code, int kind, KlineRecord* bars, int count) const {
+  ChuquanList list;
+  CVekKlineTransferKline::CollectChuquan(m_periods, code, kind, list);
+  CVekKlineTransferKline::AdjustForChuquan(m_periods, bars, count, PERIOD_DAY, list);
+}
 
 namespace {
-
-class CPeriodContextMarket final : public IInvestMarket {
- public:
-  bool FindStock(const std::string& code, int kind, InvestStockInfo& out) const override {
-    StockRecord* s = PeriodContext().FindStock(code, kind);
-    if (!s) return false;
-    out.name = zv::FieldString(s->name, sizeof s->name);
-    out.lastPrice = s->price;
-    out.kind = kind;
-    return true;
-  }
-  void AdjustForChuquan(const std::string& code, int kind, KlineRecord* bars, int count) const override {
-    ChuquanList list;
-    CVekKlineTransferKline::CollectChuquan(code, kind, list);
-    CVekKlineTransferKline::AdjustForChuquan(bars, count, PERIOD_DAY, list);
-  }
-};
 
 std::string LowerLatin(std::string text) {
   zv::GbkAsciiLower(text);
@@ -134,11 +132,6 @@ std::string LowerLatin(std::string text) {
 }
 
 }  // namespace
-
-const IInvestMarket& PeriodContextMarket() {
-  static const CPeriodContextMarket market;
-  return market;
-}
 
 // ---------------------------------------------------------------------------------------
 // Accounts

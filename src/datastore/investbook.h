@@ -11,6 +11,8 @@
 #include "datastore/records.h"
 #include "platform/notice.h"
 
+class IPeriodContext;
+
 #pragma pack(push, 1)
 
 // One class of fee rates: proportional rates are fractions of the amount, minimums in yuan.
@@ -115,8 +117,16 @@ class IInvestMarket {
   // before B shares, funds and bonds, indices last; -1 when none does.
   int KindOfTypedCode(const std::string& code) const;
 };
-// The market of the installed period context (the document's stock table in the terminal).
-const IInvestMarket& PeriodContextMarket();
+// The market of a document's periods (its stock table and ex-rights items in the terminal).
+class CPeriodsInvestMarket final : public IInvestMarket {
+ public:
+  explicit CPeriodsInvestMarket(IPeriodContext& periods) : m_periods(periods) {}
+  bool FindStock(const std::string& code, int kind, InvestStockInfo& out) const override;
+  void AdjustForChuquan(const std::string& code, int kind, KlineRecord* bars, int count) const override;
+
+ private:
+  IPeriodContext& m_periods;
+};
 
 // Account names become file names: 1..15 bytes, a safe file-name component, none of the
 // characters a file name may not hold, no leading or trailing blank or dot.

@@ -33,17 +33,15 @@ void TakeBars(KlineRecord* raw, int n, KlineArray& out) {
 
 }  // namespace
 
-bool IsTickPeriod(int period) {
-  return period == PERIOD_TICK || period == PERIOD_MIN1 ||
-         (period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() < 0);
+bool IsTickPeriod(IPeriodContext& periods, int period) {
+  return period == PERIOD_TICK || period == PERIOD_MIN1 || (period == PERIOD_MULTIDAY && periods.MultiDayCount() < 0);
 }
 
-bool IsDayPeriod(int period) {
-  return (period >= PERIOD_DAY && period <= PERIOD_YEAR) ||
-         (period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() > 0);
+bool IsDayPeriod(IPeriodContext& periods, int period) {
+  return (period >= PERIOD_DAY && period <= PERIOD_YEAR) || (period == PERIOD_MULTIDAY && periods.MultiDayCount() > 0);
 }
 
-int PeriodReadMultiplier(int period) {
+int PeriodReadMultiplier(IPeriodContext& periods, int period) {
   switch (period) {
     case PERIOD_MIN15: return 3;
     case PERIOD_MIN30: return 6;
@@ -52,7 +50,7 @@ int PeriodReadMultiplier(int period) {
     case PERIOD_MONTH: return 23;
     case PERIOD_YEAR: return 260;
     case PERIOD_MULTIDAY: {
-      int n = PeriodContext().MultiDayCount();
+      int n = periods.MultiDayCount();
       return n > 0 ? n : 1;
     }
     default: return 1;
@@ -122,30 +120,31 @@ float GetLastClose(const std::string& symbol, int kind) {
   return close;
 }
 
-int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int count, int period,
-                      TickList* ticks, int extra, bool includeToday, const int32_t* end, const int32_t* start) {
+int ReadKlineByPeriod(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& out, int count,
+                      int period, TickList* ticks, int extra, bool includeToday, const int32_t* end,
+                      const int32_t* start) {
   out.clear();
   if (!SymbolOk(symbol)) return 0;
-  if (!end && !start && !IsTickPeriod(period)) {
-    if (!StoredKlineFile(symbol, kind, period)) return 0;
-    ReadStoredKlines(symbol, kind, out, count, period);
-    return MakePeriodKlines(symbol, kind, out, period, includeToday);
+  if (!end && !start && !IsTickPeriod(periods, period)) {
+    if (!StoredKlineFile(periods, symbol, kind, period)) return 0;
+    ReadStoredKlines(periods, symbol, kind, out, count, period);
+    return MakePeriodKlines(periods, symbol, kind, out, period, includeToday);
   }
-  count = StoredKlineCount(count, period);
+  count = StoredKlineCount(periods, count, period);
   if (end) includeToday = DateText(*end) >= DateText(zv::Clock().Now());
 
-  if (IsTickPeriod(period)) {
-    CTickDataFile* tf = PeriodContext().LiveTickFile(kind);
+  if (IsTickPeriod(periods, period)) {
+    CTickDataFile* tf = periods.LiveTickFile(kind);
     if (!tf) return 0;
     TickList local;
     TickList* list = ticks ? ticks : &local;
     tf->ReadTicks(symbol, *list, true);
-    CVekKlineTransferKline conv(list);
+    CVekKlineTransferKline conv(periods, list);
     conv.ConvertPeriod(symbol, kind, out, period, includeToday, false);
     return static_cast<int>(out.size());
   }
 
-  CKlineDataFile* f = StoredKlineFile(symbol, kind, period);
+  CKlineDataFile* f = StoredKlineFile(periods, symbol, kind, period);
   if (!f) return 0;
   KlineRecord* raw = nullptr;
   int n = 0;
@@ -157,41 +156,44 @@ int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int 
     n = f->ReadKlineRange(symbol, &raw, *start, std::numeric_limits<int32_t>::max(), 0, extra);
   if (raw)
     TakeBars(raw, n, out);
-  return MakePeriodKlines(symbol, kind, out, period, includeToday);
+  return MakePeriodKlines(periods, symbol, kind, out, period, includeToday);
 }
 
-int StoredKlineCount(int count, int period) {
+int StoredKlineCount(IPeriodContext& periods, int count, int period) {
   if (count == -1) count = kAllBars;
-  const int64_t want = static_cast<int64_t>(count) * PeriodReadMultiplier(period);
+  const int64_t want = static_cast<int64_t>(count) * PeriodReadMultiplier(periods, period);
   return static_cast<int>(std::min<int64_t>(want, std::numeric_limits<int>::max()));
 }
 
-CKlineDataFile* StoredKlineFile(const std::string& symbol, int kind, int period) {
-  if (IsTickPeriod(period)) return nullptr;
+CKlineDataFile* StoredKlineFile(IPeriodContext& periods, const std::string& symbol, int kind, int period) {
+  if (IsTickPeriod(periods, period)) return nullptr;
   return GetKlineFile(symbol, kind, !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60));
 }
 
-int ReadStoredKlines(const std::string& symbol, int kind, KlineArray& stored, int count, int period) {
+int ReadStoredKlines(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& stored, int count,
+                     int period) {
   stored.clear();
-  CKlineDataFile* f = SymbolOk(symbol) ? StoredKlineFile(symbol, kind, period) : nullptr;
+  CKlineDataFile* f = SymbolOk(symbol) ? StoredKlineFile(periods, symbol, kind, period) : nullptr;
   if (!f) return 0;
   KlineRecord* raw = nullptr;
-  const int n = f->ReadKlines(symbol, &raw, StoredKlineCount(count, period), 0);
+  const int n = f->ReadKlines(symbol, &raw, StoredKlineCount(periods, count, period), 0);
   if (raw) TakeBars(raw, n, stored);
   return static_cast<int>(stored.size());
 }
 
-int MakePeriodKlines(const std::string& symbol, int kind, KlineArray& bars, int period, bool includeToday) {
-  CVekKlineTransferKline conv;
+int MakePeriodKlines(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& bars, int period,
+                     bool includeToday) {
+  CVekKlineTransferKline conv(periods);
   conv.ConvertPeriod(symbol, kind, bars, period, includeToday, true);
   return static_cast<int>(bars.size());
 }
 
-int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,
-                      TickList* ticks, int extra, bool includeToday, const int32_t* end, const int32_t* start) {
+int ReadKlineByPeriod(IPeriodContext& periods, const std::string& symbol, int kind, KlineRecord** out, int count,
+                      int period, TickList* ticks, int extra, bool includeToday, const int32_t* end,
+                      const int32_t* start) {
   if (!out) return 0;
   KlineArray bars;
-  const int n = ReadKlineByPeriod(symbol, kind, bars, count, period, ticks, extra, includeToday, end, start);
+  const int n = ReadKlineByPeriod(periods, symbol, kind, bars, count, period, ticks, extra, includeToday, end, start);
   FreeKlines(*out);
   *out = AllocKlines(n + 1 + std::max(extra, 0));
   if (n > 0) std::memcpy(*out, bars.data(), static_cast<size_t>(n) * sizeof(KlineRecord));

@@ -2,6 +2,8 @@
 // K-lines by stock kind and period: the rest of the system reads and writes bars through these
 // without handling file objects. ReadKlineByPeriod reads enough base bars (five-minute, day or
 // ticks), converts them to the period, adjusts them for ex-rights and appends today's bars.
+// What depends on the settings, the trading day or the stock table reads the periods handed in
+// (the document's Periods()).
 #include <cstdint>
 #include <string>
 
@@ -10,13 +12,14 @@
 #include "platform/notice.h"
 
 class CKlineDataFile;
+class IPeriodContext;
 
 // 25, 35, and 15 with a negative multi-day setting.
-bool IsTickPeriod(int period);
+bool IsTickPeriod(IPeriodContext& periods, int period);
 // 5 to 8, and 15 with a positive multi-day setting.
-bool IsDayPeriod(int period);
+bool IsDayPeriod(IPeriodContext& periods, int period);
 // Base bars read per bar of the period (1 for periods read from ticks).
-int PeriodReadMultiplier(int period);
+int PeriodReadMultiplier(IPeriodContext& periods, int period);
 
 // The result of the write; false when the file is not open or the write was refused.
 // confirmFuture: as CKlineDataFile::WriteKlines (unset refuses bars ahead of the clock).
@@ -33,21 +36,23 @@ float GetLastClose(const std::string& symbol, int kind);
 // Bars of the period into out; the number of bars. count -1 asks for everything stored. end
 // and start (seconds since 1970) bound the read: none, end alone, or both. ticks, when given,
 // receives the symbol's ticks for the tick periods.
-int ReadKlineByPeriod(const std::string& symbol, int kind, KlineArray& out, int count, int period,
-                      TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
+int ReadKlineByPeriod(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& out, int count,
+                      int period, TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
                       const int32_t* start = nullptr);
 // The same into an array from AllocKlines (extra spare records at its end); *out is replaced.
-int ReadKlineByPeriod(const std::string& symbol, int kind, KlineRecord** out, int count, int period,
-                      TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
+int ReadKlineByPeriod(IPeriodContext& periods, const std::string& symbol, int kind, KlineRecord** out, int count,
+                      int period, TickList* ticks, int extra, bool includeToday, const int32_t* end = nullptr,
                       const int32_t* start = nullptr);
 
 // ReadKlineByPeriod without dates for a period kept in the K-line files (not a tick period), in
 // two steps for callers that keep the stored bars between reads: the stored bars the period is
 // made of (the last count of the period's bars need), then the period's bars made of a copy of
 // them. stored keeps what the file holds: the last k of a longer read are the read of k.
-int ReadStoredKlines(const std::string& symbol, int kind, KlineArray& stored, int count, int period);
-int MakePeriodKlines(const std::string& symbol, int kind, KlineArray& bars, int period, bool includeToday);
+int ReadStoredKlines(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& stored, int count,
+                     int period);
+int MakePeriodKlines(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& bars, int period,
+                     bool includeToday);
 // Stored bars a read of count bars of the period takes (count -1: everything kept).
-int StoredKlineCount(int count, int period);
+int StoredKlineCount(IPeriodContext& periods, int count, int period);
 // The file the period's bars are kept in, or null (tick periods, a kind without a market).
-CKlineDataFile* StoredKlineFile(const std::string& symbol, int kind, int period);
+CKlineDataFile* StoredKlineFile(IPeriodContext& periods, const std::string& symbol, int kind, int period);

@@ -11,14 +11,15 @@
 
 namespace {
 
-bool IsMultiDayPositive(int period) { return period == PERIOD_MULTIDAY && PeriodContext().MultiDayCount() > 0; }
+bool IsMultiDayPositive(IPeriodContext& periods, int period) {
+  return period == PERIOD_MULTIDAY && periods.MultiDayCount() > 0;
+}
 
 int MarketNo(int kind) { return GetMarketOfKind(kind) == MARKET_SZ ? 1 : 0; }
 
 // Rising and falling counts of the market at its current minute (the minute before when one
 // of them is still 0).
-void MarketBreadth(int kind, KlineRecord& bar) {
-  IPeriodContext& ctx = PeriodContext();
+void MarketBreadth(IPeriodContext& ctx, int kind, KlineRecord& bar) {
   const int market = MarketNo(kind);
   const MarketMinuteCount* counts = ctx.GetMarketMinuteCounts(market);
   bar.breadth.advancing = 0;
@@ -33,15 +34,16 @@ void MarketBreadth(int kind, KlineRecord& bar) {
 
 }  // namespace
 
-CVekKlineTransferKline::CVekKlineTransferKline() { m_lastGroup.time = -1; }
-
-CVekKlineTransferKline::CVekKlineTransferKline(TickList* ticks) : m_pTicks(ticks) { m_lastGroup.time = -1; }
+CVekKlineTransferKline::CVekKlineTransferKline(IPeriodContext& periods, TickList* ticks)
+    : m_periods(periods), m_pTicks(ticks) {
+  m_lastGroup.time = -1;
+}
 
 CVekKlineTransferKline::~CVekKlineTransferKline() = default;
 
 StockRecord* CVekKlineTransferKline::LookupStock(const std::string& code, int kind) {
   if (m_pStock && code == m_code && kind == m_kind) return m_pStock;
-  m_pStock = PeriodContext().FindStock(code, kind);
+  m_pStock = m_periods.FindStock(code, kind);
   m_code = code;
   m_kind = kind;
   return m_pStock;
@@ -50,7 +52,7 @@ StockRecord* CVekKlineTransferKline::LookupStock(const std::string& code, int ki
 TickList* CVekKlineTransferKline::Ticks(const std::string& code, int kind) {
   if (m_pTicks) return m_pTicks;
   m_ownTicks = std::make_unique<TickList>();
-  if (CTickDataFile* f = PeriodContext().LiveTickFile(kind)) f->ReadTicks(code, *m_ownTicks, true);
+  if (CTickDataFile* f = m_periods.LiveTickFile(kind)) f->ReadTicks(code, *m_ownTicks, true);
   m_pTicks = m_ownTicks.get();
   return m_pTicks;
 }
@@ -65,11 +67,11 @@ bool CVekKlineTransferKline::ConvertPeriod(const std::string& code, int kind, Kl
     if (addToday) BuildTodayKlines(code, kind, bars, period);
     return true;
   }
-  const int multiDay = PeriodContext().MultiDayCount();
-  if (adjust && ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || IsMultiDayPositive(period))) {
+  const int multiDay = m_periods.MultiDayCount();
+  if (adjust && ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || IsMultiDayPositive(m_periods, period))) {
     ChuquanList list;
-    CollectChuquan(code, kind, list);
-    AdjustForChuquan(bars.data(), n, period, list);
+    CollectChuquan(m_periods, code, kind, list);
+    AdjustForChuquan(m_periods, bars.data(), n, period, list);
   }
   if (addToday) n = WithoutStoredToday(code, kind, bars, n, period);
   const bool mainIndex = IsMainIndexCode(code);
@@ -84,12 +86,12 @@ bool CVekKlineTransferKline::ConvertPeriod(const std::string& code, int kind, Kl
 int CVekKlineTransferKline::WithoutStoredToday(const std::string& code, int kind, const KlineArray& bars, int n,
                                                int period) {
   if (n < 1 || n > static_cast<int>(bars.size())) return n;
-  if (period != PERIOD_WEEK && period != PERIOD_MONTH && period != PERIOD_YEAR && !IsMultiDayPositive(period))
+  if (period != PERIOD_WEEK && period != PERIOD_MONTH && period != PERIOD_YEAR &&
+      !IsMultiDayPositive(m_periods, period))
     return n;
   // Only when today's bar is rebuilt: after the close job, or on a day without trading, the stored
   // bar is the only one of its date and stays.
-  IPeriodContext& ctx = PeriodContext();
-  if (!(ctx.TradingDay() && !ctx.CloseDone())) return n;
+  if (!(m_periods.TradingDay() && !m_periods.CloseDone())) return n;
   StockRecord* s = LookupStock(code, kind);
   if (!s) return n;
   LocalCal cal;
@@ -97,7 +99,7 @@ int CVekKlineTransferKline::WithoutStoredToday(const std::string& code, int kind
 }
 
 bool CVekKlineTransferKline::BuildTodayKlines(const std::string& code, int kind, KlineArray& bars, int period) {
-  IPeriodContext& ctx = PeriodContext();
+  IPeriodContext& ctx = m_periods;
   const int multiDay = ctx.MultiDayCount();
   const bool tickBased = (period >= PERIOD_MIN5 && period <= PERIOD_MIN60) || period == PERIOD_TICK ||
                          period == PERIOD_MIN1 || (period == PERIOD_MULTIDAY && multiDay < 0);
@@ -186,14 +188,13 @@ int CVekKlineTransferKline::BuildDayBar(bool newBar, const std::string& code, in
   LocalCal cal;
   KlineRecord bar = DayBarFromQuote(*s, static_cast<int32_t>(cal.Midnight(s->quoteTime)));
   const bool index = IsIndexCode(code);
-  if (index)
-    MarketBreadth(kind, bar);
+  if (index) MarketBreadth(m_periods, kind, bar);
   else
     bar.buyVolume = s->outerVolume;
   if (m_bAdjustToday == 1) {
     ChuquanList list;
-    CollectChuquan(code, kind, list);
-    AdjustBarsForward(&bar, 1, list);
+    CollectChuquan(m_periods, code, kind, list);
+    AdjustBarsForward(m_periods, &bar, 1, list);
   }
   const size_t c = bars.size();
   if (newBar) {
@@ -265,7 +266,7 @@ int CVekKlineTransferKline::BuildIndexBars(KlineArray& out, const std::string& c
   StockRecord* s = LookupStock(code, kind);
   if (!s) return 0;
   out.clear();
-  IPeriodContext& ctx = PeriodContext();
+  IPeriodContext& ctx = m_periods;
   const int market = MarketNo(kind);
   const MarketMinuteCount* counts = ctx.GetMarketMinuteCounts(market);
   const int g = static_cast<int>(ticks->size());

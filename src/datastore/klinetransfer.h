@@ -12,15 +12,16 @@
 #include "datastore/ticklist.h"
 
 struct StockRecord;
+class IPeriodContext;
 
 using KlineArray = std::vector<KlineRecord>;
 using ChuquanList = std::vector<ChuquanRecord>;
 
 class CVekKlineTransferKline {
  public:
-  CVekKlineTransferKline();
-  // The caller keeps ownership of the list; it is read newest first.
-  explicit CVekKlineTransferKline(TickList* ticks);
+  // Settings, trading-day state and stock records come from periods (the document's); the
+  // caller keeps ownership of the tick list, read newest first (none: the stock's live ticks).
+  explicit CVekKlineTransferKline(IPeriodContext& periods, TickList* ticks = nullptr);
   ~CVekKlineTransferKline();
   CVekKlineTransferKline(const CVekKlineTransferKline&) = delete;
   CVekKlineTransferKline& operator=(const CVekKlineTransferKline&) = delete;
@@ -41,16 +42,19 @@ class CVekKlineTransferKline {
   // With no ticks `out` is left as it is (unless the code is an index).
   int BuildBarsFromTicks(KlineArray& out, const std::string& code, int kind, int minutes);
 
-  // Ex-rights adjustment. Mode and volume switch come from the document unless given.
-  static int CollectChuquan(const std::string& code, int kind, ChuquanList& list);
-  static void AdjustForChuquan(KlineRecord* bars, int count, int period, const ChuquanList& list);
+  // Ex-rights adjustment. Mode and volume switch come from the periods unless given.
+  static int CollectChuquan(IPeriodContext& periods, const std::string& code, int kind, ChuquanList& list);
+  static void AdjustForChuquan(IPeriodContext& periods, KlineRecord* bars, int count, int period,
+                               const ChuquanList& list);
   static void AdjustForChuquan(KlineRecord* bars, int count, int period, const ChuquanList& list,
                                int mode, bool adjustVolume);
-  static void AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list);
+  static void AdjustBarsForward(IPeriodContext& periods, KlineRecord* bars, int count, const ChuquanList& list);
   static void AdjustBarsForward(KlineRecord* bars, int count, const ChuquanList& list, int mode,
                                 bool adjustVolume);
   static float AdjustPriceBackward(float price, const ChuquanRecord& item);
   static float AdjustPriceForward(float price, const ChuquanRecord& item);
+
+  IPeriodContext& Periods() const { return m_periods; }
 
   uint8_t m_bAdjustToday = 1;
   StockRecord* m_pStock = nullptr;
@@ -63,6 +67,7 @@ class CVekKlineTransferKline {
   int BuildTodayMinuteBars(KlineArray& bars, int k, const std::string& code, int kind);
   int BuildIndexBars(KlineArray& out, const std::string& code, int kind, int minutes);
 
+  IPeriodContext& m_periods;
   std::string m_code;
   int m_kind = -1;
   int m_lastGroupBars = 0;  // day bars in the last multi-day group

@@ -12,6 +12,7 @@ struct SysSettings;
 class CFormularContent;
 class CConditionBlock;
 class CKlineDataFile;
+class IPeriodContext;
 
 class IMarketDoc {
  public:
@@ -32,6 +33,8 @@ class IMarketDoc {
   virtual const std::vector<CFormularContent*>& Formulas(int kind) const = 0;
 
   // ---- the trading day
+  // What the period conversion and the ex-rights adjustment read of this document.
+  virtual IPeriodContext& Periods() = 0;
   virtual bool TradingDay() const = 0;
   // Current trading minute of a market (0 SH, 1 SZ, 2 third).
   virtual int CurMinute(int market) const = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // What the period conversion, the ex-rights adjustment and the tick store read from the
-// document: its settings, its trading-day state, its stock table and its live tick files. The document installs
-// its own implementation; the default is an empty market with a new document's settings, so
-// the stores work headless and tests install a scripted one.
+// document: its settings, its trading-day state, its stock table and its live tick files. The
+// document hands its own implementation (CPlimoDoc::Periods()) to whoever converts periods;
+// this base is an empty market with a new document's settings, for callers without a
+// document, and tests hand in a scripted one.
 #include <string>
 
 struct StockRecord;
@@ -41,7 +42,3 @@ class IPeriodContext {
   // their ticks; null when there is none.
   virtual CTickDataFile* LiveTickFile(int /*kind*/) { return nullptr; }
 };
-
-IPeriodContext& PeriodContext();
-// nullptr restores the default. The caller keeps ownership.
-void SetPeriodContext(IPeriodContext* c);

@@ -132,20 +132,13 @@ IPeriodContext& CPlimoDoc::Periods() {
   return *m_periodContext;
 }
 
-bool CPlimoDoc::OwnsCurrentPeriods() const {
-  const IPeriodContext* current = &PeriodContext();
-  return (m_periodContext && current == m_periodContext.get()) || (m_handedPeriods && current == m_handedPeriods);
-}
-
 void CPlimoDoc::MakeCurrent() {
-  SetPeriodContext(&Periods());
   if (!m_bOpen) return;
   InstallKlineFiles(&m_klineFiles);
   InstallIndexSymbolLookup();
 }
 
 void CPlimoDoc::ReleaseCurrent() {
-  if (OwnsCurrentPeriods()) SetPeriodContext(nullptr);
   UninstallKlineFiles(&m_klineFiles);
   ClearIndexSymbolLookup(this);
 }
@@ -186,8 +179,7 @@ bool CPlimoDoc::OnNewDocument() {
   Tell(told);
   SetToday();
   LoadTradeTimes();
-  m_periodContext = std::make_unique<CStorePeriodContext>(*this);
-  SetPeriodContext(&Periods());
+  if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
   Log("初始化股票。。。");
   InitStockData();
   Log("初始化股票完毕...");

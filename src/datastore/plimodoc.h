@@ -71,8 +71,8 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   void InstallIndexSymbolLookup();
   // Takes away what MakeCurrent installed, where it is still this document's.
   void ReleaseCurrent();
-  // Makes this document's period context, and while it is open its K-line and tick files and
-  // index symbols, the ones the free functions and the charts read. The open does it; a second
+  // Makes this document's K-line and tick files and index symbols, while it is open, the ones
+  // the free functions and the charts read. The open does it; a second
   // document's open takes them over until this one is made current again.
   void MakeCurrent();
   CKlineFileSet& KlineFiles() { return m_klineFiles; }
@@ -81,10 +81,9 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // (the lists stay empty).
   void SetFormulaLibrary(IDocumentFormulas* formulas) { m_formulaLibrary = formulas; }
   IDocumentFormulas* FormulaLibrary() const { return m_formulaLibrary; }
-  // The period context this document's charts read: one handed in (a tool's or a test's
-  // scripted market; null: none), else its own over its stores, made on first use. MakeCurrent
-  // installs it as the one the free functions read.
-  IPeriodContext& Periods();
+  // The period context this document's charts, formulas and stores read: one handed in (a
+  // tool's or a test's scripted market; null: none), else its own over its stores.
+  IPeriodContext& Periods() override;
   void SetPeriods(IPeriodContext* context) { m_handedPeriods = context; }
   // The shell's windows; null: the headless default.
   void SetShell(IDocumentShell* shell);
@@ -187,7 +186,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   CTickFileSet m_tickFiles;
   CRealTimeData m_stockData;
   CStockDataCompute m_stockCompute;
-  CLiveTickRecorder m_liveTicks{m_tickFiles};
+  CLiveTickRecorder m_liveTicks{m_tickFiles, *this};
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
@@ -237,8 +236,6 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   std::string m_szCurCondition;  // GBK name of the condition-result list the board shows
 
  private:
-  // Whether the current period context is this document's (its own or the one handed in).
-  bool OwnsCurrentPeriods() const;
   void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);
   // Hands the shell what was noted, then what the sector store and the stock table noted.
   void Tell(const zv::Notices& notices = {});

@@ -49,5 +49,6 @@ const MarketMinuteCount* CStorePeriodContext::GetMarketMinuteCounts(int market) 
 
 void CLiveTickRecorder::WriteTick(StockRecord& record, bool reset) {
   const std::string code(record.code, strnlen(record.code, sizeof record.code));
-  if (CTickDataFile* f = GetTickFile(m_set, code, record.kind)) f->WriteTick(record, reset);
+  if (CTickDataFile* f = GetTickFile(m_set, code, record.kind))
+    f->WriteTick(record, reset, m_doc ? &m_doc->Periods() : m_periods);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The period conversion's view of the document's own stores: the stock table with its
 // base information, the trading-time table, the system parameters and the trading-day flags.
-// The document owns all of them and installs this object with SetPeriodContext.
+// The document owns all of them and hands this object out as its Periods().
 #include "datastore/hooks.h"
+#include "datastore/marketdoc.h"
 #include "datastore/periodcontext.h"
 #include "datastore/records.h"
 
@@ -46,12 +47,18 @@ class CStorePeriodContext : public IPeriodContext {
   const CTickFileSet* m_ticks;
 };
 
-// The quote application's tick hook: each tick goes to the live file of the stock's market.
+// The quote application's tick hook: each tick goes to the live file of the stock's market;
+// an index's tick carries the market's rising and falling counts the periods give.
 class CLiveTickRecorder : public ITickRecorder {
  public:
-  explicit CLiveTickRecorder(const CTickFileSet& set) : m_set(set) {}
+  // Into set's files, an index's tick with the market counts of periods.
+  CLiveTickRecorder(const CTickFileSet& set, IPeriodContext& periods) : m_set(set), m_periods(&periods) {}
+  // A document's: the periods it has at each tick (its own or one handed in).
+  CLiveTickRecorder(const CTickFileSet& set, IMarketDoc& doc) : m_set(set), m_doc(&doc) {}
   void WriteTick(StockRecord& record, bool reset) override;
 
  private:
   const CTickFileSet& m_set;
+  IPeriodContext* m_periods = nullptr;
+  IMarketDoc* m_doc = nullptr;
 };

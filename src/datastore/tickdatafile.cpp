@@ -27,12 +27,11 @@ namespace {
 // An index has no queue: its tick carries the cumulative amount at offset 16 and the market's
 // rising and falling counts of the current minute at offset 12, which the index bar builder
 // of the period conversion reads back. No level has a price.
-void PackIndexTick(const StockRecord& r, TickRecord& t) {
-  IPeriodContext& ctx = PeriodContext();
+void PackIndexTick(const StockRecord& r, TickRecord& t, IPeriodContext* periods) {
   const int market = GetMarketOfKind(r.kind) == MARKET_SZ ? 1 : 0;
   MarketMinuteCount mc{0, 0};
-  if (const MarketMinuteCount* counts = ctx.GetMarketMinuteCounts(market)) {
-    int m = ctx.TradingDay() ? ctx.CurMinute(market) : ctx.LastMinute(0);
+  if (const MarketMinuteCount* counts = periods ? periods->GetMarketMinuteCounts(market) : nullptr) {
+    int m = periods->TradingDay() ? periods->CurMinute(market) : periods->LastMinute(0);
     mc = counts[std::clamp(m, 0, TRADE_MINUTES - 1)];
   }
   std::memcpy(&t.maxQueueVolume, &mc, sizeof mc);
@@ -58,7 +57,8 @@ float WholeVolume(double v) {
 
 }  // namespace
 
-void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickRecord* previous) {
+void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickRecord* previous,
+                       IPeriodContext* periods) {
   if (direction == 1) {
     t.price = r.price;
     t.time = r.quoteTime;
@@ -74,7 +74,7 @@ void ConvertTickRecord(StockRecord& r, TickRecord& t, int direction, const TickR
     t.maxPriceDistance = distance;
     t.maxQueueVolume = maxVol;
     if (IsIndexCode(r.code)) {
-      PackIndexTick(r, t);
+      PackIndexTick(r, t, periods);
       return;
     }
     for (int i = 0; i < 6; ++i) {
@@ -354,7 +354,7 @@ bool CTickDataFile::AppendTick(TickIndexEntry& entry, const TickRecord& tick) {
   return true;
 }
 
-bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
+bool CTickDataFile::WriteTick(StockRecord& r, bool reset, IPeriodContext* periods) {
   if (!IsOpen()) return false;
   const std::string code(r.code, strnlen(r.code, sizeof r.code));
   TickIndexEntry e{};
@@ -366,7 +366,7 @@ bool CTickDataFile::WriteTick(StockRecord& r, bool reset) {
     r.tickSlot = n;
   }
   TickRecord t{};
-  ConvertTickRecord(r, t, 1, nullptr);
+  ConvertTickRecord(r, t, 1, nullptr, periods);
   if (reset) e.count = 0;
   if (!AppendTick(e, t)) {
     if (reset) WriteEntryAt(n, e);
@@ -554,7 +554,7 @@ CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
   return f.release();
 }
 
-bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress) {
+bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodContext& periods, zv::IProgress* progress) {
   namespace fs = std::filesystem;
   CTickDataFile* live = set.MarketFile(shanghai);
   const std::string folder = HistoryFolder(shanghai);
@@ -571,7 +571,7 @@ bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgres
     fs::remove(folder + today + ".hst", ec);
     titles.pop_back();
   }
-  const int keep = PeriodContext().TickDaysKept();
+  const int keep = periods.TickDaysKept();
   const int k = static_cast<int>(titles.size());
   if (keep != 60000 && keep >= 0 && k >= keep)
     for (int i = 0; i < k - keep; ++i) fs::remove(folder + titles[i] + ".hst", ec);

@@ -14,6 +14,8 @@
 #include "datastore/ticklist.h"
 #include "platform/notice.h"
 
+class IPeriodContext;
+
 namespace zv {
 class IProgress;
 }
@@ -43,8 +45,9 @@ class CTickDataFile : public CMarketDataFile {
   // Writes the tick after the entry's last one and raises its count (the caller writes the
   // entry back). False for a bad symbol, a symbol whose 32 blocks are full, or a failed write.
   bool AppendTick(TickIndexEntry& entry, const TickRecord& tick);
-  // Packs the record into a tick of its symbol; reset starts the symbol's ticks anew.
-  bool WriteTick(StockRecord& record, bool reset);
+  // Packs the record into a tick of its symbol; reset starts the symbol's ticks anew. An
+  // index's tick carries the market's rising and falling counts of periods (none without).
+  bool WriteTick(StockRecord& record, bool reset, IPeriodContext* periods = nullptr);
   // Adds the ticks the list does not hold yet at its head; the list's size (0 for a bad code).
   int ReadNewTicks(const std::string& code, TickList& list, bool emptyFirst);
   int ReadTicks(const std::string& code, TickList& list, bool emptyFirst) {
@@ -89,7 +92,8 @@ class CTickDataFile : public CMarketDataFile {
 };
 
 // Direction 1 packs the record into the tick; any other unpacks the tick into the record.
-void ConvertTickRecord(StockRecord& record, TickRecord& tick, int direction, const TickRecord* previous);
+void ConvertTickRecord(StockRecord& record, TickRecord& tick, int direction, const TickRecord* previous,
+                       IPeriodContext* periods = nullptr);
 // The queue levels of a stored tick as ConvertTickRecord unpacks them, into twelve floats: bid
 // 1..3 prices, bid 1..3 volumes, ask 1..3 prices, ask 1..3 volumes.
 void UnpackTickLevels(const TickRecord& tick, float out[12]);
@@ -126,5 +130,6 @@ int GetLiveTickCount(const CTickFileSet& set, const std::string& code, int kind)
 // A new open file on the history file of the market and date ("%Y%m%d"), or on the live file
 // when live; null when it does not exist or does not open. The caller deletes it.
 CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live);
-// Writes today's history file of the market from the set's live file.
-bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, zv::IProgress* progress);
+// Writes today's history file of the market from the set's live file, keeping the history days
+// the periods' settings ask for.
+bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodContext& periods, zv::IProgress* progress);

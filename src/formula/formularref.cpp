@@ -9,6 +9,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/klinetransfer.h"
 #include "datastore/marketdoc.h"
+#include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -142,7 +143,9 @@ void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int perio
                    std::vector<KlineRecord>& bars) {
   bars.clear();
   if (period < 0 || kind < 0) return;
-  const bool fromTicks = IsTickPeriod(period);
+  IPeriodContext noDocument;
+  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  const bool fromTicks = IsTickPeriod(periods, period);
   if (!fromTicks) {
     CKlineDataFile* file = doc ? doc->KlineFile(code, kind, !IsMinutePeriod(period)) : nullptr;
     if (!file) return;
@@ -151,7 +154,7 @@ void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int perio
     if (n > 0 && raw) bars.assign(raw, raw + n);
     FreeKlines(raw);
   }
-  CVekKlineTransferKline converter;
+  CVekKlineTransferKline converter(periods);
   converter.ConvertPeriod(code, kind, bars, period, true, false);
 }
 
@@ -349,7 +352,8 @@ int CFormularEngine::EvalReference(int code) {
   const bool convert = Converts(m_period, period);
   if (convert) {
     if (!otherStock && m_klines) bars.assign(m_klines, m_klines + m_barCount);
-    CVekKlineTransferKline converter(m_ticks);
+    IPeriodContext noDocument;
+    CVekKlineTransferKline converter(m_doc ? m_doc->Periods() : noDocument, m_ticks);
     if (IsMinutePeriod(m_period) && IsDayFamily(period)) {
       GroupIntoDays(bars);
       if (period != PERIOD_DAY) converter.ConvertPeriod(code2, otherKind, bars, period, false, false);

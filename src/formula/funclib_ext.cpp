@@ -11,6 +11,8 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
+#include "datastore/marketdoc.h"
+#include "datastore/periodcontext.h"
 #include "formula/funccodes.h"
 #include "platform/services.h"
 
@@ -311,7 +313,7 @@ int LongCross(Call& c) {
   return FORMULAR_OK;
 }
 
-int ValueDay(Call& c) {
+int ValueDay(Call& c, IPeriodContext& periods) {
   const int k = c.G();
   c.SetFirst(k);
   if (!c.a.klines || k >= c.bc) return FORMULAR_OK;
@@ -319,7 +321,7 @@ int ValueDay(Call& c) {
   const bool fullDate = d >= 19700100.0;
   const double dateMin = fullDate ? d : d * 100.0 + t / 10000.0;
   const double timeMin = fullDate ? t : double(TruncToInt(float(t)) % 10000);
-  const bool checkTime = !IsDayPeriod(c.a.period);
+  const bool checkTime = !IsDayPeriod(periods, c.a.period);
   int found = c.bc - 1;
   for (int i = k; i < c.bc; ++i) {
     const std::tm tm = LocalTm(c.a.klines[i].time);
@@ -623,7 +625,7 @@ int Filter(Call& c) {
 
 }  // namespace
 
-int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar) {
+int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar, IPeriodContext& periods) {
   if (IsCostFunction(index)) return RunCostFunction(a, index, priceGridStartBar);
   Call c(a);
   const int code = fcode::EXT_FIRST + index;
@@ -655,7 +657,7 @@ int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBa
     case fcode::F_SLOWUPCROSS: return SlowCross(c, true);
     case fcode::F_SLOWDOWNCROSS: return SlowCross(c, false);
     case fcode::F_LONGCROSS: return LongCross(c);
-    case fcode::F_VALUEDAY: return ValueDay(c);
+    case fcode::F_VALUEDAY: return ValueDay(c, periods);
     case fcode::F_SELFADD: return SelfAdd(c);
     case fcode::F_SIN:
     case fcode::F_COS:
@@ -697,9 +699,11 @@ int CFormularEngine::ExtendedFunction(ExtendedFunctionArgs& args, int index) {
   if (args.barCount < 1) return FORMULAR_ERR_EXTRANGE;
   for (auto& a : args.args)
     if (a.m_values && (a.m_first < 0 || a.m_last < a.m_first)) return FORMULAR_ERR_EXTRANGE;
+  IPeriodContext noDocument;
   if (index > 63) {
     CallUserFunction(args, index);
-  } else if (zv::RunExtendedFunction(args, index, m_priceGridStartBar) == zv::EXT_NO_RESULT) {
+  } else if (zv::RunExtendedFunction(args, index, m_priceGridStartBar, m_doc ? m_doc->Periods() : noDocument) ==
+             zv::EXT_NO_RESULT) {
     // An empty line, never the untouched buffer: the chart draws nothing and the run goes on.
     args.result.m_kind = LINE_KIND_PLAIN;
     args.result.m_items.clear();

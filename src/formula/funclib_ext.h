@@ -5,6 +5,8 @@
 // the arguments before and the result's range after.
 #include "formula/formularengine.h"
 
+class IPeriodContext;
+
 namespace zv {
 
 // Result of a function that has nothing to show for its arguments (a count out of range, too
@@ -13,8 +15,9 @@ namespace zv {
 constexpr int EXT_NO_RESULT = -1;
 
 // Runs extended function `index` (0..63) on the record: FORMULAR_OK or EXT_NO_RESULT.
-// priceGridStartBar is the engine's first bar at or after the price-bucket grid's date.
-int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar);
+// priceGridStartBar is the engine's first bar at or after the price-bucket grid's date;
+// periods tell which periods count whole days (the run's document's).
+int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar, IPeriodContext& periods);
 
 // The cost-distribution members (8421, 8422, 8434, 8438, 8444, 8445, 8450..8452).
 bool IsCostFunction(int index);

@@ -10,8 +10,9 @@
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/marketdoc.h"
-#include "datastore/syscfg.h"
+#include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
+#include "datastore/syscfg.h"
 #include "datastore/tradetime.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
@@ -34,10 +35,11 @@ bool SameAnchors(const AlarmLineRecord& a, const AlarmLineRecord& b) {
 
 }  // namespace
 
-int CAlarmBarCache::Load(const std::string& code, int kind, int count, int period, KlineArray& bars) {
-  const int stored = StoredKlineCount(count, period);
+int CAlarmBarCache::Load(IPeriodContext& periods, const std::string& code, int kind, int count, int period,
+                         KlineArray& bars) {
+  const int stored = StoredKlineCount(periods, count, period);
   if (count < 1 || stored < 1 || stored > kMaxBars || (code.size() != 4 && code.size() != 6)) return -1;
-  CKlineDataFile* f = StoredKlineFile(code, kind, period);
+  CKlineDataFile* f = StoredKlineFile(periods, code, kind, period);
   if (!f) return -1;
   FileBars& fb = m_files[f];
   if (fb.checkedStep != m_step || fb.writes != f->WriteCount()) {
@@ -61,7 +63,7 @@ int CAlarmBarCache::Load(const std::string& code, int kind, int count, int perio
   key += std::to_string(kind);
   Stored& st = fb.stocks[key];
   if (st.count < stored) {
-    ReadStoredKlines(code, kind, st.bars, count, period);  // it widens count to the stored bars itself
+    ReadStoredKlines(periods, code, kind, st.bars, count, period);  // it widens count to the stored bars itself
     st.count = stored;
     ++m_fileReads;
     // A read may give a symbol the file lacked its empty entry: that write changes no bars.
@@ -69,7 +71,7 @@ int CAlarmBarCache::Load(const std::string& code, int kind, int count, int perio
   }
   const size_t take = std::min(static_cast<size_t>(stored), st.bars.size());
   bars.assign(st.bars.end() - static_cast<std::ptrdiff_t>(take), st.bars.end());
-  return MakePeriodKlines(code, kind, bars, period, true);
+  return MakePeriodKlines(periods, code, kind, bars, period, true);
 }
 
 CAlarmScan::CAlarmScan(CAlarmStore& store, IAlarmHost& host, IMarketDoc* doc)
@@ -145,11 +147,13 @@ int CAlarmScan::EvalOne(const ConditionItem& c, CCompiledCondition& compiled, in
   const int pi = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
   const int period = ConditionPeriods()[pi].code;
   TickList ticks;
-  int n = m_barCache.Load(code, s.kind, barsNeeded, period, m_work);
+  IPeriodContext noDocument;
+  int n = m_barCache.Load(m_doc ? m_doc->Periods() : noDocument, code, s.kind, barsNeeded, period, m_work);
   KlineRecord* kept = m_work.data();
   KlineRecord** use = &kept;
   if (n < 0) {
-    n = CConditionEngine::LoadConditionKline(code, s.kind, bars, barsNeeded, period, &ticks, 0, true, nullptr, nullptr);
+    n = CConditionEngine::LoadConditionKline(m_doc, code, s.kind, bars, barsNeeded, period, &ticks, 0, true, nullptr,
+                                             nullptr);
     use = bars;
   }
   if (n < barsNeeded || n < 1) return any ? -1 : 0;
@@ -300,11 +304,13 @@ void CAlarmScan::RemoveTrendLineAlarm(const AlarmLineRecord& line, const std::st
 void CAlarmScan::UpdateTrendLineAlarm(CTrendLineAlarm& alarm) {
   const std::string code = zv::FieldString(alarm.code, sizeof alarm.code);
   KlineRecord* bars = nullptr;
+  IPeriodContext noDocument;
+  IPeriodContext& periods = m_doc ? m_doc->Periods() : noDocument;
   for (TrendLineAlarmItem& it : alarm.items) {
-    const int n = CConditionEngine::LoadConditionKline(code, alarm.kind, &bars, -1, it.line.period, nullptr, 0, true,
-                                                       nullptr, nullptr);
+    const int n = CConditionEngine::LoadConditionKline(m_doc, code, alarm.kind, &bars, -1, it.line.period, nullptr, 0,
+                                                       true, nullptr, nullptr);
     it.elapsedBars = 0;
-    const bool byDay = IsDayPeriod(it.line.period);
+    const bool byDay = IsDayPeriod(periods, it.line.period);
     const int32_t key = byDay ? TimeToYmd(it.line.time1) : it.line.time1;
     for (int i = 0; i < n; ++i) {
       const int32_t k = byDay ? TimeToYmd(bars[i].time) : bars[i].time;

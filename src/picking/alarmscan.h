@@ -13,6 +13,7 @@
 
 struct StockRecord;
 class IMarketDoc;
+class IPeriodContext;
 class CKlineDataFile;
 class CCompiledCondition;
 
@@ -27,8 +28,8 @@ class CAlarmBarCache {
   void NextStep() { ++m_step; }
   // The period's bars of the stock made afresh of the kept stored bars (as ReadKlineByPeriod
   // makes them, today's bar included), or -1 when this read is not kept (a tick period, too
-  // many bars): the caller reads it itself.
-  int Load(const std::string& code, int kind, int count, int period, KlineArray& bars);
+  // many bars): the caller reads it itself. periods: the document's.
+  int Load(IPeriodContext& periods, const std::string& code, int kind, int count, int period, KlineArray& bars);
   void Clear() { m_files.clear(); }
   int m_fileReads = 0;  // stored-bar reads, for tests
 

@@ -13,6 +13,7 @@
 #include "datastore/klinedatafile.h"
 #include "datastore/klinetransfer.h"
 #include "datastore/marketdoc.h"
+#include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
 #include "formula/formularcontent.h"
@@ -109,7 +110,7 @@ std::vector<KlineRecord> SyntheticDayBars(int n) {
 }
 
 // Up to 2000 day bars of the first reference symbol with at least 500.
-std::vector<KlineRecord> ReferenceBars() {
+std::vector<KlineRecord> ReferenceBars(IPeriodContext& periods) {
   static const struct {
     const char* code;
     int kind;
@@ -118,7 +119,7 @@ std::vector<KlineRecord> ReferenceBars() {
   KlineArray bars;
   for (const auto& r : kRefs) {
     const std::string code = r.code ? r.code : GetIndexSymbol(0);
-    ReadKlineByPeriod(code, r.kind, bars, 2000, PERIOD_DAY, nullptr, 0, false);
+    ReadKlineByPeriod(periods, code, r.kind, bars, 2000, PERIOD_DAY, nullptr, 0, false);
     if (bars.size() >= 500) break;
   }
   if (bars.size() > 2000) bars.erase(bars.begin(), bars.end() - 2000);
@@ -277,7 +278,8 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc,
     temp->m_source = zv::FieldString(item.name, sizeof item.name);
     f = temp.get();
   }
-  const std::vector<KlineRecord> bars = ReferenceBars();
+  IPeriodContext noDocument;
+  const std::vector<KlineRecord> bars = ReferenceBars(doc ? doc->Periods() : noDocument);
   const int n = static_cast<int>(bars.size());
   CFormularEngineExt e(0, n - 1, bars.data(), f, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, doc);
   if (item.kind < 0) AddItemParams(e, *f, item);
@@ -298,11 +300,13 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc,
   return margin >= 0 ? first + margin : first;
 }
 
-int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineArray& bars, int count, int period,
-                                         TickList* ticks, bool includeToday, const int32_t* date,
+int CConditionEngine::LoadConditionKline(IMarketDoc* doc, const std::string& code, int kind, KlineArray& bars,
+                                         int count, int period, TickList* ticks, bool includeToday, const int32_t* date,
                                          const int32_t* start) {
-  if (!date || !IsTickPeriod(period))
-    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, 0, includeToday, date, start);
+  IPeriodContext noDocument;
+  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  if (!date || !IsTickPeriod(periods, period))
+    return ReadKlineByPeriod(periods, code, kind, bars, count, period, ticks, 0, includeToday, date, start);
   // A past day of a tick period: that day's snapshot; none gives no bar.
   std::tm tm = zv::LocalTm(*date);
   char day[16];
@@ -314,20 +318,22 @@ int CConditionEngine::LoadConditionKline(const std::string& code, int kind, Klin
   std::unique_ptr<CTickDataFile> file(OpenTickFile(day, GetMarketOfKind(kind) == MARKET_SH, false));
   if (file) {
     file->ReadTicks(code, *list, true);
-    CVekKlineTransferKline conv(list);
+    CVekKlineTransferKline conv(periods, list);
     conv.ConvertPeriod(code, kind, bars, period, true, false);
   }
   return static_cast<int>(bars.size());
 }
 
-int CConditionEngine::LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
-                                         int period, TickList* ticks, int extra, bool includeToday,
+int CConditionEngine::LoadConditionKline(IMarketDoc* doc, const std::string& code, int kind, KlineRecord** bars,
+                                         int count, int period, TickList* ticks, int extra, bool includeToday,
                                          const int32_t* date, const int32_t* start) {
   if (!bars) return 0;
-  if (!date || !IsTickPeriod(period))
-    return ReadKlineByPeriod(code, kind, bars, count, period, ticks, extra, includeToday, date, start);
+  IPeriodContext noDocument;
+  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  if (!date || !IsTickPeriod(periods, period))
+    return ReadKlineByPeriod(periods, code, kind, bars, count, period, ticks, extra, includeToday, date, start);
   KlineArray out;
-  const int n = LoadConditionKline(code, kind, out, count, period, ticks, includeToday, date);
+  const int n = LoadConditionKline(doc, code, kind, out, count, period, ticks, includeToday, date);
   FreeKlines(*bars);
   *bars = AllocKlines(std::max(n, 1) + std::max(extra, 0));
   if (n > 0) std::memcpy(*bars, out.data(), sizeof(KlineRecord) * static_cast<size_t>(n));

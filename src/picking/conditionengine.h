@@ -87,14 +87,15 @@ class CConditionEngine {
   // means name holds the formula text.
   static int CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc, int margin);
   // Bars of a period into *bars (replaced; the caller frees it with FreeKlines). date: null
-  // for the bars up to now, else a past day (tick periods read that day's snapshot file).
-  static int LoadConditionKline(const std::string& code, int kind, KlineRecord** bars, int count,
-                                int period, TickList* ticks, int extra, bool includeToday,
-                                const int32_t* date, const int32_t* start);
+  // for the bars up to now, else a past day (tick periods read that day's snapshot file). The
+  // periods are doc's (null: an empty market with a new document's settings).
+  static int LoadConditionKline(IMarketDoc* doc, const std::string& code, int kind, KlineRecord** bars, int count,
+                                int period, TickList* ticks, int extra, bool includeToday, const int32_t* date,
+                                const int32_t* start);
   // The same into a growable array the caller keeps between stocks (no copy of its own); start
   // (with date) bounds the bars of the non-tick periods from below.
-  static int LoadConditionKline(const std::string& code, int kind, KlineArray& bars, int count, int period,
-                                TickList* ticks, bool includeToday, const int32_t* date,
+  static int LoadConditionKline(IMarketDoc* doc, const std::string& code, int kind, KlineArray& bars, int count,
+                                int period, TickList* ticks, bool includeToday, const int32_t* date,
                                 const int32_t* start = nullptr);
   // The condition's value at the last bar, or (outLine given, its m_values holding barCount
   // floats) the whole line and 0.0 / -1.0 when it cannot be read.

@@ -62,7 +62,8 @@ int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId,
       float value = 0;
       if (computable) {
         const std::string code = zv::FieldString(rec->code, sizeof rec->code);
-        const int got = CConditionEngine::LoadConditionKline(code, rec->kind, bars, needed, period, &ticks, true, end, start);
+        const int got =
+            CConditionEngine::LoadConditionKline(&doc, code, rec->kind, bars, needed, period, &ticks, true, end, start);
         if (got > 0) {
           KlineRecord* p = bars.data();
           value = compiled.Calc(code, rec->kind, got, &p, &ticks, nullptr);

@@ -153,7 +153,7 @@ bool CParamOptimizer::Score(float* averageReturn, float* winPct, int* averageTra
     int n = m_barCount;
     KlineRecord* p = const_cast<KlineRecord*>(m_bars);
     if (!m_bars) {
-      n = CConditionEngine::LoadConditionKline(code, s.kind, loaded, 1500, m_period, m_ticks, true, nullptr);
+      n = CConditionEngine::LoadConditionKline(m_doc, code, s.kind, loaded, 1500, m_period, m_ticks, true, nullptr);
       p = loaded.data();
     }
     work.TestStock(code, s.kind, n, &p, m_holdPeriod, 0.1f, m_ticks, nullptr, nullptr);

@@ -24,7 +24,7 @@ bool CStockPickRun::TodayHits(const std::string& code, int kind, KlineArray& bar
     if (c.barsNeeded < -1) continue;  // cannot be computed: skipped
     const int period = PeriodCode(c);
     if (period != loadedPeriod || c.barsNeeded != loadedCount) {
-      n = CConditionEngine::LoadConditionKline(code, kind, bars, c.barsNeeded, period, &ticks, true, nullptr);
+      n = CConditionEngine::LoadConditionKline(m_pDoc, code, kind, bars, c.barsNeeded, period, &ticks, true, nullptr);
       loadedPeriod = period;
       loadedCount = c.barsNeeded;
     }
@@ -102,7 +102,8 @@ int CStockPickRun::Run(zv::IProgress* progress) {
     const std::string code = zv::FieldString(s.code, sizeof s.code);
     bool picked;
     if (m_historyMode) {
-      const int n = CConditionEngine::LoadConditionKline(code, s.kind, bars, -1, historyPeriod, &ticks, true, nullptr);
+      const int n =
+          CConditionEngine::LoadConditionKline(m_pDoc, code, s.kind, bars, -1, historyPeriod, &ticks, true, nullptr);
       KlineRecord* p = bars.data();
       picked = SignalInWindow(code, s.kind, n, &p, m_startDate, m_endDate, &ticks, compiled);
     } else {

@@ -74,8 +74,8 @@ int CSchemeRun::Run(const ConditionItem& condition, const std::vector<StockListI
   for (const StockListItem& s : stocks) {
     const std::string code = zv::FieldString(s.code, sizeof s.code);
     if (usable && condition.barsNeeded >= -1) {
-      const int n = CSelectEvaluator::LoadConditionKline(code, s.kind, bars, condition.barsNeeded, period, &ticks, true,
-                                                         nullptr);
+      const int n = CSelectEvaluator::LoadConditionKline(m_doc, code, s.kind, bars, condition.barsNeeded, period,
+                                                         &ticks, true, nullptr);
       if (n > 0 && n >= condition.barsNeeded) {
         KlineRecord* p = bars.data();
         if (compiled.Calc(code, s.kind, n, &p, &ticks, nullptr) == 1.0f) m_results.push_back(s);

@@ -290,7 +290,7 @@ void CPickTestDlg::OnTest() {
   for (const StockListItem& s : stocks) {
     if (progress.Cancelled()) break;
     const std::string code = zv::FieldString(s.code, sizeof s.code);
-    const int n = LoadConditionKline(code, s.kind, bars, -1, periodCode, &ticks, true, nullptr);
+    const int n = LoadConditionKline(m_pDoc, code, s.kind, bars, -1, periodCode, &ticks, true, nullptr);
     if (n > 0) {
       KlineRecord* p = bars.data();
       const ConditionSignals sig = BuildConditionSignals(m_conditions, compiled, m_andOr, code, s.kind, n, &p, &ticks);

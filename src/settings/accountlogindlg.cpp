@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
+#include "datastore/investbook.h"
+#include "datastore/periodcontext.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
@@ -30,7 +32,8 @@ void LoginTell(const char* utf8, int icon) { zv::Prompt().Ask(zv::Utf8ToGbk(utf8
 
 }  // namespace
 
-CAccountLoginDlg::CAccountLoginDlg(QWidget* parent, IKeyboardWizard* wizard) : QDialog(parent) {
+CAccountLoginDlg::CAccountLoginDlg(QWidget* parent, IKeyboardWizard* wizard, const IInvestMarket* market)
+    : QDialog(parent) {
   setWindowTitle(LoginText("用户登录"));
   auto* top = new QVBoxLayout(this);
   auto* note = new QLabel(
@@ -100,8 +103,10 @@ CAccountLoginDlg::CAccountLoginDlg(QWidget* parent, IKeyboardWizard* wizard) : Q
   connect(m_accountList, &QTableWidget::cellDoubleClicked, this, [this] { OnEditAccount(); });
 
   runAccountDlg = [](CAccountDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
-  runInvestManage = [this, wizard](const std::string& file, const std::string& password) {
-    CInvestManageDlg dlg(this, PeriodContextMarket(), wizard);
+  runInvestManage = [this, wizard, market](const std::string& file, const std::string& password) {
+    IPeriodContext noStocks;
+    const CPeriodsInvestMarket empty(noStocks);
+    CInvestManageDlg dlg(this, market ? *market : empty, wizard);
     dlg.m_strFile = file;
     dlg.m_szPassword = password;
     dlg.OnInitDialog();

@@ -18,8 +18,10 @@ class QTableWidget;
 
 class CAccountLoginDlg : public QDialog {
  public:
-  // wizard: handed to the book, whose code fields run it.
-  explicit CAccountLoginDlg(QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
+  // wizard: handed to the book, whose code fields run it; market: the book's stocks and their
+  // ex-rights items (none: a market without stocks).
+  explicit CAccountLoginDlg(QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr,
+                            const IInvestMarket* market = nullptr);
 
   void LoadAccountList();
   void SaveAccountList();

@@ -20,8 +20,7 @@ class QTableWidget;
 class CInvestManageDlg : public QDialog {
  public:
   // wizard: run for a character typed into the code field, and in the trade dialog's.
-  explicit CInvestManageDlg(QWidget* parent = nullptr, const IInvestMarket& market = PeriodContextMarket(),
-                            IKeyboardWizard* wizard = nullptr);
+  CInvestManageDlg(QWidget* parent, const IInvestMarket& market, IKeyboardWizard* wizard = nullptr);
   // Reads m_strFile (set by the opener with m_szPassword) and the fee rates; shows the trades.
   void OnInitDialog();
   void FillTable(int tab);

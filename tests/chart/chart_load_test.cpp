@@ -45,7 +45,6 @@ class ChartLoad : public ChartTest {
  protected:
   void SetUp() override {
     ChartTest::SetUp();
-    SetPeriodContext(&ctx);
     doc.SetPeriods(&ctx);
     zv::SetPrompt(&prompts);
     // Three weeks of day bars, Monday 2024-03-04 to Friday 2024-03-22, all closing at 10.
@@ -59,7 +58,6 @@ class ChartLoad : public ChartTest {
     ctx.item.dividend = 1.0f;
   }
   void TearDown() override {
-    SetPeriodContext(nullptr);
     doc.SetPeriods(nullptr);
     zv::SetPrompt(nullptr);
     CVekKlineShowKline::SetChuquanPermitted(true);

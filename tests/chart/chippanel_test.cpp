@@ -27,7 +27,6 @@ class ChipPanel : public charttest::ChartTest {
  protected:
   void SetUp() override {
     ChartTest::SetUp();
-    SetPeriodContext(&market);
     doc.SetPeriods(&market);
     KlineArray bars(2);
     bars[0] = KlineRecord{};
@@ -56,7 +55,6 @@ class ChipPanel : public charttest::ChartTest {
     view->m_mousePoint = QPoint(100, chart->ValueToY(10.35f));
   }
   void TearDown() override {
-    SetPeriodContext(nullptr);
     doc.SetPeriods(nullptr);
     ChartTest::TearDown();
   }

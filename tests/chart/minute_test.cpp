@@ -59,7 +59,6 @@ class MinuteChart : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureGuiApp();
-    SetPeriodContext(&market);
     doc.SetPeriods(&market);
     market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
     market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
@@ -78,7 +77,6 @@ class MinuteChart : public ::testing::Test {
   void TearDown() override {
     view->m_pMin1 = nullptr;
     chart.reset();
-    SetPeriodContext(nullptr);
     doc.SetPeriods(nullptr);
   }
   // A tick of cumulative volume and price at a time (newest pushed to the head).

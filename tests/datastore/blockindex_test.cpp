@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "block_fixture.h"
+#include "datastore/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "platform/gbk.h"
@@ -196,7 +197,8 @@ TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoined
   Store().RecalcBlockHistory(code.c_str());
 
   KlineArray bars;
-  ASSERT_EQ(ReadKlineByPeriod(code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
+  IPeriodContext noDocument;
+  ASSERT_EQ(ReadKlineByPeriod(noDocument, code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
   struct Expect {
     float close, volume, amount;
   } expect[] = {
@@ -219,7 +221,7 @@ TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoined
 // adjusted prices are divided by a base from the same adjusted series.
 TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
   CStorePeriodContext ctx(doc);
-  SetPeriodContext(&ctx);
+  doc.SetPeriods(&ctx);
   WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
   AddStock("600000", KIND_SH_A, 100, 50, {10, 10, 10, 10, 5, 5});  // one bonus share per share on day 4
   ChuquanRecord bonus{};
@@ -229,9 +231,10 @@ TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
   std::string code;
   ASSERT_TRUE(Store().AddNewBlock("E", 0, {Item("600000", 1)}, &code));
   Store().RecalcBlockHistory(code.c_str());
-  SetPeriodContext(nullptr);
+  doc.SetPeriods(nullptr);
+  IPeriodContext noDocument;
   KlineArray bars;
-  ASSERT_EQ(ReadKlineByPeriod(code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
+  ASSERT_EQ(ReadKlineByPeriod(noDocument, code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
   for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i].close, 1000.0f, 0.01) << i;
 }
 

@@ -166,14 +166,14 @@ TEST(ExRights, CollectKeepsDateOrderAndTheFirstItemOfADate) {
   doc.chuquan[{"600000", 1}] = {Item(Bj(2024, 5, 9), 0.5f, 0, 0, 0), Item(Bj(2023, 5, 9), 0, 0, 0, 0.3f),
                                 Item(Bj(2024, 5, 9), 0.9f, 0, 0, 0)};
   ChuquanList list = {Item(Bj(2023, 5, 9), 0, 0, 0, 0.1f)};
-  EXPECT_EQ(CVekKlineTransferKline::CollectChuquan("600000", 1, list), 3);
+  EXPECT_EQ(CVekKlineTransferKline::CollectChuquan(doc, "600000", 1, list), 3);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].date, Bj(2023, 5, 9));
   EXPECT_FLOAT_EQ(list[0].dividend, 0.1f);  // the entry already there stays
   EXPECT_EQ(list[1].date, Bj(2024, 5, 9));
   EXPECT_FLOAT_EQ(list[1].bonusShares, 0.5f);
   ChuquanList none;
-  EXPECT_EQ(CVekKlineTransferKline::CollectChuquan("600001", 1, none), 0);
+  EXPECT_EQ(CVekKlineTransferKline::CollectChuquan(doc, "600001", 1, none), 0);
   EXPECT_TRUE(none.empty());
 }
 
@@ -182,11 +182,30 @@ TEST(ExRights, ConvertPeriodAdjustsWithTheDocumentsItems) {
   doc.AddStock("600000", 1);
   doc.chuquan[{"600000", 1}] = {Item(Bj(2024, 5, 8), 0.5f, 0, 0, 0)};
   KlineArray b = FiveDays();
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 6, false, true);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NEAR(b[0].low, 11 / 1.5f, 1e-4);
   EXPECT_NEAR(b[0].volume, 1500 * 2 + 1000 * 3, 1e-2);
+}
+
+// Two documents at once: each converter reads the items of the document it was handed, whichever
+// was made last.
+TEST(ExRights, ConvertersOfTwoDocumentsKeepTheirOwnItems) {
+  FakeDoc adjusted, plain;
+  adjusted.AddStock("600000", 1);
+  adjusted.chuquan[{"600000", 1}] = {Item(Bj(2024, 5, 8), 0.5f, 0, 0, 0)};
+  plain.AddStock("600000", 1);
+  CVekKlineTransferKline withItems(adjusted), without(plain);
+  for (int round = 0; round < 2; ++round) {
+    KlineArray a = FiveDays(), b = FiveDays();
+    without.ConvertPeriod("600000", 1, b, 6, false, true);
+    withItems.ConvertPeriod("600000", 1, a, 6, false, true);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NEAR(a[0].low, 11 / 1.5f, 1e-4) << round;
+    EXPECT_NEAR(b[0].low, 11.0f, 1e-4) << round;
+  }
 }
 
 TEST(ExRights, TodaysBarGoesForwardOnlyInForwardMode) {
@@ -198,14 +217,14 @@ TEST(ExRights, TodaysBarGoesForwardOnlyInForwardMode) {
   s.volume = 3000;
   doc.chuquan[{"600000", 1}] = {Item(Bj(2024, 5, 8), 0.5f, 0, 0, 0), Item(Bj(2023, 5, 8), 0, 0, 0, 0.1f)};
   KlineArray b = FiveDays();
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 5, true, false);
   ASSERT_EQ(b.size(), 6u);
   EXPECT_NEAR(b[5].close, 15.0f, 1e-4);
   EXPECT_NEAR(b[5].volume, 2000.0f, 1e-2);
   doc.mode = 0;
   KlineArray c = FiveDays();
-  CVekKlineTransferKline conv2;
+  CVekKlineTransferKline conv2(doc);
   conv2.ConvertPeriod("600000", 1, c, 5, true, false);
   EXPECT_NEAR(c[5].close, 10.0f, 1e-4);
 }

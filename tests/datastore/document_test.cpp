@@ -254,17 +254,19 @@ TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
       EXPECT_EQ(bars[0].close, c.close);
       FreeKlines(bars);
       EXPECT_EQ(c.doc->TickFiles().File(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
-      // The free functions and the period conversion follow the current document.
+      // The free functions follow the current document; each document's periods read its own table.
       c.doc->MakeCurrent();
       EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), c.doc->KlineFile("600000", KIND_SH_A, true));
-      ASSERT_NE(PeriodContext().LiveTickFile(KIND_SH_A), nullptr);
-      EXPECT_EQ(PeriodContext().LiveTickFile(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
-      EXPECT_EQ(PeriodContext().FindStock(c.tickCode, KIND_SH_A), c.doc->FindStock(c.tickCode, KIND_SH_A));
+      ASSERT_NE(c.doc->Periods().LiveTickFile(KIND_SH_A), nullptr);
+      EXPECT_EQ(c.doc->Periods().LiveTickFile(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
+      EXPECT_EQ(c.doc->Periods().FindStock(c.tickCode, KIND_SH_A), c.doc->FindStock(c.tickCode, KIND_SH_A));
+      EXPECT_NE(c.doc->Periods().FindStock(c.tickCode, KIND_SH_A), nullptr);
     }
     second.OnCloseDocument();
     // The second took away only what was its own: the first, current again, keeps its own.
     EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), first.KlineFile("600000", KIND_SH_A, true));
-    EXPECT_EQ(PeriodContext().FindStock("600000", KIND_SH_A), firstStock);
+    EXPECT_EQ(first.Periods().FindStock("600000", KIND_SH_A), firstStock);
+    EXPECT_EQ(first.Periods().FindStock("600001", KIND_SH_A), nullptr);
   }
   zv::SetDataRoot(root.path());
   CKlineDataFile* own = first.KlineFile("600000", KIND_SH_A, true);
@@ -273,9 +275,10 @@ TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
   ASSERT_EQ(own->ReadKlines("600000", &bars, -1, 0), 1);
   EXPECT_EQ(bars[0].close, 11.0f);
   FreeKlines(bars);
+  first.OnCloseDocument();
+  EXPECT_EQ(first.Periods().FindStock("600000", KIND_SH_A), nullptr);  // its table closed with it
   Close();
   EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
-  EXPECT_EQ(PeriodContext().FindStock("600000", KIND_SH_A), nullptr);
 }
 
 }  // namespace

@@ -60,14 +60,14 @@ TEST_F(KlineAccess, PeriodTestsFollowTheMultiDaySetting) {
   struct { int setting; bool tick15, day15; } rows[] = {{0, false, false}, {3, false, true}, {-5, true, false}};
   for (auto r : rows) {
     doc.multiDay = r.setting;
-    EXPECT_EQ(IsTickPeriod(15), r.tick15) << r.setting;
-    EXPECT_EQ(IsDayPeriod(15), r.day15) << r.setting;
+    EXPECT_EQ(IsTickPeriod(doc, 15), r.tick15) << r.setting;
+    EXPECT_EQ(IsDayPeriod(doc, 15), r.day15) << r.setting;
   }
-  EXPECT_TRUE(IsTickPeriod(25));
-  EXPECT_TRUE(IsTickPeriod(35));
-  EXPECT_FALSE(IsTickPeriod(5));
-  EXPECT_TRUE(IsDayPeriod(8));
-  EXPECT_FALSE(IsDayPeriod(4));
+  EXPECT_TRUE(IsTickPeriod(doc, 25));
+  EXPECT_TRUE(IsTickPeriod(doc, 35));
+  EXPECT_FALSE(IsTickPeriod(doc, 5));
+  EXPECT_TRUE(IsDayPeriod(doc, 8));
+  EXPECT_FALSE(IsDayPeriod(doc, 4));
 }
 
 TEST_F(KlineAccess, WriteReportsTheResult) {
@@ -86,13 +86,13 @@ TEST_F(KlineAccess, WeekReadsFiveDayBarsPerWeekBar) {
   KlineArray v = Days(600);
   ASSERT_TRUE(WriteKline("600000", 1, v.data(), 600, true));
   KlineArray out;
-  int n = ReadKlineByPeriod("600000", 1, out, 100, 6, nullptr, 0, false);
+  int n = ReadKlineByPeriod(doc, "600000", 1, out, 100, 6, nullptr, 0, false);
   EXPECT_EQ(n, Weeks(v, 100));
   EXPECT_FLOAT_EQ(out.front().open, v[100].open);
   EXPECT_FLOAT_EQ(out.back().close, v.back().close);
-  n = ReadKlineByPeriod("600000", 1, out, -1, 6, nullptr, 0, false);
+  n = ReadKlineByPeriod(doc, "600000", 1, out, -1, 6, nullptr, 0, false);
   EXPECT_EQ(n, Weeks(v, 0));
-  EXPECT_EQ(ReadKlineByPeriod("60000", 1, out, -1, 6, nullptr, 0, false), 0);
+  EXPECT_EQ(ReadKlineByPeriod(doc, "60000", 1, out, -1, 6, nullptr, 0, false), 0);
 }
 
 TEST_F(KlineAccess, MultiDayReadsTheSettingTimesTheCount) {
@@ -101,10 +101,10 @@ TEST_F(KlineAccess, MultiDayReadsTheSettingTimesTheCount) {
   KlineArray v = Days(30);
   ASSERT_TRUE(WriteKline("600000", 1, v.data(), 30, true));
   KlineArray out;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, 4, 15, nullptr, 0, false), 4);
+  ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 4, 15, nullptr, 0, false), 4);
   EXPECT_FLOAT_EQ(out[0].close, v[20].close);  // 12 bars read: 18..29 in groups of three
   doc.multiDay = 0;
-  EXPECT_EQ(ReadKlineByPeriod("600000", 1, out, 4, 15, nullptr, 0, false), 0);
+  EXPECT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 4, 15, nullptr, 0, false), 0);
 }
 
 TEST_F(KlineAccess, SixtyMinutesForTenBarsReads120FiveMinuteBars) {
@@ -116,7 +116,7 @@ TEST_F(KlineAccess, SixtyMinutesForTenBarsReads120FiveMinuteBars) {
     }
   ASSERT_TRUE(WriteKline("600000", 1, v.data(), static_cast<int>(v.size()), false));
   KlineArray out;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, 10, 4, nullptr, 0, false), 10);
+  ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 10, 4, nullptr, 0, false), 10);
   EXPECT_EQ(out[0].time, Bj(2024, 6, 3, 14, 0));
   EXPECT_FLOAT_EQ(out[0].volume, 120);
   EXPECT_EQ(out[9].time, Bj(2024, 6, 5, 15, 0));
@@ -131,13 +131,13 @@ TEST_F(KlineAccess, EndDecidesWhetherTodayIsAppended) {
   ASSERT_TRUE(WriteKline("600000", 1, v.data(), 10, true));
   KlineArray out;
   int32_t past = Bj(2024, 6, 3);
-  EXPECT_EQ(ReadKlineByPeriod("600000", 1, out, 5, 5, nullptr, 0, true, &past), 5);
+  EXPECT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 5, 5, nullptr, 0, true, &past), 5);
   EXPECT_EQ(out.back().time, Bj(2024, 6, 3));
   int32_t today = Bj(2024, 6, 5, 9, 0);
-  EXPECT_EQ(ReadKlineByPeriod("600000", 1, out, 5, 5, nullptr, 0, false, &today), 6);
+  EXPECT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 5, 5, nullptr, 0, false, &today), 6);
   EXPECT_FLOAT_EQ(out.back().volume, 777);
   int32_t from = Bj(2024, 5, 29);
-  EXPECT_EQ(ReadKlineByPeriod("600000", 1, out, 0, 5, nullptr, 0, false, &past, &from), 4);
+  EXPECT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 0, 5, nullptr, 0, false, &past, &from), 4);
   EXPECT_EQ(out.front().time, Bj(2024, 5, 29));
 }
 
@@ -177,13 +177,13 @@ TEST_F(KlineAccess, TickPeriodsReadTheTicksIntoTheCallersList) {
   }
   TickList ticks;
   KlineArray out;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, 10, 15, &ticks, 0, true), 3);
+  ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 10, 15, &ticks, 0, true), 3);
   EXPECT_EQ(ticks.size(), 12u);
   EXPECT_EQ(out[0].time, Bj(2024, 6, 5, 9, 35));
   EXPECT_FLOAT_EQ(out[0].volume, 500);  // the first tick's whole volume, then 100 a tick
   EXPECT_EQ(out[2].time, Bj(2024, 6, 5, 9, 45));
   KlineRecord* raw = nullptr;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, &raw, 10, 25, nullptr, 0, true), 12);
+  ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, &raw, 10, 25, nullptr, 0, true), 12);
   EXPECT_EQ(raw[11].time, Bj(2024, 6, 5, 9, 41, 30));
   FreeKlines(raw);
 }

@@ -195,7 +195,7 @@ class TodayBars : public ::testing::Test {
 
 TEST_F(TodayBars, DayBarIsAppendedOrReplacesTheSameDate) {
   KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 5, true, false);
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(b[2].time, Bj(2024, 3, 13));
@@ -204,7 +204,7 @@ TEST_F(TodayBars, DayBarIsAppendedOrReplacesTheSameDate) {
   EXPECT_FLOAT_EQ(b[2].buyVolume, 2600);
 
   KlineArray withToday = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
-  CVekKlineTransferKline conv2;
+  CVekKlineTransferKline conv2(doc);
   conv2.ConvertPeriod("600000", 1, withToday, 5, true, false);
   ASSERT_EQ(withToday.size(), 3u);
   EXPECT_FLOAT_EQ(withToday[2].close, 11);
@@ -213,7 +213,7 @@ TEST_F(TodayBars, DayBarIsAppendedOrReplacesTheSameDate) {
 TEST_F(TodayBars, NoTodayBarAfterTheCloseJob) {
   doc.closeDone = true;
   KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 5, true, false);
   EXPECT_EQ(b.size(), 2u);
 }
@@ -227,7 +227,7 @@ TEST_F(TodayBars, StoredBarOfTodayStaysWhenNothingRebuildsIt) {
       doc.closeDone = afterClose == 1;
       doc.tradingDay = afterClose == 1;
       KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
-      CVekKlineTransferKline conv;
+      CVekKlineTransferKline conv(doc);
       conv.ConvertPeriod("600000", 1, b, period, true, false);
       ASSERT_EQ(b.size(), 1u);
       EXPECT_FLOAT_EQ(b[0].volume, 100 + 200 + 300);
@@ -238,7 +238,7 @@ TEST_F(TodayBars, StoredBarOfTodayStaysWhenNothingRebuildsIt) {
 TEST_F(TodayBars, WeekMergesTodayTheSameOnEveryRefresh) {
   // Mon, Tue of this week stored; today (Wed) comes from the record.
   KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 8), Bj(2024, 3, 11), Bj(2024, 3, 12)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 6, true, false);
   ASSERT_EQ(b.size(), 2u);
   // Week of the 11th: bars 2 and 3 (volumes 300 + 400) plus today's 5000.
@@ -256,7 +256,7 @@ TEST_F(TodayBars, WeekMergesTodayTheSameOnEveryRefresh) {
 
 TEST_F(TodayBars, OneBarWeekKeepsItsOwnVolumeWhenTodayJoins) {
   KlineArray b = MakeBars({Bj(2024, 3, 11)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 6, true, false);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_FLOAT_EQ(b[0].volume, 100 + 5000);
@@ -265,7 +265,7 @@ TEST_F(TodayBars, OneBarWeekKeepsItsOwnVolumeWhenTodayJoins) {
 
 TEST_F(TodayBars, WeekStartsANewBarAfterTheWeekend) {
   KlineArray b = MakeBars({Bj(2024, 3, 4), Bj(2024, 3, 8)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 6, true, false);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[1].time, Bj(2024, 3, 13));
@@ -277,7 +277,7 @@ TEST_F(TodayBars, WeekStartsANewBarAfterTheWeekend) {
 
 TEST_F(TodayBars, StoredBarOfTodayIsRebuiltFromTheRecord) {
   KlineArray b = MakeBars({Bj(2024, 3, 11), Bj(2024, 3, 12), Bj(2024, 3, 13)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 7, true, false);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_FLOAT_EQ(b[0].volume, 100 + 200 + 5000);
@@ -288,14 +288,14 @@ TEST_F(TodayBars, MultiDayTodayJoinsTheOpenGroupOrOpensANewOne) {
   std::vector<int32_t> t;
   for (int d = 1; d <= 12; ++d) t.push_back(Bj(2024, 2, d));
   KlineArray b = MakeBars(t);
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 15, true, false);
   ASSERT_EQ(b.size(), 3u);
   EXPECT_FLOAT_EQ(b[2].volume, 1100 + 1200 + 5000);
 
   t.resize(10);
   KlineArray full = MakeBars(t);
-  CVekKlineTransferKline conv2;
+  CVekKlineTransferKline conv2(doc);
   conv2.ConvertPeriod("600000", 1, full, 15, true, false);
   ASSERT_EQ(full.size(), 3u);
   EXPECT_FLOAT_EQ(full[2].volume, 5000);
@@ -304,14 +304,14 @@ TEST_F(TodayBars, MultiDayTodayJoinsTheOpenGroupOrOpensANewOne) {
 TEST_F(TodayBars, RecordWithoutPricesAddsNothing) {
   doc.stocks.begin()->second.low = 0;
   KlineArray b = MakeBars({Bj(2024, 3, 11)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   conv.ConvertPeriod("600000", 1, b, 5, true, false);
   EXPECT_EQ(b.size(), 1u);
 }
 
 TEST_F(TodayBars, UnknownPeriodLeavesAnEmptySeries) {
   KlineArray b = MakeBars({Bj(2024, 3, 11)});
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(doc);
   EXPECT_TRUE(conv.ConvertPeriod("600000", 1, b, 0, false, false));
   EXPECT_TRUE(b.empty());
 }
@@ -341,7 +341,7 @@ TEST(TodayMinuteBars, TicksOfTwoDaysAppendAllTheirBars) {
   }
   // A stored bar of the first tick day is replaced by the bars built from the ticks.
   b.push_back(Bar(Bj(2024, 6, 3, 9, 35), 1, 1, 1, 1, 1));
-  CVekKlineTransferKline conv(&ticks);
+  CVekKlineTransferKline conv(doc, &ticks);
   conv.ConvertPeriod("600000", 1, b, 1, true, false);
   ASSERT_EQ(b.size(), 48u + 96u);
   EXPECT_EQ(b[47].time, Bj(2024, 5, 31, 15, 0));
@@ -351,7 +351,7 @@ TEST(TodayMinuteBars, TicksOfTwoDaysAppendAllTheirBars) {
   EXPECT_EQ(b[143].time, Bj(2024, 6, 4, 15, 0));
   // 15 minutes: the same ticks, three five-minute bars each.
   KlineArray q = {Bar(Bj(2024, 5, 31, 15, 0), 9, 9, 9, 9, 1)};
-  CVekKlineTransferKline conv15(&ticks);
+  CVekKlineTransferKline conv15(doc, &ticks);
   conv15.ConvertPeriod("600000", 1, q, 2, true, false);
   ASSERT_EQ(q.size(), 1u + 32u);
   EXPECT_EQ(q[1].time, Bj(2024, 6, 3, 9, 45));
@@ -387,7 +387,7 @@ class IndexBars : public ::testing::Test {
 
 TEST_F(IndexBars, WithoutTicksTheMinuteEntriesMakeTheBars) {
   TickList none;
-  CVekKlineTransferKline conv(&none);
+  CVekKlineTransferKline conv(doc, &none);
   KlineArray out;
   ASSERT_EQ(conv.BuildBarsFromTicks(out, "1A0001", 0, 0), 5);
   EXPECT_EQ(out[0].time, Bj(2024, 6, 5, 9, 30));
@@ -403,7 +403,7 @@ TEST_F(IndexBars, WithoutTicksTheMinuteEntriesMakeTheBars) {
   EXPECT_EQ(out[4].breadth.declining, 196);
   // Grouped into five-minute bars, the breadth of the last minute stands.
   KlineArray five;
-  CVekKlineTransferKline conv5(&none);
+  CVekKlineTransferKline conv5(doc, &none);
   ASSERT_EQ(conv5.BuildBarsFromTicks(five, "1A0001", 0, 5), 1);
   EXPECT_EQ(five[0].time, Bj(2024, 6, 5, 9, 35));
   EXPECT_FLOAT_EQ(five[0].volume, 1000 + 1000 + 1000 + 0 + 2500);
@@ -419,10 +419,10 @@ TEST_F(IndexBars, IndexTicksCarryAmountAndBreadth) {
     s.amount = 2e8f * (i + 1);
     s.quoteTime = Bj(2024, 6, 5, 9, 30, 20 * i + 10);
     TickRecord t{};
-    ConvertTickRecord(s, t, 1, nullptr);
+    ConvertTickRecord(s, t, 1, nullptr, &doc);
     ticks.push_front(t);
   }
-  CVekKlineTransferKline conv(&ticks);
+  CVekKlineTransferKline conv(doc, &ticks);
   KlineArray out;
   ASSERT_EQ(conv.BuildBarsFromTicks(out, "1A0001", 0, 0), 3);
   EXPECT_FLOAT_EQ(out[0].volume, 2e4f);  // the day's amount / 10000 so far

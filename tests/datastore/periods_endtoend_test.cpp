@@ -31,7 +31,6 @@ class QuotesToBars : public ::testing::Test {
     params.multiDayDefault = 50;
     params.chuquanAdjustVolume = 1;
     params.tickKeepDays = 60000;
-    SetPeriodContext(&ctx);
     ASSERT_TRUE(OpenKlineFiles());
     ASSERT_TRUE(tickFiles.Open());
     compute.Bind(&table, &times);
@@ -42,7 +41,6 @@ class QuotesToBars : public ::testing::Test {
   void TearDown() override {
     tickFiles.Close();
     CloseKlineFiles();
-    SetPeriodContext(nullptr);
     zv::SetClock(nullptr);
   }
 
@@ -54,7 +52,7 @@ class QuotesToBars : public ::testing::Test {
   int32_t tradingDay = 1, closeDone = 0;
   CTickFileSet tickFiles;
   CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles};
-  CLiveTickRecorder recorder{tickFiles};
+  CLiveTickRecorder recorder{tickFiles, ctx};
   CStockDataCompute compute;
 };
 
@@ -103,7 +101,7 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
   // Five minutes: Tuesday's 48 bars, then 09:35 .. 10:10 of today, 15 ticks each; the first
   // bar takes the first tick's whole cumulative volume.
   KlineArray out;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 1, nullptr, 48, true), 48 + 8);
+  ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 1, nullptr, 48, true), 48 + 8);
   EXPECT_EQ(out[47].time, Bj(2024, 6, 4, 15, 0));
   for (int b = 0; b < 8; ++b) {
     SCOPED_TRACE(b);
@@ -115,7 +113,7 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
   }
 
   // Fifteen minutes: Tuesday in 16 bars, then 09:45, 10:00 and 10:15 of today.
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 2, nullptr, 48, true), 16 + 3);
+  ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 2, nullptr, 48, true), 16 + 3);
   EXPECT_EQ(out[15].time, Bj(2024, 6, 4, 15, 0));
   EXPECT_FLOAT_EQ(out[15].volume, 3 * 1250);
   EXPECT_EQ(out[16].time, Bj(2024, 6, 5, 9, 45));
@@ -126,7 +124,7 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
   EXPECT_FLOAT_EQ(out[18].volume, 3000);
 
   // Day: Monday, Tuesday and today's bar from the stock record.
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 5, nullptr, 48, true), 3);
+  ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 5, nullptr, 48, true), 3);
   EXPECT_EQ(out[2].time, Bj(2024, 6, 5));
   EXPECT_FLOAT_EQ(out[2].open, 10.0f);
   EXPECT_FLOAT_EQ(out[2].high, high);
@@ -137,7 +135,7 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
 
   // After the close-of-day job today's day bar is no longer built from the record.
   closeDone = 1;
-  EXPECT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 5, nullptr, 48, true), 2);
+  EXPECT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 5, nullptr, 48, true), 2);
 }
 
 }  // namespace

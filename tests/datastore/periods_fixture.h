@@ -25,13 +25,10 @@ inline int32_t Bj(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return static_cast<int32_t>(zv::MakeLocalTime(y, mo, d, h, mi, s));
 }
 
+// Tests hand it to what they build (the converter, the K-line reads, the tick packing).
 class FakeDoc : public IPeriodContext {
  public:
-  FakeDoc() {
-    UseBeijingTime();
-    SetPeriodContext(this);
-  }
-  ~FakeDoc() override { SetPeriodContext(nullptr); }
+  FakeDoc() { UseBeijingTime(); }
 
   int MultiDayCount() override { return multiDay; }
   int ChuquanMode() override { return mode; }

@@ -27,14 +27,12 @@ class StoreContext : public ::testing::Test {
     params.backwardChuquan = 0;
     params.chuquanAdjustVolume = 1;
     params.tickKeepDays = 60000;
-    SetPeriodContext(&ctx);
     ASSERT_TRUE(OpenKlineFiles());
     ASSERT_TRUE(tickFiles.Open());
   }
   void TearDown() override {
     tickFiles.Close();
     CloseKlineFiles();
-    SetPeriodContext(nullptr);
     zv::SetClock(nullptr);
   }
 
@@ -62,7 +60,7 @@ TEST_F(StoreContext, DayBarsAreAdjustedByTheTablesItemsAndCompletedFromTheRecord
   KlineArray v = {Bar(Bj(2024, 6, 3), 12, 12, 12, 12, 100, 120000), Bar(Bj(2024, 6, 4), 6, 6, 6, 6, 200, 120000)};
   ASSERT_TRUE(WriteKline("600000", 1, v.data(), 2, true));
   KlineArray out;
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 5, nullptr, 48, true), 3);
+  ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 5, nullptr, 48, true), 3);
   EXPECT_FLOAT_EQ(out[0].close, 6);     // 12 before a 1:1 bonus
   EXPECT_FLOAT_EQ(out[0].volume, 200);  // twice the shares
   EXPECT_FLOAT_EQ(out[1].close, 6);
@@ -70,7 +68,7 @@ TEST_F(StoreContext, DayBarsAreAdjustedByTheTablesItemsAndCompletedFromTheRecord
   EXPECT_FLOAT_EQ(out[2].volume, 900);
 
   params.backwardChuquan = 1;  // forward: the bars from the date on are scaled up
-  ASSERT_EQ(ReadKlineByPeriod("600000", 1, out, -1, 5, nullptr, 48, true), 3);
+  ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 5, nullptr, 48, true), 3);
   EXPECT_FLOAT_EQ(out[0].close, 12);
   EXPECT_FLOAT_EQ(out[1].close, 12);
   EXPECT_FLOAT_EQ(out[2].close, 12);
@@ -82,7 +80,7 @@ TEST_F(StoreContext, RecorderWritesToTheFileOfTheStocksMarket) {
   sz->price = 9;
   sz->volume = 10;
   sz->quoteTime = Bj(2024, 6, 5, 10, 0);
-  CLiveTickRecorder rec(tickFiles);
+  CLiveTickRecorder rec(tickFiles, ctx);
   rec.WriteTick(*sz, false);
   rec.WriteTick(*sz, false);
   EXPECT_EQ(GetLiveTickCount(tickFiles, "000001", 4), 2);
@@ -102,7 +100,7 @@ TEST_F(StoreContext, IndexTodayBarCarriesTheMarketsBreadth) {
   counts[0][10] = {0, 0};  // not yet counted: the minute before is taken
   counts[0][9] = {812, 301};
   KlineArray out;
-  CVekKlineTransferKline conv;
+  CVekKlineTransferKline conv(ctx);
   conv.BuildDayBar(true, "1A0001", 0, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].breadth.advancing, 812);

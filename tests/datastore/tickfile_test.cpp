@@ -478,7 +478,7 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
     std::ofstream(dir + d + ".hst") << "old";
   }
   ProgressRecorder progress;
-  EXPECT_TRUE(PrepareHistoryTickFile(tickFiles, true, &progress));
+  EXPECT_TRUE(PrepareHistoryTickFile(tickFiles, true, doc, &progress));
   // Today's stale file was replaced; of the three older days the oldest one went.
   EXPECT_FALSE(zv::FileExists(dir + "20240507.hst"));
   EXPECT_TRUE(zv::FileExists(dir + "20240508.hst"));

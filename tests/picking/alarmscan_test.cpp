@@ -316,7 +316,7 @@ namespace {
 // written since, an alert that needs more bars, today's quote, a read too long to keep.
 TEST_F(AlarmScan, KeptBarsGiveTheVerdictOfFreshBars) {
   CStorePeriodContext context(*doc);  // today's bar from the quote, as in the terminal
-  SetPeriodContext(&context);
+  doc->SetPeriods(&context);
   AddFormula(FORMULAR_CONDITION, "UP", "c>ref(c,1);");
   StockRecord* quote = AddStock("600000", 1, 14, 13);  // no quote time: no bar of today yet
   const std::vector<float> rising = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -370,7 +370,7 @@ TEST_F(AlarmScan, KeptBarsGiveTheVerdictOfFreshBars) {
   const int reads = scan->m_barCache.m_fileReads;
   scan->ScanAlarms();
   EXPECT_EQ(scan->m_barCache.m_fileReads - reads, 1);
-  SetPeriodContext(nullptr);
+  doc->SetPeriods(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datastore/marketdoc.h"
+#include "datastore/periodcontext.h"
 #include "datastore/records.h"
 #include "datastore/syscfg.h"
 #include "platform/gbk.h"
@@ -52,6 +53,7 @@ class FakeMarketDoc : public IMarketDoc {
     static const std::vector<CFormularContent*> none;
     return kind >= 0 && kind < 4 ? formulas[kind] : none;
   }
+  IPeriodContext& Periods() override { return periods ? *periods : m_noPeriods; }
   bool TradingDay() const override { return tradingDay; }
   int CurMinute(int market) const override { return market >= 0 && market < 3 ? minutes[market] : 0; }
   void WatchListStocks(std::vector<StockListItem>& out) override {
@@ -76,8 +78,10 @@ class FakeMarketDoc : public IMarketDoc {
   std::vector<std::pair<std::string, std::vector<StockListItem>>> sectors;
   std::vector<CConditionBlock*> conditionBlocks;  // not owned
   SysSettings settings{};
+  IPeriodContext* periods = nullptr;  // not owned; null: an empty market with a new document's settings
 
  private:
+  IPeriodContext m_noPeriods;
   struct Info {
     BaseInfoRecord record{};
     bool linked = true;

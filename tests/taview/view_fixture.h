@@ -14,7 +14,6 @@
 #include "chart/multistock.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/selflinestore.h"
 #include "formula/formulalib.h"
@@ -149,7 +148,6 @@ class ViewTest : public ::testing::Test {
   void TearDown() override {
     views.clear();
     mdi.reset();
-    SetPeriodContext(nullptr);
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();

@@ -43,7 +43,7 @@ class Stores {
     m_doc.CreateFolders();
     m_doc.SetToday();
     m_doc.LoadTradeTimes();
-    SetPeriodContext(&m_ctx);
+    m_doc.SetPeriods(&m_ctx);
     zv::Notices told;
     OpenKlineFiles(&told);
     zv::ShowNotices(told);
@@ -59,7 +59,6 @@ class Stores {
     m_doc.m_stockData.Close();
     Tell();
     CloseKlineFiles();
-    SetPeriodContext(nullptr);
   }
   bool Ok() { return m_doc.m_blockStore.IsOpen() && m_doc.m_stockData.IsOpen(); }
   // What the stores noted, to stderr through the prompt.
@@ -233,7 +232,7 @@ int Sector(const zvtool::Args& args) {
   }
   store.RecalcBlockHistory(code.c_str());
   KlineArray bars;
-  const int n = ReadKlineByPeriod(code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false);
+  const int n = ReadKlineByPeriod(stores.Doc().Periods(), code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false);
   std::cout << zv::FormatKlineCsv(bars.data(), n, false);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "chart/chartshared.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
@@ -67,7 +66,6 @@ struct ChartFixture {
   }
   ~ChartFixture() {
     view.reset();
-    SetPeriodContext(nullptr);
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
     CloseKlineFiles();

@@ -58,7 +58,6 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
   const bool withItems = adjust != "none" && zv::FileExists(zv::StorePath("cfg\\stockdat.dat"));
   if (withItems) table.Open("");
   CStorePeriodContext ctx(withItems ? &table : nullptr, nullptr, &params, &tradingDay, &closeDone);
-  SetPeriodContext(&ctx);
   OpenKlineFiles();
   const bool dayFile = !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60);
   int rc = 0;
@@ -67,11 +66,10 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
     rc = 1;
   } else {
     KlineArray bars;
-    int n = ReadKlineByPeriod(code, kind, bars, -1, period, nullptr, 0, false);
+    int n = ReadKlineByPeriod(ctx, code, kind, bars, -1, period, nullptr, 0, false);
     std::cout << zv::FormatKlineCsv(bars.data(), n, !dayFile);
   }
   CloseKlineFiles();
-  SetPeriodContext(nullptr);
   return rc;
 }
 

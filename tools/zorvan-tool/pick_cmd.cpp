@@ -45,21 +45,20 @@ class ToolRoot {
     m_doc.KlineFiles().SetReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
-    SetPeriodContext(&m_ctx);
+    m_doc.SetPeriods(&m_ctx);
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&m_doc, kind, true);
     zvtool::OpenDocumentKlineFiles(m_doc);
   }
   ~ToolRoot() {
     m_doc.TickFiles().Close();
     m_doc.KlineFiles().Close();
-    SetPeriodContext(nullptr);
     ClearFormularLists(&m_doc);
     if (m_doc.m_stockData.IsOpen()) m_doc.m_stockData.Close();
   }
   CPlimoDoc& Doc() { return m_doc; }
   // The tick files, for the periods built from ticks (the context reads the document's).
   void OpenTicks(int period) {
-    if (!m_ticks && IsTickPeriod(period)) m_ticks = m_doc.TickFiles().Open();
+    if (!m_ticks && IsTickPeriod(m_ctx, period)) m_ticks = m_doc.TickFiles().Open();
   }
 
  private:
@@ -308,12 +307,12 @@ int Backtest(const Args& args) {
   ExpandStockRange(&root.Doc(), range, stocks);
   const int period = ConditionPeriods()[periodIndex].code;
   root.OpenTicks(period);
-  const bool minuteTimes = !IsDayPeriod(period);
+  const bool minuteTimes = !IsDayPeriod(root.Doc().Periods(), period);
   KlineRecord* bars = nullptr;
   TickList ticks;
   for (const StockListItem& s : stocks) {
-    const int n = CConditionEngine::LoadConditionKline(s.code, s.kind, &bars, -1, period, &ticks, 0, true, nullptr,
-                                                       nullptr);
+    const int n = CConditionEngine::LoadConditionKline(&root.Doc(), s.code, s.kind, &bars, -1, period, &ticks, 0, true,
+                                                       nullptr, nullptr);
     set.TestStock(s.code, s.kind, n, &bars, days, target / 100.0f, &ticks, nullptr, nullptr);
   }
   FreeKlines(bars);

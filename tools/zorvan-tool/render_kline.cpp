@@ -223,7 +223,7 @@ int RenderKline(const zvtool::Args& args) {
       }
     } panel(chart.get(), &view, &doc);
     panel.given = capital;
-    if (!PeriodContext().FindStock(view.m_stockCode, view.m_stockKind))
+    if (!ctx.FindStock(view.m_stockCode, view.m_stockKind))
       std::cerr << "zorvan-tool render kline: " << code << " is not in the stock table: no chip panel\n";
     else if (panel.given <= 0 && panel.Capital(view.StockRecordOf()) <= 0)
       std::cerr << "zorvan-tool render kline: no base information for " << code << " (--capital SHARES)\n";
@@ -252,7 +252,7 @@ int RenderKline(const zvtool::Args& args) {
     view.m_mousePoint = QPoint(view.m_plotWidth / 2,
                                view.m_barCount > 0 ? chart->ValueToY(view.m_pBars[static_cast<size_t>(bar)].close) : 0);
     CSidePanelPainter(view, *chart).DrawSidePanel(painter, view.m_panelTab, false);
-    if (!PeriodContext().FindStock(view.m_stockCode, view.m_stockKind))
+    if (!ctx.FindStock(view.m_stockCode, view.m_stockKind))
       std::cerr << "zorvan-tool render kline: " << code << " is not in the stock table: the quote table is empty\n";
   }
   painter.end();
@@ -260,7 +260,6 @@ int RenderKline(const zvtool::Args& args) {
   view.m_pChenben = nullptr;
   doc.KlineFiles().Close();
   doc.m_pPickEvalReport = nullptr;
-  SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
 

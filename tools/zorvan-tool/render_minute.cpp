@@ -181,7 +181,7 @@ int RenderMinute(const zvtool::Args& args) {
   QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
   chart.CalcMinuteData();
-  const bool found = PeriodContext().FindStock(code, kind) != nullptr;
+  const bool found = ctx.FindStock(code, kind) != nullptr;
   chart.DrawMinuteChart(painter);
   if (panel >= 0) {
     // The cost distribution of the side panel reads the day bars of a K-line chart.
@@ -197,7 +197,6 @@ int RenderMinute(const zvtool::Args& args) {
   view.m_pMin1 = nullptr;
   doc.KlineFiles().Close();
   doc.m_pPickEvalReport = nullptr;
-  SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   if (report) ClearFormularLists(&doc);
   if (!found) std::cerr << "zorvan-tool render minute: " << code << " is not in the stock table\n";

@@ -92,7 +92,6 @@ int RenderMulti(const zvtool::Args& args) {
   painter.end();
   view.m_pMin1 = nullptr;
   doc.KlineFiles().Close();
-  SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
   return zvtool::FinishRender("multi", image, texts, labels, o.Get("out"));

@@ -95,7 +95,6 @@ int TaviewExport(const zvtool::Args& args) {
     }
   }
   doc.KlineFiles().Close();
-  SetPeriodContext(nullptr);
   doc.m_stockData.Close();
   ClearFormularLists(&doc);
   return rc;
