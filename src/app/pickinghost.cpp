@@ -102,7 +102,8 @@ void CFramePickingHost::OnStockPicker() {
   CFormularContent* f = m_picker->m_pFormula;
   if (!f) return;
   ConditionItem c = BuildSchemeCondition(f->m_name, &m_frame.Stores().Doc());
-  for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, PERIOD_DAY, f);
+  const bool perPeriod = FormularParamsPerPeriod(&m_frame.Stores().Doc());
+  for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, PERIOD_DAY, f, perPeriod);
   RunStockPicking(c, f->m_name);
 }
 

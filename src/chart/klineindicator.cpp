@@ -95,7 +95,8 @@ std::string CVekKlineShowKline::FormatIndicatorParams(const std::string& name) c
   if (!f) return {};
   std::string s;
   const int n = f->ParamCount();
-  for (int i = 0; i < n; ++i) s += zv::FormatFloat(GetFormularParamValue(i, m_pView->m_period, f)) + ",";
+  const bool perPeriod = FormularParamsPerPeriod(m_pDoc);
+  for (int i = 0; i < n; ++i) s += zv::FormatFloat(GetFormularParamValue(i, m_pView->m_period, f, perPeriod)) + ",";
   while (!s.empty() && s.back() == ',') s.pop_back();
   return "(" + s + ")";
 }

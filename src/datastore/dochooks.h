@@ -18,8 +18,6 @@ class IDocumentFormulas {
   // Frees every formula of the document's lists.
   virtual void ClearLists(CPlimoDoc& doc) = 0;
   virtual std::string NameOf(const CFormularContent* formula) = 0;
-  // The document's settings were loaded or changed: the formulas take the switches they read.
-  virtual void ApplySettings(const CPlimoDoc& doc) = 0;
 };
 
 struct CViewRegistry;

@@ -366,7 +366,6 @@ void CPlimoDoc::ApplySettingsDefaults() { ApplyReportLayoutDefaults(m_sysCfg); }
 void CPlimoDoc::ApplySettingSwitches() {
   const int32_t style = m_sysCfg.setupFlags.defaultMainChart;
   m_barStyle = style >= 0 && style <= 2 ? style : 0;
-  if (m_formulaLibrary) m_formulaLibrary->ApplySettings(*this);
 }
 
 void CPlimoDoc::SetToday() { m_today = TodayYmd(); }

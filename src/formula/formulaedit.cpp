@@ -234,11 +234,12 @@ FormularEditState::FormularEditState() {
   std::memset(periodFlags, 1, sizeof periodFlags);
 }
 
-void LoadEditState(const CFormularContent& f, int editKind, int index, int period,
+void LoadEditState(const CFormularContent& f, int editKind, int index, int period, bool perPeriod,
                    FormularEditState& s) {
   s.editKind = editKind;
   s.index = index;
   s.period = period;
+  s.paramsPerPeriod = perPeriod;
   s.name = f.m_name;
   s.notes = f.m_notes;
   s.common = f.m_block.commonFlag != 0;
@@ -257,7 +258,7 @@ void LoadEditState(const CFormularContent& f, int editKind, int index, int perio
     s.params[i][PARAM_MAX] = FormatEditParamValue(synced.m_block.maxValue[i]);
     s.params[i][PARAM_MIN] = FormatEditParamValue(synced.m_block.minValue[i]);
     const float def = period == -1 ? synced.m_block.defaultValue[i]
-                                   : GetFormularParamValue(i, period, &synced);
+                                   : GetFormularParamValue(i, period, &synced, perPeriod);
     s.params[i][PARAM_DEFAULT] = FormatEditParamValue(def);
   }
   std::memcpy(s.periodFlags, f.m_block.periodFlags, sizeof s.periodFlags);
@@ -333,7 +334,7 @@ FormularStoreResult StoreFormular(std::vector<CFormularContent*>& list, const Fo
   f->SyncPeriodParams();
   if (s.period != -1)
     for (int i = 0; i < count; ++i)
-      SetFormularParamValue(i, s.period, f, float(std::atof(s.params[i][PARAM_DEFAULT].c_str())));
+      SetFormularParamValue(i, s.period, f, float(std::atof(s.params[i][PARAM_DEFAULT].c_str())), s.paramsPerPeriod);
 
   f->m_source = s.source;
   f->m_password = s.passwordOn ? s.password : std::string();

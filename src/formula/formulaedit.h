@@ -81,6 +81,7 @@ std::string FormatLineText(const CFormularContent& f);
 struct FormularEditState : FormularEditFields {
   int index = -1;   // position in the document's list of the kind, -1 new
   int period = -1;  // KlinePeriod of the chart the editor came from, -1 none
+  bool paramsPerPeriod = false;  // the document's FormularParamsPerPeriod when loaded
   std::string name, password, description, notes, usage, group;
   std::string term;  // 中期 for a new formula
   bool passwordOn = false, common = false, mainChart = false;
@@ -89,8 +90,9 @@ struct FormularEditState : FormularEditFields {
   FormularEditState();
 };
 
-// The load of an existing formula (period: per-period defaults of that chart period).
-void LoadEditState(const CFormularContent& f, int editKind, int index, int period,
+// The load of an existing formula (period, perPeriod: the defaults shown and stored are those of
+// that chart period when the document keeps parameters per period).
+void LoadEditState(const CFormularContent& f, int editKind, int index, int period, bool perPeriod,
                    FormularEditState& s);
 
 // A name the editor refuses: empty after removing blanks, "STOCKMODEKLINE" or "STOCKFILTER".

@@ -221,9 +221,6 @@ class CDocumentFormulas : public IDocumentFormulas {
   bool LoadLibrary(CPlimoDoc& doc, int kind) override { return SerializeFormularLibrary(&doc, kind, true); }
   void ClearLists(CPlimoDoc& doc) override { ClearFormularLists(&doc); }
   std::string NameOf(const CFormularContent* formula) override { return formula ? formula->m_name : std::string(); }
-  void ApplySettings(const CPlimoDoc& doc) override {
-    g_bFormularParamsPerPeriod = doc.m_sysCfg.params.autoSaveParams != 0;
-  }
 };
 }  // namespace
 

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "datastore/marketdoc.h"
+#include "datastore/syscfg.h"
 #include "formula/blockcipher.h"
 #include "platform/archive.h"
 #include "platform/gbk.h"
 #include "platform/securerandom.h"
 
-bool g_bFormularParamsPerPeriod = false;
 const std::string& FormularDefaultGroup() {
   static const std::string group = zv::Utf8ToGbk("其它");
   return group;
@@ -97,25 +98,27 @@ int IsFormulaPeriodEnabled(int period, const CFormularContent* formula) {
   return p < 0 || formula->m_block.periodFlags[p] != 0 ? 1 : 0;
 }
 
-float GetFormularParamValue(int index, int period, const CFormularContent* formula) {
+bool FormularParamsPerPeriod(const IMarketDoc* doc) { return doc && doc->Settings().params.autoSaveParams != 0; }
+
+float GetFormularParamValue(int index, int period, const CFormularContent* formula, bool perPeriod) {
   if (!formula || index < 0 || index >= FORMULAR_MAX_PARAMS) return 0.0f;
   if (formula->m_block.trialFlag == 1) return formula->m_trialValues[index];
   float value = formula->m_block.defaultValue[index];
-  if (g_bFormularParamsPerPeriod && static_cast<size_t>(index) < formula->m_periodParams.size()) {
+  if (perPeriod && static_cast<size_t>(index) < formula->m_periodParams.size()) {
     int p = PeriodToIndex(period);
     if (p >= 0) value = formula->m_periodParams[static_cast<size_t>(index)][static_cast<size_t>(p)];
   }
   return value;
 }
 
-void SetFormularParamValue(int index, int period, CFormularContent* formula, float value) {
+void SetFormularParamValue(int index, int period, CFormularContent* formula, float value, bool perPeriod) {
   if (!formula || index < 0 || index >= FORMULAR_MAX_PARAMS) return;
   if (formula->m_block.trialFlag == 1) {
     formula->m_trialValues[index] = value;
     return;
   }
   int p = PeriodToIndex(period);
-  if (g_bFormularParamsPerPeriod && p >= 0 &&
+  if (perPeriod && p >= 0 &&
       static_cast<size_t>(index) < formula->m_periodParams.size()) {
     formula->m_periodParams[static_cast<size_t>(index)][static_cast<size_t>(p)] = value;
   } else {

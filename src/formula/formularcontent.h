@@ -14,6 +14,7 @@ namespace zv {
 class ArchiveReader;
 class ArchiveWriter;
 }  // namespace zv
+class IMarketDoc;
 
 // Kinds of formula; the document keeps one list per kind.
 enum FormularKind {
@@ -199,18 +200,18 @@ class CFormularContent : public FormularContentData {
 // importer inserts).
 using FormularList = std::vector<std::unique_ptr<CFormularContent>>;
 
-// The document's setting "自动保存指标参数" (keep indicator parameters per period); the
-// document mirrors it here when it loads its settings.
-extern bool g_bFormularParamsPerPeriod;
+// The document's setting "自动保存指标参数" (keep indicator parameters per period), which
+// the parameter reads and writes below take as perPeriod; off without a document.
+bool FormularParamsPerPeriod(const IMarketDoc* doc);
 
-
-// The value of parameter index for the KlinePeriod code period.
 // 1 when the formula's period flags allow the period (periods outside the table, the minute
 // chart among them, are allowed), else 0.
 int IsFormulaPeriodEnabled(int period, const CFormularContent* formula);
-float GetFormularParamValue(int index, int period, const CFormularContent* formula);
-// The twin of the parameter dialog: trial value, per-period cell or default.
-void SetFormularParamValue(int index, int period, CFormularContent* formula, float value);
+// The value of parameter index for the KlinePeriod code period: the trial value, else with
+// perPeriod the formula's cell for the period (when the period has a column), else the default.
+float GetFormularParamValue(int index, int period, const CFormularContent* formula, bool perPeriod);
+// The twin of the read: trial value, per-period cell or default.
+void SetFormularParamValue(int index, int period, CFormularContent* formula, float value, bool perPeriod);
 // The parameter dialog's form: the per-period choice is the caller's (1 = the formula's row for
 // the period, when the period has a column and the row exists), the trial values first.
 void SetFormularParamValue(CFormularContent* formula, int period, int index, int perPeriod, float value);

@@ -365,10 +365,11 @@ int CreateFormularEngine(CFormularEngine** engine, const FormularCalcInput* inpu
                                    input->flag, input->doc);
   *engine = e;
   if (CFormularContent* f = input->formula) {
+    const bool perPeriod = FormularParamsPerPeriod(input->doc);
     int count = std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS);
     for (int i = 0; i < count; ++i) {
       zv::GbkAsciiLower(f->m_paramNames[i]);
-      float value = GetFormularParamValue(i, input->period, f);
+      float value = GetFormularParamValue(i, input->period, f, perPeriod);
       e->AddParameter(f->m_paramNames[i], value);
     }
   }

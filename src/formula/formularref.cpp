@@ -337,7 +337,8 @@ int CFormularEngine::EvalReference(int code) {
     }
     FreeBuffer(arg.m_values);
   } else {
-    for (int j = 0; j < params; ++j) values[size_t(j)] = GetFormularParamValue(j, m_period, f);
+    const bool perPeriod = FormularParamsPerPeriod(m_doc);
+    for (int j = 0; j < params; ++j) values[size_t(j)] = GetFormularParamValue(j, m_period, f, perPeriod);
   }
 
   const int otherKind = otherStock ? FindStockKindByCode(m_doc, code2.c_str()) : m_stockKind;

@@ -22,7 +22,7 @@ int GbkCharCount(const std::string& gbk) {
 
 std::string ParamValueText(float value) { return "   " + zv::FormatFloat(value) + "   "; }
 
-ParamText ExpandParamText(const CFormularContent& f, const ParamText* previous) {
+ParamText ExpandParamText(const CFormularContent& f, bool perPeriod, const ParamText* previous) {
   ParamText out;
   if (previous)
     for (int i = 0; i < 8; ++i) out.entries[i].value = previous->entries[i].value;
@@ -49,7 +49,7 @@ ParamText ExpandParamText(const CFormularContent& f, const ParamText* previous) 
     if (!plain.empty()) out.segments.push_back({plain, false});
     pos += GbkCharCount(plain);
     e.start = pos;
-    e.value = GetFormularParamValue(n - 1, 5, &f);
+    e.value = GetFormularParamValue(n - 1, 5, &f, perPeriod);
     const std::string value = n - 1 < count ? ParamValueText(e.value) : zv::Utf8ToGbk(" 无此参数 ");
     out.segments.push_back({value, true});
     e.length = GbkCharCount(value);

@@ -32,9 +32,10 @@ int GbkCharCount(const std::string& gbk);
 std::string ParamValueText(float value);
 
 // The expansion of the formula's usage text (lower-cased), or of its parameter names when it
-// has none. Values are the day-period values. Text after the last placeholder found is shown.
+// has none. Values are the day-period values (perPeriod: FormularParamsPerPeriod). Text after
+// the last placeholder found is shown.
 // previous: the entries of the last shown formula; parameters not shown keep their values.
-ParamText ExpandParamText(const CFormularContent& formula, const ParamText* previous = nullptr);
+ParamText ExpandParamText(const CFormularContent& formula, bool perPeriod, const ParamText* previous = nullptr);
 
 enum class ParamEditStatus { Applied, OutOfRange, NotAParameter };
 struct ParamEditResult {

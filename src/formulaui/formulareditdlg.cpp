@@ -305,10 +305,11 @@ void CFormularEditDlg::OnInitDialog() {
   m_state.editKind = m_nEditKind;
   m_state.index = m_nIndex;
   m_state.period = m_nPeriod;
+  m_state.paramsPerPeriod = FormularParamsPerPeriod(m_doc);
   m_pFormular = nullptr;
   if (m_nIndex >= 0 && size_t(m_nIndex) < list.size()) {
     m_pFormular = list[size_t(m_nIndex)];
-    LoadEditState(*m_pFormular, m_nEditKind, m_nIndex, m_nPeriod, m_state);
+    LoadEditState(*m_pFormular, m_nEditKind, m_nIndex, m_nPeriod, m_state.paramsPerPeriod, m_state);
     if (indicator && m_pFormular->m_block.systemFlag) m_name->setReadOnly(true);
   } else {
     m_state.index = -1;

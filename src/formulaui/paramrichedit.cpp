@@ -31,7 +31,7 @@ CParamRichEdit::CParamRichEdit(QWidget* parent) : CColorRichEdit(parent) {
 
 CParamRichEdit::~CParamRichEdit() = default;
 
-void CParamRichEdit::SetFormular(CFormularContent* formula) {
+void CParamRichEdit::SetFormular(CFormularContent* formula, bool perPeriod) {
   if (m_spin && m_spin->isVisible()) {
     m_spin->hide();
     m_editIndex = -1;
@@ -39,7 +39,7 @@ void CParamRichEdit::SetFormular(CFormularContent* formula) {
   m_formula = formula;
   setVisible(formula != nullptr);
   if (!formula) return;
-  m_text = ExpandParamText(*formula, &m_text);
+  m_text = ExpandParamText(*formula, perPeriod, &m_text);
   clear();
   QTextCursor c(document());
   QTextCharFormat plain, value;

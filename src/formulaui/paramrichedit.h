@@ -17,7 +17,8 @@ class CParamRichEdit : public CColorRichEdit {
   explicit CParamRichEdit(QWidget* parent = nullptr);
   ~CParamRichEdit() override;
 
-  void SetFormular(CFormularContent* formula);
+  // perPeriod: the document's FormularParamsPerPeriod.
+  void SetFormular(CFormularContent* formula, bool perPeriod);
   void GetParamValues(float out[8]) const;
 
   // The hover rule at a viewport point (mouse move, button press); Enter ends the edit.

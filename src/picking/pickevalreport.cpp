@@ -74,6 +74,7 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
   const std::string& g1 = FeaturedGroup(0);
   const std::string& g2 = FeaturedGroup(1);
   const int pi = PeriodToIndex(period);
+  const bool perPeriod = FormularParamsPerPeriod(m_doc);
   for (CFormularContent* f : m_doc->m_formulaLists[FORMULAR_CONDITION]) {
     if (!f || (f->m_group != g1 && f->m_group != g2) || f->m_block.paramCount > 8) continue;
     // A period the table lacks stops the collecting here; it is tried again next time.
@@ -83,7 +84,7 @@ void CPickEvalReport::CollectFormulas(int period, bool force) {
     zv::CopyGbkField(c.name, sizeof c.name, f->m_name);
     c.periodIndex = pi;
     c.value1Line = c.value2Line = -1;
-    for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, period, f);
+    for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, period, f, perPeriod);
     c.barsNeeded = CConditionEngine::CalcBarsNeeded(c, m_doc, 10);
     (f->m_group == g1 ? m_group1 : m_group2).push_back(c);
   }

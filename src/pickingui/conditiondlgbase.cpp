@@ -241,7 +241,7 @@ void CConditionDlgBase::OnSelchangedTree() {
   if (root == COND_RISE_ALARM) f = BuildAlarmFormula(1);
   m_curKind = root;
   m_pCurFormula = root == COND_FUNDAMENTAL ? nullptr : f;
-  if (root != COND_FUNDAMENTAL && !m_noParamView) m_paramView->SetFormular(m_pCurFormula);
+  if (root != COND_FUNDAMENTAL && !m_noParamView) m_paramView->SetFormular(m_pCurFormula, FormularParamsPerPeriod(m_pDoc));
   m_relationBox->blockSignals(true);
   m_lineBox->blockSignals(true);
   if (m_pCurFormula) {
@@ -340,7 +340,7 @@ float CConditionDlgBase::GetParamValue(int i) const {
   int period = PERIOD_DAY;
   for (const ConditionPeriod& p : ConditionPeriods())
     if (zv::UiText(p.name) == m_periodBox->currentText()) period = p.code;
-  return GetFormularParamValue(i, period, m_pCurFormula);
+  return GetFormularParamValue(i, period, m_pCurFormula, FormularParamsPerPeriod(m_pDoc));
 }
 
 int CConditionDlgBase::GetConditionFromControls(ConditionItem& item) {

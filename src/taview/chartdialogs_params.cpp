@@ -59,7 +59,6 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   // The box is the document's saved switch 自动保存指标参数, which the formulas read.
   connect(m_perPeriodCheck, &QCheckBox::toggled, this, [this](bool on) {
     if (CPlimoDoc* doc = m_view->GetDocument()) doc->m_sysCfg.params.autoSaveParams = on ? 1 : 0;
-    g_bFormularParamsPerPeriod = on;
   });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(close);
@@ -71,14 +70,14 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   box->addLayout(buttons);
 
   const CPlimoDoc* doc = m_view->GetDocument();
-  m_perPeriodCheck->setChecked(doc ? doc->m_sysCfg.params.autoSaveParams != 0 : g_bFormularParamsPerPeriod);
+  m_perPeriodCheck->setChecked(FormularParamsPerPeriod(doc));
   // The window's formula: its name compared exactly with the indicator list's.
   if (m_window >= 0 && m_window <= 4) m_formula = m_view->WindowFormula(m_window);
   if (m_formula) {
     m_count = std::min(m_formula->ParamCount(), 8);
     for (int i = 0; i < m_count; ++i) {
       const size_t k = static_cast<size_t>(i);
-      m_opening[i] = GetFormularParamValue(i, m_view->m_nPeriod, m_formula);
+      m_opening[i] = GetFormularParamValue(i, m_view->m_nPeriod, m_formula, FormularParamsPerPeriod(doc));
       m_labels[k]->setText(zv::UiText(m_formula->m_paramNames[i]));
       m_spins[k]->setRange(static_cast<int>(m_formula->m_block.minValue[i]),
                            static_cast<int>(m_formula->m_block.maxValue[i]));

@@ -1036,7 +1036,7 @@ TEST_F(MenuTest, ChartFormulaCommandsOpenTheFormulaDialogs) {
   ASSERT_EQ(captions.size(), 2u);
   EXPECT_EQ(captions[0], "选择指标");
   EXPECT_EQ(captions[1], "指标公式编辑器（日线）");
-  EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd), 13);
+  EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, macd, FormularParamsPerPeriod(&doc)), 13);
 }
 
 // The chart's parameter optimisation (32947) goes through the frame's host: an indicator without

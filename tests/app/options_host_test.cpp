@@ -47,7 +47,6 @@ class OptionsHostTest : public ::testing::Test {
   }
   void TearDown() override {
     frame.reset();
-    g_bFormularParamsPerPeriod = false;
   }
   // Ctrl+O's sheet, changed by change and closed with OK.
   void RunSheet(const std::function<void(COPTION&)>& change) {
@@ -227,14 +226,14 @@ TEST_F(OptionsHostTest, AutoSaveIndicatorParamsIsThePerPeriodSwitchAndIsKept) {
   CPlimoKlineShowView* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   RunSheet([](COPTION& sheet) { sheet.m_setupPage->Check(1052)->setChecked(false); });
-  ASSERT_FALSE(g_bFormularParamsPerPeriod);
+  ASSERT_FALSE(FormularParamsPerPeriod(&frame->Stores().Doc()));
   CFormularContent* f = chart->WindowFormula(1);
   ASSERT_NE(f, nullptr);
   ASSERT_GT(f->ParamCount(), 0);
   f->SyncPeriodParams();
   const int column = PeriodToIndex(PERIOD_DAY);
   ASSERT_GE(column, 0);
-  const float fallback = GetFormularParamValue(0, PERIOD_DAY, f);
+  const float fallback = GetFormularParamValue(0, PERIOD_DAY, f, FormularParamsPerPeriod(&frame->Stores().Doc()));
   const float daily = f->m_block.minValue[0] == fallback ? f->m_block.maxValue[0] : f->m_block.minValue[0];
   ASSERT_NE(daily, fallback);
   f->m_periodParams[0][static_cast<size_t>(column)] = daily;
@@ -243,14 +242,14 @@ TEST_F(OptionsHostTest, AutoSaveIndicatorParamsIsThePerPeriodSwitchAndIsKept) {
   const QImage before = chart->RenderToImage();
 
   RunSheet([](COPTION& sheet) { sheet.m_setupPage->Check(1052)->setChecked(true); });
-  EXPECT_EQ(GetFormularParamValue(0, PERIOD_DAY, f), daily);
+  EXPECT_EQ(GetFormularParamValue(0, PERIOD_DAY, f, FormularParamsPerPeriod(&frame->Stores().Doc())), daily);
   EXPECT_NE(chart->RenderToImage(), before) << "the indicator is drawn with the day's value";
 
   Restart();
   EXPECT_EQ(SheetShows().autoSaveIndicatorParams, 1);
   const CFormularContent* loaded = FindFormula(&frame->Stores().Doc(), 0, name);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(GetFormularParamValue(0, PERIOD_DAY, loaded), daily);
+  EXPECT_EQ(GetFormularParamValue(0, PERIOD_DAY, loaded, FormularParamsPerPeriod(&frame->Stores().Doc())), daily);
 }
 
 }  // namespace

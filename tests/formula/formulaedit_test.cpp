@@ -216,17 +216,14 @@ TEST(FormulaEditRules, StoreWithAChartPeriodKeepsTheDefaultAndSetsThePeriodsValu
   fx.list[0]->m_block.defaultValue[0] = 5;
   fx.list[0]->m_block.maxValue[0] = 100;
   fx.list[0]->m_block.minValue[0] = 1;
-  const bool saved = g_bFormularParamsPerPeriod;
-  g_bFormularParamsPerPeriod = true;
   FormularEditState s;
-  LoadEditState(*fx.list[0], EDIT_KIND_INDICATOR, 0, 5, s);
+  LoadEditState(*fx.list[0], EDIT_KIND_INDICATOR, 0, 5, true, s);
   EXPECT_EQ(s.params[0][PARAM_DEFAULT], "5");
   EXPECT_EQ(s.params[0][PARAM_MAX], "100");
   s.params[0][PARAM_DEFAULT] = "9";
   ASSERT_EQ(StoreFormular(fx.list, s, nullptr).status, FormularStoreStatus::Stored);
   EXPECT_FLOAT_EQ(fx.list[0]->m_block.defaultValue[0], 5);
-  EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, fx.list[0]), 9);
-  g_bFormularParamsPerPeriod = saved;
+  EXPECT_FLOAT_EQ(GetFormularParamValue(0, 5, fx.list[0], true), 9);
 }
 
 TEST(FormulaEditRules, LoadOfAFullyProtectedFormulaShowsNoText) {
@@ -236,7 +233,7 @@ TEST(FormulaEditRules, LoadOfAFullyProtectedFormulaShowsNoText) {
   f.m_block.maxValue[0] = -1000;
   f.m_block.paramCount = 1;
   FormularEditState s;
-  LoadEditState(f, EDIT_KIND_INDICATOR, 0, -1, s);
+  LoadEditState(f, EDIT_KIND_INDICATOR, 0, -1, false, s);
   EXPECT_TRUE(s.source.empty());
   EXPECT_TRUE(s.fullProtected);
   EXPECT_EQ(s.params[0][PARAM_MAX], "");
@@ -301,7 +298,7 @@ TEST(ParamText, ExpansionAndEdits) {
     f.m_block.minValue[i] = 1;
     f.m_block.maxValue[i] = 20;
   }
-  ParamText t = ExpandParamText(f);
+  ParamText t = ExpandParamText(f, false);
   EXPECT_EQ(t.Text(), "n     12   \r\nm     2.5   \r\n");
   EXPECT_EQ(t.entries[0].start, 3);
   EXPECT_EQ(t.entries[1].start, 3 + 8 + 2 + 3);
@@ -319,12 +316,12 @@ TEST(ParamText, ExpansionAndEdits) {
   EXPECT_EQ(t.Text(), "n     15.5   \r\nm     2.5   \r\n");
 
   f.m_usage = G("周期PARAM#1天，权重param#3。尾");
-  t = ExpandParamText(f);
+  t = ExpandParamText(f, false);
   EXPECT_EQ(U(t.Text()), "周期   12   天，权重 无此参数 。尾");
   EXPECT_EQ(t.entries[0].start, 2);
   EXPECT_EQ(t.entries[2].start, 2 + 8 + 4);
   f.m_usage = "No Placeholder";
-  EXPECT_EQ(ExpandParamText(f).Text(), "no placeholder");
+  EXPECT_EQ(ExpandParamText(f, false).Text(), "no placeholder");
 }
 
 TEST(IndicatorTemplates, SaveRenameDeleteSwap) {

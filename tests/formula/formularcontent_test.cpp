@@ -401,15 +401,11 @@ TEST(FormularContent, ParamValueByPeriod) {
   } cases[] = {
       {false, 5, 26}, {false, 6, 26}, {true, 5, 30}, {true, 6, 26}, {true, 0, 26}, {true, 99, 26},
   };
-  for (auto& c : cases) {
-    g_bFormularParamsPerPeriod = c.perPeriod;
-    EXPECT_EQ(GetFormularParamValue(1, c.period, &f), c.expected) << c.perPeriod << " " << c.period;
-  }
-  g_bFormularParamsPerPeriod = true;
+  for (auto& c : cases)
+    EXPECT_EQ(GetFormularParamValue(1, c.period, &f, c.perPeriod), c.expected) << c.perPeriod << " " << c.period;
   f.m_block.trialFlag = 1;
   f.m_trialValues[1] = 77;
-  EXPECT_EQ(GetFormularParamValue(1, 5, &f), 77);
-  g_bFormularParamsPerPeriod = false;
+  EXPECT_EQ(GetFormularParamValue(1, 5, &f, true), 77);
 }
 
 TEST(FormularContent, PeriodToIndex) {

@@ -151,7 +151,7 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
         for (int i = 0; i < std::clamp<int>(f->m_block.paramCount, 0, FORMULAR_MAX_PARAMS); ++i) {
           std::string name = f->m_paramNames[i];
           zv::GbkAsciiLower(name);
-          EXPECT_EQ(e.AddParameter(name, GetFormularParamValue(i, 5, f.get())), 0) << f->m_name;
+          EXPECT_EQ(e.AddParameter(name, GetFormularParamValue(i, 5, f.get(), false)), 0) << f->m_name;
         }
         const int rc = e.Calculate();
         EXPECT_TRUE(share || !e.RunsFlat());

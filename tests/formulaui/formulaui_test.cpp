@@ -429,10 +429,10 @@ TEST_F(FormulaUiTest, ParamViewEditsAValueInPlace) {
   CParamRichEdit view;
   view.resize(400, 200);
   view.show();
-  view.SetFormular(f);
+  view.SetFormular(f, false);
   float values[8];
   view.GetParamValues(values);
-  EXPECT_FLOAT_EQ(values[0], GetFormularParamValue(0, 5, f));
+  EXPECT_FLOAT_EQ(values[0], GetFormularParamValue(0, 5, f, false));
   QPoint at;
   view.PosFromChar(&at, view.ValueStart(0) + 4);
   view.HoverAt(at + QPoint(1, 4));
@@ -445,14 +445,14 @@ TEST_F(FormulaUiTest, ParamViewEditsAValueInPlace) {
   view.EndEdit();
   EXPECT_EQ(prompt.texts.back(), "参数数值超过最大值或最小值!");
   view.GetParamValues(values);
-  EXPECT_FLOAT_EQ(values[0], GetFormularParamValue(0, 5, f));
+  EXPECT_FLOAT_EQ(values[0], GetFormularParamValue(0, 5, f, false));
 
   view.HoverAt(at + QPoint(1, 4));
   view.Spin()->Edit()->setText("100");
   view.EndEdit();
   view.GetParamValues(values);
   EXPECT_FLOAT_EQ(values[0], 100);
-  EXPECT_EQ(view.ValueStart(1), secondStart + 3 - int(zv::FormatFloat(GetFormularParamValue(0, 5, f)).size()));
+  EXPECT_EQ(view.ValueStart(1), secondStart + 3 - int(zv::FormatFloat(GetFormularParamValue(0, 5, f, false)).size()));
   EXPECT_TRUE(view.toPlainText().contains("   100   "));
 }
 

@@ -197,24 +197,24 @@ TEST_F(DialogTest, ParameterDialogTriesKeepsAndPutsBack) {
   CFormularContent* macd = v->WindowFormula(1);
   ASSERT_NE(macd, nullptr);
   macd->m_block.trialFlag = 0;
-  const float opening = GetFormularParamValue(0, v->m_nPeriod, macd);
+  const float opening = GetFormularParamValue(0, v->m_nPeriod, macd, FormularParamsPerPeriod(v->GetDocument()));
   const float max = macd->m_block.maxValue[0];
   {
     auto* dlg = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
     ASSERT_EQ(dlg->Formula(), macd);
     dlg->Edit(0)->setText("13");
-    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd), 13);
+    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd, FormularParamsPerPeriod(v->GetDocument())), 13);
     dlg->Edit(0)->setText(QString::number(max + 50));  // out of limits: not written while typing
-    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd), 13);
+    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd, FormularParamsPerPeriod(v->GetDocument())), 13);
     dlg->OnCloseWindow();
     EXPECT_EQ(prompt.texts.back(), "所设参数数值超过最大值，以最大值代替。");
-    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd), max);
+    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd, FormularParamsPerPeriod(v->GetDocument())), max);
   }
   {
     auto* dlg = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
     dlg->Edit(0)->setText("20");
     dlg->OnSetDefaults();  // the opening value comes back
-    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd), max);
+    EXPECT_FLOAT_EQ(GetFormularParamValue(0, v->m_nPeriod, macd, FormularParamsPerPeriod(v->GetDocument())), max);
   }
   (void)opening;
   // A window without a formula: only the buttons.

@@ -120,7 +120,7 @@ ZORVAN_RENDER_DIALOG("param-view", "the parameter description view with a formul
   lay->addWidget(view);
   CFormularContent* f = d.doc.m_formulaLists[FORMULAR_CONDITION][0];
   f->m_usage = zv::Utf8ToGbk("短期均线 param#1 日上穿长期均线 param#2 日");
-  view->SetFormular(f);
+  view->SetFormular(f, FormularParamsPerPeriod(&d.doc));
   w->resize(360, 120);
   return w;
 });
