@@ -10,6 +10,7 @@
 #include "formula/formularengine.h"
 #include "formula/funccodes.h"
 #include "formula/funclib_ext.h"
+#include "formula/pricevector.h"
 #include "formula/systemformulas.h"
 
 namespace {
@@ -45,6 +46,7 @@ void BM_ChipShare(benchmark::State& state) {
   std::vector<float> arg(static_cast<size_t>(n)), result(static_cast<size_t>(n));
   const int code = int(state.range(0));
   for (int i = 0; i < n; ++i) arg[size_t(i)] = code == fcode::F_COST ? 50.0f : code == fcode::F_FLOATTYPE ? 3.0f : bars[size_t(i)].close;
+  const PriceBucketGrid unset;  // the share functions read no grid
   for (auto _ : state) {
     ExtendedFunctionArgs a;
     a.code = "600000";
@@ -57,7 +59,7 @@ void BM_ChipShare(benchmark::State& state) {
     a.args[0].m_first = 0;
     a.args[0].m_last = n - 1;
     a.result.m_values = result.data();
-    zv::RunCostFunction(a, code - fcode::EXT_FIRST, 0);
+    zv::RunCostFunction(a, code - fcode::EXT_FIRST, unset, 0);
     benchmark::DoNotOptimize(result.data());
     a.args[0].m_values = nullptr;
     a.result.m_values = nullptr;

@@ -40,7 +40,7 @@ bool CIndicatorPainter::Visible(int i, int* first, int* count, int* startY, floa
   const float topValue = m_pChart->YToValue(m_rcDraw.top()), bottomValue = m_pChart->YToValue(m_rcDraw.bottom());
   int s = 0;
   float p = 0;
-  const int y = CalcBucketMapping(topValue, bottomValue, m_rcDraw.top(), m_rcDraw.bottom(), p, s);
+  const int y = CalcBucketMapping(m_priceGrid, topValue, bottomValue, m_rcDraw.top(), m_rcDraw.bottom(), p, s);
   int n = 0;
   for (int b = std::max(0, s); b < l.m_priceVector.m_count; ++b) {
     if (static_cast<int>(y - (b - s) * p) < 0) break;
@@ -147,8 +147,8 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
     low = std::min(low, v.m_pBars[static_cast<size_t>(i)].low);
   }
   const int cursor = std::clamp(m_pChart->m_cursorBar, 0, v.m_barCount - 1);
-  SetPriceBucketDate(v.m_pBars[static_cast<size_t>(cursor)].time);
-  SetPriceBucketRange(high, low);
+  m_priceGrid.date = v.m_pBars[static_cast<size_t>(cursor)].time;
+  m_priceGrid.SetRange(high, low);
   m_pChart->m_curWindow = 0;
   m_pChart->SetSubWindowRect(0);
   FormularCalcInput in;
@@ -161,6 +161,7 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
   in.flag = 0;
   in.stockKind = v.m_stockKind;
   in.doc = m_pDoc;
+  in.priceGrid = m_priceGrid;
   CFormularEngine* raw = nullptr;
   const int rc = CreateFormularEngine(&raw, &in);
   std::unique_ptr<CFormularEngine> engine(raw);
@@ -178,5 +179,5 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
     for (int i = 0; i < m_lines.m_count; ++i) DrawLine(dc, i);
     DrawTitle(dc, formula);
   }
-  ResetPriceBucketRange();
+  m_priceGrid = PriceBucketGrid();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/vekklineshowkline.h"
+#include "formula/pricevector.h"
 
 class CFormularContent;
 
@@ -32,6 +33,9 @@ class CIndicatorPainter {
   SubWindowLines m_lines;
   std::string m_lineNames[18];
   float m_minValue = 0, m_maxValue = 0;
+  // The buckets of the profiles: the bars' price range, dated at the cursor bar; set by a draw
+  // for its formula run and its drawing, unset outside one.
+  PriceBucketGrid m_priceGrid;
 
  private:
   // The visible buckets of line i: first bucket, count, start y and pixels per bucket.

@@ -363,6 +363,7 @@ int CreateFormularEngine(CFormularEngine** engine, const FormularCalcInput* inpu
   auto* e = new CFormularEngineExt(0, input->lastBar, input->klines, input->formula,
                                    input->code, input->stockKind, input->ticks, input->period,
                                    input->flag, input->doc);
+  e->m_priceGrid = input->priceGrid;
   *engine = e;
   if (CFormularContent* f = input->formula) {
     const bool perPeriod = FormularParamsPerPeriod(input->doc);

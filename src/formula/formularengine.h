@@ -38,6 +38,7 @@ struct FormularCalcInput {
   uint8_t flag = 0;                       // ignored
   int32_t stockKind = 0;
   IMarketDoc* doc = nullptr;              // stocks, formulas and bars the formula may reach
+  PriceBucketGrid priceGrid;              // of the cost distribution functions; unset: none
 };
 
 // A stack of integer codes; 0 is never a code and stands for "empty".
@@ -182,7 +183,10 @@ class CFormularEngine {
   int m_drawType[fcode::MAX_LINES];
   int m_colour[fcode::MAX_LINES];
   int m_width[fcode::MAX_LINES];
-  int m_priceGridStartBar = 0;
+  // The cost distribution's price grid, from the one who draws it (unset: the cost
+  // distribution functions give nothing); the engines a reference nests get it too.
+  PriceBucketGrid m_priceGrid;
+  int m_priceGridStartBar = 0;  // the first bar at or after the grid's date
   int m_barCount = 0;
   int m_startBar = 0;
   const StockRecord* m_stock = nullptr;
@@ -512,12 +516,7 @@ class CFormularEngine {
   // Line objects of temporaries taken by an operand, without a buffer: a taken temporary's
   // slot gets one of these instead of a line built for the operand.
   std::vector<std::unique_ptr<CFormularLine>> m_spareLines;
-  // The price grid's bucket count, read when the run starts: without a grid, a line whose
-  // vector is empty already has a new line's vector.
-  int m_gridCount = -1;
-  void FreshPriceVector(CFormularLine& line) const {
-    if (m_gridCount > 0 || line.m_priceVector.m_count != 0) line.m_priceVector.Clear();
-  }
+  void FreshPriceVector(CFormularLine& line) const { line.m_priceVector.ClearFor(m_priceGrid); }
   // The series of a constant is the same in every run: kept across runs (values from the
   // start bar up to filledTo), so a run over other bars fills only what it lacks.
   struct ConstSeries {

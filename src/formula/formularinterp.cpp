@@ -1005,8 +1005,7 @@ int CFormularEngine::Execute() {
       ShareCalls();
       BuildFlatPlan();
     }
-    const PriceBucketGrid& grid = GetPriceBucketGrid();
-    m_gridCount = grid.count;
+    const PriceBucketGrid& grid = m_priceGrid;
     if (grid.count > 0 && m_klines) {
       bool byDay = m_period >= 5 && m_period != 25 && m_period != 35;
       auto unit = [byDay](int64_t t) { return byDay ? (t + 28800) / 86400 : t; };

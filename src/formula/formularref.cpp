@@ -386,6 +386,7 @@ int CFormularEngine::EvalReference(int code) {
   ChainEntry guard(f);
   CFormularEngine nested(aligned ? 0 : m_startBar, useCount - 1, use, f, code2, otherKind, m_ticks,
                          convert ? period : m_period, 0, m_doc, m_referenceHook);
+  nested.m_priceGrid = m_priceGrid;
   for (int j = 0; j < params; ++j) nested.AddParameter(Lower(f->m_paramNames[j]), values[size_t(j)]);
   if (nested.Calculate() != FORMULAR_OK) return FORMULAR_ERR_REFERENCE;
   if (nested.m_needsHistory) m_needsHistory = 1;

@@ -115,16 +115,15 @@ int Common(const ExtendedFunctionArgs& a, int n) {
   return g;
 }
 
-void SpreadBar(const KlineRecord& bar, float amount, CPriceVector& v) {
-  SpreadVolumeOverPrices(amount, bar.low, bar.high, v);
+void SpreadBar(const PriceBucketGrid& grid, const KlineRecord& bar, float amount, CPriceVector& v) {
+  SpreadVolumeOverPrices(grid, amount, bar.low, bar.high, v);
 }
 
-int Deploy(ExtendedFunctionArgs& a, int code, int refBar) {
-  if (GetPriceBucketGrid().count <= 0 || !a.klines) return EXT_NO_RESULT;
+int Deploy(ExtendedFunctionArgs& a, const PriceBucketGrid& grid, int code, int refBar) {
+  if (grid.count <= 0 || !a.klines) return EXT_NO_RESULT;
   const int bc = a.barCount;
   CFormularLine& res = a.result;
-  CPriceVector v;  // the grid's bucket count, all 0
-  std::fill(v.m_buckets, v.m_buckets + v.m_count, 0.0f);
+  CPriceVector v(grid);
   const float* vol = a.args[0].m_values;
   int first;
   if (code == F_DEPLOYREF) {
@@ -134,14 +133,14 @@ int Deploy(ExtendedFunctionArgs& a, int code, int refBar) {
     first = g + n;
     if (refBar < first || refBar >= bc) return EXT_NO_RESULT;
     const int h = refBar - n;
-    SpreadVolumeOverPrices(vol[h], At(a.args[1], h), At(a.args[2], h), v);
+    SpreadVolumeOverPrices(grid, vol[h], At(a.args[1], h), At(a.args[2], h), v);
   } else if (code == F_DEPLOYSUM) {
     const int g = Common(a, 2);
     const int n = TruncToInt(At(a.args[1], g));
     if (n < 0) return EXT_NO_RESULT;
     first = g + n;
     if (refBar < first || refBar >= bc) return EXT_NO_RESULT;
-    for (int b = n < 1 ? g : refBar - n + 1; b <= refBar; ++b) SpreadBar(a.klines[b], vol[b], v);
+    for (int b = n < 1 ? g : refBar - n + 1; b <= refBar; ++b) SpreadBar(grid, a.klines[b], vol[b], v);
   } else {
     const int g = Common(a, 4);
     const int n = TruncToInt(At(a.args[1], g));
@@ -152,10 +151,10 @@ int Deploy(ExtendedFunctionArgs& a, int code, int refBar) {
     if (d < first || d >= bc) return EXT_NO_RESULT;
     const int s = n < 1 ? first : d - n + 1;
     const float base = At(a.args[2], first);
-    SpreadBar(a.klines[s], base, v);
+    SpreadBar(grid, a.klines[s], base, v);
     for (int b = s + 1; b <= d; ++b) {
       DecayPriceVector(vol[b], base, v);
-      SpreadBar(a.klines[b], vol[b], v);
+      SpreadBar(grid, a.klines[b], vol[b], v);
     }
   }
   res.m_kind = LINE_KIND_PRICEVECTOR;
@@ -174,9 +173,9 @@ bool IsCostFunction(int index) {
   }
 }
 
-int RunCostFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar) {
+int RunCostFunction(ExtendedFunctionArgs& a, int index, const PriceBucketGrid& grid, int priceGridStartBar) {
   const int code = EXT_FIRST + index;
-  if (code >= F_DEPLOYREF) return Deploy(a, code, priceGridStartBar);
+  if (code >= F_DEPLOYREF) return Deploy(a, grid, code, priceGridStartBar);
   return ChipShare(a, code);
 }
 

@@ -625,8 +625,9 @@ int Filter(Call& c) {
 
 }  // namespace
 
-int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar, IPeriodContext& periods) {
-  if (IsCostFunction(index)) return RunCostFunction(a, index, priceGridStartBar);
+int RunExtendedFunction(ExtendedFunctionArgs& a, int index, const PriceBucketGrid& grid, int priceGridStartBar,
+                        IPeriodContext& periods) {
+  if (IsCostFunction(index)) return RunCostFunction(a, index, grid, priceGridStartBar);
   Call c(a);
   const int code = fcode::EXT_FIRST + index;
   switch (code) {
@@ -702,8 +703,8 @@ int CFormularEngine::ExtendedFunction(ExtendedFunctionArgs& args, int index) {
   IPeriodContext noDocument;
   if (index > 63) {
     CallUserFunction(args, index);
-  } else if (zv::RunExtendedFunction(args, index, m_priceGridStartBar, m_doc ? m_doc->Periods() : noDocument) ==
-             zv::EXT_NO_RESULT) {
+  } else if (zv::RunExtendedFunction(args, index, m_priceGrid, m_priceGridStartBar,
+                                     m_doc ? m_doc->Periods() : noDocument) == zv::EXT_NO_RESULT) {
     // An empty line, never the untouched buffer: the chart draws nothing and the run goes on.
     args.result.m_kind = LINE_KIND_PLAIN;
     args.result.m_items.clear();

@@ -4,6 +4,7 @@
 // of bar-count floats) and sets the result's first valid bar; the engine's dispatcher checks
 // the arguments before and the result's range after.
 #include "formula/formularengine.h"
+#include "formula/pricevector.h"
 
 class IPeriodContext;
 
@@ -15,12 +16,13 @@ namespace zv {
 constexpr int EXT_NO_RESULT = -1;
 
 // Runs extended function `index` (0..63) on the record: FORMULAR_OK or EXT_NO_RESULT.
-// priceGridStartBar is the engine's first bar at or after the price-bucket grid's date;
+// grid: the engine's price-bucket grid; priceGridStartBar its first bar at or after the grid's date;
 // periods tell which periods count whole days (the run's document's).
-int RunExtendedFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar, IPeriodContext& periods);
+int RunExtendedFunction(ExtendedFunctionArgs& a, int index, const PriceBucketGrid& grid, int priceGridStartBar,
+                        IPeriodContext& periods);
 
 // The cost-distribution members (8421, 8422, 8434, 8438, 8444, 8445, 8450..8452).
 bool IsCostFunction(int index);
-int RunCostFunction(ExtendedFunctionArgs& a, int index, int priceGridStartBar);
+int RunCostFunction(ExtendedFunctionArgs& a, int index, const PriceBucketGrid& grid, int priceGridStartBar);
 
 }  // namespace zv

@@ -45,18 +45,15 @@ class FormulaCostTest : public ::testing::Test {
     StockRecord* s = nullptr;
     ASSERT_EQ(doc.m_stockData.FindOrAddStock("600001", s, 1), 1);
   }
-  void TearDown() override {
-    ResetPriceBucketRange();
-  }
-
   using Result = zvtest::LineRun;
   Result Run(const std::string& text, const std::vector<KlineRecord>& bars, const char* code = "600000",
              int kind = 1) {
-    return zvtest::RunFirstLine(&doc, text, bars, code, kind);
+    return zvtest::RunFirstLine(&doc, text, bars, code, kind, 5, grid);
   }
 
   zvtest::TempRoot root;
   CPlimoDoc doc;
+  PriceBucketGrid grid;  // handed to every run; unset until a test sets it
 };
 
 // One bar over 9.50..10.50: grid scale 100, 110 cells from 9.50, the whole capital at 10 per
@@ -124,8 +121,8 @@ TEST_F(FormulaCostTest, PriceBucketLinesOfTheReferenceBar) {
   EXPECT_EQ(none.rc, FORMULAR_OK);
   EXPECT_EQ(none.lineRc, 1);
 
-  SetPriceBucketRange(10.5f, 9.5f);
-  SetPriceBucketDate(bars[30].time);
+  grid.SetRange(10.5f, 9.5f);
+  grid.date = bars[30].time;
   auto total = [](const CPriceVector& v) { return std::accumulate(v.m_buckets, v.m_buckets + v.m_count, 0.0f); };
   Result sum = Run("x:deploysum(v,0)", bars);  // bars 0..30 up to the reference bar
   ASSERT_EQ(sum.rc, FORMULAR_OK);
@@ -146,6 +143,16 @@ TEST_F(FormulaCostTest, PriceBucketLinesOfTheReferenceBar) {
   Result late = Run("x:deploysum(v,35)", bars);  // the reference bar lies before the range
   EXPECT_EQ(late.rc, FORMULAR_OK);
   EXPECT_EQ(late.lineRc, 1);
+  // A formula the run references computes on the run's grid too.
+  CFormularContent dep;
+  dep.m_name = "DEP";
+  dep.m_source = "x:deploysum(v,0);";
+  doc.m_formulaLists[FORMULAR_INDICATOR].push_back(&dep);
+  Result referenced = Run("y:\"DEP.X\";", bars);
+  doc.m_formulaLists[FORMULAR_INDICATOR].pop_back();
+  ASSERT_EQ(referenced.rc, FORMULAR_OK) << referenced.error;
+  EXPECT_EQ(referenced.kind, LINE_KIND_PRICEVECTOR);
+  EXPECT_NEAR(total(referenced.vector), 496.0f, 1e-2);
 }
 
 }  // namespace

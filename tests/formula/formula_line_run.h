@@ -9,6 +9,7 @@
 
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
+#include "formula/pricevector.h"
 
 namespace zvtest {
 
@@ -24,12 +25,14 @@ struct LineRun {
   CPriceVector vector;
 };
 
+// grid: the cost distribution's price grid the run is handed.
 inline LineRun RunFirstLine(IMarketDoc* doc, const std::string& text, const std::vector<KlineRecord>& bars, const char* code,
-                            int kind, int period = 5) {
+                            int kind, int period = 5, const PriceBucketGrid& grid = PriceBucketGrid()) {
   CFormularContent f;
   f.m_source = text;
   const int n = int(bars.size());
   CFormularEngine e(0, n - 1, bars.data(), &f, code, kind, nullptr, period, 0, doc);
+  e.m_priceGrid = grid;
   LineRun r;
   r.rc = e.Calculate();
   r.error = e.m_errorText;

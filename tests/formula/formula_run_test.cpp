@@ -12,6 +12,7 @@
 
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
+#include "formula/pricevector.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 
@@ -359,17 +360,19 @@ TEST(FormulaRun, PriceGridStartBar) {
   CFormularEngine unset(0, 3, bars.data(), "x:c");
   ASSERT_EQ(unset.Calculate(), FORMULAR_OK);
   EXPECT_EQ(unset.m_priceGridStartBar, 0);
-  SetPriceBucketRange(5, 1);
-  SetPriceBucketDate(zv::MakeLocalTime(2024, 3, 3, 14, 0));  // by day: bar 2
+  PriceBucketGrid grid;
+  grid.SetRange(5, 1);
+  grid.date = zv::MakeLocalTime(2024, 3, 3, 14, 0);  // by day: bar 2
   CFormularContent f;
   f.m_source = "x:c";
   CFormularEngine day(0, 3, bars.data(), &f, "600000", 1, nullptr, 5, 0, nullptr);
+  day.m_priceGrid = grid;
   ASSERT_EQ(day.Calculate(), FORMULAR_OK);
   EXPECT_EQ(day.m_priceGridStartBar, 2);
   CFormularEngine minutes(0, 3, bars.data(), &f, "600000", 1, nullptr, 1, 0, nullptr);  // by time
+  minutes.m_priceGrid = grid;
   ASSERT_EQ(minutes.Calculate(), FORMULAR_OK);
   EXPECT_EQ(minutes.m_priceGridStartBar, 3);
-  ResetPriceBucketRange();
 }
 
 TEST(FormulaRun, TickChartHasOneBarPerTick) {
