@@ -13,6 +13,7 @@
 #include "datastore/dochooks.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/marketdoc.h"
+#include "datastore/pickingstate.h"
 #include "datastore/realtimedata.h"
 #include "datastore/records.h"
 #include "datastore/reportrow.h"
@@ -226,6 +227,10 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   SysSettings m_sysCfg;  // every group of "cfg\sysCfg.dat"
 
   std::vector<StockListItem> m_pickedStocks;
+  // The formula columns' range (a chart's selected span sets it) and the parameter
+  // optimisation's settings copy, which the picking dialogs of the run start from.
+  IndicatorColumnPeriod m_columnPeriod = InitialIndicatorColumnPeriod();
+  ParamSettingRecord m_paramSettings = FreshParamSettings();
   ReportRowRecord* m_hReportRows = nullptr;  // the quote board's rows, allocated with calloc
   int32_t m_nReportRows = 0;                 // rows allocated
   int32_t m_nReportPage = 0;                 // page the board shows; REPORT_PAGE_SECTOR = sectors

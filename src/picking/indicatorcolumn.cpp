@@ -7,34 +7,6 @@
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 
-namespace {
-
-IndicatorColumnPeriod& ColumnPeriod() {
-  static IndicatorColumnPeriod period = [] {
-    std::tm first{};
-    first.tm_year = 2002 - 1900;
-    first.tm_mon = 11;
-    first.tm_mday = 20;
-    first.tm_hour = 8;
-    first.tm_min = 8;
-    first.tm_isdst = -1;
-    return IndicatorColumnPeriod{0, static_cast<int32_t>(std::mktime(&first)), static_cast<int32_t>(std::time(nullptr))};
-  }();
-  return period;
-}
-
-}  // namespace
-
-void SetIndicatorColumnPeriod(int mode, const int32_t* start, const int32_t* end) {
-  IndicatorColumnPeriod& p = ColumnPeriod();
-  p.mode = mode;
-  if (mode == 0) return;
-  if (start) p.start = *start;
-  if (end) p.end = *end;
-}
-
-IndicatorColumnPeriod GetIndicatorColumnPeriod() { return ColumnPeriod(); }
-
 int CalcIndicatorColumn(CPlimoDoc& doc, const ConditionItem& item, int columnId, int lastKind,
                         const std::function<void(int, int)>& progress, const IndicatorColumnPeriod* range) {
   if (columnId < CUSTOM_COLUMN_FIRST_ID || columnId >= CUSTOM_COLUMN_FIRST_ID + CUSTOM_COLUMN_COUNT ||

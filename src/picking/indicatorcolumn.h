@@ -4,22 +4,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "datastore/pickingstate.h"  // IndicatorColumnPeriod
 #include "datastore/records.h"
 
 class CPlimoDoc;
 
-// The date range of column computations: mode 0 up to now, 1 from start to end, 2 up to end
-// (seconds since 1970).
-struct IndicatorColumnPeriod {
-  int mode = 0;
-  int32_t start = 0;
-  int32_t end = 0;
-};
-
-// The range every column dialog made later in the run starts with; a chart's selected span sets
-// it. The bounds change only when mode is not 0 (and only those given).
-void SetIndicatorColumnPeriod(int mode, const int32_t* start, const int32_t* end);
-IndicatorColumnPeriod GetIndicatorColumnPeriod();
 
 // For every stock of kinds 0..lastKind (index order), item's line at the last bar of its period
 // goes into customValues[columnId - 9000]; 0 where nothing could be computed (a missing or

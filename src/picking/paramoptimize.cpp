@@ -16,44 +16,33 @@ namespace {
 
 const char* const kParamSettingFile = "data\\ParamSetting.par";
 
-ParamSettingRecord FreshSettings() {
-  ParamSettingRecord r{};
-  r.marker = 1200;
-  return r;
-}
-
 constexpr int kSignalBuy = 107;
 constexpr int kSignalSell = 108;
 
 }  // namespace
 
-ParamSettingRecord& ParamSettings() {
-  static ParamSettingRecord settings = FreshSettings();
-  return settings;
-}
-
-bool LoadParamSettings() {
+bool LoadParamSettings(ParamSettingRecord& settings) {
   const std::string path = zv::StorePath(kParamSettingFile);
   std::string bytes;
   // A missing file is not made here: opening the dialog writes nothing, OK writes it whole.
   if (!zv::ReadWholeFile(path, bytes)) return false;
   if (bytes.size() < sizeof(ParamSettingRecord)) return false;
-  std::memcpy(&ParamSettings(), bytes.data(), sizeof(ParamSettingRecord));
+  std::memcpy(&settings, bytes.data(), sizeof(ParamSettingRecord));
   return true;
 }
 
-bool SaveParamSettings() {
+bool SaveParamSettings(const ParamSettingRecord& settings) {
   zv::MakeDirs(zv::StorePath("data\\"));
-  return zv::WriteFileAtomic(zv::StorePath(kParamSettingFile), &ParamSettings(), sizeof(ParamSettingRecord));
+  return zv::WriteFileAtomic(zv::StorePath(kParamSettingFile), &settings, sizeof(ParamSettingRecord));
 }
 
-int SettingsRounds() {
-  const int r = ParamSettings().rounds;
+int SettingsRounds(const ParamSettingRecord& settings) {
+  const int r = settings.rounds;
   return r >= 2 && r <= 1000 ? r : kDefaultOptimizeRounds;
 }
 
-int SettingsHoldPeriod() {
-  const int n = ParamSettings().holdPeriod;
+int SettingsHoldPeriod(const ParamSettingRecord& settings) {
+  const int n = settings.holdPeriod;
   return n >= 1 && n <= kMaxOptimizeHold ? n : kDefaultOptimizeHold;
 }
 

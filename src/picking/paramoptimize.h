@@ -2,41 +2,30 @@
 // Parameter optimisation without a window: a formula's buy or sell signal line back-tested over
 // a list of stocks while its marked parameters are varied one at a time, round after round in
 // narrowing windows around the best value so far. The best values become the formula's trial
-// values; every improvement is logged. The settings of "data\ParamSetting.par" live here too.
+// values; every improvement is logged. The reads and writes of "data\ParamSetting.par" live
+// here too; the copy a run keeps is the document's.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "datastore/pickingstate.h"  // ParamSettingRecord
 #include "datastore/records.h"
 #include "datastore/ticklist.h"
 #include "picking/conditionengine.h"
-
-#pragma pack(push, 1)
-struct ParamSettingRecord {
-  int32_t reserved0;
-  int32_t rounds;       // 0: the default 5
-  int32_t holdPeriod;   // bars a trade may be held in the back-test; 0: the default 20
-  int32_t marker;       // 1200, written and never read
-  uint8_t reserved[240];
-};
-#pragma pack(pop)
-static_assert(sizeof(ParamSettingRecord) == 256);
 
 constexpr int kDefaultOptimizeRounds = 5;
 constexpr int kDefaultOptimizeHold = 20;
 constexpr int kMaxOptimizeHold = 100000;  // the most the dialog's holding period takes
 
-// The program-wide copy (zero, 1200 at offset 12, until read).
-ParamSettingRecord& ParamSettings();
 // Reads the file into the copy; false when it is missing or short (the copy stays).
-bool LoadParamSettings();
+bool LoadParamSettings(ParamSettingRecord& settings);
 // Writes the copy whole; false when the file could not be written.
-bool SaveParamSettings();
-// The rounds and holding period the copy gives: a stored value the dialog could not have
+bool SaveParamSettings(const ParamSettingRecord& settings);
+// The rounds and holding period a copy gives: a stored value the dialog could not have
 // entered (rounds outside 2..1000, a period below 1) keeps the default.
-int SettingsRounds();
-int SettingsHoldPeriod();
+int SettingsRounds(const ParamSettingRecord& settings);
+int SettingsHoldPeriod(const ParamSettingRecord& settings);
 
 // Why a target or a run was refused.
 enum OptimizeStatus {

@@ -42,11 +42,12 @@ const char* const kRunningCaption = "取消计算";
 
 }  // namespace
 
-CParamOptimizeDlg::CParamOptimizeDlg(CPlimoDoc* doc, QWidget* parent) : QDialog(parent), m_opt(doc), m_doc(doc) {
+CParamOptimizeDlg::CParamOptimizeDlg(CPlimoDoc* doc, QWidget* parent)
+    : QDialog(parent), m_opt(doc), m_doc(doc), m_settings(doc ? doc->m_paramSettings : m_ownSettings) {
   zv::InstallHelpKey(this);
-  LoadParamSettings();
-  m_opt.m_rounds = SettingsRounds();
-  m_opt.m_holdPeriod = SettingsHoldPeriod();
+  LoadParamSettings(m_settings);
+  m_opt.m_rounds = SettingsRounds(m_settings);
+  m_opt.m_holdPeriod = SettingsHoldPeriod(m_settings);
   setWindowTitle(OptU("参数优化"));
   auto* all = new QVBoxLayout(this);
   m_list = new QTableWidget(0, OC_COUNT, this);
@@ -194,8 +195,8 @@ bool CParamOptimizeDlg::ReadControls() {
 }
 
 bool CParamOptimizeDlg::ApplyList() {
-  ParamSettings().rounds = m_opt.m_rounds;
-  ParamSettings().holdPeriod = m_opt.m_holdPeriod;
+  m_settings.rounds = m_opt.m_rounds;
+  m_settings.holdPeriod = m_opt.m_holdPeriod;
   if (!m_opt.m_formula) return true;
   CFormularContent& f = *m_opt.m_formula;
   f.m_block.trialFlag = m_checkValue == 1 ? 1 : 0;
@@ -289,7 +290,7 @@ void CParamOptimizeDlg::OnOK() {
   const int kind = m_opt.m_condition.kind;
   if (m_opt.m_formula && kind >= COND_KLINEMODE && kind <= COND_INDICATOR)
     SerializeFormularLibrary(m_doc, -kind - 1, false);
-  if (!SaveParamSettings()) TellOptimize("参数设置文件写入失败！");
+  if (!SaveParamSettings(m_settings)) TellOptimize("参数设置文件写入失败！");
 }
 
 void CParamOptimizeDlg::closeEvent(QCloseEvent* e) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "datastore/pickingstate.h"
 #include "picking/paramoptimize.h"
 #include "pickingui/pickingui.h"  // PickingUiHooks
 
@@ -43,6 +44,9 @@ class CParamOptimizeDlg : public QDialog {
 
   CParamOptimizer m_opt;
   CPlimoDoc* m_doc;
+  // The document's settings copy ("data\ParamSetting.par"); the dialog's own without a document.
+  ParamSettingRecord m_ownSettings = FreshParamSettings();
+  ParamSettingRecord& m_settings;
   uint8_t m_done = 0;
   uint8_t m_autoRun = 0;
   int m_checkValue = 0;

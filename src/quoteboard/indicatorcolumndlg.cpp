@@ -53,7 +53,7 @@ CIndicatorColumnDlg::CIndicatorColumnDlg(CPlimoDoc* doc, const ConditionItem& it
       m_item(item),
       m_columnId(columnId),
       m_bExisting(existing),
-      m_period(GetIndicatorColumnPeriod()),
+      m_period(doc ? doc->m_columnPeriod : InitialIndicatorColumnPeriod()),
       m_pDoc(doc) {
   m_list = new QTreeWidget;
   m_list->setColumnCount(2);

@@ -163,7 +163,7 @@ void CPlimoKlineShowView::ColumnPeriodFromSelection() {
   int from = 0, to = 0;
   if (m_nPeriod == PERIOD_MINUTE_CHART || !m_pKline->PixelSpanToBars(&from, &to) || to >= static_cast<int>(m_pBars.size())) return;
   const int32_t start = m_pBars[static_cast<size_t>(from)].time, end = m_pBars[static_cast<size_t>(to)].time;
-  SetIndicatorColumnPeriod(1, &start, &end);
+  if (CPlimoDoc* doc = GetDocument()) doc->m_columnPeriod.Select(1, &start, &end);
   m_host->EditBoardFormulaColumn();
 }
 

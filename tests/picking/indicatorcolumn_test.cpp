@@ -93,23 +93,21 @@ TEST_F(IndicatorColumn, RangeBoundsTheBarsRead) {
 
 // The run's range: mode 0 keeps the last bounds for a later range, the others take theirs.
 TEST(IndicatorColumnPeriodSetting, ModeZeroKeepsTheBounds) {
-  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
+  IndicatorColumnPeriod p = InitialIndicatorColumnPeriod();
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_LT(p.start, p.end);
   const int32_t a = 1000, b = 2000, c = 3000;
-  SetIndicatorColumnPeriod(1, &a, &b);
-  IndicatorColumnPeriod p = GetIndicatorColumnPeriod();
+  p.Select(1, &a, &b);
   EXPECT_EQ(p.mode, 1);
   EXPECT_EQ(p.start, a);
   EXPECT_EQ(p.end, b);
-  SetIndicatorColumnPeriod(0, &c, &c);
-  p = GetIndicatorColumnPeriod();
+  p.Select(0, &c, &c);
   EXPECT_EQ(p.mode, 0);
   EXPECT_EQ(p.start, a);
   EXPECT_EQ(p.end, b);
-  SetIndicatorColumnPeriod(2, nullptr, &c);
-  p = GetIndicatorColumnPeriod();
+  p.Select(2, nullptr, &c);
   EXPECT_EQ(p.start, a);
   EXPECT_EQ(p.end, c);
-  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
 }
 
 }  // namespace

@@ -169,16 +169,15 @@ TEST_F(Optimize, TargetFindsTheSignalLine) {
 }
 
 TEST_F(Optimize, SettingsFileDefaultsAndDamage) {
-  ParamSettings() = ParamSettingRecord{};
-  ParamSettings().marker = 1200;
+  ParamSettingRecord settings = FreshParamSettings();
   const std::string path = zv::StorePath("data\\ParamSetting.par");
-  EXPECT_FALSE(LoadParamSettings());
+  EXPECT_FALSE(LoadParamSettings(settings));
   EXPECT_FALSE(zv::FileExists(path));  // reading writes nothing
-  EXPECT_EQ(SettingsRounds(), 5);
-  EXPECT_EQ(SettingsHoldPeriod(), 20);
-  ParamSettings().rounds = 7;
-  ParamSettings().holdPeriod = 15;
-  ASSERT_TRUE(SaveParamSettings());
+  EXPECT_EQ(SettingsRounds(settings), 5);
+  EXPECT_EQ(SettingsHoldPeriod(settings), 20);
+  settings.rounds = 7;
+  settings.holdPeriod = 15;
+  ASSERT_TRUE(SaveParamSettings(settings));
   std::string bytes;
   ASSERT_TRUE(zv::ReadWholeFile(path, bytes));
   ASSERT_EQ(bytes.size(), 256u);
@@ -194,17 +193,17 @@ TEST_F(Optimize, SettingsFileDefaultsAndDamage) {
     v[2] = -1;
     std::memcpy(bytes.data(), v, sizeof v);
     ASSERT_TRUE(zv::WriteFileAtomic(path, bytes.data(), bytes.size()));
-    ASSERT_TRUE(LoadParamSettings());
-    EXPECT_EQ(SettingsRounds(), 5) << rounds;
-    EXPECT_EQ(SettingsHoldPeriod(), 20);
+    ASSERT_TRUE(LoadParamSettings(settings));
+    EXPECT_EQ(SettingsRounds(settings), 5) << rounds;
+    EXPECT_EQ(SettingsHoldPeriod(settings), 20);
   }
   // The holding period takes what the dialog takes, 1 to 100000.
   for (auto [hold, taken] : {std::pair{100000, 100000}, {100001, 20}, {0x7FFFFFFF, 20}, {1, 1}}) {
     v[2] = hold;
     std::memcpy(bytes.data(), v, sizeof v);
     ASSERT_TRUE(zv::WriteFileAtomic(path, bytes.data(), bytes.size()));
-    ASSERT_TRUE(LoadParamSettings());
-    EXPECT_EQ(SettingsHoldPeriod(), taken) << hold;
+    ASSERT_TRUE(LoadParamSettings(settings));
+    EXPECT_EQ(SettingsHoldPeriod(settings), taken) << hold;
   }
 }
 

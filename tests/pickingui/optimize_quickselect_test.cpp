@@ -112,8 +112,6 @@ class OptimizeDlg : public zvtest::PickingTest {
     f->m_block.step[0] = 1;
     f->m_block.optimize[0] = 1;
     f->m_block.trialFlag = 1;
-    ParamSettings() = ParamSettingRecord{};
-    ParamSettings().marker = 1200;
   }
   void TearDown() override {
     CPickProgress::SetSliceMs(25);
@@ -219,9 +217,9 @@ TEST_F(OptimizeDlg, ButtonStopsARunAndLeavingWaitsForTheStop) {
 }
 
 TEST_F(OptimizeDlg, ConditionTakesTheOptimisedValuesOnYes) {
-  ParamSettings().rounds = 2;
-  ParamSettings().holdPeriod = 2;
-  ASSERT_TRUE(SaveParamSettings());
+  doc->m_paramSettings.rounds = 2;
+  doc->m_paramSettings.holdPeriod = 2;
+  ASSERT_TRUE(SaveParamSettings(doc->m_paramSettings));
   PickingUiHooks hooks;
   hooks.runModal = [](QDialog& dlg) {
     auto& d = static_cast<CParamOptimizeDlg&>(dlg);

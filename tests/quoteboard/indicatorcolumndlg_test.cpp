@@ -114,11 +114,10 @@ TEST_F(ColumnDialog, RecomputeStartsWhenShownAndCoversEveryKind) {
 // definition back; the range set before it was made is the one it uses.
 TEST_F(ColumnDialog, ReversedRangeIsRefusedWithAMessage) {
   const int share = f_.Add("600001", KIND_SH_A);
-  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
   const int32_t from = 2000000, to = 1000000;
-  SetIndicatorColumnPeriod(1, &from, &to);
+  f_.doc.m_columnPeriod.Select(1, &from, &to);
   CIndicatorColumnDlg dlg(&f_.doc, MakeConditionItem(&f_.doc, -1, "MACD", 0), 9001, true);
-  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
+  f_.doc.m_columnPeriod = InitialIndicatorColumnPeriod();
   EXPECT_EQ(dlg.m_period.mode, 1);
   f_.Stock(share)->customValues[1] = 9;
   dlg.accept();

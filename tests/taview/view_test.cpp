@@ -401,12 +401,12 @@ TEST_F(ViewTest, BorderPanelBorderAndSelectionDrags) {
 TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
   CPlimoKlineShowView* v = Open();
   v->ComposePicture();
-  const IndicatorColumnPeriod before = GetIndicatorColumnPeriod();
+  IndicatorColumnPeriod& period = v->GetDocument()->m_columnPeriod;
   const int32_t zero = 0;
-  SetIndicatorColumnPeriod(2, &zero, &zero);
+  period.Select(2, &zero, &zero);
   v->m_downPoint = v->m_dragPoint = QPoint(v->m_plotWidth / 4, 100);
   v->DoCommand(ID_KV_COLUMN_PERIOD);
-  EXPECT_EQ(GetIndicatorColumnPeriod().mode, 2);
+  EXPECT_EQ(period.mode, 2);
   EXPECT_TRUE(std::find(host.calls.begin(), host.calls.end(), "board formula column") == host.calls.end());
 
   v->m_dragPoint = QPoint(v->m_plotWidth / 2, 100);
@@ -414,8 +414,7 @@ TEST_F(ViewTest, SelectedSpanBecomesTheFormulaColumnRange) {
   ASSERT_TRUE(v->Kline()->PixelSpanToBars(&from, &to));
   ASSERT_LT(from, to);
   v->DoCommand(ID_KV_COLUMN_PERIOD);
-  const IndicatorColumnPeriod p = GetIndicatorColumnPeriod();
-  SetIndicatorColumnPeriod(before.mode, &before.start, &before.end);
+  const IndicatorColumnPeriod p = period;
   EXPECT_EQ(p.mode, 1);
   EXPECT_EQ(p.start, v->m_pBars[static_cast<size_t>(from)].time);
   EXPECT_EQ(p.end, v->m_pBars[static_cast<size_t>(to)].time);

@@ -571,10 +571,11 @@ int Optimize(const Args& args) {
   f->m_block.step[param] = std::min(step, (to - from) / 2);
   f->m_block.trialFlag = 1;
 
-  LoadParamSettings();
-  ParamSettings().rounds = rounds;
-  if (o.Has("hold")) ParamSettings().holdPeriod = hold;
-  if (!SaveParamSettings()) {
+  ParamSettingRecord& settings = root.Doc().m_paramSettings;
+  LoadParamSettings(settings);
+  settings.rounds = rounds;
+  if (o.Has("hold")) settings.holdPeriod = hold;
+  if (!SaveParamSettings(settings)) {
     std::cerr << "zorvan-tool optimize: cannot write data/ParamSetting.par\n";
     return 1;
   }
@@ -586,8 +587,8 @@ int Optimize(const Args& args) {
     return 1;
   }
   root.OpenTicks(ConditionPeriods()[periodIndex].code);
-  opt.m_rounds = SettingsRounds();
-  opt.m_holdPeriod = SettingsHoldPeriod();
+  opt.m_rounds = SettingsRounds(settings);
+  opt.m_holdPeriod = SettingsHoldPeriod(settings);
   opt.m_running = 1;
   CParamOptimizer::Callbacks cb;
   cb.confirmMany = [](int) { return true; };
