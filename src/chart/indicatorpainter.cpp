@@ -15,23 +15,22 @@
 #include "platform/profile.h"
 
 namespace {
-std::string g_rightName;
 const char* const kProfile = "cfg\\user.ini";
 }  // namespace
 
-const std::string& RightIndicatorName() { return g_rightName; }
+std::string LoadRightIndicatorName() {
+  return zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath(kProfile)).substr(0, 511);
+}
 
-void SetRightIndicatorName(const std::string& gbk) {
-  g_rightName = gbk.substr(0, 511);
-  if (g_rightName.empty()) return;
+bool SaveRightIndicatorName(const std::string& gbk) {
+  if (gbk.empty()) return true;
   zv::MakeDirs(zv::StorePath("cfg\\"));
-  zv::WritePrivateProfileString("indicator", "RightName", g_rightName, zv::StorePath(kProfile));
+  return zv::WritePrivateProfileString("indicator", "RightName", gbk.substr(0, 511), zv::StorePath(kProfile));
 }
 
 CIndicatorPainter::CIndicatorPainter(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart)
     : m_pDoc(doc), m_pView(view), m_pChart(chart) {
-  if (g_rightName.empty())
-    g_rightName = zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath(kProfile)).substr(0, 511);
+  if (m_pView->m_rightIndicatorName.empty()) m_pView->m_rightIndicatorName = LoadRightIndicatorName();
 }
 
 bool CIndicatorPainter::Visible(int i, int* first, int* count, int* startY, float* step) const {
@@ -139,7 +138,7 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
   m_rcDraw = rect;
   m_lines.m_count = 0;
   CKlineViewBase& v = *m_pView;
-  CFormularContent* formula = FindFormula(m_pDoc, 0, g_rightName);
+  CFormularContent* formula = FindFormula(m_pDoc, 0, v.m_rightIndicatorName);
   if (!formula || v.m_barCount <= 0) return;
   float high = v.m_pBars[0].high, low = v.m_pBars[0].low;
   for (int i = 0; i < v.m_barCount; ++i) {

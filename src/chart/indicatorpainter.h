@@ -1,7 +1,8 @@
 #pragma once
 // The side panel's price-profile indicator: a formula whose output lines carry a value per
 // price bucket (a cost distribution, for instance), computed for the view's stock and drawn as
-// horizontal profiles on the main window's price scale. Built on the stack for one paint.
+// horizontal profiles on the main window's price scale. Built on the stack for one paint; the
+// formula is the view's m_rightIndicatorName.
 #include <QPainter>
 #include <QRect>
 #include <string>
@@ -12,13 +13,14 @@
 
 class CFormularContent;
 
-// The formula's name, shared by the process; read from the user's profile ("cfg\user.ini",
-// [indicator] RightName) while empty.
-const std::string& RightIndicatorName();
-void SetRightIndicatorName(const std::string& gbk);
+// The user's choice of the formula in the profile ("cfg\user.ini", [indicator] RightName, at most
+// 511 bytes); saving an empty name leaves the stored one.
+std::string LoadRightIndicatorName();
+bool SaveRightIndicatorName(const std::string& gbk);
 
 class CIndicatorPainter {
  public:
+  // A view without a formula name takes the stored one.
   CIndicatorPainter(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart);
   virtual ~CIndicatorPainter() = default;
 

@@ -92,6 +92,9 @@ class CKlineViewBase {
   QPoint m_downPoint, m_dragPoint;
   bool m_patternListOpen = false;
   PickIndicateState m_pick;
+  // The side panel's price-profile formula (GBK); while empty, the panel's painter takes the
+  // user's stored choice (LoadRightIndicatorName).
+  std::string m_rightIndicatorName;
 
   // Lays the K-line windows out over a client area: the value-axis strip and the time strip
   // are taken off, the rest shared by the layout's height ratios.

@@ -380,12 +380,6 @@ ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list
   return fill;
 }
 
-// The same user profile value the page-tab bar reads and writes, so a list chosen from the bar's
-// menu is the list the board shows.
-std::string WatchGroupName() { return zv::GetProfileString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股")); }
-
-void SetWatchGroupName(const std::string& gbkName) { zv::WriteProfileString("PLIMO", "ChooseId", gbkName); }
-
 std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup) {
   std::vector<StockListItem> list;
   if (!doc.m_blockStore.IsOpen()) return list;

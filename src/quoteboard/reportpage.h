@@ -130,10 +130,7 @@ struct ListPageFill {
 // Rows of a stock list in list order; the page map is rebuilt with key -> code of every row.
 ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap);
 
-// The watch-list group the board shows: profile value "ChooseId" of section "PLIMO" ("自选股",
-// every watched stock, when unset); its stocks.
-std::string WatchGroupName();
-void SetWatchGroupName(const std::string& gbkName);
+// The stocks of a watch-list group ("自选股": every watched stock).
 std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup);
 // 10-byte subscription entries of the rows: "SH"/"SZ" ("BL" for sectors), code, two zeros.
 std::vector<StockCodeEntry> SelfStockEntries(const ReportRowRecord* rows, int n);

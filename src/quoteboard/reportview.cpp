@@ -24,6 +24,7 @@
 #include "platform/gbk.h"
 #include "picking/alarmstore.h"
 #include "platform/notice.h"
+#include "platform/userprofile.h"
 #include "platform/services.h"
 
 namespace {
@@ -418,6 +419,14 @@ void CPlimoReportView::ShowMarketPage(int tab, int kind) {
   const int n = filled < 0 ? 0 : filled;  // a failed allocation leaves an empty page
   if (filled < 0) zv::Prompt().Ask(Gbk("分配内存出错"), Gbk("警告"), zv::PB_OK, zv::PI_ERROR);
   SetGridRows(n, n + 5);
+}
+
+std::string CPlimoReportView::WatchGroupName() const {
+  return zv::GetProfileString("PLIMO", "ChooseId", zv::Utf8ToGbk("自选股"));
+}
+
+void CPlimoReportView::SetWatchGroupName(const std::string& gbkName) {
+  zv::WriteProfileString("PLIMO", "ChooseId", gbkName);
 }
 
 void CPlimoReportView::ShowWatchListPage(const std::string& gbkGroup) {

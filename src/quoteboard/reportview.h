@@ -126,7 +126,12 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   int OnMessage(int msg, intptr_t wParam, intptr_t lParam);
 
   // List pages.
-  // The profile's watch-list group unless one is named.
+  // The watch-list group the board shows: profile value "ChooseId" of section "PLIMO" ("自选股",
+  // every watched stock, when unset), the value the page-tab bar's list menu reads and writes too,
+  // so a list chosen there is the one the board shows.
+  std::string WatchGroupName() const;
+  void SetWatchGroupName(const std::string& gbkName);
+  // The watch-list group unless one is named.
   void ShowWatchListPage(const std::string& gbkGroup = {});
   bool ShowConditionPage(const std::string& gbkName);
   void ShowPickResultPage();

@@ -1,4 +1,4 @@
-// The side-panel price-profile painter: the shared name in the user's profile, a formula's
+// The side-panel price-profile painter: the view's formula name and the user's stored one, a formula's
 // price-bucket lines drawn on the main window's scale, and flat lines skipped.
 #include "../support/tempdir.h"
 #include "chart/indicatorpainter.h"
@@ -66,31 +66,35 @@ class Painter : public charttest::ChartTest {
 };
 
 TEST_F(Painter, NameLivesInTheUsersProfile) {
-  SetRightIndicatorName("PVA");
+  ASSERT_TRUE(SaveRightIndicatorName("PVA"));
   EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
   // An empty name is not written over the stored one.
-  SetRightIndicatorName("");
+  SaveRightIndicatorName("");
   EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
-  // A painter reads the stored name while the shared one is empty.
+  // A painter gives a view without a name the stored one; a view's own name stays its own.
+  ASSERT_TRUE(view->m_rightIndicatorName.empty());
   CIndicatorPainter p(view.get(), &doc, chart.get());
-  EXPECT_EQ(RightIndicatorName(), "PVA");
+  EXPECT_EQ(view->m_rightIndicatorName, "PVA");
+  view->m_rightIndicatorName = "PVFLAT";
+  CIndicatorPainter q(view.get(), &doc, chart.get());
+  EXPECT_EQ(view->m_rightIndicatorName, "PVFLAT");
 }
 
 TEST_F(Painter, DrawsTheProfileAndSkipsAFlatOne) {
-  SetRightIndicatorName("PVA");
+  view->m_rightIndicatorName = "PVA";
   std::vector<std::string> texts;
   EXPECT_GT(Paint(&texts), 50);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0], "PVA:");
   EXPECT_EQ(texts[1], "A ");
   // Every bucket equal: only the title, no division by a zero width.
-  SetRightIndicatorName("PVFLAT");
+  view->m_rightIndicatorName = "PVFLAT";
   texts.clear();
   const int flat = Paint(&texts);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_LT(flat, 200 * 20);  // the title row's text only
   // An unknown formula draws nothing at all.
-  SetRightIndicatorName("NOSUCH");
+  view->m_rightIndicatorName = "NOSUCH";
   texts.clear();
   EXPECT_EQ(Paint(&texts), 0);
   EXPECT_TRUE(texts.empty());
