@@ -454,6 +454,15 @@ class LoginTest : public FrameTest {
     dlg = frame->LoginDlg();
     ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded(); }));
   }
+  // Logs in as demo with the password to be kept, then reads the stored connection record.
+  void LoginKeepingPassword(ConnConfig& record) {
+    dlg->m_user->setText("demo");
+    dlg->m_password->setText("demo");
+    dlg->m_savePassword->setChecked(true);
+    dlg->OnLogin();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+    ASSERT_EQ(ReadConnConfig(record), 1);
+  }
   zvtest::TestServer server{{"--web-port", "0", "--account", "demo:demo"}};
   std::unique_ptr<CMainFrame> frame;  // made once the plug-in is in place
   CLoginDlg* dlg = nullptr;
@@ -577,13 +586,8 @@ TEST_F(LoginTest, OfflineStartShowsTheFrame) {
 
 TEST_F(LoginTest, PasswordNotRememberedWithoutKeyring) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  dlg->m_user->setText("demo");
-  dlg->m_password->setText("demo");
-  dlg->m_savePassword->setChecked(true);
-  dlg->OnLogin();
-  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
   ConnConfig record;
-  ASSERT_EQ(ReadConnConfig(record), 1);
+  ASSERT_NO_FATAL_FAILURE(LoginKeepingPassword(record));
   EXPECT_EQ(record.savePassword, 0);  // no vault installed: nothing kept
   EXPECT_EQ(record.password[0], '\0');
   EXPECT_EQ(dlg->m_passwordNote->text().toStdString(), "没有可用的密钥环，密码未保存。");
@@ -606,13 +610,8 @@ TEST_F(LoginTest, PasswordRememberedInTheFramesVault) {
     std::map<std::string, std::string> kept;
   } vault;
   ASSERT_NO_FATAL_FAILURE(Start(&vault));
-  dlg->m_user->setText("demo");
-  dlg->m_password->setText("demo");
-  dlg->m_savePassword->setChecked(true);
-  dlg->OnLogin();
-  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
   ConnConfig record;
-  ASSERT_EQ(ReadConnConfig(record), 1);
+  ASSERT_NO_FATAL_FAILURE(LoginKeepingPassword(record));
   EXPECT_EQ(record.savePassword, 1);
   EXPECT_EQ(record.password[0], '\0');
   EXPECT_EQ(vault.kept[kLoginPasswordKey], "demo");
