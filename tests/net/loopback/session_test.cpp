@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "datastore/klineaccess.h"
 #include "datastore/stockkind.h"
@@ -110,6 +112,18 @@ class SessionLoopback : public ::testing::Test {
   void StartLoggedIn(zvtest::TestServer& server) {
     Start(server);
     ASSERT_TRUE(WaitFor([&] { return session->Counters().initPackages == 1; }));
+  }
+  // A server whose market clock stands at hh:mm:ss of 2026-12-14 and moves only by market-step,
+  // 600000 trading at every step inside the sessions.
+  static std::vector<std::string> SteppedMarketAt(const char* hhmmss) {
+    return {"--tick-ms", "0", "--market-time", std::string("2026-12-14 ") + hhmmss, "--speed", "0",
+            "--always-move", "600000"};
+  }
+  // Our clock at the server's market time, then logged in.
+  void StartLoggedInAt(zvtest::TestServer& server, int hour, int minute, int second) {
+    ASSERT_TRUE(server.Running());
+    clock.Set(zv::MakeLocalTime(2026, 12, 14, hour, minute, second));
+    StartLoggedIn(server);
   }
   // One step of the server's market clock, in seconds, to the given time of 2026-12-14: whether
   // it traded (pushed quotes, which the session applies) or pushed nothing.
@@ -439,8 +453,7 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
 }
 
 TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
-  zvtest::TestServer server(
-      {"--tick-ms", "0", "--market-time", "2026-12-14 11:29:00", "--speed", "0", "--always-move", "600000"});
+  zvtest::TestServer server(SteppedMarketAt("11:29:00"));
   ASSERT_TRUE(server.Running());
   StartLoggedIn(server);
   // The morning ends at 11:30:00 and the afternoon starts at 13:00:00; between them no step trades.
@@ -468,11 +481,8 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
 // Trades only from 9:30:00 to 11:30:00 and from 13:00:00 to 15:00:00: a step before the open,
 // in the break or after the close pushes nothing, and the day's ticks and minutes hold none.
 TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
-  zvtest::TestServer server(
-      {"--tick-ms", "0", "--market-time", "2026-12-14 09:29:00", "--speed", "0", "--always-move", "600000"});
-  ASSERT_TRUE(server.Running());
-  clock.Set(zv::MakeLocalTime(2026, 12, 14, 9, 29, 0));
-  StartLoggedIn(server);
+  zvtest::TestServer server(SteppedMarketAt("09:29:00"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedInAt(server, 9, 29, 0));
   const MarketStep steps[] = {{40, 9, 29, 40, false},   {19, 9, 29, 59, false},    {1, 9, 30, 0, true},
                               {3600, 10, 30, 0, true},  {3601, 11, 30, 1, false},  {5399, 13, 0, 0, true},
                               {7199, 14, 59, 59, true}, {1, 15, 0, 0, true},       {1, 15, 0, 1, false},
@@ -518,11 +528,8 @@ TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
 // A server started after the close serves the whole day at once, three trades a minute, and
 // keeps it still: the 240 minutes end at the day's last trade and later steps push nothing.
 TEST_F(SessionLoopback, AfterTheCloseTheDayIsWholeAndStill) {
-  zvtest::TestServer server(
-      {"--tick-ms", "0", "--market-time", "2026-12-14 20:00:00", "--speed", "0", "--always-move", "600000"});
-  ASSERT_TRUE(server.Running());
-  clock.Set(zv::MakeLocalTime(2026, 12, 14, 20, 0, 0));
-  StartLoggedIn(server);
+  zvtest::TestServer server(SteppedMarketAt("20:00:00"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedInAt(server, 20, 0, 0));
   for (const MarketStep& st : {MarketStep{60, 20, 1, 0, false}, MarketStep{3600, 21, 1, 0, false}}) {
     StepMarket(server, st);
     if (HasFatalFailure()) return;
