@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datastore/boardcolumns.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 
@@ -247,8 +248,10 @@ void ResetBaseFont(LogFontRecord& f) {
 }
 
 const int32_t kDefaultReportColumnIds[30] = {
-    5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009, 5024, 5017, 5004, 5003, 5005,
-    5006, 5010, 5011, 5013, 5015, 5016, 5018, 5019, 5022, 5023, -1,   -1,   -1,   -1,   -1};
+    COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE, COL_BID_PRICE, COL_ASK_PRICE,
+    COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO, COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW,
+    COL_AMOUNT, COL_AVERAGE_PRICE, COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME,
+    COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME, COL_OUTER_VOLUME, -1, -1, -1, -1, -1};
 
 void ApplyReportLayoutDefaults(SysSettings& s) {
   ReportLayoutSettings& r = s.reportLayout;

@@ -12,6 +12,7 @@
 #include "controls/grid/boardcells.h"
 #include "controls/grid/rankgridctrl.h"
 #include "controls/uitext.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/commandids.h"
@@ -118,9 +119,9 @@ void CNinePaneWindow::SetPaneColumns(int i) {
   CRankGridCtrl* g = m_grids[static_cast<size_t>(i)];
   const int kind = m_panes[static_cast<size_t>(i)].m_nKind;
   const uint32_t text = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
-  g->SetColumnInfo(0, DT_RIGHT | text, zv::Utf8ToGbk("排名"), 5000, 0);
-  g->SetColumnInfo(1, DT_CENTER | text, zv::Utf8ToGbk("股票名称"), 5002, 0);
-  g->SetColumnInfo(2, DT_RIGHT | text, zv::Utf8ToGbk("最新价"), 5007, 0);
+  g->SetColumnInfo(0, DT_RIGHT | text, zv::Utf8ToGbk("排名"), COL_ROW_NUMBER, 0);
+  g->SetColumnInfo(1, DT_CENTER | text, zv::Utf8ToGbk("股票名称"), COL_NAME, 0);
+  g->SetColumnInfo(2, DT_RIGHT | text, zv::Utf8ToGbk("最新价"), COL_PRICE, 0);
   g->SetColumnInfo(3, DT_RIGHT | text, NineRankColumnCaption(kind), NineRankColumnId(kind), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "controls/grid/boardcells.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/conditionblock.h"
 #include "datastore/ninerank.h"
 #include "datastore/stockkind.h"
@@ -76,7 +77,7 @@ ShortCodeAction DescribeShortCode(std::string_view text) {
   }
   if (text.empty()) return a;
   static const int kRankKinds[7] = {-1, KIND_SH_A, KIND_SH_B, KIND_SZ_A, KIND_SZ_B, KIND_SH_BOND, KIND_SZ_BOND};
-  static const int kRankColumns[6] = {-1, 5008, 5010, 5017, 5013, 5015};
+  static const int kRankColumns[6] = {-1, COL_VOLUME, COL_AMOUNT, COL_VOLUME_RATIO, COL_AMPLITUDE, COL_ORDER_RATIO};
   if (n == 3 || n == 4) {
     a.kind = ShortCodeKind::IndexChart;
     a.stockKind = n == 3 ? KIND_SH_INDEX : KIND_SZ_INDEX;
@@ -126,7 +127,7 @@ ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide) {
     top = top > 60 ? top - 60 : 1;
     bottom += 60;
   }
-  const bool serverSorts = in.sortColumnId >= 5000 && in.sortColumnId <= 5024;
+  const bool serverSorts = in.sortColumnId >= COL_ROW_NUMBER && in.sortColumnId <= COL_SERVER_SORT_LAST;
   ReportPageRequest r{};
   r.pageKind = in.pageType;
   r.pageId = -1;
@@ -271,18 +272,18 @@ bool IsSafeListName(std::string_view gbkName) {
 }
 
 int ColumnIdOfMenuCommand(int command, const std::function<bool(int)>& formulaOffered) {
-  if (command == 180) return 5076;
-  if (command == 181) return 5077;
+  if (command == 180) return COL_CHOICE_DELETE;
+  if (command == 181) return COL_CHOICE_RESTORE;
   switch (command / 100) {
-    case 2: return command <= 235 ? command + 4802 : 0;
-    case 3: return command <= 304 ? command + 4771 : 0;
-    case 4: return command <= 421 ? command + 4648 : 0;
-    case 5: return command <= 509 ? command + 4538 : 0;
+    case 2: return command <= 235 ? COL_NAME + (command - 200) : 0;
+    case 3: return command <= 304 ? COL_SPAN_AMOUNT + (command - 300) : 0;
+    case 4: return command <= 421 ? COL_TOTAL_ASSETS + (command - 400) : 0;
+    case 5: return command <= 509 ? COL_TOTAL_SHARES + (command - 500) : 0;
     case 6:
     case 7:
     case 8: {
       const int i = command - 600;
-      return formulaOffered && formulaOffered(i) ? 9000 + i : 9000;
+      return formulaOffered && formulaOffered(i) ? COL_FORMULA_FIRST + i : COL_FORMULA_FIRST;
     }
     default: return 0;
   }
@@ -295,18 +296,18 @@ int ColumnCountOfSet(const int32_t (&set)[30]) {
 }
 
 namespace {
-bool IsFormulaId(int id) { return id >= 9000 && id <= 9009; }
+bool IsFormulaId(int id) { return id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST; }
 }  // namespace
 
 ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn, int id) {
   ColumnChoiceResult r;
-  if (id == 5077) {
+  if (id == COL_CHOICE_RESTORE) {
     std::memcpy(set, kDefaultReportColumnIds, sizeof set);
     r.changed = true;
     return r;
   }
   const int count = ColumnCountOfSet(set);
-  if (id == 5076) {
+  if (id == COL_CHOICE_DELETE) {
     // Only the last column is offered for deletion, so the set stays contiguous.
     if (clickedColumn < 3 || clickedColumn != count - 1) return r;
     if (IsFormulaId(set[clickedColumn])) r.releasedFormula = set[clickedColumn];
@@ -534,7 +535,7 @@ void RankRows(CPlimoDoc& doc, ReportRowRecord* rows, int n, int columnId) {
   for (int i = 0; i < n; ++i) {
     if (!rows[i].stock) continue;
     float v = BoardSortValue(doc, *rows[i].stock, columnId);
-    if (columnId == 5010) v /= 10000.0f;
+    if (columnId == COL_AMOUNT) v /= 10000.0f;
     rows[i].key = v;
   }
   SortReportRowsByKey(rows, false, 0, n - 1);

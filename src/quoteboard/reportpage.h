@@ -97,8 +97,9 @@ constexpr size_t kConditionNameBytes = 12;
 std::string CutConditionName(std::string_view gbkName);
 bool IsSafeListName(std::string_view gbkName);
 
-// Column choices of the picker's menu commands: 5076 delete, 5077 restore, a column id,
-// 9000 + formula number (9000 when the formula is not offered), 0 for other numbers.
+// Column choices of the picker's menu commands: COL_CHOICE_DELETE, COL_CHOICE_RESTORE, a column
+// id, COL_FORMULA_FIRST + formula number (COL_FORMULA_FIRST when the formula is not offered), 0
+// for other numbers.
 // formulaOffered tells whether indicator formula i carries its common flag.
 int ColumnIdOfMenuCommand(int command, const std::function<bool(int)>& formulaOffered);
 
@@ -109,8 +110,8 @@ struct ColumnChoiceResult {
   bool appended = false;    // a column was added at the end
   int releasedFormula = -1; // a formula id that left the set: its record is to be released
 };
-// clickedColumn -1 or 0 adds a column (refused at 30); 5076 clears the clicked (last) slot;
-// 5077 restores the default set.
+// clickedColumn -1 or 0 adds a column (refused at 30); COL_CHOICE_DELETE clears the clicked
+// (last) slot; COL_CHOICE_RESTORE restores the default set.
 ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn, int id);
 int ColumnCountOfSet(const int32_t (&set)[30]);
 // Copies set 0 into the settings' stored list, so that the next start shows it.

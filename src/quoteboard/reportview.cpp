@@ -17,6 +17,7 @@
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/conditionblock.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
@@ -116,7 +117,10 @@ void CPlimoReportView::BuildColumns() {
   // fixed columns is damaged: both show the default set.
   if (sets[0][1] == -1 || sets[0][0] != COL_ROW_NUMBER || sets[0][1] != COL_CODE || sets[0][2] != COL_NAME)
     std::memcpy(sets[0], kDefaultReportColumnIds, sizeof sets[0]);
-  static const int kRanges[4][2] = {{0, -1}, {5038, 5047}, {5048, 5060}, {5061, 5070}};
+  static const int kRanges[4][2] = {{0, -1},
+                                    {COL_TOTAL_SHARES, COL_TRANSFERRED_SHARES},
+                                    {COL_TOTAL_ASSETS, COL_RESERVE_PER_SHARE},
+                                    {COL_MAIN_REVENUE, COL_NET_ASSETS_PER_SHARE_IMPORTED}};
   for (int s = 1; s < 4; ++s) {
     std::fill(std::begin(sets[s]), std::end(sets[s]), -1);
     sets[s][0] = COL_ROW_NUMBER;
@@ -211,21 +215,21 @@ void CPlimoReportView::OnSwitchQuoteFinance() {
 
 void CPlimoReportView::ApplyColumnChoice(int id) {
   if (!m_doc) return;
-  if (id == 5077) {
+  if (id == COL_CHOICE_RESTORE) {
     OnColumnGroup(ID_RESTORE_COLUMNS);
     m_cellClicked.column = -1;
     return;
   }
   if (CurrentColumnSet() != 0) return;
   int32_t(&set)[30] = m_doc->m_columnSets[0];
-  if (id == 5076 &&
+  if (id == COL_CHOICE_DELETE &&
       zv::Prompt().Ask(Gbk("是否确实删除这一列数据?"), Gbk("警告"), zv::PB_YESNO, zv::PI_WARNING) != zv::PA_YES)
     return;
   const int oldCount = m_pGrid->GetColumnCount();
   const ColumnChoiceResult r = ApplyColumnChoiceToSet(set, m_cellClicked.column, id);
   if (r.releasedFormula >= 0 && m_doc->m_pCustomColumnTable) m_doc->m_pCustomColumnTable->Release(r.releasedFormula);
   if (r.changed) {
-    if (id == 5076) {
+    if (id == COL_CHOICE_DELETE) {
       if (m_pGrid->GetSortColumn() == r.column) m_pGrid->SetSortColumn(-1, true);
       m_pGrid->DeleteColumn(r.column);
     } else if (r.appended) {
@@ -320,12 +324,15 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
     a->setCheckable(true);
     a->setChecked(checked);
   };
-  struct Group { const char* title; int first, last, commandBase; } groups[] = {
-      {"股票行情数据", 5002, 5037, 4802}, {"股票行情统计", 5071, 5075, 4771},
-      {"股票财务数据", 5048, 5069, 4648}, {"股票股本数据", 5038, 5047, 4538}};
+  struct Group { const char* title; int first, last, firstCommand; } groups[] = {
+      {"股票行情数据", COL_NAME, COL_ASK3_VOLUME, 200},
+      {"股票行情统计", COL_SPAN_AMOUNT, COL_SPAN_RISE_SPEED, 300},
+      {"股票财务数据", COL_TOTAL_ASSETS, COL_UNDISTRIBUTED_PER_SHARE, 400},
+      {"股票股本数据", COL_TOTAL_SHARES, COL_TRANSFERRED_SHARES, 500}};
   for (const Group& g : groups) {
     QMenu* sub = menu->addMenu(zv::UiText(Gbk(g.title)));
-    for (int id = g.first; id <= g.last; ++id) add(sub, BoardPickerCaption(*m_doc, id), id - g.commandBase, id == currentId);
+    for (int id = g.first; id <= g.last; ++id)
+      add(sub, BoardPickerCaption(*m_doc, id), g.firstCommand + (id - g.first), id == currentId);
   }
   QMenu* formulas = menu->addMenu(zv::UiText(Gbk("技术指标")));
   const auto& list = m_doc->m_formulaLists[0];
@@ -335,7 +342,8 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
   }
   if (!formulaName.empty()) menu->addAction(zv::UiText(Gbk("重新计算指标列")))->setData(ID_RECALC_COLUMNS);
   const bool last = count == column + 1;
-  QAction* tail = menu->addAction(zv::UiText(BoardPickerCaption(*m_doc, last ? 5076 : 5077)));
+  const int tailId = last ? COL_CHOICE_DELETE : COL_CHOICE_RESTORE;
+  QAction* tail = menu->addAction(zv::UiText(BoardPickerCaption(*m_doc, tailId)));
   tail->setData(last ? 180 : 181);
   connect(menu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
   return menu;
@@ -887,14 +895,14 @@ void CPlimoReportView::OnCommand(int id) {
     return;
   }
   if (id >= ID_ADD_TO_SECTOR_FIRST && id <= ID_ADD_TO_SECTOR_LAST) return AddToSector(id - ID_ADD_TO_SECTOR_FIRST);
-  if (id >= 5002 && id <= 5069) return ApplyColumnChoice(id);
+  if (id >= COL_NAME && id <= COL_UNDISTRIBUTED_PER_SHARE) return ApplyColumnChoice(id);
   if (id >= 180 && id <= 999) {
     const auto& list = m_doc->m_formulaLists[0];
     const int col = ColumnIdOfMenuCommand(id, [&](int i) {
       return i >= 0 && i < static_cast<int>(list.size()) && !FormulaColumnName(list[static_cast<size_t>(i)]).empty();
     });
-    if (col >= 9000) {
-      const int k = col - 9000;
+    if (col >= COL_FORMULA_FIRST) {
+      const int k = col - COL_FORMULA_FIRST;
       if (k < static_cast<int>(list.size())) OnColumnCommand(98887, FormulaColumnName(list[static_cast<size_t>(k)]));
     } else if (col > 0) {
       ApplyColumnChoice(col);

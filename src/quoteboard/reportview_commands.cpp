@@ -13,6 +13,7 @@
 #include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselectdlg.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/customcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"

@@ -76,31 +76,34 @@ float SpanRiseSpeed(const StockRecord& s, int m, int n) {
   return s.open == 0.0f ? 0.0f : (s.minutes[k].price - s.open) * 100.0f / s.open;
 }
 
+static_assert(COL_BASE_LAST - COL_BASE_FIRST + 1 == sizeof(BaseInfoFinance) / sizeof(float));
 float BaseItem(const BaseInfoRecord* b, int id) { return b ? b->finance[id - COL_BASE_FIRST] : 0.0f; }
 
 // Byte offset of the record field a numeric column stores into; 0 for none.
 size_t StoredField(int id) {
   switch (id) {
-    case 5003: return offsetof(StockRecord, prevClose);
-    case 5004: return offsetof(StockRecord, open);
-    case 5005: return offsetof(StockRecord, high);
-    case 5006: return offsetof(StockRecord, low);
-    case 5007: return offsetof(StockRecord, price);
-    case 5008: return offsetof(StockRecord, volume);
-    case 5009: return offsetof(StockRecord, curVolume);
-    case 5010: return offsetof(StockRecord, amount);
-    case 5018: return offsetof(StockRecord, totalBidVolume);
-    case 5019: return offsetof(StockRecord, totalAskVolume);
-    case 5020: case 5026: return offsetof(StockRecord, bid);
-    case 5027: case 5028: return offsetof(StockRecord, bid) + (id - 5026) * sizeof(PriceLevel);
-    case 5029: case 5030: case 5031:
-      return offsetof(StockRecord, bid) + (id - 5029) * sizeof(PriceLevel) + sizeof(float);
-    case 5021: case 5032: return offsetof(StockRecord, ask);
-    case 5033: case 5034: return offsetof(StockRecord, ask) + (id - 5032) * sizeof(PriceLevel);
-    case 5035: case 5036: case 5037:
-      return offsetof(StockRecord, ask) + (id - 5035) * sizeof(PriceLevel) + sizeof(float);
-    case 5022: return offsetof(StockRecord, innerVolume);
-    case 5023: return offsetof(StockRecord, outerVolume);
+    case COL_PREV_CLOSE: return offsetof(StockRecord, prevClose);
+    case COL_OPEN: return offsetof(StockRecord, open);
+    case COL_HIGH: return offsetof(StockRecord, high);
+    case COL_LOW: return offsetof(StockRecord, low);
+    case COL_PRICE: return offsetof(StockRecord, price);
+    case COL_VOLUME: return offsetof(StockRecord, volume);
+    case COL_CUR_VOLUME: return offsetof(StockRecord, curVolume);
+    case COL_AMOUNT: return offsetof(StockRecord, amount);
+    case COL_TOTAL_BID_VOLUME: return offsetof(StockRecord, totalBidVolume);
+    case COL_TOTAL_ASK_VOLUME: return offsetof(StockRecord, totalAskVolume);
+    case COL_BID_PRICE: case COL_BID1_PRICE: return offsetof(StockRecord, bid);
+    case COL_BID2_PRICE: case COL_BID3_PRICE:
+      return offsetof(StockRecord, bid) + (id - COL_BID1_PRICE) * sizeof(PriceLevel);
+    case COL_BID1_VOLUME: case COL_BID2_VOLUME: case COL_BID3_VOLUME:
+      return offsetof(StockRecord, bid) + (id - COL_BID1_VOLUME) * sizeof(PriceLevel) + sizeof(float);
+    case COL_ASK_PRICE: case COL_ASK1_PRICE: return offsetof(StockRecord, ask);
+    case COL_ASK2_PRICE: case COL_ASK3_PRICE:
+      return offsetof(StockRecord, ask) + (id - COL_ASK1_PRICE) * sizeof(PriceLevel);
+    case COL_ASK1_VOLUME: case COL_ASK2_VOLUME: case COL_ASK3_VOLUME:
+      return offsetof(StockRecord, ask) + (id - COL_ASK1_VOLUME) * sizeof(PriceLevel) + sizeof(float);
+    case COL_INNER_VOLUME: return offsetof(StockRecord, innerVolume);
+    case COL_OUTER_VOLUME: return offsetof(StockRecord, outerVolume);
     default: return 0;
   }
 }
@@ -129,23 +132,23 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
   std::string& t = cell.text;
   COLORREF& c = cell.textColour;
   switch (id) {
-    case 5001: t = zv::FieldString(s.code, sizeof s.code); c = k.plain; return;
-    case 5002: t = zv::FieldString(s.name, sizeof s.name); c = k.plain; return;
-    case 5003: Price(t, s, pc); c = k.flat; return;
-    case 5004: Price(t, s, s.open); c = ByPrevClose(k, s.open, pc); return;
-    case 5005: Price(t, s, s.high); c = ByPrevClose(k, s.high, pc); return;
-    case 5006: Price(t, s, s.low); c = ByPrevClose(k, s.low, pc); return;
-    case 5007: Price(t, s, last); c = ByPrevClose(k, last, pc); return;
-    case 5008: Volume(t, s.volume); c = k.plain; return;
-    case 5009: Volume(t, s.curVolume); c = k.plain; return;
-    case 5010: {
+    case COL_CODE: t = zv::FieldString(s.code, sizeof s.code); c = k.plain; return;
+    case COL_NAME: t = zv::FieldString(s.name, sizeof s.name); c = k.plain; return;
+    case COL_PREV_CLOSE: Price(t, s, pc); c = k.flat; return;
+    case COL_OPEN: Price(t, s, s.open); c = ByPrevClose(k, s.open, pc); return;
+    case COL_HIGH: Price(t, s, s.high); c = ByPrevClose(k, s.high, pc); return;
+    case COL_LOW: Price(t, s, s.low); c = ByPrevClose(k, s.low, pc); return;
+    case COL_PRICE: Price(t, s, last); c = ByPrevClose(k, last, pc); return;
+    case COL_VOLUME: Volume(t, s.volume); c = k.plain; return;
+    case COL_CUR_VOLUME: Volume(t, s.curVolume); c = k.plain; return;
+    case COL_AMOUNT: {
       const float a = s.amount / 10000.0f;
       if (a >= 10000.0f) Format(t, "%6.1f%s", static_cast<double>(a / 10000.0f), kYi.c_str());
       else Format(t, "%6.0f%s", static_cast<double>(a), kWan.c_str());
       c = k.plain;
       return;
     }
-    case 5011:
+    case COL_AVERAGE_PRICE:
       if (s.volume != 0.0f) {
         const float avg = s.amount / s.volume / 100.0f;
         Price(t, s, avg);
@@ -155,34 +158,37 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
         c = k.flat;
       }
       return;
-    case 5012:
+    case COL_CHANGE:
       if (pc != 0.0f && last != 0.0f) Price(t, s, last - pc);
       else Format(t, "%6.2f", 0.0);
       c = ByPrevClose(k, last, pc);
       return;
-    case 5013:
+    case COL_AMPLITUDE:
       Percent(t, pc != 0.0f ? (s.high - s.low) * 100.0f / pc : 0.0f);
       c = k.plain;
       return;
-    case 5014:
+    case COL_CHANGE_PERCENT:
       Percent(t, pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f);
       c = ByPrevClose(k, last, pc);
       return;
-    case 5015: Percent(t, OrderRatio(s)); c = k.plain; return;
-    case 5016: Format(t, "%6.0f", static_cast<double>(s.totalBidVolume - s.totalAskVolume)); c = k.plain; return;
-    case 5017: Format(t, "%6.2f", static_cast<double>(s.volumeRatio)); c = k.plain; return;
-    case 5018: Format(t, "%6.0f", static_cast<double>(s.totalBidVolume)); c = k.plain; return;
-    case 5019: Format(t, "%6.0f", static_cast<double>(s.totalAskVolume)); c = k.plain; return;
-    case 5020: Price(t, s, s.bid[0].price); c = ByPrevClose(k, s.bid[0].price, pc); return;
-    case 5021: Price(t, s, s.ask[0].price); c = ByPrevClose(k, s.ask[0].price, pc); return;
-    case 5022: Volume(t, s.innerVolume); c = k.fall; return;
-    case 5023: Volume(t, s.outerVolume); c = k.rise; return;
-    case 5024:
+    case COL_ORDER_RATIO: Percent(t, OrderRatio(s)); c = k.plain; return;
+    case COL_ORDER_DIFF:
+      Format(t, "%6.0f", static_cast<double>(s.totalBidVolume - s.totalAskVolume));
+      c = k.plain;
+      return;
+    case COL_VOLUME_RATIO: Format(t, "%6.2f", static_cast<double>(s.volumeRatio)); c = k.plain; return;
+    case COL_TOTAL_BID_VOLUME: Format(t, "%6.0f", static_cast<double>(s.totalBidVolume)); c = k.plain; return;
+    case COL_TOTAL_ASK_VOLUME: Format(t, "%6.0f", static_cast<double>(s.totalAskVolume)); c = k.plain; return;
+    case COL_BID_PRICE: Price(t, s, s.bid[0].price); c = ByPrevClose(k, s.bid[0].price, pc); return;
+    case COL_ASK_PRICE: Price(t, s, s.ask[0].price); c = ByPrevClose(k, s.ask[0].price, pc); return;
+    case COL_INNER_VOLUME: Volume(t, s.innerVolume); c = k.fall; return;
+    case COL_OUTER_VOLUME: Volume(t, s.outerVolume); c = k.rise; return;
+    case COL_TURNOVER:
       if (s.turnoverRate > 9999.0f) t.clear();
       else Format(t, "%6.2f", static_cast<double>(s.turnoverRate * 100.0f));
       c = k.plain;
       return;
-    case 5025: {
+    case COL_PE_RATIO: {
       const BaseInfoRecord* b = BaseOf(doc, s);
       if (b && b->fin.earningsPerShare != 0.0f)
         Format(t, "%6.3f", static_cast<double>(last / b->fin.earningsPerShare));
@@ -191,17 +197,17 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
       c = k.plain;
       return;
     }
-    case 5026: case 5027: case 5028:
-    case 5032: case 5033: case 5034: {
-      const float p = id <= 5028 ? s.bid[id - 5026].price : s.ask[id - 5032].price;
+    case COL_BID1_PRICE: case COL_BID2_PRICE: case COL_BID3_PRICE:
+    case COL_ASK1_PRICE: case COL_ASK2_PRICE: case COL_ASK3_PRICE: {
+      const float p = id <= COL_BID3_PRICE ? s.bid[id - COL_BID1_PRICE].price : s.ask[id - COL_ASK1_PRICE].price;
       if (pc != 0.0f && p != 0.0f) Price(t, s, p);
       else t = "0.00";
       c = ByPrevClose(k, p, pc);
       return;
     }
-    case 5029: case 5030: case 5031:
-    case 5035: case 5036: case 5037: {
-      const PriceLevel& l = id <= 5031 ? s.bid[id - 5029] : s.ask[id - 5035];
+    case COL_BID1_VOLUME: case COL_BID2_VOLUME: case COL_BID3_VOLUME:
+    case COL_ASK1_VOLUME: case COL_ASK2_VOLUME: case COL_ASK3_VOLUME: {
+      const PriceLevel& l = id <= COL_BID3_VOLUME ? s.bid[id - COL_BID1_VOLUME] : s.ask[id - COL_ASK1_VOLUME];
       Format(t, "%.0f", static_cast<double>(l.volume));
       c = ByPrevClose(k, l.price, pc);
       return;
@@ -222,7 +228,7 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
   }
   if (id >= COL_BASE_FIRST && id <= COL_BASE_LAST) {
     const BaseInfoRecord* b = BaseOf(doc, s);
-    const bool three = id == 5059 || id == 5060 || id >= 5067;
+    const bool three = id == COL_EQUITY_RATIO || id == COL_RESERVE_PER_SHARE || id >= COL_EARNINGS_PER_SHARE;
     Format(t, b && three ? "%6.3f" : "%6.2f", static_cast<double>(BaseItem(b, id)));
     c = k.plain;
   } else if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) {
@@ -234,43 +240,43 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
 float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
   const float pc = s.prevClose, last = s.price;
   switch (id) {
-    case 5003: return pc;
-    case 5004: return s.open;
-    case 5005: return s.high;
-    case 5006: return s.low;
-    case 5007: return last;
-    case 5008: return s.volume;
-    case 5009: return s.curVolume;
-    case 5010: return s.amount;
-    case 5011: return s.volume != 0.0f ? s.amount / s.volume / 100.0f : 0.0f;
-    case 5012: return pc != 0.0f && last != 0.0f ? last - pc : 0.0f;
-    case 5013: return pc != 0.0f ? (s.high - s.low) * 100.0f / pc : 0.0f;
-    case 5014: return pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f;
-    case 5015: return OrderRatio(s);
-    case 5016: return s.totalBidVolume - s.totalAskVolume;
-    case 5017: {
+    case COL_PREV_CLOSE: return pc;
+    case COL_OPEN: return s.open;
+    case COL_HIGH: return s.high;
+    case COL_LOW: return s.low;
+    case COL_PRICE: return last;
+    case COL_VOLUME: return s.volume;
+    case COL_CUR_VOLUME: return s.curVolume;
+    case COL_AMOUNT: return s.amount;
+    case COL_AVERAGE_PRICE: return s.volume != 0.0f ? s.amount / s.volume / 100.0f : 0.0f;
+    case COL_CHANGE: return pc != 0.0f && last != 0.0f ? last - pc : 0.0f;
+    case COL_AMPLITUDE: return pc != 0.0f ? (s.high - s.low) * 100.0f / pc : 0.0f;
+    case COL_CHANGE_PERCENT: return pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f;
+    case COL_ORDER_RATIO: return OrderRatio(s);
+    case COL_ORDER_DIFF: return s.totalBidVolume - s.totalAskVolume;
+    case COL_VOLUME_RATIO: {
       const int m = BoardCurrentMinute(doc, s);
       if (m == 0 || s.avgVolume5 == 0.0f) return 0.0f;
       return (s.volume / static_cast<float>(m)) / (s.avgVolume5 / 240.0f);
     }
-    case 5018: return s.totalBidVolume;
-    case 5019: return s.totalAskVolume;
-    case 5020: return s.bid[0].price;
-    case 5021: return s.ask[0].price;
-    case 5022: return s.innerVolume;
-    case 5023: return s.outerVolume;
-    case 5024: {
+    case COL_TOTAL_BID_VOLUME: return s.totalBidVolume;
+    case COL_TOTAL_ASK_VOLUME: return s.totalAskVolume;
+    case COL_BID_PRICE: return s.bid[0].price;
+    case COL_ASK_PRICE: return s.ask[0].price;
+    case COL_INNER_VOLUME: return s.innerVolume;
+    case COL_OUTER_VOLUME: return s.outerVolume;
+    case COL_TURNOVER: {
       const float shares = CirculatingShares(s, BaseOf(doc, s));
       return shares == 0.0f ? 0.0f : s.volume / shares;
     }
-    case 5025: {
+    case COL_PE_RATIO: {
       const BaseInfoRecord* b = BaseOf(doc, s);
       return b && b->fin.earningsPerShare != 0.0f ? last / b->fin.earningsPerShare : 0.0f;
     }
-    case 5026: case 5027: case 5028: return s.bid[id - 5026].price;
-    case 5029: case 5030: case 5031: return s.bid[id - 5029].volume;
-    case 5032: case 5033: case 5034: return s.ask[id - 5032].price;
-    case 5035: case 5036: case 5037: return s.ask[id - 5035].volume;
+    case COL_BID1_PRICE: case COL_BID2_PRICE: case COL_BID3_PRICE: return s.bid[id - COL_BID1_PRICE].price;
+    case COL_BID1_VOLUME: case COL_BID2_VOLUME: case COL_BID3_VOLUME: return s.bid[id - COL_BID1_VOLUME].volume;
+    case COL_ASK1_PRICE: case COL_ASK2_PRICE: case COL_ASK3_PRICE: return s.ask[id - COL_ASK1_PRICE].price;
+    case COL_ASK1_VOLUME: case COL_ASK2_VOLUME: case COL_ASK3_VOLUME: return s.ask[id - COL_ASK1_VOLUME].volume;
     case COL_SPAN_AMOUNT: {
       const int m = BoardCurrentMinute(doc, s), n = BoardMinuteSpan(doc, id);
       const int k = LatestMinuteEntry(s, m, n);
@@ -299,9 +305,19 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
 
 std::string BoardPickerCaption(const CPlimoDoc& doc, int id) {
   static const struct { int id; const char* caption; } kPicker[] = {
-      {5002, "股票名称"}, {5004, "开盘"}, {5008, "总手数"}, {5009, "现手数"}, {5010, "总金额"},
-      {5022, "内盘总手"}, {5023, "外盘总手"}, {5040, "发起法人股(万股)"}, {5061, "主营业务(万元)"},
-      {5062, "主营利润(万元)"}, {5063, "其它利润(万元)"}, {5076, "删除一列"}, {5077, "恢复所有列"}};
+      {COL_NAME, "股票名称"},
+      {COL_OPEN, "开盘"},
+      {COL_VOLUME, "总手数"},
+      {COL_CUR_VOLUME, "现手数"},
+      {COL_AMOUNT, "总金额"},
+      {COL_INNER_VOLUME, "内盘总手"},
+      {COL_OUTER_VOLUME, "外盘总手"},
+      {COL_PROMOTER_SHARES, "发起法人股(万股)"},
+      {COL_MAIN_REVENUE, "主营业务(万元)"},
+      {COL_MAIN_PROFIT, "主营利润(万元)"},
+      {COL_OTHER_PROFIT, "其它利润(万元)"},
+      {COL_CHOICE_DELETE, "删除一列"},
+      {COL_CHOICE_RESTORE, "恢复所有列"}};
   for (const auto& p : kPicker)
     if (p.id == id) return zv::Utf8ToGbk(p.caption);
   return BoardColumnCaption(doc, id);

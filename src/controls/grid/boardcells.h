@@ -5,22 +5,8 @@
 #include <string>
 
 #include "controls/grid/gridtypes.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/plimodoc.h"
-
-// Column ids of the quote board (ReportColumnId).
-constexpr int COL_ROW_NUMBER = 5000;
-constexpr int COL_CODE = 5001;
-constexpr int COL_NAME = 5002;
-constexpr int COL_LAST_QUOTE = 5025;  // the last id the server sorts by is 5024
-constexpr int COL_BASE_FIRST = 5038;
-constexpr int COL_BASE_LAST = 5070;
-constexpr int COL_SPAN_AMOUNT = 5071;
-constexpr int COL_SPAN_VOLUME_RATIO = 5072;
-constexpr int COL_SPAN_AMPLITUDE = 5073;
-constexpr int COL_SPAN_TURNOVER = 5074;
-constexpr int COL_SPAN_RISE_SPEED = 5075;
-constexpr int COL_FORMULA_FIRST = 9000;
-constexpr int COL_FORMULA_LAST = 9009;
 
 // Colour items of the document's colour table.
 constexpr int CI_CHART_TEXT = 1;
@@ -40,7 +26,7 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& stock, int columnId);
 bool StoreBoardCell(CPlimoDoc& doc, StockRecord& stock, int columnId, const std::string& text);
 bool IsBoardCellReadOnly(int columnId);
 
-// The minute span of a per-minute column (5071..5075) from the document's settings.
+// The minute span of a per-minute column (COL_SPAN_AMOUNT..COL_SPAN_RISE_SPEED) from the document's settings.
 int BoardMinuteSpan(const CPlimoDoc& doc, int columnId);
 // The trading-minute index of the stock's market, 0..239.
 int BoardCurrentMinute(const CPlimoDoc& doc, const StockRecord& stock);

@@ -18,6 +18,7 @@
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

@@ -8,6 +8,7 @@
 
 #include "controls/draw/syscolor.h"
 #include "controls/grid/boardcells.h"
+#include "datastore/boardcolumns.h"
 #include "datastore/plimodoc.h"
 #include "datastore/reportrow.h"
 #include "datastore/stockkind.h"
@@ -36,23 +37,23 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
   std::string& t = cell.text;
   cell.textColour = flat;
   switch (id) {
-    case 5000: t = Format("%d", row); break;
-    case 5001: t = zv::FieldString(s.code, sizeof s.code); break;
-    case 5002: t = zv::FieldString(s.name, sizeof s.name); break;
-    case 5007:
+    case COL_ROW_NUMBER: t = Format("%d", row); break;
+    case COL_CODE: t = zv::FieldString(s.code, sizeof s.code); break;
+    case COL_NAME: t = zv::FieldString(s.name, sizeof s.name); break;
+    case COL_PRICE:
       t = Format(s.kind == KIND_SH_B ? "%6.3f" : "%6.2f", static_cast<double>(last));
       cell.textColour = byClose(last);
       break;
-    case 5010: t = Format(s.kind == KIND_SH_B ? "%6.3f" : "%6.2f", static_cast<double>(s.amount / 10000)); break;
-    case 5013:
+    case COL_AMOUNT: t = Format(s.kind == KIND_SH_B ? "%6.3f" : "%6.2f", static_cast<double>(s.amount / 10000)); break;
+    case COL_AMPLITUDE:
       t = pc != 0 ? Percent((s.high - s.low) * 100.0 / pc) : Format("%6.2f", 0.0);
       cell.textColour = byClose(s.open);
       break;
-    case 5014:
+    case COL_CHANGE_PERCENT:
       t = pc != 0 && last != 0 ? Percent((last - pc) * 100.0 / pc) : Format("%6.2f", 0.0);
       cell.textColour = byClose(last);
       break;
-    case 5015: {
+    case COL_ORDER_RATIO: {
       const float b = s.totalBidVolume, a = s.totalAskVolume;
       double v = 0;
       if (b + a <= 0) v = 0;
@@ -63,26 +64,26 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
       cell.textColour = b > a ? rise : b < a ? fall : flat;
       break;
     }
-    case 5017:
+    case COL_VOLUME_RATIO:
       t = Format("%6.2f", static_cast<double>(s.volumeRatio));
       cell.textColour = byClose(last);
       break;
-    case 5023:
+    case COL_OUTER_VOLUME:
       t = s.volume != 0 ? Percent(s.outerVolume * 100.0 / s.volume) : Format("%6.2f", 0.0);
       cell.textColour = fall;
       break;
-    case 5024: {
+    case COL_TURNOVER: {
       const float shares = CirculatingShares(s, base);
       t = Format("%6.2f", shares != 0 ? static_cast<double>(s.volume / shares) : 0.0);
       break;
     }
-    case 5025:
+    case COL_PE_RATIO:
       t = base && base->fin.earningsPerShare != 0
               ? Format("%6.3f", static_cast<double>(last / base->fin.earningsPerShare))
               : Format("%6.2f", 0.0);
       break;
-    case 5071: t = Format("%6.2f", static_cast<double>(s.spanAmount / 10000)); break;
-    case 5072: {
+    case COL_SPAN_AMOUNT: t = Format("%6.2f", static_cast<double>(s.spanAmount / 10000)); break;
+    case COL_SPAN_VOLUME_RATIO: {
       const int m = minute, n = span > 0 ? span : 1;
       if (m == 0 || s.avgVolume5 == 0) {
         t = Format("%6.2f", 0.0);
@@ -94,9 +95,9 @@ bool FillRankCellContent(CPlimoDoc& doc, const StockRecord& s, int id, int row, 
       t = Percent(v * 100.0 / n / perMinute);
       break;
     }
-    case 5073: t = Percent(MinuteSpanAmplitude(s, minute, span) * 100.0); break;
-    case 5074: t = Format("%6.2f", static_cast<double>(s.spanTurnover)); break;
-    case 5075:
+    case COL_SPAN_AMPLITUDE: t = Percent(MinuteSpanAmplitude(s, minute, span) * 100.0); break;
+    case COL_SPAN_TURNOVER: t = Format("%6.2f", static_cast<double>(s.spanTurnover)); break;
+    case COL_SPAN_RISE_SPEED:
       // A bare figure (the speed times 100), without a percent sign.
       if (s.riseSpeed > 9999) t.clear();
       else t = Format("%6.2f", static_cast<double>(s.riseSpeed * 100));
@@ -116,10 +117,16 @@ bool FillRankKeyCell(CPlimoDoc& doc, const StockRecord& s, int id, float key, CG
   const COLORREF byClose = last > pc ? colours[CI_BOARD_RISE] : last < pc ? colours[CI_BOARD_FALL] : colours[CI_BOARD_FLAT];
   std::string& t = cell.text;
   switch (id) {
-    case 5017: t = Format("%6.2f", static_cast<double>(key)); cell.textColour = byClose; return true;
-    case 5071: t = Format("%6.2f", static_cast<double>(key / 10000)); cell.textColour = colours[CI_BOARD_FLAT]; return true;
-    case 5074: t = Format("%6.2f", static_cast<double>(key)); cell.textColour = colours[CI_BOARD_FLAT]; return true;
-    case 5075:
+    case COL_VOLUME_RATIO: t = Format("%6.2f", static_cast<double>(key)); cell.textColour = byClose; return true;
+    case COL_SPAN_AMOUNT:
+      t = Format("%6.2f", static_cast<double>(key / 10000));
+      cell.textColour = colours[CI_BOARD_FLAT];
+      return true;
+    case COL_SPAN_TURNOVER:
+      t = Format("%6.2f", static_cast<double>(key));
+      cell.textColour = colours[CI_BOARD_FLAT];
+      return true;
+    case COL_SPAN_RISE_SPEED:
       // Already in percent; a bare figure like the quotes' speed.
       if (key > 9999) t.clear();
       else t = Format("%6.2f", static_cast<double>(key));
