@@ -865,8 +865,9 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
   CFormularLine* taken[3];
   int takenCount = 0;
   // An ema over a price word not read yet reads the word itself, as in the stack's run.
+  // So do the sums of a fixed window (which applies to a word's line, made from the start bar).
   float KlineRecord::*price = nullptr;
-  if (s.code == F_EMA && s.arg[0].slot < 0)
+  if ((s.code == F_EMA || (s.window > 0 && m_startBar < m_barCount)) && s.arg[0].slot < 0)
     price = EmaReadsPrice(s.arg[0].code, s.arg[1].slot < 0 ? s.arg[1].code : TEMP_BASE);
   if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
   for (int i = price ? 1 : 0; i < s.n; ++i) {
@@ -895,14 +896,16 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
       rc = CompareInto(s.code, *lines[0], *lines[1], r);
     } else if (s.code >= ADD && s.code <= DIV_NEG) {
       rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
-    } else if (price) {
-      rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
     } else if (WindowApplies(s, *lines[0])) {
       const CFormularLine& x = *lines[0];
       zv::SeriesOut out{r.m_values, 0, -1};
-      rc = zv::FnWindowSums(m_barCount, {x.m_values, x.m_first, x.m_last}, s.window, s.code == F_MA, out);
+      rc = price ? zv::FnWindowSumsOfPrice(m_barCount, m_klines, price, {x.m_values, x.m_first, x.m_last}, s.window,
+                                           s.code == F_MA, out)
+                 : zv::FnWindowSums(m_barCount, x.m_values, x.m_first, x.m_last, s.window, s.code == F_MA, out);
       r.m_first = out.first;
       r.m_last = out.last;
+    } else if (price && s.code == F_EMA) {
+      rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
     } else {
       rc = CallInto(s.code, lines, literal, s.n, r, true);
     }

@@ -181,8 +181,15 @@ int FnStd(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8041 "s
 int FnStdp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8042 "stdp" (42)
 int FnSum(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8043 "sum" (43)
 // "ma" (mean) or "sum" of a period N >= 1 that is one value over every bar (a literal): what
-// FnMa and FnSum compute then, for callers that know the period before the run.
-int FnWindowSums(int bars, SeriesView x, int N, bool mean, SeriesOut& out);
+// FnMa and FnSum compute then, for callers that know the period before the run. x by its
+// buffer and range: a view passed by value, its members just stored, stalls the call longer
+// than the sums of a short run take.
+int FnWindowSums(int bars, const float* x, int first, int last, int N, bool mean, SeriesOut& out);
+// The same of a price word of the bars not read yet: x's buffer gets the word's values over
+// x.first..x.last as the sums run (the sums read the bars, not the values just stored). The
+// result, its range and code, and x's values are those of filling x and then FnWindowSums.
+int FnWindowSumsOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, const SeriesOut& x, int N,
+                        bool mean, SeriesOut& out);
 int FnVarp(int bars, SeriesView x, SeriesView n, SeriesOut& out);     // 8044 "varp" (44)
 int FnVar(int bars, SeriesView x, SeriesView n, SeriesOut& out);      // 8045 "var" (45)
 int FnSma(int bars, SeriesView x, SeriesView n, SeriesView m, SeriesOut& out);  // 8046 "sma" (46)

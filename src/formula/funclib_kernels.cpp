@@ -77,25 +77,68 @@ inline void DivideBlock(float* o, int n, float d) {
   for (; k < n; ++k) o[k] /= d;
 }
 
+// The values the window sums read: a line's own, or a price word read from the bars, each
+// bar's value stored into the line where the sums take it in. The sums never read back a value
+// just stored (a wide load over narrow stores waits for them to leave); the bar-by-bar redo of
+// a block and its fresh sums read the line, every bar up to the block's end stored by then.
+struct LineValues {
+  const float* x;
+  float In(int i) const { return x[i]; }
+  float Out(int i) const { return x[i]; }
+#if defined(__SSE2__)
+  __m128 In4(int i) const { return _mm_loadu_ps(x + i); }
+  __m128 Out4(int i) const { return _mm_loadu_ps(x + i); }
+  static __m128d Pair(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  }
+  __m128d In2(int i) const { return Pair(x + i); }
+  __m128d Out2(int i) const { return Pair(x + i); }
+#endif
+};
+struct PriceValues {
+  const KlineRecord* k;
+  float KlineRecord::*price;
+  float* x;
+  float In(int i) const { return x[i] = k[i].*price; }
+  float Out(int i) const { return k[i].*price; }
+#if defined(__SSE2__)
+  __m128 Four(int i) const { return _mm_setr_ps(k[i].*price, k[i + 1].*price, k[i + 2].*price, k[i + 3].*price); }
+  __m128 In4(int i) const {
+    const __m128 v = Four(i);
+    _mm_storeu_ps(x + i, v);
+    return v;
+  }
+  __m128 Out4(int i) const { return Four(i); }
+  __m128d In2(int i) const {
+    const __m128 v = _mm_setr_ps(k[i].*price, k[i + 1].*price, 0.0f, 0.0f);
+    _mm_storel_pi(reinterpret_cast<__m64*>(x + i), v);
+    return _mm_cvtps_pd(v);
+  }
+  __m128d Out2(int i) const { return _mm_cvtps_pd(_mm_setr_ps(k[i].*price, k[i + 1].*price, 0.0f, 0.0f)); }
+#endif
+};
+
 // Window sums of a fixed period N for bars from..to, each divided by `div`, into o: a running
 // double sum, rounded to a float per bar. Its error bound grows with each step; a sum whose
 // bound nears a float's last bit (a huge value left the window, or the terms cancel) or that
 // is not finite is summed afresh. Blocks of bars take a bound from the block's total change,
 // so the per-bar loop only carries the sum; a block that fails the bound is redone bar by bar.
-void FixedWindowSums(const float* x, int N, int from, int to, float* o, float div) {
+// The values come from src (bars from - N + 1..to taken in once each); x is their line.
+template <class Src>
+void FixedWindowSumsOf(const Src& src, const float* x, int N, int from, int to, float* o, float div) {
   auto fresh = [x, N](int i) {
     double t = 0.0;
     for (int k = i - N + 1; k <= i; ++k) t += x[k];
     return t;
   };
-  double s = fresh(from), e = 0.0;
+  double s = 0.0, e = 0.0;
+  for (int k = from - N + 1; k <= from; ++k) s += src.In(k);
   o[from] = float(s);
   DivideBlock(o + from, 1, div);
   constexpr int B = 64;
   for (int i0 = from + 1; i0 <= to; i0 += B) {
     const int n = std::min(B, to - i0 + 1);
-    const float* in = x + i0;
-    const float* out = x + i0 - N;
+    const int in = i0, out = i0 - N;
     float* put = o + i0;
     // Two bars per step of the running value (their changes added first): the block's sums
     // need half the dependent adds, each still within the bound below. The values are stored
@@ -106,13 +149,10 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
     // The same sums two lanes at a time: [t + d0, t + (d0 + d1)], then t + (d0 + d1) carried.
     {
       const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-      auto pair = [](const float* p) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-      };
       __m128d tt = _mm_set1_pd(t), mv = _mm_setzero_pd();
       const __m128d zero = _mm_setzero_pd();
       for (; j + 3 < n; j += 4) {  // two pairs a step: fewer instructions, the same sums
-        const __m128 a = _mm_loadu_ps(in + j), b = _mm_loadu_ps(out + j);
+        const __m128 a = src.In4(in + j), b = src.Out4(out + j);
         const __m128d d01 = _mm_sub_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
         const __m128d d23 = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)));
         mv = _mm_add_pd(mv, _mm_add_pd(_mm_and_pd(d01, absMask), _mm_and_pd(d23, absMask)));
@@ -123,7 +163,7 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
         _mm_storeu_ps(put + j, _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23)));
       }
       for (; j + 1 < n; j += 2) {
-        const __m128d d = _mm_sub_pd(pair(in + j), pair(out + j));
+        const __m128d d = _mm_sub_pd(src.In2(in + j), src.Out2(out + j));
         mv = _mm_add_pd(mv, _mm_and_pd(d, absMask));
         const __m128d run = _mm_add_pd(d, _mm_unpacklo_pd(_mm_setzero_pd(), d));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(put + j), _mm_castps_si128(_mm_cvtpd_ps(_mm_add_pd(tt, run))));
@@ -134,7 +174,8 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
     }
 #else
     for (; j + 1 < n; j += 2) {
-      const double d0 = double(in[j]) - double(out[j]), d1 = double(in[j + 1]) - double(out[j + 1]);
+      const double d0 = double(src.In(in + j)) - double(src.Out(out + j));
+      const double d1 = double(src.In(in + j + 1)) - double(src.Out(out + j + 1));
       moved += std::fabs(d0) + std::fabs(d1);
       put[j] = float(t + d0);
       t += d0 + d1;
@@ -142,7 +183,7 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
     }
 #endif
     if (j < n) {
-      const double d0 = double(in[j]) - double(out[j]);
+      const double d0 = double(src.In(in + j)) - double(src.Out(out + j));
       moved += std::fabs(d0);
       put[j] = float(t += d0);
     }
@@ -166,6 +207,10 @@ void FixedWindowSums(const float* x, int N, int from, int to, float* o, float di
     }
     DivideBlock(put, n, div);
   }
+}
+
+void FixedWindowSums(const float* x, int N, int from, int to, float* o, float div) {
+  FixedWindowSumsOf(LineValues{x}, x, N, from, to, o, div);
 }
 
 // N·S2 − S1² of windows of a fixed period N, rounded to floats: a running mean and sum of
@@ -1181,11 +1226,29 @@ int FnRef(int bars, SeriesView x, SeriesView n, SeriesOut& out) {
   return FORMULAR_OK;
 }
 
-int FnWindowSums(int bars, SeriesView x, int N, bool mean, SeriesOut& out) {
-  Clean(bars, x);
+int FnWindowSums(int bars, const float* x, int first, int last, int N, bool mean, SeriesOut& out) {
+  if (!x || first < 0 || first > last || last >= bars) x = nullptr, first = 0, last = -1;
   // An empty result: ma says so, sum does not (as their callers have always seen).
-  if (!SetRange(bars, int64_t(x.first) + N - 1, x.last, out) || !x.v) return mean ? FORMULAR_ERR_EMPTY : FORMULAR_OK;
-  FixedWindowSums(x.v, N, out.first, out.last, out.v, mean ? float(N) : 1.0f);
+  if (!SetRange(bars, int64_t(first) + N - 1, last, out) || !x) return mean ? FORMULAR_ERR_EMPTY : FORMULAR_OK;
+  FixedWindowSums(x, N, out.first, out.last, out.v, mean ? float(N) : 1.0f);
+  return FORMULAR_OK;
+}
+
+int FnWindowSumsOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, const SeriesOut& x, int N,
+                        bool mean, SeriesOut& out) {
+  int first = x.first, last = x.last;
+  float* v = x.v;
+  if (!v || first < 0 || first > last || last >= bars) v = nullptr, first = 0, last = -1;
+  const bool sums = SetRange(bars, int64_t(first) + N - 1, last, out) && v;
+  if (v && klines && sums) {
+    FixedWindowSumsOf(PriceValues{klines, price, v}, v, N, out.first, out.last, out.v, mean ? float(N) : 1.0f);
+    return FORMULAR_OK;
+  }
+  // No window fits (or no bars): the word's values alone.
+  if (v && klines)
+    for (int i = first; i <= last; ++i) v[i] = klines[i].*price;
+  if (!sums) return mean ? FORMULAR_ERR_EMPTY : FORMULAR_OK;
+  FixedWindowSums(v, N, out.first, out.last, out.v, mean ? float(N) : 1.0f);
   return FORMULAR_OK;
 }
 

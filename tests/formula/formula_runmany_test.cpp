@@ -123,8 +123,14 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
   withNan[0].close = std::numeric_limits<float>::quiet_NaN();
   withNan[25].close = std::numeric_limits<float>::quiet_NaN();
   withNan[26].volume = std::numeric_limits<float>::quiet_NaN();
+  // Signed zeros, and huge values whose leaving a window fails the running sums' bound.
+  auto extremes = WalkBars(150, 21);
+  extremes[2].close = extremes[3].open = -0.0f;
+  extremes[3].close = extremes[4].open = 0.0f;
+  extremes[70].close = extremes[71].high = 3e38f;
+  extremes[71].close = extremes[80].high = -3e38f;
   const std::vector<std::vector<KlineRecord>> stocks = {WalkBars(300, 1), WalkBars(3, 2),  WalkBars(1, 4),  withNan,
-                                                        WalkBars(50, 9),  WalkBars(20, 3), WalkBars(300, 1)};
+                                                        WalkBars(50, 9),  WalkBars(20, 3), WalkBars(300, 1), extremes};
   struct Case {
     const char* text;
     bool flat;
@@ -153,6 +159,11 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       // also an operand, a literal series, one beyond every stock.
       {"sum(c,0);sum(c,3)", true},
       {"ma(5,5);sum(o,99999);ma(v,2)*2+2", true},
+      // Sums of a word no step has read yet, which read the bars and fill the word's line for
+      // the steps after: window 1, one longer than some stocks' bars, two windows of one word.
+      {"ma(c,5);c;sum(o,1);o", true},
+      {"sum(h,140);h;ma(l,2)+l", true},
+      {"ma(c,3);ma(c,20);c-1", true},
       {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
       {"bidprice(1)+c", false},
   };
