@@ -8,6 +8,7 @@
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
+#include "quoteboard/boardcells.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Board {
       grid.SetColumnInfo(c, DT_SINGLELINE | DT_VCENTER, BoardColumnCaption(fx.doc, ids[c]), ids[c], 0);
       grid.SetColumnWidth(c, 60);
     }
-    grid.SetDataSource(&fx.doc);
+    grid.SetDataSource(&fx.doc, &BoardCells());
     grid.SetDataRowCount(n + 1);
   }
   zvtest::BoardFixture fx;

@@ -22,10 +22,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "controls/grid/bigordergrid.h"
-#include "controls/grid/boardcells.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "datastore/rhsdata.h"
 #include "datastore/stockkind.h"
@@ -33,6 +32,8 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "quoteboard/bigordergrid.h"
+#include "quoteboard/boardcells.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void CBigBillDlg::BuildGrid() {
   CBigOrderGrid* g = m_pGrid;
   g->SetListMode(true);
   g->SetBkColor(0xE0FFFF);
-  g->SetDataSource(m_doc);
+  g->SetDataSource(m_doc, &BoardCells());
   static const char* const kCaptions[7] = {"代 码", "证券名称", "操作日期", "操作类型", "数量(手)", "价格", "涨跌幅"};
   static const int kWidths[7] = {53, 58, 85, 60, 60, 45, 52};
   // The widest text each column shows: the font found for 宋体 may set it wider than 宋体.

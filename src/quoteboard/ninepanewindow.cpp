@@ -9,14 +9,15 @@
 #include <cstring>
 
 #include "controls/draw/effectdc.h"
-#include "controls/grid/boardcells.h"
-#include "controls/grid/rankgridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardcells.h"
+#include "quoteboard/rankgridctrl.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ CNinePaneWindow::CNinePaneWindow(CPlimoDoc* doc, bool local, QWidget* parent)
     g->EnableTitleTips(false);
     SetupPaneGrid(g);
     g->SetListMode(true);
-    g->SetDataSource(m_doc);
+    g->SetDataSource(m_doc, &BoardCells());
     for (int r = 0; r <= 5; ++r) g->SetRowHeight(r, 23);
     g->SetEditable(false);
     g->SetRowResize(false);

@@ -3,7 +3,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
-#include "controls/grid/rankgridctrl.h"
+#include "quoteboard/rankgridctrl.h"
 
 CNineShowView::CNineShowView(CPlimoDoc* doc, QWidget* parent) : QWidget(parent) {
   m_panes = new CNinePaneWindow(doc, true, this);

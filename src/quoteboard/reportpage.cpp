@@ -5,7 +5,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "controls/grid/boardcells.h"
 #include "datastore/boardcolumns.h"
 #include "datastore/conditionblock.h"
 #include "datastore/ninerank.h"
@@ -15,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/userprofile.h"
+#include "quoteboard/boardcells.h"
 
 std::string ReportTabCaption(int tab) {
   static const char* const kCaptions[REPORT_TAB_COUNT] = {"上海A股", "深圳A股", "全部A股", "B股",  "中小板",  "创业板",

@@ -14,10 +14,11 @@
 #include "quoteboard/conditionlists.h"
 #include "quoteboard/reportscrollbar.h"
 #include "controls/viewregistry.h"
-#include "controls/grid/boardcells.h"
+#include "quoteboard/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/conditionblock.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
@@ -71,7 +72,7 @@ CPlimoReportView::~CPlimoReportView() {
 int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_doc = doc;
   if (CViewRegistry* views = ViewsOf(doc)) views->reportView = this;
-  m_pGrid->SetDataSource(doc);
+  m_pGrid->SetDataSource(doc, &BoardCells());
   m_pGrid->SetBoard(this);
   m_pGrid->m_serverPaging = true;
   m_pGrid->SetListMode(true);

@@ -9,15 +9,16 @@
 #include <QPrinterInfo>
 #include <QTimer>
 
-#include "quoteboard/reportview.h"
-#include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/customcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "quoteboard/boardcells.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 

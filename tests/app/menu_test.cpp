@@ -48,7 +48,7 @@
 #include "app/skinhost.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/nineshowdlg.h"
-#include "controls/grid/rankgridctrl.h"
+#include "quoteboard/rankgridctrl.h"
 #include "quoteboard/nineshowview.h"
 #include "quoteboard/reportview.h"
 #include "controls/dragdrop/draglistctrl.h"

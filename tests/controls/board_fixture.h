@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/grid/boardcells.h"
+#include "controls/grid/gridtypes.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "support/tempdir.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/grid/quoteboardlink.h"
+#include "quoteboard/boardcells.h"
 
 namespace zvtest {
 
@@ -58,7 +58,7 @@ class GridFixture : public BoardFixture {
     for (int c = 0; c < static_cast<int>(BoardColumns().size()); ++c)
       grid->SetColumnInfo(c, DT_SINGLELINE | DT_VCENTER, BoardColumnCaption(doc, BoardColumns()[c]),
                           BoardColumns()[c], 0);
-    grid->SetDataSource(&doc);
+    grid->SetDataSource(&doc, &BoardCells());
     grid->SetDataRowCount(rows + 1);
     grid->SetListMode(true);
     grid->SetBoard(&board);

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/grid/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uifont.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "datastore/syscfg.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardcells.h"
 #include "render_cmd.h"
 #include "render_gridcells.h"
 #include "render_output.h"
@@ -80,7 +81,7 @@ int RenderGrid(const zvtool::Args& args) {
   grid.SetColumnCount(static_cast<int>(ids.size()));
   grid.SetFixedRowCount(1);
   grid.SetFixedColumnCount(3);
-  grid.SetDataSource(&doc);
+  grid.SetDataSource(&doc, &BoardCells());
   grid.SetListMode(true);
   grid.SetDataRowCount(n + 1);
   grid.SetFixedTextColour(doc.m_sysCfg.colors.colors[CI_CHART_TEXT]);

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <vector>
 
-#include "controls/grid/boardcells.h"
 #include "controls/grid/gridcelledit.h"
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -427,8 +427,9 @@ void CGridCtrl::SetCellBkColour(COLORREF c) {
   viewport()->repaint();
 }
 
-void CGridCtrl::SetDataSource(CPlimoDoc* doc) {
+void CGridCtrl::SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells) {
   m_dataSource = doc;
+  m_cells = cells;
   if (doc) SetCellBkColour(doc->m_sysCfg.colors.colors[CI_BOARD_BACKGROUND]);
 }
 
@@ -473,7 +474,7 @@ bool CGridCtrl::FillCell(CGridCellData& cell, int row, int col) {
   if (!m_dataSource) return true;
   const ReportRowRecord* rec = RowRecord(row);
   if (!rec || !rec->stock) return false;
-  if (IsBoardCellReadOnly(info.columnId)) cell.state |= GVIS_READONLY;
+  if (m_cells && m_cells->IsReadOnly(info.columnId)) cell.state |= GVIS_READONLY;
   if (info.columnId == COL_ROW_NUMBER) {
     int n = row;
     if (rec->state == REPORT_ROW_SECTOR_MEMBER) n = row - m_openSectorRow;
@@ -483,15 +484,15 @@ bool CGridCtrl::FillCell(CGridCellData& cell, int row, int col) {
     cell.textColour = plain;
     return true;
   }
-  FillBoardCellContent(*m_dataSource, *rec->stock, info.columnId, cell);
+  if (m_cells) m_cells->Fill(*m_dataSource, *rec->stock, info.columnId, cell);
   return true;
 }
 
 float CGridCtrl::GetSortValue(int row, int col) {
   if (!m_dataSource) return 1.0f;
   const ReportRowRecord* rec = RowRecord(row);
-  if (!rec || !rec->stock) return 0.0f;
-  return BoardSortValue(*m_dataSource, *rec->stock, GetColumnId(col));
+  if (!rec || !rec->stock || !m_cells) return 0.0f;
+  return m_cells->SortValue(*m_dataSource, *rec->stock, GetColumnId(col));
 }
 
 bool CGridCtrl::StoreCell(int row, int col, const CGridCellData& cell) {
@@ -499,7 +500,7 @@ bool CGridCtrl::StoreCell(int row, int col, const CGridCellData& cell) {
   if (!m_dataSource || row == 0) return true;
   ReportRowRecord* rec = RowRecord(row);
   if (!rec || !rec->stock) return false;
-  return StoreBoardCell(*m_dataSource, *rec->stock, GetColumnId(col), cell.text);
+  return !m_cells || m_cells->Store(*m_dataSource, *rec->stock, GetColumnId(col), cell.text);
 }
 
 namespace {

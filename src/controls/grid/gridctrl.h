@@ -1,7 +1,8 @@
 #pragma once
 // The grid window of the quote board, the ranking panes and the big-order monitor. It stores
 // no cells: every cell is produced when drawn or read by the virtual FillCell from the bound
-// document's rows, so a board of thousands of rows costs what its visible rows cost.
+// document's rows through the cell source its owner hands in, so a board of thousands of rows
+// costs what its visible rows cost.
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 #include "controls/grid/gridgeometry.h"
 #include "controls/grid/gridtypes.h"
 #include "controls/grid/quoteboardlink.h"
+#include "controls/grid/stockcellsource.h"
 
 class CPlimoDoc;
 class CGridTitleTip;
@@ -150,7 +152,8 @@ class CGridCtrl : public QAbstractScrollArea {
   COLORREF GetFixedTextColour() const { return m_fixedTextColour; }
   COLORREF GetOutsideColour() const { return m_outsideColour; }
   void SetCellBkColour(COLORREF c);
-  void SetDataSource(CPlimoDoc* doc);
+  // Rows of the document's report rows, their stocks' cells from `cells` (which outlives the grid).
+  void SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells);
   CPlimoDoc* GetDataSource() const { return m_dataSource; }
   void SetBoard(IQuoteBoardLink* board) { m_board = board; }
   // The grid-line and stripe settings of "plugin\Skin.ini", read at construction.
@@ -407,6 +410,7 @@ class CGridCtrl : public QAbstractScrollArea {
 
   std::unique_ptr<GridColumnInfo[]> m_columns;  // GRID_MAX_COLUMNS records once allocated
   CPlimoDoc* m_dataSource = nullptr;
+  const IStockCellSource* m_cells = nullptr;
   IQuoteBoardLink* m_board = nullptr;
   std::unique_ptr<CGridTitleTip> m_titleTip;
   QTimer m_pagingTimer;

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "controls/draw/syscolor.h"
-#include "controls/grid/boardcells.h"
 #include "controls/uitext.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "platform/userprofile.h"
 

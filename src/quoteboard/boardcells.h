@@ -1,21 +1,14 @@
 #pragma once
 // What a quote-board cell shows for a column id: text (GBK), colour and sort value, from the
 // row's stock record, its base information and the document's colours and minute spans.
-// Plain code: the grid's FillCell and GetSortValue call it once per cell.
+// Plain code: the grid calls it once per cell through BoardCells().
 #include <string>
 
 #include "controls/grid/gridtypes.h"
+#include "controls/grid/stockcellsource.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
-
-// Colour items of the document's colour table.
-constexpr int CI_CHART_TEXT = 1;
-constexpr int CI_BOARD_RISE = 13;
-constexpr int CI_BOARD_FLAT = 14;
-constexpr int CI_BOARD_FALL = 15;
-constexpr int CI_BOARD_HIGHLIGHT = 16;
-constexpr int CI_BOARD_LINE = 17;
-constexpr int CI_BOARD_BACKGROUND = 18;
 
 // Fills cell.text and cell.textColour for the column id; an unknown id leaves both alone.
 void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& stock, int columnId, CGridCellData& cell);
@@ -34,3 +27,6 @@ int BoardCurrentMinute(const CPlimoDoc& doc, const StockRecord& stock);
 std::string BoardColumnCaption(const CPlimoDoc& doc, int columnId);
 // The column picker's own caption of an id (some differ from the header's).
 std::string BoardPickerCaption(const CPlimoDoc& doc, int columnId);
+
+// The functions above as the cell source a grid over the document's report rows is given.
+const IStockCellSource& BoardCells();

@@ -1,11 +1,11 @@
-#include "controls/grid/bigordergrid.h"
+#include "quoteboard/bigordergrid.h"
 
 #include <QMouseEvent>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
-#include "controls/grid/boardcells.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "datastore/rhsdata.h"
 #include "platform/gbk.h"

@@ -1,4 +1,4 @@
-#include "controls/grid/rankgridctrl.h"
+#include "quoteboard/rankgridctrl.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "controls/draw/syscolor.h"
-#include "controls/grid/boardcells.h"
 #include "datastore/boardcolumns.h"
+#include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "datastore/reportrow.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardcells.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
-#include "board_fixture.h"
-#include "controls/grid/boardcells.h"
+#include "controls/board_fixture.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardcells.h"
 
 using namespace zvtest;
 

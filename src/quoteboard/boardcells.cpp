@@ -1,4 +1,4 @@
-#include "controls/grid/boardcells.h"
+#include "quoteboard/boardcells.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -357,4 +357,26 @@ std::string BoardColumnCaption(const CPlimoDoc& doc, int id) {
     caption = buf;
   }
   return caption;
+}
+
+namespace {
+
+class CBoardCells final : public IStockCellSource {
+ public:
+  void Fill(CPlimoDoc& doc, const StockRecord& s, int id, CGridCellData& cell) const override {
+    FillBoardCellContent(doc, s, id, cell);
+  }
+  float SortValue(CPlimoDoc& doc, const StockRecord& s, int id) const override { return BoardSortValue(doc, s, id); }
+  bool Store(CPlimoDoc& doc, StockRecord& s, int id, const std::string& text) const override {
+    return StoreBoardCell(doc, s, id, text);
+  }
+  bool IsReadOnly(int id) const override { return IsBoardCellReadOnly(id); }
+};
+
+}  // namespace
+
+const IStockCellSource& BoardCells() {
+  // Stateless: one for every grid.
+  static const CBoardCells cells;
+  return cells;
 }
