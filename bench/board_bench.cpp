@@ -15,6 +15,7 @@
 #include "quoteboard/reportview.h"
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
+#include "datastore/boardcolumns.h"
 
 namespace {
 
@@ -67,9 +68,12 @@ BENCHMARK(BM_FillMarketPage5000)->Unit(benchmark::kMicrosecond);
 void BM_BoardRefresh40x30(benchmark::State& state) {
   zvtest::BoardFixture fx;
   AddMarket(fx, 5000);
-  static const int32_t ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,
-                                  5024, 5017, 5004, 5003, 5005, 5006, 5010, 5011, 5013, 5015,
-                                  5016, 5018, 5019, 5022, 5023, 5026, 5029, 5032, 5035, 5025};
+  static const int32_t ids[30] = {
+      COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE,
+      COL_BID_PRICE, COL_ASK_PRICE, COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO,
+      COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW, COL_AMOUNT, COL_AVERAGE_PRICE,
+      COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME, COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME,
+      COL_OUTER_VOLUME, COL_BID1_PRICE, COL_BID1_VOLUME, COL_ASK1_PRICE, COL_ASK1_VOLUME, COL_PE_RATIO};
   std::memcpy(fx.doc.m_sysCfg.reportLayout.columnIds, ids, sizeof ids);
   CPlimoReportView view;
   view.InitReport(&fx.doc);

@@ -8,6 +8,7 @@
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
+#include "datastore/boardcolumns.h"
 #include "quoteboard/boardcells.h"
 
 namespace {
@@ -33,9 +34,12 @@ struct Board {
       s->totalAskVolume = 300;
     }
     fx.SetRows(stockSlots);
-    static const int ids[30] = {5000, 5001, 5002, 5014, 5007, 5012, 5020, 5021, 5008, 5009,
-                                5024, 5017, 5004, 5003, 5005, 5006, 5010, 5011, 5013, 5015,
-                                5016, 5018, 5019, 5022, 5023, 5026, 5029, 5032, 5035, 5025};
+    static const int ids[30] = {
+        COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE,
+        COL_BID_PRICE, COL_ASK_PRICE, COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO,
+        COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW, COL_AMOUNT, COL_AVERAGE_PRICE,
+        COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME, COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME,
+        COL_OUTER_VOLUME, COL_BID1_PRICE, COL_BID1_VOLUME, COL_ASK1_PRICE, COL_ASK1_VOLUME, COL_PE_RATIO};
     grid.SetRowCount(n + 1);
     grid.SetColumnCount(30);
     grid.SetFixedRowCount(1);
