@@ -11,6 +11,7 @@
 #include "net/qt/qtsockettransport.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "support/pendingquit.h"
 #include "support/runcommand.h"
 
 namespace apptest {
@@ -22,6 +23,7 @@ inline QApplication& App() {
   static QApplication* app = [] {
     auto* a = new QApplication(argc, argv);
     zv::net::InstallQtSocketTransport();
+    zvtest::ClearPendingQuitAfterEachTest();
     return a;
   }();
   return *app;

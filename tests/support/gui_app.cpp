@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/pendingquit.h"
+
 namespace {
 
 class GuiApp : public ::testing::Environment {
@@ -15,6 +17,7 @@ class GuiApp : public ::testing::Environment {
     static char name[] = "zorvan_gui_tests";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
+    zvtest::ClearPendingQuitAfterEachTest();
   }
   void TearDown() override {
     delete m_app;
