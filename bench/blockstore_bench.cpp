@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastore/blockstore.h"
+#include "datastore/indexsymbols.h"
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
@@ -93,7 +94,7 @@ class Market {
       return n;
     };
     int n = fill(3000, 0);
-    WriteKline(GetIndexSymbol(0), KIND_SH_INDEX, bars.data(), n, true);
+    WriteKline(DefaultIndexSymbol(0), KIND_SH_INDEX, bars.data(), n, true);
     std::vector<StockListItem> members;
     for (int i = 0; i < kHistoryMembers; ++i) {
       StockListItem it{};

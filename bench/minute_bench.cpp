@@ -11,6 +11,7 @@
 #include "chart/klineselflines.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
+#include "datastore/indexsymbols.h"
 #include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "platform/services.h"
@@ -75,8 +76,8 @@ KlineArray Walk(int n) {
 struct Rig {
   Rig() {
     doc.SetPeriods(&market);
-    market.Add(GetIndexSymbol(0), 0);
-    market.Add(GetIndexSymbol(1), 3);
+    market.Add(DefaultIndexSymbol(0), 0);
+    market.Add(DefaultIndexSymbol(1), 3);
     market.Add("600000", 1);
     view = std::make_unique<CKlineViewBase>(&doc);
     view->m_stockCode = "600000";

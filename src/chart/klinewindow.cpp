@@ -15,7 +15,7 @@ using namespace chartlocal;
 void CVekKlineShowKline::DrawSubWindow(QPainter& dc) {
   const int w = m_curWindow;
   SetSubWindowRect(w);
-  if (w > 0 && m_indexOnly[w - 1] == 1 && !IsMainIndexCode(m_pView->m_stockCode)) {
+  if (w > 0 && m_indexOnly[w - 1] == 1 && !IsMainIndexOf(m_pView->m_pDoc, m_pView->m_stockCode)) {
     dc.save();
     dc.setFont(ChartFont(1));
     const std::string text = m_pView->WindowName(w) + zv::Utf8ToGbk("指标只能用于大盘指数");

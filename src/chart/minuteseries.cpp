@@ -245,11 +245,11 @@ void CVekKlineMin1::CalcMinuteData() {
   m_pBreadth[0] = periods.GetMarketMinuteCounts(0);
   m_pBreadth[1] = periods.GetMarketMinuteCounts(1);
 
-  m_pShIndex = periods.FindStock(GetIndexSymbol(0), KIND_SH_INDEX);
+  m_pShIndex = periods.FindStock(IndexSymbolOf(m_pDoc, 0), KIND_SH_INDEX);
   m_lastCode = code;
   m_lastKind = kind;
   if (!m_pShIndex) return;
-  m_pSzIndex = periods.FindStock(GetIndexSymbol(1), KIND_SZ_INDEX);
+  m_pSzIndex = periods.FindStock(IndexSymbolOf(m_pDoc, 1), KIND_SZ_INDEX);
   if (!m_pSzIndex) m_pSzIndex = m_pShIndex;
 
   m_totalVolume = m_stock.volume;
@@ -265,7 +265,7 @@ void CVekKlineMin1::CalcMinuteData() {
   if (m_lastBar + 1 > m_visibleBars) return;
 
   const bool index = IsIndexCode(code);
-  const bool mainIndex = index && IsMainIndexCode(code);
+  const bool mainIndex = index && IsMainIndexOf(m_pDoc, code);
   for (int w = 0; w < 5; ++w) m_windowKind[w] = MinuteWindowKindOf(v.m_layout, index, w);
   if (mainIndex) {
     m_windowKind[0] = MWK_INDEX_PRICE;

@@ -259,7 +259,8 @@ void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress)
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   IPeriodContext& periods = m_pDoc->Periods();
   KlineArray index;
-  ReadKlineByPeriod(periods, GetIndexSymbol(0), KIND_SH_INDEX, index, -1, PERIOD_DAY, nullptr, 0, false, &now, &start);
+  ReadKlineByPeriod(periods, m_pDoc->IndexSymbol(0), KIND_SH_INDEX, index, -1, PERIOD_DAY, nullptr, 0, false, &now,
+                    &start);
   const int c = DedupKlines(index.data(), static_cast<int>(index.size()));
   if (c == 0) return;
   std::vector<int32_t> dates(static_cast<size_t>(c));

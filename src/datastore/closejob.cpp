@@ -53,7 +53,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   MarketMinuteCount* counts[3] = {};
   m_stockData.GetMarketMinuteCounts(counts);
-  const std::string sh0 = GetIndexSymbol(0), sz0 = GetIndexSymbol(1);
+  const std::string sh0 = IndexSymbol(0), sz0 = IndexSymbol(1);
 
   double sum[STOCK_KIND_COUNT] = {};
   int done = 0;

@@ -43,9 +43,9 @@ void CPlimoDoc::DoTimerWork() {
   // symbol comes from, and every amount is shown in the same unit (10^8 yuan).
   StockRecord* idx[3] = {};
   if (m_stockData.IsOpen()) {
-    m_stockData.FindStock(GetIndexSymbol(0).c_str(), idx[0], KIND_SH_INDEX);
-    m_stockData.FindStock(GetIndexSymbol(1).c_str(), idx[1], KIND_SZ_INDEX);
-    m_stockData.FindStock(GetIndexSymbol(2).c_str(), idx[2], KIND_SZ_INDEX2);
+    m_stockData.FindStock(IndexSymbol(0).c_str(), idx[0], KIND_SH_INDEX);
+    m_stockData.FindStock(IndexSymbol(1).c_str(), idx[1], KIND_SZ_INDEX);
+    m_stockData.FindStock(IndexSymbol(2).c_str(), idx[2], KIND_SZ_INDEX2);
   }
   if (idx[0] && idx[1]) {
     float v[15] = {};

@@ -57,8 +57,6 @@ class LocalDayCache {
   int m_date = 0;
 };
 
-bool IsMainIndexSymbol(const std::string& symbol) { return IsMainIndexCode(symbol); }
-
 void ClearList(KlineIndexEntry* e, int from) {
   for (int j = from; j < KLINE_MAX_BLOCKS; ++j) e->blocks[j] = KLINE_NO_BLOCK;
 }
@@ -733,7 +731,7 @@ int CKlineDataFile::ReadKlines(const std::string& symbol, KlineRecord** out, int
   ReadRun(e, cnt - m, m, *out);
   m = KeepEraBars(*out, m);
   if (extra == 48) m = DropPlaceholderBars(*out, m);
-  if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, m);
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, m);
   return m;
 }
 
@@ -756,7 +754,7 @@ int CKlineDataFile::ReadKlineRange(const std::string& symbol, KlineRecord** out,
   *out = AllocKlines(n + extra);
   ReadRun(e, s, n, *out);
   n = KeepEraBars(*out, n);
-  if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, n);
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, n);
   return n;
 }
 
@@ -771,7 +769,7 @@ int CKlineDataFile::ReadKlinesBefore(const std::string& symbol, KlineRecord** ou
   int n = std::min(count, last);
   if (n > 0) ReadRun(e, last - n, n, *out);
   n = KeepEraBars(*out, std::max(n, 0));
-  if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(*out, n);
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, n);
   return n;
 }
 
@@ -853,7 +851,7 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
   }
   end = std::max(end, s);
 
-  bool index = IsMainIndexSymbol(symbol);
+  bool index = IsMainIndex(symbol);
   if (!index) RepairBuyVolumes(records, count);
   int dropped = 0;
   if (count == end - s) {
@@ -873,6 +871,11 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
   return WriteIndexEntry(n, &e);
 }
 
+bool CKlineDataFile::IsMainIndex(const std::string& symbol) const {
+  const IndexSymbols* indices = m_set ? m_set->Indices() : nullptr;
+  return indices ? indices->IsMain(symbol) : IsDefaultMainIndex(symbol);
+}
+
 bool CKlineDataFile::DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index) {
   int cnt = SeriesCount(*e);
   if (index < 0 || index >= cnt) return false;
@@ -880,7 +883,7 @@ bool CKlineDataFile::DeleteAt(int n, KlineIndexEntry* e, const std::string& symb
   if (tail > 0) {
     std::vector<KlineRecord> bars(static_cast<size_t>(tail));
     if (!ReadRun(*e, index + 1, tail, bars.data())) return false;
-    if (!IsMainIndexSymbol(symbol)) RepairBuyVolumes(bars.data(), tail);
+    if (!IsMainIndex(symbol)) RepairBuyVolumes(bars.data(), tail);
     if (!WriteRun(e, index, bars.data(), tail, nullptr)) return false;
   }
   // The shorter count is committed only once the bars behind the gap have moved up.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/indexsymbols.h"
 #include "datastore/marketdatafile.h"
 #include "datastore/records.h"
 #include "platform/notice.h"
@@ -150,6 +151,9 @@ class CKlineDataFile : public CMarketDataFile {
   // of the bar at that position when there is one.
   int SeriesBound(const KlineIndexEntry& e, int key, bool upper, int* keyAt = nullptr);
   bool DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index);
+  // A main index's bars keep their breadth fields where a stock's buy volume is repaired: the
+  // set's index symbols, the shipped ones for a file of its own or a set given none.
+  bool IsMainIndex(const std::string& symbol) const;
 
  private:
   // While the files are read-only: the index entries read with the symbol map, so that a
@@ -193,6 +197,9 @@ class CKlineFileSet {
   bool ReadOnly() const { return m_readOnly; }
   // Where the files' messages go (CMarketDataFile::SetTeller), for those open and those opened later.
   void SetTeller(std::function<void(const zv::Notice&)> teller);
+  // The index symbols of the document that owns the set (null: the shipped ones).
+  void SetIndexSymbols(const IndexSymbols* indices) { m_indices = indices; }
+  const IndexSymbols* Indices() const { return m_indices; }
 
  private:
   // Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute. A set opened for
@@ -204,6 +211,7 @@ class CKlineFileSet {
   int m_min5Retention = KLINE_RETENTION_UNLIMITED;
   KlineStockCodesFn m_stockSource;
   std::function<void(const zv::Notice&)> m_teller;
+  const IndexSymbols* m_indices = nullptr;
 };
 // Makes set the current one (null: none; the next OpenKlineFiles takes a set of its own).
 void InstallKlineFiles(CKlineFileSet* set);

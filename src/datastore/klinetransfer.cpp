@@ -74,7 +74,7 @@ bool CVekKlineTransferKline::ConvertPeriod(const std::string& code, int kind, Kl
     AdjustForChuquan(m_periods, bars.data(), n, period, list);
   }
   if (addToday) n = WithoutStoredToday(code, kind, bars, n, period);
-  const bool mainIndex = IsMainIndexCode(code);
+  const bool mainIndex = m_periods.IsMainIndex(code);
   const int o = GroupKlines(bars.data(), n, period, multiDay, mainIndex, &m_lastGroup);
   if (period == PERIOD_MULTIDAY && multiDay > 0 && n > 0) m_lastGroupBars = (n - 1) % multiDay + 1;
   if (o == 0) m_lastGroup.time = -1;

@@ -3,7 +3,10 @@
 // (CPlimoDoc) implements it; cores take it through their constructors, so nothing reaches a
 // document through a global and tests hand in a small fake (tests/support/fakemarketdoc.h).
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "datastore/indexsymbols.h"
 
 struct StockRecord;
 struct BaseInfoRecord;
@@ -47,7 +50,17 @@ class IMarketDoc {
 
   // ---- read-only settings ("cfg\sysCfg.dat")
   virtual const SysSettings& Settings() const = 0;
+
+  // ---- the main index symbols: the shipped codes, the data root's override file, entries 1..3
+  // following this document's table
+  virtual const IndexSymbols& MainIndices() const = 0;
+  std::string IndexSymbol(int n) const { return MainIndices().Symbol(n); }
+  bool IsMainIndex(std::string_view code) const { return MainIndices().IsMain(code); }
 };
+
+// A document's main index symbol n and main-index test; the shipped ones without a document.
+std::string IndexSymbolOf(const IMarketDoc* doc, int n);
+bool IsMainIndexOf(const IMarketDoc* doc, std::string_view code);
 
 // Tradable capital x 100 of a stock of the document's table (its linked base information); 0
 // without a document, a stock or base information.

@@ -5,6 +5,9 @@
 // this base is an empty market with a new document's settings, for callers without a
 // document, and tests hand in a scripted one.
 #include <string>
+#include <string_view>
+
+#include "datastore/indexsymbols.h"
 
 struct StockRecord;
 struct ChuquanRecord;
@@ -35,6 +38,9 @@ class IPeriodContext {
     if (items) *items = nullptr;
     return -1;
   }
+  // Whether a code is one of the main indices (IndexSymbols::IsMain) of the document; the
+  // shipped ones without a document.
+  virtual bool IsMainIndex(std::string_view code) { return IsDefaultMainIndex(code); }
   // The 240 rising/falling counts of a market (0 SH, 1 SZ); null when there is no table.
   virtual const MarketMinuteCount* GetMarketMinuteCounts(int /*market*/) { return nullptr; }
 

@@ -100,7 +100,15 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
   m_stockData.SetSectorList(&m_blockStore);
   for (auto& set : m_columnSets)
     for (auto& id : set) id = -1;
-  m_curStockCode = GetIndexSymbol(0);
+  m_indexSymbols = IndexSymbols(
+      [this](int kind) -> std::string {
+        StockRecord* rec = nullptr;
+        if (!m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
+        return zv::FieldString(rec->code, sizeof rec->code);
+      },
+      [this] { return m_stockData.ChangeStamp(); });
+  m_klineFiles.SetIndexSymbols(&m_indexSymbols);
+  m_curStockCode = m_indexSymbols.Symbol(0);
   m_curStockKind = KIND_SH_INDEX;
 }
 
@@ -114,18 +122,6 @@ CPlimoDoc::~CPlimoDoc() {
   ClearConditionBlocks();
 }
 
-void CPlimoDoc::InstallIndexSymbolLookup() {
-  // The index symbols follow the lowest code of this document's index kinds, asked again only
-  // once the table's lists changed.
-  SetIndexSymbolLookup(
-      [this](int kind) -> std::string {
-        StockRecord* rec = nullptr;
-        if (!m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
-        return zv::FieldString(rec->code, sizeof rec->code);
-      },
-      this, [this] { return m_stockData.ChangeStamp(); });
-}
-
 IPeriodContext& CPlimoDoc::Periods() {
   if (m_handedPeriods) return *m_handedPeriods;
   if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
@@ -135,13 +131,9 @@ IPeriodContext& CPlimoDoc::Periods() {
 void CPlimoDoc::MakeCurrent() {
   if (!m_bOpen) return;
   InstallKlineFiles(&m_klineFiles);
-  InstallIndexSymbolLookup();
 }
 
-void CPlimoDoc::ReleaseCurrent() {
-  UninstallKlineFiles(&m_klineFiles);
-  ClearIndexSymbolLookup(this);
-}
+void CPlimoDoc::ReleaseCurrent() { UninstallKlineFiles(&m_klineFiles); }
 
 void CPlimoDoc::SetShell(IDocumentShell* shell) { m_shell = shell ? shell : &g_headlessShell; }
 
@@ -155,7 +147,6 @@ bool CPlimoDoc::OnNewDocument() {
     told.Add(zv::PI_ERROR, "initial Ping Ce failed!");
     Tell(told);
   }
-  InstallIndexSymbolLookup();
   const SysParameter& p = m_sysCfg.params;
   // 0 in the settings means keep everything, as the options sheet stores it.
   m_klineFiles.SetRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,

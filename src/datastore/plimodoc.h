@@ -67,12 +67,9 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   void OpenStoresForMode(int mode);
   void WriteNewDayState();
   void WriteCloseState();
-  // GetIndexSymbol's entries 1..3 follow this document's table (the open does it; a store
-  // opened by hand calls it) until the document closes or goes.
-  void InstallIndexSymbolLookup();
   // Takes away what MakeCurrent installed, where it is still this document's.
   void ReleaseCurrent();
-  // Makes this document's K-line and tick files and index symbols, while it is open, the ones
+  // Makes this document's K-line and tick files, while it is open, the ones
   // the free functions and the charts read. The open does it; a second
   // document's open takes them over until this one is made current again.
   void MakeCurrent();
@@ -174,6 +171,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   void SectorStocks(const std::string& name, std::vector<StockListItem>& out) override;
   const std::vector<CConditionBlock*>& ConditionBlocks() const override { return m_conditionBlocks; }
   const SysSettings& Settings() const override { return m_sysCfg; }
+  const IndexSymbols& MainIndices() const override { return m_indexSymbols; }
 
   static std::string KindToPrefix(int kind) { return ::KindToPrefix(kind); }
   static int PrefixToKind(std::string_view prefix) { return ::PrefixToKind(prefix); }
@@ -186,6 +184,9 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   CKlineFileSet m_klineFiles;
   CTickFileSet m_tickFiles;
   CRealTimeData m_stockData;
+  // Entries 1..3 follow the lowest index codes of m_stockData, asked again once its lists changed;
+  // this document's K-line files, period context and readers ask it.
+  IndexSymbols m_indexSymbols;
   CStockDataCompute m_stockCompute;
   CLiveTickRecorder m_liveTicks{m_tickFiles, *this};
   // Declared after the stock table: it closes first and may relink the table's stocks.

@@ -1,11 +1,7 @@
 #include "datastore/stockkind.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-
-#include "platform/paths.h"
 
 namespace {
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -114,90 +110,9 @@ int PrefixToKind(std::string_view prefix) {
   return KindToPrefix(kind).empty() ? -1 : kind;
 }
 
-namespace {
-struct IndexSymbols {
-  bool loaded = false;
-  std::string codes[4];
-};
-IndexSymbols g_symbols;
-KindFirstCodeFn g_firstCode;
-TableStampFn g_tableStamp;
-const void* g_firstCodeOwner = nullptr;
-// The table's stamp when each entry last asked the installed lookup; 0 when it has not (a
-// table's stamps start at 1).
-uint64_t g_askedAt[4] = {};
-
-void LoadIndexSymbols() {
-  g_symbols.loaded = true;
-  g_symbols.codes[0] = "1A0001";
-  g_symbols.codes[1] = "399001";
-  g_symbols.codes[2] = "399001";
-  g_symbols.codes[3] = "100001";
-  std::string text;
-  if (!zv::ReadWholeFile(zv::StorePath("IndexSymbolTxt.txt"), text)) return;
-  // Only blanks separate the codes; a last code without a blank after it is not taken.
-  size_t pos = text.find_first_not_of(' ');
-  for (int i = 0; i < 4 && pos != std::string::npos; ++i) {
-    size_t sp = text.find(' ', pos);
-    if (sp == std::string::npos) break;
-    g_symbols.codes[i] = text.substr(pos, sp - pos);
-    pos = text.find_first_not_of(' ', sp);
-  }
-}
-}  // namespace
-
-namespace {
-const std::string& IndexSymbolRef(int n) {
-  if (!g_symbols.loaded) LoadIndexSymbols();
-  if (n >= 1 && g_firstCode) {
-    const uint64_t stamp = g_tableStamp ? g_tableStamp() : 0;
-    if (stamp == 0 || g_askedAt[n] != stamp) {
-      std::string first = g_firstCode(n == 1 ? KIND_SZ_INDEX : KIND_SZ_INDEX2);
-      if (!first.empty()) g_symbols.codes[n] = std::move(first);
-      g_askedAt[n] = stamp;
-    }
-  }
-  return g_symbols.codes[n];
-}
-
-void ForgetAsked() { std::fill(std::begin(g_askedAt), std::end(g_askedAt), uint64_t(0)); }
-}  // namespace
-
-std::string GetIndexSymbol(int n) {
-  if (n < 0 || n > 3) return {};
-  return IndexSymbolRef(n);
-}
-
-void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner, TableStampFn stamp) {
-  g_firstCode = std::move(fn);
-  g_tableStamp = g_firstCode ? std::move(stamp) : nullptr;
-  g_firstCodeOwner = owner;
-  ForgetAsked();
-}
-
-void ClearIndexSymbolLookup(const void* owner) {
-  if (g_firstCodeOwner != owner) return;
-  g_firstCode = nullptr;
-  g_tableStamp = nullptr;
-  g_firstCodeOwner = nullptr;
-  ForgetAsked();
-}
-
-void ResetIndexSymbols() {
-  g_symbols = IndexSymbols{};
-  ForgetAsked();
-}
-
 bool IsIndexCode(std::string_view code) {
   if (code.size() >= 4 && (code[1] == 'A' || code[1] == 'B' || code[1] == 'C')) return true;
   return code.substr(0, 3) == "399";
-}
-
-bool IsMainIndexCode(std::string_view code) {
-  // Asked for every series read: compared in place, no copies.
-  for (int n = 0; n < 3; ++n)
-    if (code == IndexSymbolRef(n)) return true;
-  return false;
 }
 
 int CodeToNumber(std::string_view code) {

@@ -64,24 +64,7 @@ std::string ConvertSzCode4To6(std::string_view code);
 std::string KindToPrefix(int kind);
 int PrefixToKind(std::string_view prefix);
 
-// Code of main index symbol n (0..3; other numbers give ""). Entries 1..3 follow the lowest
-// code of kind 3 / 10 once a stock table is attached (SetIndexSymbolLookup).
-std::string GetIndexSymbol(int n);
-// Gives the lowest code of a kind's index, or "" when the index is empty or absent.
-using KindFirstCodeFn = std::function<std::string(int kind)>;
-// The change stamp of the table a lookup reads (CRealTimeData::ChangeStamp, never 0; 0 reads
-// as unknown).
-using TableStampFn = std::function<uint64_t()>;
-// The open document installs its table's lookup (owner: the document) and takes it away at its
-// close; a close of another owner leaves the lookup alone. With a stamp, an entry asks the
-// table again only once the stamp moved; without one, at every ask.
-void SetIndexSymbolLookup(KindFirstCodeFn fn, const void* owner = nullptr, TableStampFn stamp = nullptr);
-void ClearIndexSymbolLookup(const void* owner);
-// Forget the cached symbols and the override file (tests; a new data root).
-void ResetIndexSymbols();
-
 bool IsIndexCode(std::string_view code);
-bool IsMainIndexCode(std::string_view code);
 // The number after a sector code's first two characters ("8K0012" -> 12); 0 without digits.
 int CodeToNumber(std::string_view code);
 // Index of a period code in PERIOD_TABLE, -1 when absent.

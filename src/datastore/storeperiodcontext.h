@@ -3,6 +3,7 @@
 // base information, the trading-time table, the system parameters and the trading-day flags.
 // The document owns all of them and hands this object out as its Periods().
 #include "datastore/hooks.h"
+#include "datastore/indexsymbols.h"
 #include "datastore/marketdoc.h"
 #include "datastore/periodcontext.h"
 #include "datastore/records.h"
@@ -15,14 +16,17 @@ struct TradingTimeTable;
 class CStorePeriodContext : public IPeriodContext {
  public:
   CStorePeriodContext(CRealTimeData* table, const TradingTimeTable* times, const SysParameter* params,
-                      const int32_t* tradingDay, const int32_t* closeDone, const CTickFileSet* ticks = nullptr)
+                      const int32_t* tradingDay, const int32_t* closeDone, const CTickFileSet* ticks = nullptr,
+                      const IndexSymbols* indices = nullptr)
       : m_table(table),
         m_times(times),
         m_params(params),
         m_tradingDay(tradingDay),
         m_closeDone(closeDone),
-        m_ticks(ticks) {}
-  // Over the document's stock table, trading times, parameters, day flags and tick files.
+        m_ticks(ticks),
+        m_indices(indices) {}
+  // Over the document's stock table, trading times, parameters, day flags, tick files and index
+  // symbols.
   explicit CStorePeriodContext(CPlimoDoc& doc);
 
   int MultiDayCount() override;
@@ -34,6 +38,10 @@ class CStorePeriodContext : public IPeriodContext {
   int CurMinute(int market) override;
   int LastMinute(int market) override;
   StockRecord* FindStock(const std::string& code, int kind) override;
+  // The index symbols handed in; the shipped ones without.
+  bool IsMainIndex(std::string_view code) override {
+    return m_indices ? m_indices->IsMain(code) : IsDefaultMainIndex(code);
+  }
   int GetChuquanList(const std::string& code, int kind, const ChuquanRecord** items) override;
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override;
   CTickDataFile* LiveTickFile(int kind) override;
@@ -45,6 +53,7 @@ class CStorePeriodContext : public IPeriodContext {
   const int32_t* m_tradingDay;
   const int32_t* m_closeDone;
   const CTickFileSet* m_ticks;
+  const IndexSymbols* m_indices;
 };
 
 // The quote application's tick hook: each tick goes to the live file of the stock's market;

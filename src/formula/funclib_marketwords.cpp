@@ -43,7 +43,7 @@ bool CFormularEngine::MarketWordSeries(int code, float* v) {
       if (m_period >= 0 && m_klines) {
         const bool sz = GetMarketOfKind(m_stockKind) == MARKET_SZ;
         std::vector<KlineRecord> index;
-        LoadKlinesFor(m_doc, GetIndexSymbol(sz ? 1 : 0), sz ? KIND_SZ_INDEX : KIND_SH_INDEX, m_period, index);
+        LoadKlinesFor(m_doc, IndexSymbolOf(m_doc, sz ? 1 : 0), sz ? KIND_SZ_INDEX : KIND_SH_INDEX, m_period, index);
         if (!index.empty()) {
           const int unit = m_period >= 5 && m_period <= 8 ? 86400 : 1440;
           AlignBarsByUnit(m_klines, m_barCount, m_startBar, index.data(), int(index.size()), unit, false,

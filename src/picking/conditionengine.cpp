@@ -109,8 +109,9 @@ std::vector<KlineRecord> SyntheticDayBars(int n) {
   return v;
 }
 
-// Up to 2000 day bars of the first reference symbol with at least 500.
-std::vector<KlineRecord> ReferenceBars(IPeriodContext& periods) {
+// Up to 2000 day bars of the first reference symbol with at least 500; shIndex stands for the
+// Shanghai index.
+std::vector<KlineRecord> ReferenceBars(IPeriodContext& periods, const std::string& shIndex) {
   static const struct {
     const char* code;
     int kind;
@@ -118,7 +119,7 @@ std::vector<KlineRecord> ReferenceBars(IPeriodContext& periods) {
                {"600642", 1}, {"600641", 1}, {nullptr, 0},  {"1A0002", 0}};
   KlineArray bars;
   for (const auto& r : kRefs) {
-    const std::string code = r.code ? r.code : GetIndexSymbol(0);
+    const std::string code = r.code ? r.code : shIndex;
     ReadKlineByPeriod(periods, code, r.kind, bars, 2000, PERIOD_DAY, nullptr, 0, false);
     if (bars.size() >= 500) break;
   }
@@ -206,7 +207,7 @@ std::string CConditionEngine::FormulaLineName(CFormularContent* formula, int ind
   Names& entry = cache[formula];
   if (entry.names.empty() || entry.source != key) {
     std::vector<KlineRecord> blank(20);
-    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, doc);
+    CFormularEngineExt e(0, 19, blank.data(), formula, IndexSymbolOf(doc, 0), 0, nullptr, PERIOD_DAY, 1, doc);
     for (int i = 0; i < formula->ParamCount(); ++i) {
       std::string name = formula->m_paramNames[i];
       zv::GbkAsciiLower(name);
@@ -279,9 +280,10 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc,
     f = temp.get();
   }
   IPeriodContext noDocument;
-  const std::vector<KlineRecord> bars = ReferenceBars(doc ? doc->Periods() : noDocument);
+  const std::string shIndex = IndexSymbolOf(doc, 0);
+  const std::vector<KlineRecord> bars = ReferenceBars(doc ? doc->Periods() : noDocument, shIndex);
   const int n = static_cast<int>(bars.size());
-  CFormularEngineExt e(0, n - 1, bars.data(), f, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, doc);
+  CFormularEngineExt e(0, n - 1, bars.data(), f, shIndex, 0, nullptr, PERIOD_DAY, 1, doc);
   if (item.kind < 0) AddItemParams(e, *f, item);
   if (e.Calculate() != FORMULAR_OK) return -2;
   if (e.m_needsHistory) return -1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datastore/klinetransfer.h"
+#include "datastore/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -95,7 +96,7 @@ OptimizeStatus CParamOptimizer::SetTarget(const ConditionItem* condition, const 
   if (m_condition.kind < -4 || m_condition.kind > COND_INDICATOR) return m_status = OPT_BAD_KIND;
   if (formula) {
     std::vector<KlineRecord> blank(20);
-    CFormularEngineExt e(0, 19, blank.data(), formula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, m_doc);
+    CFormularEngineExt e(0, 19, blank.data(), formula, IndexSymbolOf(m_doc, 0), 0, nullptr, PERIOD_DAY, 1, m_doc);
     for (int i = 0; i < formula->ParamCount(); ++i) {
       std::string name = formula->m_paramNames[i];
       zv::GbkAsciiLower(name);

@@ -219,7 +219,7 @@ void CConditionDlgBase::LoadLineNames() {
   std::memset(m_lineDrawTypes, 0, sizeof m_lineDrawTypes);
   if (!m_pCurFormula) return;
   std::vector<KlineRecord> blank(20);
-  CFormularEngineExt e(0, 19, blank.data(), m_pCurFormula, GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, m_pDoc);
+  CFormularEngineExt e(0, 19, blank.data(), m_pCurFormula, IndexSymbolOf(m_pDoc, 0), 0, nullptr, PERIOD_DAY, 1, m_pDoc);
   for (int i = 0; i < m_pCurFormula->ParamCount(); ++i) {
     std::string name = m_pCurFormula->m_paramNames[i];
     zv::GbkAsciiLower(name);

@@ -181,7 +181,7 @@ CodeTableResult CodeTableModify(CPlimoDoc& doc, int tab, const std::string& code
 
 CodeTableResult CodeTableDelete(CPlimoDoc& doc, int tab, const std::string& code, const std::string& name,
                                 const std::string& pinyin, const std::function<bool(const std::string&)>& isShown) {
-  if (code == GetIndexSymbol(0) || code == GetIndexSymbol(1)) return CodeTableResult::Protected;
+  if (code == doc.IndexSymbol(0) || code == doc.IndexSymbol(1)) return CodeTableResult::Protected;
   if (isShown && isShown(code)) return CodeTableResult::InUse;
   const int kind = CodeTableTabKind(tab, code);
   if (kind < 0) return CodeTableResult::BadKind;

@@ -114,7 +114,7 @@ void EnsureChartServices(CPlimoDoc& doc) {
 
 CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, CChartShared& shared, QWidget* parent)
     : QWidget(parent), CKlineViewBase(doc, &shared), m_indication(doc), m_host(host ? host : &m_nullHost) {
-  m_strCode = GetIndexSymbol(0);
+  m_strCode = IndexSymbolOf(doc, 0);
   m_nPeriod = m_host->AppPeriod();
   m_layout = DefaultKlineLayout();
   m_panelShown = 1;
@@ -133,7 +133,7 @@ CPlimoKlineShowView::CPlimoKlineShowView(CPlimoDoc* doc, IKlineViewHost* host, C
 
 void CPlimoKlineShowView::OnCreate() {
   if (m_pDoc) {
-    m_strCode = m_pDoc->m_curStockCode.empty() ? GetIndexSymbol(0) : m_pDoc->m_curStockCode;
+    m_strCode = m_pDoc->m_curStockCode.empty() ? m_pDoc->IndexSymbol(0) : m_pDoc->m_curStockCode;
     m_nStockKind = m_pDoc->m_curStockKind;
     m_views = ViewsOf(m_pDoc);
     if (m_views) m_views->klineViews.push_back(this);
@@ -246,7 +246,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   if (m_pDoc && m_pDoc->m_stockData.IsOpen()) {
     StockRecord* rec = nullptr;
     if (m_pDoc->m_stockData.FindStock(code.c_str(), rec, m_nStockKind) <= 0 || !rec) {
-      code = GetIndexSymbol(0);
+      code = m_pDoc->IndexSymbol(0);
       m_nStockKind = KIND_SH_INDEX;
     }
   }
@@ -1229,7 +1229,7 @@ bool CPlimoKlineShowView::PreTranslateKey(int key, const QString& text) {
       AssignPeriod(PERIOD_MINUTE_CHART);
       m_nStockKind = t == "03" ? 0 : 3;
       RecalcLayout(width(), height());
-      ShowStock(GetIndexSymbol(t == "03" ? 0 : 1), true, true);
+      ShowStock(IndexSymbolOf(m_pDoc, t == "03" ? 0 : 1), true, true);
       return true;
     }
     if (t == "08") {

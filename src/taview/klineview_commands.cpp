@@ -389,8 +389,8 @@ S StatePickIndicate(const V& v, int) { return On(v.m_showSignals != 0 || v.Host(
 int RunOverlayIndex(V& v, int, int, R) {
   const uint16_t market = GetMarketOfKind(v.m_nStockKind);
   if (!v.StockRecordOf()) return 1;
-  if (market == MARKET_SH) v.AddOverlayStock(GetIndexSymbol(0), KIND_SH_INDEX);
-  else if (market == MARKET_SZ) v.AddOverlayStock(GetIndexSymbol(1), KIND_SZ_INDEX);
+  if (market == MARKET_SH) v.AddOverlayStock(IndexSymbolOf(v.m_pDoc, 0), KIND_SH_INDEX);
+  else if (market == MARKET_SZ) v.AddOverlayStock(IndexSymbolOf(v.m_pDoc, 1), KIND_SZ_INDEX);
   return 1;
 }
 S StateOverlayIndex(const V& v, int) {

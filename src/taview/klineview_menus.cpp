@@ -90,7 +90,7 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
       for (size_t i = 0; i < items.size(); ++i) items[i].checked = static_cast<int>(i) == m_pKline->m_axisType;
       break;
     case 4:
-      if (kline || IsMainIndexCode(m_strCode)) return {};
+      if (kline || IsMainIndexOf(m_pDoc, m_strCode)) return {};
       items = {{ID_KV_MINUTE_TREND, "分时走势"}, {ID_KV_MINUTE_VOLUME, "成交量"}, {ID_KV_MINUTE_BULL_BEAR, "多空指标"}, {ID_KV_MINUTE_RATIO, "量比指标"}, {ID_KV_MINUTE_ADL, "腾落指数"}};
       break;
     case 6: items = {{ID_ADD_WATCH_ALL, "加入到自选股\tCTRL+Z"}}; break;

@@ -146,7 +146,7 @@ TEST_F(ChartIndicator, WindowMessagesForPeriodAndIndexOnly) {
   EXPECT_EQ(chart->m_indexOnly[1], 1);
   EXPECT_TRUE(Drew("BREADTH指标只能用于大盘指数"));
   // On a main index the same window draws its lines.
-  view->m_stockCode = GetIndexSymbol(0);
+  view->m_stockCode = doc.IndexSymbol(0);
   view->m_stockKind = 0;
   Draw();
   EXPECT_FALSE(Drew("BREADTH指标只能用于大盘指数"));

@@ -18,7 +18,6 @@ class ChartMarks : public ChartTest {
   // The engine's drawing functions read the stock's record from the document's table.
   void SetUp() override {
     ChartTest::SetUp();
-    doc.InstallIndexSymbolLookup();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   }

@@ -26,7 +26,6 @@ class Painter : public charttest::ChartTest {
     chart->m_minValue[0] = 9.5f;
     // The cost functions need the stock in the document's table.
     zv::MakeDirs(zv::StorePath("cfg\\"));
-    doc.InstallIndexSymbolLookup();
     doc.m_stockData.Open("");
     StockRecord* rec = nullptr;
     doc.m_stockData.FindOrAddStock("600000", rec, 1);

@@ -60,8 +60,8 @@ class MinuteChart : public ::testing::Test {
   void SetUp() override {
     EnsureGuiApp();
     doc.SetPeriods(&market);
-    market.Add(GetIndexSymbol(0), KIND_SH_INDEX, 3000);
-    market.Add(GetIndexSymbol(1), KIND_SZ_INDEX, 10000);
+    market.Add(doc.IndexSymbol(0), KIND_SH_INDEX, 3000);
+    market.Add(doc.IndexSymbol(1), KIND_SZ_INDEX, 10000);
     view = std::make_unique<charttest::TestView>(&doc, &shared);
     view->m_period = PERIOD_MINUTE_CHART;
     view->m_layout.minuteWindowCount = 3;

@@ -19,7 +19,6 @@ constexpr COLORREF kPlain = 0xC0C0C0, kRise = 0x3C3CFF, kFlat = 0xFFFFFF, kFall 
 class BoardFixture {
  public:
   BoardFixture() {
-    doc.InstallIndexSymbolLookup();
     uint32_t* c = doc.m_sysCfg.colors.colors;
     c[CI_CHART_TEXT] = kPlain;
     c[CI_BOARD_RISE] = kRise;

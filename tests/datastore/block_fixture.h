@@ -30,7 +30,6 @@ class BlockFixture : public ::testing::Test {
     zv::SetClock(nullptr);
   }
   void OpenAll() {
-    doc.InstallIndexSymbolLookup();
     ASSERT_TRUE(OpenKlineFiles());
     Store().Open("");
     ShowStoreNotices();

@@ -185,7 +185,7 @@ TEST_F(SectorIndex, DedupKeepsStrictlyRisingTimes) {
 }
 
 TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoinedWith) {
-  WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
+  WriteDays(doc.IndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
   AddStock("600000", KIND_SH_A, 100, 50, {10, 10, 11, 12, 13, 14});
   AddStock("600001", KIND_SH_A, 200, 50, {20, 20, 0, 0, 22, 24});  // suspended on days 2 and 3
   AddStock("600002", KIND_SH_A, 100, 50, {0, 0, 0, 30});           // one bar only, on day 3
@@ -222,7 +222,7 @@ TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoined
 TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
+  WriteDays(doc.IndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002, 3003, 3004, 3005});
   AddStock("600000", KIND_SH_A, 100, 50, {10, 10, 10, 10, 5, 5});  // one bonus share per share on day 4
   ChuquanRecord bonus{};
   bonus.date = Day(4);
@@ -239,7 +239,7 @@ TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
 }
 
 TEST_F(SectorIndex, ASectorWithoutMemberBarsHasNoHistory) {
-  WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001});
+  WriteDays(doc.IndexSymbol(0), KIND_SH_INDEX, {3000, 3001});
   AddStock("600000", KIND_SH_A, 100, 50);
   std::string code;
   ASSERT_TRUE(Store().AddNewBlock("X", 2, {Item("600000", 1)}, &code));

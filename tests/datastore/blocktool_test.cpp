@@ -38,7 +38,7 @@ TEST_F(BlockTool, WatchListsAreListedChangedAndRefused) {
 }
 
 TEST_F(BlockTool, SectorsAreCreatedListedComputedAndDeleted) {
-  WriteDays(GetIndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002});
+  WriteDays(doc.IndexSymbol(0), KIND_SH_INDEX, {3000, 3001, 3002});
   AddStock("600000", KIND_SH_A, 100, 50, {10, 10, 12})->price = 20;
   AddStock("600001", KIND_SH_A, 100, 50, {5, 5, 5})->price = 10;
   AddStock("399001", KIND_SZ_INDEX);

@@ -34,7 +34,6 @@ class DocumentFixture : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("ZORVAN_TZ");
     zv::SetupTimeZone();
-    ResetIndexSymbols();
     zv::SetClock(&clock);
     // A Wednesday, before the open.
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 8, 0));
@@ -42,7 +41,6 @@ class DocumentFixture : public ::testing::Test {
   void TearDown() override {
     doc.reset();
     zv::SetClock(nullptr);
-    ResetIndexSymbols();
   }
   // A new document over the root, opened and with its staged steps done.
   CPlimoDoc& Open(bool keepDay = false) {

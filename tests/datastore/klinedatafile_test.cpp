@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "datastore/indexsymbols.h"
 #include "datastore/kline_fixture.h"
 #include "datastore/klineblockcheck.h"
 #include "datastore/stockkind.h"
@@ -657,7 +658,7 @@ TEST_F(KlineFile, BuyPartsRepairedExceptMainIndices) {
   EXPECT_EQ(v[0].buyVolume, 500);
   EXPECT_EQ(v[1].buyVolume, 500);
   EXPECT_EQ(v[2].buyVolume, 0);
-  std::string main = GetIndexSymbol(0);
+  std::string main = DefaultIndexSymbol(0);
   ASSERT_FALSE(main.empty());
   KlineRecord idx[2] = {Bar(Day(0), 1, 1000), Bar(Day(1), 1, 1000)};
   idx[0].breadth.advancing = 700;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
 #include "datastore/dochooks.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
@@ -35,7 +37,6 @@ class ShowingShell : public IDocumentShell {
 class DocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetIndexSymbols();
     zv::SetPrompt(&prompt);
     unsetenv("ZORVAN_TZ");
     zv::SetupTimeZone();
@@ -44,7 +45,6 @@ class DocTest : public ::testing::Test {
   void TearDown() override {
     zv::SetPrompt(nullptr);
     zv::SetClock(nullptr);
-    ResetIndexSymbols();
   }
   zvtest::TempRoot root;
   ScriptedPrompt prompt;
@@ -76,26 +76,27 @@ TEST_F(DocTest, ConstructorDefaults) {
 
 TEST_F(DocTest, CurrentStockFollowsTheIndexSymbolFile) {
   EXPECT_EQ(CPlimoDoc().m_curStockCode, "1A0001");  // no file: the Shanghai index
-  ResetIndexSymbols();
   std::ofstream(root.file("IndexSymbolTxt.txt")) << "1A0009 399001 ";
   CPlimoDoc doc;
   EXPECT_EQ(doc.m_curStockCode, "1A0009");
 }
 
-TEST_F(DocTest, IndexSymbolLookupLeftOnlyByItsDocument) {
+// A document's symbols follow its own table: another document neither shares them nor takes
+// them away, and a document made after it starts afresh.
+TEST_F(DocTest, IndexSymbolsAreEachDocumentsOwn) {
   auto doc = std::make_unique<CPlimoDoc>();
   doc->CreateFolders();
   ASSERT_EQ(doc->m_stockData.Open(root.path()), 1);
   StockRecord* rec = nullptr;
   ASSERT_EQ(doc->m_stockData.FindOrAddStock("399005", rec, 3), 1);
   auto other = std::make_unique<CPlimoDoc>();
-  doc->InstallIndexSymbolLookup();
-  other.reset();  // another document going away leaves the lookup
-  EXPECT_EQ(GetIndexSymbol(1), "399005");
+  EXPECT_EQ(doc->IndexSymbol(1), "399005");
+  EXPECT_EQ(other->IndexSymbol(1), "399001");  // its table is not open
+  other.reset();                               // another document going away leaves them
+  EXPECT_EQ(doc->IndexSymbol(1), "399005");
   doc->m_stockData.Close();
   doc.reset();
-  ResetIndexSymbols();
-  EXPECT_EQ(GetIndexSymbol(1), "399001");  // its own going took it away
+  EXPECT_EQ(CPlimoDoc().IndexSymbol(1), "399001");  // the gone document's table went with it
 }
 
 // The document's lookup follows its table: a new lowest index code (the index renamed on the
@@ -106,15 +107,51 @@ TEST_F(DocTest, AChangeOfTheIndexListIsSeenAtTheNextLookup) {
   ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
   StockRecord* rec = nullptr;
   ASSERT_EQ(doc.m_stockData.FindOrAddStock("399005", rec, KIND_SZ_INDEX), 1);
-  doc.InstallIndexSymbolLookup();
-  EXPECT_EQ(GetIndexSymbol(1), "399005");
+  EXPECT_EQ(doc.IndexSymbol(1), "399005");
   ASSERT_EQ(doc.m_stockData.FindOrAddStock("399003", rec, KIND_SZ_INDEX), 1);
-  EXPECT_EQ(GetIndexSymbol(1), "399003");
-  EXPECT_FALSE(IsMainIndexCode("399005"));
+  EXPECT_EQ(doc.IndexSymbol(1), "399003");
+  EXPECT_FALSE(doc.IsMainIndex("399005"));
   ASSERT_EQ(doc.m_stockData.RemoveStock("399003", KIND_SZ_INDEX), 1);
-  EXPECT_TRUE(IsMainIndexCode("399005"));
+  EXPECT_TRUE(doc.IsMainIndex("399005"));
   ASSERT_EQ(doc.m_stockData.FindOrAddStock("2D05", rec, KIND_SZ_INDEX2), 1);
-  EXPECT_EQ(GetIndexSymbol(2), "2D05");
+  EXPECT_EQ(doc.IndexSymbol(2), "2D05");
+  doc.m_stockData.Close();
+}
+
+// The document's K-line files keep the breadth fields of the indices its table makes main and
+// repair every other series' buy volume.
+TEST_F(DocTest, KlineFilesKeepTheBreadthOfTheTablesMainIndices) {
+  CPlimoDoc doc;
+  doc.CreateFolders();
+  ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
+  StockRecord* rec = nullptr;
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("399005", rec, KIND_SZ_INDEX), 1);
+  ASSERT_TRUE(doc.KlineFiles().Open());
+  KlineRecord bar{};
+  bar.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, 3));
+  bar.close = 10;
+  bar.volume = 1000;
+  bar.breadth.advancing = 0;
+  bar.breadth.declining = 1;  // as a float a tiny positive number: a stock's would be repaired
+  struct Case {
+    const char* code;
+    int kind;
+    bool kept;
+  } cases[] = {{"399005", KIND_SZ_INDEX, true},
+               {"1A0001", KIND_SH_INDEX, true},
+               {"399006", KIND_SZ_INDEX, false},
+               {"000001", KIND_SZ_A, false}};
+  for (const Case& c : cases) {
+    CKlineDataFile* f = doc.KlineFiles().UseFile(c.kind, true);
+    ASSERT_NE(f, nullptr) << c.code;
+    KlineRecord written = bar;
+    ASSERT_TRUE(f->WriteKlines(c.code, &written, 1)) << c.code;
+    KlineRecord* out = nullptr;
+    ASSERT_EQ(f->ReadKlines(c.code, &out, -1, 0), 1) << c.code;
+    EXPECT_EQ(out[0].breadth.advancing == 0 && out[0].breadth.declining == 1, c.kept) << c.code;
+    FreeKlines(out);
+  }
+  doc.KlineFiles().Close();
   doc.m_stockData.Close();
 }
 
@@ -359,7 +396,6 @@ class DocTableTest : public DocTest {
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
     ASSERT_TRUE(doc.m_stockData.IsOpen());
-    doc.InstallIndexSymbolLookup();
   }
   void TearDown() override {
     DocTest::TearDown();
@@ -387,14 +423,14 @@ TEST_F(DocTableTest, CheckKindOverTheTable) {
 }
 
 TEST_F(DocTableTest, IndexSymbolsFollowTheTable) {
-  EXPECT_EQ(GetIndexSymbol(1), "399001");
+  EXPECT_EQ(doc.IndexSymbol(1), "399001");
   Add("399106", 3);
   Add("399005", 3);
-  EXPECT_EQ(GetIndexSymbol(1), "399005");  // the lowest code of kind 3
-  EXPECT_EQ(GetIndexSymbol(2), "399001");  // kind 10 is empty
+  EXPECT_EQ(doc.IndexSymbol(1), "399005");  // the lowest code of kind 3
+  EXPECT_EQ(doc.IndexSymbol(2), "399001");  // kind 10 is empty
   Add("2D01", 10);
-  EXPECT_EQ(GetIndexSymbol(2), "2D01");
-  EXPECT_EQ(GetIndexSymbol(0), "1A0001");
+  EXPECT_EQ(doc.IndexSymbol(2), "2D01");
+  EXPECT_EQ(doc.IndexSymbol(0), "1A0001");
 }
 
 TEST_F(DocTableTest, CapitalOfAStockOfTheTable) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <utility>
 
+#include "datastore/indexsymbols.h"
 #include "datastore/stockkind.h"
 #include "support/tempdir.h"
 
@@ -104,57 +107,67 @@ TEST(StockKind, Prefixes) {
 
 class IndexSymbolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetIndexSymbols(); SetIndexSymbolLookup(nullptr); }
-  void TearDown() override { ResetIndexSymbols(); SetIndexSymbolLookup(nullptr); }
   zvtest::TempRoot root;
 };
 
 TEST_F(IndexSymbolTest, DefaultsWithoutFileOrTable) {
-  EXPECT_EQ(GetIndexSymbol(0), "1A0001");
-  EXPECT_EQ(GetIndexSymbol(1), "399001");
-  EXPECT_EQ(GetIndexSymbol(2), "399001");
-  EXPECT_EQ(GetIndexSymbol(3), "100001");
-  EXPECT_EQ(GetIndexSymbol(4), "");
-  EXPECT_EQ(GetIndexSymbol(-1), "");
+  const IndexSymbols symbols;
+  EXPECT_EQ(symbols.Symbol(0), "1A0001");
+  EXPECT_EQ(symbols.Symbol(1), "399001");
+  EXPECT_EQ(symbols.Symbol(2), "399001");
+  EXPECT_EQ(symbols.Symbol(3), "100001");
+  EXPECT_EQ(symbols.Symbol(4), "");
+  EXPECT_EQ(symbols.Symbol(-1), "");
+  for (int n = -1; n <= 4; ++n) EXPECT_EQ(DefaultIndexSymbol(n), symbols.Symbol(n)) << n;
 }
 
 TEST_F(IndexSymbolTest, OverrideFileTakesCodesFollowedByABlank) {
   std::ofstream(root.file("IndexSymbolTxt.txt")) << "  1A0002 399005  399106 399333";
-  EXPECT_EQ(GetIndexSymbol(0), "1A0002");
-  EXPECT_EQ(GetIndexSymbol(1), "399005");
-  EXPECT_EQ(GetIndexSymbol(2), "399106");
-  EXPECT_EQ(GetIndexSymbol(3), "100001");  // the last code has no blank after it
+  const IndexSymbols symbols;
+  EXPECT_EQ(symbols.Symbol(0), "1A0002");
+  EXPECT_EQ(symbols.Symbol(1), "399005");
+  EXPECT_EQ(symbols.Symbol(2), "399106");
+  EXPECT_EQ(symbols.Symbol(3), "100001");  // the last code has no blank after it
   // The file is read once only.
   std::ofstream(root.file("IndexSymbolTxt.txt")) << "X Y Z W ";
-  EXPECT_EQ(GetIndexSymbol(0), "1A0002");
+  EXPECT_EQ(symbols.Symbol(0), "1A0002");
+  EXPECT_EQ(DefaultIndexSymbol(0), "1A0001");  // the shipped code stays
 }
 
 TEST_F(IndexSymbolTest, TableReplacesEntriesOneToThree) {
-  SetIndexSymbolLookup([](int kind) -> std::string {
-    if (kind == 3) return "399002";
-    if (kind == 10) return "";  // empty index
-    return "bad";
-  });
-  EXPECT_EQ(GetIndexSymbol(0), "1A0001");
-  EXPECT_EQ(GetIndexSymbol(1), "399002");
-  EXPECT_EQ(GetIndexSymbol(2), "399001");
-  SetIndexSymbolLookup([](int kind) -> std::string { return kind == 10 ? "2D01" : ""; });
-  EXPECT_EQ(GetIndexSymbol(2), "2D01");
-  EXPECT_EQ(GetIndexSymbol(3), "2D01");
-  EXPECT_EQ(GetIndexSymbol(1), "399002");  // replaced once, kept while kind 3 is empty
+  std::string sz = "399002", sz2 = "";  // kind 10 empty
+  const IndexSymbols symbols(
+      [&](int kind) -> std::string {
+        if (kind == 3) return sz;
+        if (kind == 10) return sz2;
+        return "bad";
+      },
+      nullptr);
+  EXPECT_EQ(symbols.Symbol(0), "1A0001");
+  EXPECT_EQ(symbols.Symbol(1), "399002");
+  EXPECT_EQ(symbols.Symbol(2), "399001");
+  sz = "";
+  sz2 = "2D01";
+  EXPECT_EQ(symbols.Symbol(2), "2D01");
+  EXPECT_EQ(symbols.Symbol(3), "2D01");
+  EXPECT_EQ(symbols.Symbol(1), "399002");  // replaced once, kept while kind 3 is empty
 }
 
 TEST_F(IndexSymbolTest, MainIndexCodesAreTheFirstThreeSymbols) {
-  EXPECT_TRUE(IsMainIndexCode("1A0001"));
-  EXPECT_TRUE(IsMainIndexCode("399001"));
-  EXPECT_FALSE(IsMainIndexCode("100001"));  // symbol 3 is not a main index
-  EXPECT_FALSE(IsMainIndexCode("1A000"));
-  EXPECT_FALSE(IsMainIndexCode("1A00011"));
-  EXPECT_FALSE(IsMainIndexCode(""));
+  const IndexSymbols symbols;
+  for (auto [code, main] : {std::pair<const char*, bool>{"1A0001", true},
+                            {"399001", true},
+                            {"100001", false},  // symbol 3 is not a main index
+                            {"1A000", false},
+                            {"1A00011", false},
+                            {"", false}}) {
+    EXPECT_EQ(symbols.IsMain(code), main) << code;
+    EXPECT_EQ(IsDefaultMainIndex(code), main) << code;
+  }
 }
 
 // With the table's stamp each entry asks the table once while the stamp stands and again at the
-// first lookup after it moved; a lookup installed anew (another document) is asked afresh;
+// first lookup after it moved; symbols over another table (another document) ask afresh;
 // without a stamp every lookup asks.
 TEST_F(IndexSymbolTest, EachEntryAsksTheTableOncePerStamp) {
   std::string sz = "399002", sz2 = "2D01";
@@ -164,25 +177,25 @@ TEST_F(IndexSymbolTest, EachEntryAsksTheTableOncePerStamp) {
     ++asks[kind];
     return kind == 3 ? sz : sz2;
   };
-  SetIndexSymbolLookup(table, nullptr, [&] { return stamp; });
+  const IndexSymbols symbols(table, [&] { return stamp; });
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(IsMainIndexCode("2D01"));
-    EXPECT_FALSE(IsMainIndexCode("600000"));
-    EXPECT_EQ(GetIndexSymbol(1), "399002");
+    EXPECT_TRUE(symbols.IsMain("2D01"));
+    EXPECT_FALSE(symbols.IsMain("600000"));
+    EXPECT_EQ(symbols.Symbol(1), "399002");
   }
   EXPECT_EQ(asks[3], 1);
   EXPECT_EQ(asks[10], 1);
   sz = "399003";
   ++stamp;  // the table changed: seen at the next lookup, asked once more
-  EXPECT_TRUE(IsMainIndexCode("399003"));
-  EXPECT_FALSE(IsMainIndexCode("399002"));
+  EXPECT_TRUE(symbols.IsMain("399003"));
+  EXPECT_FALSE(symbols.IsMain("399002"));
   EXPECT_EQ(asks[3], 2);
   EXPECT_EQ(asks[10], 2);
-  SetIndexSymbolLookup([](int kind) -> std::string { return kind == 3 ? "399009" : ""; }, nullptr,
-                       [&] { return stamp; });
-  EXPECT_TRUE(IsMainIndexCode("399009"));
-  SetIndexSymbolLookup(table);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetIndexSymbol(1), "399003");
+  const IndexSymbols other([](int kind) -> std::string { return kind == 3 ? "399009" : ""; }, [&] { return stamp; });
+  EXPECT_TRUE(other.IsMain("399009"));
+  EXPECT_FALSE(symbols.IsMain("399009"));  // each over its own table
+  const IndexSymbols unstamped(table, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(unstamped.Symbol(1), "399003");
   EXPECT_EQ(asks[3], 5);
 }
 

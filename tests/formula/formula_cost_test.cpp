@@ -33,7 +33,6 @@ class FormulaCostTest : public ::testing::Test {
     zv::SetupTimeZone();
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    doc.InstallIndexSymbolLookup();
     // Tradable capital 10 x 100 = 1000 for the stock and the index; none for 600001.
     for (auto [code, kind] : {std::pair<const char*, int>{"600000", 1}, {"1A0001", 0}}) {
       StockRecord* s = nullptr;

@@ -40,7 +40,6 @@ class FormulaExtTest : public ::testing::Test {
     zv::SetupTimeZone();
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    doc.InstallIndexSymbolLookup();
     StockRecord* s = nullptr;
     ASSERT_EQ(doc.m_stockData.FindOrAddStock("600000", s, 1), 1);
   }

@@ -35,7 +35,6 @@ class FormulaMarketTest : public ::testing::Test {
     zv::SetClock(&clock);
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    doc.InstallIndexSymbolLookup();
     doc.m_tradeTime.curMinute[0] = 120;  // Shanghai
     doc.m_tradeTime.curMinute[1] = 30;   // Shenzhen
 

@@ -50,7 +50,6 @@ class FormulaRefTest : public ::testing::Test {
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
     ASSERT_TRUE(OpenKlineFiles());
-    doc.InstallIndexSymbolLookup();
     for (auto [code, kind] : {std::pair<const char*, int>{"600000", 1}, {"000002", 4}}) {
       StockRecord* s = nullptr;
       ASSERT_EQ(doc.m_stockData.FindOrAddStock(code, s, kind), 1);
@@ -282,8 +281,8 @@ TEST_F(FormulaRefTest, IndexWordsFollowTheStocksMarket) {
   auto sh = Days(5), sz = Days(5);
   for (auto& k : sh) k.close += 1000, k.breadth = {300, 200};
   for (auto& k : sz) k.close += 2000;
-  ASSERT_TRUE(WriteKline(GetIndexSymbol(0), 0, sh.data(), 5, true));
-  ASSERT_TRUE(WriteKline(GetIndexSymbol(1), 3, sz.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.IndexSymbol(0), 0, sh.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.IndexSymbol(1), 3, sz.data(), 5, true));
   Result a = Run("x:indexc;y:indexadv;z:indexdec", bars);
   ASSERT_EQ(a.rc, FORMULAR_OK);
   EXPECT_FLOAT_EQ(a.lines["x"][2], 1012.0f);
@@ -309,14 +308,15 @@ TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOnlyOnceItChanged) {
   for (auto& k : sz) k.close += 1000;
   ASSERT_TRUE(WriteKline("399001", KIND_SZ_INDEX, sz.data(), 5, true));  // not in the table yet
   int asks = 0;
-  SetIndexSymbolLookup(
+  const IndexSymbols own = doc.m_indexSymbols;
+  doc.m_indexSymbols = IndexSymbols(
       [&](int kind) -> std::string {
         ++asks;
         StockRecord* rec = nullptr;
         if (!doc.m_stockData.GetStockByIndex(kind, 0, rec) || !rec) return {};
         return zv::FieldString(rec->code, sizeof rec->code);
       },
-      &doc, [&] { return doc.m_stockData.ChangeStamp(); });
+      [&] { return doc.m_stockData.ChangeStamp(); });
   struct Case {
     const char* text;
     float want;  // line x on the last bar
@@ -340,7 +340,7 @@ TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOnlyOnceItChanged) {
   asks = 0;
   EXPECT_FLOAT_EQ(Run("x:indexc", bars, 5, "000002", KIND_SZ_A).lines["x"][4], 3014.0f);
   EXPECT_EQ(asks, 1);
-  doc.InstallIndexSymbolLookup();
+  doc.m_indexSymbols = own;
 }
 
 TEST_F(FormulaRefTest, DealWordsReadTheLiveQuote) {

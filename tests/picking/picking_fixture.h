@@ -45,7 +45,6 @@ class PickingTest : public ::testing::Test {
     clock.Set(zv::MakeLocalTime(2030, 1, 2, 10));
     zv::SetClock(&clock);
     doc = std::make_unique<CPlimoDoc>();
-    doc->InstallIndexSymbolLookup();
     doc->CreateFolders();
     doc->m_stockData.Open("");
     ASSERT_TRUE(doc->m_stockData.IsOpen());

@@ -90,9 +90,9 @@ TEST_F(BoardView, ShortCodesOpenChartsRankingsNinePanesAndChartPeriods) {
   view->RunShortCode("7");
   view->RunShortCode("7");
   ASSERT_EQ(host.charts.size(), 3u);
-  EXPECT_EQ(host.charts[0], GetIndexSymbol(0) + "/1");
-  EXPECT_EQ(host.charts[1], GetIndexSymbol(0) + "/1");  // the first 7 is Shanghai
-  EXPECT_EQ(host.charts[2], GetIndexSymbol(1) + "/31");
+  EXPECT_EQ(host.charts[0], f.doc.IndexSymbol(0) + "/1");
+  EXPECT_EQ(host.charts[1], f.doc.IndexSymbol(0) + "/1");  // the first 7 is Shanghai
+  EXPECT_EQ(host.charts[2], f.doc.IndexSymbol(1) + "/31");
 
   view->RunShortCode("89");
   view->RunShortCode("91");
@@ -233,7 +233,6 @@ TEST_F(BoardView, ColumnSetsCtrlWChoicesAndWidthsSurviveARestart) {
   EXPECT_EQ(next.Grid()->GetColumnWidth(6), 123);
   next.OnCommand(181);  // restore
   EXPECT_EQ(next.Grid()->GetColumnId(4), kDefaultReportColumnIds[4]);
-  f.doc.InstallIndexSymbolLookup();
 }
 
 // The share and finance sets show whole captions; a set left shown by an earlier session comes

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "datastore/indexsymbols.h"
 #include "datastore/marketdoc.h"
 #include "datastore/periodcontext.h"
 #include "datastore/records.h"
@@ -70,6 +71,7 @@ class FakeMarketDoc : public IMarketDoc {
   }
   const std::vector<CConditionBlock*>& ConditionBlocks() const override { return conditionBlocks; }
   const SysSettings& Settings() const override { return settings; }
+  const IndexSymbols& MainIndices() const override { return indexSymbols; }
 
   std::vector<CFormularContent*> formulas[4];  // not owned
   bool tradingDay = false;
@@ -79,6 +81,7 @@ class FakeMarketDoc : public IMarketDoc {
   std::vector<CConditionBlock*> conditionBlocks;  // not owned
   SysSettings settings{};
   IPeriodContext* periods = nullptr;  // not owned; null: an empty market with a new document's settings
+  IndexSymbols indexSymbols;          // no table: the shipped codes and the root's override file
 
  private:
   IPeriodContext m_noPeriods;

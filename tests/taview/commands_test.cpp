@@ -353,7 +353,7 @@ TEST_F(CommandTest, ContextMenuItemsDoTheirWork) {
 // for stocks and index codes (each in its own row of the layout), and the next chart draws it too.
 TEST_F(CommandTest, MinuteWindowKindIsWhatTheMinuteChartDraws) {
   doc.m_stockData.AddOrRenameStock("1A0009", "IDX", "", KIND_SH_INDEX);
-  ASSERT_FALSE(IsMainIndexCode("1A0009"));
+  ASSERT_FALSE(doc.IsMainIndex("1A0009"));
   const auto drawn = [](V* v) {
     v->RenderToImage();
     const int32_t* k = v->Minute()->m_windowKind;

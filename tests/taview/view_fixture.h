@@ -133,7 +133,6 @@ class ViewTest : public ::testing::Test {
     zv::SetClock(&clock);
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
     doc.SetShell(&shell);
-    doc.InstallIndexSymbolLookup();
     ASSERT_TRUE(OpenKlineFiles());
     doc.m_stockData.Open("");
     ASSERT_TRUE(doc.m_stockData.IsOpen());

@@ -162,7 +162,7 @@ bool AddTextFormula(CPlimoDoc& doc, const std::string& name, const std::string& 
   f->m_name = name;
   f->m_source = EngineText(utf8);
   KlineRecord blank[20] = {};
-  CFormularEngineExt e(0, 19, blank, f.get(), GetIndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, &doc);
+  CFormularEngineExt e(0, 19, blank, f.get(), doc.IndexSymbol(0), 0, nullptr, PERIOD_DAY, 1, &doc);
   e.Compile();
   if (e.m_errorPos != -1) {
     std::string text;
