@@ -3,46 +3,41 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Not ahead: ema12 and rsi14; in some rounds macd and the cross. The engine runs each
-// indicator as one pass, bound by the same chain of a dependent double multiply and add per bar
-// as the loop; beyond it the engine sets up the run (about 120 ns, 1 % of rsi14) and reads the
-// closes from the bars' records, eight times the bytes of the closes the loop has read before
-// the timing. rsi14: both smoothed sums in the two lanes of one register; in a stand-alone test
-// the chain alone (the two sums' multiply and add, nothing else) took 11.2-12.1 us over these
-// bars, the loop 12.0-12.2, a loop like the engine's 12.2-12.4: both sit a few per cent above a
-// floor that no bit-identical order shortens. Quotients four bars at a time, and the change read
-// with one load a bar (the close before carried), changed nothing measurable. macd: both emas in
-// the lanes of one register (one subtract, multiply and add chain for both, intrinsics that a
-// loop in plain C++ does not get); the emas' own lines are not written (only their difference
-// is read), level to 5 % faster. sar: all runs in one loop; the same bars every iteration let the
-// branch predictor learn part of the runs' branches, so its times spread by up to a quarter; the
-// window extremes at the start of each run (some 370 runs here) are about an eighth of its time.
-// hhvllv20 and kdj: the loops' monotone windows branch on the data, and over the same bars every
-// iteration the predictor learns them: the hhv/llv loop alone takes 19.8-20.8 us, interleaved
-// with the others 20.5-33.3. The engine runs windows of more than 16 bars by blocks of the
-// window (a suffix and a prefix extreme a bar, one join; nothing branches on the data): 14.3-14.4
-// us beside the learned loop (earlier window scans 23.1-24.6); kdj's windows of 9 keep the scan,
-// which costs there less than the blocks (hhv(h,N) alone: blocks 6 us whatever N, scan 2.8 us +
-// 0.26 us per unit of N). The 30-bar cross: a third of the engine's time is reading the closes
-// from the records (the stalls of the bars' first touch, which the loop pays too, but beside its
-// sums), a quarter the two window sums, about a quarter the run's own steps per stock.
-// Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random, three
-// rounds), engine / loop. Main 363020b, load 7.8 to 13.1 from other builds: sma20 0.67-0.75,
-// std20 0.69-0.73, kdj 0.59-0.87, boll 0.86-0.97, hhvllv20 0.74-1.14, ema12 1.01-1.02, macd
-// 0.96-1.01, rsi14 1.03-1.06 (against the loop over the records, BM_IndicatorPlainOverBars,
-// 1.02-1.05; against the loop reading its closes first, BM_IndicatorPlainReadingCloses,
-// 0.77-0.90), sar 0.92-0.96, market cross over 30 bars 1.03-1.18.
-// Blocks for hhv/llv (f4deb97), load 5.5 to 7.6, hhv/llv and kdj alone: hhvllv20 0.67-0.70 (the
-// loop learned), kdj 0.77-0.80. With the cross in the set, load 8.5 to 12.6, before and after
-// in turns: hhvllv20 0.54-0.66 (before 0.73-1.07), kdj 0.53-0.79 (before 0.57-0.87, the same
-// code), market cross over 30 bars 0.87-0.95 (before 0.96-1.06, the same code).
-// Earlier, the emas' lines still written, load 3.8 to 8.1: sma20 0.68, std20 0.68, hhvllv20
-// 0.76, kdj 0.80, boll 0.87, ema12 0.99, macd 0.97 (0.97-1.01), rsi14 1.06 (1.04-1.06), sar 0.95
-// (0.93-0.96), market cross over 30 bars 0.99 (0.92-1.06). Load 9.6 to 12.9: macd 0.96-1.07,
-// rsi14 1.02-1.06, sar 0.92-1.19, ema12 1.00-1.04, cross 0.86-0.99; rsi14 against the loop
-// reading its closes first 0.75-0.86. Load 27 to 30: macd 1.03-1.22, rsi14 1.10-1.21, sar
-// 0.99-1.09, the earlier engine alike; probably, under contention, the engine's bytes (the
-// records, and the lines macd's loop wrote whether read or not) cost it more than the loops.
+// Not ahead: rsi14; ema12 level. The engine runs each indicator as one pass, bound by the same
+// chain of a dependent double multiply and add per bar as the loop; beyond it the engine sets up
+// the run (about 120 ns, under 1 % of rsi14) and reads the closes from the bars' records, eight
+// times the bytes of the closes the loop has read before the timing. In a program of its own
+// (core 7, 2,000 runs each, medians), rsi14's loop over a float array, the same over the records,
+// with a prefetch ahead, and a loop like the engine's (both sums in the lanes of one register)
+// over the records all took 11.6-12.4 us: alone, the records cost nothing and the engine's loop
+// is no slower; here, beside the other benchmarks, the engine and the loop over the records stay
+// 2-7 % above the loop over the closes. No bit-identical order shortens the chain (an fma or a
+// reassociated recurrence rounds differently), so rsi14 and ema12 sit at about 1.0.
+// rsi14: quotients four bars at a time, and the change read with one load a bar, changed nothing
+// measurable. macd: both emas in the lanes of one register; the emas' own lines are not written.
+// sar: all runs in one loop; the same bars every iteration let the branch predictor learn part of
+// the runs' branches, so its times spread by up to a quarter. hhvllv20 and kdj: the loops'
+// monotone windows branch on the data, learned by the predictor over the same bars (the hhv/llv
+// loop alone 19.8-20.8 us, interleaved 20.5-33.3); the engine runs windows of more than 16 bars by
+// blocks of the window (nothing branches on the data); kdj's windows of 9 keep the scan.
+// The 30-bar cross: with the bars in the cache (200 stocks) the engine took 2.5 times the loop
+// (250 ns a stock against 100); over 5,000 stocks the loop waits on memory and the engine, whose
+// run asks for the bars first, hides most of it behind its own steps, so what counts is the
+// run's work a stock. The first ma reads the closes from the records as it sums them and fills
+// the close's line for the second (one pass less), and the window sums take the line's buffer and
+// range instead of a view by value, whose copy stalled on the members just stored: 17 % less
+// with the bars cached. Summing each window's first bars in four lanes (exact where no rounding
+// occurs) saved 2-3 % more and was left out.
+// Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random), engine /
+// loop, main bad417a and then 7a24270 in turns, three rounds each, load 3.7 to 9.4 from other
+// builds; the code differs only where an ma reads the closes (sma20, boll, the cross), the
+// others' spread is the machine's: sma20 0.68-0.77 / 0.55-0.72, std20 0.69-0.71 / 0.68-0.75,
+// kdj 0.49-0.80 / 0.57-0.86, boll 0.84-0.87 / 0.83-0.95, hhvllv20 0.64-0.71 / 0.51-0.65, macd
+// 0.95-1.00 / 0.97-1.06, sar 0.89-0.96 / 0.94-1.02, ema12 0.99-1.02 / 0.99-1.02, rsi14 1.02-1.07
+// / 1.05-1.07 (against the loop over the records, BM_IndicatorPlainOverBars, 1.00-1.11 /
+// 1.02-1.11), market cross over 30 bars 1.08-1.18 / 0.92-1.08. Earlier, at load 27 to 30: macd
+// 1.03-1.22, rsi14 1.10-1.21, sar 0.99-1.09; probably, under contention, the engine's bytes (the
+// records) cost it more than the loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
