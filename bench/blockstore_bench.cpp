@@ -31,7 +31,7 @@ class Market {
     ::tzset();
     m_clock.Set(zv::MakeLocalTime(2024, 6, 5, 14, 0));
     zv::SetClock(&m_clock);
-    OpenKlineFiles();
+    m_doc.KlineFiles().Open();
     m_doc.m_blockStore.Open("");
     m_doc.m_stockData.Open("");
     CRealTimeData& table = m_doc.m_stockData;
@@ -71,7 +71,7 @@ class Market {
   ~Market() {
     m_doc.m_blockStore.Close();
     m_doc.m_stockData.Close();
-    CloseKlineFiles();
+    m_doc.KlineFiles().Close();
     zv::SetClock(nullptr);
   }
   CPlimoDoc& Doc() { return m_doc; }
@@ -94,14 +94,14 @@ class Market {
       return n;
     };
     int n = fill(3000, 0);
-    WriteKline(DefaultIndexSymbol(0), KIND_SH_INDEX, bars.data(), n, true);
+    WriteKline(m_doc.KlineFiles(), DefaultIndexSymbol(0), KIND_SH_INDEX, bars.data(), n, true);
     std::vector<StockListItem> members;
     for (int i = 0; i < kHistoryMembers; ++i) {
       StockListItem it{};
       std::snprintf(it.code, sizeof it.code, "6%05d", i * 2);
       it.kind = KIND_SH_A;
       n = fill(10 + static_cast<float>(i % 20), i % 5 == 0 ? 37 : 0);
-      WriteKline(it.code, it.kind, bars.data(), n, true);
+      WriteKline(m_doc.KlineFiles(), it.code, it.kind, bars.data(), n, true);
       members.push_back(it);
     }
     m_doc.m_blockStore.AddNewBlock("history", 0, members, &m_history);
@@ -138,7 +138,7 @@ void BM_RecalcBlockHistory300Members10Years(benchmark::State& state) {
   Market& m = TheMarket();
   const std::string code = m.HistorySector();
   for (auto _ : state) m.Doc().m_blockStore.RecalcBlockHistory(code.c_str());
-  state.counters["bars"] = GetKlineCount(code, KIND_SECTOR, true);
+  state.counters["bars"] = GetKlineCount(m.Doc().KlineFiles(), code, KIND_SECTOR, true);
 }
 BENCHMARK(BM_RecalcBlockHistory300Members10Years)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +156,7 @@ void BM_UpdateBlock300Members10Years(benchmark::State& state) {
     if (!store.UpdateBlock(code.c_str(), "history", weighting, members)) state.SkipWithError("refused");
   }
   state.counters["members"] = store.GetBlockStockCount(code.c_str());
-  state.counters["bars"] = GetKlineCount(code, KIND_SECTOR, true);
+  state.counters["bars"] = GetKlineCount(m.Doc().KlineFiles(), code, KIND_SECTOR, true);
 }
 BENCHMARK(BM_UpdateBlock300Members10Years)->Unit(benchmark::kMillisecond);
 

@@ -108,10 +108,10 @@ BENCHMARK(BM_CalcIndicator4)->Unit(benchmark::kMillisecond);
 // Day to week over the store: read the day bars, adjust, convert, recompute and draw.
 void BM_PeriodSwitchDayToWeek(benchmark::State& state) {
   zvtest::TempRoot root;
-  OpenKlineFiles();
   KlineArray bars = zvbench::WeekdayWalk(kBars, 12345u);
-  WriteKline("600000", 1, bars.data(), static_cast<int>(bars.size()), true);
   Bench b;
+  b.doc.KlineFiles().Open();
+  WriteKline(b.doc.KlineFiles(), "600000", 1, bars.data(), static_cast<int>(bars.size()), true);
   b.chart->LoadKline("600000", 1, b.view->m_pBars, -1, -1);
   b.Draw();
   for (auto _ : state) {
@@ -125,7 +125,7 @@ void BM_PeriodSwitchDayToWeek(benchmark::State& state) {
     b.Draw();
     state.ResumeTiming();
   }
-  CloseKlineFiles();
+  b.doc.KlineFiles().Close();
 }
 BENCHMARK(BM_PeriodSwitchDayToWeek)->Unit(benchmark::kMillisecond);
 

@@ -44,19 +44,20 @@ std::string Code(int i) {
 struct FilledRoot {
   zvtest::TempRoot root;
   zv::ManualClock clock{2114380800};
+  CKlineFileSet klines;
   FilledRoot() {
     zv::SetupTimeZone();
     zv::SetClock(&clock);
-    OpenKlineFiles();
+    klines.Open();
     for (int i = 0; i < kStocks; ++i) {
       KlineArray bars = zvbench::WeekdayWalk(kBars, static_cast<uint32_t>(i + 1));
       std::string code = Code(i);
-      CKlineDataFile* f = i < 1000 ? GetMarketKlineFile(MARKET_SH, true) : GetMarketKlineFile(MARKET_SZ, true);
+      CKlineDataFile* f = klines.UseMarketFile(i < 1000 ? MARKET_SH : MARKET_SZ, true);
       f->WriteKlines(code, bars.data(), static_cast<int>(bars.size()));
     }
   }
   ~FilledRoot() {
-    CloseKlineFiles();
+    klines.Close();
     zv::SetClock(nullptr);
   }
 };
@@ -74,7 +75,7 @@ void BM_ExportDay(benchmark::State& state) {
   FilledRoot r;
   NoProgress none;
   for (auto _ : state) {
-    CDataExport x(none);
+    CDataExport x(r.klines, none);
     if (x.Run(AllDays(r.root.file("out.day")), nullptr, YesButSplit) != ExportOutcome::kDone || x.BlocksWritten() != kStocks)
       state.SkipWithError("export failed");
   }
@@ -87,7 +88,7 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
   {
     FilledRoot r;
     NoProgress none;
-    CDataExport x(none);
+    CDataExport x(r.klines, none);
     if (x.Run(AllDays(file), nullptr, YesButSplit) != ExportOutcome::kDone) {
       state.SkipWithError("export failed");
       return;
@@ -98,16 +99,17 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
     auto empty = std::make_unique<zvtest::TempRoot>();
     zv::ManualClock clock{2114380800};
     zv::SetClock(&clock);
-    OpenKlineFiles();
+    CKlineFileSet klines;
+    klines.Open();
     NoProgress none;
     ImportOptions o;
     o.source = file;
     o.from = 1;
     o.to = 2114380800;
     state.ResumeTiming();
-    CDataImport imp(nullptr, none);
+    CDataImport imp(klines, nullptr, none);
     ImportOutcome got = imp.Run(o);
-    CloseKlineFiles();
+    klines.Close();
     // Checked after the timed part: SkipWithError may not meet a paused timer.
     state.counters["stored"] = imp.StocksStored();
     if (got != ImportOutcome::kDone) state.counters["failed"] = 1;
@@ -125,7 +127,7 @@ void BM_CleanupNothingRemoved(benchmark::State& state) {
   CleanupOptions o;
   o.negativePrice = o.negativeVolume = o.invalidDate = o.brokenOrder = true;
   for (auto _ : state) {
-    CDataCleanup c(none);
+    CDataCleanup c(r.klines, none);
     if (c.Run(o, YesButSplit) != CleanupOutcome::kDone || !c.Changes().empty()) state.SkipWithError("cleanup changed bars");
   }
 }

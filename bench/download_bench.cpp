@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
 #include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/qt/qtsockettransport.h"
@@ -52,7 +53,7 @@ void BM_DownloadThreeYearsOfDayBars(benchmark::State& state) {
     OneServer host;
     host.list = "bench#127.0.0.1#" + std::to_string(server.Port("download"));
     DoneUi ui;
-    CKlineDownload download(host, &ui);
+    CKlineDownload download(host, stores->Doc().KlineFiles(), &ui);
     zv::net::KlineDownloadTimer timer(download, 50);
     download.SetStartDate(static_cast<int32_t>(zv::MakeLocalTime(2023, 12, 14)));
     download.SetEndDate(static_cast<int32_t>(zv::MakeLocalTime(2026, 12, 13, 23, 59, 59)));

@@ -46,7 +46,7 @@ class Market {
     zv::SetupTimeZone();
     doc.CreateFolders();
     doc.m_stockData.Open("");
-    OpenKlineFiles();
+    doc.KlineFiles().Open();
     zvbench::WriteRandomMarket(doc, kStocks, kBars, &stocks);
     Add("XMA", "cross(ma(c,5),ma(c,20));");
     Add("XDOWN", "cross(ma(c,20),ma(c,5));");
@@ -283,7 +283,7 @@ BENCHMARK(BM_AlarmScanPassTenAlerts)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void ToolRun(benchmark::State& state, const std::string& args) {
   Market& m = Market::Get();
   m.doc.m_stockData.Close();
-  CloseKlineFiles();
+  m.doc.KlineFiles().Close();
   const std::string cmd =
       std::string(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root '") + zv::DataRoot() + "' " + args + " >/dev/null 2>&1";
   for (auto _ : state)
@@ -292,7 +292,7 @@ void ToolRun(benchmark::State& state, const std::string& args) {
       break;
     }
   m.doc.m_stockData.Open("");
-  OpenKlineFiles();
+  m.doc.KlineFiles().Open();
 }
 void BM_ToolStartup(benchmark::State& state) { ToolRun(state, "help"); }
 BENCHMARK(BM_ToolStartup)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,7 @@ class Market {
     zv::SetupTimeZone();
     doc.CreateFolders();
     doc.m_stockData.Open("");
-    OpenKlineFiles();
+    doc.KlineFiles().Open();
     zvbench::WriteRandomMarket(doc, kStocks, kBars);
     xma = new CFormularContent();
     xma->m_name = "XMA";

@@ -41,7 +41,7 @@ inline void WriteRandomMarket(CPlimoDoc& doc, int stocks, int bars, std::vector<
       k.volume = 1e5f + 1e6f * next();
       k.amount = k.volume * price;
     }
-    WriteKline(code, kind, walk.data(), bars, true);
+    WriteKline(doc.KlineFiles(), code, kind, walk.data(), bars, true);
     StockRecord* r = nullptr;
     doc.m_stockData.FindOrAddStock(code, r, kind);
     if (r) r->price = price;

@@ -30,7 +30,7 @@ void SettingsApp() {
 class ThousandSectors {
  public:
   ThousandSectors() {
-    OpenKlineFiles();
+    m_doc.KlineFiles().Open();
     m_doc.m_blockStore.Open("");
     m_doc.m_stockData.Open("");
     std::vector<StockListItem> all;
@@ -53,7 +53,7 @@ class ThousandSectors {
   ~ThousandSectors() {
     m_doc.m_blockStore.Close();
     m_doc.m_stockData.Close();
-    CloseKlineFiles();
+    m_doc.KlineFiles().Close();
   }
   CPlimoDoc& Doc() { return m_doc; }
 

@@ -40,11 +40,11 @@ struct ViewBench {
   std::unique_ptr<CPlimoKlineShowView> view;
 
   explicit ViewBench(int count = kBars) {
-    OpenKlineFiles();
+    doc.KlineFiles().Open();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
     KlineArray bars = zvbench::WeekdayWalk(count, 777u);
-    WriteKline("600000", KIND_SH_A, bars.data(), count, true);
+    WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, bars.data(), count, true);
     doc.m_curStockCode = "600000";
     doc.m_curStockKind = KIND_SH_A;
     KlineLayoutSettings& l = doc.m_sysCfg.klineLayout;
@@ -64,7 +64,7 @@ struct ViewBench {
     view.reset();
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
-    CloseKlineFiles();
+    doc.KlineFiles().Close();
   }
 };
 
@@ -296,7 +296,7 @@ void BM_MultiStockGrid(benchmark::State& state) {
     const std::string code = "60001" + std::to_string(i);
     b.doc.m_stockData.AddOrRenameStock(code.c_str(), "B", "", KIND_SH_A);
     KlineArray bars = zvbench::WeekdayWalk(600, 100u + static_cast<unsigned>(i));
-    WriteKline(code, KIND_SH_A, bars.data(), 600, true);
+    WriteKline(b.doc.KlineFiles(), code, KIND_SH_A, bars.data(), 600, true);
   }
   b.doc.m_sysCfg.setupFlags.multiChartLayout = 1;
   b.view->EnterMultiStock();

@@ -23,18 +23,24 @@ class Quiet : public zv::IProgress {
   void End() override {}
 };
 
-CRealTimeData& Table() {
-  static CRealTimeData* table = [] {
+// The harness's table and K-line files, opened once for every input.
+struct Stores {
+  CRealTimeData table;
+  CKlineFileSet klines;
+};
+
+Stores& OpenStores() {
+  static Stores* stores = [] {
     zvfuzz::DataRoot();
     zvfuzz::ClearRoot();
-    auto* t = new CRealTimeData;
-    t->Open("");
-    t->AddOrRenameStock("600000", "A", "", 1);
-    t->AddOrRenameStock("000002", "B", "", 4);
-    OpenKlineFiles();
-    return t;
+    auto* s = new Stores;
+    s->table.Open("");
+    s->table.AddOrRenameStock("600000", "A", "", 1);
+    s->table.AddOrRenameStock("000002", "B", "", 4);
+    s->klines.Open();
+    return s;
   }();
-  return *table;
+  return *stores;
 }
 
 const char* const kNames[] = {"in.day", "in.min", "in.chu", "in.pwr", "in.cai", "in.fin", "in.dad"};
@@ -43,7 +49,8 @@ const char* const kNames[] = {"in.day", "in.min", "in.chu", "in.pwr", "in.cai", 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  CRealTimeData& table = Table();
+  Stores& stores = OpenStores();
+  CRealTimeData& table = stores.table;
   const int which = data[0] % 7;
   zvfuzz::WriteFile(kNames[which], data + 1, size - 1);
   const std::string path = zv::StorePath(kNames[which]);
@@ -59,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       o.source = path;
       o.from = 1;
       o.to = 2000000000;
-      CDataImport imp(&table, quiet);
+      CDataImport imp(stores.klines, &table, quiet);
       imp.Run(o);
       break;
     }

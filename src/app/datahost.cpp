@@ -27,7 +27,7 @@ bool CFrameDataHost::ChooseStock(char first, bool, std::string& code, int& kind)
 
 void CFrameDataHost::OpenDataManagement(CPlimoDoc& doc) {
   {
-    CSuperviseData sheet(&doc, m_frame.Window(), this);
+    CSuperviseData sheet(doc, m_frame.Window(), this);
     m_sectors.AddCodeTablePage(sheet.m_tabs, doc);
     if (runSheet) runSheet(sheet);
     else sheet.exec();

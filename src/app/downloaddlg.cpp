@@ -53,8 +53,8 @@ QLabel* RedLabel(const QString& text) {
 
 }  // namespace
 
-CDownloadDlg::CDownloadDlg(IDownloadHost& host, QWidget* parent, IPasswordVault* vault)
-    : QDialog(parent), m_download(host, this, vault) {
+CDownloadDlg::CDownloadDlg(IDownloadHost& host, CKlineFileSet& klines, QWidget* parent, IPasswordVault* vault)
+    : QDialog(parent), m_download(host, klines, this, vault) {
   // Its own task-bar entry: the download runs beside the frame, not over it.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromUtf8("数据下载"));

@@ -25,8 +25,8 @@ class CDownloadDlg : public QDialog, public IDownloadUi {
  public:
   enum { IDD = 457 };
 
-  // vault: the proxy password's (null: none).
-  explicit CDownloadDlg(IDownloadHost& host, QWidget* parent = nullptr, IPasswordVault* vault = nullptr);
+  // The bars go to klines; vault: the proxy password's (null: none).
+  CDownloadDlg(IDownloadHost& host, CKlineFileSet& klines, QWidget* parent = nullptr, IPasswordVault* vault = nullptr);
   ~CDownloadDlg() override;
 
   CKlineDownload& Download() { return m_download; }

@@ -38,7 +38,7 @@ void CMainFrame::ReleaseDownloadDialog() {
 }
 
 CDownloadDlg& CMainFrame::NewDownloadDialog(const DownloadRange* range) {
-  m_downloadDlg = std::make_unique<CDownloadDlg>(*this, this, m_vault);
+  m_downloadDlg = std::make_unique<CDownloadDlg>(*this, m_stores.Doc().KlineFiles(), this, m_vault);
   // Download data the quote connection carries reach the same download.
   if (m_session) m_session->SetDownload(&m_downloadDlg->Download());
   if (range) {

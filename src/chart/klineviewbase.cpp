@@ -90,8 +90,13 @@ bool CKlineViewBase::HasStock() const { return !m_stockCode.empty() && (StockRec
 
 int CKlineViewBase::LoadKlineData(const std::string& code, int kind, KlineArray& bars) {
   const bool dayFile = !(m_period >= PERIOD_MIN5 && m_period <= PERIOD_MIN60);
+  CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles();
+  if (!klines) {
+    bars.clear();
+    return 0;
+  }
   KlineRecord* raw = nullptr;
-  const int n = ReadKline(code, kind, &raw, -1, 0, dayFile);
+  const int n = ReadKline(*klines, code, kind, &raw, -1, 0, dayFile);
   bars.assign(raw, raw + (n > 0 ? n : 0));
   FreeKlines(raw);
   return n > 0 ? n : 0;

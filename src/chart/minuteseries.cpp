@@ -23,7 +23,7 @@ const char* const kKindTitles[7] = {"分时走势", "", "买卖力道", "量比�
 
 // Average daily volume of the five bars before the day of `now`, read once per stock and day
 // once there are bars: on a new data root they arrive from the server after the first draw.
-float FiveDayAverageVolume(const std::string& code, int kind, int32_t now) {
+float FiveDayAverageVolume(CKlineFileSet& klines, const std::string& code, int kind, int32_t now) {
   static std::map<std::string, float> cache;
   LocalCal cal;
   const int64_t midnight = cal.Midnight(now);
@@ -32,7 +32,7 @@ float FiveDayAverageVolume(const std::string& code, int kind, int32_t now) {
   if (it != cache.end()) return it->second;
   if (cache.size() > 4096) cache.clear();
   KlineRecord* bars = nullptr;
-  const int n = ReadKline(code, kind, &bars, -1, 0, true);
+  const int n = ReadKline(klines, code, kind, &bars, -1, 0, true);
   float sum = 0;
   int used = 0;
   for (int i = n - 1; i >= 0 && used < 5; --i)
@@ -238,9 +238,10 @@ void CVekKlineMin1::CalcMinuteData() {
     if (p > 0 && p > m_stock.high) m_stock.high = p;
     if (p > 0 && (p < m_stock.low || m_stock.low <= 0)) m_stock.low = p;
   }
-  if (m_stock.avgVolume5 <= 0) {
+  CKlineFileSet* klines = periods.KlineFiles();
+  if (m_stock.avgVolume5 <= 0 && klines) {
     const int32_t now = v.m_tickList.empty() ? static_cast<int32_t>(std::time(nullptr)) : v.m_tickList.front().time;
-    m_stock.avgVolume5 = FiveDayAverageVolume(code, kind, now);
+    m_stock.avgVolume5 = FiveDayAverageVolume(*klines, code, kind, now);
   }
   m_pBreadth[0] = periods.GetMarketMinuteCounts(0);
   m_pBreadth[1] = periods.GetMarketMinuteCounts(1);

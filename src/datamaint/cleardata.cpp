@@ -11,7 +11,7 @@
 
 using zvmaint::Ui;
 
-CClearData::CClearData(QWidget* parent) : QWidget(parent) {
+CClearData::CClearData(CKlineFileSet& klines, QWidget* parent) : QWidget(parent), m_klines(klines) {
   auto* g = new QGridLayout(this);
   m_fileType = new QComboBox;
   m_fileType->addItems({Ui("日线数据"), Ui("五分钟数据")});
@@ -88,7 +88,7 @@ CleanupOptions CClearData::Options() const {
 
 void CClearData::OnClean() {
   zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
-    CDataCleanup work(*m_progress);
+    CDataCleanup work(m_klines, *m_progress);
     work.Run(Options(), zv::PromptConfirm());
     zv::ShowNotices(work.TakeNotices());
   });

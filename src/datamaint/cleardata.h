@@ -15,7 +15,8 @@ class QPushButton;
 
 class CClearData : public QWidget {
  public:
-  explicit CClearData(QWidget* parent = nullptr);
+  // Cleans or compacts the bars of klines.
+  explicit CClearData(CKlineFileSet& klines, QWidget* parent = nullptr);
   ~CClearData() override;
 
   void OnSelchangeMode();
@@ -40,6 +41,7 @@ class CClearData : public QWidget {
   QLabel* m_toLabel;
 
  private:
+  CKlineFileSet& m_klines;
   std::unique_ptr<zvmaint::CPageProgress> m_progress;
   bool m_running = false;
 };

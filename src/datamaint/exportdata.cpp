@@ -15,7 +15,7 @@
 
 using zvmaint::Ui;
 
-CExportData::CExportData(QWidget* parent) : QWidget(parent) {
+CExportData::CExportData(CKlineFileSet& klines, QWidget* parent) : QWidget(parent), m_klines(klines) {
   auto* g = new QGridLayout(this);
   m_fileType = new QComboBox;
   m_fileType->addItems({Ui("日线数据"), Ui("五分钟数据")});
@@ -99,7 +99,7 @@ ExportOptions CExportData::Options() const {
 
 void CExportData::OnExport() {
   zvmaint::RunPageWork(m_running, *m_progress, m_progressBar, [&] {
-    CDataExport work(*m_progress);
+    CDataExport work(m_klines, *m_progress);
     std::string shown;
     work.Run(Options(), &shown, zv::PromptConfirm());
     zv::ShowNotices(work.TakeNotices());

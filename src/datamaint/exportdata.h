@@ -15,7 +15,8 @@ class QSpinBox;
 
 class CExportData : public QWidget {
  public:
-  explicit CExportData(QWidget* parent = nullptr);
+  // Exports the bars of klines.
+  explicit CExportData(CKlineFileSet& klines, QWidget* parent = nullptr);
   ~CExportData() override;
 
   void OnSelchangeFileType();
@@ -36,6 +37,7 @@ class CExportData : public QWidget {
   QPushButton* m_button;
 
  private:
+  CKlineFileSet& m_klines;
   std::unique_ptr<zvmaint::CPageProgress> m_progress;
   bool m_running = false;
 };

@@ -21,7 +21,7 @@ QString RootFile(const char* name) { return QString::fromStdString(zv::DataRoot(
 
 }  // namespace
 
-CImportData::CImportData(CPlimoDoc* doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+CImportData::CImportData(CPlimoDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
   auto* g = new QGridLayout(this);
   m_fileType = new QComboBox;
   m_fileType->addItems({Ui("日线数据"), Ui("五分钟数据")});
@@ -121,7 +121,7 @@ void CImportData::OnImport() {
   }
   m_running = true;
   m_progress->Reset();
-  CDataImport work(m_doc ? &m_doc->m_stockData : nullptr, *m_progress);
+  CDataImport work(m_doc.KlineFiles(), &m_doc.m_stockData, *m_progress);
   m_work = &work;
   m_button->setText(Ui("取消"));
   work.Run(Options(), zv::PromptConfirm());

@@ -15,7 +15,8 @@ class QRadioButton;
 
 class CImportData : public QWidget {
  public:
-  explicit CImportData(CPlimoDoc* doc, QWidget* parent = nullptr);
+  // Imports into the document's K-line files, with its stock table.
+  explicit CImportData(CPlimoDoc& doc, QWidget* parent = nullptr);
   ~CImportData() override;
 
   void OnSelchangeFileType();
@@ -39,7 +40,7 @@ class CImportData : public QWidget {
   std::string m_folder;  // the folder last chosen for folder formats
 
  private:
-  CPlimoDoc* m_doc;
+  CPlimoDoc& m_doc;
   std::unique_ptr<zvmaint::CPageProgress> m_progress;
   CDataImport* m_work = nullptr;
   bool m_running = false;

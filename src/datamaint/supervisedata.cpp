@@ -13,18 +13,19 @@
 #include "datamaint/importdata.h"
 #include "controls/misc/helpfile.h"
 #include "datamaint/maintcommon.h"
+#include "datastore/plimodoc.h"
 
 using zvmaint::Ui;
 
-CSuperviseData::CSuperviseData(CPlimoDoc* doc, QWidget* parent, IKeyboardWizard* wizard) : QDialog(parent) {
+CSuperviseData::CSuperviseData(CPlimoDoc& doc, QWidget* parent, IKeyboardWizard* wizard) : QDialog(parent) {
   setWindowTitle(Ui("数据管理"));
   auto* v = new QVBoxLayout(this);
   m_tabs = new QTabWidget;
   m_import = new CImportData(doc);
-  m_export = new CExportData;
-  m_clear = new CClearData;
-  m_caiwu = new CCaiwuData(doc, wizard);
-  m_chuquan = new CChuquanData(doc, wizard);
+  m_export = new CExportData(doc.KlineFiles());
+  m_clear = new CClearData(doc.KlineFiles());
+  m_caiwu = new CCaiwuData(&doc, wizard);
+  m_chuquan = new CChuquanData(&doc, wizard);
   m_tabs->addTab(m_import, Ui("导入数据"));
   m_tabs->addTab(m_export, Ui("导出数据"));
   m_tabs->addTab(m_clear, Ui("数据整理"));

@@ -15,7 +15,7 @@ class QTabWidget;
 class CSuperviseData : public QDialog {
  public:
   // wizard: the pages' stock-code fields run it.
-  explicit CSuperviseData(CPlimoDoc* doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
+  explicit CSuperviseData(CPlimoDoc& doc, QWidget* parent = nullptr, IKeyboardWizard* wizard = nullptr);
 
   QTabWidget* m_tabs;
   CImportData* m_import;

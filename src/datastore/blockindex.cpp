@@ -30,7 +30,9 @@ int CurrentMinute(const CPlimoDoc* doc) {
 
 float CBlockStore::FallbackClose(StockRecord* stock) {
   if (stock->prevClose != 0.0f) return stock->prevClose;
-  const float last = GetLastClose(zv::FieldString(stock->code, sizeof stock->code), stock->kind);
+  CKlineFileSet* klines = KlineFiles();
+  const float last =
+      klines ? GetLastClose(*klines, zv::FieldString(stock->code, sizeof stock->code), stock->kind) : -1.0f;
   if (last > 0.0f) stock->prevClose = last;
   return last;
 }
@@ -215,8 +217,9 @@ int CBlockStore::DedupKlines(KlineRecord* bars, int n) {
 int CBlockStore::GetBlockFirstDate(const char* code, std::vector<StockListItem>& list, int32_t& first) {
   GetStocksOfBlock(list, code);
   first = -1;
+  CKlineFileSet* klines = KlineFiles();
   for (const StockListItem& m : list) {
-    const int t = ReadKlineAt(m.code, m.kind, true, -1, nullptr);
+    const int t = klines ? ReadKlineAt(*klines, m.code, m.kind, true, -1, nullptr) : -1;
     if (t != -1 && (first == -1 || t < first)) first = t;
   }
   return 1;
@@ -252,7 +255,8 @@ void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress)
   std::vector<StockListItem> members;
   int32_t first = -1;
   GetBlockFirstDate(code, members, first);
-  ClearKlines(sector, KIND_SECTOR, true);
+  CKlineFileSet& klines = m_pDoc->KlineFiles();
+  ClearKlines(klines, sector, KIND_SECTOR, true);
   if (first == -1) return;
 
   const int32_t start = first + 86400;
@@ -330,5 +334,5 @@ void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress)
     k.amount = static_cast<float>(it.amount);
     out.push_back(k);
   }
-  if (!out.empty()) WriteKline(sector, KIND_SECTOR, out.data(), static_cast<int>(out.size()), true);
+  if (!out.empty()) WriteKline(klines, sector, KIND_SECTOR, out.data(), static_cast<int>(out.size()), true);
 }

@@ -715,6 +715,8 @@ int CBlockStore::UpdateBlock(const char* code, const std::string& name, int weig
   return 1;
 }
 
+CKlineFileSet* CBlockStore::KlineFiles() const { return m_pDoc ? &m_pDoc->KlineFiles() : nullptr; }
+
 int CBlockStore::DeleteBlock(const char* code) {
   BlockRecord* b = nullptr;
   if (!GetBlockByCode(b, code)) return 0;
@@ -722,8 +724,10 @@ int CBlockStore::DeleteBlock(const char* code) {
   for (int32_t i : m_pStockPoint) TakeFromSectorList(*RecordNo(i), slot);
   b->deleted = 1;
   const std::string c = zv::FieldString(b->code, sizeof b->code);
-  ClearKlines(c, KIND_SECTOR, true);
-  ClearKlines(c, KIND_SECTOR, false);
+  if (CKlineFileSet* klines = KlineFiles()) {
+    ClearKlines(*klines, c, KIND_SECTOR, true);
+    ClearKlines(*klines, c, KIND_SECTOR, false);
+  }
   FlushView();
   return 1;
 }
@@ -846,9 +850,11 @@ void CBlockStore::SyncBlocksToQuotes() {
 // takes its last close, else its current price; -1 when none is known.
 float CBlockStore::BasePriceOf(const char* code, int kind, const StockRecord* stock) {
   float close = -1.0f;
-  if (ReadKlineAt(code, kind, true, 1, &close) != -1 && close > 0.0f) return close;
-  const float last = GetLastClose(code, kind);
-  if (last > 0.0f) return last;
+  if (CKlineFileSet* klines = KlineFiles()) {
+    if (ReadKlineAt(*klines, code, kind, true, 1, &close) != -1 && close > 0.0f) return close;
+    const float last = GetLastClose(*klines, code, kind);
+    if (last > 0.0f) return last;
+  }
   if (stock && stock->price > 0.0f) return stock->price;
   if (stock && stock->prevClose > 0.0f) return stock->prevClose;
   return -1.0f;

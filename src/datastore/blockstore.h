@@ -14,6 +14,7 @@
 #include "platform/mappedfile.h"
 #include "platform/notice.h"
 
+class CKlineFileSet;
 class CPlimoDoc;
 struct _xmlNode;
 namespace zv {
@@ -222,6 +223,8 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   void SetLink(StockRecord* stock, const BlockStockRecord* rec);
   float BasePriceOf(const char* code, int kind, const StockRecord* stock);
   float FallbackClose(StockRecord* stock);
+  // The document's K-line files, where the sectors' and members' bars are; null without a document.
+  CKlineFileSet* KlineFiles() const;
   void CollectMembers();
   void CollectSectorStocks();
   // Loads the file, lets change edit the root's children and saves when it returns 1; the

@@ -74,7 +74,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     const bool write = index ? bar.close != 0 && bar.open != 0
                              : bar.close != 0 && bar.open != 0 && bar.amount != 0 && bar.volume != 0;
     if (write) {
-      if (WriteKline(code, rec->kind, &bar, 1, true)) ++c.dayBars;
+      if (WriteKline(m_klineFiles, code, rec->kind, &bar, 1, true)) ++c.dayBars;
       else zv::WriteLog("close job: day bar refused for " + code);
     }
     ++c.stocks;
@@ -140,7 +140,7 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
   ForEachStock(m_stockData, [&](int, int, StockRecord* rec) {
     const std::string code = zv::FieldString(rec->code, sizeof rec->code);
     KlineRecord* last = nullptr;
-    const int n = ReadKline(code, rec->kind, &last, 2, 0, true);
+    const int n = ReadKline(m_klineFiles, code, rec->kind, &last, 2, 0, true);
     if (n == 2 && rec->prevClose > 0 && rec->price > 0 &&
         static_cast<int64_t>(last[0].close * 100) != static_cast<int64_t>(rec->prevClose * 100))
       list += code + "\r\n";
@@ -176,7 +176,7 @@ void CPlimoDoc::CalcAverageVolume(StockRecord* rec) {
   if (!rec || rec->kind == KIND_SH_INDEX || rec->kind == KIND_SZ_INDEX || rec->kind == KIND_SH_FUND) return;
   rec->avgVolume5 = 0;
   KlineRecord* bars = nullptr;
-  const int n = ReadKline(zv::FieldString(rec->code, sizeof rec->code), rec->kind, &bars, 5, 0, true);
+  const int n = ReadKline(m_klineFiles, zv::FieldString(rec->code, sizeof rec->code), rec->kind, &bars, 5, 0, true);
   if (n > 0 && bars) {
     double total = 0;
     for (int i = 0; i < n; ++i) total += bars[i].volume;

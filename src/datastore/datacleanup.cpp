@@ -61,7 +61,7 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
   }
   if (o.mode == 1) {
     m_progress.Begin(zv::Utf8ToGbk("整理文件碎片"), 100);
-    CompactKlineIndexes(true, true, o.dayFiles);
+    m_klines.Compact(true, true, o.dayFiles);
     m_progress.Step(100, "");
     m_progress.End();
     Say("整理完成");
@@ -80,8 +80,8 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
     Say("没有指定条件");
     return CleanupOutcome::kRefused;
   }
-  CKlineDataFile* files[2] = {o.shanghai ? GetMarketKlineFile(MARKET_SH, o.dayFiles) : nullptr,
-                              o.shenzhen ? GetMarketKlineFile(MARKET_SZ, o.dayFiles) : nullptr};
+  CKlineDataFile* files[2] = {o.shanghai ? m_klines.UseMarketFile(MARKET_SH, o.dayFiles) : nullptr,
+                              o.shenzhen ? m_klines.UseMarketFile(MARKET_SZ, o.dayFiles) : nullptr};
   int total = 0;
   for (CKlineDataFile* f : files)
     if (f) total += f->GetCount();

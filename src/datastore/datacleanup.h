@@ -10,6 +10,8 @@
 #include "platform/notice.h"
 #include "platform/services.h"
 
+class CKlineFileSet;
+
 struct CleanupOptions {
   bool dayFiles = true;  // else the five-minute files
   int mode = 0;          // 0 remove invalid bars, 1 compact the indexes
@@ -32,7 +34,8 @@ struct CleanupChange {
 
 class CDataCleanup {
  public:
-  explicit CDataCleanup(zv::IProgress& progress) : m_progress(progress) {}
+  // Cleans or compacts the bars of klines.
+  CDataCleanup(CKlineFileSet& klines, zv::IProgress& progress) : m_klines(klines), m_progress(progress) {}
 
   // confirm answers "是否真的要进行整理？" and, for each stock whose cleaned bars lie more than
   // a day ahead, "数据时间错误，是否继续写入？" (no keeps the stock). The messages go to TakeNotices().
@@ -52,6 +55,7 @@ class CDataCleanup {
   void Say(const char* utf8, int icon = zv::PI_NONE);
   bool Stop() { return m_cancel.load() || m_progress.Cancelled(); }
 
+  CKlineFileSet& m_klines;
   zv::IProgress& m_progress;
   zv::Notices m_notices;
   std::atomic<bool> m_cancel{false};

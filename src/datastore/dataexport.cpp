@@ -94,8 +94,8 @@ ExportOutcome CDataExport::Run(const ExportOptions& o, std::string* shownName, c
     Say(o.dayData ? "路径中包括错误的路径,请重新设置!" : "路径中包括错误路径,请重新设置!");
     return ExportOutcome::kFailed;
   }
-  CKlineDataFile* files[2] = {o.shanghai ? GetMarketKlineFile(MARKET_SH, o.dayData) : nullptr,
-                              o.shenzhen ? GetMarketKlineFile(MARKET_SZ, o.dayData) : nullptr};
+  CKlineDataFile* files[2] = {o.shanghai ? m_klines.UseMarketFile(MARKET_SH, o.dayData) : nullptr,
+                              o.shenzhen ? m_klines.UseMarketFile(MARKET_SZ, o.dayData) : nullptr};
   const uint16_t markets[2] = {MARKET_SH, MARKET_SZ};
   // Five-minute period: from the start day's midnight to 15:00 of the end day.
   const int32_t t1 = static_cast<int32_t>(o.from), t2 = static_cast<int32_t>(o.to);

@@ -8,6 +8,8 @@
 #include "platform/notice.h"
 #include "platform/services.h"
 
+class CKlineFileSet;
+
 struct ExportOptions {
   bool dayData = true;
   bool shanghai = true, shenzhen = true;
@@ -21,7 +23,8 @@ enum class ExportOutcome { kRefused, kFailed, kCancelled, kDone };
 
 class CDataExport {
  public:
-  explicit CDataExport(zv::IProgress& progress) : m_progress(progress) {}
+  // Exports the bars of klines.
+  CDataExport(CKlineFileSet& klines, zv::IProgress& progress) : m_klines(klines), m_progress(progress) {}
 
   // The corrected name (extension .day/.min) is left in *shownName for the page's box. confirm
   // answers "存在同名文件,是否覆盖？" and, for a file larger than a piece, "分解生成的数据文件吗？".
@@ -41,6 +44,7 @@ class CDataExport {
   void Say(const char* utf8, int icon = zv::PI_NONE);
   bool Stop() { return m_cancel.load() || m_progress.Cancelled(); }
 
+  CKlineFileSet& m_klines;
   zv::IProgress& m_progress;
   zv::Notices m_notices;
   std::atomic<bool> m_cancel{false};

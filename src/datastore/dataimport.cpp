@@ -195,7 +195,7 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
   }
   int kind = KindOf(code, market);
   if (kind < 0) kind = market == MARKET_SZ ? KIND_SZ_A : KIND_SH_A;
-  CKlineDataFile* file = GetKlineFile(code, kind, dayFile);
+  CKlineDataFile* file = m_klines.UseFile(kind, dayFile);
   if (!file) {
     ++m_refusedStocks;
     return false;

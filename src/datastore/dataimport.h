@@ -13,6 +13,7 @@
 #include "platform/notice.h"
 #include "platform/services.h"
 
+class CKlineFileSet;
 class CRealTimeData;
 
 // Source formats of day data, in the page's list order.
@@ -37,8 +38,10 @@ enum class ImportOutcome {
 
 class CDataImport {
  public:
-  // table may be null: the market of a code without one is then found from the code alone.
-  CDataImport(CRealTimeData* table, zv::IProgress& progress) : m_table(table), m_progress(progress) {}
+  // The bars go to klines. table may be null: the market of a code without one is then found
+  // from the code alone.
+  CDataImport(CKlineFileSet& klines, CRealTimeData* table, zv::IProgress& progress)
+      : m_klines(klines), m_table(table), m_progress(progress) {}
 
   // confirm answers, for each stock with bars more than a day ahead of the clock, "数据时间错误，
   // 是否继续写入？" (no leaves the stock as it was). The messages go to TakeNotices().
@@ -75,6 +78,7 @@ class CDataImport {
   // The store's kind of a code of the given market (0: found from the code).
   int KindOf(const std::string& code, uint16_t market);
 
+  CKlineFileSet& m_klines;
   CRealTimeData* m_table;
   zv::IProgress& m_progress;
   zv::Notices m_notices;

@@ -57,19 +57,20 @@ int PeriodReadMultiplier(IPeriodContext& periods, int period) {
   }
 }
 
-bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
+bool WriteKline(CKlineFileSet& set, const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
                 const zv::Confirm& confirmFuture) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+  CKlineDataFile* f = set.UseFile(kind, dayFile);
   return f && f->WriteKlines(symbol, records, count, confirmFuture);
 }
 
-int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+int ReadKline(CKlineFileSet& set, const std::string& symbol, int kind, KlineRecord** out, int count, int extra,
+              bool dayFile) {
+  CKlineDataFile* f = set.UseFile(kind, dayFile);
   return f ? f->ReadKlines(symbol, out, count, extra) : 0;
 }
 
-void ClearKlines(const std::string& symbol, int kind, bool dayFile) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+void ClearKlines(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile) {
+  CKlineDataFile* f = set.UseFile(kind, dayFile);
   if (!f) return;
   KlineIndexEntry e{};
   const int n = f->LookupIndexEntry(NormalizeSymbol(symbol));
@@ -78,16 +79,16 @@ void ClearKlines(const std::string& symbol, int kind, bool dayFile) {
   f->WriteIndexEntry(n, &e);
 }
 
-int GetKlineCount(const std::string& symbol, int kind, bool dayFile) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+int GetKlineCount(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile) {
+  CKlineDataFile* f = set.UseFile(kind, dayFile);
   if (!f) return 0;
   KlineIndexEntry e{};
   if (!f->ReadEntryOf(symbol, &e)) return 0;
   return e.count > 0 ? e.count : 0;
 }
 
-int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float* close) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, dayFile);
+int ReadKlineAt(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile, int n, float* close) {
+  CKlineDataFile* f = set.UseFile(kind, dayFile);
   if (!f) {
     if (close) *close = -1.0f;
     return -1;
@@ -109,10 +110,10 @@ int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float*
   return result;
 }
 
-float GetLastClose(const std::string& symbol, int kind) {
-  CKlineDataFile* f = GetKlineFile(symbol, kind, true);
+float GetLastClose(CKlineFileSet& set, const std::string& symbol, int kind) {
+  CKlineDataFile* f = set.UseFile(kind, true);
   if (!f) return -1.0f;
-  if (GetKlineCount(symbol, kind, true) <= 0) return -1.0f;
+  if (GetKlineCount(set, symbol, kind, true) <= 0) return -1.0f;
   KlineRecord* raw = nullptr;
   const int c = f->ReadKlines(symbol, &raw, 1, 0);
   const float close = c > 0 ? raw[c - 1].close : -1.0f;
@@ -165,9 +166,10 @@ int StoredKlineCount(IPeriodContext& periods, int count, int period) {
   return static_cast<int>(std::min<int64_t>(want, std::numeric_limits<int>::max()));
 }
 
-CKlineDataFile* StoredKlineFile(IPeriodContext& periods, const std::string& symbol, int kind, int period) {
-  if (IsTickPeriod(periods, period)) return nullptr;
-  return GetKlineFile(symbol, kind, !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60));
+CKlineDataFile* StoredKlineFile(IPeriodContext& periods, const std::string& /*symbol*/, int kind, int period) {
+  CKlineFileSet* set = periods.KlineFiles();
+  if (!set || IsTickPeriod(periods, period)) return nullptr;
+  return set->UseFile(kind, !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60));
 }
 
 int ReadStoredKlines(IPeriodContext& periods, const std::string& symbol, int kind, KlineArray& stored, int count,

@@ -3,7 +3,7 @@
 // without handling file objects. ReadKlineByPeriod reads enough base bars (five-minute, day or
 // ticks), converts them to the period, adjusts them for ex-rights and appends today's bars.
 // What depends on the settings, the trading day or the stock table reads the periods handed in
-// (the document's Periods()).
+// (the document's Periods()), and so do the bars: from the periods' K-line files.
 #include <cstdint>
 #include <string>
 
@@ -12,6 +12,7 @@
 #include "platform/notice.h"
 
 class CKlineDataFile;
+class CKlineFileSet;
 class IPeriodContext;
 
 // 25, 35, and 15 with a negative multi-day setting.
@@ -21,17 +22,19 @@ bool IsDayPeriod(IPeriodContext& periods, int period);
 // Base bars read per bar of the period (1 for periods read from ticks).
 int PeriodReadMultiplier(IPeriodContext& periods, int period);
 
+// The bars of a kind in set's day or five-minute file of its market (CKlineFileSet::UseFile).
 // The result of the write; false when the file is not open or the write was refused.
 // confirmFuture: as CKlineDataFile::WriteKlines (unset refuses bars ahead of the clock).
-bool WriteKline(const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
+bool WriteKline(CKlineFileSet& set, const std::string& symbol, int kind, KlineRecord* records, int count, bool dayFile,
                 const zv::Confirm& confirmFuture = {});
-int ReadKline(const std::string& symbol, int kind, KlineRecord** out, int count, int extra, bool dayFile);
-void ClearKlines(const std::string& symbol, int kind, bool dayFile);
-int GetKlineCount(const std::string& symbol, int kind, bool dayFile);
+int ReadKline(CKlineFileSet& set, const std::string& symbol, int kind, KlineRecord** out, int count, int extra,
+              bool dayFile);
+void ClearKlines(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile);
+int GetKlineCount(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile);
 // n = -1: the first bar's time (close untouched); else bar n's time and close; -1 (and -1.0)
 // when there is no such bar.
-int ReadKlineAt(const std::string& symbol, int kind, bool dayFile, int n, float* close);
-float GetLastClose(const std::string& symbol, int kind);
+int ReadKlineAt(CKlineFileSet& set, const std::string& symbol, int kind, bool dayFile, int n, float* close);
+float GetLastClose(CKlineFileSet& set, const std::string& symbol, int kind);
 
 // Bars of the period into out; the number of bars. count -1 asks for everything stored. end
 // and start (seconds since 1970) bound the read: none, end alone, or both. ticks, when given,
@@ -54,5 +57,6 @@ int MakePeriodKlines(IPeriodContext& periods, const std::string& symbol, int kin
                      bool includeToday);
 // Stored bars a read of count bars of the period takes (count -1: everything kept).
 int StoredKlineCount(IPeriodContext& periods, int count, int period);
-// The file the period's bars are kept in, or null (tick periods, a kind without a market).
+// The file of the periods' K-line files the period's bars are kept in, or null (tick periods,
+// no files).
 CKlineDataFile* StoredKlineFile(IPeriodContext& periods, const std::string& symbol, int kind, int period);

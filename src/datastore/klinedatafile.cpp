@@ -24,18 +24,6 @@ const std::string kSzDayOpenError = zv::Utf8ToGbk("打开深圳日线文件时�
 const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件时出错");
 const std::string kSzMinOpenError = zv::Utf8ToGbk("打开深圳5分钟K线文件时出错 ");
 
-CKlineFileSet* g_currentKlines = nullptr;
-
-// The tools' set, used while no document installed its own; left open at exit as the files of a
-// process always were.
-CKlineFileSet& ProcessKlineFiles() {
-  static CKlineFileSet* processSet = new CKlineFileSet;
-  return *processSet;
-}
-
-// The set the free functions work on; asking installs nothing (OpenKlineFiles does).
-CKlineFileSet& CurrentKlineFiles() { return g_currentKlines ? *g_currentKlines : ProcessKlineFiles(); }
-
 // Local calendar facts of a time, with localtime called once per local day.
 class LocalDayCache {
  public:
@@ -416,8 +404,6 @@ int CKlineDataFile::AddIndexEntry(const std::string& symbol, KlineIndexEntry* ou
         m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, true);
         m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, false);
       } else {
-        CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, true);
-        CompactKlineIndexes(m_market == MARKET_SH, m_market == MARKET_SZ, false);
         CompactIndex();
       }
       n = GetCount();
@@ -925,10 +911,7 @@ const char* KlineFilePath(int i) {
 }
 }  // namespace
 
-CKlineFileSet::~CKlineFileSet() {
-  Close();
-  UninstallKlineFiles(this);
-}
+CKlineFileSet::~CKlineFileSet() { Close(); }
 
 namespace {
 int KlineFileSlot(uint16_t market, bool dayFile) { return (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0); }
@@ -1039,29 +1022,4 @@ bool CKlineFileSet::Close() {
     f = nullptr;
   }
   return ok;
-}
-
-void InstallKlineFiles(CKlineFileSet* set) { g_currentKlines = set; }
-
-void UninstallKlineFiles(const CKlineFileSet* set) {
-  if (g_currentKlines == set) InstallKlineFiles(nullptr);
-}
-
-void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles) {
-  CurrentKlineFiles().Compact(shanghai, shenzhen, dayFiles);
-}
-
-bool OpenKlineFiles(zv::Notices* notices) {
-  if (!g_currentKlines) InstallKlineFiles(&ProcessKlineFiles());
-  return g_currentKlines->Open(notices);
-}
-
-bool CloseKlineFiles() { return g_currentKlines ? g_currentKlines->Close() : true; }
-
-CKlineDataFile* GetKlineFile(const std::string&, int kind, bool dayFile) {
-  return g_currentKlines ? g_currentKlines->UseFile(kind, dayFile) : nullptr;
-}
-
-CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile) {
-  return g_currentKlines ? g_currentKlines->UseMarketFile(market, dayFile) : nullptr;
 }

@@ -163,8 +163,8 @@ class CKlineDataFile : public CMarketDataFile {
 };
 
 // The four K-line files of one data root. A document owns the set of its root, so documents of
-// two roots each read their own bars. The free functions below work on the current set: the
-// one a document installed at its open (InstallKlineFiles), else a set of their own (tools).
+// two roots each read their own bars; a tool, a bench or a test without a document owns one of
+// its own. Whoever reads or writes bars is handed the set (or the periods that answer it).
 class CKlineFileSet {
  public:
   CKlineFileSet() = default;
@@ -213,19 +213,3 @@ class CKlineFileSet {
   std::function<void(const zv::Notice&)> m_teller;
   const IndexSymbols* m_indices = nullptr;
 };
-// Makes set the current one (null: none; the next OpenKlineFiles takes a set of its own).
-void InstallKlineFiles(CKlineFileSet* set);
-// Takes set away when it is the current one.
-void UninstallKlineFiles(const CKlineFileSet* set);
-
-bool OpenKlineFiles(zv::Notices* notices = nullptr);
-// False when a file could not be closed cleanly.
-bool CloseKlineFiles();
-// The file holding a kind's bars: Shenzhen for the Shenzhen kinds 3, 4, 5 and 7, Shanghai for
-// every other kind. Null when that file is not open. Both are the current set's UseFile: a
-// reader's set opens the file for reading here.
-CKlineDataFile* GetKlineFile(const std::string& symbol, int kind, bool dayFile);
-// The current set's day or five-minute file of a market (MARKET_SH, MARKET_SZ); null while not open.
-CKlineDataFile* GetMarketKlineFile(uint16_t market, bool dayFile);
-// Compacts the day or five-minute indexes of the chosen markets.
-void CompactKlineIndexes(bool shanghai, bool shenzhen, bool dayFiles);

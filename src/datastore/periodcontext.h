@@ -1,9 +1,9 @@
 #pragma once
 // What the period conversion, the ex-rights adjustment and the tick store read from the
-// document: its settings, its trading-day state, its stock table and its live tick files. The
-// document hands its own implementation (CPlimoDoc::Periods()) to whoever converts periods;
-// this base is an empty market with a new document's settings, for callers without a
-// document, and tests hand in a scripted one.
+// document: its settings, its trading-day state, its stock table, its live tick files and its
+// K-line files. The document hands its own implementation (CPlimoDoc::Periods()) to whoever
+// converts periods; this base is an empty market with a new document's settings and no files,
+// for callers without a document, and tests hand in a scripted one.
 #include <string>
 #include <string_view>
 
@@ -13,6 +13,7 @@ struct StockRecord;
 struct ChuquanRecord;
 struct MarketMinuteCount;
 class CTickDataFile;
+class CKlineFileSet;
 
 class IPeriodContext {
  public:
@@ -47,4 +48,6 @@ class IPeriodContext {
   // The live tick file of the kind's market, where the tick periods and today's bars read
   // their ticks; null when there is none.
   virtual CTickDataFile* LiveTickFile(int /*kind*/) { return nullptr; }
+  // The K-line files the stored periods are read from; null when there are none (no bars).
+  virtual CKlineFileSet* KlineFiles() { return nullptr; }
 };

@@ -60,9 +60,9 @@ const BaseInfoRecord* CPlimoDoc::BaseInfoOf(const StockRecord* stock, bool lookU
   return m_stockData.FindBaseInfo(code.c_str(), stock->kind, found) ? found : nullptr;
 }
 
-CKlineDataFile* CPlimoDoc::KlineFile(const std::string& code, int kind, bool dayFile) {
-  // A document never opened (a tool's or a test's bare stock table) reads the current files.
-  return m_bOpen ? m_klineFiles.UseFile(kind, dayFile) : GetKlineFile(code, kind, dayFile);
+CKlineDataFile* CPlimoDoc::KlineFile(const std::string& /*code*/, int kind, bool dayFile) {
+  // A document never opened (a tool's or a test's bare stock table) reads the set as its owner opened it.
+  return m_klineFiles.UseFile(kind, dayFile);
 }
 
 const std::vector<CFormularContent*>& CPlimoDoc::Formulas(int kind) const {
@@ -114,7 +114,6 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
 
 CPlimoDoc::~CPlimoDoc() {
   if (m_bOpen) OnCloseDocument();
-  ReleaseCurrent();
   std::free(m_hReportRows);
   m_hReportRows = nullptr;
   // m_keyCommands holds its own entries; the sorted arrays never share one with it.
@@ -127,13 +126,6 @@ IPeriodContext& CPlimoDoc::Periods() {
   if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
   return *m_periodContext;
 }
-
-void CPlimoDoc::MakeCurrent() {
-  if (!m_bOpen) return;
-  InstallKlineFiles(&m_klineFiles);
-}
-
-void CPlimoDoc::ReleaseCurrent() { UninstallKlineFiles(&m_klineFiles); }
 
 void CPlimoDoc::SetShell(IDocumentShell* shell) { m_shell = shell ? shell : &g_headlessShell; }
 
@@ -160,7 +152,6 @@ bool CPlimoDoc::OnNewDocument() {
     }
     return codes;
   });
-  InstallKlineFiles(&m_klineFiles);
   // The data files tell their read and write failures as they happen.
   m_klineFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
   m_tickFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
@@ -177,7 +168,6 @@ bool CPlimoDoc::OnNewDocument() {
   if (!m_stockData.IsOpen()) {
     // Nothing works without the stock table: undo what was opened.
     zv::WriteLog("stock table did not open; document not created");
-    ReleaseCurrent();
     m_periodContext.reset();
     m_tickFiles.Close();
     m_klineFiles.Close();
@@ -318,8 +308,6 @@ void CPlimoDoc::OnCloseDocument() {
   Tell(told);
   m_pCustomColumnTable.reset();
   m_bOpen = false;
-  // Only once the stock table is closed: the index symbols follow it until then.
-  ReleaseCurrent();
   m_periodContext.reset();
 }
 

@@ -67,12 +67,6 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   void OpenStoresForMode(int mode);
   void WriteNewDayState();
   void WriteCloseState();
-  // Takes away what MakeCurrent installed, where it is still this document's.
-  void ReleaseCurrent();
-  // Makes this document's K-line and tick files, while it is open, the ones
-  // the free functions and the charts read. The open does it; a second
-  // document's open takes them over until this one is made current again.
-  void MakeCurrent();
   CKlineFileSet& KlineFiles() { return m_klineFiles; }
   CTickFileSet& TickFiles() { return m_tickFiles; }
   // The formula library that loads, frees and names the formulas of the lists; null: none

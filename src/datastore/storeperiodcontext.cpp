@@ -10,7 +10,7 @@
 
 CStorePeriodContext::CStorePeriodContext(CPlimoDoc& doc)
     : CStorePeriodContext(&doc.m_stockData, &doc.m_tradeTime, &doc.m_sysCfg.params, &doc.m_bTradingDay,
-                          &doc.m_bCloseDone, &doc.TickFiles(), &doc.m_indexSymbols) {}
+                          &doc.m_bCloseDone, &doc.TickFiles(), &doc.m_indexSymbols, &doc.KlineFiles()) {}
 
 int CStorePeriodContext::MultiDayCount() { return m_params ? m_params->multiDayDefault : 50; }
 int CStorePeriodContext::ChuquanMode() { return m_params ? m_params->backwardChuquan : 0; }

@@ -11,22 +11,24 @@
 class CRealTimeData;
 class CPlimoDoc;
 class CTickFileSet;
+class CKlineFileSet;
 struct TradingTimeTable;
 
 class CStorePeriodContext : public IPeriodContext {
  public:
   CStorePeriodContext(CRealTimeData* table, const TradingTimeTable* times, const SysParameter* params,
                       const int32_t* tradingDay, const int32_t* closeDone, const CTickFileSet* ticks = nullptr,
-                      const IndexSymbols* indices = nullptr)
+                      const IndexSymbols* indices = nullptr, CKlineFileSet* klines = nullptr)
       : m_table(table),
         m_times(times),
         m_params(params),
         m_tradingDay(tradingDay),
         m_closeDone(closeDone),
         m_ticks(ticks),
-        m_indices(indices) {}
-  // Over the document's stock table, trading times, parameters, day flags, tick files and index
-  // symbols.
+        m_indices(indices),
+        m_klines(klines) {}
+  // Over the document's stock table, trading times, parameters, day flags, tick files, index
+  // symbols and K-line files.
   explicit CStorePeriodContext(CPlimoDoc& doc);
 
   int MultiDayCount() override;
@@ -45,6 +47,7 @@ class CStorePeriodContext : public IPeriodContext {
   int GetChuquanList(const std::string& code, int kind, const ChuquanRecord** items) override;
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override;
   CTickDataFile* LiveTickFile(int kind) override;
+  CKlineFileSet* KlineFiles() override { return m_klines; }
 
  private:
   CRealTimeData* m_table;
@@ -54,6 +57,7 @@ class CStorePeriodContext : public IPeriodContext {
   const int32_t* m_closeDone;
   const CTickFileSet* m_ticks;
   const IndexSymbols* m_indices;
+  CKlineFileSet* m_klines;
 };
 
 // The quote application's tick hook: each tick goes to the live file of the stock's market;

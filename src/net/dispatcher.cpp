@@ -281,7 +281,7 @@ void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
       std::memset(reinterpret_cast<uint8_t*>(&b) + 28, 0, sizeof b - 28);
     }
     const bool day = type == RT_DAY_KLINE;
-    WriteKline(code, kind, bars.data(), n - 1, day);
+    WriteKline(m_doc.KlineFiles(), code, kind, bars.data(), n - 1, day);
     for (SubscribeItem& s : day ? m_dayList : m_min5List)
       if (s.code == code) s.received = true;
   }

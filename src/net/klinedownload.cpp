@@ -119,8 +119,8 @@ bool OfferCompletionAtExit(std::time_t now, int32_t dataDate, const std::string&
 
 // ---------------------------------------------------------------- CKlineDownload
 
-CKlineDownload::CKlineDownload(IDownloadHost& host, IDownloadUi* ui, IPasswordVault* vault)
-    : m_host(host), m_ui(ui ? ui : &m_nullUi), m_vault(vault) {
+CKlineDownload::CKlineDownload(IDownloadHost& host, CKlineFileSet& klines, IDownloadUi* ui, IPasswordVault* vault)
+    : m_host(host), m_klines(klines), m_ui(ui ? ui : &m_nullUi), m_vault(vault) {
   m_endDate = static_cast<int32_t>(zv::Clock().Now());
   m_startDate = m_endDate - 30 * 86400;
   ResetRequest();
@@ -390,7 +390,7 @@ void CKlineDownload::OnDownloadData(const uint8_t* body, int32_t length) {
     if (g.count == 0 || lastKind < 0) continue;
     bars.resize(g.count);
     std::memcpy(bars.data(), records + (g.head + 1) * 32, g.count * 32);
-    if (WriteKline(g.code, lastKind, bars.data(), static_cast<int>(g.count), period == 0))
+    if (WriteKline(m_klines, g.code, lastKind, bars.data(), static_cast<int>(g.count), period == 0))
       m_barsWritten[period] += static_cast<int64_t>(g.count);
     else
       m_writeFailed[period] = true;

@@ -19,6 +19,7 @@
 #include "platform/notice.h"
 
 class CDownloadSocket;
+class CKlineFileSet;
 
 // The range the dialog hands to the frame (MSG_DOWNLOAD_COMMAND 1).
 struct DownloadRange {
@@ -84,8 +85,9 @@ class CKlineDownload {
   static constexpr int kEndCancelled = 1;  // IDOK
 
   // The dialog as constructed: end date now, start 30 days earlier, both periods checked.
-  // vault: the proxy password's (none: a proxy asks without one).
-  CKlineDownload(IDownloadHost& host, IDownloadUi* ui = nullptr, IPasswordVault* vault = nullptr);
+  // The bars go to klines; vault: the proxy password's (none: a proxy asks without one).
+  CKlineDownload(IDownloadHost& host, CKlineFileSet& klines, IDownloadUi* ui = nullptr,
+                 IPasswordVault* vault = nullptr);
   ~CKlineDownload();
   CKlineDownload(const CKlineDownload&) = delete;
   CKlineDownload& operator=(const CKlineDownload&) = delete;
@@ -171,6 +173,7 @@ class CKlineDownload {
   void ResetRequest();
 
   IDownloadHost& m_host;
+  CKlineFileSet& m_klines;
   IDownloadUi m_nullUi;
   IDownloadUi* m_ui;
   IPasswordVault* m_vault;

@@ -4,7 +4,7 @@
 #include "platform/gbk.h"
 
 CSectorDemo::CSectorDemo() {
-  OpenKlineFiles();
+  m_doc.KlineFiles().Open();
   m_doc.m_blockStore.Open("");
   m_doc.m_stockData.Open("");
   struct Demo {
@@ -48,5 +48,5 @@ CSectorDemo::CSectorDemo() {
 CSectorDemo::~CSectorDemo() {
   m_doc.m_blockStore.Close();
   m_doc.m_stockData.Close();
-  CloseKlineFiles();
+  m_doc.KlineFiles().Close();
 }

@@ -105,7 +105,6 @@ QCursor SignCursor(bool plus) {
 }  // namespace
 
 void EnsureChartServices(CPlimoDoc& doc) {
-  doc.MakeCurrent();
   if (doc.m_formulaLists[0].empty()) SerializeFormularLibrary(&doc, 0, true);
 }
 
@@ -267,8 +266,9 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   if ((m_nPeriod >= PERIOD_DAY && m_nPeriod <= PERIOD_YEAR) || m_nPeriod == PERIOD_MULTIDAY) {
     const int32_t bad = BadBarTime();
-    for (uint16_t market : {MARKET_SH, MARKET_SZ})
-      if (CKlineDataFile* f = GetMarketKlineFile(market, true)) f->DeleteKlineAtTime(code, bad);
+    if (CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles())
+      for (uint16_t market : {MARKET_SH, MARKET_SZ})
+        if (CKlineDataFile* f = klines->UseMarketFile(market, true)) f->DeleteKlineAtTime(code, bad);
     m_host->RequestKline(code, m_nStockKind, now - 150 * 86400, 0, 0);
   } else if (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) {
     m_host->RequestKline(code, m_nStockKind, now - 12 * 86400, 0, 1);

@@ -14,6 +14,7 @@
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/klineblockcheck.h"
 #include "datastore/klinedatafile.h"
+#include "datastore/periodcontext.h"
 #include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
@@ -295,8 +296,9 @@ S StateTool(const V& v, int id) {
 
 void CPlimoKlineShowView::TestKlineFileBlocks() {
   std::string report;
-  for (uint16_t market : {MARKET_SH, MARKET_SZ})
-    if (CKlineDataFile* f = GetMarketKlineFile(market, true)) report += KlineSharedBlockReport(*f);
+  if (CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles())
+    for (uint16_t market : {MARKET_SH, MARKET_SZ})
+      if (CKlineDataFile* f = klines->UseMarketFile(market, true)) report += KlineSharedBlockReport(*f);
   if (report.empty()) return;
   // The data root stands for the program's folder, where the check put its report.
   const std::string path = zv::StorePath("blockTestReport.txt");

@@ -40,7 +40,8 @@ inline std::string PrepareFrameRoot(const std::string& root) {
 
 // n day bars of code, one a day at the close from the given day on, moving up and down so
 // that charts have a range to draw; false when the day file refuses them.
-inline bool WriteMovingDays(const std::string& code, int kind, int n, int year, int month, int day) {
+inline bool WriteMovingDays(CKlineFileSet& klines, const std::string& code, int kind, int n, int year, int month,
+                            int day) {
   std::vector<KlineRecord> bars(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     KlineRecord& b = bars[static_cast<size_t>(i)];
@@ -53,7 +54,7 @@ inline bool WriteMovingDays(const std::string& code, int kind, int n, int year, 
     b.volume = 1000.0f + static_cast<float>(i * 7 % 50);
     b.amount = b.volume * base * 100;
   }
-  return WriteKline(code, kind, bars.data(), n, true);
+  return WriteKline(klines, code, kind, bars.data(), n, true);
 }
 
 class Recorder : public zv::IPrompt {

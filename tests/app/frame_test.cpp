@@ -53,6 +53,7 @@
 #include "datastore/ninerank.h"
 #include "datastore/conditionblock.h"
 #include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
 #include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
@@ -387,7 +388,7 @@ TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
   CPlimoKlineShowView* view = frame.FirstChartView();
   ASSERT_NE(view, nullptr);
   const int before = view->m_barCount;
-  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 1, 2020, 3, 2));
+  ASSERT_TRUE(apptest::WriteMovingDays(doc.KlineFiles(), "600000", KIND_SH_A, 1, 2020, 3, 2));
   EXPECT_EQ(view->m_barCount, before);
   doc.Shell().NotifyChartWindows(200);
   EXPECT_EQ(view->m_barCount, before + 1);
@@ -1186,8 +1187,9 @@ TEST_F(FrameTest, DownloadDialogSendsTheCheckedPeriodsAndAsksBeforeCancelling) {
   zv::ManualClock clock(Day(2026, 12, 14, 10, 30));
   zv::SetClock(&clock);
   PendingListHost host;
+  CKlineFileSet klines;  // nothing arrives: the list is never answered
   {
-    CDownloadDlg dlg(host);
+    CDownloadDlg dlg(host, klines);
     dlg.show();
     EXPECT_EQ(dlg.StatusText().toStdString(), "请选择下载范围和类型后点击开始下载");
     EXPECT_EQ(dlg.m_startEdit->date(), QDate(2026, 11, 14));
@@ -1234,7 +1236,7 @@ TEST_F(FrameTest, DownloadDialogSendsTheCheckedPeriodsAndAsksBeforeCancelling) {
   {
     // Close when done: the range is fixed and the download starts as the dialog shows; a cancel
     // ends it with IDOK.
-    CDownloadDlg dlg(host);
+    CDownloadDlg dlg(host, klines);
     dlg.SetCloseWhenDone();
     dlg.show();
     EXPECT_EQ(host.requests, 2);

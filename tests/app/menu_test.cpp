@@ -1203,7 +1203,7 @@ TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
       bars[i].time = static_cast<int32_t>(zv::MakeLocalTime(2024, 3, 4 + i, 15));
       bars[i].open = bars[i].high = bars[i].low = bars[i].close = i == 11 ? s.last : 10;
     }
-    ASSERT_TRUE(WriteKline(s.code, s.kind, bars, 12, true)) << s.code;
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), s.code, s.kind, bars, 12, true)) << s.code;
   }
   // 32999 names "Ulmaro", which this library lacks: nothing picked, the run still ends.
   int reentered = 0;
@@ -1674,7 +1674,7 @@ void TakeOffWatchLists(CMainFrame& frame, CPlimoReportView& board) {
 void GiveChartData(CPlimoDoc& doc) {
   doc.m_stockData.AddOrRenameStock("1A0001", "SZZS", "", KIND_SH_INDEX);
   for (const auto& [code, kind] : std::vector<std::pair<const char*, int>>{{"600000", KIND_SH_A}, {"600004", KIND_SH_A}, {"1A0001", KIND_SH_INDEX}}) {
-    EXPECT_TRUE(apptest::WriteMovingDays(code, kind, 300, 2023, 1, 2)) << code;
+    EXPECT_TRUE(apptest::WriteMovingDays(doc.KlineFiles(), code, kind, 300, 2023, 1, 2)) << code;
     StockRecord* rec = nullptr;
     if (doc.m_stockData.FindStock(code, rec, kind) <= 0 || !rec) {
       ADD_FAILURE() << code;
@@ -1709,7 +1709,7 @@ TEST_F(MenuTest, FourPeriodSplitChecksTheKlineFileBlocks) {
   chart->TestKlineFileBlocks();
   EXPECT_FALSE(zv::FileExists(report));
 
-  CKlineDataFile* sh = GetMarketKlineFile(MARKET_SH, true);
+  CKlineDataFile* sh = doc.KlineFiles().UseMarketFile(MARKET_SH, true);
   ASSERT_NE(sh, nullptr);
   int first = -1, later = -1;
   for (int n = 0; n < sh->GetCount(); ++n) {

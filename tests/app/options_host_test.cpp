@@ -153,7 +153,7 @@ int PixelsOf(const QImage& pic, uint32_t c) {
 // 默认主图 美国线: the chart draws OHLC bars (their own colour) instead of candles, and the
 // next start does too.
 TEST_F(OptionsHostTest, DefaultMainChartSetsTheBarStyleAndIsKept) {
-  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 120, 2024, 1, 2));
+  ASSERT_TRUE(apptest::WriteMovingDays(frame->Stores().Doc().KlineFiles(), "600000", KIND_SH_A, 120, 2024, 1, 2));
   CPlimoKlineShowView* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   const uint32_t ohlc = frame->Stores().Doc().m_sysCfg.colors.colors[5];
@@ -198,7 +198,7 @@ TEST_F(OptionsHostTest, MultiChartCountSizesTheGridAndIsKept) {
 // 十字光标显示行情 off: the data window leaves at once and stays away from the cross-hair, also
 // after a restart.
 TEST_F(OptionsHostTest, CrossCursorQuoteDecidesTheDataWindowAndIsKept) {
-  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 120, 2024, 1, 2));
+  ASSERT_TRUE(apptest::WriteMovingDays(frame->Stores().Doc().KlineFiles(), "600000", KIND_SH_A, 120, 2024, 1, 2));
   CPlimoKlineShowView* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(frame->ActiveView(), chart);
@@ -222,7 +222,7 @@ TEST_F(OptionsHostTest, CrossCursorQuoteDecidesTheDataWindowAndIsKept) {
 // 自动保存指标参数 on: the chart's indicator takes its value for the day period, and after a
 // restart the switch and the stored value still give it.
 TEST_F(OptionsHostTest, AutoSaveIndicatorParamsIsThePerPeriodSwitchAndIsKept) {
-  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 120, 2024, 1, 2));
+  ASSERT_TRUE(apptest::WriteMovingDays(frame->Stores().Doc().KlineFiles(), "600000", KIND_SH_A, 120, 2024, 1, 2));
   CPlimoKlineShowView* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   RunSheet([](COPTION& sheet) { sheet.m_setupPage->Check(1052)->setChecked(false); });

@@ -276,7 +276,7 @@ TEST_F(TemplateTabsFrame, TabsFollowPeriodChangesBesideThePeriodCommands) {
   }
 
   // A K-line picture enters the history only over bars.
-  ASSERT_TRUE(apptest::WriteMovingDays("600000", KIND_SH_A, 30, 2024, 1, 2));
+  ASSERT_TRUE(apptest::WriteMovingDays(frame->Stores().Doc().KlineFiles(), "600000", KIND_SH_A, 30, 2024, 1, 2));
   chart->m_nStockKind = KIND_SH_A;
   chart->ShowStock("600000", true, true);
   ASSERT_EQ(chart->DoCommand(ID_KV_WEEK), 1);

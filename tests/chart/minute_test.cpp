@@ -30,6 +30,7 @@ class ScriptedMarket : public IPeriodContext {
     return it == records.end() ? nullptr : &it->second;
   }
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override { return breadth[market & 1]; }
+  CKlineFileSet* KlineFiles() override { return klineFiles; }
   StockRecord& Add(const std::string& code, int kind, float preClose) {
     StockRecord& r = records[code + "|" + std::to_string(kind)];
     r = StockRecord{};
@@ -41,6 +42,7 @@ class ScriptedMarket : public IPeriodContext {
   }
   std::map<std::string, StockRecord> records;
   MarketMinuteCount breadth[2][240] = {};
+  CKlineFileSet* klineFiles = nullptr;  // the day bars the five-day volume reads
 };
 
 // What the multi-stock grid sends to the quote session.
@@ -246,7 +248,9 @@ TEST_F(MinuteChart, TrendAndBreadthLines) {
 // arrive from the server after the chart first computed, and count from the next computation.
 TEST_F(MinuteChart, VolumeRatioTakesDayBarsThatArriveAfterTheFirstComputation) {
   zvtest::TempRoot root;
-  ASSERT_TRUE(OpenKlineFiles());
+  CKlineFileSet klines;
+  ASSERT_TRUE(klines.Open());
+  market.klineFiles = &klines;
   StockRecord& s = market.Add("600010", KIND_SH_A, 10);
   view->m_stockCode = "600010";
   view->m_stockKind = KIND_SH_A;
@@ -267,11 +271,12 @@ TEST_F(MinuteChart, VolumeRatioTakesDayBarsThatArriveAfterTheFirstComputation) {
     days[static_cast<size_t>(i)].high = days[static_cast<size_t>(i)].low = 10;
     days[static_cast<size_t>(i)].volume = 2400;
   }
-  ASSERT_TRUE(WriteKline("600010", KIND_SH_A, days.data(), 5, true));
+  ASSERT_TRUE(WriteKline(klines, "600010", KIND_SH_A, days.data(), 5, true));
   chart->CalcMinuteData();
   // 1000 hands in ten minutes against 2400 a day of 240 minutes.
   EXPECT_FLOAT_EQ(ratio[9], 10.0f);
-  CloseKlineFiles();
+  market.klineFiles = nullptr;
+  klines.Close();
 }
 
 // 买卖力道: the day's active buying and selling volume so far and their difference, from the

@@ -45,15 +45,15 @@ class ReadingCommands : public ::testing::Test {
     doc.m_stockData.AddOrRenameStock("000001", zv::Utf8ToGbk("平安银行").c_str(), "PAYH", KIND_SZ_A);
     BaseInfoRecord* info = nullptr;
     ASSERT_TRUE(doc.m_stockData.BaseInfo().FindOrCreate("600000", KIND_SH_A, info));
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(doc.KlineFiles().Open());
     const int32_t day0 = static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15));
     std::vector<KlineRecord> days, fives;
     for (int i = 0; i < 120; ++i) days.push_back(Bar(day0 + i * 86400, 10.0f + float(i % 9) * 0.1f));
     for (int i = 0; i < 48; ++i) fives.push_back(Bar(day0 + 119 * 86400 - 19500 + 300 * i, 11.0f));
-    ASSERT_TRUE(WriteKline("600000", KIND_SH_A, days.data(), int(days.size()), true));
-    ASSERT_TRUE(WriteKline("000001", KIND_SZ_A, days.data(), int(days.size()), true));
-    ASSERT_TRUE(WriteKline("600000", KIND_SH_A, fives.data(), int(fives.size()), false));
-    CloseKlineFiles();
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, days.data(), int(days.size()), true));
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), "000001", KIND_SZ_A, days.data(), int(days.size()), true));
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, fives.data(), int(fives.size()), false));
+    doc.KlineFiles().Close();
     for (int kind = 0; kind < 3; ++kind) {
       SerializeFormularLibrary(&doc, kind, true);
       ASSERT_TRUE(SerializeFormularLibrary(&doc, kind, false));

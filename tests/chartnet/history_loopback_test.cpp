@@ -73,11 +73,12 @@ TEST(HistoryLoopback, OlderBarsArriveAndTheRangeIsRestored) {
 
     // The server's whole day history, of which the local files keep only the newest 50 bars.
     session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
-    ASSERT_TRUE(zvtest::WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, true) == 500; }));
+    CKlineFileSet& klines = stores.Doc().KlineFiles();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return GetKlineCount(klines, "600000", KIND_SH_A, true) == 500; }));
     KlineRecord* all = nullptr;
-    ASSERT_EQ(ReadKline("600000", KIND_SH_A, &all, -1, 0, true), 500);
-    ClearKlines("600000", KIND_SH_A, true);
-    ASSERT_TRUE(WriteKline("600000", KIND_SH_A, all + 450, 50, true));
+    ASSERT_EQ(ReadKline(klines, "600000", KIND_SH_A, &all, -1, 0, true), 500);
+    ClearKlines(klines, "600000", KIND_SH_A, true);
+    ASSERT_TRUE(WriteKline(klines, "600000", KIND_SH_A, all + 450, 50, true));
     const int32_t oldest = all[450].time;
     FreeKlines(all);
     chart.LoadKline("600000", KIND_SH_A, view.m_pBars, -1, -1);

@@ -37,7 +37,7 @@ using zvtest::BlockFixture;
 class PagesTest : public BlockFixture {};
 
 TEST_F(PagesTest, ExchangeListTogglesAndTheOptionsFollowTheControls) {
-  CExportData page;
+  CExportData page(doc.KlineFiles());
   EXPECT_TRUE(page.m_markets->Chosen(0));
   page.m_markets->ToggleItem(0);
   EXPECT_FALSE(page.m_markets->Chosen(0));
@@ -56,7 +56,7 @@ TEST_F(PagesTest, ExchangeListTogglesAndTheOptionsFollowTheControls) {
   EXPECT_EQ(o.mode, 1);
   EXPECT_FALSE(o.dayData);
 
-  CImportData imp(&doc);
+  CImportData imp(doc);
   imp.m_format->setCurrentIndex(IMPORT_HUIJIN);
   EXPECT_EQ(imp.m_source->text().toStdString(), "/HUIJIN");
   imp.m_fileType->setCurrentIndex(1);
@@ -66,24 +66,24 @@ TEST_F(PagesTest, ExchangeListTogglesAndTheOptionsFollowTheControls) {
 
 TEST_F(PagesTest, ExportPageThenImportPageCarryTheBars) {
   AddStock("600000", KIND_SH_A, 100, 50, {10, 11, 12});
-  CExportData out;
+  CExportData out(doc.KlineFiles());
   out.m_days->setValue(6400);
   out.m_fileName->setText(QString::fromStdString(root.file("x")));
   out.OnExport();
   EXPECT_EQ(out.m_fileName->text().toStdString(), root.file("x.day"));
   KlineRecord* before = nullptr;
-  ASSERT_EQ(GetMarketKlineFile(MARKET_SH, true)->ReadKlines("600000", &before, -1, 0), 3);
+  ASSERT_EQ(doc.KlineFiles().UseMarketFile(MARKET_SH, true)->ReadKlines("600000", &before, -1, 0), 3);
   std::vector<KlineRecord> want(before, before + 3);
   FreeKlines(before);
 
-  GetMarketKlineFile(MARKET_SH, true)->DeleteKlineAt("600000", 1);
-  CImportData in(&doc);
+  doc.KlineFiles().UseMarketFile(MARKET_SH, true)->DeleteKlineAt("600000", 1);
+  CImportData in(doc);
   in.m_source->setText(QString::fromStdString(root.file("x.day")));
   in.OnImport();
   EXPECT_FALSE(in.Running());
   EXPECT_EQ(in.m_button->text().toStdString(), "导入");
   KlineRecord* after = nullptr;
-  ASSERT_EQ(GetMarketKlineFile(MARKET_SH, true)->ReadKlines("600000", &after, -1, 0), 3);
+  ASSERT_EQ(doc.KlineFiles().UseMarketFile(MARKET_SH, true)->ReadKlines("600000", &after, -1, 0), 3);
   EXPECT_EQ(std::memcmp(after, want.data(), sizeof(KlineRecord) * 3), 0);
   FreeKlines(after);
 }
@@ -117,7 +117,7 @@ TEST_F(PagesTest, CodeFieldsTypeThroughTheSheetsWizard) {
     kind = KIND_SH_A;
     return !answer.empty();
   });
-  CSuperviseData sheet(&doc, nullptr, &wizard);
+  CSuperviseData sheet(doc, nullptr, &wizard);
   const struct {
     Qt::Key key;
     std::string answer;
@@ -193,7 +193,7 @@ TEST_F(PagesTest, RecordDialogRefusesRightsWithoutPrice) {
 
 TEST_F(PagesTest, F1OpensTheHelpFileWhenThereIsOneExceptOnTheCleanupPage) {
   std::vector<std::string> opened;
-  CSuperviseData sheet(&doc);
+  CSuperviseData sheet(doc);
   zv::ProvideHelpOpener(&sheet, [&](const QString& p) { opened.push_back(p.toStdString()); });
   QTest::keyClick(sheet.m_import->m_source, Qt::Key_F1);
   EXPECT_TRUE(opened.empty());  // no help file in this root

@@ -30,7 +30,7 @@ class BlockFixture : public ::testing::Test {
     zv::SetClock(nullptr);
   }
   void OpenAll() {
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(doc.KlineFiles().Open());
     Store().Open("");
     ShowStoreNotices();
     doc.m_stockData.Open("");
@@ -43,7 +43,7 @@ class BlockFixture : public ::testing::Test {
     Store().Close();
     ShowStoreNotices();
     doc.m_stockData.Close();
-    CloseKlineFiles();
+    doc.KlineFiles().Close();
   }
   void Reopen() {
     CloseAll();
@@ -81,11 +81,11 @@ class BlockFixture : public ::testing::Test {
     return b;
   }
   // closes[i] <= 0 leaves day i out (the stock did not trade).
-  static void WriteDays(const std::string& code, int kind, const std::vector<float>& closes, int from = 0) {
+  void WriteDays(const std::string& code, int kind, const std::vector<float>& closes, int from = 0) {
     std::vector<KlineRecord> bars;
     for (size_t i = 0; i < closes.size(); ++i)
       if (closes[i] > 0) bars.push_back(DayBar(from + static_cast<int>(i), closes[i]));
-    ASSERT_TRUE(WriteKline(code, kind, bars.data(), static_cast<int>(bars.size()), true));
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), code, kind, bars.data(), static_cast<int>(bars.size()), true));
   }
   static StockListItem Item(const std::string& code, int kind) {
     StockListItem it{};

@@ -6,6 +6,7 @@
 #include "datastore/stockkind.h"
 #include "datastore/storeperiodcontext.h"
 #include "platform/gbk.h"
+#include "support/klinefilesperiods.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(SectorIndex, TheHistoryCarriesSuspendedMembersAndKeepsTheSharesTheyJoined
   Store().RecalcBlockHistory(code.c_str());
 
   KlineArray bars;
-  IPeriodContext noDocument;
+  zvtest::KlineFilesPeriods noDocument(doc.KlineFiles());
   ASSERT_EQ(ReadKlineByPeriod(noDocument, code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
   struct Expect {
     float close, volume, amount;
@@ -232,7 +233,7 @@ TEST_F(SectorIndex, TheHistoryDividesAdjustedPricesByAnAdjustedBase) {
   ASSERT_TRUE(Store().AddNewBlock("E", 0, {Item("600000", 1)}, &code));
   Store().RecalcBlockHistory(code.c_str());
   doc.SetPeriods(nullptr);
-  IPeriodContext noDocument;
+  zvtest::KlineFilesPeriods noDocument(doc.KlineFiles());
   KlineArray bars;
   ASSERT_EQ(ReadKlineByPeriod(noDocument, code, KIND_SECTOR, bars, -1, PERIOD_DAY, nullptr, 0, false), 5);
   for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i].close, 1000.0f, 0.01) << i;
@@ -244,9 +245,9 @@ TEST_F(SectorIndex, ASectorWithoutMemberBarsHasNoHistory) {
   std::string code;
   ASSERT_TRUE(Store().AddNewBlock("X", 2, {Item("600000", 1)}, &code));
   std::vector<KlineRecord> old = {DayBar(0, 900)};
-  ASSERT_TRUE(WriteKline(code, KIND_SECTOR, old.data(), 1, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), code, KIND_SECTOR, old.data(), 1, true));
   Store().RecalcBlockHistory(code.c_str());
-  EXPECT_EQ(GetKlineCount(code, KIND_SECTOR, true), 0);
+  EXPECT_EQ(GetKlineCount(doc.KlineFiles(), code, KIND_SECTOR, true), 0);
 }
 
 }  // namespace

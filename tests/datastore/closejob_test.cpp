@@ -31,13 +31,13 @@ class CloseJobTest : public zvtest::DocumentFixture {
     r->amount = amount;
     r->prevClose = prevClose;
   }
-  static void StoredDay(const std::string& code, int kind, int day, float close) {
+  void StoredDay(const std::string& code, int kind, int day, float close) {
     KlineRecord b{};
     b.time = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, day, 15, 0));
     b.open = b.high = b.low = b.close = close;
     b.volume = 100;
     b.amount = 100 * close;
-    ASSERT_TRUE(WriteKline(code, kind, &b, 1, true));
+    ASSERT_TRUE(WriteKline(doc->KlineFiles(), code, kind, &b, 1, true));
   }
   float FloatShares(int kind, int pos) {
     StockRecord* r = nullptr;
@@ -70,11 +70,11 @@ TEST_F(CloseJobTest, DayBarsFloatSharesAndExRightsCandidates) {
   EXPECT_EQ(d.m_bCloseDone, 1);
   EXPECT_EQ(d.m_stockData.GetHeader()->closeDone, 1);
   EXPECT_EQ(shell.chartNotices, std::vector<int>{200});
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 2);
-  EXPECT_EQ(GetKlineCount("600001", KIND_SH_A, true), 0);
-  EXPECT_EQ(GetKlineCount("1A0001", KIND_SH_INDEX, true), 1);
+  EXPECT_EQ(GetKlineCount(doc->KlineFiles(), "600000", KIND_SH_A, true), 2);
+  EXPECT_EQ(GetKlineCount(doc->KlineFiles(), "600001", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount(doc->KlineFiles(), "1A0001", KIND_SH_INDEX, true), 1);
   float close = 0;
-  ReadKlineAt("600000", KIND_SH_A, true, 1, &close);
+  ReadKlineAt(doc->KlineFiles(), "600000", KIND_SH_A, true, 1, &close);
   EXPECT_FLOAT_EQ(close, 10.5f);
 
   EXPECT_FLOAT_EQ(FloatShares(KIND_SH_INDEX, 0), 3500);
@@ -117,10 +117,10 @@ TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
   d.DoCloseJob(&counts);
   EXPECT_EQ(counts.min5Stocks, 2);
   EXPECT_EQ(counts.min5Bars, 96);
-  EXPECT_EQ(GetKlineCount("600001", KIND_SH_A, false), 0);
+  EXPECT_EQ(GetKlineCount(doc->KlineFiles(), "600001", KIND_SH_A, false), 0);
 
   KlineRecord* bars = nullptr;
-  ASSERT_EQ(ReadKline("600000", KIND_SH_A, &bars, 48, 0, false), 48);
+  ASSERT_EQ(ReadKline(doc->KlineFiles(), "600000", KIND_SH_A, &bars, 48, 0, false), 48);
   for (int k = 0; k < 48; ++k) {
     SCOPED_TRACE(k);
     const std::time_t end = (k < 24 ? morning : afternoon - 24 * 300) + (k + 1) * 300;
@@ -133,7 +133,7 @@ TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
   }
   FreeKlines(bars);
   bars = nullptr;
-  ASSERT_EQ(ReadKline("1A0001", KIND_SH_INDEX, &bars, 48, 0, false), 48);
+  ASSERT_EQ(ReadKline(doc->KlineFiles(), "1A0001", KIND_SH_INDEX, &bars, 48, 0, false), 48);
   EXPECT_FLOAT_EQ(bars[0].close, 3004);
   EXPECT_FLOAT_EQ(bars[47].close, 3239);
   EXPECT_EQ(bars[47].time, zv::MakeLocalTime(2024, 6, 5, 15, 0));
@@ -145,7 +145,7 @@ TEST_F(CloseJobTest, NothingOnAWeekend) {
   CPlimoDoc& d = Open();
   Quote(Stock("600000", KIND_SH_A), 10, 10.5f, 100, 1050);
   d.DoCloseJob();
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount(doc->KlineFiles(), "600000", KIND_SH_A, true), 0);
   EXPECT_EQ(d.m_bCloseDone, 0);
   EXPECT_TRUE(shell.chartNotices.empty());
 }
@@ -209,7 +209,7 @@ TEST_F(CloseJobTest, FiveDayAverageVolumes) {
       b.open = b.close = b.high = b.low = 1;
       b.volume = vols[i];
       b.amount = 1;
-      ASSERT_TRUE(WriteKline(code, kind, &b, 1, true));
+      ASSERT_TRUE(WriteKline(doc->KlineFiles(), code, kind, &b, 1, true));
     }
   fund->avgVolume5 = 7;
   index->avgVolume5 = 8;

@@ -37,7 +37,7 @@ TEST_F(DocumentFixture, OpensInOrderAndClosesEveryStoreClean) {
   CPlimoDoc& d = Open();
   EXPECT_TRUE(d.m_stockData.IsOpen());
   EXPECT_TRUE(d.m_blockStore.IsOpen());
-  EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
+  EXPECT_NE(d.KlineFiles().UseMarketFile(MARKET_SH, true), nullptr);
   EXPECT_NE(GetTickFile(d.TickFiles(), "", KIND_SZ_A), nullptr);
   ASSERT_NE(d.m_pCustomColumnTable, nullptr);
   EXPECT_EQ(d.m_today, 20240605);
@@ -88,7 +88,7 @@ TEST_F(DocumentFixture, TheStagedStartFindsTheFiveDayAverageVolumes) {
     bars[i].open = bars[i].high = bars[i].low = bars[i].close = 10;
     bars[i].volume = 1000.0f * static_cast<float>(i + 1);
   }
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, bars.data(), 6, true));
+  ASSERT_TRUE(WriteKline(doc->KlineFiles(), "600000", KIND_SH_A, bars.data(), 6, true));
   while (doc->StartupStep(0)) {
   }
   EXPECT_FLOAT_EQ(r->avgVolume5, (2000 + 3000 + 4000 + 5000 + 6000) / 5.0f);
@@ -180,42 +180,43 @@ TEST_F(DocumentFixture, FailedSettingsSaveIsToldAndTheCloseGoesOn) {
   const std::string cfg = zv::StorePath("cfg\\sysCfg.dat");
   std::filesystem::remove(cfg);
   std::filesystem::create_directory(cfg);  // a folder where the file should go
-  Close();
+  doc->OnCloseDocument();
   ASSERT_FALSE(prompts.notified.empty());
   EXPECT_NE(prompts.notified.back().find("sysCfg.dat"), std::string::npos) << zv::GbkToUtf8(prompts.notified.back());
   EXPECT_EQ(WordAt(zv::StorePath("cfg\\stockdat.dat"), offsetof(StockDatHeader, closeWord)), STORE_CLOSED_WORD);
   EXPECT_EQ(WordAt(zv::StorePath("cfg\\block.dat"), 4), STORE_CLOSED_WORD);
-  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
+  EXPECT_EQ(doc->KlineFiles().UseMarketFile(MARKET_SH, true), nullptr);
 }
 
-// Once a document closed, nothing is current until a set is opened again: the functions that
-// only compact or read the current K-line files never bring back the tools' own set, whose
-// files may be another root's.
-TEST_F(DocumentFixture, AskingForTheCurrentFilesInstallsNone) {
-  ASSERT_TRUE(OpenKlineFiles());
-  CKlineDataFile* toolsDay = GetKlineFile("600000", KIND_SH_A, true);
+// A document's open and close leave a tool's own set alone, and asking the closed document's
+// set to compact or read opens none of its files again.
+TEST_F(DocumentFixture, AskingAClosedDocumentsFilesOpensNone) {
+  CKlineFileSet tools;
+  ASSERT_TRUE(tools.Open());
+  CKlineDataFile* toolsDay = tools.UseFile(KIND_SH_A, true);
   ASSERT_NE(toolsDay, nullptr);
-  Open();
-  Close();
+  CPlimoDoc& d = Open();
+  ASSERT_NE(d.KlineFile("600000", KIND_SH_A, true), toolsDay);
+  d.OnCloseDocument();
   const struct {
     const char* name;
     std::function<void()> ask;
   } asks[] = {
-      {"compaction", [] { CompactKlineIndexes(true, true, true); }},
+      {"compaction", [&] { d.KlineFiles().Compact(true, true, true); }},
+      {"read", [&] { EXPECT_EQ(GetKlineCount(d.KlineFiles(), "600000", KIND_SH_A, true), 0); }},
   };
   for (const auto& a : asks) {
     SCOPED_TRACE(a.name);
     a.ask();
-    EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
+    EXPECT_EQ(d.KlineFile("600000", KIND_SH_A, true), nullptr);
   }
-  ASSERT_TRUE(OpenKlineFiles());
-  EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), toolsDay);
-  EXPECT_TRUE(CloseKlineFiles());
+  EXPECT_EQ(tools.UseFile(KIND_SH_A, true), toolsDay);
+  EXPECT_TRUE(toolsDay->IsOpen());
+  EXPECT_TRUE(tools.Close());
 }
 
 // Two documents over two data roots live side by side: each finds its own stocks and reads its
-// own bars and ticks; the one made current is the one the free functions reach, and closing one
-// leaves the other's files open.
+// own bars and ticks through its periods, and closing one leaves the other's files open.
 TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
   CPlimoDoc& first = Open();
   StockRecord* firstStock = AddStock("600000", KIND_SH_A);
@@ -254,17 +255,18 @@ TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
       EXPECT_EQ(bars[0].close, c.close);
       FreeKlines(bars);
       EXPECT_EQ(c.doc->TickFiles().File(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
-      // The free functions follow the current document; each document's periods read its own table.
-      c.doc->MakeCurrent();
-      EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), c.doc->KlineFile("600000", KIND_SH_A, true));
+      // Each document's periods read its own files and table.
+      ASSERT_EQ(c.doc->Periods().KlineFiles(), &c.doc->KlineFiles());
+      EXPECT_EQ(c.doc->Periods().KlineFiles()->UseFile(KIND_SH_A, true), c.doc->KlineFile("600000", KIND_SH_A, true));
       ASSERT_NE(c.doc->Periods().LiveTickFile(KIND_SH_A), nullptr);
       EXPECT_EQ(c.doc->Periods().LiveTickFile(KIND_SH_A)->GetSymbolTickCount(c.tickCode), c.ticks);
       EXPECT_EQ(c.doc->Periods().FindStock(c.tickCode, KIND_SH_A), c.doc->FindStock(c.tickCode, KIND_SH_A));
       EXPECT_NE(c.doc->Periods().FindStock(c.tickCode, KIND_SH_A), nullptr);
     }
     second.OnCloseDocument();
-    // The second took away only what was its own: the first, current again, keeps its own.
-    EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), first.KlineFile("600000", KIND_SH_A, true));
+    // The second took away only what was its own: the first keeps its own.
+    ASSERT_NE(first.KlineFile("600000", KIND_SH_A, true), nullptr);
+    EXPECT_TRUE(first.KlineFile("600000", KIND_SH_A, true)->IsOpen());
     EXPECT_EQ(first.Periods().FindStock("600000", KIND_SH_A), firstStock);
     EXPECT_EQ(first.Periods().FindStock("600001", KIND_SH_A), nullptr);
   }
@@ -277,8 +279,8 @@ TEST_F(DocumentFixture, TwoDocumentsOverTwoRootsKeepTheirOwnData) {
   FreeKlines(bars);
   first.OnCloseDocument();
   EXPECT_EQ(first.Periods().FindStock("600000", KIND_SH_A), nullptr);  // its table closed with it
+  EXPECT_EQ(first.KlineFile("600000", KIND_SH_A, true), nullptr);      // and its files
   Close();
-  EXPECT_EQ(GetKlineFile("600000", KIND_SH_A, true), nullptr);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(DocumentTool, CloseDayWritesTheDaysBarsWithoutResettingIt) {
   Run("close-day --market-time yesterday", &rc);
   EXPECT_EQ(rc, 2);
   CPlimoDoc& again = Open(true);
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 1);
+  EXPECT_EQ(GetKlineCount(again.KlineFiles(), "600000", KIND_SH_A, true), 1);
   EXPECT_EQ(again.m_bCloseDone, 1);
 }
 

@@ -20,13 +20,14 @@ class KlineAccess : public ::testing::Test {
   void SetUp() override {
     clock.Set(Bj(2024, 6, 5, 14, 0));  // a Wednesday
     zv::SetClock(&clock);
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(klineFiles.Open());
+    doc.klineFiles = &klineFiles;
     ASSERT_TRUE(tickFiles.Open());
     doc.tickFiles = &tickFiles;
   }
   void TearDown() override {
     tickFiles.Close();
-    CloseKlineFiles();
+    klineFiles.Close();
     zv::SetClock(nullptr);
   }
   // n trading days (Mon-Fri) ending on Tuesday 2024-06-04, close 10 + i.
@@ -52,6 +53,7 @@ class KlineAccess : public ::testing::Test {
 
   FakeDoc doc;
   zvtest::TempRoot root;
+  CKlineFileSet klineFiles;
   CTickFileSet tickFiles;
   zv::ManualClock clock;
 };
@@ -72,19 +74,19 @@ TEST_F(KlineAccess, PeriodTestsFollowTheMultiDaySetting) {
 
 TEST_F(KlineAccess, WriteReportsTheResult) {
   KlineArray v = Days(3);
-  EXPECT_TRUE(WriteKline("600000", 1, v.data(), 3, true));
-  EXPECT_EQ(GetKlineCount("600000", 1, true), 3);
-  EXPECT_FALSE(WriteKline("60000", 1, v.data(), 3, true));  // refused symbol
-  CloseKlineFiles();
-  EXPECT_FALSE(WriteKline("600000", 1, v.data(), 3, true));
-  EXPECT_EQ(GetKlineCount("600000", 1, true), 0);
-  EXPECT_FLOAT_EQ(GetLastClose("600000", 1), -1.0f);
+  EXPECT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 3, true));
+  EXPECT_EQ(GetKlineCount(klineFiles, "600000", 1, true), 3);
+  EXPECT_FALSE(WriteKline(klineFiles, "60000", 1, v.data(), 3, true));  // refused symbol
+  klineFiles.Close();
+  EXPECT_FALSE(WriteKline(klineFiles, "600000", 1, v.data(), 3, true));
+  EXPECT_EQ(GetKlineCount(klineFiles, "600000", 1, true), 0);
+  EXPECT_FLOAT_EQ(GetLastClose(klineFiles, "600000", 1), -1.0f);
 }
 
 TEST_F(KlineAccess, WeekReadsFiveDayBarsPerWeekBar) {
   doc.tradingDay = false;
   KlineArray v = Days(600);
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), 600, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 600, true));
   KlineArray out;
   int n = ReadKlineByPeriod(doc, "600000", 1, out, 100, 6, nullptr, 0, false);
   EXPECT_EQ(n, Weeks(v, 100));
@@ -99,7 +101,7 @@ TEST_F(KlineAccess, MultiDayReadsTheSettingTimesTheCount) {
   doc.tradingDay = false;
   doc.multiDay = 3;
   KlineArray v = Days(30);
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), 30, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 30, true));
   KlineArray out;
   ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 4, 15, nullptr, 0, false), 4);
   EXPECT_FLOAT_EQ(out[0].close, v[20].close);  // 12 bars read: 18..29 in groups of three
@@ -114,7 +116,7 @@ TEST_F(KlineAccess, SixtyMinutesForTenBarsReads120FiveMinuteBars) {
       int m = k <= 24 ? 9 * 60 + 30 + 5 * k : 13 * 60 + 5 * (k - 24);
       v.push_back(Bar(Bj(2024, 6, d, m / 60, m % 60), 10, 11, 9, 10, 10));
     }
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), static_cast<int>(v.size()), false));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), static_cast<int>(v.size()), false));
   KlineArray out;
   ASSERT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 10, 4, nullptr, 0, false), 10);
   EXPECT_EQ(out[0].time, Bj(2024, 6, 3, 14, 0));
@@ -128,7 +130,7 @@ TEST_F(KlineAccess, EndDecidesWhetherTodayIsAppended) {
   s.open = s.high = s.low = s.price = 20;
   s.volume = 777;
   KlineArray v = Days(10);
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), 10, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 10, true));
   KlineArray out;
   int32_t past = Bj(2024, 6, 3);
   EXPECT_EQ(ReadKlineByPeriod(doc, "600000", 1, out, 5, 5, nullptr, 0, true, &past), 5);
@@ -143,23 +145,23 @@ TEST_F(KlineAccess, EndDecidesWhetherTodayIsAppended) {
 
 TEST_F(KlineAccess, SingleBarsAndLastClose) {
   KlineArray v = Days(4);
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), 4, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 4, true));
   float close = 123;
-  EXPECT_EQ(ReadKlineAt("600000", 1, true, -1, &close), v[0].time);
+  EXPECT_EQ(ReadKlineAt(klineFiles, "600000", 1, true, -1, &close), v[0].time);
   EXPECT_FLOAT_EQ(close, 123);
-  EXPECT_EQ(ReadKlineAt("600000", 1, true, 2, &close), v[2].time);
+  EXPECT_EQ(ReadKlineAt(klineFiles, "600000", 1, true, 2, &close), v[2].time);
   EXPECT_FLOAT_EQ(close, v[2].close);
-  EXPECT_EQ(ReadKlineAt("600000", 1, true, 4, &close), -1);
+  EXPECT_EQ(ReadKlineAt(klineFiles, "600000", 1, true, 4, &close), -1);
   EXPECT_FLOAT_EQ(close, -1.0f);
   close = 5;
-  EXPECT_EQ(ReadKlineAt("600001", 1, true, 0, &close), -1);
+  EXPECT_EQ(ReadKlineAt(klineFiles, "600001", 1, true, 0, &close), -1);
   EXPECT_FLOAT_EQ(close, -1.0f);
-  EXPECT_FLOAT_EQ(GetLastClose("600000", 1), v[3].close);
-  EXPECT_FLOAT_EQ(GetLastClose("600002", 1), -1.0f);
-  ClearKlines("600000", 1, true);
-  EXPECT_EQ(GetKlineCount("600000", 1, true), 0);
+  EXPECT_FLOAT_EQ(GetLastClose(klineFiles, "600000", 1), v[3].close);
+  EXPECT_FLOAT_EQ(GetLastClose(klineFiles, "600002", 1), -1.0f);
+  ClearKlines(klineFiles, "600000", 1, true);
+  EXPECT_EQ(GetKlineCount(klineFiles, "600000", 1, true), 0);
   KlineRecord* raw = nullptr;
-  EXPECT_EQ(ReadKline("600000", 1, &raw, -1, 0, true), 0);
+  EXPECT_EQ(ReadKline(klineFiles, "600000", 1, &raw, -1, 0, true), 0);
   FreeKlines(raw);
 }
 

@@ -711,24 +711,25 @@ TEST_F(KlineFile, ReadWithTodaysRoomSkipsPlaceholderBars) {
 // ---------------------------------------------------------------------------------------------
 // The four files
 
-TEST_F(KlineFile, OpenKlineFilesCreatesFoldersAndRoutesKinds) {
-  ASSERT_TRUE(OpenKlineFiles());
+TEST_F(KlineFile, OpeningASetCreatesFoldersAndRoutesKinds) {
+  CKlineFileSet four;
+  ASSERT_TRUE(four.Open());
   for (const char* p : {"data/sh/day_kline.dat", "data/sz/day_kline.dat", "data/sh/minute_kline.dat",
                         "data/sz/minute_kline.dat"})
     EXPECT_EQ(zv::FileSize(root.file(p)), 262160) << p;
   EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sh/f10")));
   EXPECT_TRUE(std::filesystem::is_directory(root.file("data/sz/f10")));
   for (int kind : {3, 4, 5, 7}) {
-    EXPECT_EQ(GetKlineFile("x", kind, true), GetMarketKlineFile(MARKET_SZ, true)) << kind;
-    EXPECT_EQ(GetKlineFile("x", kind, false), GetMarketKlineFile(MARKET_SZ, false)) << kind;
+    EXPECT_EQ(four.UseFile(kind, true), four.UseMarketFile(MARKET_SZ, true)) << kind;
+    EXPECT_EQ(four.UseFile(kind, false), four.UseMarketFile(MARKET_SZ, false)) << kind;
   }
   for (int kind : {0, 1, 2, 6, 8, 9, 10, 12}) {
-    EXPECT_EQ(GetKlineFile("x", kind, true), GetMarketKlineFile(MARKET_SH, true)) << kind;
-    EXPECT_EQ(GetKlineFile("x", kind, false), GetMarketKlineFile(MARKET_SH, false)) << kind;
+    EXPECT_EQ(four.UseFile(kind, true), four.UseMarketFile(MARKET_SH, true)) << kind;
+    EXPECT_EQ(four.UseFile(kind, false), four.UseMarketFile(MARKET_SH, false)) << kind;
   }
-  CloseKlineFiles();
-  EXPECT_EQ(GetMarketKlineFile(MARKET_SH, true), nullptr);
-  EXPECT_EQ(GetKlineFile("x", 1, true), nullptr);
+  four.Close();
+  EXPECT_EQ(four.UseMarketFile(MARKET_SH, true), nullptr);
+  EXPECT_EQ(four.UseFile(1, true), nullptr);
   // The retention a set is given reaches its open files.
   CKlineFileSet set;
   ASSERT_TRUE(set.Open());
@@ -927,14 +928,15 @@ TEST_F(KlineFile, AFileThatDoesNotOpenIsReportedAndLeftNull) {
   // A folder where the Shenzhen five-minute file should be.
   ASSERT_TRUE(zv::MakeDirs(root.file("data/sz/minute_kline.dat")));
   zv::Notices told;
-  EXPECT_FALSE(OpenKlineFiles(&told));
+  CKlineFileSet four;
+  EXPECT_FALSE(four.Open(&told));
   zv::ShowNotices(told);
-  EXPECT_NE(GetMarketKlineFile(MARKET_SH, true), nullptr);
-  EXPECT_NE(GetMarketKlineFile(MARKET_SH, false), nullptr);
-  EXPECT_EQ(GetMarketKlineFile(MARKET_SZ, false), nullptr);
+  EXPECT_NE(four.UseMarketFile(MARKET_SH, true), nullptr);
+  EXPECT_NE(four.UseMarketFile(MARKET_SH, false), nullptr);
+  EXPECT_EQ(four.UseMarketFile(MARKET_SZ, false), nullptr);
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0], std::string("\xB4\xF2\xBF\xAA\xC9\xEE\xDB\xDA" "5\xB7\xD6\xD6\xD3K\xCF\xDF\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED "));
-  CloseKlineFiles();
+  four.Close();
 }
 
 }  // namespace

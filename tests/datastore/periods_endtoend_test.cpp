@@ -31,7 +31,7 @@ class QuotesToBars : public ::testing::Test {
     params.multiDayDefault = 50;
     params.chuquanAdjustVolume = 1;
     params.tickKeepDays = 60000;
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(klineFiles.Open());
     ASSERT_TRUE(tickFiles.Open());
     compute.Bind(&table, &times);
     QuoteHooks hooks;
@@ -40,7 +40,7 @@ class QuotesToBars : public ::testing::Test {
   }
   void TearDown() override {
     tickFiles.Close();
-    CloseKlineFiles();
+    klineFiles.Close();
     zv::SetClock(nullptr);
   }
 
@@ -51,7 +51,8 @@ class QuotesToBars : public ::testing::Test {
   SysParameter params{};
   int32_t tradingDay = 1, closeDone = 0;
   CTickFileSet tickFiles;
-  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles};
+  CKlineFileSet klineFiles;
+  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles, nullptr, &klineFiles};
   CLiveTickRecorder recorder{tickFiles, ctx};
   CStockDataCompute compute;
 };
@@ -60,13 +61,13 @@ TEST_F(QuotesToBars, FiveFifteenMinuteAndDaySeriesEndWithToday) {
   // Stored: day bars of Monday and Tuesday, Tuesday's 48 five-minute bars.
   KlineArray days = {Bar(Bj(2024, 6, 3), 9.8f, 9.9f, 9.7f, 9.85f, 50000, 9.85f * 5e6f),
                      Bar(Bj(2024, 6, 4), 9.85f, 10.0f, 9.8f, 9.95f, 60000, 9.95f * 6e6f)};
-  ASSERT_TRUE(WriteKline("600000", 1, days.data(), 2, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, days.data(), 2, true));
   KlineArray min5;
   for (int k = 1; k <= 48; ++k) {
     int m = k <= 24 ? 9 * 60 + 30 + 5 * k : 13 * 60 + 5 * (k - 24);
     min5.push_back(Bar(Bj(2024, 6, 4, m / 60, m % 60), 9.9f, 9.9f, 9.9f, 9.9f, 1250, 9.9f * 125000));
   }
-  ASSERT_TRUE(WriteKline("600000", 1, min5.data(), 48, false));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, min5.data(), 48, false));
 
   // Wednesday: a quote every 20 seconds from 09:30:10 to 10:09:50.
   float high = 0, low = 1e9f, last = 0, volume = 0;

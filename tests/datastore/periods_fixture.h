@@ -53,6 +53,7 @@ class FakeDoc : public IPeriodContext {
   }
   const MarketMinuteCount* GetMarketMinuteCounts(int market) override { return counts[market]; }
   CTickDataFile* LiveTickFile(int kind) override { return tickFiles ? tickFiles->File(kind) : nullptr; }
+  CKlineFileSet* KlineFiles() override { return klineFiles; }
 
   StockRecord& AddStock(const std::string& code, int kind) {
     StockRecord r{};
@@ -65,6 +66,7 @@ class FakeDoc : public IPeriodContext {
 
   int multiDay = 50, mode = 0, adjustVolume = 1, tickDays = 60000;
   CTickFileSet* tickFiles = nullptr;  // the live ticks the tick periods read
+  CKlineFileSet* klineFiles = nullptr;  // the bars the stored periods read
   bool tradingDay = true, closeDone = false;
   int curMinute[3] = {0, 0, 0}, lastMinute[3] = {0, 0, 0};
   std::map<std::pair<std::string, int>, StockRecord> stocks;

@@ -27,12 +27,12 @@ class StoreContext : public ::testing::Test {
     params.backwardChuquan = 0;
     params.chuquanAdjustVolume = 1;
     params.tickKeepDays = 60000;
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(klineFiles.Open());
     ASSERT_TRUE(tickFiles.Open());
   }
   void TearDown() override {
     tickFiles.Close();
-    CloseKlineFiles();
+    klineFiles.Close();
     zv::SetClock(nullptr);
   }
 
@@ -43,7 +43,8 @@ class StoreContext : public ::testing::Test {
   SysParameter params{};
   int32_t tradingDay = 1, closeDone = 0;
   CTickFileSet tickFiles;
-  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles};
+  CKlineFileSet klineFiles;
+  CStorePeriodContext ctx{&table, &times, &params, &tradingDay, &closeDone, &tickFiles, nullptr, &klineFiles};
 };
 
 TEST_F(StoreContext, DayBarsAreAdjustedByTheTablesItemsAndCompletedFromTheRecord) {
@@ -58,7 +59,7 @@ TEST_F(StoreContext, DayBarsAreAdjustedByTheTablesItemsAndCompletedFromTheRecord
   ASSERT_EQ(table.AddChuquan("600000", 1, item), 1);
 
   KlineArray v = {Bar(Bj(2024, 6, 3), 12, 12, 12, 12, 100, 120000), Bar(Bj(2024, 6, 4), 6, 6, 6, 6, 200, 120000)};
-  ASSERT_TRUE(WriteKline("600000", 1, v.data(), 2, true));
+  ASSERT_TRUE(WriteKline(klineFiles, "600000", 1, v.data(), 2, true));
   KlineArray out;
   ASSERT_EQ(ReadKlineByPeriod(ctx, "600000", 1, out, -1, 5, nullptr, 48, true), 3);
   EXPECT_FLOAT_EQ(out[0].close, 6);     // 12 before a 1:1 bonus

@@ -49,7 +49,7 @@ class FormulaRefTest : public ::testing::Test {
     zv::SetupTimeZone();
     doc.CreateFolders();
     ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(doc.KlineFiles().Open());
     for (auto [code, kind] : {std::pair<const char*, int>{"600000", 1}, {"000002", 4}}) {
       StockRecord* s = nullptr;
       ASSERT_EQ(doc.m_stockData.FindOrAddStock(code, s, kind), 1);
@@ -61,7 +61,7 @@ class FormulaRefTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearFormularLists(&doc);
-    CloseKlineFiles();
+    doc.KlineFiles().Close();
   }
   void Add(const std::string& name, const std::string& source, int kind = 0) {
     auto* f = new CFormularContent;
@@ -142,7 +142,7 @@ TEST_F(FormulaRefTest, ReferenceForms) {
   };
   // The other stock traded from the sixth day on, its closes 10, 11, ...
   auto other = Days(4, bars[6].time);
-  ASSERT_TRUE(WriteKline("000002", 4, other.data(), int(other.size()), true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "000002", 4, other.data(), int(other.size()), true));
   for (const Case& c : cases) {
     Result r = Run(c.text, bars);
     ASSERT_EQ(r.rc, FORMULAR_OK) << c.text << " " << zv::GbkToUtf8(r.error);
@@ -167,7 +167,7 @@ TEST_F(FormulaRefTest, AnotherStocksMissingDayTakesItsPreviousBarNeverTheNext) {
   const auto bars = Days(6);
   auto other = Days(6);
   other.erase(other.begin() + 3);  // suspended on the fourth day
-  ASSERT_TRUE(WriteKline("000002", 4, other.data(), int(other.size()), true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "000002", 4, other.data(), int(other.size()), true));
   Result r = Run("x:\"000002.CLOSE\"", bars);
   ASSERT_EQ(r.rc, FORMULAR_OK);
   EXPECT_FLOAT_EQ(r.lines["x"][3], 12.0f);
@@ -281,8 +281,8 @@ TEST_F(FormulaRefTest, IndexWordsFollowTheStocksMarket) {
   auto sh = Days(5), sz = Days(5);
   for (auto& k : sh) k.close += 1000, k.breadth = {300, 200};
   for (auto& k : sz) k.close += 2000;
-  ASSERT_TRUE(WriteKline(doc.IndexSymbol(0), 0, sh.data(), 5, true));
-  ASSERT_TRUE(WriteKline(doc.IndexSymbol(1), 3, sz.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), doc.IndexSymbol(0), 0, sh.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), doc.IndexSymbol(1), 3, sz.data(), 5, true));
   Result a = Run("x:indexc;y:indexadv;z:indexdec", bars);
   ASSERT_EQ(a.rc, FORMULAR_OK);
   EXPECT_FLOAT_EQ(a.lines["x"][2], 1012.0f);
@@ -303,10 +303,10 @@ TEST_F(FormulaRefTest, IndexWordsAskTheTableForTheMainIndexOnlyOnceItChanged) {
   auto sz = Days(5), other = Days(5);
   for (auto& k : sz) k.close += 2000;
   for (auto& k : other) k.close += 500;
-  ASSERT_TRUE(WriteKline("399106", KIND_SZ_INDEX, sz.data(), 5, true));
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, other.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "399106", KIND_SZ_INDEX, sz.data(), 5, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, other.data(), 5, true));
   for (auto& k : sz) k.close += 1000;
-  ASSERT_TRUE(WriteKline("399001", KIND_SZ_INDEX, sz.data(), 5, true));  // not in the table yet
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "399001", KIND_SZ_INDEX, sz.data(), 5, true));  // not in the table yet
   int asks = 0;
   const IndexSymbols own = doc.m_indexSymbols;
   doc.m_indexSymbols = IndexSymbols(

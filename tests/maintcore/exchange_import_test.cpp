@@ -46,7 +46,7 @@ class ExchangeTest : public MaintFixture {
 
 TEST_F(ExchangeTest, DayFileLayoutAndSectorsLeftOut) {
   SeedMarket();
-  CDataExport x(progress);
+  CDataExport x(doc.KlineFiles(), progress);
   std::string shown;
   ASSERT_EQ(RunShown(x, DayExport(root.file("out/data.txt")), &shown), ExportOutcome::kFailed);  // no folder yet
   std::filesystem::create_directories(root.file("out"));
@@ -73,7 +73,7 @@ TEST_F(ExchangeTest, DayFileLayoutAndSectorsLeftOut) {
 TEST_F(ExchangeTest, ExportThenImportIntoEmptyRootGivesTheSameBars) {
   SeedMarket();
   zvtest::TempDir out;
-  CDataExport x(progress);
+  CDataExport x(doc.KlineFiles(), progress);
   ASSERT_EQ(RunShown(x, DayExport(out.file("StockData.day"))), ExportOutcome::kDone);
   ExportOptions m = DayExport(out.file("StockData.min"));
   m.dayData = false;
@@ -89,7 +89,7 @@ TEST_F(ExchangeTest, ExportThenImportIntoEmptyRootGivesTheSameBars) {
   CloseAll();
   zvtest::TempRoot second;
   OpenAll();
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, DayImport(out.file("StockData.day"))), ImportOutcome::kDone);
   EXPECT_EQ(imp.StocksStored(), 2);
   EXPECT_TRUE(SameBars(Bars("600000", KIND_SH_A), sh));
@@ -154,7 +154,7 @@ TEST_F(ExchangeTest, ImportReplacesTheStoredBarsWithinItsSpan) {
   o.mode = 1;
   o.from = zv::MakeLocalTime(2004, 1, 5);
   o.to = zv::MakeLocalTime(2004, 1, 9);
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, o), ImportOutcome::kDone);
   auto now = Bars("600000", KIND_SH_A);
   ASSERT_EQ(now.size(), stored.size() - 1);
@@ -184,7 +184,7 @@ TEST_F(ExchangeTest, ADeclinedOrCancelledStockStaysAsItWas) {
     ASSERT_TRUE(w.Finish());
   }
   prompts.answerYes = false;
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, DayImport(t.file("a.day"))), ImportOutcome::kDone);
   EXPECT_TRUE(SameBars(Bars("600000", KIND_SH_A), before));
   EXPECT_EQ(Bars("600001", KIND_SH_A).size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(ExchangeTest, RefusalsComeBeforeAnyRead) {
     o.shanghai = o.shenzhen = c.anyMarket;
     o.mode = c.mode;
     if (c.fromDay) o.from = clock.Now() + 3600;
-    CDataImport imp(&doc.m_stockData, progress);
+    CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
     EXPECT_NE(RunShown(imp, o), ImportOutcome::kDone) << c.message;
     ASSERT_EQ(Asked().size(), 1u) << c.message;
     EXPECT_EQ(Asked()[0], c.message);
@@ -269,7 +269,7 @@ TEST_F(ExchangeTest, ExportRefusals) {
     o.mode = c.mode;
     o.dayData = c.day;
     if (c.startAfterToday) o.from = o.to = clock.Now() + 86400 * c.startAfterToday;
-    CDataExport x(progress);
+    CDataExport x(doc.KlineFiles(), progress);
     EXPECT_EQ(RunShown(x, o), ExportOutcome::kRefused) << c.message;
     ASSERT_EQ(Asked().size(), 1u) << c.message;
     EXPECT_EQ(Asked()[0], c.message);
@@ -279,7 +279,7 @@ TEST_F(ExchangeTest, ExportRefusals) {
   // No to the overwrite question leaves the old file.
   { std::ofstream(root.file("old.day")) << "keep"; }
   prompts.answerYes = false;
-  CDataExport x(progress);
+  CDataExport x(doc.KlineFiles(), progress);
   EXPECT_EQ(RunShown(x, DayExport(root.file("old.day"))), ExportOutcome::kRefused);
   EXPECT_EQ(ReadAll(root.file("old.day")), "keep");
   // A relative name goes into the data root.

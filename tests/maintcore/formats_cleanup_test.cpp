@@ -51,7 +51,7 @@ TEST_F(FormatsTest, QianlongFolder) {
   Write(d.file("000002.day"), Qianlong(20240102, 5000, 100));
   Write(d.file("notes.txt"), "x");
   Write(d.file("12345.day"), Qianlong(20240102, 5000, 100));  // a title of 5 characters is passed over
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, Options(IMPORT_QIANLONG, d.path())), ImportOutcome::kDone);
   EXPECT_EQ(progress.totals.at(0), 4);  // every entry of the folder counts, not only the .day files
   auto b = Bars("600000", KIND_SH_A);
@@ -70,7 +70,7 @@ TEST_F(FormatsTest, ShenglongComplementsAndOrdersOpenCloseHighLow) {
   for (uint32_t v : {20240102u, 10000u, 10500u, 11000u, 9000u, 7u, 300u, 0u}) Put32(r, ~v);
   r.append(8, '\0');
   Write(d.file("600000.day"), r);
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, Options(IMPORT_SHENGLONG, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(FormatsTest, HuijinTitlesAndWholeRecords) {
   Write(d.file("SH600000"), two + "x");                 // 59 bytes: still two records
   Write(d.file("SZ000002"), rec(20240102, 5, 1).substr(0, 28));  // no whole record
   Write(d.file("SH60000"), two);                        // a title of 7 characters
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(FormatsTest, FloatFormatsRefuseBarsWithoutAPlausiblePrice) {
   rec(20240110, bad[0], 10, 2.5f);
   rec(20240111, 10, 10, NAN);  // the amount comes of the average price
   Write(d.file("SH600000"), huijin);
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, Options(IMPORT_HUIJIN, d.path())), ImportOutcome::kDone);
   auto b = Bars("600000", KIND_SH_A);
   ASSERT_EQ(b.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(FormatsTest, FxjDadStoresEveryStockAndABadHeadLosesOnlyItsOwnBars) {
   head("600001");
   bar(2024, 1, 4, 3);
   Write(root.file("a.DAD"), f);
-  CDataImport imp(&doc.m_stockData, progress);
+  CDataImport imp(doc.KlineFiles(), &doc.m_stockData, progress);
   ASSERT_EQ(RunShown(imp, Options(IMPORT_FXJ, root.file("a.DAD"))), ImportOutcome::kDone);
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 1u);
   EXPECT_EQ(Bars("000002", KIND_SZ_A).size(), 1u);
@@ -241,7 +241,7 @@ TEST_F(CleanupTest, RewritesOnlyChangedStocksAndNoLosesNothing) {
   o.negativePrice = true;
 
   prompts.answerYes = false;  // No to "是否真的要进行整理？"
-  CDataCleanup c(progress);
+  CDataCleanup c(doc.KlineFiles(), progress);
   EXPECT_EQ(RunShown(c, o), CleanupOutcome::kRefused);
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 3u);
 
@@ -285,7 +285,7 @@ TEST_F(CleanupTest, NoToTheFutureBarQuestionKeepsTheStock) {
   zv::SetPrompt(&script);
   CleanupOptions o;
   o.negativePrice = true;
-  CDataCleanup c(progress);
+  CDataCleanup c(doc.KlineFiles(), progress);
   EXPECT_EQ(RunShown(c, o), CleanupOutcome::kDone);
   zv::SetPrompt(&prompts);
   EXPECT_EQ(script.asked.at(1), "数据时间错误，是否继续写入？");
@@ -296,7 +296,7 @@ TEST_F(CleanupTest, NoToTheFutureBarQuestionKeepsTheStock) {
 TEST_F(CleanupTest, MessagesInOrder) {
   CleanupOptions none;
   none.shanghai = none.shenzhen = false;
-  CDataCleanup c(progress);
+  CDataCleanup c(doc.KlineFiles(), progress);
   prompts.answerYes = true;
   EXPECT_EQ(RunShown(c, none), CleanupOutcome::kRefused);
   CleanupOptions noTest;

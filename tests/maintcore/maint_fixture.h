@@ -55,17 +55,17 @@ class MaintFixture : public BlockFixture {
     zv::ShowNotices(job.TakeNotices());
     return r;
   }
-  static std::vector<KlineRecord> Bars(const std::string& code, int kind, bool day = true) {
+  std::vector<KlineRecord> Bars(const std::string& code, int kind, bool day = true) {
     KlineRecord* p = nullptr;
-    int n = GetKlineFile(code, kind, day)->ReadKlines(code, &p, -1, 0);
+    int n = doc.KlineFiles().UseFile(kind, day)->ReadKlines(code, &p, -1, 0);
     std::vector<KlineRecord> v(p, p + std::max(n, 0));
     FreeKlines(p);
     return v;
   }
   // Bars ahead of the clock take the installed prompt's answer.
-  static void Put(const std::string& code, int kind, std::vector<KlineRecord> bars, bool day = true) {
-    ASSERT_TRUE(GetKlineFile(code, kind, day)->WriteKlines(code, bars.data(), static_cast<int>(bars.size()),
-                                                            zv::PromptConfirm()));
+  void Put(const std::string& code, int kind, std::vector<KlineRecord> bars, bool day = true) {
+    ASSERT_TRUE(doc.KlineFiles().UseFile(kind, day)->WriteKlines(code, bars.data(), static_cast<int>(bars.size()),
+                                                                 zv::PromptConfirm()));
   }
   static KlineRecord At(int y, int m, int d, float close, int hh = 0, int mm = 0) {
     KlineRecord b{};

@@ -269,8 +269,8 @@ TEST_F(CalcCondition, ValueAtTheLastBarOrTheWholeLine) {
 TEST_F(CalcCondition, LoadsTheBarsOfTheCondition) {
   WriteCloses("600001", 1, {1, 2, 3, 4, 5, 6});
   KlineRecord* bars = nullptr;
-  EXPECT_EQ(CConditionEngine::LoadConditionKline(nullptr, "600001", 1, &bars, 4, PERIOD_DAY, nullptr, 0, true, nullptr,
-                                                 nullptr),
+  EXPECT_EQ(CConditionEngine::LoadConditionKline(doc.get(), "600001", 1, &bars, 4, PERIOD_DAY, nullptr, 0, true,
+                                                 nullptr, nullptr),
             4);
   ASSERT_NE(bars, nullptr);
   EXPECT_EQ(bars[0].close, 3.0f);
@@ -278,12 +278,12 @@ TEST_F(CalcCondition, LoadsTheBarsOfTheCondition) {
   // A past day of a tick period reads that day's snapshot, and no snapshot gives no bar.
   TickList ticks;
   const int32_t day = zvtest::PickDay(3);
-  EXPECT_EQ(CConditionEngine::LoadConditionKline(nullptr, "600001", 1, &bars, -1, PERIOD_MIN1, &ticks, 0, true, &day,
+  EXPECT_EQ(CConditionEngine::LoadConditionKline(doc.get(), "600001", 1, &bars, -1, PERIOD_MIN1, &ticks, 0, true, &day,
                                                  nullptr),
             0);
   EXPECT_NE(bars, nullptr);
   // The day period on a past date reads the stored bars up to that date.
-  EXPECT_EQ(CConditionEngine::LoadConditionKline(nullptr, "600001", 1, &bars, 10, PERIOD_DAY, nullptr, 0, true, &day,
+  EXPECT_EQ(CConditionEngine::LoadConditionKline(doc.get(), "600001", 1, &bars, 10, PERIOD_DAY, nullptr, 0, true, &day,
                                                  nullptr),
             4);
   FreeKlines(bars);

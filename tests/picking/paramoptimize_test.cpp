@@ -209,7 +209,7 @@ TEST_F(Optimize, SettingsFileDefaultsAndDamage) {
 
 TEST_F(Optimize, ToolRunsTheHandWorkedCaseAndWritesTheSettings) {
   ASSERT_TRUE(SerializeFormularLibrary(doc.get(), FORMULAR_INDICATOR, false));
-  CloseKlineFiles();
+  doc->KlineFiles().Close();
   doc->m_stockData.Close();
   const std::string tool = "--root " + root.path() + " optimize HOLD ";
   zvtest::ToolRun r = zvtest::RunTool(tool + "--param n --from 10 --to 20 --step 1 --rounds 2 --hold 2 SH600100");

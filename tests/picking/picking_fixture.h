@@ -48,10 +48,10 @@ class PickingTest : public ::testing::Test {
     doc->CreateFolders();
     doc->m_stockData.Open("");
     ASSERT_TRUE(doc->m_stockData.IsOpen());
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(doc->KlineFiles().Open());
   }
   void TearDown() override {
-    CloseKlineFiles();
+    doc->KlineFiles().Close();
     ClearFormularLists(doc.get());
     doc->m_stockData.Close();
     doc.reset();
@@ -71,7 +71,7 @@ class PickingTest : public ::testing::Test {
   void WriteCloses(const std::string& code, int kind, const std::vector<float>& closes) {
     std::vector<KlineRecord> bars;
     for (size_t i = 0; i < closes.size(); ++i) bars.push_back(CloseBar(PickDay(static_cast<int>(i)), closes[i]));
-    ASSERT_TRUE(WriteKline(code, kind, bars.data(), static_cast<int>(bars.size()), true)) << code;
+    ASSERT_TRUE(WriteKline(doc->KlineFiles(), code, kind, bars.data(), static_cast<int>(bars.size()), true)) << code;
   }
   // A formula of a FormularKind appended to the document's list.
   CFormularContent* AddFormula(int listKind, const std::string& name, const std::string& source,

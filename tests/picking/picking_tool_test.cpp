@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "datastore/klineaccess.h"
+#include "datastore/klinedatafile.h"
 #include "formula/formulalib.h"
 #include "picking/conditionset.h"
 #include "picking_fixture.h"
@@ -37,25 +39,26 @@ class PickTool : public ::testing::Test {
  protected:
   void SetUp() override {
     zv::SetupTimeZone();
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(klines.Open());
     Write("600000", KIND_SH_A, Crossing(true));
     Write("600001", KIND_SH_A, Crossing(false));
     Write("000001", KIND_SZ_A, Crossing(true));
     Write("000002", KIND_SZ_A, Crossing(false));
     Write("600100", KIND_SH_A, {10, 11, 10, 12, 13, 11});
-    CloseKlineFiles();
+    klines.Close();
     ASSERT_FALSE(zv::FileExists(zv::StorePath("cfg\\stockdat.dat")));
   }
   void Write(const std::string& code, int kind, const std::vector<float>& closes) {
     std::vector<KlineRecord> bars;
     for (size_t i = 0; i < closes.size(); ++i)
       bars.push_back(zvtest::CloseBar(zvtest::PickDay(static_cast<int>(i)), closes[i]));
-    ASSERT_TRUE(WriteKline(code, kind, bars.data(), static_cast<int>(bars.size()), true));
+    ASSERT_TRUE(WriteKline(klines, code, kind, bars.data(), static_cast<int>(bars.size()), true));
   }
   int Run(const std::string& args) { return RunTool("--root " + root.path() + " " + args, out, err); }
 
   zvtest::TempRoot root;
   zvtest::TempDir scratch;
+  CKlineFileSet klines;  // the root's files, written before the tool runs
   std::string out, err;
 };
 
@@ -192,9 +195,9 @@ TEST_F(ReadOnlyTool, PickWritesNothing) {
   WriteCloses("000001", KIND_SZ_A, Crossing(true));
   std::vector<KlineRecord> fives;  // 09:35 .. 11:10 of day 3
   for (int k = 0; k < 20; ++k) fives.push_back(zvtest::CloseBar(zvtest::PickDay(3) - 19500 + 300 * k, 10));
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, fives.data(), 20, false));
+  ASSERT_TRUE(WriteKline(doc->KlineFiles(), "600000", KIND_SH_A, fives.data(), 20, false));
   doc->WriteSettings();
-  CloseKlineFiles();
+  doc->KlineFiles().Close();
   doc->m_stockData.Close();
   const auto before = zvtest::FileSnapshot(root.path());
   ASSERT_TRUE(before.count("cfg/stockdat.dat"));

@@ -140,7 +140,7 @@ TEST_F(PickRun, HistoryWindowFindsOnlySignalsInsideIt) {
   WriteCloses("600999", KIND_SH_A, v);
   run.m_conditions = {Condition("XMA")};
   KlineRecord* bars = nullptr;
-  const int n = CConditionEngine::LoadConditionKline(nullptr, "600999", KIND_SH_A, &bars, -1, PERIOD_DAY, nullptr, 0,
+  const int n = CConditionEngine::LoadConditionKline(doc.get(), "600999", KIND_SH_A, &bars, -1, PERIOD_DAY, nullptr, 0,
                                                      true, nullptr, nullptr);
   ASSERT_EQ(n, 40);
   const struct {

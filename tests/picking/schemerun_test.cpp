@@ -100,7 +100,7 @@ TEST_F(SchemeRun, EvaluatorKnowsOnlyTheLibrarysFormulas) {
   alert.params[1] = 50;
   KlineArray bars;
   const int n =
-      CConditionEngine::LoadConditionKline(nullptr, "600000", KIND_SH_A, bars, 1, PERIOD_DAY, nullptr, true, nullptr);
+      CConditionEngine::LoadConditionKline(doc.get(), "600000", KIND_SH_A, bars, 1, PERIOD_DAY, nullptr, true, nullptr);
   ASSERT_GT(n, 0);
   KlineRecord* p = bars.data();
   EXPECT_NE(CConditionEngine::FindFormula(COND_PRICE_ALARM, "", doc.get()), nullptr);
@@ -127,7 +127,7 @@ class PickEvalReport : public SchemeRun {
     return f;
   }
   std::string Bars(const std::string& code, KlineArray& bars) {
-    CConditionEngine::LoadConditionKline(nullptr, code, KIND_SH_A, bars, -1, PERIOD_DAY, nullptr, true, nullptr);
+    CConditionEngine::LoadConditionKline(doc.get(), code, KIND_SH_A, bars, -1, PERIOD_DAY, nullptr, true, nullptr);
     return code;
   }
 };

@@ -133,7 +133,7 @@ class ViewTest : public ::testing::Test {
     zv::SetClock(&clock);
     clock.Set(zv::MakeLocalTime(2024, 6, 5, 20, 0));  // after the close: no live bar
     doc.SetShell(&shell);
-    ASSERT_TRUE(OpenKlineFiles());
+    ASSERT_TRUE(doc.KlineFiles().Open());
     doc.m_stockData.Open("");
     ASSERT_TRUE(doc.m_stockData.IsOpen());
     doc.m_stockData.AddOrRenameStock("1A0001", "SZZS", "", KIND_SH_INDEX);
@@ -149,11 +149,11 @@ class ViewTest : public ::testing::Test {
     mdi.reset();
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
-    CloseKlineFiles();
+    doc.KlineFiles().Close();
     zv::SetClock(nullptr);
   }
   static int32_t Day(int i) { return static_cast<int32_t>(zv::MakeLocalTime(2023, 1, 2) + int64_t{i} * 86400); }
-  static void WriteDays(const std::string& code, int kind, int n, float base = 10.0f) {
+  void WriteDays(const std::string& code, int kind, int n, float base = 10.0f) {
     std::vector<KlineRecord> bars;
     for (int i = 0; i < n; ++i) {
       KlineRecord b{};
@@ -166,7 +166,7 @@ class ViewTest : public ::testing::Test {
       b.amount = b.volume * b.close * 100;
       bars.push_back(b);
     }
-    ASSERT_TRUE(WriteKline(code, kind, bars.data(), n, true));
+    ASSERT_TRUE(WriteKline(doc.KlineFiles(), code, kind, bars.data(), n, true));
   }
   // A view of 1000 x 600 shown offscreen, on its own or in a child frame of an MDI area.
   CPlimoKlineShowView* Open(bool inFrame = false) {

@@ -135,10 +135,10 @@ TEST_F(ViewTest, DayPeriodsDropTheKnownBadBarOfBothMarkets) {
   KlineRecord good = bad;
   good.time = static_cast<int32_t>(zv::MakeLocalTime(2012, 1, 20));
   KlineRecord both[2] = {good, bad};
-  ASSERT_TRUE(WriteKline("600000", KIND_SH_A, both, 2, true));
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, both, 2, true));
   Open();
   KlineRecord* read = nullptr;
-  const int n = ReadKline("600000", KIND_SH_A, &read, -1, 0, true);
+  const int n = ReadKline(doc.KlineFiles(), "600000", KIND_SH_A, &read, -1, 0, true);
   bool sawGood = false, sawBad = false;
   for (int i = 0; i < n; ++i) {
     sawGood = sawGood || read[i].time == good.time;

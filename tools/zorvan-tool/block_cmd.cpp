@@ -45,7 +45,7 @@ class Stores {
     m_doc.LoadTradeTimes();
     m_doc.SetPeriods(&m_ctx);
     zv::Notices told;
-    OpenKlineFiles(&told);
+    m_doc.KlineFiles().Open(&told);
     zv::ShowNotices(told);
     m_doc.m_blockStore.Open("");
     Tell();
@@ -58,7 +58,7 @@ class Stores {
     m_doc.m_blockStore.Close();
     m_doc.m_stockData.Close();
     Tell();
-    CloseKlineFiles();
+    m_doc.KlineFiles().Close();
   }
   bool Ok() { return m_doc.m_blockStore.IsOpen() && m_doc.m_stockData.IsOpen(); }
   // What the stores noted, to stderr through the prompt.

@@ -59,13 +59,14 @@ std::time_t DayTime(const std::string& s, int h) {
 // The K-line files and the stock table of the root, closed again at the end.
 struct Stores {
   explicit Stores(bool needTable) {
-    klines = OpenKlineFiles();
+    klines = files.Open();
     if (needTable || zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) table.Open("");
   }
   ~Stores() {
     if (table.IsOpen()) table.Close();
-    CloseKlineFiles();
+    files.Close();
   }
+  CKlineFileSet files;
   bool klines;
   CRealTimeData table;
 };
@@ -96,7 +97,7 @@ int Export(const zvtool::Options& o) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataExport x(progress);
+  CDataExport x(s.files, progress);
   ExportOutcome r = x.Run(e, nullptr, zv::PromptConfirm());
   zv::ShowNotices(x.TakeNotices());
   if (r != ExportOutcome::kDone) return 1;
@@ -127,7 +128,7 @@ int Import(const zvtool::Options& o) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataImport imp(s.table.IsOpen() ? &s.table : nullptr, progress);
+  CDataImport imp(s.files, s.table.IsOpen() ? &s.table : nullptr, progress);
   ImportOutcome r = imp.Run(i, zv::PromptConfirm());
   zv::ShowNotices(imp.TakeNotices());
   std::cout << "imported " << imp.StocksStored() << " stocks";
@@ -157,7 +158,7 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   QuietProgress progress;
-  CDataCleanup clean(progress);
+  CDataCleanup clean(s.files, progress);
   CleanupOutcome r = clean.Run(c, zv::PromptConfirm());
   zv::ShowNotices(clean.TakeNotices());
   if (r != CleanupOutcome::kDone) return 1;

@@ -34,7 +34,7 @@ struct MaintDoc {
 
 std::unique_ptr<QWidget> Sheet(zvtool::DialogFixture& fx, int page) {
   auto& m = fx.Make<MaintDoc>();
-  auto dlg = std::make_unique<CSuperviseData>(&m.doc);
+  auto dlg = std::make_unique<CSuperviseData>(m.doc);
   dlg->m_tabs->setCurrentIndex(page);
   if (page == 3) dlg->m_caiwu->m_code->setText("600000");
   if (page == 4) dlg->m_chuquan->m_code->setText("600000");

@@ -28,7 +28,7 @@ struct ChartFixture {
   CChartShared shared;
   std::unique_ptr<CPlimoKlineShowView> view;
   ChartFixture() {
-    OpenKlineFiles();
+    doc.KlineFiles().Open();
     doc.m_stockData.Open("");
     doc.m_stockData.AddOrRenameStock("600000", zv::Utf8ToGbk("浦发银行").c_str(), "", KIND_SH_A);
     std::vector<KlineRecord> bars;
@@ -43,7 +43,7 @@ struct ChartFixture {
       b.amount = b.volume * b.close * 100;
       bars.push_back(b);
     }
-    WriteKline("600000", KIND_SH_A, bars.data(), static_cast<int>(bars.size()), true);
+    WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, bars.data(), static_cast<int>(bars.size()), true);
     doc.m_curStockCode = "600000";
     doc.m_curStockKind = KIND_SH_A;
     view = std::make_unique<CPlimoKlineShowView>(&doc, nullptr, shared);
@@ -68,7 +68,7 @@ struct ChartFixture {
     view.reset();
     ClearFormularLists(&doc);
     doc.m_stockData.Close();
-    CloseKlineFiles();
+    doc.KlineFiles().Close();
   }
   // A mouse span over the visible bars 20..50.
   void Select() {

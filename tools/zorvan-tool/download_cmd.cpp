@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command.h"
+#include "datastore/plimodoc.h"
 #include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/sessionstores.h"
@@ -105,7 +106,7 @@ int Download(const zvtool::Args& args) {
     } else {
       ToolHost host("server#" + server.substr(0, colon) + "#" + std::to_string(port));
       ToolUi ui;
-      CKlineDownload download(host, &ui);
+      CKlineDownload download(host, stores.Doc().KlineFiles(), &ui);
       zv::net::KlineDownloadTimer timer(download, 100);
       download.SetStartDate(from);
       download.SetEndDate(to);

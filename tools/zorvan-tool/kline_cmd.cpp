@@ -57,11 +57,13 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
   CRealTimeData table;
   const bool withItems = adjust != "none" && zv::FileExists(zv::StorePath("cfg\\stockdat.dat"));
   if (withItems) table.Open("");
-  CStorePeriodContext ctx(withItems ? &table : nullptr, nullptr, &params, &tradingDay, &closeDone);
-  OpenKlineFiles();
+  CKlineFileSet klines;
+  CStorePeriodContext ctx(withItems ? &table : nullptr, nullptr, &params, &tradingDay, &closeDone, nullptr, nullptr,
+                          &klines);
+  klines.Open();
   const bool dayFile = !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60);
   int rc = 0;
-  if (!GetKlineFile(code, kind, dayFile)) {
+  if (!klines.UseFile(kind, dayFile)) {
     std::cerr << "zorvan-tool: the K-line file cannot be opened\n";
     rc = 1;
   } else {
@@ -69,7 +71,7 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
     int n = ReadKlineByPeriod(ctx, code, kind, bars, -1, period, nullptr, 0, false);
     std::cout << zv::FormatKlineCsv(bars.data(), n, !dayFile);
   }
-  CloseKlineFiles();
+  klines.Close();
   return rc;
 }
 
@@ -108,8 +110,9 @@ int Kline(const zvtool::Args& args) {
     std::stable_sort(bars.begin(), bars.end(), [](const KlineRecord& a, const KlineRecord& b) { return a.time < b.time; });
   }
 
-  OpenKlineFiles();
-  CKlineDataFile* file = GetMarketKlineFile(market == "SZ" ? MARKET_SZ : MARKET_SH, !minute);
+  CKlineFileSet klines;
+  klines.Open();
+  CKlineDataFile* file = klines.UseMarketFile(market == "SZ" ? MARKET_SZ : MARKET_SH, !minute);
   int rc = 0;
   if (!file) {
     std::cerr << "zorvan-tool: the K-line file cannot be opened\n";
@@ -120,7 +123,7 @@ int Kline(const zvtool::Args& args) {
       rc = 1;
     }
   }
-  CloseKlineFiles();
+  klines.Close();
   return rc;
 }
 

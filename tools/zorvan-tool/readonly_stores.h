@@ -13,10 +13,9 @@ inline void OpenStoresReadOnly(CPlimoDoc& doc) {
   doc.KlineFiles().SetReadOnly(true);
 }
 
-// A tool's document is never opened: its K-line set, made the current one, is what the bar
-// reads reach. The document's destruction takes it away again.
+// A tool's document is never opened: the reads of its periods reach its own K-line set, opened
+// here (and closed with the document).
 inline bool OpenDocumentKlineFiles(CPlimoDoc& doc, zv::Notices* notices = nullptr) {
-  InstallKlineFiles(&doc.KlineFiles());
   return doc.KlineFiles().Open(notices);
 }
 

@@ -116,7 +116,6 @@ int RenderKline(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  doc.MakeCurrent();
   zvtool::OpenDocumentKlineFiles(doc);
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

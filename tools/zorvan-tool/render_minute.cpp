@@ -64,7 +64,7 @@ void BuildHistoryRecord(HistoryDayContext& ctx, const TickList& ticks, int32_t d
   std::fill(std::begin(r.minutes), std::end(r.minutes), StockMinuteEntry{});
   r.lastMinuteIndex = 0;
   KlineRecord* bars = nullptr;
-  const int count = ReadKline(ctx.code, ctx.kind, &bars, -1, 0, true);
+  const int count = ctx.KlineFiles() ? ReadKline(*ctx.KlineFiles(), ctx.code, ctx.kind, &bars, -1, 0, true) : 0;
   for (int i = count - 1; i >= 0; --i)
     if (bars[i].time < dayStart) {
       r.prevClose = bars[i].close;
@@ -118,7 +118,6 @@ int RenderMinute(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
   doc.SetPeriods(&ctx);
-  doc.MakeCurrent();
   zvtool::OpenDocumentKlineFiles(doc);
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.

@@ -52,7 +52,6 @@ int TaviewExport(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  doc.MakeCurrent();
   zvtool::OpenDocumentKlineFiles(doc);
 
   std::string code;

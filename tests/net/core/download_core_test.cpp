@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
 #include "net/klinedownload.h"
@@ -82,7 +83,7 @@ class DownloadCore : public ::testing::Test {
     zv::SetPrompt(&prompts);
     SetDefaultTransportFactory(FactoryFor(wire));
     ASSERT_TRUE(stores.Open());
-    download = std::make_unique<CKlineDownload>(host, &ui);
+    download = std::make_unique<CKlineDownload>(host, stores.Doc().KlineFiles(), &ui);
     download->SetStartDate(Day(2026, 12, 10));
     download->SetEndDate(Day(2026, 12, 11, 23));
   }
@@ -142,7 +143,7 @@ TEST_F(DownloadCore, PeriodsAreRequestedInTurn) {
   for (auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.day) + std::to_string(c.min5));
     wire.sent.clear();
-    download = std::make_unique<CKlineDownload>(host, &ui);
+    download = std::make_unique<CKlineDownload>(host, stores.Doc().KlineFiles(), &ui);
     download->SetStartDate(Day(2026, 12, 10));
     download->SetPeriods(c.day, c.min5);
     download->OnStart();
@@ -171,11 +172,11 @@ TEST_F(DownloadCore, BatchesAreWrittenByGroupAndEachPeriodFollowsTheLast) {
   Frame(RT_DOWNLOAD_DATA, Raw(DownloadDataHead{3, 4}) + Raw(Bar(d1, 1)) + Raw(MakeStockHead<32>(MARKET_SH, "600000")) +
                               Raw(Bar(d1, 10)) + Raw(Bar(d2, 11)) + Raw(MakeStockHead<32>(MARKET_SH, "../x")) +
                               Raw(Bar(d1, 5)));
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 2);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true), 2);
   EXPECT_TRUE(ui.Has("progress 3/4"));
   EXPECT_EQ(ui.calls.back(), "status 正在下载日K线...");
   Frame(RT_DOWNLOAD_DATA, Raw(DownloadDataHead{4, 4}) + Raw(MakeStockHead<32>(MARKET_SZ, "000001")) + Raw(Bar(d2, 7)));
-  EXPECT_EQ(GetKlineCount("000001", KIND_SZ_A, true), 1);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "000001", KIND_SZ_A, true), 1);
   EXPECT_TRUE(ui.Has("status 下载接收完毕,市场类型:[SZA]."));
   EXPECT_TRUE(ui.Has("status 开始下载五分钟K线..."));
   EXPECT_EQ(ui.calls.back(), "progress 0/0");
@@ -190,7 +191,7 @@ TEST_F(DownloadCore, BatchesAreWrittenByGroupAndEachPeriodFollowsTheLast) {
 
   Frame(RT_DOWNLOAD_DATA, Raw(DownloadDataHead{1, 1}) + Raw(MakeStockHead<32>(MARKET_SH, "600000")) +
                               Raw(Bar(Day(2026, 12, 11, 14), 3)));
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, false), 1);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, false), 1);
   EXPECT_TRUE(ui.Has("status 下载完成"));
   EXPECT_EQ(ui.calls.back(), "button idle");
   EXPECT_EQ(prompts.asked, (std::vector<std::string>{"提示:下载完成"}));
@@ -270,16 +271,16 @@ TEST_F(DownloadCore, ImpossibleCountersAreRefused) {
   const std::string bars = Raw(MakeStockHead<32>(MARKET_SH, "600000")) + Raw(Bar(Day(2026, 12, 10, 15), 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    download = std::make_unique<CKlineDownload>(host, &ui);
+    download = std::make_unique<CKlineDownload>(host, stores.Doc().KlineFiles(), &ui);
     download->SetStartDate(Day(2026, 12, 10));
     download->SetPeriods(true, false);
     download->OnStart();
     Accept();
     for (size_t i = 0; i + 1 < c.heads.size(); ++i) Batch(Raw(c.heads[i]));
     ui.calls.clear();
-    const int before = GetKlineCount("600000", KIND_SH_A, true);
+    const int before = GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true);
     Batch(Raw(c.heads.back()) + bars);
-    EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), before);
+    EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true), before);
     EXPECT_EQ(download->BarsWritten(0), 0);
     for (const std::string& call : ui.calls) EXPECT_EQ(call.rfind("progress", 0), std::string::npos) << call;
     EXPECT_EQ(download->Socket(), nullptr);
@@ -395,7 +396,7 @@ TEST_F(DownloadCore, ALateServerListCountsOnlyForTheStartThatAskedIt) {
     void RequestServerList(CKlineDownload&, int request) override { requests.push_back(request); }
   } later;
   const std::string list = "near#127.0.0.1#7710";
-  download = std::make_unique<CKlineDownload>(later, &ui);
+  download = std::make_unique<CKlineDownload>(later, stores.Doc().KlineFiles(), &ui);
   download->SetStartDate(Day(2026, 12, 10));
   download->OnStart();
   download->OnStart();  // cancel

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
 #include "datastore/prompt_recorder.h"
 #include "datastore/stockkind.h"
 #include "net/quotesession.h"
@@ -208,7 +209,7 @@ TEST_F(SessionCore, KlineRequestsFollowTheirListAndNeedAConnection) {
     reply += Raw(b);
   }
   Deal(RT_DAY_KLINE, reply);
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 3);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true), 3);
   EXPECT_TRUE(session->DayKlineList()[0].received);
   session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
   EXPECT_TRUE(TakeSent().empty());
@@ -221,7 +222,7 @@ TEST_F(SessionCore, KlineRepliesThatWriteNothing) {
   ui.calls.clear();
   // The header record alone: nothing written, no refresh.
   Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(MARKET_SH, "600000")));
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true), 0);
   EXPECT_TRUE(ui.calls.empty());
   // A stock the view neither shows nor overlays: not written, not marked received.
   session->RequestKline("600001", KIND_SH_A, 0, 0, 0, 0);
@@ -229,12 +230,12 @@ TEST_F(SessionCore, KlineRepliesThatWriteNothing) {
   b.time = At(15, 0) - 86400;
   b.close = 5;
   Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(MARKET_SH, "600001")) + Raw(b));
-  EXPECT_EQ(GetKlineCount("600001", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600001", KIND_SH_A, true), 0);
   EXPECT_FALSE(session->DayKlineList()[0].received);
   // A code that is no code never becomes a file key.
   ui.view.code = "../x";
   Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(MARKET_SH, "../x")) + Raw(b));
-  EXPECT_EQ(GetKlineCount("../x", KIND_SH_A, true), 0);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "../x", KIND_SH_A, true), 0);
 }
 
 // The grid's cells draw from the store: their bars are written while the grid shows them, and
@@ -265,7 +266,7 @@ TEST_F(SessionCore, GridCellBarsAreWrittenWhileTheGridShowsThem) {
     ui.view.multiStock = c.multiStock;
     ui.calls.clear();
     Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(c.market, c.code)) + Raw(b));
-    EXPECT_EQ(GetKlineCount(c.code, c.kind, true), c.written);
+    EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), c.code, c.kind, true), c.written);
     EXPECT_EQ(ui.calls.empty() ? std::string() : ui.calls.back(), c.call);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "datastore/klineaccess.h"
 #include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
@@ -175,13 +176,13 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
   EXPECT_EQ(doc.m_bCloseDone, 1);
   StockRecord* first = nullptr;
   ASSERT_TRUE(doc.m_stockData.GetStockByIndex(KIND_SH_A, 0, first) && first);
-  EXPECT_EQ(GetKlineCount(first->code, KIND_SH_A, true), 1);
-  EXPECT_GE(GetKlineCount(sector, KIND_SECTOR, true), 1);
+  EXPECT_EQ(GetKlineCount(doc.KlineFiles(), first->code, KIND_SH_A, true), 1);
+  EXPECT_GE(GetKlineCount(doc.KlineFiles(), sector, KIND_SECTOR, true), 1);
   // The day's five-minute bars end at 9:35 .. 11:30 and 13:05 .. 15:00.
   for (auto [code, kind] : {std::pair<const char*, int>{"1A0001", KIND_SH_INDEX}, {"600000", KIND_SH_A}}) {
     SCOPED_TRACE(code);
     KlineRecord* bars = nullptr;
-    ASSERT_EQ(ReadKline(code, kind, &bars, 48, 0, false), 48);
+    ASSERT_EQ(ReadKline(doc.KlineFiles(), code, kind, &bars, 48, 0, false), 48);
     EXPECT_EQ(bars[0].time, zv::MakeLocalTime(2026, 12, 14, 9, 35));
     EXPECT_EQ(bars[23].time, zv::MakeLocalTime(2026, 12, 14, 11, 30));
     EXPECT_EQ(bars[24].time, zv::MakeLocalTime(2026, 12, 14, 13, 5));

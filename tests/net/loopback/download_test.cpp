@@ -4,6 +4,7 @@
 #include "downloadrig.h"
 
 #include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
 #include "net/qt/quotesessiontimer.h"
@@ -25,9 +26,9 @@ struct ChartOf600000 : ISessionUi {
   }
 };
 
-std::vector<KlineRecord> StoredBars(bool day) {
+std::vector<KlineRecord> StoredBars(CKlineFileSet& klines, bool day) {
   KlineRecord* raw = nullptr;
-  const int n = ReadKline("600000", KIND_SH_A, &raw, -1, 0, day);
+  const int n = ReadKline(klines, "600000", KIND_SH_A, &raw, -1, 0, day);
   std::vector<KlineRecord> bars(raw, raw + std::max(n, 0));
   FreeKlines(raw);
   return bars;
@@ -62,7 +63,7 @@ TEST_F(DownloadLoopback, DayThenFiveMinuteBarsReachTheFilesAsServed) {
   EXPECT_EQ(ui.status.back(), "下载完成");
   EXPECT_FALSE(ui.running);
 
-  const Digest day = FileDigest(true), min5 = FileDigest(false);
+  const Digest day = FileDigest(stores.Doc().KlineFiles(), true), min5 = FileDigest(stores.Doc().KlineFiles(), false);
   EXPECT_GT(day.stocks, 2000);
   EXPECT_EQ(day.bars, day.stocks);
   EXPECT_EQ(min5.bars, min5.stocks * 48);
@@ -85,7 +86,7 @@ TEST_F(DownloadLoopback, AServerThatBreaksOffIsRestartedFifteenTimesThenGivenUp)
   auto requests = [&] { return std::atoi(server.Command("download-requests").substr(3).c_str()); };
   ASSERT_TRUE(WaitFor([&] { return download->RetryPending(); }));
   EXPECT_EQ(requests(), 1);
-  EXPECT_GT(FileDigest(true).bars, 0);  // the batch that came was written
+  EXPECT_GT(FileDigest(stores.Doc().KlineFiles(), true).bars, 0);  // the batch that came was written
   for (int restart = 1; restart <= CKlineDownload::kMaxRestarts; ++restart) {
     SCOPED_TRACE(restart);
     // Nothing happens before the 5 s are up.
@@ -131,10 +132,11 @@ TEST_F(DownloadLoopback, CancelStopsAndLeavesTheWrittenBatchesReadable) {
   EXPECT_EQ(server.Command("download-requests"), "ok 1");  // nothing restarts
 
   // Whatever was written reads back whole and in order.
-  const Digest d = FileDigest(true);
+  const Digest d = FileDigest(stores.Doc().KlineFiles(), true);
   EXPECT_GT(d.bars, 0);
   EXPECT_EQ(d.bars, download->BarsWritten(0));
-  for (CKlineDataFile* f : {GetMarketKlineFile(MARKET_SH, true), GetMarketKlineFile(MARKET_SZ, true)})
+  for (CKlineDataFile* f : {stores.Doc().KlineFiles().UseMarketFile(MARKET_SH, true),
+                            stores.Doc().KlineFiles().UseMarketFile(MARKET_SZ, true)})
     for (int n = 0; n < f->GetIndexCapacity(); ++n) {
       const std::string sym = f->GetEntrySymbol(n);
       if (sym.empty()) continue;
@@ -152,7 +154,7 @@ TEST_F(DownloadLoopback, ARefusedConnectionResetsTheButtonAndRetries) {
   TestServer server(DownloadServerArgs());
   ASSERT_TRUE(server.Running());
   host.list = "gone#127.0.0.1#1";  // nothing listens on port 1
-  download = std::make_unique<CKlineDownload>(host, &ui);
+  download = std::make_unique<CKlineDownload>(host, stores.Doc().KlineFiles(), &ui);
   download->SetStartDate(Day(2026, 12, 10));
   download->SetEndDate(Day(2026, 12, 11));
   download->OnStart();
@@ -179,14 +181,15 @@ TEST_F(DownloadLoopback, ADownloadOverTheChartsBarsKeepsThemAndTheDaysMinutes) {
   ASSERT_TRUE(session.ConnectServer("127.0.0.1", server.Port(), "demo", "demo"));
   ASSERT_TRUE(WaitFor([&] { return session.Counters().initPackages == 1; }));
   session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, true) == 500; }));
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true) == 500; }));
   session.RequestKline("600000", KIND_SH_A, 0, 0, 0, 1);
-  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, false) == 480; }));
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, false) == 480; }));
   session.RequestMinuteData("600000", KIND_SH_A);
   StockRecord* rec = nullptr;
   ASSERT_GT(stores.Doc().m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
   ASSERT_TRUE(WaitFor([&] { return rec->minutes[0].volume > 0; }));
-  const std::vector<KlineRecord> day = StoredBars(true), min5 = StoredBars(false);
+  CKlineFileSet& klines = stores.Doc().KlineFiles();
+  const std::vector<KlineRecord> day = StoredBars(klines, true), min5 = StoredBars(klines, false);
   std::vector<StockMinuteEntry> minutes(rec->minutes, rec->minutes + TRADE_MINUTES);
 
   // Two and a half weeks over those bars, both periods: two days more than the ten of
@@ -195,7 +198,7 @@ TEST_F(DownloadLoopback, ADownloadOverTheChartsBarsKeepsThemAndTheDaysMinutes) {
   ASSERT_TRUE(WaitDone());
   ASSERT_EQ(ui.endCode, CKlineDownload::kEndDone);
   EXPECT_EQ(min5.size(), 480u);
-  const std::vector<KlineRecord> dayAfter = StoredBars(true), min5After = StoredBars(false);
+  const std::vector<KlineRecord> dayAfter = StoredBars(klines, true), min5After = StoredBars(klines, false);
   EXPECT_EQ(dayAfter.size(), day.size());
   ExpectKept(day, dayAfter);
   EXPECT_EQ(min5After.size(), min5.size() + 2 * 48);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "datastore/klinedatafile.h"
+#include "datastore/plimodoc.h"
 #include "net/klinedownload.h"
 #include "net/connconfig.h"
 #include "net/qt/klinedownloadtimer.h"
@@ -77,9 +78,9 @@ inline uint64_t BarHash(const std::string& code, const KlineRecord& bar) {
 }
 
 // Everything the day or five-minute files of both markets hold.
-inline Digest FileDigest(bool day) {
+inline Digest FileDigest(CKlineFileSet& klines, bool day) {
   Digest d;
-  for (CKlineDataFile* f : {GetMarketKlineFile(MARKET_SH, day), GetMarketKlineFile(MARKET_SZ, day)}) {
+  for (CKlineDataFile* f : {klines.UseMarketFile(MARKET_SH, day), klines.UseMarketFile(MARKET_SZ, day)}) {
     if (!f) continue;
     for (int n = 0; n < f->GetIndexCapacity(); ++n) {
       const std::string sym = f->GetEntrySymbol(n);
@@ -138,7 +139,7 @@ class DownloadLoopback : public ::testing::Test {
   // A download of [from, to] from the server's download role, started at once.
   void Start(TestServer& server, int32_t from, int32_t to, bool day, bool min5) {
     host.list = "test#127.0.0.1#" + std::to_string(server.Port("download"));
-    download = std::make_unique<CKlineDownload>(host, &ui);
+    download = std::make_unique<CKlineDownload>(host, stores.Doc().KlineFiles(), &ui);
     timer = std::make_unique<zv::net::KlineDownloadTimer>(*download, 10);
     download->SetStartDate(from);
     download->SetEndDate(to);

@@ -4,6 +4,7 @@
 // installed.
 #include "downloadrig.h"
 
+#include "datastore/plimodoc.h"
 #include "net/proxylayer.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
@@ -58,7 +59,7 @@ class ProxyLoopback : public DownloadLoopback {
     Start(server, Day(2026, 12, 10), Day(2026, 12, 11) + 86399, true, false);
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(ui.endCode, CKlineDownload::kEndDone);
-    const Digest d = FileDigest(true);
+    const Digest d = FileDigest(stores.Doc().KlineFiles(), true);
     EXPECT_GT(d.stocks, 2000);
     EXPECT_EQ(d.Text(), ServedDigest(server, true));
     timer.reset();

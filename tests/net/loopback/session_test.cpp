@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datastore/klineaccess.h"
+#include "datastore/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "datastore/tickdatafile.h"
 #include "net/qt/qtsockettransport.h"
@@ -315,7 +316,7 @@ TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
 
   session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return !session->DayKlineList().empty() && session->DayKlineList()[0].received; }));
-  EXPECT_EQ(GetKlineCount("600000", KIND_SH_A, true), 500);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, true), 500);
   // Received: a second request sends nothing.
   Requests(server);
   session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 0);
@@ -323,13 +324,13 @@ TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
   EXPECT_TRUE(Requests(server).empty());
 
   session->RequestKline("600000", KIND_SH_A, 0, 0, 0, 1);
-  ASSERT_TRUE(WaitFor([&] { return GetKlineCount("600000", KIND_SH_A, false) == 480; }));
+  ASSERT_TRUE(WaitFor([&] { return GetKlineCount(stores.Doc().KlineFiles(), "600000", KIND_SH_A, false) == 480; }));
   EXPECT_TRUE(ui.Has("show-stock 600000"));
 
   // A stock the view does not show: nothing is written.
   session->RequestKline("000001", KIND_SZ_A, 0, 0, 0, 0);
   Spin(300);
-  EXPECT_EQ(GetKlineCount("000001", KIND_SZ_A, true), 0);
+  EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), "000001", KIND_SZ_A, true), 0);
 
   // Ticks after a subscription (three a minute up to 10:30) replayed into the record and
   // the live tick file: they are the trades the quote holds.
