@@ -59,7 +59,7 @@ void AddMarket(zvtest::BoardFixture& fx, int n) {
 void BM_FillMarketPage5000(benchmark::State& state) {
   zvtest::BoardFixture fx;
   AddMarket(fx, 5000);
-  for (auto _ : state) benchmark::DoNotOptimize(FillKindRows(fx.doc, KIND_SH_A));
+  for (auto _ : state) benchmark::DoNotOptimize(FillKindRows(fx.doc, fx.state, KIND_SH_A));
 }
 BENCHMARK(BM_FillMarketPage5000)->Unit(benchmark::kMicrosecond);
 

@@ -48,7 +48,7 @@ struct Board {
       grid.SetColumnInfo(c, DT_SINGLELINE | DT_VCENTER, BoardColumnCaption(fx.doc, ids[c]), ids[c], 0);
       grid.SetColumnWidth(c, 60);
     }
-    grid.SetDataSource(&fx.doc, &BoardCells());
+    grid.SetDataSource(&fx.doc, &BoardCells(), &fx.state);
     grid.SetDataRowCount(n + 1);
   }
   zvtest::BoardFixture fx;

@@ -99,7 +99,7 @@ bool CMainFrame::Create() {
     view->SetPageRequestSender([this](const ReportPageRequest& request) {
       if (Connected()) m_session->SendReportPage(request);
     });
-    view->InitReport(&doc);
+    view->InitReport(&doc, &m_boardState);
     AttachReportHost(view);
     if (m_ranking) m_ranking->AttachBoard(view);
     return view;

@@ -36,6 +36,7 @@
 #include "net/sessionstores.h"
 #include "net/webrequest.h"
 #include "platform/commandids.h"
+#include "quoteboard/boardstate.h"
 
 class CDataRecvDlg;
 class QKeyEvent;
@@ -332,6 +333,7 @@ class CMainFrame : public QMainWindow,
   CFrameNotifier m_notifier{this};        // so does the notifier: a failed save at close is told
   CIdleLoader m_idleLoader;
   CSessionStores m_stores;
+  CBoardState m_boardState;  // the board's rows, page and column sets: they outlive its windows
   bool m_storesOpen = false;
   std::unique_ptr<CQuoteSession> m_session;
   std::unique_ptr<zv::net::QuoteSessionTimer> m_sessionTimer;
@@ -360,7 +362,7 @@ class CMainFrame : public QMainWindow,
   // The hosts a sibling uses come first.
   std::unique_ptr<CFrameFormulaHost> m_formulaHost = std::make_unique<CFrameFormulaHost>(*this);
   std::unique_ptr<CFramePickingHost> m_pickingHost = std::make_unique<CFramePickingHost>(*this, *m_formulaHost);
-  std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this);
+  std::unique_ptr<CFrameSectorHost> m_sectorHost = std::make_unique<CFrameSectorHost>(*this, m_boardState);
   std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this, *m_pickingHost);
   std::unique_ptr<CFrameKlineHost> m_klineHost =
       std::make_unique<CFrameKlineHost>(*this, *m_alarmHost, *m_sectorHost, *m_formulaHost, *m_pickingHost);

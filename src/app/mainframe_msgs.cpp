@@ -178,7 +178,7 @@ int CMainFrame::OnTypedKey(char c) {
 
 int CMainFrame::OnSetPickedStocks(const std::vector<StockListItem>& list) {
   CPlimoDoc& doc = m_stores.Doc();
-  auto& map = doc.m_pageStockMaps[2];
+  auto& map = m_boardState.m_pageStockMaps[2];
   map.clear();
   doc.m_pickedStocks.clear();
   for (const StockListItem& item : list) {

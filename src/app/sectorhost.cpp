@@ -19,12 +19,14 @@
 #include "settings/watchlistdlg.h"
 #include "taview/klineshowview.h"
 
-CFrameSectorHost::CFrameSectorHost(IFrameServices& frame) : m_frame(frame) {}
+CFrameSectorHost::CFrameSectorHost(IFrameServices& frame, CBoardState& boardState)
+    : m_frame(frame), m_boardState(boardState) {}
 
 CFrameSectorHost::~CFrameSectorHost() = default;
 
 SectorDialogServices CFrameSectorHost::DialogServices() {
   SectorDialogServices s;
+  s.boardState = &m_boardState;
   s.isStockShown = [this](const std::string& code) {
     for (const CPlimoKlineShowView* v : m_frame.Views().klineViews)
       if (v && v->m_strCode == code) return true;

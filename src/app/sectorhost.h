@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class CBoardState;
 class IFrameServices;
 class CPlimoDoc;
 class QTabWidget;
@@ -13,7 +14,7 @@ struct SectorDialogServices;
 
 class CFrameSectorHost {
  public:
-  explicit CFrameSectorHost(IFrameServices& frame);
+  CFrameSectorHost(IFrameServices& frame, CBoardState& boardState);
   ~CFrameSectorHost();
   CFrameSectorHost(const CFrameSectorHost&) = delete;
   CFrameSectorHost& operator=(const CFrameSectorHost&) = delete;
@@ -33,4 +34,5 @@ class CFrameSectorHost {
   // What the code-table page and the belonging-sectors dialog ask of the frame.
   SectorDialogServices DialogServices();
   IFrameServices& m_frame;
+  CBoardState& m_boardState;
 };

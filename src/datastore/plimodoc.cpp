@@ -98,8 +98,6 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
   hooks.sectors = &m_blockStore;
   m_stockCompute.SetHooks(hooks);
   m_stockData.SetSectorList(&m_blockStore);
-  for (auto& set : m_columnSets)
-    for (auto& id : set) id = -1;
   m_indexSymbols = IndexSymbols(
       [this](int kind) -> std::string {
         StockRecord* rec = nullptr;
@@ -114,8 +112,6 @@ CPlimoDoc::CPlimoDoc() : m_shell(&g_headlessShell) {
 
 CPlimoDoc::~CPlimoDoc() {
   if (m_bOpen) OnCloseDocument();
-  std::free(m_hReportRows);
-  m_hReportRows = nullptr;
   // m_keyCommands holds its own entries; the sorted arrays never share one with it.
   ClearKeyWizardIndex();
   ClearConditionBlocks();

@@ -226,14 +226,6 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // optimisation's settings copy, which the picking dialogs of the run start from.
   IndicatorColumnPeriod m_columnPeriod = InitialIndicatorColumnPeriod();
   ParamSettingRecord m_paramSettings = FreshParamSettings();
-  ReportRowRecord* m_hReportRows = nullptr;  // the quote board's rows, allocated with calloc
-  int32_t m_nReportRows = 0;                 // rows allocated
-  int32_t m_nReportPage = 0;                 // page the board shows; REPORT_PAGE_SECTOR = sectors
-  int32_t m_columnSets[4][30];    // -1 = empty
-  // Watch-list, sector and condition-result pages: kind prefix + code -> code.
-  std::unordered_map<std::string, std::string> m_pageStockMaps[3];
-  std::string m_szCurSector;     // code of the sector open on the board's sector page, "" none
-  std::string m_szCurCondition;  // GBK name of the condition-result list the board shows
 
  private:
   void InsertSorted(std::vector<KeyWizardItem*>& list, KeyWizardItem* item, bool beforeEqual);

@@ -1,6 +1,6 @@
 #pragma once
-// The quote board's rows: the document keeps them so that the board, its grid and the chart
-// views read one array. In memory only; the record holds a live pointer into the stock table.
+// The quote board's rows: the board's state keeps them so that the board and its grid read one
+// array. In memory only; the record holds a live pointer into the stock table.
 #include <cstdint>
 
 #include "datastore/records.h"
@@ -27,3 +27,11 @@ inline void SwapReportRows(ReportRowRecord& a, ReportRowRecord& b) {
 
 // The board page code of the sector page.
 constexpr int32_t REPORT_PAGE_SECTOR = 5;
+
+// The rows the quote board shows and the page they are of: its grid reads and sorts them in
+// place. The board's state (quoteboard/boardstate.h) owns and frees them.
+struct ReportRowBuffer {
+  ReportRowRecord* m_hReportRows = nullptr;  // allocated with calloc
+  int32_t m_nReportRows = 0;                 // rows allocated
+  int32_t m_nReportPage = 0;                 // page the board shows; REPORT_PAGE_SECTOR = sectors
+};

@@ -32,20 +32,7 @@ int KindOfPage(int tab, int shMarket, int szMarket) {
   return -1;
 }
 
-bool EnsureRowBuffer(CPlimoDoc& doc, int count) {
-  if (count <= doc.m_nReportRows && doc.m_hReportRows) return true;
-  const size_t want = static_cast<size_t>(count > 0 ? count : 1);
-  auto* rows = static_cast<ReportRowRecord*>(std::calloc(want, sizeof(ReportRowRecord)));
-  if (!rows) return false;
-  if (doc.m_hReportRows && doc.m_nReportRows > 0)
-    std::memcpy(rows, doc.m_hReportRows, static_cast<size_t>(doc.m_nReportRows) * sizeof(ReportRowRecord));
-  std::free(doc.m_hReportRows);
-  doc.m_hReportRows = rows;
-  doc.m_nReportRows = static_cast<int32_t>(want);
-  return true;
-}
-
-int FillKindRows(CPlimoDoc& doc, int kind) {
+int FillKindRows(CPlimoDoc& doc, CBoardState& board, int kind) {
   CRealTimeData& table = doc.m_stockData;
   if (!table.IsOpen()) return 0;
   const int count = table.GetStockCount(kind);
@@ -57,9 +44,9 @@ int FillKindRows(CPlimoDoc& doc, int kind) {
   if (!table.GetKindStocksEx(entries.data(), kind, copied)) return 0;
   if (copied < 0) copied = count;
   if (copied > count) copied = count;
-  if (!EnsureRowBuffer(doc, copied)) return -1;
+  if (!board.EnsureRows(copied)) return -1;
   for (int i = 0; i < copied; ++i) {
-    ReportRowRecord& row = doc.m_hReportRows[i];
+    ReportRowRecord& row = board.m_hReportRows[i];
     row.stock = table.RecordAt(entries[static_cast<size_t>(i)].slot);
     zv::CopyGbkField(row.code, sizeof row.code, zv::FieldString(entries[static_cast<size_t>(i)].code, 16));
     row.key = 0;
@@ -362,12 +349,12 @@ bool HasBaseInfo(CPlimoDoc& doc, const StockRecord* stock) {
   return doc.m_stockData.FindBaseInfo(zv::FieldString(stock->code, sizeof stock->code).c_str(), stock->kind, b) && b;
 }
 
-ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap) {
+ListPageFill FillListRows(CPlimoDoc& doc, CBoardState& board, const std::vector<StockListItem>& list, int pageMap) {
   ListPageFill fill;
   fill.listed = static_cast<int>(list.size());
-  auto& map = doc.m_pageStockMaps[pageMap];
+  auto& map = board.m_pageStockMaps[pageMap];
   map.clear();
-  if (!EnsureRowBuffer(doc, fill.listed)) {
+  if (!board.EnsureRows(fill.listed)) {
     fill.filled = -1;
     return fill;
   }
@@ -375,7 +362,7 @@ ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list
     const std::string code = zv::FieldString(item.code, sizeof item.code);
     StockRecord* s = FindInTable(doc, code.c_str(), item.kind);
     if (!s) continue;
-    SetRow(doc.m_hReportRows[fill.filled++], s, REPORT_ROW_PLAIN);
+    SetRow(board.m_hReportRows[fill.filled++], s, REPORT_ROW_PLAIN);
     map[KeyOf(item.kind, code.c_str())] = code;
   }
   return fill;
@@ -405,11 +392,11 @@ std::vector<StockCodeEntry> SelfStockEntries(const ReportRowRecord* rows, int n)
   return out;
 }
 
-SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode) {
+SectorPageFill FillSectorRows(CPlimoDoc& doc, CBoardState& board, const std::string& sectorCode) {
   SectorPageFill fill;
   fill.caption = zv::Utf8ToGbk("板块股票");
   CBlockStore& store = doc.m_blockStore;
-  doc.m_pageStockMaps[PAGE_MAP_SECTOR].clear();
+  board.m_pageStockMaps[PAGE_MAP_SECTOR].clear();
   if (!store.IsOpen()) return fill;
   std::vector<StockListItem> members;
   BlockRecord* open = nullptr;
@@ -417,22 +404,22 @@ SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode) {
     fill.sectorNumber = CodeToNumber(zv::FieldString(open->code, sizeof open->code));
     if (!store.GetStocksOfBlock(members, open->code)) {
       fill.membersListed = false;
-      doc.m_szCurSector.clear();
+      board.m_szCurSector.clear();
       return fill;
     }
-    doc.m_szCurSector = sectorCode;
+    board.m_szCurSector = sectorCode;
     fill.caption = zv::FieldString(open->name, sizeof open->name);
   } else {
     open = nullptr;
-    doc.m_szCurSector.clear();
+    board.m_szCurSector.clear();
   }
   const int blocks = store.GetBlockCount();
   fill.listed = static_cast<int>(members.size()) + blocks;
-  if (!EnsureRowBuffer(doc, fill.listed)) {
+  if (!board.EnsureRows(fill.listed)) {
     fill.filled = -1;
     return fill;
   }
-  auto& map = doc.m_pageStockMaps[PAGE_MAP_SECTOR];
+  auto& map = board.m_pageStockMaps[PAGE_MAP_SECTOR];
   for (int j = 0; j < blocks && fill.filled < fill.listed; ++j) {
     BlockRecord* b = store.GetBlockAt(j);
     if (!b) break;
@@ -440,7 +427,7 @@ SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode) {
     StockRecord* s = FindInTable(doc, code.c_str(), KIND_SECTOR);
     if (!s) continue;
     const int at = fill.filled++;
-    SetRow(doc.m_hReportRows[at], s, REPORT_ROW_SECTOR);
+    SetRow(board.m_hReportRows[at], s, REPORT_ROW_SECTOR);
     const std::string name = zv::FieldString(b->name, sizeof b->name);
     map[name] = name;
     if (b != open) continue;
@@ -450,11 +437,11 @@ SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode) {
       const std::string mcode = zv::FieldString(m.code, sizeof m.code);
       StockRecord* ms = FindInTable(doc, mcode.c_str(), m.kind);
       if (!ms || !HasBaseInfo(doc, ms)) continue;
-      SetRow(doc.m_hReportRows[fill.filled++], ms, REPORT_ROW_SECTOR_MEMBER);
+      SetRow(board.m_hReportRows[fill.filled++], ms, REPORT_ROW_SECTOR_MEMBER);
       map[KeyOf(m.kind, mcode.c_str())] = mcode;
       ++fill.memberRows;
     }
-    doc.m_hReportRows[at].state = REPORT_ROW_OPEN_SECTOR;
+    board.m_hReportRows[at].state = REPORT_ROW_OPEN_SECTOR;
   }
   return fill;
 }

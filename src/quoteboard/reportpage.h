@@ -11,6 +11,7 @@
 #include "datastore/plimodoc.h"
 #include "datastore/reportrow.h"
 #include "net/protocol.h"
+#include "quoteboard/boardstate.h"
 
 // Page tabs of the board.
 constexpr int REPORT_TAB_SH = 0;
@@ -31,12 +32,9 @@ std::string ReportTabCaption(int tab);
 // The stock kind a tab shows for the two sub-markets (0..4 each), -1 for list tabs.
 int KindOfPage(int tab, int shMarket, int szMarket);
 
-// Makes room for count rows in the document's row buffer; the old rows are kept. False when
-// the allocation fails: the buffer is then left as it was.
-bool EnsureRowBuffer(CPlimoDoc& doc, int count);
-// Fills the rows of a market page in code order; the number of rows filled, -1 when the row
-// buffer cannot be had (nothing is copied then).
-int FillKindRows(CPlimoDoc& doc, int kind);
+// Fills the board's rows of a market page in code order; the number of rows filled, -1 when the
+// row buffer cannot be had (nothing is copied then).
+int FillKindRows(CPlimoDoc& doc, CBoardState& board, int kind);
 
 // What a typed or handed-over short code does.
 enum class ShortCodeKind { None, IndexChart, ToggleIndexChart, ListPage, Ranking, MarketPage, NineShow, ChartPeriod };
@@ -117,7 +115,7 @@ int ColumnCountOfSet(const int32_t (&set)[30]);
 // Copies set 0 into the settings' stored list, so that the next start shows it.
 void StoreColumnSet(SysSettings& settings, const int32_t (&set)[30]);
 
-// The document's page maps (m_pageStockMaps) of the three list pages.
+// The board's page maps (CBoardState::m_pageStockMaps) of the three list pages.
 constexpr int PAGE_MAP_WATCH = 0;
 constexpr int PAGE_MAP_SECTOR = 1;
 constexpr int PAGE_MAP_CONDITION = 2;
@@ -129,7 +127,7 @@ struct ListPageFill {
   int filled = 0;
 };
 // Rows of a stock list in list order; the page map is rebuilt with key -> code of every row.
-ListPageFill FillListRows(CPlimoDoc& doc, const std::vector<StockListItem>& list, int pageMap);
+ListPageFill FillListRows(CPlimoDoc& doc, CBoardState& board, const std::vector<StockListItem>& list, int pageMap);
 
 // The stocks of a watch-list group ("自选股": every watched stock).
 std::vector<StockListItem> WatchGroupStocks(CPlimoDoc& doc, const std::string& gbkGroup);
@@ -150,7 +148,8 @@ struct SectorPageFill {
   bool membersListed = true;  // false: the sector's members could not be listed (empty page)
   std::string caption;     // GBK text of the sector tab
 };
-SectorPageFill FillSectorRows(CPlimoDoc& doc, const std::string& sectorCode);
+// The open sector is kept as the board's m_szCurSector.
+SectorPageFill FillSectorRows(CPlimoDoc& doc, CBoardState& board, const std::string& sectorCode);
 
 // The stocks of a condition-result list; found false for an unknown name.
 std::vector<StockListItem> ConditionListStocks(CPlimoDoc& doc, const std::string& gbkName, bool& found);

@@ -69,10 +69,15 @@ CPlimoReportView::~CPlimoReportView() {
   if (CViewRegistry* views = ViewsOf(m_doc); views && views->reportView == this) views->reportView = nullptr;
 }
 
-int CPlimoReportView::InitReport(CPlimoDoc* doc) {
+int CPlimoReportView::InitReport(CPlimoDoc* doc, CBoardState* state) {
   m_doc = doc;
+  if (!state) {
+    m_ownState = std::make_unique<CBoardState>();
+    state = m_ownState.get();
+  }
+  m_state = state;
   if (CViewRegistry* views = ViewsOf(doc)) views->reportView = this;
-  m_pGrid->SetDataSource(doc, &BoardCells());
+  m_pGrid->SetDataSource(doc, &BoardCells(), m_state);
   m_pGrid->SetBoard(this);
   m_pGrid->m_serverPaging = true;
   m_pGrid->SetListMode(true);
@@ -86,7 +91,7 @@ int CPlimoReportView::InitReport(CPlimoDoc* doc) {
   m_pPageWnd->SetDocument(doc);
   LayoutChildren();
   BuildColumns();
-  ShowPage(m_doc->m_nReportPage >= 0 && m_doc->m_nReportPage < REPORT_TAB_COUNT ? m_doc->m_nReportPage : 0);
+  ShowPage(m_state->m_nReportPage >= 0 && m_state->m_nReportPage < REPORT_TAB_COUNT ? m_state->m_nReportPage : 0);
   m_pTimer->start();
   m_rangeSource = std::make_unique<CBoardRangeSource>(*this, doc);
   return 0;
@@ -96,7 +101,7 @@ std::vector<std::string> CPlimoReportView::CurrentPageKeys() const {
   std::vector<std::string> keys;
   if (!m_doc) return keys;
   for (int i = 0; i < m_nRowCount; ++i) {
-    const ReportRowRecord& r = m_doc->m_hReportRows[i];
+    const ReportRowRecord& r = m_state->m_hReportRows[i];
     if (r.stock && r.code[0]) keys.push_back(KindToPrefix(r.stock->kind) + zv::FieldString(r.code, sizeof r.code));
   }
   return keys;
@@ -104,7 +109,7 @@ std::vector<std::string> CPlimoReportView::CurrentPageKeys() const {
 
 // ---- columns
 
-int32_t (&CPlimoReportView::CurrentSet())[30] { return m_doc->m_columnSets[CurrentColumnSet()]; }
+int32_t (&CPlimoReportView::CurrentSet())[30] { return m_state->m_columnSets[CurrentColumnSet()]; }
 
 int CPlimoReportView::CurrentColumnSet() const {
   const int set = m_doc ? m_doc->m_sysCfg.reportLayout.currentColumnSet : 0;
@@ -112,7 +117,7 @@ int CPlimoReportView::CurrentColumnSet() const {
 }
 
 void CPlimoReportView::BuildColumns() {
-  int32_t(&sets)[4][30] = m_doc->m_columnSets;
+  int32_t(&sets)[4][30] = m_state->m_columnSets;
   std::memcpy(sets[0], m_doc->m_sysCfg.reportLayout.columnIds, sizeof sets[0]);
   // A fresh installation stores -1 in the second slot; a set that does not start with the three
   // fixed columns is damaged: both show the default set.
@@ -146,7 +151,7 @@ void CPlimoReportView::SetColumnFromId(int column, int id) {
 void CPlimoReportView::ShowColumnSet(int set) {
   if (!m_doc || set < 0 || set > 3) return;
   m_doc->m_sysCfg.reportLayout.currentColumnSet = set;
-  const int32_t(&ids)[30] = m_doc->m_columnSets[set];
+  const int32_t(&ids)[30] = m_state->m_columnSets[set];
   const int n = ColumnCountOfSet(ids);
   // A formula column without its record comes only from damaged settings: the set is shown up
   // to it, so the board keeps working.
@@ -190,7 +195,7 @@ void CPlimoReportView::SaveColumnWidths() {
 
 int CPlimoReportView::ColumnIndexOfId(int id) const {
   if (!m_doc) return -1;
-  const int32_t(&ids)[30] = m_doc->m_columnSets[CurrentColumnSet()];
+  const int32_t(&ids)[30] = m_state->m_columnSets[CurrentColumnSet()];
   for (int c = 0; c < 30; ++c)
     if (ids[c] == id) return c;
   return -1;
@@ -201,8 +206,8 @@ void CPlimoReportView::OnColumnGroup(int command) {
   if (command >= ID_BASIC_QUOTE_FIVE_WINDOWS && command <= ID_PROFIT) {
     ShowColumnSet(command - ID_BASIC_QUOTE_FIVE_WINDOWS);
   } else if (command == ID_RESTORE_COLUMNS) {
-    std::memcpy(m_doc->m_columnSets[0], kDefaultReportColumnIds, sizeof m_doc->m_columnSets[0]);
-    StoreColumnSet(m_doc->m_sysCfg, m_doc->m_columnSets[0]);
+    std::memcpy(m_state->m_columnSets[0], kDefaultReportColumnIds, sizeof m_state->m_columnSets[0]);
+    StoreColumnSet(m_doc->m_sysCfg, m_state->m_columnSets[0]);
     if (m_doc->m_pCustomColumnTable) m_doc->m_pCustomColumnTable->ReleaseAll();
     ShowColumnSet(0);
   }
@@ -222,7 +227,7 @@ void CPlimoReportView::ApplyColumnChoice(int id) {
     return;
   }
   if (CurrentColumnSet() != 0) return;
-  int32_t(&set)[30] = m_doc->m_columnSets[0];
+  int32_t(&set)[30] = m_state->m_columnSets[0];
   if (id == COL_CHOICE_DELETE &&
       zv::Prompt().Ask(Gbk("是否确实删除这一列数据?"), Gbk("警告"), zv::PB_YESNO, zv::PI_WARNING) != zv::PA_YES)
     return;
@@ -255,7 +260,7 @@ void CPlimoReportView::RunColumnCommand(int wParam, const std::string& formulaNa
   if (!m_doc || !m_doc->m_pCustomColumnTable || CurrentColumnSet() != 0) return;
   CCustomColumnTable& table = *m_doc->m_pCustomColumnTable;
   const int col = m_cellClicked.column;
-  const int oldId = col >= 0 && col < 30 ? m_doc->m_columnSets[0][col] : -1;
+  const int oldId = col >= 0 && col < 30 ? m_state->m_columnSets[0][col] : -1;
   CustomColumnRecord* rec = nullptr;
   int id = -1;
   bool existing = false;
@@ -309,7 +314,7 @@ QMenu* CPlimoReportView::BuildColumnMenu(int column) {
   if (!m_doc || CurrentColumnSet() != 0) return nullptr;
   const int count = m_pGrid->GetColumnCount();
   if (column >= 0 && column < 3) return nullptr;
-  const int currentId = column >= 0 && column < 30 ? m_doc->m_columnSets[0][column] : -1;
+  const int currentId = column >= 0 && column < 30 ? m_state->m_columnSets[0][column] : -1;
   std::string formulaName;
   if (IsFormulaColumn(currentId)) {
     CustomColumnRecord* rec = nullptr;
@@ -356,9 +361,9 @@ int CPlimoReportView::GetPageRowCount() const { return m_pGrid->GetDataRowCount(
 
 int CPlimoReportView::GetPageStockCount(int tab) const {
   if (!m_doc) return 0;
-  if (tab == REPORT_TAB_SECTOR) return static_cast<int>(m_doc->m_pageStockMaps[PAGE_MAP_SECTOR].size());
-  if (tab == REPORT_TAB_WATCH) return static_cast<int>(m_doc->m_pageStockMaps[PAGE_MAP_WATCH].size());
-  if (tab == REPORT_TAB_CONDITION) return static_cast<int>(m_doc->m_pageStockMaps[PAGE_MAP_CONDITION].size());
+  if (tab == REPORT_TAB_SECTOR) return static_cast<int>(m_state->m_pageStockMaps[PAGE_MAP_SECTOR].size());
+  if (tab == REPORT_TAB_WATCH) return static_cast<int>(m_state->m_pageStockMaps[PAGE_MAP_WATCH].size());
+  if (tab == REPORT_TAB_CONDITION) return static_cast<int>(m_state->m_pageStockMaps[PAGE_MAP_CONDITION].size());
   const int kind = KindOfPage(tab, m_nShMarket, m_nSzMarket);
   return kind >= 0 && m_doc->m_stockData.IsOpen() ? m_doc->m_stockData.GetStockCount(kind) : 0;
 }
@@ -390,7 +395,7 @@ void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
   const int sortCol = sort.columnId >= 0 ? ColumnIndexOfId(sort.columnId) : -1;
   m_pGrid->SetSortColumn(sortCol > 0 ? sortCol : -1, sort.ascending);
   m_nTab = tab;
-  m_doc->m_nReportPage = tab;
+  m_state->m_nReportPage = tab;
   SelectTab(tab);
   m_pGrid->SetMouseMode(kMouseModeList);
   m_pGrid->m_highlightedRow = 0;
@@ -400,17 +405,17 @@ void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
     ShowWatchListPage();
   } else if (tab == REPORT_TAB_SECTOR) {
     m_nPageType = PAGE_TYPE_SECTOR;
-    ShowSectorPage(m_doc, m_doc->m_szCurSector, scrollToSector);
+    ShowSectorPage(m_doc, m_state->m_szCurSector, scrollToSector);
     return;  // the sector page sends its own request
   } else if (tab == REPORT_TAB_CONDITION) {
     m_nPageType = PAGE_TYPE_CONDITION;
     const std::string latest = ConditionIndexName();
     if (pickResult)
       ShowPickResultPage();
-    else if (m_doc->m_szCurCondition.empty() || m_doc->m_szCurCondition == latest)
+    else if (m_state->m_szCurCondition.empty() || m_state->m_szCurCondition == latest)
       ShowConditionListPage();
     else
-      ShowConditionPage(m_doc->m_szCurCondition);
+      ShowConditionPage(m_state->m_szCurCondition);
     if (m_pGrid->GetSortColumn() > 0) SortByColumn();  // this page sorts itself
   } else {
     ShowMarketPage(tab, KindOfPage(tab, m_nShMarket, m_nSzMarket));
@@ -422,9 +427,9 @@ void CPlimoReportView::ShowPage(int tab, bool pickResult, bool scrollToSector) {
 void CPlimoReportView::ShowMarketPage(int tab, int kind) {
   m_nPageType = PAGE_TYPE_MARKET;
   m_nPageKind = kind;
-  m_doc->m_nReportPage = tab;
+  m_state->m_nReportPage = tab;
   m_nPageStockCount = m_doc->m_stockData.GetStockCount(kind);
-  const int filled = FillKindRows(*m_doc, kind);
+  const int filled = FillKindRows(*m_doc, *m_state, kind);
   const int n = filled < 0 ? 0 : filled;  // a failed allocation leaves an empty page
   if (filled < 0) zv::Prompt().Ask(Gbk("分配内存出错"), Gbk("警告"), zv::PB_OK, zv::PI_ERROR);
   SetGridRows(n, n + 5);
@@ -441,18 +446,18 @@ void CPlimoReportView::SetWatchGroupName(const std::string& gbkName) {
 void CPlimoReportView::ShowWatchListPage(const std::string& gbkGroup) {
   const std::string group = gbkGroup.empty() ? WatchGroupName() : gbkGroup;
   SetTabText(REPORT_TAB_WATCH, group);
-  const ListPageFill fill = FillListRows(*m_doc, WatchGroupStocks(*m_doc, group), PAGE_MAP_WATCH);
-  if (fill.filled > 0) m_host->SendSelfStocks(SelfStockEntries(m_doc->m_hReportRows, fill.filled));
+  const ListPageFill fill = FillListRows(*m_doc, *m_state, WatchGroupStocks(*m_doc, group), PAGE_MAP_WATCH);
+  if (fill.filled > 0) m_host->SendSelfStocks(SelfStockEntries(m_state->m_hReportRows, fill.filled));
   EndListFill(fill.listed, fill.filled, 1, false);
 }
 
 int CPlimoReportView::ShowSectorPage(CPlimoDoc* doc, const std::string& sectorCode, int setOpenRow) {
-  if (!doc) return 0;
+  if (!doc || !m_state) return 0;
   m_nTab = REPORT_TAB_SECTOR;
   m_nPageType = PAGE_TYPE_SECTOR;
   SelectTab(REPORT_TAB_SECTOR);
-  doc->m_nReportPage = REPORT_PAGE_SECTOR;  // the grid draws the sector list by this value
-  const SectorPageFill fill = FillSectorRows(*doc, sectorCode);
+  m_state->m_nReportPage = REPORT_PAGE_SECTOR;  // the grid draws the sector list by this value
+  const SectorPageFill fill = FillSectorRows(*doc, *m_state, sectorCode);
   m_nPageSector = fill.sectorNumber;
   SetTabText(REPORT_TAB_SECTOR, fill.caption);
   if (!fill.membersListed) {
@@ -469,39 +474,39 @@ int CPlimoReportView::ShowSectorPage(CPlimoDoc* doc, const std::string& sectorCo
 
 bool CPlimoReportView::ShowConditionPage(const std::string& gbkName) {
   m_nTab = REPORT_TAB_CONDITION;
-  m_doc->m_nReportPage = REPORT_TAB_CONDITION;
+  m_state->m_nReportPage = REPORT_TAB_CONDITION;
   SelectTab(REPORT_TAB_CONDITION);
   bool found = false;
   const std::vector<StockListItem> list = ConditionListStocks(*m_doc, gbkName, found);
   if (!found) {
-    m_doc->m_pageStockMaps[PAGE_MAP_CONDITION].clear();
+    m_state->m_pageStockMaps[PAGE_MAP_CONDITION].clear();
     SetGridRows(0, 0);
     SetTabText(REPORT_TAB_CONDITION, ConditionIndexName());
-    m_doc->m_szCurCondition = ConditionIndexName();
+    m_state->m_szCurCondition = ConditionIndexName();
     return false;
   }
-  m_doc->m_szCurCondition = gbkName;
+  m_state->m_szCurCondition = gbkName;
   SetTabText(REPORT_TAB_CONDITION, gbkName);
-  const ListPageFill fill = FillListRows(*m_doc, list, PAGE_MAP_CONDITION);
+  const ListPageFill fill = FillListRows(*m_doc, *m_state, list, PAGE_MAP_CONDITION);
   EndListFill(fill.listed, fill.filled, 5, true);
   return true;
 }
 
 void CPlimoReportView::ShowPickResultPage() {
   SelectTab(REPORT_TAB_CONDITION);
-  const ListPageFill fill = FillListRows(*m_doc, m_doc->m_pickedStocks, PAGE_MAP_CONDITION);
+  const ListPageFill fill = FillListRows(*m_doc, *m_state, m_doc->m_pickedStocks, PAGE_MAP_CONDITION);
   EndListFill(fill.listed, fill.filled, 5, true);
   SetTabText(REPORT_TAB_CONDITION, ConditionIndexName());
-  m_doc->m_szCurCondition = ConditionIndexName();
+  m_state->m_szCurCondition = ConditionIndexName();
 }
 
 void CPlimoReportView::ShowConditionListPage() {
   SelectTab(REPORT_TAB_CONDITION);
-  const std::vector<StockListItem> list = PageMapStocks(m_doc->m_pageStockMaps[PAGE_MAP_CONDITION]);
-  const ListPageFill fill = FillListRows(*m_doc, list, PAGE_MAP_CONDITION);
+  const std::vector<StockListItem> list = PageMapStocks(m_state->m_pageStockMaps[PAGE_MAP_CONDITION]);
+  const ListPageFill fill = FillListRows(*m_doc, *m_state, list, PAGE_MAP_CONDITION);
   EndListFill(fill.listed, fill.filled, 5, true);
   SetTabText(REPORT_TAB_CONDITION, ConditionIndexName());
-  m_doc->m_szCurCondition = ConditionIndexName();
+  m_state->m_szCurCondition = ConditionIndexName();
 }
 
 bool CPlimoReportView::ShowStock(const char* code, int kind) {
@@ -509,7 +514,7 @@ bool CPlimoReportView::ShowStock(const char* code, int kind) {
   const std::string key = KindToPrefix(kind) + code;
   auto scrollTo = [&](int rows) {
     for (int i = 0; i < rows && i < m_nRowCount; ++i)
-      if (std::strncmp(m_doc->m_hReportRows[i].code, code, sizeof m_doc->m_hReportRows[i].code) == 0) {
+      if (std::strncmp(m_state->m_hReportRows[i].code, code, sizeof m_state->m_hReportRows[i].code) == 0) {
         m_pGrid->ScrollRowIntoView(i + 1, false);
         m_pGrid->SetFocusRow(i + 1);
         m_nCurrentRow = i + 1;
@@ -519,7 +524,7 @@ bool CPlimoReportView::ShowStock(const char* code, int kind) {
   };
   bool found = false;
   const int shown = KindOfPage(m_nTab, m_nShMarket, m_nSzMarket);
-  if (m_nTab == REPORT_TAB_CONDITION && m_doc->m_pageStockMaps[PAGE_MAP_CONDITION].count(key)) {
+  if (m_nTab == REPORT_TAB_CONDITION && m_state->m_pageStockMaps[PAGE_MAP_CONDITION].count(key)) {
     found = scrollTo(GetPageStockCount(REPORT_TAB_CONDITION));
   } else if (kind == (shown < 0 ? 0 : shown) && m_nTab < REPORT_TAB_WATCH) {
     found = scrollTo(m_nRowCount);
@@ -548,27 +553,27 @@ bool CPlimoReportView::ShowStock(const char* code, int kind) {
 
 ReportRowRecord* CPlimoReportView::ClickedRecord() const {
   const int row = m_cellClicked.row;
-  if (!m_doc || row < 1 || row > GetPageRowCount() || !m_doc->m_hReportRows[row - 1].stock) return nullptr;
-  return &m_doc->m_hReportRows[row - 1];
+  if (!m_doc || row < 1 || row > GetPageRowCount() || !m_state->m_hReportRows[row - 1].stock) return nullptr;
+  return &m_state->m_hReportRows[row - 1];
 }
 
 bool CPlimoReportView::IsInWatchList(const char* code, int kind) const {
   StockRecord* s = nullptr;
   if (!m_doc || !m_doc->m_stockData.FindStock(code, s, kind)) return true;
-  return m_doc->m_pageStockMaps[PAGE_MAP_WATCH].count(KindToPrefix(kind) + code) > 0;
+  return m_state->m_pageStockMaps[PAGE_MAP_WATCH].count(KindToPrefix(kind) + code) > 0;
 }
 
 void CPlimoReportView::AddToWatchListQuiet(const char* code, int kind) {
   StockRecord* s = nullptr;
   if (!m_doc || !m_doc->m_stockData.FindStock(code, s, kind)) return;
   if (m_doc->m_blockStore.IsOpen()) m_doc->m_blockStore.SetChooseMark(code, kind);
-  m_doc->m_pageStockMaps[PAGE_MAP_WATCH][KindToPrefix(kind) + code] = code;
+  m_state->m_pageStockMaps[PAGE_MAP_WATCH][KindToPrefix(kind) + code] = code;
 }
 
 void CPlimoReportView::AddToWatchList(const char* code, int kind) {
   StockRecord* s = nullptr;
   if (!m_doc || !m_doc->m_stockData.FindStock(code, s, kind)) return;
-  if (m_doc->m_pageStockMaps[PAGE_MAP_WATCH].count(KindToPrefix(kind) + code)) return;
+  if (m_state->m_pageStockMaps[PAGE_MAP_WATCH].count(KindToPrefix(kind) + code)) return;
   AddToWatchListQuiet(code, kind);
   m_host->SendCloudStock(code, kind, 1);
   SetWatchGroupName(Gbk("自选股"));
@@ -583,9 +588,9 @@ void CPlimoReportView::AddToWatchGroup(const char* code, int kind, int commandId
     return;
   const std::string key = KindToPrefix(kind) + code;
   // The store uploads the changed watch-list file itself.
-  if (!m_doc->m_pageStockMaps[PAGE_MAP_WATCH].count(key)) {
+  if (!m_state->m_pageStockMaps[PAGE_MAP_WATCH].count(key)) {
     m_doc->m_blockStore.AddChooseStock(code, kind, list);
-    m_doc->m_pageStockMaps[PAGE_MAP_WATCH][key] = code;
+    m_state->m_pageStockMaps[PAGE_MAP_WATCH][key] = code;
   } else {
     m_doc->m_blockStore.AddChooseStockXml(code, kind, list);
   }
@@ -611,8 +616,8 @@ void CPlimoReportView::AddToSector(int sectorIndex) {
     const int added = store.AddStockToBlock(row->stock, blockCode.c_str());
     zv::ShowNotices(store.TakeNotices());
     if (!added) return;
-    if (blockCode == m_doc->m_szCurSector)
-      m_doc->m_pageStockMaps[PAGE_MAP_SECTOR][KindToPrefix(row->stock->kind) + row->code] = row->code;
+    if (blockCode == m_state->m_szCurSector)
+      m_state->m_pageStockMaps[PAGE_MAP_SECTOR][KindToPrefix(row->stock->kind) + row->code] = row->code;
   }
   store.RecalcBlockHistory(blockCode.c_str(), &zv::Progress());
 }
@@ -625,13 +630,13 @@ void CPlimoReportView::OnDeleteFromPage() {
   const std::string key = KindToPrefix(kind) + code;
   CBlockStore& store = m_doc->m_blockStore;
   if (m_nTab == REPORT_TAB_SECTOR) {
-    if (!store.IsOpen() || m_doc->m_szCurSector.empty()) return;
-    const int before = store.GetBlockStockCount(m_doc->m_szCurSector.c_str());
-    store.RemoveStockFromBlock(code.c_str(), kind, m_doc->m_szCurSector.c_str());
+    if (!store.IsOpen() || m_state->m_szCurSector.empty()) return;
+    const int before = store.GetBlockStockCount(m_state->m_szCurSector.c_str());
+    store.RemoveStockFromBlock(code.c_str(), kind, m_state->m_szCurSector.c_str());
     zv::ShowNotices(store.TakeNotices());
-    m_doc->m_pageStockMaps[PAGE_MAP_SECTOR].erase(key);
-    if (store.GetBlockStockCount(m_doc->m_szCurSector.c_str()) != before)
-      store.RecalcBlockHistory(m_doc->m_szCurSector.c_str(), &zv::Progress());
+    m_state->m_pageStockMaps[PAGE_MAP_SECTOR].erase(key);
+    if (store.GetBlockStockCount(m_state->m_szCurSector.c_str()) != before)
+      store.RecalcBlockHistory(m_state->m_szCurSector.c_str(), &zv::Progress());
   } else if (m_nTab == REPORT_TAB_WATCH) {
     if (!store.IsOpen()) return;
     const std::string group = WatchGroupName();
@@ -639,26 +644,26 @@ void CPlimoReportView::OnDeleteFromPage() {
       store.RemoveChooseStock(code.c_str(), kind);
     else
       store.RemoveChooseStockFromList(code.c_str(), kind, group);
-    m_doc->m_pageStockMaps[PAGE_MAP_WATCH].erase(key);
+    m_state->m_pageStockMaps[PAGE_MAP_WATCH].erase(key);
     ShowWatchListPage();
     return;
   } else if (m_nTab == REPORT_TAB_CONDITION) {
-    if (m_doc->m_szCurCondition.empty() || m_doc->m_szCurCondition == ConditionIndexName()) {
+    if (m_state->m_szCurCondition.empty() || m_state->m_szCurCondition == ConditionIndexName()) {
       auto& picked = m_doc->m_pickedStocks;
       picked.erase(std::remove_if(picked.begin(), picked.end(),
                                   [&](const StockListItem& s) { return zv::FieldString(s.code, sizeof s.code) == code; }),
                    picked.end());
-      m_doc->m_pageStockMaps[PAGE_MAP_CONDITION].erase(key);
+      m_state->m_pageStockMaps[PAGE_MAP_CONDITION].erase(key);
     } else {
       // The row stays when the list file could not be written: page and file keep agreeing.
-      if (!RemoveFromConditionList(*m_doc, m_doc->m_szCurCondition, code.c_str())) return;
-      m_doc->m_pageStockMaps[PAGE_MAP_CONDITION].erase(key);
+      if (!RemoveFromConditionList(*m_doc, m_state->m_szCurCondition, code.c_str())) return;
+      m_state->m_pageStockMaps[PAGE_MAP_CONDITION].erase(key);
     }
   }
   const int at = m_cellClicked.row - 1;
   const int n = m_nRowCount;
   if (at < n - 1)
-    std::memmove(&m_doc->m_hReportRows[at], &m_doc->m_hReportRows[at + 1],
+    std::memmove(&m_state->m_hReportRows[at], &m_state->m_hReportRows[at + 1],
                  static_cast<size_t>(n - 1 - at) * sizeof(ReportRowRecord));
   m_nRowCount = n - 1;
   m_pGrid->SetDataRowCount(m_nRowCount + 1);
@@ -669,16 +674,16 @@ void CPlimoReportView::OnNewConditionBlock() {
   if (!m_doc) return;
   std::string name;
   if (!m_host->AskConditionName(name) || name.empty()) return;
-  const std::vector<StockListItem> list = PageMapStocks(m_doc->m_pageStockMaps[PAGE_MAP_CONDITION]);
+  const std::vector<StockListItem> list = PageMapStocks(m_state->m_pageStockMaps[PAGE_MAP_CONDITION]);
   const ConditionSaveResult r = SaveConditionResult(*m_doc, list, name);
   if (r != ConditionSaveResult::Saved && r != ConditionSaveResult::Replaced) return;
-  m_doc->m_szCurCondition = CutConditionName(name);
-  SetTabText(REPORT_TAB_CONDITION, m_doc->m_szCurCondition);
+  m_state->m_szCurCondition = CutConditionName(name);
+  SetTabText(REPORT_TAB_CONDITION, m_state->m_szCurCondition);
 }
 
 void CPlimoReportView::OnDeleteConditionBlock() {
   if (!m_doc) return;
-  const std::string name = m_doc->m_szCurCondition;
+  const std::string name = m_state->m_szCurCondition;
   if (!DeleteConditionList(*m_doc, name)) return;
   ShowConditionPage(name);
 }
@@ -688,7 +693,7 @@ void CPlimoReportView::OnDeleteConditionBlock() {
 void CPlimoReportView::OpenRowChart(int row) {
   m_bAutoPageTurn = false;
   if (!m_doc || row < 1 || row > GetPageRowCount()) return;
-  ReportRowRecord& r = m_doc->m_hReportRows[row - 1];
+  ReportRowRecord& r = m_state->m_hReportRows[row - 1];
   if (!r.stock) return;
   if (r.code[0] == 0) {
     zv::Prompt().Ask(Gbk("请选择某一股票进入K线!"), Gbk("操作提示"), zv::PB_OK, zv::PI_INFO);
@@ -704,7 +709,7 @@ void CPlimoReportView::ClearSortToCodeOrder() {
   m_pGrid->SetSortColumn(-1, true);
   m_pGrid->OnVScroll(4 /*SB_THUMBPOSITION*/, 0);
   const int n = std::min(GetPageStockCount(m_nTab), m_nRowCount);
-  SortReportRowsByCode(m_doc->m_hReportRows, true, 0, n - 1);
+  SortReportRowsByCode(m_state->m_hReportRows, true, 0, n - 1);
   m_pGrid->SetFocusRow(1);
   m_pGrid->SetMouseMode(kMouseModeList);
   m_pGrid->viewport()->update();
@@ -833,7 +838,7 @@ void CPlimoReportView::RankKind(int kind, int columnId) {
     SelectTab(step.tab);
     ShowMarketPage(step.tab, kind);
   }
-  RankRows(*m_doc, m_doc->m_hReportRows, m_nRowCount, columnId);
+  RankRows(*m_doc, m_state->m_hReportRows, m_nRowCount, columnId);
   const int col = ColumnIndexOfId(columnId);
   m_pGrid->SetSortColumn(col, false);
   if (col >= 0) {
@@ -944,13 +949,13 @@ void CPlimoReportView::OnCommand(int id) {
     case ID_NEW_CONDITION_BLOCK: return OnNewConditionBlock();
     case ID_COMPANY_INFO: {
       const int row = m_pGrid->GetFocusRow();
-      if (row < 1 || row > GetPageRowCount() || !m_doc->m_hReportRows[row - 1].stock) {
+      if (row < 1 || row > GetPageRowCount() || !m_state->m_hReportRows[row - 1].stock) {
         zv::Prompt().Ask(Gbk("请选择某一股票进入"), Gbk("操作提示"), zv::PB_OK, zv::PI_INFO);
         return;
       }
       m_bAutoPageTurn = false;
-      m_doc->m_curStockCode = zv::FieldString(m_doc->m_hReportRows[row - 1].code, 8);
-      m_doc->m_curStockKind = m_doc->m_hReportRows[row - 1].stock->kind;
+      m_doc->m_curStockCode = zv::FieldString(m_state->m_hReportRows[row - 1].code, 8);
+      m_doc->m_curStockKind = m_state->m_hReportRows[row - 1].stock->kind;
       m_host->ShowBaseInfo();
       return;
     }
@@ -967,8 +972,8 @@ void CPlimoReportView::OnCommand(int id) {
     case ID_ROW_MINUTE_CHART: {
       m_bAutoPageTurn = false;
       const int row = m_pGrid->GetFocusRow();
-      if (row < 1 || row > GetPageRowCount() || !m_doc->m_hReportRows[row - 1].stock) return;
-      const ReportRowRecord& r = m_doc->m_hReportRows[row - 1];
+      if (row < 1 || row > GetPageRowCount() || !m_state->m_hReportRows[row - 1].stock) return;
+      const ReportRowRecord& r = m_state->m_hReportRows[row - 1];
       m_doc->m_curStockCode = zv::FieldString(r.code, 8);
       m_doc->m_curStockKind = r.stock->kind;
       m_host->ShowStockChart(m_doc->m_curStockCode, r.stock->kind * 10 + 1);
@@ -1009,7 +1014,7 @@ int CPlimoReportView::OnMessage(int msg, intptr_t wParam, intptr_t lParam) {
 QMenu* CPlimoReportView::BuildContextMenu(int row) {
   if (!m_doc) return nullptr;
   m_cellClicked.row = row;
-  const ReportRowRecord* r = row >= 1 && row <= GetPageRowCount() ? &m_doc->m_hReportRows[row - 1] : nullptr;
+  const ReportRowRecord* r = row >= 1 && row <= GetPageRowCount() ? &m_state->m_hReportRows[row - 1] : nullptr;
   const bool emptyCode = !r || !r->stock || r->code[0] == 0;
   m_menuEnables = BoardMenuEnablesFor(m_nTab, m_nShMarket, m_nSzMarket, emptyCode, m_menuEnables);
   auto* menu = new QMenu(this);
@@ -1115,7 +1120,7 @@ void CPlimoReportView::SendPageRequest(int flag) {
 
 void CPlimoReportView::ApplyServerOrder() {
   if (!m_doc || m_serverOrder.empty()) return;
-  const int open = ::ApplyServerOrder(m_doc->m_hReportRows, m_nRowCount, m_serverOrder);
+  const int open = ::ApplyServerOrder(m_state->m_hReportRows, m_nRowCount, m_serverOrder);
   if (open > 0) m_pGrid->m_openSectorRow = open;
   m_pGrid->viewport()->update();
 }
@@ -1126,8 +1131,8 @@ void CPlimoReportView::SortByColumn() {
   const int id = m_pGrid->GetColumnId(col);
   if (id > COL_NAME)
     for (int i = 0; i < m_nRowCount; ++i)
-      if (m_doc->m_hReportRows[i].stock) m_doc->m_hReportRows[i].key = BoardSortValue(*m_doc, *m_doc->m_hReportRows[i].stock, id);
-  SortReportRowsByKey(m_doc->m_hReportRows, m_pGrid->GetSortAscending(), 0, m_nRowCount - 1);
+      if (ReportRowRecord& r = m_state->m_hReportRows[i]; r.stock) r.key = BoardSortValue(*m_doc, *r.stock, id);
+  SortReportRowsByKey(m_state->m_hReportRows, m_pGrid->GetSortAscending(), 0, m_nRowCount - 1);
   m_pGrid->viewport()->update();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quoteboard/boardstate.h"
 #include "quoteboard/reportpage.h"
 #include "controls/grid/quoteboardlink.h"
 #include "controls/pagewnd/pagewnd.h"
@@ -73,8 +74,13 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   explicit CPlimoReportView(QWidget* parent = nullptr);
   ~CPlimoReportView() override;
 
-  // Set-up after the document has loaded its stores: columns of the current set, Shanghai A.
-  int InitReport(CPlimoDoc* doc);
+  // Set-up after the document has loaded its stores: columns of the current set, the page the
+  // state was left on. The state outlives the board (the frame's); without one the board keeps
+  // its own.
+  int InitReport(CPlimoDoc* doc, CBoardState* state = nullptr);
+  // The rows, page, column sets, page maps, open sector and condition list it shows; valid
+  // after InitReport.
+  CBoardState& State() const { return *m_state; }
   void SetHost(IReportHost* host) { m_host = host ? host : &m_noHost; }
   // Switches to a tab and fills its rows; on tab 10 pickResult shows the latest pick result.
   void ShowPage(int tab, bool pickResult = false, bool scrollToSector = false);
@@ -226,6 +232,8 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   int32_t (&CurrentSet())[30];
 
   CPlimoDoc* m_doc = nullptr;
+  CBoardState* m_state = nullptr;
+  std::unique_ptr<CBoardState> m_ownState;
   CGridCtrl* m_pGrid = nullptr;
   CPageWnd* m_pPageWnd = nullptr;
   CReportScrollBar* m_pScrollBar = nullptr;

@@ -124,7 +124,7 @@ void CPlimoReportView::EditFormulaColumn() {
       if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
       break;
     }
-  const int32_t(&set0)[30] = m_doc->m_columnSets[0];
+  const int32_t(&set0)[30] = m_state->m_columnSets[0];
   const int first = m_pGrid->GetFixedColumnCount(), count = std::min(m_pGrid->GetColumnCount(), 30);
   int col = -1;
   for (int c = first; c < count && col < 0; ++c)
@@ -150,7 +150,7 @@ void CPlimoReportView::SetGridLines(bool shown) {
 
 bool CPlimoReportView::CanEditFormulaColumn() {
   if (!m_doc || CurrentColumnSet() != 0) return false;
-  const int32_t(&set0)[30] = m_doc->m_columnSets[0];
+  const int32_t(&set0)[30] = m_state->m_columnSets[0];
   const int count = std::min(m_pGrid->GetColumnCount(), 30);
   for (int c = m_pGrid->GetFixedColumnCount(); c < count; ++c)
     if (set0[c] >= COL_FORMULA_FIRST && set0[c] <= COL_FORMULA_LAST) return InUseFormulaRecord(*m_doc, set0[c]) != nullptr;
@@ -160,7 +160,7 @@ bool CPlimoReportView::CanEditFormulaColumn() {
 int CPlimoReportView::RecalcFormulaColumns() {
   if (!m_doc || !m_doc->m_pCustomColumnTable) return 0;
   int done = 0;
-  for (const int32_t id : m_doc->m_columnSets[0]) {
+  for (const int32_t id : m_state->m_columnSets[0]) {
     if (id < 0) break;
     CustomColumnRecord* rec = InUseFormulaRecord(*m_doc, id);
     if (!rec) continue;

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "quoteboard/boardstate.h"
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
@@ -73,7 +74,7 @@ void CBelongBlockDlg::OnDblclkList(int row) {
   if (m_services.maximizeBoard) m_services.maximizeBoard();
   BlockRecord* b = nullptr;
   if (!m_pDoc->m_blockStore.FindBlockByName(b, zv::GbkText(it->text(0)).c_str()) || !b) return;
-  m_pDoc->m_szCurSector.clear();
+  if (m_services.boardState) m_services.boardState->m_szCurSector.clear();
   m_szBlockCode = zv::FieldString(b->code, sizeof b->code);
   m_timer->start();
   if (CPlimoReportView* board = BoardOf(m_pDoc)) board->ShowPage(REPORT_TAB_SECTOR, false, true);
@@ -84,7 +85,7 @@ void CBelongBlockDlg::OnDblclkList(int row) {
 
 void CBelongBlockDlg::OnTimer() {
   if (!m_pDoc) return;
-  m_pDoc->m_szCurSector = m_szBlockCode;
+  if (m_services.boardState) m_services.boardState->m_szCurSector = m_szBlockCode;
   CPlimoReportView* board = BoardOf(m_pDoc);
   if (!board || !board->Grid()) return;
   CGridCtrl* grid = board->Grid();

@@ -9,6 +9,7 @@
 
 #include "platform/services.h"
 
+class CBoardState;
 class CPlimoDoc;
 class IKeyboardWizard;
 class QEvent;
@@ -31,6 +32,8 @@ struct SectorDialogServices {
   std::function<void()> leaveChartCursor;
   // The quote board's window is maximised.
   std::function<void()> maximizeBoard;
+  // The board's state, where the belonging-sectors dialog opens the chosen sector.
+  CBoardState* boardState = nullptr;
 };
 
 // MSG_REPORT_REFILL to the document's quote board, when there is one.

@@ -783,7 +783,7 @@ TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
   frame->SetPickedStocks({item("600000", KIND_SH_A), item("000001", KIND_SZ_A)});
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
   ASSERT_EQ(doc.m_pickedStocks.size(), 2u);
-  EXPECT_EQ(doc.m_pageStockMaps[2].size(), 2u);
+  EXPECT_EQ(board->State().m_pageStockMaps[2].size(), 2u);
   std::string requests;
   ASSERT_TRUE(zvtest::WaitFor([&] {
     requests += server.Command("requests");
@@ -1149,7 +1149,7 @@ TEST_F(LoginTest, RiskTipAndInformationPagesOnceLoggedIn) {
   CPlimoReportView* board = frame->Board();
   ASSERT_TRUE(zvtest::WaitFor([&] { return board->GetPageRowCount() > 2; }));
   board->Grid()->SetFocusCell(2, 1);
-  const std::string focused = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
+  const std::string focused = zv::FieldString(frame->Board()->State().m_hReportRows[1].code, 8);
   ASSERT_TRUE(frame->OnCommand(ID_INFO_TREND));  // 大势研判
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].title, "大势研判");

@@ -24,6 +24,7 @@
 #include "net/sessionstores.h"
 #include "net/webrequest.h"
 #include "platform/commandids.h"
+#include "quoteboard/boardstate.h"
 #include "support/fakewizard.h"
 #include "support/qtwait.h"
 
@@ -97,7 +98,8 @@ class FrameHostTest : public ::testing::Test {
   FakeFrame frame;
   CFrameFormulaHost formulas{frame};
   CFramePickingHost picking{frame, formulas};
-  CFrameSectorHost sectors{frame};
+  CBoardState boardState;
+  CFrameSectorHost sectors{frame, boardState};
   CFrameAlarmHost alarms{frame, picking};
   CFrameKlineHost host{frame, alarms, sectors, formulas, picking};
 };

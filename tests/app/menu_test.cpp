@@ -216,7 +216,7 @@ TEST_F(MenuTest, ChartEntryTakesTheStockOfTheActiveWindow) {
   ASSERT_TRUE(Choose(ID_TECH_ANALYSIS));
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
-  const std::string second = zv::FieldString(frame->Stores().Doc().m_hReportRows[1].code, 8);
+  const std::string second = zv::FieldString(frame->Board()->State().m_hReportRows[1].code, 8);
   EXPECT_EQ(chart->m_strCode, second);
   EXPECT_EQ(chart->m_nPeriod, 5);
   EXPECT_EQ(frame->ActiveView(), chart);

@@ -1,6 +1,6 @@
 #pragma once
 // A data root with a small stock table, a document bound to it with known colours, and the
-// quote board's rows over chosen stocks.
+// quote board's state with rows over chosen stocks.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardstate.h"
 #include "support/tempdir.h"
 
 namespace zvtest {
@@ -48,12 +49,12 @@ class BoardFixture {
 
   // Board rows over the given stockSlots, in order, all plain unless states are given.
   void SetRows(const std::vector<int>& stockSlots, const std::vector<int>& states = {}) {
-    std::free(doc.m_hReportRows);
+    std::free(state.m_hReportRows);
     const size_t n = stockSlots.size();
-    doc.m_hReportRows = static_cast<ReportRowRecord*>(std::calloc(n ? n : 1, sizeof(ReportRowRecord)));
-    doc.m_nReportRows = static_cast<int32_t>(n);
+    state.m_hReportRows = static_cast<ReportRowRecord*>(std::calloc(n ? n : 1, sizeof(ReportRowRecord)));
+    state.m_nReportRows = static_cast<int32_t>(n);
     for (size_t i = 0; i < n; ++i) {
-      ReportRowRecord& row = doc.m_hReportRows[i];
+      ReportRowRecord& row = state.m_hReportRows[i];
       row.stock = Stock(stockSlots[i]);
       std::memcpy(row.code, row.stock->code, sizeof row.code);
       row.state = i < states.size() ? states[i] : REPORT_ROW_PLAIN;
@@ -62,6 +63,7 @@ class BoardFixture {
 
   TempRoot root;
   CPlimoDoc doc;
+  CBoardState state;  // the board's rows and pages, as the frame keeps them
 };
 
 }  // namespace zvtest

@@ -58,7 +58,7 @@ class GridFixture : public BoardFixture {
     for (int c = 0; c < static_cast<int>(BoardColumns().size()); ++c)
       grid->SetColumnInfo(c, DT_SINGLELINE | DT_VCENTER, BoardColumnCaption(doc, BoardColumns()[c]),
                           BoardColumns()[c], 0);
-    grid->SetDataSource(&doc, &BoardCells());
+    grid->SetDataSource(&doc, &BoardCells(), &state);
     grid->SetDataRowCount(rows + 1);
     grid->SetListMode(true);
     grid->SetBoard(&board);

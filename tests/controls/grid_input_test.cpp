@@ -160,7 +160,7 @@ TEST_F(GridInput, HeaderClicksToggleTheSortAndAskForAPage) {
     EXPECT_EQ(g.GetFocusRow(), 4);
   }
   // No sorting while a sector is open on the board.
-  fx.doc.m_hReportRows[10].state = REPORT_ROW_OPEN_SECTOR;
+  fx.state.m_hReportRows[10].state = REPORT_ROW_OPEN_SECTOR;
   EXPECT_FALSE(g.IsSectorListClosed());
   QTest::mouseClick(Port(), Qt::LeftButton, Qt::NoModifier, h5);
   EXPECT_EQ(g.GetSortColumn(), 6);
@@ -170,21 +170,21 @@ TEST_F(GridInput, HeaderClicksToggleTheSortAndAskForAPage) {
 TEST_F(GridInput, SectorListClosedReadsOnlyTheRowsThatExist) {
   Build(3);
   EXPECT_TRUE(fx.grid->IsSectorListClosed());
-  fx.doc.m_hReportRows[2].state = REPORT_ROW_OPEN_SECTOR;
+  fx.state.m_hReportRows[2].state = REPORT_ROW_OPEN_SECTOR;
   EXPECT_FALSE(fx.grid->IsSectorListClosed());
 }
 
 TEST_F(GridInput, FixedColumnClicksOpenAndCloseSectors) {
   Build(6);
   CGridCtrl& g = *fx.grid;
-  fx.doc.m_nReportPage = REPORT_PAGE_SECTOR;
-  for (int i = 0; i < 6; ++i) fx.doc.m_hReportRows[i].state = REPORT_ROW_SECTOR;
+  fx.state.m_nReportPage = REPORT_PAGE_SECTOR;
+  for (int i = 0; i < 6; ++i) fx.state.m_hReportRows[i].state = REPORT_ROW_SECTOR;
   g.m_openSectorRow = 0;
   QTest::mouseClick(Port(), Qt::LeftButton, Qt::NoModifier, Centre(3, 0));
   EXPECT_EQ(g.m_openSectorRow, 3);
   ASSERT_EQ(fx.board.sectorPages.size(), 1u);
   EXPECT_EQ(fx.board.sectorPages[0], g.GetItemText(3, 1));
-  fx.doc.m_hReportRows[2].state = REPORT_ROW_OPEN_SECTOR;
+  fx.state.m_hReportRows[2].state = REPORT_ROW_OPEN_SECTOR;
   QTest::mouseClick(Port(), Qt::LeftButton, Qt::NoModifier, Centre(3, 0));
   EXPECT_EQ(g.m_openSectorRow, -1);
   ASSERT_EQ(fx.board.sectorPages.size(), 2u);

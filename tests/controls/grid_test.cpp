@@ -82,9 +82,9 @@ TEST_F(GridBoard, CellsStatesAndEmptyRows) {
   EXPECT_TRUE(g.IsCellEditable(2, 4));
   EXPECT_FALSE(g.SetItemText(2, 1, "999999"));
   EXPECT_TRUE(g.SetItemText(2, 4, "12.34"));
-  EXPECT_FLOAT_EQ(fx.doc.m_hReportRows[1].stock->price, 12.34f);
+  EXPECT_FLOAT_EQ(fx.state.m_hReportRows[1].stock->price, 12.34f);
   // A row whose record lost its stock fills nothing.
-  fx.doc.m_hReportRows[2].stock = nullptr;
+  fx.state.m_hReportRows[2].stock = nullptr;
   CGridCellData cell;
   EXPECT_FALSE(g.FillCell(cell, 3, 4));
 }
@@ -93,7 +93,7 @@ TEST_F(GridBoard, RowNumbersOnTheSectorPage) {
   fx.Build(8);
   // Sector entries, the entry at row 3 open with its three stocks below it.
   const int states[] = {2, 2, 3, 1, 1, 1, 2, 2};
-  for (int i = 0; i < 8; ++i) fx.doc.m_hReportRows[i].state = states[i];
+  for (int i = 0; i < 8; ++i) fx.state.m_hReportRows[i].state = states[i];
   fx.grid->m_openSectorRow = 3;
   fx.grid->m_sectorRowShift = 3;
   const char* want[] = {"1", "2", "3", "1", "2", "3", "4", "5"};
@@ -159,7 +159,7 @@ TEST_F(GridBoard, RenderedCellsShowTheText) {
 TEST_F(GridBoard, SortByValueDescendingFirst) {
   fx.Build(40);
   CGridCtrl& g = *fx.grid;
-  fx.doc.m_hReportRows[5].stock->prevClose = 0;  // sorts as 0
+  fx.state.m_hReportRows[5].stock->prevClose = 0;  // sorts as 0
   g.SetFocusCell(3, 3);
   ASSERT_TRUE(g.SortColumn(3, false));
   EXPECT_EQ(g.GetFocusCell(), CGridCellPos(-1, -1));

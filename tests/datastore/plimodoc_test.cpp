@@ -63,9 +63,6 @@ TEST_F(DocTest, ConstructorDefaults) {
   EXPECT_EQ(doc.Shell().Views(), nullptr);  // no frame: no registry of windows
   EXPECT_EQ(doc.m_pPickEvalReport, nullptr);
   EXPECT_EQ(doc.m_pCustomColumnTable, nullptr);
-  EXPECT_EQ(doc.m_hReportRows, nullptr);
-  for (auto& set : doc.m_columnSets)
-    for (int id : set) EXPECT_EQ(id, -1);
   for (int w : doc.m_sysCfg.userWidths.widths) EXPECT_EQ(w, 60);
   EXPECT_EQ(doc.m_sysCfg.params.min5KeepDays, 15);
   EXPECT_EQ(doc.m_sysCfg.params.multiDayDefault, 50);

@@ -111,11 +111,10 @@ TEST_F(BoardLoopback, PageSwitchHeaderClickAndScrollEachSendOneRequestAndTheServ
     grid.OnColumnHeaderClick({0, col});
     EXPECT_EQ(sent, opened + 2);
     ASSERT_TRUE(allAnswered()) << ::testing::PrintToString(seen);
-    const CPlimoDoc& doc = stores.Doc();
     const int n = std::min<int>(view.GetPageRowCount(), static_cast<int>(session->ServerOrder().size()));
     ASSERT_GT(n, 10);
     for (int i = 1; i < n; ++i)
-      EXPECT_GE(doc.m_hReportRows[i - 1].stock->volume, doc.m_hReportRows[i].stock->volume) << i;
+      EXPECT_GE(view.State().m_hReportRows[i - 1].stock->volume, view.State().m_hReportRows[i].stock->volume) << i;
 
     // A scroll: the grid's paging timer asks for the rows now visible.
     grid.OnVScroll(3 /*SB_PAGEDOWN*/);

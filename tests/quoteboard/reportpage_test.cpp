@@ -188,12 +188,12 @@ TEST(ReportPage, MarketPageFillsInCodeOrder) {
   f.Add("600001", KIND_SH_A);
   f.Add("000001", KIND_SZ_A);
   f.Add("900901", KIND_SH_B);
-  ASSERT_EQ(FillKindRows(f.doc, KIND_SH_A), 2);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
-  EXPECT_STREQ(f.doc.m_hReportRows[1].code, "600002");
-  EXPECT_STREQ(f.doc.m_hReportRows[0].stock->code, "600001");
-  EXPECT_EQ(FillKindRows(f.doc, KIND_ALL_A), 3);
-  EXPECT_EQ(FillKindRows(f.doc, KIND_SZ_FUND), 0);
+  ASSERT_EQ(FillKindRows(f.doc, f.state, KIND_SH_A), 2);
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600001");
+  EXPECT_STREQ(f.state.m_hReportRows[1].code, "600002");
+  EXPECT_STREQ(f.state.m_hReportRows[0].stock->code, "600001");
+  EXPECT_EQ(FillKindRows(f.doc, f.state, KIND_ALL_A), 3);
+  EXPECT_EQ(FillKindRows(f.doc, f.state, KIND_SZ_FUND), 0);
 }
 
 }  // namespace
@@ -267,12 +267,13 @@ TEST(ReportPage, ListPagesFillInListOrderAndCountMissingStocks) {
   f.Add("600002", KIND_SH_A);
   f.Add("000001", KIND_SZ_A);
   const ListPageFill fill =
-      FillListRows(f.doc, {Item("000001", KIND_SZ_A), Item("999999", KIND_SH_A), Item("600002", KIND_SH_A)}, PAGE_MAP_WATCH);
+      FillListRows(f.doc, f.state, {Item("000001", KIND_SZ_A), Item("999999", KIND_SH_A), Item("600002", KIND_SH_A)},
+                   PAGE_MAP_WATCH);
   EXPECT_EQ(fill.listed, 3);
   ASSERT_EQ(fill.filled, 2);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "000001");
-  EXPECT_STREQ(f.doc.m_hReportRows[1].code, "600002");
-  const auto& map = f.doc.m_pageStockMaps[PAGE_MAP_WATCH];
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "000001");
+  EXPECT_STREQ(f.state.m_hReportRows[1].code, "600002");
+  const auto& map = f.state.m_pageStockMaps[PAGE_MAP_WATCH];
   EXPECT_EQ(map.size(), 2u);
   EXPECT_EQ(map.count(KindToPrefix(KIND_SZ_A) + "000001"), 1u);
 
@@ -282,7 +283,7 @@ TEST(ReportPage, ListPagesFillInListOrderAndCountMissingStocks) {
   EXPECT_EQ(again[0].kind + again[1].kind, KIND_SZ_A + KIND_SH_A);
   EXPECT_EQ(PageMapStocks(map)[0].kind, again[0].kind);
 
-  const std::vector<StockCodeEntry> subs = SelfStockEntries(f.doc.m_hReportRows, fill.filled);
+  const std::vector<StockCodeEntry> subs = SelfStockEntries(f.state.m_hReportRows, fill.filled);
   ASSERT_EQ(subs.size(), 2u);
   EXPECT_EQ(std::string(subs[0].text, 10), std::string("SZ000001\0\0", 10));
   EXPECT_EQ(std::string(subs[1].text, 10), std::string("SH600002\0\0", 10));
@@ -345,12 +346,12 @@ TEST(ReportPage, RankingSortsByTheColumnLargestFirst) {
   f.Stock(b)->amount = 1e6f;
   f.Stock(c)->amount = 3e6f;
   f.SetRows({a, b, c});
-  RankRows(f.doc, f.doc.m_hReportRows, 3, 5008);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600002");
-  EXPECT_STREQ(f.doc.m_hReportRows[2].code, "600001");
-  RankRows(f.doc, f.doc.m_hReportRows, 3, 5010);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
-  EXPECT_FLOAT_EQ(f.doc.m_hReportRows[0].key, 500.0f);  // the amount in ten thousands
+  RankRows(f.doc, f.state.m_hReportRows, 3, 5008);
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600002");
+  EXPECT_STREQ(f.state.m_hReportRows[2].code, "600001");
+  RankRows(f.doc, f.state.m_hReportRows, 3, 5010);
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600001");
+  EXPECT_FLOAT_EQ(f.state.m_hReportRows[0].key, 500.0f);  // the amount in ten thousands
 }
 
 }  // namespace

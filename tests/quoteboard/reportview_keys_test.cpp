@@ -58,9 +58,9 @@ struct RecordingHost : IReportHost {
   std::string wizardAnswer, conditionName;
 };
 
-std::vector<std::string> RowCodes(const CPlimoDoc& doc, int n) {
+std::vector<std::string> RowCodes(const CBoardState& state, int n) {
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.emplace_back(doc.m_hReportRows[i].code);
+  for (int i = 0; i < n; ++i) out.emplace_back(state.m_hReportRows[i].code);
   return out;
 }
 
@@ -70,7 +70,7 @@ class BoardView : public ::testing::Test {
     view = std::make_unique<CPlimoReportView>();
     view->SetHost(&host);
     view->resize(800, 500);
-    ASSERT_EQ(view->InitReport(&f.doc), 0);
+    ASSERT_EQ(view->InitReport(&f.doc, &f.state), 0);
   }
   zvtest::BoardFixture f;
   zvtest::PromptRecorder prompts;
@@ -104,13 +104,13 @@ TEST_F(BoardView, ShortCodesOpenChartsRankingsNinePanesAndChartPeriods) {
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
   view->RunShortCode("11");  // Shanghai A by volume, largest first
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SH);
-  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600002", "600001"}));
+  EXPECT_EQ(RowCodes(f.state, 2), (std::vector<std::string>{"600002", "600001"}));
   EXPECT_EQ(view->Grid()->GetSortColumn(), view->ColumnIndexOfId(5008));
   EXPECT_FALSE(view->Grid()->GetSortAscending());
 
   // Escape restores code order and clears the sort; a second Escape is still consumed.
   EXPECT_TRUE(view->OnBoardKey(Qt::Key_Escape, Qt::NoModifier));
-  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600001", "600002"}));
+  EXPECT_EQ(RowCodes(f.state, 2), (std::vector<std::string>{"600001", "600002"}));
   EXPECT_EQ(view->Grid()->GetSortColumn(), -1);
   EXPECT_TRUE(view->OnBoardKey(Qt::Key_Escape, Qt::NoModifier));
 
@@ -289,7 +289,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
 
   view->ShowPage(REPORT_TAB_CONDITION, true);
   EXPECT_EQ(view->GetPageRowCount(), 2);  // the missing stock gets no row
-  EXPECT_EQ(RowCodes(f.doc, 2), (std::vector<std::string>{"600003", "000002"}));
+  EXPECT_EQ(RowCodes(f.state, 2), (std::vector<std::string>{"600003", "000002"}));
 
   host.conditionName = "mine";
   view->OnCommand(ID_NEW_CONDITION_BLOCK);
@@ -302,7 +302,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   std::unique_ptr<QMenu> menu(view->BuildContextMenu(1));
   EXPECT_TRUE(view->MenuEnables().deleteFromPage);
   EXPECT_TRUE(view->MenuEnables().deleteCondition);
-  const std::string first = f.doc.m_hReportRows[0].code;
+  const std::string first = f.state.m_hReportRows[0].code;
   view->OnCommand(ID_DELETE_FROM_PAGE);  // delete the clicked row from the list
   EXPECT_EQ(view->GetPageRowCount(), 1);
   std::string bytes;
@@ -316,7 +316,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   pageRange.code = 3000;
   ExpandStockRange(&f.doc, {pageRange}, range, view->RangeSource());
   ASSERT_EQ(range.size(), 1u);
-  EXPECT_EQ(std::string(range[0].code), std::string(f.doc.m_hReportRows[0].code));
+  EXPECT_EQ(std::string(range[0].code), std::string(f.state.m_hReportRows[0].code));
   StockRangeItem listRange{};
   listRange.code = 2000;
   ExpandStockRange(&f.doc, {listRange}, range, view->RangeSource());
@@ -326,7 +326,7 @@ TEST_F(BoardView, ConditionPageSavesShowsShrinksAndDeletesLists) {
   view->OnCommand(126);
   EXPECT_EQ(FindConditionBlock(f.doc, "mine"), nullptr);
   EXPECT_EQ(view->GetPageRowCount(), 0);
-  EXPECT_EQ(f.doc.m_szCurCondition, ConditionIndexName());
+  EXPECT_EQ(f.state.m_szCurCondition, ConditionIndexName());
   EXPECT_TRUE(zv::FileExists(ConditionListPath("mine")));
   view.reset();
 }
@@ -456,7 +456,7 @@ TEST_F(BoardView, ToolCommandsFontChooserDelayedEnterAndPrinting) {
   view->OnCommand(ID_CHOOSE_STOCK);
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
   ASSERT_GE(view->Grid()->GetFocusRow(), 1);
-  EXPECT_STREQ(f.doc.m_hReportRows[view->Grid()->GetFocusRow() - 1].code, "000003");
+  EXPECT_STREQ(f.state.m_hReportRows[view->Grid()->GetFocusRow() - 1].code, "000003");
   view->runStockChooser = [](std::string&, int&) { return false; };
   view->OnCommand(ID_CHOOSE_STOCK);
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
@@ -630,7 +630,7 @@ TEST_F(BoardView, FormulaColumnCommandAlwaysEndsWithTheServerOrder) {
     SCOPED_TRACE(c.what);
     view->SetServerOrder(c.order);
     c.run();
-    EXPECT_EQ(RowCodes(f.doc, 3), c.order);
+    EXPECT_EQ(RowCodes(f.state, 3), c.order);
   }
   EXPECT_EQ(host.formulaDialogs, std::vector<std::string>{"MACD/new"});  // only the last case reached it
 }
@@ -659,19 +659,19 @@ TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {
   EXPECT_FALSE(view.IsInWatchList("600002", KIND_SH_A));
 
   view.SetClickedCell(1, 2);
-  const std::string removed = doc.m_hReportRows[0].code;
+  const std::string removed = view.State().m_hReportRows[0].code;
   view.OnCommand(ID_DELETE_FROM_PAGE);
   EXPECT_EQ(view.GetPageRowCount(), 1);
-  EXPECT_NE(std::string(doc.m_hReportRows[0].code), removed);
+  EXPECT_NE(std::string(view.State().m_hReportRows[0].code), removed);
   EXPECT_EQ(Store().GetChooseMarkCount(), 1);
 
   std::vector<ReportPageRequest> sent;
   view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
   ASSERT_TRUE(view.ShowSectorPage(&doc, sector, 1));
   ASSERT_EQ(view.GetPageRowCount(), 4);  // two sectors, the open one followed by its two members
-  EXPECT_EQ(doc.m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
-  EXPECT_EQ(doc.m_hReportRows[1].state, REPORT_ROW_SECTOR_MEMBER);
-  EXPECT_EQ(doc.m_hReportRows[3].state, REPORT_ROW_SECTOR);
+  EXPECT_EQ(view.State().m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
+  EXPECT_EQ(view.State().m_hReportRows[1].state, REPORT_ROW_SECTOR_MEMBER);
+  EXPECT_EQ(view.State().m_hReportRows[3].state, REPORT_ROW_SECTOR);
   EXPECT_EQ(view.PageBar()->PageText(REPORT_TAB_SECTOR), "S1");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].pageKind, PAGE_TYPE_SECTOR);

@@ -22,9 +22,9 @@ namespace {
 
 std::string G(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 
-std::vector<std::string> RowCodes(const CPlimoDoc& doc, int n) {
+std::vector<std::string> RowCodes(const CBoardState& state, int n) {
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.emplace_back(doc.m_hReportRows[i].code);
+  for (int i = 0; i < n; ++i) out.emplace_back(state.m_hReportRows[i].code);
   return out;
 }
 
@@ -79,16 +79,16 @@ TEST_F(BoardTabs, TabsAndMarketMenusSwitchTheBoardAndFollowIt) {
 
   bar.OnLButtonDown(TabX(bar, REPORT_TAB_SZ));
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SZ);
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()), std::vector<std::string>{"000001"});
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()), std::vector<std::string>{"000001"});
 
   // Back to tab 0, then its second click offers the Shanghai lists; B shares are chosen.
   bar.OnLButtonDown(TabX(bar, REPORT_TAB_SH));
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()), std::vector<std::string>{"600001"});
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()), std::vector<std::string>{"600001"});
   bar.OnLButtonDown(TabX(bar, REPORT_TAB_SH));
   ASSERT_EQ(bar.MenuItems().size(), 5u);
   bar.OnMenuCommand(MenuId(bar, G("上证B股")));
   EXPECT_EQ(view->m_nShMarket, 2);
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()), std::vector<std::string>{"900901"});
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()), std::vector<std::string>{"900901"});
   EXPECT_EQ(bar.PageText(REPORT_TAB_SH), G("上证B股"));
 
   // The board changes page by itself: the bar selects the tab and names the list it shows.
@@ -127,18 +127,18 @@ TEST_F(BoardTabs, SectorWatchAndConditionMenusOpenTheirLists) {
   bar.OnMenuCommand(MenuId(bar, G("银行")));
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_SECTOR);
   EXPECT_EQ(bar.PageText(REPORT_TAB_SECTOR), G("银行"));
-  EXPECT_EQ(doc.m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()).size(), 3u);  // the sector and its two members
+  EXPECT_EQ(view->State().m_hReportRows[0].state, REPORT_ROW_OPEN_SECTOR);
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()).size(), 3u);  // the sector and its two members
 
   // A named watch list, then the plain watch list of every marked stock.
   bar.OnRButtonDown(TabX(bar, REPORT_TAB_WATCH));
   bar.OnMenuCommand(MenuId(bar, G("长线")));
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_WATCH);
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()), std::vector<std::string>{"000001"});
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()), std::vector<std::string>{"000001"});
   EXPECT_EQ(bar.PageText(REPORT_TAB_WATCH), G("长线"));
   bar.OnRButtonDown(TabX(bar, REPORT_TAB_WATCH));
   bar.OnMenuCommand(MenuId(bar, G("自选股")));
-  std::vector<std::string> watched = RowCodes(doc, view->GetPageRowCount());
+  std::vector<std::string> watched = RowCodes(view->State(), view->GetPageRowCount());
   std::sort(watched.begin(), watched.end());
   EXPECT_EQ(watched, (std::vector<std::string>{"000001", "600001"}));
 
@@ -151,8 +151,8 @@ TEST_F(BoardTabs, SectorWatchAndConditionMenusOpenTheirLists) {
   EXPECT_EQ(bar.MenuItems()[0].caption, "mine");
   bar.OnMenuCommand(bar.MenuItems()[0].id);
   EXPECT_EQ(view->CurrentTab(), REPORT_TAB_CONDITION);
-  EXPECT_EQ(doc.m_szCurCondition, "mine");
-  EXPECT_EQ(RowCodes(doc, view->GetPageRowCount()), std::vector<std::string>{"600002"});
+  EXPECT_EQ(view->State().m_szCurCondition, "mine");
+  EXPECT_EQ(RowCodes(view->State(), view->GetPageRowCount()), std::vector<std::string>{"600002"});
 }
 
 TEST_F(BoardTabs, SplitterMovesTheScrollBarWithTheTabs) {

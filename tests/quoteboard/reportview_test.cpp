@@ -24,12 +24,12 @@ TEST(ReportView, OpensOnShanghaiASwitchesPagesAndAppliesTheServerOrder) {
   std::vector<ReportPageRequest> sent;
   view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
   ASSERT_EQ(sent.size(), 1u);  // the opening page asks too
   sent.clear();
   EXPECT_EQ(view.CurrentTab(), REPORT_TAB_SH);
   EXPECT_EQ(view.GetPageRowCount(), 3);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600001");
 
   view.RunShortCode("64");  // Shenzhen B shares
   ASSERT_EQ(sent.size(), 1u);
@@ -43,8 +43,8 @@ TEST(ReportView, OpensOnShanghaiASwitchesPagesAndAppliesTheServerOrder) {
   EXPECT_EQ(sent[1].pageId, KIND_SH_A);
   view.SetServerOrder({"600003", "600001", "600002"});
   view.ApplyServerOrder();
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600003");
-  EXPECT_STREQ(f.doc.m_hReportRows[2].code, "600002");
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600003");
+  EXPECT_STREQ(f.state.m_hReportRows[2].code, "600002");
 
   EXPECT_TRUE(view.ShowStock("000001", KIND_SZ_A));
   EXPECT_EQ(view.CurrentTab(), REPORT_TAB_SZ);
@@ -60,7 +60,7 @@ TEST(ReportView, ASortedPageAsksForAFreshServerOrderEverySortInterval) {
   std::vector<ReportPageRequest> sent;
   view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
   f.doc.m_sysCfg.reportLayout.sortInterval = 5;
   ASSERT_GT(view.ColumnIndexOfId(5007), 0);
   view.Grid()->SetSortColumn(view.ColumnIndexOfId(5007), false);  // price, descending
@@ -68,7 +68,7 @@ TEST(ReportView, ASortedPageAsksForAFreshServerOrderEverySortInterval) {
   sent.clear();
   for (int i = 0; i < 5; ++i) view.OnRefreshTimer();
   // The order that came is applied and a new one asked for, sorted as the grid is.
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600003");
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600003");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].pageId, KIND_SH_A);
   EXPECT_EQ(sent[0].sortColumn, 5007);
@@ -106,8 +106,8 @@ TEST(ReportView, AddingToTheWatchListTakesTheStockAskedAboutThoughTheRowsReSort)
   CPlimoReportView view;
   view.SetHost(&host);
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
-  ASSERT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
+  ASSERT_STREQ(f.state.m_hReportRows[0].code, "600001");
   view.Grid()->SetFocusRow(1);
   prompt.during = [&] {
     view.SetServerOrder({"600003", "600002", "600001"});
@@ -116,7 +116,7 @@ TEST(ReportView, AddingToTheWatchListTakesTheStockAskedAboutThoughTheRowsReSort)
   zv::SetPrompt(&prompt);
   view.OnCommand(ID_ADD_WATCH);
   zv::SetPrompt(nullptr);
-  ASSERT_STREQ(f.doc.m_hReportRows[0].code, "600003");  // the board did re-sort under the question
+  ASSERT_STREQ(f.state.m_hReportRows[0].code, "600003");  // the board did re-sort under the question
   ASSERT_EQ(prompt.texts.size(), 1u);
   EXPECT_NE(prompt.texts[0].find("甲银行"), std::string::npos) << prompt.texts[0];
   EXPECT_EQ(host.added, (std::vector<std::string>{"600001"}));
@@ -130,7 +130,7 @@ TEST(ReportView, EveryTabKeepsItsOwnSort) {
   std::vector<ReportPageRequest> sent;
   view.SetPageRequestSender([&](const ReportPageRequest& r) { sent.push_back(r); });
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
   const int price = view.ColumnIndexOfId(5007);
   ASSERT_GT(price, 0);
   view.Grid()->SetSortColumn(price, true);
@@ -149,13 +149,13 @@ TEST(ReportView, RefreshFillsAMarketPageThatGainedStocksAfterItOpened) {
   f.Add("000001", KIND_SZ_A);
   CPlimoReportView view;
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
   EXPECT_EQ(view.GetPageRowCount(), 0);
   f.Add("600001", KIND_SH_A);
   f.Add("600002", KIND_SH_A);
   view.OnRefreshTimer();
   EXPECT_EQ(view.GetPageRowCount(), 2);
-  EXPECT_STREQ(f.doc.m_hReportRows[0].code, "600001");
+  EXPECT_STREQ(f.state.m_hReportRows[0].code, "600001");
 }
 
 TEST(ReportView, AggregateTabsListTheirKindAndTheTimerLeavesThemAlone) {
@@ -175,7 +175,7 @@ TEST(ReportView, AggregateTabsListTheirKindAndTheTimerLeavesThemAlone) {
   int requests = 0;
   view.SetPageRequestSender([&](const ReportPageRequest&) { ++requests; });
   view.resize(600, 400);
-  ASSERT_EQ(view.InitReport(&f.doc), 0);
+  ASSERT_EQ(view.InitReport(&f.doc, &f.state), 0);
   const struct { int tab; std::vector<std::string> codes; } cases[] = {
       {2, {"600001", "000001", "002496", "300295"}},
       {3, {"900901", "200002"}},
@@ -188,7 +188,7 @@ TEST(ReportView, AggregateTabsListTheirKindAndTheTimerLeavesThemAlone) {
     SCOPED_TRACE(c.tab);
     view.ShowPage(c.tab);
     std::vector<std::string> shown;
-    for (int i = 0; i < view.GetPageRowCount(); ++i) shown.emplace_back(f.doc.m_hReportRows[i].code);
+    for (int i = 0; i < view.GetPageRowCount(); ++i) shown.emplace_back(f.state.m_hReportRows[i].code);
     EXPECT_EQ(shown, c.codes);
     // The one-second timer neither refills the page nor asks the server again: the focus row stays.
     view.Grid()->SetFocusRow(static_cast<int>(c.codes.size()));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "quoteboard/boardstate.h"
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
@@ -48,7 +49,7 @@ class SectorDialogs : public zvtest::BlockFixture {
     doc.SetShell(&shell);
     board = std::make_unique<CPlimoReportView>();
     board->resize(900, 400);
-    ASSERT_EQ(board->InitReport(&doc), 0);
+    ASSERT_EQ(board->InitReport(&doc, &boardState), 0);
     ASSERT_EQ(shell.views.reportView, board.get());
   }
   static std::string Trimmed(const std::string& s) {
@@ -62,6 +63,7 @@ class SectorDialogs : public zvtest::BlockFixture {
   }
   ScriptedPrompt script;
   zvtest::ViewShell shell;
+  CBoardState boardState;  // outlives the board, as the frame's does
   std::unique_ptr<CPlimoReportView> board;
 };
 
@@ -178,7 +180,7 @@ TEST_F(SectorDialogs, ChangingASectorKeepsItsCodeSlotAndBoardPage) {
   ASSERT_TRUE(Store().DeleteBlockAndStock(first.c_str()));  // slot 0 free
   OpenBoard();
   board->ShowSectorPage(&doc, code, 1);
-  ASSERT_EQ(doc.m_szCurSector, code);
+  ASSERT_EQ(boardState.m_szCurSector, code);
 
   CBlockManageDlg manage(&doc);
   EXPECT_EQ(doc.m_bSectorDlgOpen, 1);
@@ -211,7 +213,7 @@ TEST_F(SectorDialogs, ChangingASectorKeepsItsCodeSlotAndBoardPage) {
   // Closing refills the board: the same sector still open under its code, its new member listed.
   manage.accept();
   EXPECT_EQ(doc.m_bSectorDlgOpen, 0);
-  EXPECT_EQ(doc.m_szCurSector, code);
+  EXPECT_EQ(boardState.m_szCurSector, code);
   int32_t index = -1;
   EXPECT_TRUE(board->FindRowByCode("600002", &index, KIND_SH_A));
   EXPECT_FALSE(board->FindRowByCode("600000", &index, KIND_SH_A));
@@ -269,6 +271,7 @@ TEST_F(SectorDialogs, BelongingSectorsListAndTakeTheBoardToTheSector) {
   int maximized = 0;
   SectorDialogServices services;
   services.maximizeBoard = [&] { ++maximized; };
+  services.boardState = &boardState;
 
   CBelongBlockDlg missing(&doc, services);
   missing.SetStock("688888", KIND_SH_A);
@@ -288,7 +291,7 @@ TEST_F(SectorDialogs, BelongingSectorsListAndTakeTheBoardToTheSector) {
   dlg.OnDblclkList(1);
   EXPECT_EQ(maximized, 1);
   EXPECT_EQ(board->CurrentTab(), REPORT_TAB_SECTOR);
-  EXPECT_EQ(doc.m_szCurSector, b);
+  EXPECT_EQ(boardState.m_szCurSector, b);
   EXPECT_FALSE(dlg.Waiting());  // found at once: no second click a second later
   int32_t index = -1;
   EXPECT_TRUE(board->FindRowByCode("600000", &index, KIND_SH_A));

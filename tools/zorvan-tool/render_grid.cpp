@@ -16,6 +16,7 @@
 #include "datastore/syscfg.h"
 #include "platform/gbk.h"
 #include "quoteboard/boardcells.h"
+#include "quoteboard/boardstate.h"
 #include "render_cmd.h"
 #include "render_gridcells.h"
 #include "render_output.h"
@@ -62,10 +63,12 @@ int RenderGrid(const zvtool::Args& args) {
   if (!list.empty()) doc.m_stockData.GetKindStocks(list.data(), kind);
   if (rowLimit >= 0 && static_cast<size_t>(rowLimit) < list.size()) list.resize(static_cast<size_t>(rowLimit));
   const int n = static_cast<int>(list.size());
-  doc.m_hReportRows = static_cast<ReportRowRecord*>(std::calloc(static_cast<size_t>(n ? n : 1), sizeof(ReportRowRecord)));
-  doc.m_nReportRows = n;
+  CBoardState board;
+  board.m_hReportRows =
+      static_cast<ReportRowRecord*>(std::calloc(static_cast<size_t>(n ? n : 1), sizeof(ReportRowRecord)));
+  board.m_nReportRows = n;
   for (int i = 0; i < n; ++i) {
-    ReportRowRecord& row = doc.m_hReportRows[i];
+    ReportRowRecord& row = board.m_hReportRows[i];
     row.stock = doc.m_stockData.RecordOf(list[static_cast<size_t>(i)]);
     zv::CopyGbkField(row.code, sizeof row.code, list[static_cast<size_t>(i)].code);
   }
@@ -81,7 +84,7 @@ int RenderGrid(const zvtool::Args& args) {
   grid.SetColumnCount(static_cast<int>(ids.size()));
   grid.SetFixedRowCount(1);
   grid.SetFixedColumnCount(3);
-  grid.SetDataSource(&doc, &BoardCells());
+  grid.SetDataSource(&doc, &BoardCells(), &board);
   grid.SetListMode(true);
   grid.SetDataRowCount(n + 1);
   grid.SetFixedTextColour(doc.m_sysCfg.colors.colors[CI_CHART_TEXT]);

@@ -20,6 +20,7 @@
 #include "datastore/boardcolumns.h"
 #include "datastore/colouritems.h"
 #include "datastore/plimodoc.h"
+#include "datastore/reportrow.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -427,18 +428,18 @@ void CGridCtrl::SetCellBkColour(COLORREF c) {
   viewport()->repaint();
 }
 
-void CGridCtrl::SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells) {
+void CGridCtrl::SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells, ReportRowBuffer* rows) {
   m_dataSource = doc;
   m_cells = cells;
+  m_rows = rows;
   if (doc) SetCellBkColour(doc->m_sysCfg.colors.colors[CI_BOARD_BACKGROUND]);
 }
 
 // ---- cells ------------------------------------------------------------------------------
 
 ReportRowRecord* CGridCtrl::RowRecord(int row) const {
-  if (!m_dataSource || !m_dataSource->m_hReportRows || row < 1 || row > m_dataSource->m_nReportRows)
-    return nullptr;
-  return &m_dataSource->m_hReportRows[row - 1];
+  if (!m_dataSource || !m_rows || !m_rows->m_hReportRows || row < 1 || row > m_rows->m_nReportRows) return nullptr;
+  return &m_rows->m_hReportRows[row - 1];
 }
 
 int CGridCtrl::RowState(int row) const {
@@ -1327,11 +1328,11 @@ void CGridCtrl::SetArrowCursor(int mode) {
 }
 
 bool CGridCtrl::IsSectorListClosed() const {
-  if (!m_dataSource || !m_dataSource->m_hReportRows) return true;
+  if (!m_dataSource || !m_rows || !m_rows->m_hReportRows) return true;
   // Only the rows that exist: the board's block may hold fewer than the rows scanned.
-  const int n = std::min(kSectorScanRows, m_dataSource->m_nReportRows);
+  const int n = std::min(kSectorScanRows, m_rows->m_nReportRows);
   for (int i = 0; i < n; ++i)
-    if (m_dataSource->m_hReportRows[i].state == REPORT_ROW_OPEN_SECTOR) return false;
+    if (m_rows->m_hReportRows[i].state == REPORT_ROW_OPEN_SECTOR) return false;
   return true;
 }
 
@@ -1514,7 +1515,7 @@ void CGridCtrl::OnColumnHeaderClick(CGridCellPos cell) {
 
 void CGridCtrl::OnRowHeaderClick(CGridCellPos cell) {
   if (!IsValidCell(cell.row, cell.column)) return;
-  if (m_dataSource && m_dataSource->m_nReportPage == REPORT_PAGE_SECTOR && cell.column == 0) {
+  if (m_dataSource && m_rows && m_rows->m_nReportPage == REPORT_PAGE_SECTOR && cell.column == 0) {
     CGridCellData name;
     FillCell(name, cell.row, 1);
     const ReportRowRecord* rec = RowRecord(cell.row);

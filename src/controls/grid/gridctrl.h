@@ -37,6 +37,7 @@ struct CPrintInfo {
   int curPage = 1;
   QRect drawRect;
 };
+struct ReportRowBuffer;
 struct ReportRowRecord;
 class CGridCtrl;
 
@@ -152,8 +153,9 @@ class CGridCtrl : public QAbstractScrollArea {
   COLORREF GetFixedTextColour() const { return m_fixedTextColour; }
   COLORREF GetOutsideColour() const { return m_outsideColour; }
   void SetCellBkColour(COLORREF c);
-  // Rows of the document's report rows, their stocks' cells from `cells` (which outlives the grid).
-  void SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells);
+  // Rows of the board's row buffer over the document's stocks, their cells from `cells` (both
+  // outlive the grid); a grid with rows of its own passes none.
+  void SetDataSource(CPlimoDoc* doc, const IStockCellSource* cells, ReportRowBuffer* rows);
   CPlimoDoc* GetDataSource() const { return m_dataSource; }
   void SetBoard(IQuoteBoardLink* board) { m_board = board; }
   // The grid-line and stripe settings of "plugin\Skin.ini", read at construction.
@@ -411,6 +413,7 @@ class CGridCtrl : public QAbstractScrollArea {
   std::unique_ptr<GridColumnInfo[]> m_columns;  // GRID_MAX_COLUMNS records once allocated
   CPlimoDoc* m_dataSource = nullptr;
   const IStockCellSource* m_cells = nullptr;
+  ReportRowBuffer* m_rows = nullptr;
   IQuoteBoardLink* m_board = nullptr;
   std::unique_ptr<CGridTitleTip> m_titleTip;
   QTimer m_pagingTimer;
