@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "datastore/bigbill.h"
-#include "datastore/ninerank.h"
-#include "datastore/plimodoc.h"
-#include "datastore/rhsdata.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/tickdatafile.h"
+#include "datastore/quotes/bigbill.h"
+#include "datastore/quotes/ninerank.h"
+#include "datastore/quotes/rhsdata.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 

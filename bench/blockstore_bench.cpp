@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "datastore/blockstore.h"
-#include "datastore/indexsymbols.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/indexsymbols.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/quotes/blockstore.h"
 #include "datastore/stockkind.h"
 #include "platform/services.h"
 #include "support/tempdir.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "quoteboard/reportpage.h"
-#include "quoteboard/reportview.h"
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/boardcolumns.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "chart/vekklineshowkline.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "daybars.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/systemformulas.h"
 #include "platform/gbk.h"

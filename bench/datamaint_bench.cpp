@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "datastore/files/klinedatafile.h"
+#include "datastore/maintenance/datacleanup.h"
+#include "datastore/maintenance/dataexport.h"
+#include "datastore/maintenance/dataimport.h"
 #include "daybars.h"
-#include "datastore/datacleanup.h"
-#include "datastore/dataexport.h"
-#include "datastore/dataimport.h"
-#include "datastore/klinedatafile.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"

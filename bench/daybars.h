@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
 #include "platform/services.h"
 
 namespace zvbench {

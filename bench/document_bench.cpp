@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "support/tempdir.h"

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <chrono>
 
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinedatafile.h"
 #include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/qt/qtsockettransport.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "formula/funccodes.h"

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTextCursor>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulaedit.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"

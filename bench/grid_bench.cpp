@@ -8,7 +8,7 @@
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/boardcolumns.h"
+#include "datastore/quotes/boardcolumns.h"
 #include "quoteboard/boardcells.h"
 
 namespace {

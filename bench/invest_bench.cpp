@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 #include "datastore/stockkind.h"
 #include "platform/format.h"
 #include "platform/paths.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 

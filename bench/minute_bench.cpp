@@ -11,9 +11,9 @@
 #include "chart/klineselflines.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
-#include "datastore/indexsymbols.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/indexsymbols.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/periodcontext.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 

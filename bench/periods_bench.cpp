@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datastore/klinetransfer.h"
-#include "datastore/periodcontext.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/periodcontext.h"
+#include "datastore/files/tickdatafile.h"
 #include "platform/services.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "platform/services.h"
 
 namespace zvbench {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinedatafile.h"
 #include "platform/services.h"
 #include "settings/sectormanagedlg.h"
 #include "support/tempdir.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/realtimedata.h"
-#include "datastore/stockcompute.h"
-#include "datastore/tradetime.h"
+#include "datastore/quotes/realtimedata.h"
+#include "datastore/quotes/stockcompute.h"
+#include "datastore/quotes/tradetime.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <memory>
 
+#include <QPainter>
 #include "chart/chartshared.h"
+#include "chart/sidepanel.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
 #include "daybars.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "platform/format.h"
@@ -25,8 +27,6 @@
 #include "taview/outputgrid.h"
 #include "taview/panedialogs.h"
 #include "taview/pickevalpanel.h"
-#include "chart/sidepanel.h"
-#include <QPainter>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/tickdatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "datastore/caiwufile.h"
-#include "datastore/chuquanfile.h"
-#include "datastore/dataimport.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/realtimedata.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/maintenance/caiwufile.h"
+#include "datastore/maintenance/chuquanfile.h"
+#include "datastore/maintenance/dataimport.h"
+#include "datastore/quotes/realtimedata.h"
 #include "fuzz_support.h"
 #include "platform/notice.h"
 

@@ -1,5 +1,5 @@
 // The settings file reader, with its repair.
-#include "datastore/syscfg.h"
+#include "datastore/document/syscfg.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

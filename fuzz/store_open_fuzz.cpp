@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "datastore/klinedatafile.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "fuzz_support.h"
 #include "net/sessionstores.h"
 

@@ -8,7 +8,7 @@
 #include "app/pickinghost.h"
 #include "chart/klineselflines.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "pickingui/alarmdlgs.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 #include "net/protocol.h"
 
 class CFrameSectorHost;

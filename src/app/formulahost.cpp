@@ -2,7 +2,7 @@
 
 #include "app/frameservices.h"
 #include "controls/viewregistry.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formulaui/formulaui.h"
 #include "net/sessionstores.h"
 #include "taview/klineshowview.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/dochooks.h"
+#include "datastore/document/dochooks.h"
 #include "platform/services.h"
 
 class CFrameAlarmHost;

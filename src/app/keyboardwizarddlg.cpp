@@ -8,7 +8,7 @@
 
 #include "controls/dragdrop/draglistctrl.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 
 bool OpensKeyboardWizard(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'z'); }

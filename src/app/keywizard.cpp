@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 #include "datastore/records.h"
 
 class CPlimoDoc;

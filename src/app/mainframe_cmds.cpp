@@ -28,7 +28,7 @@
 #include "app/webhost.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/cipherlib.h"
 #include "net/webrequest.h"
 #include "platform/commandids.h"

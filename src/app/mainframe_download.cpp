@@ -6,7 +6,7 @@
 #include "app/downloaddlg.h"
 #include "app/mainframe.h"
 #include "app/selserver.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/qt/qtwebget.h"
 #include "net/serverlist.h"
 #include "net/webrequest.h"

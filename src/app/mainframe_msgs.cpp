@@ -14,10 +14,10 @@
 #include "app/keyboardwizarddlg.h"
 #include "app/mainframe.h"
 #include "app/pickedstocks.h"
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
+#include "quoteboard/reportview.h"
 #include "taview/klineshowview.h"
 #include "webview/myieview.h"
 

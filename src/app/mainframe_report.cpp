@@ -6,15 +6,15 @@
 
 #include "app/companyinfo.h"
 #include "app/infopages.h"
-#include "app/webhost.h"
-#include "app/mainmenu.h"
 #include "app/mainframe.h"
+#include "app/mainmenu.h"
 #include "app/reporthost.h"
-#include "quoteboard/reportview.h"
-#include "datastore/plimodoc.h"
+#include "app/webhost.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "quoteboard/reportview.h"
 
 void CMainFrame::AttachReportHost(CPlimoReportView* view) {
   if (!m_reportHost) m_reportHost = std::make_unique<CFrameReportHost>(*this);

@@ -2,7 +2,7 @@
 
 #include "app/formulahost.h"
 #include "app/frameservices.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formulaui/formulaui.h"
 #include "pickingui/pickingui.h"
 

@@ -2,15 +2,15 @@
 
 #include "app/mainstatusbar.h"
 #include "controls/viewregistry.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/ninerank.h"
+#include "datastore/quotes/rhsdata.h"
+#include "datastore/quotes/stockcompute.h"
+#include "net/quotesession.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/nineshowview.h"
 #include "quoteboard/reportview.h"
-#include "datastore/ninerank.h"
-#include "datastore/plimodoc.h"
-#include "datastore/rhsdata.h"
-#include "datastore/stockcompute.h"
-#include "net/quotesession.h"
 #include "settings/timeintervaldlg.h"
 
 CRankingHost::CRankingHost(Services services) : m_s(std::move(services)) {

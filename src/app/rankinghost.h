@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 #include "platform/commandids.h"
 
 class CBigBillDlg;

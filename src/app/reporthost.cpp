@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "app/frameservices.h"
-#include "datastore/customcolumn.h"
+#include "datastore/quotes/customcolumn.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "quoteboard/indicatorcolumndlg.h"

@@ -8,7 +8,7 @@
 #include "app/frameservices.h"
 #include "controls/viewregistry.h"
 #include "datamaint/stockinfodlg.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/sessionstores.h"
 #include "platform/commandids.h"
 #include "quoteboard/reportview.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/updatecheck.h"
 #include "platform/paths.h"
 #include "platform/profile.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "chart/multistock.h"
-#include "datastore/klinetransfer.h"
-#include "datastore/selflinestore.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/selflinestore.h"
 
 // The one pending older-history request of the charts, and the quote socket's send path. A
 // request is cleared by the range restore, by any answer for its code and after

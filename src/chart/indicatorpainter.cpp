@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
-#include "formula/formulalib.h"
 #include "formula/pricevector.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

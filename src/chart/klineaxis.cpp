@@ -3,8 +3,8 @@
 
 #include "chart/chartscale.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/periodcontext.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "chart/chartlocal.h"
-#include "chart/klineselflines.h"
 #include "chart/chartshared.h"
+#include "chart/klineselflines.h"
 #include "chart/vekklinemin1.h"
 #include "chart/vekklineshowkline.h"
-#include "platform/colour.h"
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
 #include "datastore/stockkind.h"
+#include "platform/colour.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/log.h"

@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
-#include "formula/formulalib.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "chart/vekklineshowkline.h"
-#include "datastore/klineaccess.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/log.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

@@ -3,7 +3,7 @@
 
 #include "chart/chartscale.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/log.h"
 #include "platform/services.h"

@@ -1,9 +1,9 @@
 // Overlay stocks in the main window.
 #include "chart/klineviewbase.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart/selflinegeom.h"
-#include "datastore/selflinestore.h"
+#include "datastore/files/selflinestore.h"
 
 class CKlineViewBase;
 class CPlimoDoc;

@@ -6,7 +6,7 @@
 #include "chart/chartlocal.h"
 #include "chart/chartscale.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formulalib.h"
 #include "platform/format.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "chart/chartshared.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 

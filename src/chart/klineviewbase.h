@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 #include "picking/picktrade.h"  // the indication results
 
 class CPlimoDoc;

@@ -3,10 +3,10 @@
 
 #include "chart/chartlocal.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
-#include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

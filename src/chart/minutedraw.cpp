@@ -7,8 +7,8 @@
 
 #include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
-#include "datastore/localcal.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/localcal.h"
 #include "datastore/stockkind.h"
 #include "platform/format.h"
 #include "platform/gbk.h"

@@ -8,10 +8,10 @@
 
 #include "chart/chartlocal.h"
 #include "chart/vekklinemin1.h"
-#include "datastore/localcal.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/localcal.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/stockkind.h"
-#include "datastore/ticklist.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

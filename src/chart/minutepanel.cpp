@@ -8,9 +8,9 @@
 #include "chart/chartlocal.h"
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/tickdatafile.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 

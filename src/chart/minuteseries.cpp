@@ -8,14 +8,14 @@
 
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/localcal.h"
-#include "datastore/periodcontext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/localcal.h"
+#include "datastore/files/periodcontext.h"
+#include "datastore/files/tickdatafile.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/stockkind.h"
-#include "datastore/tickdatafile.h"
-#include "datastore/ticklist.h"
 #include "platform/gbk.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "chart/klineselflines.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 
 namespace {

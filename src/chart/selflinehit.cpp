@@ -4,7 +4,7 @@
 
 #include "chart/klineselflines.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 

@@ -5,7 +5,7 @@
 #include "chart/chartshared.h"
 #include "chart/klineselflines.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 

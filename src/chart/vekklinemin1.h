@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "chart/vekklineshowkline.h"
+#include "datastore/quotes/tradetime.h"
 #include "datastore/records.h"
-#include "datastore/tradetime.h"
 
 class CTickDataFile;
 

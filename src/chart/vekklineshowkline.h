@@ -14,7 +14,7 @@
 #include "chart/chartscale.h"
 #include "chart/chartshared.h"
 #include "chart/klineviewbase.h"
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
 #include "formula/formularline.h"
 
 class CPlimoDoc;

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "controls/uifont.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // install no shell of their own) hands out none.
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 
 class CPlimoKlineShowView;
 class CPlimoReportView;

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "controls/uitext.h"
-#include "datastore/caiwufile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/maintenance/caiwufile.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"

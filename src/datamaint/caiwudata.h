@@ -1,6 +1,6 @@
 #pragma once
 // Page "财务数据": one stock's 33 financial values; export to and import from the financial
-// files; extraction from the F10 texts. Its work is in datastore/caiwufile.h.
+// files; extraction from the F10 texts. Its work is in datastore/maintenance/caiwufile.h.
 #include <QWidget>
 #include <memory>
 

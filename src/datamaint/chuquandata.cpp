@@ -9,7 +9,7 @@
 
 #include "controls/uitext.h"
 #include "datamaint/chuquaninfodlg.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/paths.h"

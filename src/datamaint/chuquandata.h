@@ -1,11 +1,11 @@
 #pragma once
 // Page "除权数据": one stock's ex-rights records, added, edited and deleted through the record
-// dialog; export to and import from the ex-rights files. Its work is datastore/chuquanfile.h.
+// dialog; export to and import from the ex-rights files. Its work is datastore/maintenance/chuquanfile.h.
 #include <QWidget>
 #include <functional>
 
 #include "datamaint/maintcommon.h"
-#include "datastore/chuquanfile.h"
+#include "datastore/maintenance/chuquanfile.h"
 
 class CPlimoDoc;
 class CChuquanInfoDlg;

@@ -2,7 +2,7 @@
 // "除权信息设置": one ex-rights record (values per 10 shares, rights price per share).
 #include <QDialog>
 
-#include "datastore/chuquanfile.h"
+#include "datastore/maintenance/chuquanfile.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "datamaint/maintcommon.h"
-#include "datastore/datacleanup.h"
+#include "datastore/maintenance/datacleanup.h"
 
 class QCheckBox;
 class QComboBox;

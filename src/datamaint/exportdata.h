@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "datamaint/maintcommon.h"
-#include "datastore/dataexport.h"
+#include "datastore/maintenance/dataexport.h"
 
 class QComboBox;
 class QDateTimeEdit;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "datamaint/maintcommon.h"
-#include "datastore/dataimport.h"
+#include "datastore/maintenance/dataimport.h"
 
 class CPlimoDoc;
 class QComboBox;

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "datastore/hooks.h"
-#include "datastore/realtimedata.h"
+#include "datastore/quotes/hooks.h"
+#include "datastore/quotes/realtimedata.h"
 #include "platform/paths.h"
 
 namespace zvmaint {

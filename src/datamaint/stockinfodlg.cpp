@@ -10,8 +10,8 @@
 #include "controls/misc/placement.h"
 #include "controls/uitext.h"
 #include "datamaint/maintcommon.h"
-#include "datastore/plimodoc.h"
-#include "datastore/stockinfocheck.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/maintenance/stockinfocheck.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 

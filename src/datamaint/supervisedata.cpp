@@ -6,14 +6,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/misc/helpfile.h"
 #include "datamaint/caiwudata.h"
 #include "datamaint/chuquandata.h"
 #include "datamaint/cleardata.h"
 #include "datamaint/exportdata.h"
 #include "datamaint/importdata.h"
-#include "controls/misc/helpfile.h"
 #include "datamaint/maintcommon.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 
 using zvmaint::Ui;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/records.h"
 #include "formula/formularengine.h"
 #include "formula/formularref.h"

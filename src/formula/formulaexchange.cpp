@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/blockcipher.h"
 #include "formula/formulalib.h"
 #include "platform/archive.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/systemformulas.h"
 #include "platform/archive.h"
 #include "platform/damagedfile.h"

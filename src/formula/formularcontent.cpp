@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "datastore/marketdoc.h"
-#include "datastore/syscfg.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/document/syscfg.h"
 #include "formula/blockcipher.h"
 #include "platform/archive.h"
 #include "platform/gbk.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "datastore/marketdoc.h"
+#include "datastore/document/marketdoc.h"
 #include "formula/formularcontent.h"
 #include "platform/gbk.h"
 

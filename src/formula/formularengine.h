@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 #include "formula/formularlang.h"
 #include "formula/formularline.h"
 #include "formula/funclib.h"

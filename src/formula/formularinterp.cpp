@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "datastore/marketdoc.h"
+#include "datastore/document/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularengine.h"
 #include "formula/formularmsg.h"

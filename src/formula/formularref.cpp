@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/klinetransfer.h"
-#include "datastore/marketdoc.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"

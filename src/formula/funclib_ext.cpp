@@ -9,10 +9,10 @@
 #include <numeric>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/marketdoc.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
 #include "formula/funccodes.h"
 #include "platform/services.h"
 

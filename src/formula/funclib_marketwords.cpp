@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/marketdoc.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/stockkind.h"
-#include "datastore/ticklist.h"
-#include "formula/funccodes.h"
 #include "formula/formularengine.h"
 #include "formula/formularref.h"
+#include "formula/funccodes.h"
 
 using namespace fcode;
 

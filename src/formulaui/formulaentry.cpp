@@ -1,7 +1,7 @@
 // The entry points other areas call (formulaui.h).
 #include <algorithm>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulardlgs.h"

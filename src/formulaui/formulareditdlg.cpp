@@ -19,7 +19,7 @@
 #include "controls/edits/numericedit.h"
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/functionhelp.h"
 #include "formulaui/availperioddlg.h"
 #include "formulaui/formulardlgs.h"

@@ -12,7 +12,7 @@
 
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulaexchange.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulaexchange.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"

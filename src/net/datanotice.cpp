@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "datastore/quotes/stockcompute.h"
 #include "datastore/records.h"
-#include "datastore/stockcompute.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
-#include "datastore/realtimedata.h"
-#include "datastore/stockcompute.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/quotes/realtimedata.h"
+#include "datastore/quotes/stockcompute.h"
 #include "datastore/stockkind.h"
 #include "net/datanotice.h"
 #include "net/klinedownload.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
-#include "datastore/realtimedata.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/quotes/realtimedata.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
 #include "platform/gbk.h"

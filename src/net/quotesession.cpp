@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
-#include "datastore/stockcompute.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/stockcompute.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

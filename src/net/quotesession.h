@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/blockstore.h"
+#include "datastore/quotes/blockstore.h"
 #include "net/protocol.h"
 #include "net/quotesocket.h"
 #include "net/webrequest.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The document of a session that no terminal window owns (tools, tests): it opens and closes
 // every store through CPlimoDoc's ordered start-up and close, with the formula library bound.
-#include "datastore/plimodoc.h"
-#include "datastore/stockcompute.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/stockcompute.h"
 
 class CSessionStores {
  public:

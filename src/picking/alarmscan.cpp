@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/marketdoc.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/document/syscfg.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
+#include "datastore/quotes/tradetime.h"
 #include "datastore/stockkind.h"
-#include "datastore/syscfg.h"
-#include "datastore/tradetime.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

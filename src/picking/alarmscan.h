@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
 #include "picking/alarmstore.h"
 
 struct StockRecord;

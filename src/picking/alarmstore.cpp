@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "datastore/conditionblock.h"
-#include "datastore/marketdoc.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/files/conditionblock.h"
 #include "datastore/stockkind.h"
 #include "platform/damagedfile.h"
 #include "platform/gbk.h"

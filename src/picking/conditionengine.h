@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "datastore/klinetransfer.h"  // KlineArray
+#include "datastore/files/klinetransfer.h"  // KlineArray
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 
 class CFormularContent;
 class CFormularEngineExt;

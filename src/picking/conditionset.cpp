@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "datastore/marketdoc.h"
-#include "datastore/syscfg.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/document/syscfg.h"
 #include "formula/formularline.h"
 #include "platform/gbk.h"
 #include "platform/log.h"

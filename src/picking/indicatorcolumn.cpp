@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"
 

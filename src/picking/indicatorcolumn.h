@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "datastore/pickingstate.h"  // IndicatorColumnPeriod
+#include "datastore/document/pickingstate.h"  // IndicatorColumnPeriod
 #include "datastore/records.h"
 
 class CPlimoDoc;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datastore/klinetransfer.h"
-#include "datastore/marketdoc.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/files/klinetransfer.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/pickingstate.h"  // ParamSettingRecord
+#include "datastore/document/pickingstate.h"  // ParamSettingRecord
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 #include "picking/conditionengine.h"
 
 constexpr int kDefaultOptimizeRounds = 5;

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/tradetime.h"
 #include "datastore/stockkind.h"
-#include "datastore/tradetime.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"
 #include "platform/gbk.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 
 class CPlimoDoc;
 class CFormularContent;

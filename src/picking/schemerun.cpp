@@ -1,8 +1,8 @@
 #include "picking/schemerun.h"
 
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/stockkind.h"
-#include "datastore/ticklist.h"
 #include "picking/alarmstore.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"

@@ -18,7 +18,7 @@
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "platform/gbk.h"

@@ -23,9 +23,8 @@
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
-#include "quoteboard/reportview.h"
-#include "datastore/hooks.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/hooks.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "formulaui/formulartreectrl.h"
@@ -34,6 +33,7 @@
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/services.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 

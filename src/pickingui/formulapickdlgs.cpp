@@ -16,7 +16,7 @@
 
 #include "controls/misc/iconlistbox.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"

@@ -22,7 +22,7 @@
 #include "controls/edits/numericedit.h"
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "pickingui/pickprogress.h"

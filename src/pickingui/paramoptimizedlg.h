@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "datastore/pickingstate.h"
+#include "datastore/document/pickingstate.h"
 #include "picking/paramoptimize.h"
 #include "pickingui/pickingui.h"  // PickingUiHooks
 

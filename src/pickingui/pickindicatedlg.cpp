@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "controls/misc/helpfile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formulaui/formulartreectrl.h"
 #include "picking/pickindicate.h"
 #include "pickingui/additionaldlg.h"

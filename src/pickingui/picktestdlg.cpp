@@ -18,9 +18,9 @@
 
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
-#include "datastore/investbook.h"
-#include "datastore/klinetransfer.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/investbook.h"
+#include "datastore/files/klinetransfer.h"
 #include "formulaui/formulartreectrl.h"
 #include "picking/conditionset.h"
 #include "pickingui/additionaldlg.h"

@@ -13,7 +13,7 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "pickingui/conditiondlgbase.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

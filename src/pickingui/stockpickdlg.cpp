@@ -17,16 +17,16 @@
 #include <algorithm>
 
 #include "controls/misc/helpfile.h"
-#include "quoteboard/conditionlists.h"
-#include "quoteboard/newcondblockdlg.h"
 #include "controls/uitext.h"
-#include "datastore/conditionblock.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/conditionblock.h"
 #include "formulaui/formulartreectrl.h"
 #include "picking/pickrun.h"
 #include "pickingui/pickprogress.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/newcondblockdlg.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
-#include "datastore/rhsdata.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/colouritems.h"
+#include "datastore/quotes/rhsdata.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datastore/quotes/bigbill.h"
 #include "quoteboard/statparamdlg.h"
-#include "datastore/bigbill.h"
 
 class CBigOrderGrid;
 class CPlimoDoc;

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <utility>
 
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
-#include "datastore/rhsdata.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/colouritems.h"
+#include "datastore/quotes/rhsdata.h"
 #include "platform/gbk.h"
 
 CBigOrderGrid::CBigOrderGrid(QWidget* parent) : CGridCtrl(0, 0, 0, 0, parent) {}

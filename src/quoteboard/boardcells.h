@@ -6,9 +6,9 @@
 
 #include "controls/grid/gridtypes.h"
 #include "controls/grid/stockcellsource.h"
-#include "datastore/boardcolumns.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/colouritems.h"
 
 // Fills cell.text and cell.textColour for the column id; an unknown id leaves both alone.
 void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& stock, int columnId, CGridCellData& cell);

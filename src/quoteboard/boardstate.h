@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "datastore/reportrow.h"
+#include "datastore/quotes/reportrow.h"
 
 class CBoardState : public ReportRowBuffer {
  public:

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quoteboard/reportpage.h"
-#include "datastore/conditionblock.h"
+#include "datastore/files/conditionblock.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "quoteboard/reportpage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 
 constexpr size_t kMaxConditionLists = 80;
 

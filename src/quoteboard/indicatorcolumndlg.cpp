@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"
 #include "picking/indicatorcolumn.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "controls/uitext.h"
-#include "datastore/conditionblock.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/conditionblock.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 

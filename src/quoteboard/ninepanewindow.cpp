@@ -10,9 +10,9 @@
 
 #include "controls/draw/effectdc.h"
 #include "controls/uitext.h"
-#include "datastore/boardcolumns.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/colouritems.h"
 #include "datastore/stockkind.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/ninerank.h"
+#include "datastore/quotes/ninerank.h"
 
 class CPlimoDoc;
 class CRankGridCtrl;

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "controls/draw/syscolor.h"
-#include "datastore/boardcolumns.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
-#include "datastore/reportrow.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/colouritems.h"
+#include "datastore/quotes/reportrow.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "quoteboard/boardcells.h"

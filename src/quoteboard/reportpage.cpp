@@ -5,9 +5,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "datastore/boardcolumns.h"
-#include "datastore/conditionblock.h"
-#include "datastore/ninerank.h"
+#include "datastore/files/conditionblock.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/ninerank.h"
 #include "datastore/stockkind.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"

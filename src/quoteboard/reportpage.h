@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datastore/plimodoc.h"
-#include "datastore/reportrow.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/reportrow.h"
 #include "net/protocol.h"
 #include "quoteboard/boardstate.h"
 

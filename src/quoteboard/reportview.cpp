@@ -11,23 +11,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quoteboard/conditionlists.h"
-#include "quoteboard/reportscrollbar.h"
-#include "controls/viewregistry.h"
-#include "quoteboard/boardcells.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
-#include "datastore/boardcolumns.h"
-#include "datastore/colouritems.h"
-#include "datastore/conditionblock.h"
+#include "controls/viewregistry.h"
+#include "datastore/files/conditionblock.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/colouritems.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
+#include "picking/alarmstore.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
-#include "picking/alarmstore.h"
 #include "platform/notice.h"
-#include "platform/userprofile.h"
 #include "platform/services.h"
+#include "platform/userprofile.h"
+#include "quoteboard/boardcells.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/reportscrollbar.h"
 
 namespace {
 

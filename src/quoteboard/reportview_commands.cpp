@@ -11,9 +11,9 @@
 
 #include "controls/grid/gridctrl.h"
 #include "controls/stockselect/stockselectdlg.h"
-#include "datastore/boardcolumns.h"
-#include "datastore/colouritems.h"
-#include "datastore/customcolumn.h"
+#include "datastore/quotes/boardcolumns.h"
+#include "datastore/quotes/colouritems.h"
+#include "datastore/quotes/customcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

@@ -3,10 +3,10 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "controls/grid/gridctrl.h"
+#include "datastore/files/conditionblock.h"
 #include "quoteboard/reportscrollbar.h"
 #include "quoteboard/reportview.h"
-#include "controls/grid/gridctrl.h"
-#include "datastore/conditionblock.h"
 
 namespace {
 constexpr int kScrollBarWidth = 250;

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
-#include "datastore/investbook.h"
-#include "datastore/periodcontext.h"
+#include "datastore/files/investbook.h"
+#include "datastore/files/periodcontext.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/paths.h"

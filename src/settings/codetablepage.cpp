@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/sectorlogic.h"
 #include "settings/sectorservices.h"

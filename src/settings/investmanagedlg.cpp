@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 #include "platform/damagedfile.h"
 #include "platform/format.h"
 #include "platform/gbk.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 
 class CTradeAddDlg;
 class IKeyboardWizard;

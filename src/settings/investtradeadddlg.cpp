@@ -18,7 +18,7 @@
 #include "controls/edits/numericedit.h"
 #include "controls/misc/placement.h"
 #include "controls/uitext.h"
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 
 class CNumericEdit;
 class IKeyboardWizard;

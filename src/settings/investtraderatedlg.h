@@ -3,7 +3,7 @@
 // copy; only OK writes "cfg\rate.dat".
 #include <QDialog>
 
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 
 class CNumericEdit;
 class QLabel;

@@ -15,7 +15,7 @@
 #include "controls/draw/syscolor.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/colour.h"
 #include "platform/gbk.h"
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "datastore/optionvalues.h"
+#include "datastore/document/optionvalues.h"
 
 class CPlimoDoc;
 class QComboBox;

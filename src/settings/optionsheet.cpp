@@ -7,8 +7,8 @@
 
 #include "controls/misc/helpfile.h"
 #include "controls/uitext.h"
-#include "datastore/optionvalues.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/optionvalues.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/optionsface.h"
 #include "settings/optionsparam.h"

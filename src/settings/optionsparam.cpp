@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "datastore/optionvalues.h"
+#include "datastore/document/optionvalues.h"
 
 class CPlimoDoc;
 class QComboBox;

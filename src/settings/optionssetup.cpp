@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <map>
 
-#include "datastore/optionvalues.h"
+#include "datastore/document/optionvalues.h"
 
 class CPlimoDoc;
 class QCheckBox;

@@ -8,14 +8,14 @@
 
 #include <utility>
 
-#include "quoteboard/boardstate.h"
-#include "quoteboard/reportpage.h"
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
+#include "quoteboard/boardstate.h"
+#include "quoteboard/reportpage.h"
+#include "quoteboard/reportview.h"
 #include "settings/sectorlogic.h"
 #include "settings/sectorservices.h"
 

@@ -1,6 +1,6 @@
 #include "settings/sectordemo.h"
 
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
 #include "platform/gbk.h"
 
 CSectorDemo::CSectorDemo() {

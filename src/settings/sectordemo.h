@@ -4,7 +4,7 @@
 // the sector "银行板块" of four members with equal weights.
 #include <string>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 
 class CSectorDemo {
  public:

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "controls/stockselect/stockselect.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

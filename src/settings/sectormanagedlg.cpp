@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "settings/sectorpropertydlg.h"
 #include "settings/sectorservices.h"

@@ -7,10 +7,10 @@
 #include <QProgressBar>
 
 #include "controls/stockselect/stockselectdlg.h"
-#include "quoteboard/reportview.h"
 #include "controls/viewregistry.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
+#include "quoteboard/reportview.h"
 
 void RefillQuoteBoard(CPlimoDoc* doc) {
   if (CPlimoReportView* board = BoardOf(doc)) board->OnMessage(MSG_REPORT_REFILL, 0, 0);

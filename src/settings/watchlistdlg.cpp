@@ -12,8 +12,8 @@
 
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
-#include "datastore/hooks.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/hooks.h"
 #include "platform/gbk.h"
 #include "settings/sectorlogic.h"
 #include "settings/sectorservices.h"

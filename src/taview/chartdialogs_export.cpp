@@ -7,9 +7,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controls/uitext.h"
 #include "controls/misc/helpfile.h"
-#include "datastore/plimodoc.h"
+#include "controls/uitext.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"

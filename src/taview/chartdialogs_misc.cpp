@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "controls/uitext.h"
 #include "controls/misc/helpfile.h"
-#include "datastore/plimodoc.h"
+#include "controls/uitext.h"
+#include "datastore/document/plimodoc.h"
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
-#include "formula/formulalib.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "taview/chartdialogs.h"

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "controls/uitext.h"
 #include "controls/misc/helpfile.h"
-#include "datastore/plimodoc.h"
-#include "formula/formularcontent.h"
+#include "controls/uitext.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/services.h"

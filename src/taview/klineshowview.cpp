@@ -24,31 +24,31 @@
 #include <ctime>
 #include <utility>
 
+#include <QScrollBar>
+#include "chart/sidepanel.h"
+#include "chart/vekklinemovechenben.h"
 #include "controls/draw/dibsection.h"
 #include "controls/titletip.h"
 #include "controls/uifont.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
-#include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"
 #include "picking/indicatorcolumn.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
-#include "taview/pickevalpanel.h"
 #include "taview/chartdialogs.h"
 #include "taview/hisminutedlg.h"
 #include "taview/klinesplitwnd.h"
 #include "taview/panedialogs.h"
-#include "chart/sidepanel.h"
-#include "chart/vekklinemovechenben.h"
-#include <QScrollBar>
+#include "taview/pickevalpanel.h"
 
 namespace {
 

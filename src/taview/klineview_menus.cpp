@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <functional>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "picking/indicatorcolumn.h"

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "chart/sidepanel.h"
-#include "controls/edits/progressdlg.h"
-#include "controls/edits/plainrichedit.h"
-#include "picking/pickevalreport.h"
-#include "taview/pickevalpanel.h"
-#include "controls/titletip.h"
 #include "chart/vekklinemovechenben.h"
-#include "datastore/plimodoc.h"
+#include "controls/edits/plainrichedit.h"
+#include "controls/edits/progressdlg.h"
+#include "controls/titletip.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/stockkind.h"
+#include "picking/pickevalreport.h"
 #include "platform/gbk.h"
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
+#include "taview/pickevalpanel.h"
 
 void CPlimoKlineShowView::CreatePanelWindows() {
   m_pScrollBar = new QScrollBar(Qt::Vertical, this);

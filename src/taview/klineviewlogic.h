@@ -10,8 +10,8 @@
 
 #include "chart/chartshared.h"  // CKlineSubscriptions
 #include "chart/sidepanelrules.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/records.h"
-#include "datastore/ticklist.h"
 
 // Window geometry of one chart mode (minute or K-line).
 struct ChartLayout {

@@ -10,7 +10,7 @@
 #include "controls/draw/syscolor.h"
 #include "controls/edits/plainrichedit.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "picking/pickevalreport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klineaccess.h"
+#include "datastore/files/klineaccess.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/gbk.h"
 #include "platform/services.h"

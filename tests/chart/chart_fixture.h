@@ -12,8 +12,8 @@
 
 #include "chart/chartshared.h"
 #include "chart/vekklineshowkline.h"
-#include "datastore/plimodoc.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/periodcontext.h"
 #include "formula/formulalib.h"
 #include "formula/systemformulas.h"
 #include "platform/gbk.h"

@@ -7,7 +7,7 @@
 #include "chart/vekklinemin1.h"
 #include "chart/vekklinemovechenben.h"
 #include "chart_fixture.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/tickdatafile.h"
 
 namespace {
 

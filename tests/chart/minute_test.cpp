@@ -10,9 +10,9 @@
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "chart_fixture.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "support/tempdir.h"
 
 namespace {

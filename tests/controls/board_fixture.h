@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "controls/grid/gridtypes.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/colouritems.h"
 #include "platform/gbk.h"
 #include "quoteboard/boardstate.h"
 #include "support/tempdir.h"

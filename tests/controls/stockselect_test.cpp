@@ -9,7 +9,7 @@
 #include "controls/stockselect/stockselectdlg.h"
 #include "controls/uitext.h"
 #include "datastore/block_fixture.h"
-#include "datastore/conditionblock.h"
+#include "datastore/files/conditionblock.h"
 #include "platform/gbk.h"
 #include "support/fakewizard.h"
 

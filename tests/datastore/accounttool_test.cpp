@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 #include "platform/paths.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"

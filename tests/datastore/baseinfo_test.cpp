@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "datastore/baseinfo.h"
-#include "datastore/realtimedata.h"
+#include "datastore/quotes/baseinfo.h"
+#include "datastore/quotes/realtimedata.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "prompt_recorder.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "datastore/blockstore.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/quotes/blockstore.h"
 #include "platform/notice.h"
 #include "prompt_recorder.h"
 #include "support/tempdir.h"

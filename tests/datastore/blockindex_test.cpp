@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "block_fixture.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/periodcontext.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
 #include "platform/gbk.h"
 #include "support/klinefilesperiods.h"
 

@@ -1,7 +1,7 @@
 // Ex-rights adjustment.
 #include <gtest/gtest.h>
 
-#include "datastore/klinetransfer.h"
+#include "datastore/files/klinetransfer.h"
 #include "periods_fixture.h"
 
 using zvtest::Bar;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "document_fixture.h"
 #include "platform/paths.h"
 

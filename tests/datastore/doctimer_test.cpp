@@ -1,7 +1,7 @@
 // The document's five-second work: rise ratios, the index strip, the day change, the minutes.
 #include <gtest/gtest.h>
 
-#include "datastore/tickdatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "document_fixture.h"
 
 namespace {

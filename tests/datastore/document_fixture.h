@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/services.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
-#include "datastore/syscfg.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/document/syscfg.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
+#include "datastore/files/tickdatafile.h"
 #include "document_fixture.h"
 #include "platform/paths.h"
 

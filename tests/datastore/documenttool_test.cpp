@@ -1,7 +1,7 @@
 // zorvan-tool wizard and close-day over a fixture data root.
 #include <gtest/gtest.h>
 
-#include "datastore/klineaccess.h"
+#include "datastore/files/klineaccess.h"
 #include "document_fixture.h"
 #include "platform/paths.h"
 #include "support/runcommand.h"

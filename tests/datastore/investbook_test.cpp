@@ -1,5 +1,5 @@
-#include "datastore/investbook.h"
-#include "datastore/tradetime.h"
+#include "datastore/files/investbook.h"
+#include "datastore/quotes/tradetime.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/prompt_recorder.h"
 #include "platform/paths.h"
 #include "platform/services.h"

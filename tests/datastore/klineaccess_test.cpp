@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "periods_fixture.h"
 #include "support/tempdir.h"
 

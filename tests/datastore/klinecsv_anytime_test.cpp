@@ -1,7 +1,7 @@
 // The bar CSV with day and minute times mixed in one text.
 #include <gtest/gtest.h>
 
-#include "datastore/klinecsv.h"
+#include "datastore/files/klinecsv.h"
 #include "platform/services.h"
 
 namespace {

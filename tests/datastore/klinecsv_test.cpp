@@ -1,4 +1,4 @@
-#include "datastore/klinecsv.h"
+#include "datastore/files/klinecsv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "datastore/indexsymbols.h"
+#include "datastore/document/indexsymbols.h"
+#include "datastore/files/klineblockcheck.h"
 #include "datastore/kline_fixture.h"
-#include "datastore/klineblockcheck.h"
 #include "datastore/stockkind.h"
 #include "platform/notice.h"
 #include "support/filesnapshot.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <map>
 
-#include "datastore/klinecsv.h"
-#include "datastore/realtimedata.h"
+#include "datastore/files/klinecsv.h"
+#include "datastore/quotes/realtimedata.h"
 #include "periods_fixture.h"
 #include "platform/paths.h"
 #include "support/tempdir.h"

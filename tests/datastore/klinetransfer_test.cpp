@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "datastore/klinetransfer.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/klinetransfer.h"
+#include "datastore/files/tickdatafile.h"
 #include "periods_fixture.h"
 
 using zvtest::Bar;

@@ -1,4 +1,4 @@
-#include "datastore/marketdatafile.h"
+#include "datastore/files/marketdatafile.h"
 
 #include <gtest/gtest.h>
 

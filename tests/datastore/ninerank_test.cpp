@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/ninerank.h"
-#include "datastore/syscfg.h"
+#include "datastore/document/syscfg.h"
+#include "datastore/quotes/ninerank.h"
 #include "platform/gbk.h"
 #include "support/tempdir.h"
 

@@ -1,4 +1,4 @@
-#include "datastore/optionvalues.h"
+#include "datastore/document/optionvalues.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <map>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/realtimedata.h"
-#include "datastore/stockcompute.h"
-#include "datastore/storeperiodcontext.h"
-#include "datastore/tickdatafile.h"
-#include "datastore/tradetime.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
+#include "datastore/quotes/realtimedata.h"
+#include "datastore/quotes/stockcompute.h"
+#include "datastore/quotes/tradetime.h"
 #include "periods_fixture.h"
 #include "support/tempdir.h"
 

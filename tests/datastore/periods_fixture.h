@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/periodcontext.h"
+#include "datastore/files/periodcontext.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/records.h"
-#include "datastore/tickdatafile.h"
 #include "platform/services.h"
 
 namespace zvtest {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "datastore/dochooks.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/dochooks.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/realtimedata.h"
+#include "datastore/quotes/realtimedata.h"
 #include "datastore/records.h"
 #include "platform/paths.h"
 #include "platform/services.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "block_fixture.h"
-#include "datastore/bigbill.h"
-#include "datastore/rhsdata.h"
-#include "datastore/tickdatafile.h"
+#include "datastore/files/tickdatafile.h"
+#include "datastore/quotes/bigbill.h"
+#include "datastore/quotes/rhsdata.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 

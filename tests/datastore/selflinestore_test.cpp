@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "../support/tempdir.h"
-#include "datastore/selflinestore.h"
+#include "datastore/files/selflinestore.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "datastore/hooks.h"
-#include "datastore/realtimedata.h"
+#include "datastore/quotes/hooks.h"
+#include "datastore/quotes/realtimedata.h"
+#include "datastore/quotes/stockcompute.h"
+#include "datastore/quotes/tradetime.h"
 #include "datastore/records.h"
-#include "datastore/stockcompute.h"
-#include "datastore/tradetime.h"
 #include "platform/services.h"
 #include "prompt_recorder.h"
 #include "support/tempdir.h"

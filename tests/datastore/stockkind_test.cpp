@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "datastore/indexsymbols.h"
+#include "datastore/document/indexsymbols.h"
 #include "datastore/stockkind.h"
 #include "support/tempdir.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "datastore/syscfg.h"
+#include "datastore/document/syscfg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "support/runcommand.h"

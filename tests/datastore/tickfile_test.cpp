@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include "datastore/tickdatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/prompt_recorder.h"
 #include "periods_fixture.h"
 #include "platform/paths.h"

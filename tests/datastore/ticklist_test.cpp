@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "datastore/tickdatafile.h"
-#include "datastore/ticklist.h"
+#include "datastore/files/tickdatafile.h"
+#include "datastore/files/ticklist.h"
 #include "periods_fixture.h"
 
 using zvtest::Bj;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "datastore/tradetime.h"
+#include "datastore/quotes/tradetime.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 

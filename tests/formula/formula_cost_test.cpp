@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "formula/pricevector.h"
-#include "platform/services.h"
 #include "formula_line_run.h"
+#include "platform/services.h"
 #include "support/tempdir.h"
 
 namespace {

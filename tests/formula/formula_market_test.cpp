@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
 #include "platform/gbk.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinecsv.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinecsv.h"
+#include "datastore/files/klinedatafile.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 

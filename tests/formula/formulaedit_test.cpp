@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulaedit.h"
 #include "formula/functionhelp.h"
 #include "formula/indicatortemplates.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulaexchange.h"
 #include "formula/formulalib.h"
 #include "formula/systemformulas.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klinecsv.h"
+#include "datastore/files/klinecsv.h"
 #include "formula/funclib.h"
 
 using namespace zv;

@@ -27,7 +27,7 @@
 #include "controls/misc/helpfile.h"
 #include "controls/titletip.h"
 #include "controls/uitext.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"

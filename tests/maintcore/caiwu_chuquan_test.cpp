@@ -1,9 +1,9 @@
 // Financial and ex-rights files, the record dialog's checks and the page's edits.
 #include <fstream>
 
-#include "datastore/caiwufile.h"
-#include "datastore/chuquanfile.h"
-#include "datastore/stockinfocheck.h"
+#include "datastore/maintenance/caiwufile.h"
+#include "datastore/maintenance/chuquanfile.h"
+#include "datastore/maintenance/stockinfocheck.h"
 #include "datastore/stockkind.h"
 #include "maint_fixture.h"
 #include "platform/paths.h"

@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datastore/dataexport.h"
-#include "datastore/dataimport.h"
-#include "datastore/exchangefile.h"
+#include "datastore/maintenance/dataexport.h"
+#include "datastore/maintenance/dataimport.h"
+#include "datastore/maintenance/exchangefile.h"
 #include "maint_fixture.h"
 #include "platform/paths.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datastore/datacleanup.h"
-#include "datastore/dataimport.h"
+#include "datastore/maintenance/datacleanup.h"
+#include "datastore/maintenance/dataimport.h"
 #include "maint_fixture.h"
 #include "platform/paths.h"
 

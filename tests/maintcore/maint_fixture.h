@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "datastore/block_fixture.h"
-#include "datastore/datacleanup.h"
-#include "datastore/dataexport.h"
-#include "datastore/dataimport.h"
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/maintenance/datacleanup.h"
+#include "datastore/maintenance/dataexport.h"
+#include "datastore/maintenance/dataimport.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "datastore/storeperiodcontext.h"
+#include "datastore/document/storeperiodcontext.h"
 #include "picking/alarmscan.h"
 #include "picking_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/prompt_recorder.h"
-#include "datastore/tickdatafile.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "picking/conditionengine.h"

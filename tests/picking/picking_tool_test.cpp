@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "formula/formulalib.h"
 #include "picking/conditionset.h"
 #include "picking_fixture.h"

@@ -24,16 +24,15 @@
 #include <set>
 
 #include "controls/misc/helpfile.h"
+#include "controls/misc/iconlistbox.h"
 #include "controls/uitext.h"
-#include "datastore/conditionblock.h"
-#include "datastore/investbook.h"
+#include "datastore/files/conditionblock.h"
+#include "datastore/files/investbook.h"
 #include "datastore/prompt_recorder.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
 #include "formulaui/paramrichedit.h"
 #include "picking/picking_fixture.h"
-#include "quoteboard/conditionlists.h"
-#include "controls/misc/iconlistbox.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/pickingui.h"
@@ -42,6 +41,7 @@
 #include "pickingui/picktestresultdlg.h"
 #include "pickingui/stockpickdlg.h"
 #include "platform/paths.h"
+#include "quoteboard/conditionlists.h"
 #include "support/fakewizard.h"
 
 namespace {

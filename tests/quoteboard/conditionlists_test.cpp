@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "datastore/conditionblock.h"
+#include "datastore/files/conditionblock.h"
 #include "datastore/prompt_recorder.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"

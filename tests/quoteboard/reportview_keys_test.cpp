@@ -14,16 +14,16 @@
 #include <memory>
 
 #include "controls/board_fixture.h"
-#include "quoteboard/conditionlists.h"
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/block_fixture.h"
-#include "datastore/conditionblock.h"
-#include "datastore/customcolumn.h"
+#include "datastore/files/conditionblock.h"
 #include "datastore/prompt_recorder.h"
+#include "datastore/quotes/customcolumn.h"
 #include "picking/alarmstore.h"
 #include "platform/commandids.h"
+#include "quoteboard/conditionlists.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 

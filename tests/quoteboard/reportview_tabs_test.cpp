@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "controls/board_fixture.h"
-#include "quoteboard/reportscrollbar.h"
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
 #include "datastore/block_fixture.h"
-#include "datastore/conditionblock.h"
+#include "datastore/files/conditionblock.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "quoteboard/reportscrollbar.h"
+#include "quoteboard/reportview.h"
 
 namespace {
 

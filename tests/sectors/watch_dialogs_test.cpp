@@ -7,17 +7,17 @@
 #include <sstream>
 
 #include "controls/stockselect/stockselect.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
-#include "support/scriptedprompt.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "settings/watchlistdlg.h"
 #include "support/qtwait.h"
+#include "support/scriptedprompt.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 

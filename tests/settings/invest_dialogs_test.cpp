@@ -11,7 +11,7 @@
 #include <QTableWidget>
 
 #include "controls/edits/numericedit.h"
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 #include "datastore/prompt_recorder.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"

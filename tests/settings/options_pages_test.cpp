@@ -17,7 +17,7 @@
 #include <fstream>
 
 #include "controls/misc/helpfile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "datastore/prompt_recorder.h"
 #include "platform/gbk.h"
 #include "settings/optionsface.h"

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/indexsymbols.h"
-#include "datastore/marketdoc.h"
-#include "datastore/periodcontext.h"
+#include "datastore/document/indexsymbols.h"
+#include "datastore/document/marketdoc.h"
+#include "datastore/document/syscfg.h"
+#include "datastore/files/periodcontext.h"
 #include "datastore/records.h"
-#include "datastore/syscfg.h"
 #include "platform/gbk.h"
 
 namespace zvtest {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "datastore/hooks.h"
+#include "datastore/quotes/hooks.h"
 
 namespace zvtest {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The periods of a reader without a document (an empty market with a new document's settings)
 // over K-line files the test owns.
-#include "datastore/klinedatafile.h"
-#include "datastore/periodcontext.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/periodcontext.h"
 
 namespace zvtest {
 

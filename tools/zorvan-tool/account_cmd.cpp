@@ -8,7 +8,7 @@
 #include <string>
 
 #include "command.h"
-#include "datastore/investbook.h"
+#include "datastore/files/investbook.h"
 #include "datastore/stockkind.h"
 #include "platform/format.h"
 #include "platform/gbk.h"

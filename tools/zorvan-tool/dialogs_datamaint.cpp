@@ -6,8 +6,8 @@
 #include "datamaint/chuquaninfodlg.h"
 #include "datamaint/stockinfodlg.h"
 #include "datamaint/supervisedata.h"
-#include "datastore/chuquanfile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/maintenance/chuquanfile.h"
 #include "platform/gbk.h"
 #include "render_dialog.h"
 

@@ -2,7 +2,7 @@
 // the system indicators and two screening formulas.
 #include <QVBoxLayout>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"

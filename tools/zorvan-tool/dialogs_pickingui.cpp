@@ -5,16 +5,16 @@
 #include <QTreeWidget>
 #include <cstring>
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "picking/alarmstore.h"
 #include "picking/conditionset.h"
+#include "picking/pickindicate.h"
 #include "pickingui/additionaldlg.h"
 #include "pickingui/alarmdlgs.h"
 #include "pickingui/formulapickdlgs.h"
-#include "picking/pickindicate.h"
 #include "pickingui/paramoptimizedlg.h"
 #include "pickingui/pickindicatedlg.h"
 #include "pickingui/pickingui.h"

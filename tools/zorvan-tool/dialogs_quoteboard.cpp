@@ -1,7 +1,7 @@
 // Dialogs of the quote board and the ranking windows for "render dialog".
+#include "datastore/document/plimodoc.h"
 #include "quoteboard/newcondblockdlg.h"
 #include "quoteboard/statparamdlg.h"
-#include "datastore/plimodoc.h"
 #include "render_dialog.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "controls/edits/numericedit.h"
 #include "controls/uitext.h"
-#include "datastore/investbook.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/investbook.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 #include "render_dialog.h"

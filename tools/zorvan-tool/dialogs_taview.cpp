@@ -6,19 +6,19 @@
 #include <cmath>
 
 #include "chart/chartshared.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "controls/edits/progressdlg.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
-#include "formula/formularcontent.h"
 #include "formula/formulalib.h"
+#include "formula/formularcontent.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
 #include "render_dialog.h"
 #include "taview/chartdialogs.h"
 #include "taview/klineshowview.h"
 #include "taview/panedialogs.h"
-#include "controls/edits/progressdlg.h"
 
 namespace {
 

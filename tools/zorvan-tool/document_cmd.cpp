@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command.h"
-#include "datastore/klineaccess.h"
+#include "datastore/files/klineaccess.h"
 #include "marketclock.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "command.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/sessionstores.h"
+#include "netloop.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
-#include "netloop.h"
 #include "proxy_option.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "command.h"
-#include "datastore/klinecsv.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinecsv.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/records.h"
 #include "datastore/stockkind.h"
 #include "formula/formulaedit.h"

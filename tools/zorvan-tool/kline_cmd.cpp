@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "command.h"
-#include "datastore/klinecsv.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/realtimedata.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinecsv.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/quotes/realtimedata.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
 #include "platform/paths.h"
 
 namespace {

@@ -11,14 +11,13 @@
 #include <sstream>
 
 #include "command.h"
-#include "readonly_stores.h"
-#include "datastore/klineaccess.h"
-#include "datastore/klinecsv.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinecsv.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
-#include "datastore/tickdatafile.h"
 #include "formula/formulalib.h"
 #include "formula/formularengine.h"
 #include "picking/alarmscan.h"
@@ -30,6 +29,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "readonly_stores.h"
 
 namespace {
 

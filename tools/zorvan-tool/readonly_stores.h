@@ -2,8 +2,8 @@
 // Reading commands (pick, formula run, render, taview export) write nothing into the data
 // root: called before the stores open, the stock table and company file are mapped privately,
 // the K-line files are opened for reading only, each at its first read, and add no entries.
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinedatafile.h"
 #include "platform/notice.h"
 
 namespace zvtool {

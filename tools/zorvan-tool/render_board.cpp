@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "quoteboard/reportview.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/conditionblock.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/conditionblock.h"
 #include "platform/gbk.h"
+#include "quoteboard/reportview.h"
 #include "render_cmd.h"
 #include "render_gridcells.h"
 #include "render_output.h"

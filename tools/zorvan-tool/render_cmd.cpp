@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "datastore/klinedatafile.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
 
 namespace zvtool {

@@ -11,9 +11,9 @@
 
 #include "controls/grid/gridctrl.h"
 #include "controls/uifont.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
-#include "datastore/syscfg.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/document/syscfg.h"
+#include "datastore/quotes/colouritems.h"
 #include "platform/gbk.h"
 #include "quoteboard/boardcells.h"
 #include "quoteboard/boardstate.h"

@@ -9,16 +9,16 @@
 #include <sstream>
 
 #include "chart/vekklinemin1.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
-#include "datastore/tickdatafile.h"
 #include "formula/formulalib.h"
 #include "platform/paths.h"
+#include "readonly_stores.h"
 #include "render_cmd.h"
 #include "render_output.h"
-#include "readonly_stores.h"
 
 namespace {
 

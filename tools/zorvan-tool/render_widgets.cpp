@@ -16,7 +16,7 @@
 #include "controls/misc/iconlistbox.h"
 #include "controls/pagewnd/pagewnd.h"
 #include "controls/statics/scrolltextstatic.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "render_cmd.h"
 #include "skin/skincontrols.h"
 

@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "command.h"
+#include "datastore/document/syscfg.h"
 #include "datastore/stockkind.h"
-#include "datastore/syscfg.h"
 #include "platform/paths.h"
 
 namespace {

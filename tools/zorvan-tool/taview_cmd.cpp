@@ -6,17 +6,17 @@
 #include <iostream>
 
 #include "chart/vekklineshowkline.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/document/storeperiodcontext.h"
+#include "datastore/files/klinedatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/storeperiodcontext.h"
 #include "formula/formulalib.h"
 #include "platform/paths.h"
+#include "readonly_stores.h"
 #include "render_cmd.h"
 #include "taview/chartdialoglogic.h"
 #include "taview/klineviewlogic.h"
 #include "taview/outputgrid.h"
-#include "readonly_stores.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "command.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/tickdatafile.h"
 #include "platform/services.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "controls/draw/syscolor.h"
 #include "controls/uitext.h"
-#include "datastore/colouritems.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/colouritems.h"
 #include "platform/userprofile.h"
 
 namespace {

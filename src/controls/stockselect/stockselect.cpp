@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "datastore/conditionblock.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/conditionblock.h"
 #include "datastore/stockkind.h"
 #include "platform/gbk.h"
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "controls/uitext.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/quotes/hooks.h"
 #include "platform/gbk.h"
-#include "datastore/hooks.h"
-#include "datastore/plimodoc.h"
 #include "platform/services.h"
 
 namespace {

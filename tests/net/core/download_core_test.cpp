@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
 #include "net/klinedownload.h"

@@ -7,8 +7,8 @@
 #include <deque>
 #include <functional>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
 #include "datastore/prompt_recorder.h"
 #include "datastore/stockkind.h"
 #include "net/quotesession.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "datastore/baseinfo.h"
+#include "datastore/quotes/baseinfo.h"
 #include "net/datanotice.h"
 #include "net/protocol.h"
 #include "net/serverlist.h"

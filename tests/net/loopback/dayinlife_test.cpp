@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "datastore/klineaccess.h"
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/klinedatafile.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"

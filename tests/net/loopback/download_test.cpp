@@ -3,8 +3,8 @@
 // most 15 times, and a cancel leaves what was written readable.
 #include "downloadrig.h"
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
 #include "datastore/stockkind.h"
 #include "net/downloadsocket.h"
 #include "net/qt/quotesessiontimer.h"

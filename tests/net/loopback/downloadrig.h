@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "datastore/klinedatafile.h"
-#include "datastore/plimodoc.h"
-#include "net/klinedownload.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klinedatafile.h"
 #include "net/connconfig.h"
+#include "net/klinedownload.h"
 #include "net/qt/klinedownloadtimer.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/sessionstores.h"

@@ -4,7 +4,7 @@
 // installed.
 #include "downloadrig.h"
 
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
 #include "net/proxylayer.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "datastore/klineaccess.h"
-#include "datastore/plimodoc.h"
+#include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
-#include "datastore/tickdatafile.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
@@ -23,8 +23,8 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
-#include "support/tempdir.h"
 #include "support/qtwait.h"
+#include "support/tempdir.h"
 #include "support/testserver.h"
 
 using namespace zv::net;

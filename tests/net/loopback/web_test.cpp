@@ -17,10 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "datastore/caiwufile.h"
+#include "datastore/maintenance/caiwufile.h"
 #include "datastore/stockkind.h"
-#include "net/datanotice.h"
 #include "net/connconfig.h"
+#include "net/datanotice.h"
 #include "net/encryptedlinefile.h"
 #include "net/proxylayer.h"
 #include "net/qt/datanoticetask.h"

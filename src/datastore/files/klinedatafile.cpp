@@ -1,0 +1,1025 @@
+#include "datastore/files/klinedatafile.h"
+#include "platform/damagedfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <new>
+#include <unordered_set>
+
+#include "datastore/stockkind.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+
+namespace {
+
+const std::string kFutureBarQuestion = zv::Utf8ToGbk("数据时间错误，是否继续写入？");
+// "K线文件 %s 已损坏，已另存为 %s，并新建了空文件。"
+const std::string kShDayOpenError = zv::Utf8ToGbk("打开上海日线文件时出错");
+const std::string kSzDayOpenError = zv::Utf8ToGbk("打开深圳日线文件时出错");
+const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件时出错");
+const std::string kSzMinOpenError = zv::Utf8ToGbk("打开深圳5分钟K线文件时出错 ");
+
+// Local calendar facts of a time, with localtime called once per local day.
+class LocalDayCache {
+ public:
+  void Get(int32_t t, int* secondOfDay, int* yyyymmdd) {
+    if (!m_valid || !(t >= m_dayStart && t < m_dayStart + 86400)) {
+      m_valid = true;
+      std::tm tm = zv::LocalTm(t);
+      int sec = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+      m_dayStart = static_cast<int64_t>(t) - sec;
+      m_date = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    }
+    if (secondOfDay) *secondOfDay = static_cast<int>(t - m_dayStart);
+    if (yyyymmdd) *yyyymmdd = m_date;
+  }
+
+ private:
+  bool m_valid = false;
+  int64_t m_dayStart = 0;
+  int m_date = 0;
+};
+
+void ClearList(KlineIndexEntry* e, int from) {
+  for (int j = from; j < KLINE_MAX_BLOCKS; ++j) e->blocks[j] = KLINE_NO_BLOCK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Free helpers
+
+int GetDayNumber(int time, bool byDay) {
+  if (!byDay) return time;
+  return static_cast<int>((static_cast<int64_t>(time) + 28800) / 86400);
+}
+
+int FindKlinePos(const int* time, const KlineRecord* records, int count, bool* isNew, bool byDay) {
+  bool dummy;
+  if (!isNew) isNew = &dummy;
+  *isNew = false;
+  if (!time || !records || count < 1) {
+    *isNew = true;
+    return 0;
+  }
+  int key = GetDayNumber(*time, byDay);
+  if (key < GetDayNumber(records[0].time, byDay)) {
+    *isNew = true;
+    return 0;
+  }
+  if (key > GetDayNumber(records[count - 1].time, byDay)) {
+    *isNew = true;
+    return -1;
+  }
+  int lo = 0, hi = count - 1;
+  while (lo < hi - 1) {
+    int mid = (lo + hi) / 2;
+    int k = GetDayNumber(records[mid].time, byDay);
+    if (key < k)
+      hi = mid;
+    else if (key > k)
+      lo = mid;
+    else
+      return mid;
+  }
+  if (key == GetDayNumber(records[lo].time, byDay)) return lo;
+  if (key == GetDayNumber(records[hi].time, byDay)) return hi;
+  *isNew = true;
+  return hi;
+}
+
+void RepairBuyVolumes(KlineRecord* records, int count) {
+  if (!records) return;
+  for (int i = 0; i < count; ++i) {
+    KlineRecord& r = records[i];
+    if (r.buyVolume > r.volume || (r.buyVolume < 1.0f && r.buyVolume != 0.0f)) r.buyVolume = r.volume / 2;
+  }
+}
+
+KlineRecord* AllocKlines(int count) {
+  if (count < 1) count = 1;
+  return static_cast<KlineRecord*>(::operator new(static_cast<size_t>(count) * sizeof(KlineRecord)));
+}
+
+void FreeKlines(KlineRecord* records) { ::operator delete(records); }
+
+std::string NormalizeSymbol(const std::string& symbol) {
+  if (symbol.size() != 4 && symbol.size() != 6) return {};
+  for (size_t i = 0; i < symbol.size(); ++i) {
+    char c = symbol[i];
+    bool ok = (c >= '0' && c <= '9') || (i == 1 && c >= 'A' && c <= 'Z');
+    if (!ok) return {};
+  }
+  return symbol;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File, header, index
+
+CKlineDataFile::CKlineDataFile(int fileKind, uint16_t market) : m_fileKind(fileKind), m_market(market) {}
+
+CKlineDataFile::~CKlineDataFile() {
+  FreeIndexMap();
+  if (HasHandle()) CMarketDataFile::Close();
+}
+
+bool CKlineDataFile::InitHeader() {
+  std::string bytes(KLINE_DATA_OFFSET, '\xFF');
+  DataFileHeader h{0, 0, DATAFILE_MAGIC, static_cast<uint16_t>(KLINE_BLOCK_RECORDS),
+                   static_cast<uint16_t>(DATAFILE_INDEX_CAPACITY)};
+  std::memcpy(bytes.data(), &h, sizeof h);
+  FreeIndexMap();
+  m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  // A file that already is an empty one stays untouched: opening it must not rewrite it.
+  if (GetLength() == static_cast<int64_t>(bytes.size())) {
+    std::string present(bytes.size(), '\0');
+    if (ReadAt(0, present.data(), static_cast<uint32_t>(present.size())) == present.size() && present == bytes)
+      return true;
+  }
+  return WriteAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, int* osError) {
+  std::string abs = m_strPath;
+  CMarketDataFile::Close();
+  // The user was told why the file stays where it is: nothing goes back to the caller.
+  if (zv::SetDamagedFileAside(abs, abs).empty()) return false;
+  if (!CMarketDataFile::Open(path, 0, osError, true)) return false;
+  return InitHeader();
+}
+
+bool CKlineDataFile::HeaderPossible(int* capacity) {
+  DataFileHeader h{};
+  if (ReadAt(0, &h, sizeof h) != sizeof h) return false;
+  // A capacity out of range is mended (the initial one), not a sign of a foreign file.
+  const int cap = h.indexCapacity >= DATAFILE_INDEX_CAPACITY && h.indexCapacity <= DATAFILE_MAX_CAPACITY
+                      ? h.indexCapacity
+                      : DATAFILE_INDEX_CAPACITY;
+  if (h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > cap || h.blockCount < 0 ||
+      h.blockCount > KLINE_MAX_BLOCKS_USED)
+    return false;
+  if (capacity) *capacity = cap;
+  return true;
+}
+
+bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, int* osError, bool truncate) {
+  FreeIndexMap();
+  m_bRepairPending = true;
+  m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  if (!CMarketDataFile::Open(path, openFlags, osError, truncate)) return false;
+  int64_t length = GetLength();
+  if (length == 0) {
+    if (!InitHeader()) return false;
+  } else {
+    if (!HeaderPossible(nullptr)) {
+      if (!KeepAsideAndRecreate(path, osError)) return false;
+    } else if (length <= KLINE_DATA_OFFSET) {
+      // Too short to hold a single bar: nothing to keep.
+      if (!InitHeader()) return false;
+    } else {
+      m_nCapacity = GetCapacity();
+      RepairIndex();
+    }
+  }
+  m_nCapacity = GetCapacity();
+  m_bRepairPending = false;
+  return true;
+}
+
+int CKlineDataFile::ListedBlocks(const KlineIndexEntry& e) {
+  int n = 0;
+  while (n < KLINE_MAX_BLOCKS && e.blocks[n] != KLINE_NO_BLOCK) ++n;
+  return n;
+}
+
+int CKlineDataFile::SeriesCount(const KlineIndexEntry& e) {
+  int c = e.count;
+  if (c < 0) return 0;
+  return std::min(c, ListedBlocks(e) * KLINE_BLOCK_RECORDS);
+}
+
+// Brings the header and the entries in use into agreement with the bytes present: blocks past
+// the end, inside the index area or named twice cut their series there; counts beyond the
+// listed blocks are cut; blocks used covers every block an entry names.
+bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
+  // A reader (readerEntries set) repairs in memory only and keeps the entries it read.
+  const bool write = !readerEntries;
+  int64_t length = GetLength();
+  int present = static_cast<int>((length - KLINE_DATA_OFFSET + KLINE_BLOCK_BYTES - 1) / KLINE_BLOCK_BYTES);
+  // Whole records present in the last block (240 unless the file was cut inside it).
+  int lastBlockRecords = static_cast<int>((length - KLINE_DATA_OFFSET - int64_t{present - 1} * KLINE_BLOCK_BYTES) /
+                                          static_cast<int64_t>(sizeof(KlineRecord)));
+  int count = GetCount();
+  int used = GetBlocksUsed();
+  int firstData = IndexBlocks();
+  if (used > present) {
+    used = present;
+    if (write) SetBlocksUsed(used);
+  }
+  std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
+  if (count > 0 &&
+      ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
+    return false;
+  std::vector<uint8_t> named(static_cast<size_t>(std::max(present, 1)), 0);
+  int highest = -1;
+  for (int n = 0; n < count; ++n) {
+    KlineIndexEntry& e = entries[static_cast<size_t>(n)];
+    KlineIndexEntry before = e;
+    int j = 0;
+    for (; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j) {
+      int b = e.blocks[j];
+      if (b >= present || b < firstData || named[static_cast<size_t>(b)]) break;
+      named[static_cast<size_t>(b)] = 1;
+      highest = std::max(highest, b);
+    }
+    if (j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK) ClearList(&e, j);
+    int limit = j * KLINE_BLOCK_RECORDS;
+    for (int q = 0; q < j; ++q)
+      if (e.blocks[q] == present - 1 && lastBlockRecords < KLINE_BLOCK_RECORDS) {
+        // The series goes on only as far as the records the cut block still holds.
+        limit = q * KLINE_BLOCK_RECORDS + lastBlockRecords;
+        if (e.count > limit) ClearList(&e, q + 1);
+        break;
+      }
+    if (e.count < 0) e.count = 0;
+    if (e.count > limit) e.count = limit;
+    if (write && std::memcmp(&before, &e, sizeof e) != 0) {
+      zv::WriteLog("kline file " + m_strPath + ": entry " + std::to_string(n) + " cut back");
+      WriteAt(EntryOffset(n), &e, sizeof e);
+    }
+  }
+  if (write && highest >= used) SetBlocksUsed(highest + 1);
+  if (readerEntries) *readerEntries = std::move(entries);
+  return true;
+}
+
+bool CKlineDataFile::OpenForReading(const std::string& path) {
+  FreeIndexMap();
+  m_bRepairPending = true;
+  m_nCapacity = DATAFILE_INDEX_CAPACITY;
+  if (!CMarketDataFile::Open(path, DATAFILE_OPEN_READ, nullptr, false)) return false;
+  if (!LoadReaderIndex()) {
+    // Left where it is for the next writer to set aside.
+    CMarketDataFile::Close();
+    return false;
+  }
+  m_bRepairPending = false;
+  return true;
+}
+
+bool CKlineDataFile::LoadReaderIndex() {
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  m_readerEntries.clear();
+  std::vector<KlineIndexEntry> entries;
+  // Too short to hold a bar: an empty file, read as one.
+  if (GetLength() > KLINE_DATA_OFFSET) {
+    int capacity = DATAFILE_INDEX_CAPACITY;
+    if (!HeaderPossible(&capacity)) return false;
+    m_nCapacity = capacity;
+    if (!RepairIndex(&entries)) entries.clear();
+  }
+  m_pSymbolMap->reserve(entries.size() * 2);
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const char* sym = entries[n].symbol;
+    (*m_pSymbolMap)[std::string(sym, strnlen(sym, sizeof entries[n].symbol))] = static_cast<int>(n);
+  }
+  m_readerEntries = std::move(entries);
+  m_readerWrites = m_writes;
+  return true;
+}
+
+void CKlineDataFile::FreeIndexMap() {
+  m_pSymbolMap.reset();
+  m_readerEntries.clear();
+}
+
+void CKlineDataFile::BuildIndexMap() {
+  // A reader's file never mends its index on disk: its entries come only through the repair
+  // in memory, never as stored (a header gone impossible since the open reads as empty).
+  if (IsReadOnly()) {
+    LoadReaderIndex();
+    return;
+  }
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  int count = GetCount();
+  if (count <= 0) return;
+  std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
+  if (ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
+    return;
+  m_pSymbolMap->reserve(static_cast<size_t>(count) * 2);
+  for (int n = 0; n < count; ++n) {
+    const char* s = entries[static_cast<size_t>(n)].symbol;
+    (*m_pSymbolMap)[std::string(s, strnlen(s, sizeof entries[0].symbol))] = n;
+  }
+  m_readerEntries.clear();
+  if (m_readOnlyReads) {
+    m_readerEntries = std::move(entries);
+    m_readerWrites = m_writes;
+  }
+}
+
+int CKlineDataFile::LookupIndexEntry(const std::string& symbol) {
+  if (!HasHandle()) return -1;
+  if (!m_pSymbolMap) BuildIndexMap();
+  auto it = m_pSymbolMap->find(symbol);
+  return it == m_pSymbolMap->end() ? -1 : it->second;
+}
+
+bool CKlineDataFile::ReadIndexEntry(int n, KlineIndexEntry* out) {
+  if (n < 0 || n >= m_nCapacity) return false;
+  return ReadAt(EntryOffset(n), out, sizeof *out) == sizeof *out;
+}
+
+bool CKlineDataFile::ReadEntryOf(const std::string& symbol, KlineIndexEntry* out) {
+  if (!m_readOnlyReads) return FindIndexEntry(symbol, out) >= 0;
+  const std::string sym = NormalizeSymbol(symbol);
+  if (sym.empty() || !HasHandle()) return false;
+  const int n = LookupIndexEntry(sym);
+  if (n >= 0 && size_t(n) < m_readerEntries.size() && m_readerWrites == m_writes) {
+    *out = m_readerEntries[size_t(n)];
+    return true;
+  }
+  if (n >= 0) return ReadIndexEntry(n, out);
+  // A reader of a symbol the file lacks sees an empty series; reading never adds the entry.
+  *out = KlineIndexEntry{};
+  std::memcpy(out->symbol, sym.data(), std::min(sym.size(), sizeof out->symbol - 1));
+  std::fill(std::begin(out->blocks), std::end(out->blocks), KLINE_NO_BLOCK);
+  return true;
+}
+
+int CKlineDataFile::FindIndexEntry(const std::string& symbol, KlineIndexEntry* out) {
+  int n = LookupIndexEntry(symbol);
+  if (n >= 0) return ReadIndexEntry(n, out) ? n : -1;
+  return AddIndexEntry(symbol, out);
+}
+
+// A slot taken over from a dropped symbol may list blocks that are no longer its own to use;
+// a damaged slot may even name blocks that live entries own, or one block many times. The list
+// is cut at the first block that is out of range, repeated, or named by a live entry, so no
+// write ever lands in another series.
+bool CKlineDataFile::SanitizeList(KlineIndexEntry* e) {
+  if (e->blocks[0] == KLINE_NO_BLOCK) return false;
+  int used = GetBlocksUsed();
+  int firstData = IndexBlocks();
+  std::vector<uint8_t> taken(static_cast<size_t>(std::max(used, 1)), 0);
+  int count = GetCount();
+  std::vector<KlineIndexEntry> live(static_cast<size_t>(std::max(count, 0)));
+  if (count > 0 &&
+      ReadAt(EntryOffset(0), live.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64)) {
+    ClearList(e, 0);
+    return true;
+  }
+  for (const KlineIndexEntry& o : live)
+    for (int j = 0; j < KLINE_MAX_BLOCKS && o.blocks[j] != KLINE_NO_BLOCK; ++j)
+      if (o.blocks[j] < used) taken[o.blocks[j]] = 1;
+  for (int j = 0; j < KLINE_MAX_BLOCKS && e->blocks[j] != KLINE_NO_BLOCK; ++j) {
+    int b = e->blocks[j];
+    if (b >= used || b < firstData || taken[static_cast<size_t>(b)]) {
+      ClearList(e, j);
+      return true;
+    }
+    taken[static_cast<size_t>(b)] = 1;
+  }
+  return false;
+}
+
+int CKlineDataFile::AddIndexEntry(const std::string& symbol, KlineIndexEntry* out) {
+  if (!HasHandle()) return -1;
+  std::string sym = symbol;
+  if (sym.size() != 4 && sym.size() != 6) sym = sym.substr(0, 6);
+  sym = NormalizeSymbol(sym);
+  if (sym.empty()) return -1;
+  int existing = LookupIndexEntry(sym);
+  if (existing >= 0) return ReadIndexEntry(existing, out) ? existing : -1;
+
+  int n = GetCount();
+  if (n >= m_nCapacity) {
+    if (m_nCapacity == DATAFILE_INDEX_CAPACITY) {
+      if (m_set) {
+        m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, true);
+        m_set->Compact(m_market == MARKET_SH, m_market == MARKET_SZ, false);
+      } else {
+        CompactIndex();
+      }
+      n = GetCount();
+    }
+    if (n >= m_nCapacity) {
+      if (!GrowIndex()) {
+        zv::WriteLog("kline file " + m_strPath + ": index full, symbol " + sym + " refused");
+        return -1;
+      }
+      n = GetCount();
+    }
+  }
+  char head[12] = {};
+  std::memcpy(head, sym.data(), sym.size());
+  if (!WriteAt(EntryOffset(n), head, sizeof head)) return -1;
+  KlineIndexEntry e{};
+  if (!ReadIndexEntry(n, &e)) return -1;
+  if (SanitizeList(&e) && !WriteAt(EntryOffset(n), &e, sizeof e)) return -1;
+  if (!SetCount(n + 1)) return -1;
+  if (!m_pSymbolMap) BuildIndexMap();
+  (*m_pSymbolMap)[sym] = n;
+  *out = e;
+  return n;
+}
+
+bool CKlineDataFile::WriteIndexEntry(int n, const KlineIndexEntry* entry) {
+  if (!entry || n < 0) return false;
+  if (m_pSymbolMap) {
+    // The map mirrors the entries in use: the symbol must be the one entry n holds.
+    auto it = m_pSymbolMap->find(std::string(entry->symbol, strnlen(entry->symbol, sizeof entry->symbol)));
+    if (it == m_pSymbolMap->end() || it->second != n) return false;
+    return WriteAt(EntryOffset(n), entry, sizeof *entry);
+  }
+  if (n >= GetCount()) return false;
+  char stored[8];
+  if (ReadAt(EntryOffset(n), stored, sizeof stored) != sizeof stored) return false;
+  if (strncmp(stored, entry->symbol, sizeof stored) != 0) return false;
+  return WriteAt(EntryOffset(n), entry, sizeof *entry);
+}
+
+std::string CKlineDataFile::GetEntrySymbol(int n) {
+  if (n < 0 || n >= GetCount()) return {};
+  char s[8];
+  if (ReadAt(EntryOffset(n), s, sizeof s) != sizeof s) return {};
+  return std::string(s, strnlen(s, sizeof s));
+}
+
+int CKlineDataFile::GetBlocksPerStock() const {
+  int days = m_retentionDays;
+  int blocks;
+  if (days < 0)
+    blocks = KLINE_MAX_BLOCKS;
+  else if (m_fileKind == KLINE_FILE_DAY)
+    blocks = days / KLINE_BLOCK_RECORDS + 1;
+  else
+    blocks = static_cast<int>(int64_t{days} * 48 / KLINE_BLOCK_RECORDS + 1);
+  return std::clamp(blocks, 2, KLINE_MAX_BLOCKS);
+}
+
+int CKlineDataFile::AllocBlock(KlineIndexEntry* entry, int* blockIndex) {
+  int max = GetBlocksPerStock();
+  if (*blockIndex >= max) {
+    std::rotate(entry->blocks, entry->blocks + 1, entry->blocks + max);
+    *blockIndex = max - 1;
+    return KLINE_BLOCK_RECORDS;
+  }
+  if (entry->blocks[*blockIndex] == KLINE_NO_BLOCK) {
+    int used = std::max(GetBlocksUsed(), IndexBlocks());
+    // Block numbers are 16-bit with 0xFFFF as the end mark.
+    if (used >= KLINE_NO_BLOCK || used >= KLINE_MAX_BLOCKS_USED) return -1;
+    if (!SetBlocksUsed(used + 1)) return -1;
+    std::string empty(KLINE_BLOCK_BYTES, '\xFF');
+    if (!WriteAt(RecordOffset(used, 0), empty.data(), KLINE_BLOCK_BYTES)) return -1;
+    entry->blocks[*blockIndex] = static_cast<uint16_t>(used);
+  }
+  return 0;
+}
+
+bool CKlineDataFile::GrowIndex() {
+  if (!HasHandle() || m_nCapacity + KLINE_GROW_STEP > DATAFILE_MAX_CAPACITY) return false;
+  int k = IndexBlocks();
+  int used = GetBlocksUsed();
+  if (k < used) {
+    int count = GetCount();
+    std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
+    if (count > 0 &&
+        ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
+      return false;
+    for (int n = 0; n < count; ++n) {
+      KlineIndexEntry& e = entries[static_cast<size_t>(n)];
+      int j = 0;
+      while (j < KLINE_MAX_BLOCKS && e.blocks[j] != k) ++j;
+      if (j == KLINE_MAX_BLOCKS) continue;
+      if (used >= KLINE_NO_BLOCK) return false;
+      std::string bytes(KLINE_BLOCK_BYTES, '\0');
+      if (ReadAt(RecordOffset(k, 0), bytes.data(), KLINE_BLOCK_BYTES) != static_cast<uint32_t>(KLINE_BLOCK_BYTES))
+        return false;
+      if (!WriteAt(RecordOffset(used, 0), bytes.data(), KLINE_BLOCK_BYTES)) return false;
+      if (!SetBlocksUsed(used + 1)) return false;
+      e.blocks[j] = static_cast<uint16_t>(used);
+      if (!WriteAt(EntryOffset(n), &e, sizeof e)) return false;
+      break;
+    }
+  } else {
+    // Block k was never handed out; it must never be handed out now that it is index.
+    if (!SetBlocksUsed(k + 1)) return false;
+  }
+  std::string empty(KLINE_BLOCK_BYTES, '\xFF');
+  if (!WriteAt(RecordOffset(k, 0), empty.data(), KLINE_BLOCK_BYTES)) return false;
+  if (!SetCapacity(static_cast<uint16_t>(m_nCapacity + KLINE_GROW_STEP))) return false;
+  m_nCapacity += KLINE_GROW_STEP;
+  return true;
+}
+
+void CKlineDataFile::CompactIndex() {
+  // A file of a set keeps its set's table; a file of its own, its own.
+  const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : m_stockSource;
+  if (!HasHandle() || !stockSource) return;
+  int count = GetCount();
+  if (count <= 0) return;
+  std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
+  if (ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
+    return;
+  static const int kShKinds[] = {0, 1, 2, 6, 8, 12, 9, 10};
+  static const int kSzKinds[] = {3, 4, 5, 7, 9};
+  std::vector<int> kinds;
+  if (m_market == MARKET_SZ)
+    kinds.assign(std::begin(kSzKinds), std::end(kSzKinds));
+  else
+    kinds.assign(std::begin(kShKinds), std::end(kShKinds));
+  std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
+  std::vector<int> keep;
+  for (int kind : kinds) {
+    for (const std::string& code : stockSource(kind)) {
+      int n = LookupIndexEntry(code);
+      if (n < 0 || n >= count || kept[static_cast<size_t>(n)]) continue;
+      kept[static_cast<size_t>(n)] = 1;
+      keep.push_back(n);
+    }
+  }
+  std::vector<KlineIndexEntry> ordered;
+  ordered.reserve(entries.size());
+  for (int n : keep) ordered.push_back(entries[static_cast<size_t>(n)]);
+  for (int n = 0; n < count; ++n)
+    if (!kept[static_cast<size_t>(n)]) ordered.push_back(entries[static_cast<size_t>(n)]);
+  if (!WriteAt(EntryOffset(0), ordered.data(), static_cast<uint32_t>(count * 64))) {
+    FreeIndexMap();
+    return;
+  }
+  SetCount(static_cast<int32_t>(keep.size()));
+  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
+  for (size_t i = 0; i < keep.size(); ++i) {
+    const char* s = ordered[i].symbol;
+    (*m_pSymbolMap)[std::string(s, strnlen(s, 8))] = static_cast<int>(i);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Series access
+
+bool CKlineDataFile::ReadRun(const KlineIndexEntry& e, int pos, int n, KlineRecord* dst) {
+  bool ok = true;
+  while (n > 0) {
+    int list = pos / KLINE_BLOCK_RECORDS;
+    int slot = pos % KLINE_BLOCK_RECORDS;
+    int first = e.blocks[list];
+    int take = std::min(n, KLINE_BLOCK_RECORDS - slot);
+    // Blocks that follow one another in the file join the same call.
+    for (int l = list; take < n && l + 1 < KLINE_MAX_BLOCKS && e.blocks[l + 1] == e.blocks[l] + 1; ++l)
+      take = std::min(n, take + KLINE_BLOCK_RECORDS);
+    uint32_t bytes = static_cast<uint32_t>(take) * sizeof(KlineRecord);
+    if (ReadAt(RecordOffset(first, slot), dst, bytes) != bytes) {
+      std::memset(static_cast<void*>(dst), 0, bytes);
+      ok = false;
+    }
+    dst += take;
+    pos += take;
+    n -= take;
+  }
+  return ok;
+}
+
+bool CKlineDataFile::WriteRun(KlineIndexEntry* e, int pos, const KlineRecord* src, int n, int* dropped) {
+  // Without a dropped count only blocks the series already lists are written.
+  bool takeBlocks = dropped != nullptr;
+  int list = pos / KLINE_BLOCK_RECORDS;
+  int slot = pos % KLINE_BLOCK_RECORDS;
+  while (n > 0) {
+    if (slot == KLINE_BLOCK_RECORDS) {
+      ++list;
+      slot = 0;
+    }
+    if (slot == 0 && takeBlocks) {
+      int d = AllocBlock(e, &list);
+      if (d < 0) return false;
+      *dropped += d;
+    }
+    if (list >= KLINE_MAX_BLOCKS || e->blocks[list] == KLINE_NO_BLOCK) return false;
+    int take = std::min(n, KLINE_BLOCK_RECORDS - slot);
+    if (!WriteAt(RecordOffset(e->blocks[list], slot), src, static_cast<uint32_t>(take) * sizeof(KlineRecord)))
+      return false;
+    src += take;
+    slot += take;
+    n -= take;
+  }
+  return true;
+}
+
+int CKlineDataFile::KeyAt(const KlineIndexEntry& e, int pos, bool* ok) {
+  int32_t t = 0;
+  *ok = ReadAt(RecordOffset(e.blocks[pos / KLINE_BLOCK_RECORDS], pos % KLINE_BLOCK_RECORDS), &t, sizeof t) == sizeof t;
+  return GetDayNumber(t, ByDay());
+}
+
+int CKlineDataFile::SeriesBound(const KlineIndexEntry& e, int key, bool upper, int* keyAt) {
+  int cnt = SeriesCount(e);
+  if (cnt == 0) return 0;
+  int nb = (cnt + KLINE_BLOCK_RECORDS - 1) / KLINE_BLOCK_RECORDS;
+  auto before = [&](int k) { return upper ? k <= key : k < key; };
+  KlineRecord bars[KLINE_BLOCK_RECORDS];
+  // The newest block is read whole at once: most lookups end in it.
+  int p = nb - 1;
+  int m = cnt - p * KLINE_BLOCK_RECORDS;
+  if (!ReadRun(e, p * KLINE_BLOCK_RECORDS, m, bars)) return cnt;
+  if (!before(GetDayNumber(bars[0].time, ByDay()))) {
+    for (--p; p >= 0; --p) {
+      bool ok = true;
+      int k = KeyAt(e, p * KLINE_BLOCK_RECORDS, &ok);
+      if (ok && before(k)) break;
+    }
+    if (p < 0) {
+      if (keyAt) {
+        bool ok = true;
+        *keyAt = nb == 1 ? GetDayNumber(bars[0].time, ByDay()) : KeyAt(e, 0, &ok);
+      }
+      return 0;
+    }
+    m = KLINE_BLOCK_RECORDS;
+    if (!ReadRun(e, p * KLINE_BLOCK_RECORDS, m, bars)) return (p + 1) * KLINE_BLOCK_RECORDS;
+  }
+  int lo = 0, hi = m;  // first bar in [lo, m) that is not "before"
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (before(GetDayNumber(bars[mid].time, ByDay())))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int pos = p * KLINE_BLOCK_RECORDS + lo;
+  if (keyAt && pos < cnt) {
+    if (lo < m) {
+      *keyAt = GetDayNumber(bars[lo].time, ByDay());
+    } else {
+      bool ok = true;
+      *keyAt = KeyAt(e, pos, &ok);
+    }
+  }
+  return pos;
+}
+
+int CKlineDataFile::FindTimePos(const KlineIndexEntry& entry, int time, bool* isNew) {
+  bool dummy;
+  if (!isNew) isNew = &dummy;
+  *isNew = true;
+  int cnt = SeriesCount(entry);
+  if (cnt == 0) return 0;
+  int key = GetDayNumber(time, ByDay());
+  int found = 0;
+  int pos = SeriesBound(entry, key, false, &found);
+  if (pos >= cnt) return -1;
+  *isNew = found != key;
+  return pos;
+}
+
+namespace {
+// Drops bars whose times lie outside the trading era (a damaged block).
+int KeepEraBars(KlineRecord* bars, int n) {
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!InTradingEra(bars[i].time)) continue;
+    if (kept != i) bars[kept] = bars[i];
+    ++kept;
+  }
+  return kept;
+}
+
+// Drops bars stamped 9:30:00 or 11:35:00 after the first (today's placeholders).
+int DropPlaceholderBars(KlineRecord* bars, int n) {
+  LocalDayCache cache;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    int sec = 0;
+    cache.Get(bars[i].time, &sec, nullptr);
+    if (i > 0 && (sec == 9 * 3600 + 30 * 60 || sec == 11 * 3600 + 35 * 60)) continue;
+    if (kept != i) bars[kept] = bars[i];
+    ++kept;
+  }
+  return kept;
+}
+}  // namespace
+
+int CKlineDataFile::ReadKlines(const std::string& symbol, KlineRecord** out, int count, int extra) {
+  if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
+  KlineIndexEntry e;
+  if (!ReadEntryOf(symbol, &e)) return 0;
+  int cnt = SeriesCount(e);
+  int m = (count < 0 || count > cnt) ? cnt : count;
+  if (m == 0) return 0;
+  FreeKlines(*out);
+  *out = AllocKlines(m + 1 + std::max(extra, 0));
+  ReadRun(e, cnt - m, m, *out);
+  m = KeepEraBars(*out, m);
+  if (extra == 48) m = DropPlaceholderBars(*out, m);
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, m);
+  return m;
+}
+
+int CKlineDataFile::ReadKlineRange(const std::string& symbol, KlineRecord** out, int from, int to, int,
+                                   int extra) {
+  if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
+  KlineIndexEntry e;
+  if (!ReadEntryOf(symbol, &e)) return 0;
+  extra = std::max(extra, 0);
+  FreeKlines(*out);
+  *out = nullptr;
+  int cnt = SeriesCount(e);
+  int s = cnt ? SeriesBound(e, GetDayNumber(from, ByDay()), false) : 0;
+  int end = cnt ? SeriesBound(e, GetDayNumber(to, ByDay()), true) : 0;
+  int n = end - s;
+  if (s >= cnt || n < 1) {
+    *out = AllocKlines(extra + 1);
+    return 0;
+  }
+  *out = AllocKlines(n + extra);
+  ReadRun(e, s, n, *out);
+  n = KeepEraBars(*out, n);
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, n);
+  return n;
+}
+
+int CKlineDataFile::ReadKlinesBefore(const std::string& symbol, KlineRecord** out, int end, int count, int extra) {
+  if (!out || (symbol.size() != 4 && symbol.size() != 6)) return 0;
+  KlineIndexEntry e;
+  if (!ReadEntryOf(symbol, &e)) return 0;
+  if (count < 1) return 0;
+  FreeKlines(*out);
+  *out = AllocKlines(count + std::max(extra, 0));
+  int last = SeriesBound(e, GetDayNumber(end, ByDay()), true);  // bars [0, last) qualify
+  int n = std::min(count, last);
+  if (n > 0) ReadRun(e, last - n, n, *out);
+  n = KeepEraBars(*out, std::max(n, 0));
+  if (!IsMainIndex(symbol)) RepairBuyVolumes(*out, n);
+  return n;
+}
+
+int CKlineDataFile::ReadKlinesOfEntry(int n, KlineRecord** out, int count) {
+  std::string sym = GetEntrySymbol(n);
+  if (sym.empty()) return 0;
+  return ReadKlines(sym, out, count, 0);
+}
+
+int CKlineDataFile::ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, int to, int extra) {
+  std::string sym = GetEntrySymbol(n);
+  if (sym.size() != 4 && sym.size() != 6) return 0;
+  return ReadKlineRange(sym, out, from, to, 0, extra);
+}
+
+bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records, int count,
+                                 const zv::Confirm& confirmFuture) {
+  if (symbol.size() != 4 && symbol.size() != 6) return false;
+  if (records && count > 0) {
+    int inEra = KeepEraBars(records, count);
+    if (inEra != count)
+      zv::WriteLog("kline file " + m_strPath + ": " + std::to_string(count - inEra) + " bars of " + symbol +
+                   " outside 1990..2037 refused");
+    count = inEra;
+    if (count == 0) return false;
+    const int64_t limit = static_cast<int64_t>(zv::Clock().Now()) + 86400;
+    const bool ahead = std::any_of(records, records + count, [limit](const KlineRecord& b) { return b.time > limit; });
+    if (ahead && !zv::Ask(confirmFuture, kFutureBarQuestion)) return false;
+  }
+  KlineIndexEntry e;
+  int n = FindIndexEntry(symbol, &e);
+  if (n < 0) return false;
+
+  // The retention setting was lowered: the oldest blocks go behind the others, for reuse.
+  int cnt = SeriesCount(e);
+  const KlineIndexEntry stored = e;
+  int allowed = GetBlocksPerStock();
+  if (cnt > allowed * KLINE_BLOCK_RECORDS) {
+    int u = (cnt + KLINE_BLOCK_RECORDS - 1) / KLINE_BLOCK_RECORDS;
+    int x = u - allowed;
+    std::rotate(e.blocks, e.blocks + x, e.blocks + u);
+    cnt -= x * KLINE_BLOCK_RECORDS;
+    e.count = cnt;
+    if (!WriteIndexEntry(n, &e)) return false;
+  }
+  if (!records || count < 1) return false;
+
+  if (ByDay() && count > 1) {
+    LocalDayCache cache;
+    int prev = 19800101;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      int date = 0;
+      cache.Get(records[i].time, nullptr, &date);
+      if (date <= prev) continue;
+      prev = date;
+      if (kept != i) records[kept] = records[i];
+      ++kept;
+    }
+    count = kept;
+    if (count < 1) return false;
+  }
+
+  int firstKey = GetDayNumber(records[0].time, ByDay());
+  int lastKey = GetDayNumber(records[count - 1].time, ByDay());
+  int found = 0;
+  int s = SeriesBound(e, firstKey, false, &found);
+  int end;
+  if (s >= cnt) {
+    end = cnt;
+  } else if (firstKey == lastKey) {
+    end = s;
+    if (found == firstKey) {
+      bool ok = true;
+      for (++end; end < cnt && KeyAt(e, end, &ok) == firstKey && ok;) ++end;
+    }
+  } else {
+    end = SeriesBound(e, lastKey, true);
+  }
+  end = std::max(end, s);
+
+  bool index = IsMainIndex(symbol);
+  if (!index) RepairBuyVolumes(records, count);
+  int dropped = 0;
+  if (count == end - s) {
+    if (!WriteRun(&e, s, records, count, &dropped)) return false;
+  } else {
+    std::vector<KlineRecord> bars(records, records + count);
+    int tail = cnt - end;
+    if (tail > 0) {
+      bars.resize(static_cast<size_t>(count + tail));
+      if (!ReadRun(e, end, tail, bars.data() + count)) return false;
+      if (!index) RepairBuyVolumes(bars.data() + count, tail);
+    }
+    if (!WriteRun(&e, s, bars.data(), static_cast<int>(bars.size()), &dropped)) return false;
+  }
+  e.count = s + count + (cnt - end) - dropped;
+  if (std::memcmp(&e, &stored, sizeof e) == 0) return true;  // bars replaced in place
+  return WriteIndexEntry(n, &e);
+}
+
+bool CKlineDataFile::IsMainIndex(const std::string& symbol) const {
+  const IndexSymbols* indices = m_set ? m_set->Indices() : nullptr;
+  return indices ? indices->IsMain(symbol) : IsDefaultMainIndex(symbol);
+}
+
+bool CKlineDataFile::DeleteAt(int n, KlineIndexEntry* e, const std::string& symbol, int index) {
+  int cnt = SeriesCount(*e);
+  if (index < 0 || index >= cnt) return false;
+  int tail = cnt - index - 1;
+  if (tail > 0) {
+    std::vector<KlineRecord> bars(static_cast<size_t>(tail));
+    if (!ReadRun(*e, index + 1, tail, bars.data())) return false;
+    if (!IsMainIndex(symbol)) RepairBuyVolumes(bars.data(), tail);
+    if (!WriteRun(e, index, bars.data(), tail, nullptr)) return false;
+  }
+  // The shorter count is committed only once the bars behind the gap have moved up.
+  e->count = cnt - 1;
+  return WriteIndexEntry(n, e);
+}
+
+bool CKlineDataFile::DeleteKlineAt(const std::string& symbol, int index) {
+  if (symbol.size() != 4 && symbol.size() != 6) return false;
+  KlineIndexEntry e;
+  int n = FindIndexEntry(symbol, &e);
+  if (n < 0) return false;
+  return DeleteAt(n, &e, symbol, index);
+}
+
+bool CKlineDataFile::DeleteKlineAtTime(const std::string& symbol, int time) {
+  if (symbol.size() != 4 && symbol.size() != 6) return false;
+  KlineIndexEntry e;
+  int n = FindIndexEntry(symbol, &e);
+  if (n < 0) return false;
+  int cnt = SeriesCount(e);
+  if (cnt == 0) return false;
+  std::vector<KlineRecord> bars(static_cast<size_t>(cnt));
+  if (!ReadRun(e, 0, cnt, bars.data())) return false;
+  for (int i = 0; i < cnt; ++i)
+    if (bars[static_cast<size_t>(i)].time == time) return DeleteAt(n, &e, symbol, i);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The four files
+
+namespace {
+// Shanghai day, Shenzhen day, Shanghai five-minute, Shenzhen five-minute.
+const char* KlineFilePath(int i) {
+  static const char* const paths[] = {"Data\\sh\\day_kline.dat", "Data\\sz\\day_kline.dat",
+                                      "Data\\sh\\minute_kline.dat", "Data\\sz\\minute_kline.dat"};
+  return paths[i];
+}
+}  // namespace
+
+CKlineFileSet::~CKlineFileSet() { Close(); }
+
+namespace {
+int KlineFileSlot(uint16_t market, bool dayFile) { return (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0); }
+uint16_t KlineFileMarket(int kind) { return GetMarketOfKind(kind) == MARKET_SZ ? MARKET_SZ : MARKET_SH; }
+}  // namespace
+
+CKlineDataFile* CKlineFileSet::MarketFile(uint16_t market, bool dayFile) const {
+  return m_files[KlineFileSlot(market, dayFile)];
+}
+
+CKlineDataFile* CKlineFileSet::File(int kind, bool dayFile) const { return MarketFile(KlineFileMarket(kind), dayFile); }
+
+CKlineDataFile* CKlineFileSet::UseMarketFile(uint16_t market, bool dayFile) {
+  const int i = KlineFileSlot(market, dayFile);
+  if (m_reading && !m_files[i]) {
+    // A reader opens a file when it first reads from it; one it cannot open reads as empty.
+    m_files[i] = new CKlineDataFile(i < 2 ? KLINE_FILE_DAY : KLINE_FILE_MIN5, i % 2 ? MARKET_SZ : MARKET_SH);
+    m_files[i]->SetFileSet(this);
+    m_files[i]->SetReadOnlyReads(true);
+    m_files[i]->SetTeller(m_teller);
+    m_files[i]->SetRetentionDays(i < 2 ? m_dayRetention : m_min5Retention);
+    m_files[i]->OpenForReading(zv::StorePath(KlineFilePath(i)));
+  }
+  return m_files[i];
+}
+
+CKlineDataFile* CKlineFileSet::UseFile(int kind, bool dayFile) { return UseMarketFile(KlineFileMarket(kind), dayFile); }
+
+void CKlineFileSet::SetTeller(std::function<void(const zv::Notice&)> teller) {
+  m_teller = std::move(teller);
+  for (CKlineDataFile* f : m_files)
+    if (f) f->SetTeller(m_teller);
+}
+
+void CKlineFileSet::SetReadOnly(bool on) {
+  m_readOnly = on;
+  for (CKlineDataFile* f : m_files)
+    if (f) f->SetReadOnlyReads(on);
+}
+
+void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
+  m_dayRetention = dayDays;
+  m_min5Retention = min5Days;
+  for (int i = 0; i < 4; ++i)
+    if (m_files[i]) m_files[i]->SetRetentionDays(i < 2 ? dayDays : min5Days);
+}
+
+void CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
+  if (shanghai) {
+    CKlineDataFile* f = MarketFile(MARKET_SH, dayFiles);
+    if (f && f->IsOpen()) f->CompactIndex();
+  }
+  if (shenzhen) {
+    CKlineDataFile* f = MarketFile(MARKET_SZ, dayFiles);
+    if (f && f->IsOpen()) f->CompactIndex();
+  }
+}
+
+bool CKlineFileSet::Open(zv::Notices* notices) {
+  struct Slot {
+    int kind;
+    uint16_t market;
+    const std::string& error;
+  } slots[] = {
+      {KLINE_FILE_DAY, MARKET_SH, kShDayOpenError},
+      {KLINE_FILE_DAY, MARKET_SZ, kSzDayOpenError},
+      {KLINE_FILE_MIN5, MARKET_SH, kShMinOpenError},
+      {KLINE_FILE_MIN5, MARKET_SZ, kSzMinOpenError},
+  };
+  // A reader creates no folder and opens each file at its first read (UseMarketFile).
+  if (m_readOnly &&
+      (m_reading || std::none_of(std::begin(m_files), std::end(m_files), [](auto* f) { return f; }))) {
+    m_reading = true;
+    return true;
+  }
+  for (int i = 0; i < 4; ++i)
+    if (!m_files[i]) {
+      m_files[i] = new CKlineDataFile(slots[i].kind, slots[i].market);
+      m_files[i]->SetFileSet(this);
+      m_files[i]->SetReadOnlyReads(m_readOnly);
+      m_files[i]->SetTeller(m_teller);
+      m_files[i]->SetRetentionDays(slots[i].kind == KLINE_FILE_DAY ? m_dayRetention : m_min5Retention);
+    }
+  for (const char* dir : {"DATA\\SH\\", "DATA\\SZ\\", "DATA\\SH\\f10\\", "DATA\\SZ\\f10\\"})
+    zv::MakeDirs(zv::StorePath(dir));
+  bool all = true;
+  for (int i = 0; i < 4; ++i) {
+    if (m_files[i]->IsOpen()) continue;
+    if (!m_files[i]->Open(zv::StorePath(KlineFilePath(i)))) {
+      delete m_files[i];
+      m_files[i] = nullptr;
+      if (notices) notices->Add(zv::PI_ERROR, slots[i].error);
+      all = false;
+    }
+  }
+  return all;
+}
+
+bool CKlineFileSet::Close() {
+  m_reading = false;
+  bool ok = true;
+  for (CKlineDataFile*& f : m_files) {
+    if (f && !f->Close()) {
+      zv::WriteLog("closing a kline file failed");
+      ok = false;
+    }
+    delete f;
+    f = nullptr;
+  }
+  return ok;
+}
