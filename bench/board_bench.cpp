@@ -13,7 +13,6 @@
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/quotes/boardcolumns.h"
 #include "quoteboard/reportpage.h"
 #include "quoteboard/reportview.h"
 
@@ -68,12 +67,7 @@ BENCHMARK(BM_FillMarketPage5000)->Unit(benchmark::kMicrosecond);
 void BM_BoardRefresh40x30(benchmark::State& state) {
   zvtest::BoardFixture fx;
   AddMarket(fx, 5000);
-  static const int32_t ids[30] = {
-      COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE,
-      COL_BID_PRICE, COL_ASK_PRICE, COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO,
-      COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW, COL_AMOUNT, COL_AVERAGE_PRICE,
-      COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME, COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME,
-      COL_OUTER_VOLUME, COL_BID1_PRICE, COL_BID1_VOLUME, COL_ASK1_PRICE, COL_ASK1_VOLUME, COL_PE_RATIO};
+  const auto& ids = zvtest::kWideBoardColumns;
   std::memcpy(fx.doc.m_sysCfg.reportLayout.columnIds, ids, sizeof ids);
   CPlimoReportView view;
   view.InitReport(&fx.doc);

@@ -8,7 +8,6 @@
 
 #include "controls/board_fixture.h"
 #include "controls/grid/gridctrl.h"
-#include "datastore/quotes/boardcolumns.h"
 #include "quoteboard/boardcells.h"
 
 namespace {
@@ -34,12 +33,7 @@ struct Board {
       s->totalAskVolume = 300;
     }
     fx.SetRows(stockSlots);
-    static const int ids[30] = {
-        COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE,
-        COL_BID_PRICE, COL_ASK_PRICE, COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO,
-        COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW, COL_AMOUNT, COL_AVERAGE_PRICE,
-        COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME, COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME,
-        COL_OUTER_VOLUME, COL_BID1_PRICE, COL_BID1_VOLUME, COL_ASK1_PRICE, COL_ASK1_VOLUME, COL_PE_RATIO};
+    const auto& ids = zvtest::kWideBoardColumns;
     grid.SetRowCount(n + 1);
     grid.SetColumnCount(30);
     grid.SetFixedRowCount(1);

@@ -8,12 +8,21 @@
 
 #include "controls/grid/gridtypes.h"
 #include "datastore/document/plimodoc.h"
+#include "datastore/quotes/boardcolumns.h"
 #include "datastore/quotes/colouritems.h"
 #include "platform/gbk.h"
 #include "quoteboard/boardstate.h"
 #include "support/tempdir.h"
 
 namespace zvtest {
+
+// Thirty columns of a full-width board, as the benchmarks lay them out.
+inline constexpr int32_t kWideBoardColumns[30] = {
+    COL_ROW_NUMBER, COL_CODE, COL_NAME, COL_CHANGE_PERCENT, COL_PRICE, COL_CHANGE,
+    COL_BID_PRICE, COL_ASK_PRICE, COL_VOLUME, COL_CUR_VOLUME, COL_TURNOVER, COL_VOLUME_RATIO,
+    COL_OPEN, COL_PREV_CLOSE, COL_HIGH, COL_LOW, COL_AMOUNT, COL_AVERAGE_PRICE,
+    COL_AMPLITUDE, COL_ORDER_RATIO, COL_ORDER_DIFF, COL_TOTAL_BID_VOLUME, COL_TOTAL_ASK_VOLUME, COL_INNER_VOLUME,
+    COL_OUTER_VOLUME, COL_BID1_PRICE, COL_BID1_VOLUME, COL_ASK1_PRICE, COL_ASK1_VOLUME, COL_PE_RATIO};
 
 constexpr COLORREF kPlain = 0xC0C0C0, kRise = 0x3C3CFF, kFlat = 0xFFFFFF, kFall = 0x00E600, kBoardBg = 0x101010;
 
