@@ -1,7 +1,6 @@
 #include "picking/indicatorcolumn.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "datastore/document/plimodoc.h"
 #include "picking/conditionengine.h"

@@ -9,7 +9,6 @@
 
 class CPlimoDoc;
 
-
 // For every stock of kinds 0..lastKind (index order), item's line at the last bar of its period
 // goes into customValues[columnId - 9000]; 0 where nothing could be computed (a missing or
 // failing indicator, no bars). One compilation and one bar load per stock. progress(done, total)

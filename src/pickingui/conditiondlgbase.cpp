@@ -54,7 +54,6 @@ const char* RangeTypeText(int32_t code) {
 
 }  // namespace
 
-
 bool ChooseTypedStock(IKeyboardWizard* wizard, char c, std::string& code, int& kind, bool& chosen) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
