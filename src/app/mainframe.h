@@ -197,10 +197,10 @@ class CMainFrame : public QMainWindow,
   // The options sheet and the investment book (commands ID_SETTINGS_SHEET, ID_INVEST_ACCOUNTS).
   CFrameSettingsHost& SettingsHost() { return *m_settingsHost; }
   bool StoresOpen() const override { return m_storesOpen; }
-  CFrameSectorHost& SectorHost() { return *m_sectorHost; }
+  CFrameSectorHost& SectorHost() { return *m_sectorHost; }  // 板块管理, 自选管理, 所属板块
   CFrameAlarmHost& AlarmHost() { return *m_alarmHost; }  // 预警系统, the scan timer, the alert icon
-  CFramePickingHost& PickingHost() { return *m_pickingHost; }
-  CFrameFormulaHost& FormulaHost() { return *m_formulaHost; }  // 公式管理 and the formula dialogs' services  // 条件选股, 条件选股评测  // 板块管理, 自选管理, 所属板块
+  CFramePickingHost& PickingHost() { return *m_pickingHost; }  // 条件选股, 条件选股评测
+  CFrameFormulaHost& FormulaHost() { return *m_formulaHost; }  // 公式管理 and the formula dialogs' services
   QAction* BigBillAction() { return m_bigBillAction; }
 
   // ---- menu commands, the risk tip and the information pages (mainframe_cmds.cpp)
