@@ -1,6 +1,5 @@
 #include "datastore/document/storeperiodcontext.h"
 
-#include <cstring>
 #include <string>
 
 #include "datastore/document/plimodoc.h"
@@ -48,7 +47,7 @@ const MarketMinuteCount* CStorePeriodContext::GetMarketMinuteCounts(int market) 
 }
 
 void CLiveTickRecorder::WriteTick(StockRecord& record, bool reset) {
-  const std::string code(record.code, strnlen(record.code, sizeof record.code));
-  if (CTickDataFile* f = GetTickFile(m_set, code, record.kind))
+  // Called for every tick: the file follows from the kind alone.
+  if (CTickDataFile* f = m_set.File(record.kind))
     f->WriteTick(record, reset, m_doc ? &m_doc->Periods() : m_periods);
 }
