@@ -157,14 +157,12 @@ bool CPlimoDoc::OnNewDocument() {
   Tell(told);
   SetToday();
   LoadTradeTimes();
-  if (!m_periodContext) m_periodContext = std::make_unique<CStorePeriodContext>(*this);
   Log("初始化股票。。。");
   InitStockData();
   Log("初始化股票完毕...");
   if (!m_stockData.IsOpen()) {
     // Nothing works without the stock table: undo what was opened.
     zv::WriteLog("stock table did not open; document not created");
-    m_periodContext.reset();
     m_tickFiles.Close();
     m_klineFiles.Close();
     m_blockStore.Close();
@@ -304,7 +302,6 @@ void CPlimoDoc::OnCloseDocument() {
   Tell(told);
   m_pCustomColumnTable.reset();
   m_bOpen = false;
-  m_periodContext.reset();
 }
 
 bool CPlimoDoc::CreateFolders() {

@@ -234,7 +234,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
 
   IDocumentShell* m_shell;
   IDocumentFormulas* m_formulaLibrary = nullptr;
-  std::unique_ptr<CStorePeriodContext> m_periodContext;
+  std::unique_ptr<CStorePeriodContext> m_periodContext;  // made at the first Periods(), kept for the document's life
   IPeriodContext* m_handedPeriods = nullptr;
   bool m_bOpen = false;
 };
