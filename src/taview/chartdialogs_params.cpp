@@ -70,14 +70,15 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   box->addLayout(buttons);
 
   const CPlimoDoc* doc = m_view->GetDocument();
-  m_perPeriodCheck->setChecked(FormularParamsPerPeriod(doc));
+  const bool perPeriod = FormularParamsPerPeriod(doc);
+  m_perPeriodCheck->setChecked(perPeriod);
   // The window's formula: its name compared exactly with the indicator list's.
   if (m_window >= 0 && m_window <= 4) m_formula = m_view->WindowFormula(m_window);
   if (m_formula) {
     m_count = std::min(m_formula->ParamCount(), 8);
     for (int i = 0; i < m_count; ++i) {
       const size_t k = static_cast<size_t>(i);
-      m_opening[i] = GetFormularParamValue(i, m_view->m_nPeriod, m_formula, FormularParamsPerPeriod(doc));
+      m_opening[i] = GetFormularParamValue(i, m_view->m_nPeriod, m_formula, perPeriod);
       m_labels[k]->setText(zv::UiText(m_formula->m_paramNames[i]));
       m_spins[k]->setRange(static_cast<int>(m_formula->m_block.minValue[i]),
                            static_cast<int>(m_formula->m_block.maxValue[i]));
