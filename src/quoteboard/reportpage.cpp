@@ -1,7 +1,6 @@
 #include "quoteboard/reportpage.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
