@@ -18,13 +18,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
-#include <QScrollBar>
 #include "chart/sidepanel.h"
 #include "chart/vekklinemovechenben.h"
 #include "controls/draw/dibsection.h"
