@@ -13,15 +13,11 @@
 
 namespace {
 
-// A chart without a document reads an empty market with a new document's settings; the base
-// context holds nothing, so one serves them all.
-IPeriodContext noDocumentPeriods;
-
 QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace
 
-IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return doc ? doc->Periods() : noDocumentPeriods; }
+IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return PeriodsOf(doc); }
 
 uint32_t DocColor(const CPlimoDoc* doc, int index) {
   if (index < 0 || index >= SYS_COLOR_COUNT) return 0;

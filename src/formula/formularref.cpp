@@ -143,8 +143,7 @@ void LoadKlinesFor(IMarketDoc* doc, const std::string& code, int kind, int perio
                    std::vector<KlineRecord>& bars) {
   bars.clear();
   if (period < 0 || kind < 0) return;
-  IPeriodContext noDocument;
-  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  IPeriodContext& periods = PeriodsOf(doc);
   const bool fromTicks = IsTickPeriod(periods, period);
   if (!fromTicks) {
     CKlineDataFile* file = doc ? doc->KlineFile(code, kind, !IsMinutePeriod(period)) : nullptr;
@@ -353,8 +352,7 @@ int CFormularEngine::EvalReference(int code) {
   const bool convert = Converts(m_period, period);
   if (convert) {
     if (!otherStock && m_klines) bars.assign(m_klines, m_klines + m_barCount);
-    IPeriodContext noDocument;
-    CVekKlineTransferKline converter(m_doc ? m_doc->Periods() : noDocument, m_ticks);
+    CVekKlineTransferKline converter(PeriodsOf(m_doc), m_ticks);
     if (IsMinutePeriod(m_period) && IsDayFamily(period)) {
       GroupIntoDays(bars);
       if (period != PERIOD_DAY) converter.ConvertPeriod(code2, otherKind, bars, period, false, false);

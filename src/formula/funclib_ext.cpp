@@ -700,11 +700,10 @@ int CFormularEngine::ExtendedFunction(ExtendedFunctionArgs& args, int index) {
   if (args.barCount < 1) return FORMULAR_ERR_EXTRANGE;
   for (auto& a : args.args)
     if (a.m_values && (a.m_first < 0 || a.m_last < a.m_first)) return FORMULAR_ERR_EXTRANGE;
-  IPeriodContext noDocument;
   if (index > 63) {
     CallUserFunction(args, index);
   } else if (zv::RunExtendedFunction(args, index, m_priceGrid, m_priceGridStartBar,
-                                     m_doc ? m_doc->Periods() : noDocument) == zv::EXT_NO_RESULT) {
+                                     PeriodsOf(m_doc)) == zv::EXT_NO_RESULT) {
     // An empty line, never the untouched buffer: the chart draws nothing and the run goes on.
     args.result.m_kind = LINE_KIND_PLAIN;
     args.result.m_items.clear();

@@ -147,8 +147,7 @@ int CAlarmScan::EvalOne(const ConditionItem& c, CCompiledCondition& compiled, in
   const int pi = c.periodIndex >= 0 && c.periodIndex < CONDITION_PERIOD_COUNT ? c.periodIndex : CONDITION_DAY_INDEX;
   const int period = ConditionPeriods()[pi].code;
   TickList ticks;
-  IPeriodContext noDocument;
-  int n = m_barCache.Load(m_doc ? m_doc->Periods() : noDocument, code, s.kind, barsNeeded, period, m_work);
+  int n = m_barCache.Load(PeriodsOf(m_doc), code, s.kind, barsNeeded, period, m_work);
   KlineRecord* kept = m_work.data();
   KlineRecord** use = &kept;
   if (n < 0) {
@@ -304,8 +303,7 @@ void CAlarmScan::RemoveTrendLineAlarm(const AlarmLineRecord& line, const std::st
 void CAlarmScan::UpdateTrendLineAlarm(CTrendLineAlarm& alarm) {
   const std::string code = zv::FieldString(alarm.code, sizeof alarm.code);
   KlineRecord* bars = nullptr;
-  IPeriodContext noDocument;
-  IPeriodContext& periods = m_doc ? m_doc->Periods() : noDocument;
+  IPeriodContext& periods = PeriodsOf(m_doc);
   for (TrendLineAlarmItem& it : alarm.items) {
     const int n = CConditionEngine::LoadConditionKline(m_doc, code, alarm.kind, &bars, -1, it.line.period, nullptr, 0,
                                                        true, nullptr, nullptr);

@@ -279,9 +279,8 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc,
     temp->m_source = zv::FieldString(item.name, sizeof item.name);
     f = temp.get();
   }
-  IPeriodContext noDocument;
   const std::string shIndex = IndexSymbolOf(doc, 0);
-  const std::vector<KlineRecord> bars = ReferenceBars(doc ? doc->Periods() : noDocument, shIndex);
+  const std::vector<KlineRecord> bars = ReferenceBars(PeriodsOf(doc), shIndex);
   const int n = static_cast<int>(bars.size());
   CFormularEngineExt e(0, n - 1, bars.data(), f, shIndex, 0, nullptr, PERIOD_DAY, 1, doc);
   if (item.kind < 0) AddItemParams(e, *f, item);
@@ -305,8 +304,7 @@ int CConditionEngine::CalcBarsNeeded(const ConditionItem& item, IMarketDoc* doc,
 int CConditionEngine::LoadConditionKline(IMarketDoc* doc, const std::string& code, int kind, KlineArray& bars,
                                          int count, int period, TickList* ticks, bool includeToday, const int32_t* date,
                                          const int32_t* start) {
-  IPeriodContext noDocument;
-  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  IPeriodContext& periods = PeriodsOf(doc);
   if (!date || !IsTickPeriod(periods, period))
     return ReadKlineByPeriod(periods, code, kind, bars, count, period, ticks, 0, includeToday, date, start);
   // A past day of a tick period: that day's snapshot; none gives no bar.
@@ -330,8 +328,7 @@ int CConditionEngine::LoadConditionKline(IMarketDoc* doc, const std::string& cod
                                          int count, int period, TickList* ticks, int extra, bool includeToday,
                                          const int32_t* date, const int32_t* start) {
   if (!bars) return 0;
-  IPeriodContext noDocument;
-  IPeriodContext& periods = doc ? doc->Periods() : noDocument;
+  IPeriodContext& periods = PeriodsOf(doc);
   if (!date || !IsTickPeriod(periods, period))
     return ReadKlineByPeriod(periods, code, kind, bars, count, period, ticks, extra, includeToday, date, start);
   KlineArray out;

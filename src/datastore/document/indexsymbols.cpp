@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "datastore/document/marketdoc.h"
 #include "datastore/stockkind.h"
 #include "platform/paths.h"
 
@@ -59,12 +58,4 @@ bool IndexSymbols::IsMain(std::string_view code) const {
   for (int n = 0; n < 3; ++n)
     if (code == Ref(n)) return true;
   return false;
-}
-
-std::string IndexSymbolOf(const IMarketDoc* doc, int n) {
-  return doc ? doc->MainIndices().Symbol(n) : DefaultIndexSymbol(n);
-}
-
-bool IsMainIndexOf(const IMarketDoc* doc, std::string_view code) {
-  return doc ? doc->MainIndices().IsMain(code) : IsDefaultMainIndex(code);
 }

@@ -61,6 +61,9 @@ class IMarketDoc {
 // A document's main index symbol n and main-index test; the shipped ones without a document.
 std::string IndexSymbolOf(const IMarketDoc* doc, int n);
 bool IsMainIndexOf(const IMarketDoc* doc, std::string_view code);
+// A document's period context; without one, a context of an empty market with a new document's
+// settings (it holds nothing, so one serves every caller).
+IPeriodContext& PeriodsOf(IMarketDoc* doc);
 
 // Tradable capital x 100 of a stock of the document's table (its linked base information); 0
 // without a document, a stock or base information.
