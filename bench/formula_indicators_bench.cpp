@@ -45,6 +45,9 @@
 #include <cstdint>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "daybars.h"
 #include "datastore/records.h"
@@ -54,13 +57,18 @@
 namespace {
 
 constexpr int kDays = 6250;  // 25 years of trading days
+// Stocks taken in turn, one a run: runs over the bars of the run before let the branch predictor
+// learn every branch a loop takes on the data, which no run over a stock does in use.
+constexpr int kStocks = 8;
 
-const KlineArray& Days() {
-  static const KlineArray bars = [] {
+const std::vector<KlineArray>& Stocks() {
+  static const std::vector<KlineArray> stocks = [] {
     zv::SetupTimeZone();
-    return zvbench::WeekdayWalk(kDays, 20260101u);
+    std::vector<KlineArray> v;
+    for (uint32_t s = 0; s < kStocks; ++s) v.push_back(zvbench::WeekdayWalk(kDays, 20260101u + 7919u * s));
+    return v;
   }();
-  return bars;
+  return stocks;
 }
 
 struct Indicator {
@@ -89,14 +97,17 @@ constexpr int IndicatorRow(std::string_view name) {
 // Compiled once (outside the timing), run over the bars per iteration.
 void BM_Indicator(benchmark::State& state) {
   const Indicator& ind = kIndicators[state.range(0)];
-  const KlineArray& bars = Days();
+  const auto& stocks = Stocks();
   CFormularEngineExt e(0, -1, nullptr, ind.text);
   if (!e.CompileOnce()) {
     state.SkipWithError("compile failed");
     return;
   }
+  int s = 0;
   for (auto _ : state) {
-    if (e.RunOver(kDays - 1, bars.data(), "600000", KIND_SH_A) != FORMULAR_OK) {
+    const KlineRecord* bars = stocks[size_t(s)].data();
+    s = (s + 1) % kStocks;
+    if (e.RunOver(kDays - 1, bars, "600000", KIND_SH_A) != FORMULAR_OK) {
       state.SkipWithError("run failed");
       break;
     }
@@ -116,15 +127,36 @@ BENCHMARK(BM_Indicator)->DenseRange(0, int(std::size(kIndicators)) - 1)->Unit(be
 // the indicator written in the same pass.
 
 struct Plain {
-  std::vector<float> c, h, l, a, b, x, y, z;
+  struct Prices {
+    std::vector<float> c, h, l;
+  };
+  std::vector<Prices> stocks;
+  const float *c = nullptr, *h = nullptr, *l = nullptr;  // the stock of this run
+  std::vector<float> a, b, x, y, z;
   std::vector<int> qa, qb;  // the monotone windows' bar numbers
-  Plain() {
-    for (const KlineRecord& k : Days()) c.push_back(k.close), h.push_back(k.high), l.push_back(k.low);
-    a = b = x = y = z = c;
-    qa.resize(c.size());
-    qb.resize(c.size());
+  Plain() : stocks(kStocks), a(kDays), b(kDays), x(kDays), y(kDays), z(kDays), qa(kDays), qb(kDays) {
+    for (int s = 0; s < kStocks; ++s)
+      for (const KlineRecord& k : Stocks()[size_t(s)]) {
+        Prices& in = stocks[size_t(s)];
+        in.c.push_back(k.close), in.h.push_back(k.high), in.l.push_back(k.low);
+      }
+    Take(0);
+  }
+  void Take(int s) {
+    const Prices& in = stocks[size_t(s)];
+    c = in.c.data(), h = in.h.data(), l = in.l.data();
   }
 };
+
+// max(d, 0) as one maxss: left to the compiler, the select before a product became a branch,
+// mispredicted on every other bar of a stock the predictor has not learnt.
+inline float PositivePart(float d) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(d), _mm_setzero_ps()));
+#else
+  return std::max(d, 0.0f);
+#endif
+}
 
 // A monotone window of the extreme of the last N values: bar numbers in q[head..tail), their
 // values falling (High) or rising from the front; a bar that can no longer be the extreme is
@@ -163,8 +195,8 @@ __attribute__((noinline)) void LoopEma(const float* v, int n, int N, float* o) {
 }
 // Both monotone windows in one pass (shortened windows at the start, as the engine's).
 __attribute__((noinline)) void LoopHhvLlv(Plain& p, int n, int N) {
-  Monotone<true> hi{p.h.data(), p.qa.data(), N};
-  Monotone<false> lo{p.l.data(), p.qb.data(), N};
+  Monotone<true> hi{p.h, p.qa.data(), N};
+  Monotone<false> lo{p.l, p.qb.data(), N};
   for (int i = 0; i < n; ++i) {
     p.a[size_t(i)] = hi.Push(i);
     p.b[size_t(i)] = lo.Push(i);
@@ -173,8 +205,8 @@ __attribute__((noinline)) void LoopHhvLlv(Plain& p, int n, int N) {
 // One pass: the two monotone windows of 9, rsv, k and d as running smas (y = x·M/N + y·(N−M)/N,
 // each started from the mean of its first three values), j.
 __attribute__((noinline)) void LoopKdj(Plain& p, int n) {
-  Monotone<true> hi{p.h.data(), p.qa.data(), 9};
-  Monotone<false> lo{p.l.data(), p.qb.data(), 9};
+  Monotone<true> hi{p.h, p.qa.data(), 9};
+  Monotone<false> lo{p.l, p.qb.data(), 9};
   const double a = 1.0 / 3.0, b = 2.0 / 3.0;
   float* rsv = p.x.data();
   float* k = p.y.data();
@@ -199,7 +231,7 @@ __attribute__((noinline)) void LoopKdj(Plain& p, int n) {
 // its ema 9 and the bar.
 __attribute__((noinline)) void LoopMacd(Plain& p, int n) {
   const double k1 = 2.0 / 13, k2 = 2.0 / 27, k3 = 2.0 / 10;
-  const float* c = p.c.data();
+  const float* c = p.c;
   double y1 = c[0], y2 = c[0];
   float dif = 0;
   double y3 = dif;
@@ -225,7 +257,7 @@ __attribute__((noinline)) void LoopStd(const float* v, int n, int N, float* o) {
 // One pass: the close's change, both smoothed sums (gains, absolute changes) side by side, each
 // started from the mean of its first 14 values, and their ratio.
 __attribute__((noinline)) void LoopRsi(Plain& p, int n) {
-  const float* c = p.c.data();
+  const float* c = p.c;
   float g0 = 0, a0 = 0;
   for (int i = 1; i <= 14; ++i) {
     const float d = c[i] - c[i - 1];
@@ -236,7 +268,7 @@ __attribute__((noinline)) void LoopRsi(Plain& p, int n) {
   p.z[14] = float(yg) / float(ya) * 100;
   for (int i = 15; i < n; ++i) {
     const float d = c[i] - c[i - 1];
-    const float g = float(yg = std::max(d, 0.0f) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
+    const float g = float(yg = PositivePart(d) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
     p.z[size_t(i)] = g / t * 100;
   }
 }
@@ -255,7 +287,7 @@ __attribute__((noinline)) void LoopRsiOverBars(const KlineRecord* k, int n, floa
   for (int i = 15; i < n; ++i) {
     const float now = k[i].close, d = now - before;
     before = now;
-    const float g = float(yg = std::max(d, 0.0f) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
+    const float g = float(yg = PositivePart(d) * a + yg * b), t = float(ya = std::fabs(d) * a + ya * b);
     o[i] = g / t * 100;
   }
 }
@@ -263,7 +295,7 @@ __attribute__((noinline)) void LoopRsiOverBars(const KlineRecord* k, int n, floa
 // deviation; the bands from both.
 __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
   constexpr int N = 20;
-  const float* v = p.c.data();
+  const float* v = p.c;
   double s1 = 0, s2 = 0;
   for (int i = 0; i < N - 1; ++i) s1 += v[i], s2 += double(v[i]) * v[i];
   for (int i = N - 1; i < n; ++i) {
@@ -282,9 +314,9 @@ __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
 __attribute__((noinline)) void LoopSar(Plain& p, int n) {
   constexpr int H = 10;
   const float step = 0.02f, limit = 0.2f;
-  const float* hi = p.h.data();
-  const float* lo = p.l.data();
-  const float* c = p.c.data();
+  const float* hi = p.h;
+  const float* lo = p.l;
+  const float* c = p.c;
   float* v = p.a.data();
   auto highest = [&](int i) { return *std::max_element(hi + i - H + 1, hi + i + 1); };
   auto lowest = [&](int i) { return *std::min_element(lo + i - H + 1, lo + i + 1); };
@@ -309,14 +341,17 @@ __attribute__((noinline)) void LoopSar(Plain& p, int n) {
 void BM_IndicatorPlain(benchmark::State& state) {
   Plain p;
   const int n = kDays;
+  int s = 0;
   for (auto _ : state) {
+    p.Take(s);
+    s = (s + 1) % kStocks;
     switch (state.range(0)) {
-      case 0: LoopSma(p.c.data(), n, 20, p.a.data()); break;
-      case 1: LoopEma(p.c.data(), n, 12, p.a.data()); break;
+      case 0: LoopSma(p.c, n, 20, p.a.data()); break;
+      case 1: LoopEma(p.c, n, 12, p.a.data()); break;
       case 2: LoopHhvLlv(p, n, 20); break;
       case 3: LoopKdj(p, n); break;
       case 4: LoopMacd(p, n); break;
-      case 5: LoopStd(p.c.data(), n, 20, p.a.data()); break;
+      case 5: LoopStd(p.c, n, 20, p.a.data()); break;
       case 6: LoopRsi(p, n); break;
       case 7: LoopBoll(p, n); break;
       default: LoopSar(p, n); break;
@@ -341,11 +376,15 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
     return;
   }
   Plain p;
-  const KlineArray& bars = Days();
+  std::vector<float> closes(kDays);
+  p.c = closes.data();
+  int s = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
-    if (row == kEma12) LoopEma(p.c.data(), kDays, 12, p.a.data());
-    else if (row == kStd20) LoopStd(p.c.data(), kDays, 20, p.a.data());
+    const KlineArray& bars = Stocks()[size_t(s)];
+    s = (s + 1) % kStocks;
+    for (int i = 0; i < kDays; ++i) closes[size_t(i)] = bars[size_t(i)].close;
+    if (row == kEma12) LoopEma(p.c, kDays, 12, p.a.data());
+    else if (row == kStd20) LoopStd(p.c, kDays, 20, p.a.data());
     else LoopRsi(p, kDays);
     benchmark::DoNotOptimize(p.a.data());
     benchmark::DoNotOptimize(p.z.data());
@@ -359,9 +398,10 @@ BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Arg(kRsi14)
 // Information too: rsi14's single pass over the bars' records themselves, as the engine reads them.
 void BM_IndicatorPlainOverBars(benchmark::State& state) {
   Plain p;
-  const KlineArray& bars = Days();
+  int s = 0;
   for (auto _ : state) {
-    LoopRsiOverBars(bars.data(), kDays, p.z.data());
+    LoopRsiOverBars(Stocks()[size_t(s)].data(), kDays, p.z.data());
+    s = (s + 1) % kStocks;
     benchmark::DoNotOptimize(p.z.data());
     benchmark::ClobberMemory();
   }

@@ -127,10 +127,6 @@ void CFormularEngine::BuildFlatPlan() {
     for (int i = 0; i < step.n; ++i)
       if (step.arg[i].slot >= 0) freeSlots.push_back(step.arg[i].slot);
   };
-  auto markRead = [&](const FlatStep& step) {
-    for (int i = 0; i < step.n; ++i)
-      if (step.arg[i].literal >= 0 && !step.PeriodOnly(i)) literals[size_t(step.arg[i].literal)].read = true;
-  };
   auto result = [&](FlatStep& step) {
     // The stack's run stops on a full temporary table: such a program keeps that run.
     if (held >= MAX_TEMPS) return false;
@@ -173,7 +169,6 @@ void CFormularEngine::BuildFlatPlan() {
       step.out = stack.back().code;
       stack.pop_back();
       if (!pop(step, 1)) return;
-      markRead(step);
       release(step);
       steps.push_back(step);
       continue;
@@ -203,7 +198,6 @@ void CFormularEngine::BuildFlatPlan() {
     }
     if ((code == F_MA || code == F_SUM) && step.arg[1].literal >= 0)
       step.window = std::max(0, zv::TruncToInt(literals[size_t(step.arg[1].literal)].value));
-    markRead(step);
     if (!result(step)) return;
     if (share >= 0) {
       // The first: its result moves to the shared line, read by code from then on.

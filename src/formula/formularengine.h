@@ -432,8 +432,9 @@ class CFormularEngine {
   struct FlatLiteral {
     float value = 0.0f;
     std::unique_ptr<CFormularLine> line;
-    // Read as a line by some step; one that is only a window's period is filled on need.
-    bool read = false;
+    // Filled in this run: a literal is filled when a step first reads it as a line, so that a run
+    // whose grouped steps take their constants from the plan fills none.
+    bool filled = false;
   };
   std::vector<FlatLiteral> m_flatLiterals;
   void FillLiteral(FlatLiteral& k);

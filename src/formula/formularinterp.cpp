@@ -790,8 +790,7 @@ void CFormularEngine::FillLiteral(FlatLiteral& k) {
 }
 
 int CFormularEngine::RunFlat() {
-  for (FlatLiteral& k : m_flatLiterals)
-    if (k.read) FillLiteral(k);
+  for (FlatLiteral& k : m_flatLiterals) k.filled = false;
   return RunFlatSteps(m_flat);
 }
 
@@ -876,7 +875,10 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
       lines[i] = taken[takenCount++] = m_flatSlots[size_t(a.slot)].get();
     } else if (a.literal >= 0) {
       FlatLiteral& k = m_flatLiterals[size_t(a.literal)];
-      if (!k.read && !(s.PeriodOnly(i) && WindowApplies(s, *lines[0]))) FillLiteral(k);
+      if (!k.filled && !(s.PeriodOnly(i) && WindowApplies(s, *lines[0]))) {
+        FillLiteral(k);
+        k.filled = true;
+      }
       lines[i] = k.line.get();
       literal[i] = true;
     } else {

@@ -164,6 +164,11 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       {"ma(c,5);c;sum(o,1);o", true},
       {"sum(h,140);h;ma(l,2)+l", true},
       {"ma(c,3);ma(c,20);c-1", true},
+      // Literals filled on a step's first read in each run: one a window's period before it is
+      // read as a line, one the plan of a grouped ratio takes that its fallback and a later
+      // step read.
+      {"ma(c,5);c*5;sum(o,5)+5", true},
+      {"lc:=ref(c,1);sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100;c+14;c*100", true},
       {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
       {"bidprice(1)+c", false},
   };
