@@ -217,6 +217,31 @@ void CFormularEngine::BuildFlatPlan() {
       m_flatGroups.clear();
       return;
     }
+  // An ema of a code with a literal period keeps the code's line only for a later step reading it.
+  auto reads = [](const FlatStep& t, int code) {
+    for (int i = 0; i < t.n; ++i)
+      if (t.arg[i].slot < 0 && t.arg[i].literal < 0 && t.arg[i].code == code) return true;
+    return false;
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    FlatStep& s = steps[i];
+    if (s.code != F_EMA || s.group >= 0 || s.n != 2 || s.arg[0].slot >= 0 || s.arg[0].literal >= 0 ||
+        s.arg[1].slot >= 0 || s.arg[1].literal < 0)
+      continue;
+    const int code = s.arg[0].code;
+    bool later = false;
+    for (size_t j = i + 1; j < steps.size() && !later; ++j) {
+      const FlatStep& t = steps[j];
+      if (t.group < 0) {
+        later = reads(t, code);
+        continue;
+      }
+      const FlatGroup& g = m_flatGroups[size_t(t.group)];
+      later = g.x == code || g.a == code || g.b == code;
+      for (const FlatStep& u : g.steps) later = later || reads(u, code);
+    }
+    s.keepWord = later;
+  }
   while (int(m_flatSlots.size()) < slots) m_flatSlots.emplace_back(new CFormularLine);
   m_flat = std::move(steps);
   m_flatLiterals = std::move(literals);

@@ -265,7 +265,8 @@ class CFormularEngine {
   // The price word an "ema" of `word` with period operand code `period` reads itself (word not
   // read yet in this run, period not the word), or null.
   float KlineRecord::*EmaReadsPrice(int word, int period);
-  int EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& word, const CFormularLine& n, bool literal,
+  // word: the word's line the ema fills, or null where no step reads the word after it.
+  int EmaOfPriceInto(float KlineRecord::*price, const CFormularLine* word, const CFormularLine& n, bool literal,
                      CFormularLine& r);
   // Whether this run has made the line of a data word, literal or string.
   bool SeriesMade(int code) const {
@@ -452,6 +453,9 @@ class CFormularEngine {
     bool paired = false;
     // The steps of m_flatGroups[group] in one pass; its result goes to `out`.
     int group = -1;
+    // An ema that reads a price word itself fills the word's line for the steps after it; false
+    // where none of them reads the word (the period a literal).
+    bool keepWord = true;
   };
   std::vector<FlatStep> m_flat;
   // Consecutive steps that make the ratio of two "sma" of one series (FnSmaRatio), run as one

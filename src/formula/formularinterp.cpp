@@ -351,7 +351,7 @@ bool CFormularEngine::EmaOfUnreadPrice(int& rc) {
   const CFormularLine& word = SeriesLine(code, false);
   TakeOperand(n);
   CFormularLine& r = NewTemp();
-  rc = EmaOfPriceInto(price, word, *n.src, n.literal, r);
+  rc = EmaOfPriceInto(price, &word, *n.src, n.literal, r);
   if (rc == FORMULAR_OK || rc == FORMULAR_ERR_EMPTY) PushTemp();
   ReleaseOperand(n);
   return true;
@@ -363,9 +363,10 @@ float KlineRecord::*CFormularEngine::EmaReadsPrice(int word, int period) {
   return PriceWord(word);
 }
 
-int CFormularEngine::EmaOfPriceInto(float KlineRecord::*price, const CFormularLine& line, const CFormularLine& n,
+int CFormularEngine::EmaOfPriceInto(float KlineRecord::*price, const CFormularLine* line, const CFormularLine& n,
                                     bool literal, CFormularLine& r) {
-  zv::SeriesOut word{line.m_values, line.m_first, line.m_last}, out{r.m_values, 0, -1};
+  zv::SeriesOut word{nullptr, m_startBar, m_barCount - 1}, out{r.m_values, 0, -1};
+  if (line) word = {line->m_values, line->m_first, line->m_last};
   const int rc = zv::FnEmaOfPrice(m_barCount, m_klines, price, word, {n.m_values, n.m_first, n.m_last, literal}, out);
   r.m_first = out.first;
   r.m_last = out.last;
@@ -868,7 +869,8 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
   float KlineRecord::*price = nullptr;
   if ((s.code == F_EMA || (s.window > 0 && m_startBar < m_barCount)) && s.arg[0].slot < 0)
     price = EmaReadsPrice(s.arg[0].code, s.arg[1].slot < 0 ? s.arg[1].code : TEMP_BASE);
-  if (price) lines[0] = &SeriesLine(s.arg[0].code, false);
+  // The word's line is made only for the steps after that read it (an ema's: s.keepWord).
+  if (price && (s.code != F_EMA || s.keepWord)) lines[0] = &SeriesLine(s.arg[0].code, false);
   for (int i = price ? 1 : 0; i < s.n; ++i) {
     const FlatArg& a = s.arg[i];
     if (a.slot >= 0) {
@@ -898,6 +900,8 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
       rc = CompareInto(s.code, *lines[0], *lines[1], r);
     } else if (s.code >= ADD && s.code <= DIV_NEG) {
       rc = ArithmeticInto(s.code, *lines[0], *lines[1], r);
+    } else if (price && s.code == F_EMA) {
+      rc = EmaOfPriceInto(price, lines[0], *lines[1], literal[1], r);
     } else if (WindowApplies(s, *lines[0])) {
       const CFormularLine& x = *lines[0];
       zv::SeriesOut out{r.m_values, 0, -1};
@@ -906,8 +910,6 @@ int CFormularEngine::RunFlatStep(const FlatStep& s) {
                  : zv::FnWindowSums(m_barCount, x.m_values, x.m_first, x.m_last, s.window, s.code == F_MA, out);
       r.m_first = out.first;
       r.m_last = out.last;
-    } else if (price && s.code == F_EMA) {
-      rc = EmaOfPriceInto(price, *lines[0], *lines[1], literal[1], r);
     } else {
       rc = CallInto(s.code, lines, literal, s.n, r, true);
     }

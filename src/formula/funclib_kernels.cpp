@@ -1007,22 +1007,34 @@ bool EmaFixedPlan(int bars, SeriesView& x, SeriesView& n, SeriesOut& out, double
 
 int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, SeriesOut& x, SeriesView n,
                  SeriesOut& out) {
-  SeriesView xs{x.v, x.first, x.last};
-  Clean(bars, xs);
   float* v = x.v;
+  float unkept = 0.0f;  // the range's checks ask for a buffer
+  SeriesView xs{v ? v : &unkept, x.first, x.last};
+  Clean(bars, xs);
   auto fill = [&](int a, int b) {
-    for (int i = a; i <= b; ++i) v[i] = klines[i].*price;
+    if (v)
+      for (int i = a; i <= b; ++i) v[i] = klines[i].*price;
   };
   SeriesOut o{out.v, 0, -1};
   double k = 1.0;
   if (!klines || !EmaFixedPlan(bars, xs, n, o, k)) {
+    std::vector<float> own;  // the word's values for FnEma where they are not kept
+    if (!v && xs.v) {
+      own.resize(size_t(bars));
+      xs.v = v = own.data();
+    }
     if (xs.v && klines) fill(xs.first, xs.last);
     return FnEma(bars, xs, n, out);
   }
   fill(xs.first, o.first);
   out = o;
-  double y = v[o.first];
-  out.v[o.first] = v[o.first];
+  const float first = klines[o.first].*price;
+  double y = first;
+  out.v[o.first] = first;
+  if (!v) {
+    for (int i = o.first + 1; i <= o.last; ++i) out.v[i] = float(y += (double(klines[i].*price) - y) * k);
+    return FORMULAR_OK;
+  }
   for (int i = o.first + 1; i <= o.last; ++i) {
     const float c = klines[i].*price;
     v[i] = c;

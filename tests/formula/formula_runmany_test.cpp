@@ -169,6 +169,12 @@ TEST(FormulaRunMany, FlatRunsGiveTheStackRunsBits) {
       // step read.
       {"ma(c,5);c*5;sum(o,5)+5", true},
       {"lc:=ref(c,1);sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100;c+14;c*100", true},
+      // An ema of a word no step reads after it keeps no line of the word; one read after it,
+      // by a step, an assignment or a grouped ratio, does.
+      {"ema(c,12)", true},
+      {"ema(c,12);ema(c,26)+c;ema(h,3)", true},
+      {"a:ema(o,5);b:o", true},
+      {"e:=ema(c,3);lc:=ref(c,1);sma(max(c-lc,0),14,1)/sma(abs(c-lc),14,1)*100;e", true},
       {"dif:ema(c,12)-ema(c,26);ema(c,9)", false},   // a fused pair
       {"bidprice(1)+c", false},
   };
