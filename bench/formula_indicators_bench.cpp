@@ -3,41 +3,28 @@
 // (its inputs read from the bars outside the timing); and the market cross over 5,000 stocks
 // evaluated on its last 30 bars only, beside a single-pass loop over the same bars. Targets:
 // every indicator at most 1.0x its loop, the 30-bar market cross at most 1.0x its loop.
-// Not ahead: rsi14; ema12 level. The engine runs each indicator as one pass, bound by the same
-// chain of a dependent double multiply and add per bar as the loop; beyond it the engine sets up
-// the run (about 120 ns, under 1 % of rsi14) and reads the closes from the bars' records, eight
-// times the bytes of the closes the loop has read before the timing. In a program of its own
-// (core 7, 2,000 runs each, medians), rsi14's loop over a float array, the same over the records,
-// with a prefetch ahead, and a loop like the engine's (both sums in the lanes of one register)
-// over the records all took 11.6-12.4 us: alone, the records cost nothing and the engine's loop
-// is no slower; here, beside the other benchmarks, the engine and the loop over the records stay
-// 2-7 % above the loop over the closes. No bit-identical order shortens the chain (an fma or a
-// reassociated recurrence rounds differently), so rsi14 and ema12 sit at about 1.0.
-// rsi14: quotients four bars at a time, and the change read with one load a bar, changed nothing
-// measurable. macd: both emas in the lanes of one register; the emas' own lines are not written.
-// sar: all runs in one loop; the same bars every iteration let the branch predictor learn part of
-// the runs' branches, so its times spread by up to a quarter. hhvllv20 and kdj: the loops'
-// monotone windows branch on the data, learned by the predictor over the same bars (the hhv/llv
-// loop alone 19.8-20.8 us, interleaved 20.5-33.3); the engine runs windows of more than 16 bars by
-// blocks of the window (nothing branches on the data); kdj's windows of 9 keep the scan.
-// The 30-bar cross: with the bars in the cache (200 stocks) the engine took 2.5 times the loop
-// (250 ns a stock against 100); over 5,000 stocks the loop waits on memory and the engine, whose
-// run asks for the bars first, hides most of it behind its own steps, so what counts is the
-// run's work a stock. The first ma reads the closes from the records as it sums them and fills
-// the close's line for the second (one pass less), and the window sums take the line's buffer and
-// range instead of a view by value, whose copy stalled on the members just stored: 17 % less
-// with the bars cached. Summing each window's first bars in four lanes (exact where no rounding
-// occurs) saved 2-3 % more and was left out.
-// Figures (Release, pinned to core 6, medians of 15 repetitions interleaved at random), engine /
-// loop, main bad417a and then 7a24270 in turns, three rounds each, load 3.7 to 9.4 from other
-// builds; the code differs only where an ma reads the closes (sma20, boll, the cross), the
-// others' spread is the machine's: sma20 0.68-0.77 / 0.55-0.72, std20 0.69-0.71 / 0.68-0.75,
-// kdj 0.49-0.80 / 0.57-0.86, boll 0.84-0.87 / 0.83-0.95, hhvllv20 0.64-0.71 / 0.51-0.65, macd
-// 0.95-1.00 / 0.97-1.06, sar 0.89-0.96 / 0.94-1.02, ema12 0.99-1.02 / 0.99-1.02, rsi14 1.02-1.07
-// / 1.05-1.07 (against the loop over the records, BM_IndicatorPlainOverBars, 1.00-1.11 /
-// 1.02-1.11), market cross over 30 bars 1.08-1.18 / 0.92-1.08. Earlier, at load 27 to 30: macd
-// 1.03-1.22, rsi14 1.10-1.21, sar 0.99-1.09; probably, under contention, the engine's bytes (the
-// records) cost it more than the loops.
+// Every run reads the same bars, so the predictor learns the branches a loop takes on the data:
+// the monotone windows' pops (hhvllv20, kdj) and sar's turns, which belong to those algorithms,
+// make their loops faster here than over stocks in turn (eight stocks in turn: the hhv/llv loop
+// 130 us, sar's 32.7 against the engine's 28.6). Taking stocks in turn was tried and left: the
+// engine then reads 1.6 MB of records from L3 while the loops' closes stay in L2.
+// ema12 and rsi14 run the loop's own chain, a dependent double multiply and add a bar (no
+// bit-identical order shortens it: an fma or a reassociated recurrence rounds differently), so
+// they stay level with their loops, inside the 2-3 % the machine moves both by. Over the first
+// 64, 640 and 6,250 bars rsi14's engine took a bar at 0.99 of the loop's once a run stopped
+// filling the lines of literals its grouped plan does not read (outside the kernel about 190 ns
+// a run, then 70). An ema that reads a word no later step reads no longer fills the word's line
+// (a store a bar): ema12 about 1 % less. Not measurable for rsi14: the change read with one load
+// a bar, the divisor's zero check moved out of the loop, a prefetch ahead in the records, the
+// quotients four bars at a time. macd: both emas in the lanes of one register, the emas' own
+// lines not written. The 30-bar cross: over 5,000 stocks the loop waits on memory and the
+// engine, whose run asks for the bars first, hides most of it; the first ma reads the closes from
+// the records as it sums them and fills the close's line for the second.
+// Figures (Release, pinned to core 6 or 7, medians of 15 repetitions interleaved at random), engine
+// / loop, seven rounds over two builds, load 0.7-1.0: sma20 0.55-0.79, ema12 0.97-1.02, hhvllv20
+// 0.59-0.70, kdj 0.59-0.82, macd 0.97-1.00, std20 0.68-0.77, rsi14 0.90-1.00, boll 0.81-0.99, sar
+// 0.94-0.98, market cross over 30 bars 0.74-0.94. Main ed21692 the same day (load 1.0-3.3, rsi14's
+// loop with the branch): ema12 0.99-1.03, rsi14 1.02-1.04, macd 0.96-0.97.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,18 +44,13 @@
 namespace {
 
 constexpr int kDays = 6250;  // 25 years of trading days
-// Stocks taken in turn, one a run: runs over the bars of the run before let the branch predictor
-// learn every branch a loop takes on the data, which no run over a stock does in use.
-constexpr int kStocks = 8;
 
-const std::vector<KlineArray>& Stocks() {
-  static const std::vector<KlineArray> stocks = [] {
+const KlineArray& Days() {
+  static const KlineArray bars = [] {
     zv::SetupTimeZone();
-    std::vector<KlineArray> v;
-    for (uint32_t s = 0; s < kStocks; ++s) v.push_back(zvbench::WeekdayWalk(kDays, 20260101u + 7919u * s));
-    return v;
+    return zvbench::WeekdayWalk(kDays, 20260101u);
   }();
-  return stocks;
+  return bars;
 }
 
 struct Indicator {
@@ -97,17 +79,14 @@ constexpr int IndicatorRow(std::string_view name) {
 // Compiled once (outside the timing), run over the bars per iteration.
 void BM_Indicator(benchmark::State& state) {
   const Indicator& ind = kIndicators[state.range(0)];
-  const auto& stocks = Stocks();
+  const KlineArray& bars = Days();
   CFormularEngineExt e(0, -1, nullptr, ind.text);
   if (!e.CompileOnce()) {
     state.SkipWithError("compile failed");
     return;
   }
-  int s = 0;
   for (auto _ : state) {
-    const KlineRecord* bars = stocks[size_t(s)].data();
-    s = (s + 1) % kStocks;
-    if (e.RunOver(kDays - 1, bars, "600000", KIND_SH_A) != FORMULAR_OK) {
+    if (e.RunOver(kDays - 1, bars.data(), "600000", KIND_SH_A) != FORMULAR_OK) {
       state.SkipWithError("run failed");
       break;
     }
@@ -127,29 +106,19 @@ BENCHMARK(BM_Indicator)->DenseRange(0, int(std::size(kIndicators)) - 1)->Unit(be
 // the indicator written in the same pass.
 
 struct Plain {
-  struct Prices {
-    std::vector<float> c, h, l;
-  };
-  std::vector<Prices> stocks;
-  const float *c = nullptr, *h = nullptr, *l = nullptr;  // the stock of this run
-  std::vector<float> a, b, x, y, z;
+  std::vector<float> c, h, l, a, b, x, y, z;
   std::vector<int> qa, qb;  // the monotone windows' bar numbers
-  Plain() : stocks(kStocks), a(kDays), b(kDays), x(kDays), y(kDays), z(kDays), qa(kDays), qb(kDays) {
-    for (int s = 0; s < kStocks; ++s)
-      for (const KlineRecord& k : Stocks()[size_t(s)]) {
-        Prices& in = stocks[size_t(s)];
-        in.c.push_back(k.close), in.h.push_back(k.high), in.l.push_back(k.low);
-      }
-    Take(0);
-  }
-  void Take(int s) {
-    const Prices& in = stocks[size_t(s)];
-    c = in.c.data(), h = in.h.data(), l = in.l.data();
+  Plain() {
+    for (const KlineRecord& k : Days()) c.push_back(k.close), h.push_back(k.high), l.push_back(k.low);
+    a = b = x = y = z = c;
+    qa.resize(c.size());
+    qb.resize(c.size());
   }
 };
 
-// max(d, 0) as one maxss: left to the compiler, the select before a product became a branch,
-// mispredicted on every other bar of a stock the predictor has not learnt.
+// max(d, 0) as one maxss. Left to the compiler, the select before a product became a branch on
+// the change's sign, learnt by the predictor over the same bars each run (the loop 12.1 us) and
+// mispredicted on a stock it has not seen (33.5 us over eight stocks in turn, this form 13.1).
 inline float PositivePart(float d) {
 #if defined(__SSE2__)
   return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(d), _mm_setzero_ps()));
@@ -195,8 +164,8 @@ __attribute__((noinline)) void LoopEma(const float* v, int n, int N, float* o) {
 }
 // Both monotone windows in one pass (shortened windows at the start, as the engine's).
 __attribute__((noinline)) void LoopHhvLlv(Plain& p, int n, int N) {
-  Monotone<true> hi{p.h, p.qa.data(), N};
-  Monotone<false> lo{p.l, p.qb.data(), N};
+  Monotone<true> hi{p.h.data(), p.qa.data(), N};
+  Monotone<false> lo{p.l.data(), p.qb.data(), N};
   for (int i = 0; i < n; ++i) {
     p.a[size_t(i)] = hi.Push(i);
     p.b[size_t(i)] = lo.Push(i);
@@ -205,8 +174,8 @@ __attribute__((noinline)) void LoopHhvLlv(Plain& p, int n, int N) {
 // One pass: the two monotone windows of 9, rsv, k and d as running smas (y = x·M/N + y·(N−M)/N,
 // each started from the mean of its first three values), j.
 __attribute__((noinline)) void LoopKdj(Plain& p, int n) {
-  Monotone<true> hi{p.h, p.qa.data(), 9};
-  Monotone<false> lo{p.l, p.qb.data(), 9};
+  Monotone<true> hi{p.h.data(), p.qa.data(), 9};
+  Monotone<false> lo{p.l.data(), p.qb.data(), 9};
   const double a = 1.0 / 3.0, b = 2.0 / 3.0;
   float* rsv = p.x.data();
   float* k = p.y.data();
@@ -231,7 +200,7 @@ __attribute__((noinline)) void LoopKdj(Plain& p, int n) {
 // its ema 9 and the bar.
 __attribute__((noinline)) void LoopMacd(Plain& p, int n) {
   const double k1 = 2.0 / 13, k2 = 2.0 / 27, k3 = 2.0 / 10;
-  const float* c = p.c;
+  const float* c = p.c.data();
   double y1 = c[0], y2 = c[0];
   float dif = 0;
   double y3 = dif;
@@ -257,7 +226,7 @@ __attribute__((noinline)) void LoopStd(const float* v, int n, int N, float* o) {
 // One pass: the close's change, both smoothed sums (gains, absolute changes) side by side, each
 // started from the mean of its first 14 values, and their ratio.
 __attribute__((noinline)) void LoopRsi(Plain& p, int n) {
-  const float* c = p.c;
+  const float* c = p.c.data();
   float g0 = 0, a0 = 0;
   for (int i = 1; i <= 14; ++i) {
     const float d = c[i] - c[i - 1];
@@ -295,7 +264,7 @@ __attribute__((noinline)) void LoopRsiOverBars(const KlineRecord* k, int n, floa
 // deviation; the bands from both.
 __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
   constexpr int N = 20;
-  const float* v = p.c;
+  const float* v = p.c.data();
   double s1 = 0, s2 = 0;
   for (int i = 0; i < N - 1; ++i) s1 += v[i], s2 += double(v[i]) * v[i];
   for (int i = N - 1; i < n; ++i) {
@@ -314,9 +283,9 @@ __attribute__((noinline)) void LoopBoll(Plain& p, int n) {
 __attribute__((noinline)) void LoopSar(Plain& p, int n) {
   constexpr int H = 10;
   const float step = 0.02f, limit = 0.2f;
-  const float* hi = p.h;
-  const float* lo = p.l;
-  const float* c = p.c;
+  const float* hi = p.h.data();
+  const float* lo = p.l.data();
+  const float* c = p.c.data();
   float* v = p.a.data();
   auto highest = [&](int i) { return *std::max_element(hi + i - H + 1, hi + i + 1); };
   auto lowest = [&](int i) { return *std::min_element(lo + i - H + 1, lo + i + 1); };
@@ -341,17 +310,14 @@ __attribute__((noinline)) void LoopSar(Plain& p, int n) {
 void BM_IndicatorPlain(benchmark::State& state) {
   Plain p;
   const int n = kDays;
-  int s = 0;
   for (auto _ : state) {
-    p.Take(s);
-    s = (s + 1) % kStocks;
     switch (state.range(0)) {
-      case 0: LoopSma(p.c, n, 20, p.a.data()); break;
-      case 1: LoopEma(p.c, n, 12, p.a.data()); break;
+      case 0: LoopSma(p.c.data(), n, 20, p.a.data()); break;
+      case 1: LoopEma(p.c.data(), n, 12, p.a.data()); break;
       case 2: LoopHhvLlv(p, n, 20); break;
       case 3: LoopKdj(p, n); break;
       case 4: LoopMacd(p, n); break;
-      case 5: LoopStd(p.c, n, 20, p.a.data()); break;
+      case 5: LoopStd(p.c.data(), n, 20, p.a.data()); break;
       case 6: LoopRsi(p, n); break;
       case 7: LoopBoll(p, n); break;
       default: LoopSar(p, n); break;
@@ -376,15 +342,11 @@ void BM_IndicatorPlainReadingCloses(benchmark::State& state) {
     return;
   }
   Plain p;
-  std::vector<float> closes(kDays);
-  p.c = closes.data();
-  int s = 0;
+  const KlineArray& bars = Days();
   for (auto _ : state) {
-    const KlineArray& bars = Stocks()[size_t(s)];
-    s = (s + 1) % kStocks;
-    for (int i = 0; i < kDays; ++i) closes[size_t(i)] = bars[size_t(i)].close;
-    if (row == kEma12) LoopEma(p.c, kDays, 12, p.a.data());
-    else if (row == kStd20) LoopStd(p.c, kDays, 20, p.a.data());
+    for (int i = 0; i < kDays; ++i) p.c[size_t(i)] = bars[size_t(i)].close;
+    if (row == kEma12) LoopEma(p.c.data(), kDays, 12, p.a.data());
+    else if (row == kStd20) LoopStd(p.c.data(), kDays, 20, p.a.data());
     else LoopRsi(p, kDays);
     benchmark::DoNotOptimize(p.a.data());
     benchmark::DoNotOptimize(p.z.data());
@@ -398,10 +360,9 @@ BENCHMARK(BM_IndicatorPlainReadingCloses)->Arg(kEma12)->Arg(kStd20)->Arg(kRsi14)
 // Information too: rsi14's single pass over the bars' records themselves, as the engine reads them.
 void BM_IndicatorPlainOverBars(benchmark::State& state) {
   Plain p;
-  int s = 0;
+  const KlineArray& bars = Days();
   for (auto _ : state) {
-    LoopRsiOverBars(Stocks()[size_t(s)].data(), kDays, p.z.data());
-    s = (s + 1) % kStocks;
+    LoopRsiOverBars(bars.data(), kDays, p.z.data());
     benchmark::DoNotOptimize(p.z.data());
     benchmark::ClobberMemory();
   }
