@@ -146,8 +146,8 @@ void WindowSpreads(const float* x, int N, int from, int to, float* o, SpreadPath
 // that is not read yet: x's buffer gets the word's values over x.first..x.last as the ema runs
 // over them, so the word needs no pass of its own (the ema's chain leaves the loads free). The
 // result, its range and code, and x's values are those of filling x and then FnEma. Without a
-// buffer in x (no step reads the word after the ema) the word's values are not kept: then only a
-// period constant over the bars gives values.
+// buffer in x (no step reads the word after the ema) the word's values are not kept, but for a
+// period that changes over the bars, read into a buffer of the call's own.
 int FnEmaOfPrice(int bars, const KlineRecord* klines, float KlineRecord::*price, SeriesOut& x, SeriesView n,
                  SeriesOut& out);
 // ---- largest-period functions: M = MaxPeriod(n), per bar Ni = max(1, trunc n[i]) ----

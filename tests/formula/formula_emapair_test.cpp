@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formula/formularengine.h"
@@ -204,8 +203,7 @@ TEST(FormulaEmaOfPrice, KernelEqualsFillingThenEma) {
       ASSERT_EQ(std::memcmp(&word[i], &ref[i], 4), 0) << c.name << " word " << i;
       ASSERT_EQ(std::memcmp(&out[i], &want[i], 4), 0) << c.name << " ema " << i;
     }
-    // The word not kept: the same results where the period is constant.
-    if (std::string_view(c.name) == "varying") continue;
+    // The word not kept: the same results.
     std::vector<float> alone(bars.size() + 1, -5.0f);
     zv::SeriesOut none{nullptr, c.first, c.last}, ao{alone.data(), 0, -1};
     EXPECT_EQ(zv::FnEmaOfPrice(count, bars.data(), &KlineRecord::close, none, n, ao), wantRc) << c.name;
