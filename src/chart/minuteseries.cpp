@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
@@ -21,16 +20,8 @@
 namespace {
 const char* const kKindTitles[7] = {"分时走势", "", "买卖力道", "量比指标", "分时走势", "多空指标", "腾落指数"};
 
-// Average daily volume of the five bars before the day of `now`, read once per stock and day
-// once there are bars: on a new data root they arrive from the server after the first draw.
-float FiveDayAverageVolume(CKlineFileSet& klines, const std::string& code, int kind, int32_t now) {
-  static std::map<std::string, float> cache;
-  LocalCal cal;
-  const int64_t midnight = cal.Midnight(now);
-  const std::string key = code + "|" + std::to_string(kind) + "|" + std::to_string(midnight);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() > 4096) cache.clear();
+// Average daily volume of the five bars before `midnight`; 0 without bars.
+float FiveDayAverageVolume(CKlineFileSet& klines, const std::string& code, int kind, int64_t midnight) {
   KlineRecord* bars = nullptr;
   const int n = ReadKline(klines, code, kind, &bars, -1, 0, true);
   float sum = 0;
@@ -41,10 +32,7 @@ float FiveDayAverageVolume(CKlineFileSet& klines, const std::string& code, int k
       ++used;
     }
   FreeKlines(bars);
-  if (used == 0) return 0.0f;
-  const float avg = sum / static_cast<float>(used);
-  cache[key] = avg;
-  return avg;
+  return used == 0 ? 0.0f : sum / static_cast<float>(used);
 }
 }  // namespace
 
@@ -241,7 +229,14 @@ void CVekKlineMin1::CalcMinuteData() {
   CKlineFileSet* klines = periods.KlineFiles();
   if (m_stock.avgVolume5 <= 0 && klines) {
     const int32_t now = v.m_tickList.empty() ? static_cast<int32_t>(std::time(nullptr)) : v.m_tickList.front().time;
-    m_stock.avgVolume5 = FiveDayAverageVolume(*klines, code, kind, now);
+    // Read once per set, stock and day once there are bars: on a new data root they arrive from
+    // the server after the first draw.
+    const FiveDayVolume want{klines, code, kind, LocalCal().Midnight(now)};
+    if (!(want == m_fiveDay)) {
+      const float average = FiveDayAverageVolume(*klines, code, kind, want.midnight);
+      if (average > 0) m_fiveDay = want, m_fiveDay.average = average;
+    }
+    if (want == m_fiveDay) m_stock.avgVolume5 = m_fiveDay.average;
   }
   m_pBreadth[0] = periods.GetMarketMinuteCounts(0);
   m_pBreadth[1] = periods.GetMarketMinuteCounts(1);

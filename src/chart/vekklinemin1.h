@@ -13,6 +13,7 @@
 #include "datastore/quotes/tradetime.h"
 #include "datastore/records.h"
 
+class CKlineFileSet;
 class CTickDataFile;
 
 enum MinuteWindowKind {
@@ -89,6 +90,18 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   void DrawMultiStockCell(QPainter& dc, int part) override;
 
   StockRecord m_stock{};
+  // The five-day average volume read from the day bars for the record's lack of one, by the set,
+  // stock and day it was read for.
+  struct FiveDayVolume {
+    const CKlineFileSet* klines = nullptr;
+    std::string code;
+    int kind = 0;
+    int64_t midnight = 0;
+    float average = 0;
+    bool operator==(const FiveDayVolume& o) const {
+      return klines == o.klines && code == o.code && kind == o.kind && midnight == o.midnight;
+    }
+  } m_fiveDay;
   TickRecord m_minuteTicks[MINUTE_SLOTS]{};
   const MarketMinuteCount* m_pBreadth[2] = {};
   CTickDataFile* m_pTickFile = nullptr;

@@ -279,6 +279,43 @@ TEST_F(MinuteChart, VolumeRatioTakesDayBarsThatArriveAfterTheFirstComputation) {
   klines.Close();
 }
 
+// Two windows over two data roots, the same stock and day: each reads the day bars of its own
+// set, not the average the other read first.
+TEST_F(MinuteChart, VolumeRatioOfEachChartFromItsOwnDayBars) {
+  for (const float dayVolume : {2400.0f, 1200.0f}) {
+    zvtest::TempRoot root;
+    CKlineFileSet klines;
+    ASSERT_TRUE(klines.Open());
+    std::vector<KlineRecord> days(5);
+    for (int i = 0; i < 5; ++i) {
+      KlineRecord& d = days[static_cast<size_t>(i)];
+      d.time = k930 - (5 - i) * 86400;
+      d.open = d.close = d.high = d.low = 10;
+      d.volume = dayVolume;
+    }
+    ASSERT_TRUE(WriteKline(klines, "600020", KIND_SH_A, days.data(), 5, true));
+    market.klineFiles = &klines;
+    StockRecord& s = market.Add("600020", KIND_SH_A, 10);
+    view->m_stockCode = "600020";
+    view->m_stockKind = KIND_SH_A;
+    s.open = 10;
+    s.volume = 1000;
+    s.lastMinuteIndex = 9;
+    for (int i = 0; i <= 9; ++i) s.minutes[i] = {10, 100.0f * static_cast<float>(i + 1), 0};
+    view->m_tickList.clear();
+    Tick(At(9, 39), 10, 1000);
+    CVekKlineMin1 own(view.get(), &doc);
+    view->m_pMin1 = &own;
+    own.CalcMinuteData();
+    view->m_pMin1 = chart.get();
+    ASSERT_EQ(own.m_lastBar, 9);
+    // 1000 hands in ten minutes against the day's volume over 240 minutes.
+    EXPECT_FLOAT_EQ(own.m_lines[2].m_line[0].m_values[9], 100.0f * 240.0f / dayVolume) << dayVolume;
+    market.klineFiles = nullptr;
+    klines.Close();
+  }
+}
+
 // 买卖力道: the day's active buying and selling volume so far and their difference, from the
 // ticks (a trade up from the last one buys, down sells, level counts half to each), or from the
 // minutes' price steps when there are no ticks.
