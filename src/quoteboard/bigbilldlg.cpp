@@ -33,7 +33,6 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "quoteboard/bigordergrid.h"
-#include "quoteboard/boardcells.h"
 
 namespace {
 
@@ -213,7 +212,7 @@ void CBigBillDlg::BuildGrid() {
   CBigOrderGrid* g = m_pGrid;
   g->SetListMode(true);
   g->SetBkColor(0xE0FFFF);
-  g->SetDataSource(m_doc, &BoardCells(), nullptr);
+  g->SetDataSource(m_doc, nullptr, nullptr);
   static const char* const kCaptions[7] = {"代 码", "证券名称", "操作日期", "操作类型", "数量(手)", "价格", "涨跌幅"};
   static const int kWidths[7] = {53, 58, 85, 60, 60, 45, 52};
   // The widest text each column shows: the font found for 宋体 may set it wider than 宋体.

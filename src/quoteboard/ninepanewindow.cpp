@@ -49,7 +49,7 @@ CNinePaneWindow::CNinePaneWindow(CPlimoDoc* doc, bool local, QWidget* parent)
     g->EnableTitleTips(false);
     SetupPaneGrid(g);
     g->SetListMode(true);
-    g->SetDataSource(m_doc, &BoardCells(), nullptr);
+    g->SetDataSource(m_doc, nullptr, nullptr);
     for (int r = 0; r <= 5; ++r) g->SetRowHeight(r, 23);
     g->SetEditable(false);
     g->SetRowResize(false);

@@ -22,7 +22,6 @@
 #include "platform/services.h"
 #include "quoteboard/bigbilldlg.h"
 #include "quoteboard/bigordergrid.h"
-#include "quoteboard/boardcells.h"
 #include "quoteboard/ninepanewindow.h"
 #include "quoteboard/nineshowdlg.h"
 #include "quoteboard/rankgridctrl.h"
@@ -52,7 +51,7 @@ class RankGridTest : public ::testing::Test, public zvtest::BoardFixture {
     grid.SetColumnCount(4);
     grid.SetFixedRowCount(1);
     grid.SetRowCount(6);
-    grid.SetDataSource(&doc, &BoardCells(), nullptr);
+    grid.SetDataSource(&doc, nullptr, nullptr);
     grid.SetClientSize(300, 200);
     const int ids[4] = {5000, 5002, 5015, 5075};
     for (int c = 0; c < 4; ++c) grid.SetColumnInfo(c, DT_RIGHT | DT_SINGLELINE, "c", ids[c], 0);
@@ -172,7 +171,7 @@ class BigOrderGridTest : public ::testing::Test, public zvtest::BoardFixture {
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(1);
     grid.SetListMode(true);
-    grid.SetDataSource(&doc, &BoardCells(), nullptr);
+    grid.SetDataSource(&doc, nullptr, nullptr);
     grid.SetClientSize(500, 300);
     for (int c = 0; c < 7; ++c) grid.SetColumnInfo(c, DT_CENTER | DT_SINGLELINE, "h", c, 0);
     grid.SetBoard(&board);
