@@ -860,7 +860,7 @@ void CPlimoReportView::RunShortCode(const std::string& text) {
         shanghai = m_bShanghaiNext;
         m_bShanghaiNext = !m_bShanghaiNext;
       }
-      m_doc->m_curStockCode = IndexSymbolOf(m_doc, shanghai ? 0 : 1);
+      m_doc->m_curStockCode = m_doc->IndexSymbol(shanghai ? 0 : 1);
       m_doc->m_curStockKind = shanghai ? KIND_SH_INDEX : KIND_SZ_INDEX;
       m_host->ShowStockChart(m_doc->m_curStockCode, m_doc->m_curStockKind * 10 + 1);
       return;
