@@ -64,7 +64,7 @@ bool CVekKlineMoveChenben::DayPeriodOnly(QPainter& dc) {
 
 bool CVekKlineMoveChenben::Prepare(QPainter& /*dc*/, Grid* g, const StockRecord** stock) {
   CKlineViewBase& v = *m_pView;
-  const StockRecord* s = ChartPeriods(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind);
+  const StockRecord* s = PeriodsOf(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind);
   if (!s) return false;
   float C = Capital(s);
   if (v.m_stockCode.size() > 1 && v.m_stockCode[1] == 'A') C /= 100;
@@ -430,7 +430,7 @@ void CVekKlineMoveChenben::DrawFloatingChips(QPainter& dc, int /*mode*/) {
 
 void CVekKlineMoveChenben::DrawQueueAtMouse(QPainter& dc) {
   CKlineViewBase& v = *m_pView;
-  if (v.m_panelState != 1 || !ChartPeriods(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind)) return;
+  if (v.m_panelState != 1 || !PeriodsOf(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind)) return;
   CVekKlineMin1* min1 = v.m_pMin1;
   const bool minuteSource = (v.m_period == PERIOD_MINUTE_CHART || v.m_period == PERIOD_MIN1) && min1;
   const int n = minuteSource ? MINUTE_SLOTS : static_cast<int>(v.m_tickList.size());

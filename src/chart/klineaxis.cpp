@@ -185,7 +185,7 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
   TimeAxisCache& c = m_timeAxis;
   const KlineRecord* bars = v.m_pBars.data();
   const TimeAxisCache::Key key{m_firstBar, m_lastBar, m_visibleBars, v.m_plotWidth, v.m_timeLabelWidth,
-                               v.m_period, ChartPeriods(m_pDoc).MultiDayCount(), dc.font().key()};
+                               v.m_period, PeriodsOf(m_pDoc).MultiDayCount(), dc.font().key()};
   bool same = c.key == key;
   for (int i = m_firstBar; same && i <= m_lastBar; ++i) same = c.times[static_cast<size_t>(i - m_firstBar)] == bars[i].time;
   if (!same) {
@@ -219,5 +219,5 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
 std::string CVekKlineShowKline::FormatBarTime(int n) {
   if (m_firstBar + n > m_lastBar || !ValidateRange(false) || m_firstBar + n < 0) return {};
   return FormatBarTimeText(m_pView->m_pBars[static_cast<size_t>(m_firstBar + n)].time, m_pView->m_period,
-                           ChartPeriods(m_pDoc).MultiDayCount());
+                           PeriodsOf(m_pDoc).MultiDayCount());
 }

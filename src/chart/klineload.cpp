@@ -31,7 +31,7 @@ CVekKlineShowKline::CVekKlineShowKline(CKlineViewBase* view, CPlimoDoc* doc) : m
 CVekKlineShowKline::~CVekKlineShowKline() = default;
 
 CVekKlineTransferKline& CVekKlineShowKline::Transfer() {
-  IPeriodContext& periods = ChartPeriods(m_pDoc);
+  IPeriodContext& periods = PeriodsOf(m_pDoc);
   if (!m_pTransfer || &m_pTransfer->Periods() != &periods)
     m_pTransfer = std::make_unique<CVekKlineTransferKline>(periods, &m_pView->m_tickList);
   return *m_pTransfer;
@@ -43,7 +43,7 @@ void CVekKlineShowKline::SetChuquanPermitted(bool on) { g_chuquanPermitted = on;
 int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray& bars, int overlay, int count) {
   CKlineViewBase& v = *m_pView;
   const int period = v.m_period;
-  if (IsTickPeriod(ChartPeriods(m_pDoc), period)) {
+  if (IsTickPeriod(PeriodsOf(m_pDoc), period)) {
     LoadTickKline(bars, code, kind, overlay);
     return 0;
   }
@@ -58,10 +58,10 @@ int CVekKlineShowKline::LoadKline(const std::string& code, int kind, KlineArray&
     }
   };
   store(count);
-  if ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || (period == PERIOD_MULTIDAY && ChartPeriods(m_pDoc).MultiDayCount() > 0))
+  if ((period >= PERIOD_MIN5 && period <= PERIOD_YEAR) || (period == PERIOD_MULTIDAY && PeriodsOf(m_pDoc).MultiDayCount() > 0))
     ApplyChuquan(code, kind, bars.data(), count);
   if (period == PERIOD_DAY || period == PERIOD_MIN5) {
-    if (ChartPeriods(m_pDoc).TradingDay() && !ChartPeriods(m_pDoc).CloseDone()) LoadTickKline(bars, code, kind, overlay);
+    if (PeriodsOf(m_pDoc).TradingDay() && !PeriodsOf(m_pDoc).CloseDone()) LoadTickKline(bars, code, kind, overlay);
     return 0;
   }
   // Today's bars are added by LoadTickKline on every draw, so the conversion adds none; a
@@ -92,7 +92,7 @@ int CVekKlineShowKline::LoadTickKline(KlineArray& bars, const std::string& code,
 }
 
 void CVekKlineShowKline::AdjustBarsForChuquan(const std::string& code, int kind, KlineRecord* bars, int count) {
-  IPeriodContext& periods = ChartPeriods(m_pDoc);
+  IPeriodContext& periods = PeriodsOf(m_pDoc);
   ChuquanList list;
   CVekKlineTransferKline::CollectChuquan(periods, code, kind, list);
   CVekKlineTransferKline::AdjustForChuquan(periods, bars, count, m_pView->m_period, list);
@@ -118,7 +118,7 @@ void CVekKlineShowKline::ApplyChuquan(const std::string& code, int kind, KlineRe
 
 int CVekKlineShowKline::LoadChuquanList(const std::string& code, int kind) {
   m_chuquanList.clear();
-  return CVekKlineTransferKline::CollectChuquan(ChartPeriods(m_pDoc), code, kind, m_chuquanList);
+  return CVekKlineTransferKline::CollectChuquan(PeriodsOf(m_pDoc), code, kind, m_chuquanList);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -46,7 +46,7 @@ void CVekKlineShowKline::RemoveOverlay(int n) {
 int CVekKlineShowKline::FindBarByTime(int time, const KlineRecord* bars, int count) const {
   if (count <= 0) return 0;
   bool isNew = false;
-  const int i = FindKlinePos(&time, bars, count, &isNew, IsDayPeriod(ChartPeriods(m_pDoc), m_pView->m_period));
+  const int i = FindKlinePos(&time, bars, count, &isNew, IsDayPeriod(PeriodsOf(m_pDoc), m_pView->m_period));
   return i < 0 ? count : i;
 }
 

@@ -17,8 +17,6 @@ QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16)
 
 }  // namespace
 
-IPeriodContext& ChartPeriods(CPlimoDoc* doc) { return PeriodsOf(doc); }
-
 uint32_t DocColor(const CPlimoDoc* doc, int index) {
   if (index < 0 || index >= SYS_COLOR_COUNT) return 0;
   if (doc) return doc->m_sysCfg.colors.colors[index];
@@ -86,7 +84,7 @@ bool CKlineViewBase::HasStock() const { return !m_stockCode.empty() && (StockRec
 
 int CKlineViewBase::LoadKlineData(const std::string& code, int kind, KlineArray& bars) {
   const bool dayFile = !(m_period >= PERIOD_MIN5 && m_period <= PERIOD_MIN60);
-  CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles();
+  CKlineFileSet* klines = PeriodsOf(m_pDoc).KlineFiles();
   if (!klines) {
     bars.clear();
     return 0;
@@ -136,7 +134,7 @@ void CKlineViewBase::DrawPeriodTitle(QPainter& p) {
 
 int CKlineViewBase::FindBarIndex(int time) const {
   if (m_barCount <= 0) return 0;
-  const bool byDay = IsDayPeriod(ChartPeriods(m_pDoc), m_period);
+  const bool byDay = IsDayPeriod(PeriodsOf(m_pDoc), m_period);
   bool isNew = false;
   int i = FindKlinePos(&time, m_pBars.data(), m_barCount, &isNew, byDay);
   return i < 0 ? m_barCount : i;

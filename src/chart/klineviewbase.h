@@ -18,14 +18,10 @@
 
 class CPlimoDoc;
 class CChartShared;
-class IPeriodContext;
 class CKlineSelfLines;
 class CVekKlineMin1;
 class CVekKlineMoveChenben;
 struct StockRecord;
-
-// The period context of the document a chart shows; an empty market where it has none.
-IPeriodContext& ChartPeriods(CPlimoDoc* doc);
 
 // One price level of the day's traded volume (the view's price table, highest price first).
 struct PriceVolumeEntry {

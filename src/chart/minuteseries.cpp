@@ -202,7 +202,7 @@ void CVekKlineMin1::CalcMinuteData() {
   CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
   m_pTickFile = fixed || m_fixedFiles ? fixed : m_pDoc ? GetTickFile(m_pDoc->TickFiles(), code, kind) : nullptr;
 
-  IPeriodContext& periods = ChartPeriods(m_pDoc);
+  IPeriodContext& periods = PeriodsOf(m_pDoc);
   StockRecord* live = periods.FindStock(code, kind);
   if (!live) return;
   const bool changed = code != m_lastCode || kind != m_lastKind;
@@ -429,7 +429,7 @@ void CVekKlineMin1::CalcMinuteData() {
 }
 
 void CVekKlineMin1::LoadOverlayMinutes(const std::string& code, int kind, int line) {
-  StockRecord* o = ChartPeriods(m_pDoc).FindStock(code, kind);
+  StockRecord* o = PeriodsOf(m_pDoc).FindStock(code, kind);
   if (!o) return;
   m_lines[0].m_count = m_overlayCount + 1;
   if (line < 0 || line >= 6 || !m_lines[0].m_line[line].m_values) return;
@@ -446,7 +446,7 @@ void CVekKlineMin1::ScaleOverlays() {
     return;
   }
   for (int i = 1; i < m_lines[0].m_count; ++i) {
-    StockRecord* o = ChartPeriods(m_pDoc).FindStock(m_overlayCode[i - 1], m_overlayKind[i - 1]);
+    StockRecord* o = PeriodsOf(m_pDoc).FindStock(m_overlayCode[i - 1], m_overlayKind[i - 1]);
     if (!o || o->prevClose == 0) {
       m_lines[0].m_count = 1;
       return;

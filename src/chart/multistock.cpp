@@ -110,7 +110,7 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
 
 void CVekKlineShowKline::DrawCellTitle(QPainter& dc, const QRect& part, bool minuteCell) {
   CKlineViewBase& v = *m_pView;
-  const StockRecord* s = ChartPeriods(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind);
+  const StockRecord* s = PeriodsOf(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind);
   if (!s) return;
   dc.save();
   dc.setFont(ChartFont(1));
@@ -218,7 +218,7 @@ void CVekKlineMin1::DrawMultiStockCell(QPainter& dc, int part) {
   m_minValue[part] = 1e20f;
   m_rcWindow = cell;
   const float* a = m_lines[part].m_line[0].m_values;
-  if (m_lines[part].m_count == 1 && a && ChartPeriods(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind)) {
+  if (m_lines[part].m_count == 1 && a && PeriodsOf(m_pDoc).FindStock(v.m_stockCode, v.m_stockKind)) {
     for (int s = m_firstBar; s <= m_lastBar; ++s) {
       m_maxValue[part] = std::max(m_maxValue[part], a[s]);
       m_minValue[part] = std::min(m_minValue[part], a[s]);

@@ -432,7 +432,7 @@ void CSidePanelPainter::DrawIndexPanel(QPainter& dc, bool fullHeight) {
   Text(dc, Xx + 4, 13 * 18 + 3, zv::Utf8ToGbk("下跌家数"), Qt::AlignLeft, m_textColour);
   const int m = sz ? 1 : 0;
   const StockRecord* main =
-      ChartPeriods(m_view.m_pDoc).FindStock(IndexSymbolOf(m_view.m_pDoc, m), m == 1 ? KIND_SZ_INDEX : KIND_SH_INDEX);
+      PeriodsOf(m_view.m_pDoc).FindStock(IndexSymbolOf(m_view.m_pDoc, m), m == 1 ? KIND_SZ_INDEX : KIND_SH_INDEX);
   if (s->price <= 0 || !main || !m_view.m_pDoc) {
     dc.restore();
     return;

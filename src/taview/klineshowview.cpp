@@ -266,7 +266,7 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   if ((m_nPeriod >= PERIOD_DAY && m_nPeriod <= PERIOD_YEAR) || m_nPeriod == PERIOD_MULTIDAY) {
     const int32_t bad = BadBarTime();
-    if (CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles())
+    if (CKlineFileSet* klines = PeriodsOf(m_pDoc).KlineFiles())
       for (uint16_t market : {MARKET_SH, MARKET_SZ})
         if (CKlineDataFile* f = klines->UseMarketFile(market, true)) f->DeleteKlineAtTime(code, bad);
     m_host->RequestKline(code, m_nStockKind, now - 150 * 86400, 0, 0);
@@ -580,7 +580,7 @@ void CPlimoKlineShowView::DrawSelectedWindowFrame(int w, QPainter& p) {
 }
 
 void CPlimoKlineShowView::DrawPeriodTitle(QPainter& p) {
-  const std::string text = PeriodTitleText(m_nPeriod, ChartPeriods(m_pDoc).MultiDayCount());
+  const std::string text = PeriodTitleText(m_nPeriod, PeriodsOf(m_pDoc).MultiDayCount());
   if (text.empty()) return;
   const ChartLayout& l = CurrentLayout();
   p.save();

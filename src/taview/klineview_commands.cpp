@@ -296,7 +296,7 @@ S StateTool(const V& v, int id) {
 
 void CPlimoKlineShowView::TestKlineFileBlocks() {
   std::string report;
-  if (CKlineFileSet* klines = ChartPeriods(m_pDoc).KlineFiles())
+  if (CKlineFileSet* klines = PeriodsOf(m_pDoc).KlineFiles())
     for (uint16_t market : {MARKET_SH, MARKET_SZ})
       if (CKlineDataFile* f = klines->UseMarketFile(market, true)) report += KlineSharedBlockReport(*f);
   if (report.empty()) return;
