@@ -45,8 +45,8 @@ class CDataWindowDlg;
 class CPickEvalReport;
 class QScrollBar;
 
-// The chart services a view needs of the document that the terminal's start-up may not have
-// set yet: the period context of the stores and the formula library. Idempotent.
+// The formula library a view needs of the document, loaded when the terminal's start-up has
+// not. Idempotent.
 void EnsureChartServices(CPlimoDoc& doc);
 
 // One entry of a context menu built for the view.
