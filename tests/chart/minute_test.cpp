@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "chart/chartshared.h"
@@ -95,6 +96,29 @@ class MinuteChart : public ::testing::Test {
     view->m_stockCode = "600000";
     view->m_stockKind = KIND_SH_A;
     return s;
+  }
+  // The shown stock at 10 for the day's first ten minutes, 1000 hands in all.
+  void TenMinutesAtTen(const std::string& code) {
+    StockRecord& s = market.Add(code, KIND_SH_A, 10);
+    view->m_stockCode = code;
+    view->m_stockKind = KIND_SH_A;
+    s.open = 10;
+    s.volume = 1000;
+    s.lastMinuteIndex = 9;
+    for (int i = 0; i <= 9; ++i) s.minutes[i] = {10, 100.0f * static_cast<float>(i + 1), 0};
+    view->m_tickList.clear();
+    Tick(At(9, 39), 10, 1000);
+  }
+  // Five day bars at 10 before the day, each of the volume; whether the write took them.
+  static bool WriteFiveDays(CKlineFileSet& klines, const std::string& code, float volume) {
+    std::vector<KlineRecord> days(5);
+    for (int i = 0; i < 5; ++i) {
+      KlineRecord& d = days[static_cast<size_t>(i)];
+      d.time = k930 - (5 - i) * 86400;
+      d.open = d.close = d.high = d.low = 10;
+      d.volume = volume;
+    }
+    return WriteKline(klines, code, KIND_SH_A, days.data(), 5, true);
   }
   static constexpr int TICK_NO_PRICE_CODE = 127;
 
@@ -251,27 +275,13 @@ TEST_F(MinuteChart, VolumeRatioTakesDayBarsThatArriveAfterTheFirstComputation) {
   CKlineFileSet klines;
   ASSERT_TRUE(klines.Open());
   market.klineFiles = &klines;
-  StockRecord& s = market.Add("600010", KIND_SH_A, 10);
-  view->m_stockCode = "600010";
-  view->m_stockKind = KIND_SH_A;
-  s.open = 10;
-  s.volume = 1000;
-  s.lastMinuteIndex = 9;
-  for (int i = 0; i <= 9; ++i) s.minutes[i] = {10, 100.0f * static_cast<float>(i + 1), 0};
-  Tick(At(9, 39), 10, 1000);
+  TenMinutesAtTen("600010");
   chart->CalcMinuteData();
   const float* ratio = chart->m_lines[2].m_line[0].m_values;
   ASSERT_EQ(chart->m_lastBar, 9);
   EXPECT_EQ(ratio[9], 0.0f);  // nothing to measure against yet
 
-  std::vector<KlineRecord> days(5);
-  for (int i = 0; i < 5; ++i) {
-    days[static_cast<size_t>(i)].time = k930 - (5 - i) * 86400;
-    days[static_cast<size_t>(i)].open = days[static_cast<size_t>(i)].close = 10;
-    days[static_cast<size_t>(i)].high = days[static_cast<size_t>(i)].low = 10;
-    days[static_cast<size_t>(i)].volume = 2400;
-  }
-  ASSERT_TRUE(WriteKline(klines, "600010", KIND_SH_A, days.data(), 5, true));
+  ASSERT_TRUE(WriteFiveDays(klines, "600010", 2400));
   chart->CalcMinuteData();
   // 1000 hands in ten minutes against 2400 a day of 240 minutes.
   EXPECT_FLOAT_EQ(ratio[9], 10.0f);
@@ -286,24 +296,9 @@ TEST_F(MinuteChart, VolumeRatioOfEachChartFromItsOwnDayBars) {
     zvtest::TempRoot root;
     CKlineFileSet klines;
     ASSERT_TRUE(klines.Open());
-    std::vector<KlineRecord> days(5);
-    for (int i = 0; i < 5; ++i) {
-      KlineRecord& d = days[static_cast<size_t>(i)];
-      d.time = k930 - (5 - i) * 86400;
-      d.open = d.close = d.high = d.low = 10;
-      d.volume = dayVolume;
-    }
-    ASSERT_TRUE(WriteKline(klines, "600020", KIND_SH_A, days.data(), 5, true));
+    ASSERT_TRUE(WriteFiveDays(klines, "600020", dayVolume));
     market.klineFiles = &klines;
-    StockRecord& s = market.Add("600020", KIND_SH_A, 10);
-    view->m_stockCode = "600020";
-    view->m_stockKind = KIND_SH_A;
-    s.open = 10;
-    s.volume = 1000;
-    s.lastMinuteIndex = 9;
-    for (int i = 0; i <= 9; ++i) s.minutes[i] = {10, 100.0f * static_cast<float>(i + 1), 0};
-    view->m_tickList.clear();
-    Tick(At(9, 39), 10, 1000);
+    TenMinutesAtTen("600020");
     CVekKlineMin1 own(view.get(), &doc);
     view->m_pMin1 = &own;
     own.CalcMinuteData();
