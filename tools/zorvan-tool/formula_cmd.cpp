@@ -228,7 +228,7 @@ int Run(const Args& args) {
   if (o.Has("stock")) {
     kind = FindToolStock(run.doc, o.Get("stock"), code);
     if (kind < 0) return 1;
-    run.klineFiles = zvtool::OpenDocumentKlineFiles(run.doc);
+    run.klineFiles = run.doc.KlineFiles().Open();
   }
   CFormularContent formula;
   formula.m_source = zv::Utf8ToGbk(o.Get("text"));

@@ -29,7 +29,6 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
-#include "readonly_stores.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ class ToolRoot {
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
     m_doc.SetPeriods(&m_ctx);
     for (int kind = 0; kind < 3; ++kind) SerializeFormularLibrary(&m_doc, kind, true);
-    zvtool::OpenDocumentKlineFiles(m_doc);
+    m_doc.KlineFiles().Open();
   }
   ~ToolRoot() {
     m_doc.TickFiles().Close();

@@ -116,7 +116,7 @@ int RenderKline(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  zvtool::OpenDocumentKlineFiles(doc);
+  doc.KlineFiles().Open();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.
   struct RenderView : CKlineViewBase {

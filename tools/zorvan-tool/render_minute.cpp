@@ -118,7 +118,7 @@ int RenderMinute(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   HistoryDayContext ctx(doc);
   doc.SetPeriods(&ctx);
-  zvtool::OpenDocumentKlineFiles(doc);
+  doc.KlineFiles().Open();
 
   // Tab 6 shows the document's featured-formula report as the terminal's view does.
   struct MinuteRenderView : CKlineViewBase {

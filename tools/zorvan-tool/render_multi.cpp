@@ -61,7 +61,7 @@ int RenderMulti(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  zvtool::OpenDocumentKlineFiles(doc);
+  doc.KlineFiles().Open();
   std::unique_ptr<CTickDataFile> sh(OpenTickFile("", true, true)), sz(OpenTickFile("", false, true));
 
   CKlineViewBase view(&doc);

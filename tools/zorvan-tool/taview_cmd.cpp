@@ -52,7 +52,7 @@ int TaviewExport(const zvtool::Args& args) {
   if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) doc.m_stockData.Open("");
   CStorePeriodContext ctx(doc);
   doc.SetPeriods(&ctx);
-  zvtool::OpenDocumentKlineFiles(doc);
+  doc.KlineFiles().Open();
 
   std::string code;
   int kind = -1;
