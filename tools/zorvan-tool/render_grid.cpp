@@ -4,7 +4,6 @@
 #include <QImage>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -64,9 +63,10 @@ int RenderGrid(const zvtool::Args& args) {
   if (rowLimit >= 0 && static_cast<size_t>(rowLimit) < list.size()) list.resize(static_cast<size_t>(rowLimit));
   const int n = static_cast<int>(list.size());
   CBoardState board;
-  board.m_hReportRows =
-      static_cast<ReportRowRecord*>(std::calloc(static_cast<size_t>(n ? n : 1), sizeof(ReportRowRecord)));
-  board.m_nReportRows = n;
+  if (!board.EnsureRows(n)) {
+    std::cerr << "render grid: out of memory for the rows\n";
+    return 1;
+  }
   for (int i = 0; i < n; ++i) {
     ReportRowRecord& row = board.m_hReportRows[i];
     row.stock = doc.m_stockData.RecordOf(list[static_cast<size_t>(i)]);
