@@ -17,7 +17,7 @@
 
 using zvmaint::Ui;
 
-CCaiwuData::CCaiwuData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
+CCaiwuData::CCaiwuData(CPlimoDoc& doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
   auto* g = new QGridLayout(this);
   m_list = new QTreeWidget;
   m_list->setColumnCount(2);
@@ -25,7 +25,7 @@ CCaiwuData::CCaiwuData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* parent)
   m_list->setRootIsDecorated(false);
   m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
   m_list->header()->setDefaultAlignment(Qt::AlignCenter);
-  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr, wizard);
+  m_code = new zvmaint::CStockCodeEdit(&doc.m_stockData, wizard);
   m_name = new QLabel;
   m_extract = new QPushButton(Ui("自动提取"));
   m_import = new QPushButton(Ui("导入"));
@@ -71,12 +71,12 @@ void CCaiwuData::ShowStock() {
     return;
   }
   StockRecord* s = nullptr;
-  if (!m_doc || !m_doc->m_stockData.FindStock(code.c_str(), s, m_code->KindForText())) {
+  if (!m_doc.m_stockData.FindStock(code.c_str(), s, m_code->KindForText())) {
     m_name->clear();
     return;
   }
   m_name->setText(zv::UiText(zv::FieldString(s->name, sizeof s->name)));
-  const BaseInfoRecord* b = StockBaseInfo(m_doc->m_stockData, s);
+  const BaseInfoRecord* b = StockBaseInfo(m_doc.m_stockData, s);
   if (!b) return;
   for (int i = 0; i < 33; ++i) {
     auto* it = new QTreeWidgetItem({Ui(kCaiwuValueNames[i]), QString::fromStdString(zv::Format("%15.2f", static_cast<double>(b->finance[i])).c_str())});
@@ -90,7 +90,7 @@ void CCaiwuData::ExportFile(const std::string& path) {
   m_progressBar->hide();
   m_status->show();
   m_status->setText(Ui("正在导出..."));
-  switch (ExportCaiwuFile(m_doc->m_stockData, path)) {
+  switch (ExportCaiwuFile(m_doc.m_stockData, path)) {
     case CaiwuExportResult::kCannotCreate:
       zv::Prompt().Ask(zv::Utf8ToGbk("导出财务信息失败!"), zv::Utf8ToGbk("警告"), zv::PB_OK, zv::PI_WARNING);
       m_status->clear();
@@ -105,7 +105,7 @@ void CCaiwuData::ImportFile(const std::string& path) {
   m_status->show();
   m_status->setText(Ui("正在导入财务数据..."));
   zv::Notices told;
-  int ok = ImportCaiwuFile(m_doc->m_stockData, path, told);
+  int ok = ImportCaiwuFile(m_doc.m_stockData, path, told);
   zv::ShowNotices(told);
   m_status->setText(ok ? Ui("导入完毕!") : Ui("导入失败!"));
 }
@@ -114,7 +114,7 @@ void CCaiwuData::AutoExtract() {
   m_status->hide();
   m_progressBar->show();
   m_progress->Reset();
-  ExtractCaiwuFromF10(m_doc->m_stockData, *m_progress);
+  ExtractCaiwuFromF10(m_doc.m_stockData, *m_progress);
   m_progressBar->hide();
   m_status->show();
   m_status->setText(Ui("财务数据提取完毕!"));

@@ -14,7 +14,7 @@ class QTreeWidget;
 class CCaiwuData : public QWidget {
  public:
   // wizard: run for a character typed into the code field.
-  explicit CCaiwuData(CPlimoDoc* doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
+  explicit CCaiwuData(CPlimoDoc& doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
   ~CCaiwuData() override;
 
   // The stock-code field changed.
@@ -33,6 +33,6 @@ class CCaiwuData : public QWidget {
   QLabel* m_status;
 
  private:
-  CPlimoDoc* m_doc;
+  CPlimoDoc& m_doc;
   std::unique_ptr<zvmaint::CPageProgress> m_progress;
 };

@@ -16,7 +16,7 @@
 
 using zvmaint::Ui;
 
-CChuquanData::CChuquanData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
+CChuquanData::CChuquanData(CPlimoDoc& doc, IKeyboardWizard* wizard, QWidget* parent) : QWidget(parent), m_doc(doc) {
   auto* g = new QGridLayout(this);
   m_list = new QTreeWidget;
   m_list->setColumnCount(5);
@@ -25,7 +25,7 @@ CChuquanData::CChuquanData(CPlimoDoc* doc, IKeyboardWizard* wizard, QWidget* par
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->header()->setDefaultAlignment(Qt::AlignCenter);
   for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, 76);
-  m_code = new zvmaint::CStockCodeEdit(doc ? &doc->m_stockData : nullptr, wizard);
+  m_code = new zvmaint::CStockCodeEdit(&doc.m_stockData, wizard);
   m_name = new QLabel;
   m_add = new QPushButton(Ui("新增"));
   m_edit = new QPushButton(Ui("编辑"));
@@ -70,8 +70,8 @@ void CChuquanData::ShowStock() {
   const std::string code = Code();
   m_list->clear();
   StockRecord* s = nullptr;
-  if ((code.size() != 4 && code.size() != 6) || !m_doc ||
-      !m_doc->m_stockData.FindStock(code.c_str(), s, m_code->KindForText())) {
+  if ((code.size() != 4 && code.size() != 6) ||
+      !m_doc.m_stockData.FindStock(code.c_str(), s, m_code->KindForText())) {
     m_name->clear();
     for (QPushButton* b : {m_add, m_edit, m_delete}) b->setEnabled(false);
     return;
@@ -80,7 +80,7 @@ void CChuquanData::ShowStock() {
   for (QPushButton* b : {m_add, m_edit, m_delete}) b->setEnabled(true);
   m_name->setText(zv::UiText(zv::FieldString(s->name, sizeof s->name)));
   ChuquanRecord* items = nullptr;
-  int n = m_doc->m_stockData.GetChuquanList(code.c_str(), m_code->Kind(), items);
+  int n = m_doc.m_stockData.GetChuquanList(code.c_str(), m_code->Kind(), items);
   for (int i = 0; i < n; ++i) {
     QStringList texts;
     for (const std::string& t : ChuquanRowTexts(items[i])) texts << QString::fromStdString(t);
@@ -93,7 +93,7 @@ void CChuquanData::ShowStock() {
 void CChuquanData::OnAdd() {
   CChuquanInfoDlg dlg(this);
   if (!runDialog(dlg)) return;
-  switch (AddChuquanItem(m_doc->m_stockData, Code(), m_code->Kind(), MakeChuquanRecord(dlg.m_values))) {
+  switch (AddChuquanItem(m_doc.m_stockData, Code(), m_code->Kind(), MakeChuquanRecord(dlg.m_values))) {
     case ChuquanEditResult::kSameDay: Say("同一天只能除权一次!"); return;
     case ChuquanEditResult::kFull: Say("除权记录已满!"); return;
     default: break;
@@ -109,7 +109,7 @@ void CChuquanData::OnEdit() {
   }
   const int row = m_list->indexOfTopLevelItem(it);
   ChuquanRecord* items = nullptr;
-  int n = m_doc->m_stockData.GetChuquanList(Code().c_str(), m_code->Kind(), items);
+  int n = m_doc.m_stockData.GetChuquanList(Code().c_str(), m_code->Kind(), items);
   if (row < 0 || row >= n) return;
   CChuquanInfoDlg dlg(this);
   // Preset from the row as shown: the values with their two decimals.
@@ -122,7 +122,7 @@ void CChuquanData::OnEdit() {
   dlg.m_values.orderCode = items[row].orderCode;
   dlg.LoadControls();
   if (!runDialog(dlg)) return;
-  EditChuquanItem(m_doc->m_stockData, Code(), m_code->Kind(), row, MakeChuquanRecord(dlg.m_values));
+  EditChuquanItem(m_doc.m_stockData, Code(), m_code->Kind(), row, MakeChuquanRecord(dlg.m_values));
   ShowStock();
 }
 
@@ -133,12 +133,12 @@ void CChuquanData::OnDelete() {
     return;
   }
   if (Say("要删除吗？", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES) return;
-  m_doc->m_stockData.DeleteChuquan(Code().c_str(), m_list->indexOfTopLevelItem(it), m_code->Kind());
+  m_doc.m_stockData.DeleteChuquan(Code().c_str(), m_list->indexOfTopLevelItem(it), m_code->Kind());
   ShowStock();
 }
 
 void CChuquanData::ExportFile(const std::string& path) {
-  switch (ExportChuquanFile(m_doc->m_stockData, path)) {
+  switch (ExportChuquanFile(m_doc.m_stockData, path)) {
     case ChuquanExportResult::kCannotCreate: Say("导出除权信息失败!", zv::PB_OK, zv::PI_WARNING, "警告"); break;
     case ChuquanExportResult::kNoData: Say("没有除权数据!"); break;
     case ChuquanExportResult::kDone: Say("导出完毕!"); break;
@@ -147,7 +147,7 @@ void CChuquanData::ExportFile(const std::string& path) {
 
 void CChuquanData::ImportFile(const std::string& path) {
   zv::Notices told;
-  int ok = ImportChuquanFile(m_doc->m_stockData, path, told);
+  int ok = ImportChuquanFile(m_doc.m_stockData, path, told);
   zv::ShowNotices(told);
   Say(ok ? "引入完毕!" : "引入失败!");
 }

@@ -16,7 +16,7 @@ class QTreeWidget;
 class CChuquanData : public QWidget {
  public:
   // wizard: run for a character typed into the code field.
-  explicit CChuquanData(CPlimoDoc* doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
+  explicit CChuquanData(CPlimoDoc& doc, IKeyboardWizard* wizard = nullptr, QWidget* parent = nullptr);
 
   void ShowStock();
   void OnAdd();
@@ -40,5 +40,5 @@ class CChuquanData : public QWidget {
  private:
   int Say(const char* utf8, int buttons = 0, int icon = 1, const char* caption = "");
   std::string Code() const;
-  CPlimoDoc* m_doc;
+  CPlimoDoc& m_doc;
 };

@@ -24,8 +24,8 @@ CSuperviseData::CSuperviseData(CPlimoDoc& doc, QWidget* parent, IKeyboardWizard*
   m_import = new CImportData(doc);
   m_export = new CExportData(doc.KlineFiles());
   m_clear = new CClearData(doc.KlineFiles());
-  m_caiwu = new CCaiwuData(&doc, wizard);
-  m_chuquan = new CChuquanData(&doc, wizard);
+  m_caiwu = new CCaiwuData(doc, wizard);
+  m_chuquan = new CChuquanData(doc, wizard);
   m_tabs->addTab(m_import, Ui("导入数据"));
   m_tabs->addTab(m_export, Ui("导出数据"));
   m_tabs->addTab(m_clear, Ui("数据整理"));

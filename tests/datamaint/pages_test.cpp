@@ -91,7 +91,7 @@ TEST_F(PagesTest, ExportPageThenImportPageCarryTheBars) {
 TEST_F(PagesTest, FinancialPageShowsTheTypedStock) {
   AddStock("600000", KIND_SH_A, 1234.5f, 50);
   doc.m_stockData.AddOrRenameStock("600001", "NOINFO", "", KIND_SH_A);
-  CCaiwuData page(&doc);
+  CCaiwuData page(doc);
   page.m_code->setText("600000");
   ASSERT_EQ(page.m_list->topLevelItemCount(), 33);
   EXPECT_EQ(page.m_list->topLevelItem(0)->text(0).toStdString(), "总股本(万股)");
@@ -136,7 +136,7 @@ TEST_F(PagesTest, CodeFieldsTypeThroughTheSheetsWizard) {
     }
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"6D", "AL", "0D", "6D", "AL", "0D"}));
-  CCaiwuData plain(&doc);
+  CCaiwuData plain(doc);
   plain.m_code->clear();
   QTest::keyClick(plain.m_code, Qt::Key_6);
   EXPECT_EQ(plain.m_code->text().toStdString(), "6");
@@ -145,7 +145,7 @@ TEST_F(PagesTest, CodeFieldsTypeThroughTheSheetsWizard) {
 
 TEST_F(PagesTest, ExRightsPageAddsEditsAndDeletesThroughTheDialog) {
   AddStock("600000", KIND_SH_A);
-  CChuquanData page(&doc);
+  CChuquanData page(doc);
   EXPECT_FALSE(page.m_add->isEnabled());
   page.m_code->setText("600000");
   ASSERT_TRUE(page.m_add->isEnabled());
