@@ -232,9 +232,12 @@ void CVekKlineMin1::CalcMinuteData() {
     // Read once per set, stock and day once there are bars: on a new data root they arrive from
     // the server after the first draw.
     const FiveDayVolume want{klines, code, kind, LocalCal().Midnight(now)};
-    if (!(want == m_fiveDay)) {
+    if (want != m_fiveDay) {
       const float average = FiveDayAverageVolume(*klines, code, kind, want.midnight);
-      if (average > 0) m_fiveDay = want, m_fiveDay.average = average;
+      if (average > 0) {
+        m_fiveDay = want;
+        m_fiveDay.average = average;
+      }
     }
     if (want == m_fiveDay) m_stock.avgVolume5 = m_fiveDay.average;
   }
