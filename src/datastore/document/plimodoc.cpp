@@ -1,7 +1,5 @@
 #include "datastore/document/plimodoc.h"
 
-#include <cstdlib>
-
 #include "datastore/files/conditionblock.h"
 #include "datastore/files/klinedatafile.h"
 #include "datastore/files/tickdatafile.h"
