@@ -4,6 +4,8 @@
 // One name per number, the board's header caption beside it.
 #include <cstdint>
 
+#include "datastore/records.h"
+
 enum ReportColumnId : int32_t {
   COL_ROW_NUMBER = 5000,
   COL_CODE = 5001,              // 代码
@@ -86,9 +88,9 @@ enum ReportColumnId : int32_t {
   // Not columns: the column picker's two choices after them.
   COL_CHOICE_DELETE = 5076,   // 删除一列
   COL_CHOICE_RESTORE = 5077,  // 恢复所有列
-  // The user's formula columns, one per record of the report layout.
-  COL_FORMULA_FIRST = 9000,
-  COL_FORMULA_LAST = 9009,
+  // The user's formula columns, one per record of the report layout: the records' own ids.
+  COL_FORMULA_FIRST = CUSTOM_COLUMN_FIRST_ID,
+  COL_FORMULA_LAST = CUSTOM_COLUMN_FIRST_ID + CUSTOM_COLUMN_COUNT - 1,
 
   // Ends of ranges.
   COL_BASE_FIRST = COL_TOTAL_SHARES,
