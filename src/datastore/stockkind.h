@@ -1,7 +1,6 @@
 #pragma once
 // Stock kinds, markets, period codes and the pure classification helpers every subsystem uses.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "datastore/document/dochooks.h"
@@ -18,7 +17,6 @@
 #include "datastore/quotes/blockstore.h"
 #include "datastore/quotes/customcolumn.h"
 #include "datastore/quotes/realtimedata.h"
-#include "datastore/quotes/reportrow.h"
 #include "datastore/quotes/stockcompute.h"
 #include "datastore/quotes/tradetime.h"
 #include "datastore/records.h"
