@@ -231,7 +231,7 @@ void FillBoardCellContent(CPlimoDoc& doc, const StockRecord& s, int id, CGridCel
     const bool three = id == COL_EQUITY_RATIO || id == COL_RESERVE_PER_SHARE || id >= COL_EARNINGS_PER_SHARE;
     Format(t, b && three ? "%6.3f" : "%6.2f", static_cast<double>(BaseItem(b, id)));
     c = k.plain;
-  } else if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) {
+  } else if (IsFormulaColumn(id)) {
     Format(t, "%6.2f", static_cast<double>(s.customValues[id - COL_FORMULA_FIRST]));
     c = k.plain;
   }
@@ -299,7 +299,7 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
     default: break;
   }
   if (id >= COL_BASE_FIRST && id <= COL_BASE_LAST) return BaseItem(BaseOf(doc, s), id);
-  if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) return s.customValues[id - COL_FORMULA_FIRST];
+  if (IsFormulaColumn(id)) return s.customValues[id - COL_FORMULA_FIRST];
   return 0.0f;
 }
 
@@ -345,7 +345,7 @@ std::string BoardColumnCaption(const CPlimoDoc& doc, int id) {
       "未分配利润(万元)", "每股收益(元)", "净资产收益率(%)", "每股未分配利润(元)",
       "每股净资产(元)", "资金(%d分)", "量比(%d分)", "震幅(%d分)", "换手率(%d分)", "涨速(%d分)"};
   static_assert(sizeof kCaptions / sizeof kCaptions[0] == COL_SPAN_RISE_SPEED - COL_ROW_NUMBER + 1);
-  if (id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST) {
+  if (IsFormulaColumn(id)) {
     const CustomColumnRecord& r = doc.m_sysCfg.reportLayout.customColumns[id - COL_FORMULA_FIRST];
     return zv::FieldString(r.formulaName, sizeof r.formulaName);
   }

@@ -281,10 +281,6 @@ int ColumnCountOfSet(const int32_t (&set)[30]) {
   return n;
 }
 
-namespace {
-bool IsFormulaId(int id) { return id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST; }
-}  // namespace
-
 ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn, int id) {
   ColumnChoiceResult r;
   if (id == COL_CHOICE_RESTORE) {
@@ -296,7 +292,7 @@ ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn,
   if (id == COL_CHOICE_DELETE) {
     // Only the last column is offered for deletion, so the set stays contiguous.
     if (clickedColumn < 3 || clickedColumn != count - 1) return r;
-    if (IsFormulaId(set[clickedColumn])) r.releasedFormula = set[clickedColumn];
+    if (IsFormulaColumn(set[clickedColumn])) r.releasedFormula = set[clickedColumn];
     set[clickedColumn] = -1;
     r.changed = true;
     r.column = clickedColumn;
@@ -310,7 +306,7 @@ ColumnChoiceResult ApplyColumnChoiceToSet(int32_t (&set)[30], int clickedColumn,
     r.appended = true;
   } else if (column >= count) {
     return r;
-  } else if (!IsFormulaId(id) && IsFormulaId(set[column])) {
+  } else if (!IsFormulaColumn(id) && IsFormulaColumn(set[column])) {
     r.releasedFormula = set[column];
   }
   set[column] = id;

@@ -35,8 +35,6 @@ constexpr int kMouseModeList = 7005;
 
 std::string Gbk(const char* utf8) { return zv::Utf8ToGbk(utf8); }
 
-bool IsFormulaColumn(int id) { return id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST; }
-
 // The name of an indicator the column picker offers (its common flag set), else "".
 std::string FormulaColumnName(const CFormularContent* f) {
   return f && f->m_block.commonFlag ? f->m_name : std::string();

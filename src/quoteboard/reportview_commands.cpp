@@ -36,7 +36,7 @@ bool DefaultPrinter(QPrinter& printer, bool ask, QWidget* parent) {
 // The record behind a formula column id, when it is defined; nullptr for other ids.
 CustomColumnRecord* InUseFormulaRecord(CPlimoDoc& doc, int32_t id) {
   CustomColumnRecord* rec = nullptr;
-  if (id < COL_FORMULA_FIRST || id > COL_FORMULA_LAST || !doc.m_pCustomColumnTable ||
+  if (!IsFormulaColumn(id) || !doc.m_pCustomColumnTable ||
       !doc.m_pCustomColumnTable->FindById(id, rec) || !rec->inUse)
     return nullptr;
   return rec;
@@ -128,7 +128,7 @@ void CPlimoReportView::EditFormulaColumn() {
   const int first = m_pGrid->GetFixedColumnCount(), count = std::min(m_pGrid->GetColumnCount(), 30);
   int col = -1;
   for (int c = first; c < count && col < 0; ++c)
-    if (set0[c] >= COL_FORMULA_FIRST && set0[c] <= COL_FORMULA_LAST) col = c;
+    if (IsFormulaColumn(set0[c])) col = c;
   const bool formula = col >= 0;
   if (!formula) col = first < count ? first : -1;
   if (col < 0 || CurrentColumnSet() != 0) return;
@@ -153,7 +153,7 @@ bool CPlimoReportView::CanEditFormulaColumn() {
   const int32_t(&set0)[30] = m_state->m_columnSets[0];
   const int count = std::min(m_pGrid->GetColumnCount(), 30);
   for (int c = m_pGrid->GetFixedColumnCount(); c < count; ++c)
-    if (set0[c] >= COL_FORMULA_FIRST && set0[c] <= COL_FORMULA_LAST) return InUseFormulaRecord(*m_doc, set0[c]) != nullptr;
+    if (IsFormulaColumn(set0[c])) return InUseFormulaRecord(*m_doc, set0[c]) != nullptr;
   return false;
 }
 

@@ -97,3 +97,6 @@ enum ReportColumnId : int32_t {
   COL_BASE_LAST = COL_NET_ASSETS_PER_SHARE_IMPORTED,
   COL_SERVER_SORT_LAST = COL_TURNOVER,
 };
+
+// One of the user's formula columns.
+constexpr bool IsFormulaColumn(int id) { return id >= COL_FORMULA_FIRST && id <= COL_FORMULA_LAST; }
