@@ -28,6 +28,11 @@ bool SaveRightIndicatorName(const std::string& gbk) {
   return zv::WritePrivateProfileString("indicator", "RightName", gbk.substr(0, 511), zv::StorePath(kProfile));
 }
 
+void SetRightIndicatorName(CKlineViewBase& view, const std::string& gbk) {
+  view.m_rightIndicatorName = gbk;
+  SaveRightIndicatorName(gbk);
+}
+
 CIndicatorPainter::CIndicatorPainter(CKlineViewBase* view, CPlimoDoc* doc, CVekKlineShowKline* chart)
     : m_pDoc(doc), m_pView(view), m_pChart(chart) {
   if (m_pView->m_rightIndicatorName.empty()) m_pView->m_rightIndicatorName = LoadRightIndicatorName();

@@ -17,6 +17,8 @@ class CFormularContent;
 // 511 bytes); saving an empty name leaves the stored one.
 std::string LoadRightIndicatorName();
 bool SaveRightIndicatorName(const std::string& gbk);
+// The view's panel draws gbk from now on, and it becomes the user's stored choice.
+void SetRightIndicatorName(CKlineViewBase& view, const std::string& gbk);
 
 class CIndicatorPainter {
  public:

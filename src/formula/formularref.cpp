@@ -434,6 +434,12 @@ int CheckFormularFlags(CFormularContent& formula, IMarketDoc* doc) {
   std::string source = formula.m_source;
   zv::GbkAsciiLower(source);
   CFormularEngine e(0, 0, &dummy, source, doc);
+  // Unknown names end the compile before it reaches the function: the parameters are names.
+  for (int i = 0; i < formula.ParamCount(); ++i) {
+    std::string name = formula.m_paramNames[i];
+    zv::GbkAsciiLower(name);
+    e.AddParameter(name, formula.m_block.defaultValue[i]);
+  }
   e.Compile();
   formula.m_block.costFlag = e.m_usesDeploy ? 1 : 0;
   return formula.m_block.costFlag;

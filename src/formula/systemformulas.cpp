@@ -4,6 +4,7 @@
 #include <iterator>
 #include <span>
 
+#include "formula/formularref.h"
 #include "platform/gbk.h"
 
 // Indicators written in the formula language from their textbook definitions. The
@@ -209,6 +210,17 @@ const SystemFormula kIndicators[] = {
      0,
      {},
      "VOLUME1:VOL,VOLSTICK;\nMAVOL1:MA(VOL,M1);\nMAVOL2:MA(VOL,M2);"},
+    // A price profile: each period's volume spread evenly over its low..high, summed over the
+    // last M and the last N periods up to the cursor; the chart draws it beside the price scale.
+    {"VPROFILE",
+     "成交量价格分布",
+     "成交量",
+     0,
+     2,
+     {{"M", 2.0f, 250.0f, 10.0f}, {"N", 5.0f, 500.0f, 60.0f}},
+     0,
+     {},
+     "VPL:DEPLOYSUM(VOL,N),STICK;\nVPS:DEPLOYSUM(VOL,M);"},
     {"VR",
      "成交量变异率",
      "能量指标",
@@ -379,6 +391,7 @@ void AppendSystemFormulas(int kind, FormularList& list) {
     for (int i = 0; i < FORMULAR_MAX_LINES; ++i)
       f->m_block.lines[i] = i < s.lineCount ? s.lines[i] : -1e21f;
     f->ResetPeriodParams();
+    CheckFormularFlags(*f);
     if (kind == FORMULAR_INDICATOR)
       f->m_block.commonFlag = std::find_if(std::begin(kCommonIndicators), std::end(kCommonIndicators), [&](const char* c) {
                                 return f->m_name == c;

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <utility>
 
+#include "chart/indicatorpainter.h"
 #include "chart/sidepanel.h"
 #include "chart/vekklinemovechenben.h"
 #include "controls/draw/dibsection.h"
@@ -403,10 +404,17 @@ void CPlimoKlineShowView::ShowIndicator(const std::string& name, int window, boo
     Repaint();
     return;
   }
-  // Names longer than a window slot are refused rather than cut.
-  if (name.size() >= sizeof m_layout.klineSlots[0].indicator) return;
   CFormularContent* f = FindIndicator(m_pDoc, name);
   if (!f) return;
+  // A price profile has no window of its own: it stands beside the main window's price scale.
+  if (f->m_block.costFlag) {
+    SetRightIndicatorName(*this, name);
+    if (m_nPanelTab != 4 && m_nPanelTab != 5) m_nPanelTab = 4;
+    DoCommand(ID_KV_PANEL_KIND_LAST);  // 扇形分布类指标
+    return;
+  }
+  // Names longer than a window slot are refused rather than cut.
+  if (name.size() >= sizeof m_layout.klineSlots[0].indicator) return;
   if (window == -1) window = m_pKline->m_activeSubWindow + 1;
   else if (window == -2) window = GetWindowAtCursor();
   window = std::clamp(window, 0, 4);

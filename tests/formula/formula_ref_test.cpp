@@ -418,10 +418,15 @@ TEST(FormulaFlags, CostDistributionFlagAndLineNames) {
   struct Case {
     const char* source;
     int flag;
-  } cases[] = {{"x:deploysum(v,10);", 1}, {"a:=deployref(v,l,h,1);x:a;", 1}, {"x:winner(c);", 0}, {"x:ma(c,5);", 0}};
+  } cases[] = {{"x:deploysum(v,10);", 1}, {"a:=deployref(v,l,h,1);x:a;", 1}, {"x:winner(c);", 0}, {"x:ma(c,5);", 0},
+               // The formula's own parameters are known names, upper case too.
+               {"X:DEPLOYSUM(VOL,N);", 1}, {"y:ma(c,n);x:deploysum(v,M);", 1}};
   for (const Case& c : cases) {
     CFormularContent f;
     f.m_source = c.source;
+    f.m_block.paramCount = 2;
+    f.m_paramNames[0] = "N";
+    f.m_paramNames[1] = "m";
     f.m_block.costFlag = uint8_t(1 - c.flag);
     EXPECT_EQ(CheckFormularFlags(f), c.flag) << c.source;
     EXPECT_EQ(f.m_block.costFlag, c.flag) << c.source;

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "datastore/document/plimodoc.h"
 #include "formula/formularengine.h"
 #include "formula/formularline.h"
 #include "formula/systemformulas.h"
 #include "formula_line_run.h"
 #include "platform/gbk.h"
 #include "platform/services.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ TEST(SystemFormulas, EveryOneCompilesAndRuns) {
   AppendSystemFormulas(FORMULAR_INDICATOR, list);
   ASSERT_EQ(static_cast<int>(list.size()), SystemFormulaCount(FORMULAR_INDICATOR));
   for (auto& f : list) {
+    if (f->m_block.costFlag) continue;  // price profiles: below
     FormulaRun r = RunFormula(*f, bars);
     ASSERT_EQ(r.rc, 0) << f->m_name;
     // One line per output statement (a ':' not followed by '=').
@@ -163,6 +166,65 @@ TEST(SystemFormulas, SharedRunsGiveTheBitsOfUnsharedRuns) {
   }
   // Most run flat (calls, operators and assignments only); the fused ones keep the stack.
   EXPECT_GT(2 * flat, int(list.size()));
+}
+
+// A price profile's lines are vectors over the price buckets of the bars' range, dated at a
+// cursor bar: each holds the volume of its periods up to that bar, spread over their prices.
+TEST(SystemFormulas, PriceProfilesHoldTheVolumeOfTheirPeriodsUpToTheCursor) {
+  const std::vector<KlineRecord> bars(Bars().end() - 400, Bars().end());
+  const struct {
+    const char* name;
+    std::vector<int> periods;  // of each line
+  } cases[] = {{"VPROFILE", {60, 10}}};
+  FormularList list;
+  AppendSystemFormulas(FORMULAR_INDICATOR, list);
+  size_t profiles = 0;
+  for (auto& f : list) profiles += f->m_block.costFlag != 0;
+  ASSERT_EQ(profiles, std::size(cases));  // each shipped profile is checked here
+  // The price functions run for a stock of the document's table.
+  zvtest::TempRoot root;
+  CPlimoDoc doc;
+  ASSERT_EQ(doc.m_stockData.Open(root.path()), 1);
+  StockRecord* stock = nullptr;
+  ASSERT_EQ(doc.m_stockData.FindOrAddStock("600000", stock, 1), 1);
+  for (const auto& c : cases) {
+    auto f = System(c.name);
+    ASSERT_NE(f, nullptr) << c.name;
+    EXPECT_NE(f->m_block.costFlag, 0) << c.name;
+    float high = bars[0].high, low = bars[0].low;
+    for (const KlineRecord& k : bars) high = std::max(high, k.high), low = std::min(low, k.low);
+    for (const int cursor : {399, 250}) {
+      FormularCalcInput in;
+      in.lastBar = static_cast<int32_t>(bars.size()) - 1;
+      in.klines = bars.data();
+      in.formula = f.get();
+      in.code = "600000";
+      in.period = 5;
+      in.stockKind = 1;
+      in.doc = &doc;
+      // A whole price range: the grid's buckets reach to its top.
+      in.priceGrid.SetRange(low + std::ceil(high - low), low);
+      in.priceGrid.date = bars[static_cast<size_t>(cursor)].time;
+      CFormularEngine* raw = nullptr;
+      ASSERT_EQ(CreateFormularEngine(&raw, &in), 0) << c.name;
+      std::unique_ptr<CFormularEngine> e(raw);
+      ASSERT_EQ(e->GetLineCount(), static_cast<int>(c.periods.size())) << c.name;
+      for (int i = 0; i < e->GetLineCount(); ++i) {
+        std::vector<float> values(bars.size());
+        CFormularLine line;
+        line.m_values = values.data();
+        std::string name;
+        int idx = i;
+        ASSERT_EQ(e->GetLine(idx, line, name), 0) << c.name << " " << i;
+        const CPriceVector& v = line.m_priceVector;
+        ASSERT_EQ(v.m_count, in.priceGrid.count) << name;
+        double sum = 0, want = 0;
+        for (int b = 0; b < v.m_count; ++b) sum += v.m_buckets[b];
+        for (int b = cursor - c.periods[size_t(i)] + 1; b <= cursor; ++b) want += bars[size_t(b)].volume;
+        EXPECT_NEAR(sum, want, want * 1e-4) << c.name << " " << name << " at " << cursor;
+      }
+    }
+  }
 }
 
 TEST(SystemFormulas, TextbookValuesAtTheLastBar) {

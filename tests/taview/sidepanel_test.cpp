@@ -15,13 +15,16 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTest>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "chart/indicatorpainter.h"
 #include "chart/multistock.h"
 #include "chart/sidepanel.h"
 #include "chart/vekklinemovechenben.h"
+#include "controls/dragdrop/klinedroptarget.h"
 #include "controls/edits/plainrichedit.h"
 #include "picking/pickevalreport.h"
 #include "taview/pickevalpanel.h"
@@ -29,6 +32,7 @@
 #include "platform/paths.h"
 #include "taview/panedialogs.h"
 #include "controls/edits/progressdlg.h"
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "picking/pickevalreport.h"
 #include "support/qtwait.h"
@@ -312,6 +316,43 @@ TEST_F(SidePanelView, TheCostDistributionCommandIsIdempotent) {
   v->DoCommand(ID_KV_COST_DISTRIBUTION);
   EXPECT_FALSE(v->PictureStale());
   EXPECT_EQ(v->m_nPanelTab, 5);
+}
+
+// A price profile of a new data root's library, chosen by any way a chart takes an indicator,
+// goes to the side panel, where its profile is drawn, and is the user's choice from then on.
+TEST_F(SidePanelView, AnIndicatorOfPriceProfilesGoesToTheSidePanel) {
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_INDICATOR, true));
+  ASSERT_NE(FindFormula(&doc, FORMULAR_INDICATOR, "VPROFILE"), nullptr);
+  host.chosenIndicator = "VPROFILE";
+  const struct {
+    const char* way;
+    int tab;  // selected before
+    std::function<void(CPlimoKlineShowView*)> choose;
+    int tabAfter;
+  } cases[] = {
+      {"typed in the keyboard wizard", 0, [](CPlimoKlineShowView* v) { v->PreTranslateKey(Qt::Key_V, "V"); }, 4},
+      {"the indicator choice", 2, [](CPlimoKlineShowView* v) { v->DoCommand(ID_KV_SELECT_INDICATOR); }, 4},
+      {"dropped from the formula tree", 5,
+       [](CPlimoKlineShowView* v) { v->OnKlineShowCode(KBWIZARD_DROP_INDICATOR, "VPROFILE"); }, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    std::remove(zv::StorePath("cfg\\user.ini").c_str());  // nothing stored before
+    CPlimoKlineShowView* v = Open();
+    v->m_nPanelTab = c.tab;
+    const KlineLayoutSettings before = v->m_layout;
+    c.choose(v);
+    EXPECT_EQ(v->m_nPanelTab, c.tabAfter);
+    EXPECT_EQ(PanelTabKind(v->m_layout, c.tabAfter), 6);  // 扇形分布类指标
+    for (int w = 0; w < 5; ++w) EXPECT_EQ(v->WindowName(w), zv::FieldString(before.klineSlots[w].indicator, 20)) << w;
+    EXPECT_EQ(v->m_rightIndicatorName, "VPROFILE");
+    EXPECT_EQ(LoadRightIndicatorName(), "VPROFILE");
+    const std::vector<std::string> t = PanelTexts(v, v->m_nPanelTab);
+    EXPECT_TRUE(Has(t, "VPROFILE:"));
+    EXPECT_TRUE(Has(t, "VPL "));
+    EXPECT_TRUE(Has(t, "VPS "));
+    views.clear();
+  }
 }
 
 // ---------------------------------------------------------------------------------------

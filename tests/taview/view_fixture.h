@@ -121,6 +121,18 @@ struct RecordingHost : IKlineViewHost {
     preset = f;
     return pickIndicate && pickIndicate(indication);
   }
+  // The indicator the user picks in the keyboard wizard and the indicator choice (empty: none).
+  std::string chosenIndicator;
+  bool RunKeyboardWizard(char, std::string* text, bool* isStock, int*, bool* codeMode) override {
+    *text = chosenIndicator;
+    *isStock = *codeMode = false;
+    return !chosenIndicator.empty();
+  }
+  bool CanSelectIndicator() override { return !chosenIndicator.empty(); }
+  bool SelectIndicator(std::string* name) override {
+    *name = chosenIndicator;
+    return !chosenIndicator.empty();
+  }
   int AppPeriod() override { return appPeriod; }
   void SetAppPeriod(int period) override { appPeriod = period; }
   int commandStateNotices = 0;
