@@ -8,10 +8,12 @@
 #include "net/datanotice.h"
 #include "net/qt/datanoticetask.h"
 #include "net/qt/qtwebget.h"
+#include "net/webrequest.h"
 #include "platform/log.h"
 #include "platform/notice.h"
 
-CFrameDataHost::CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors) : m_frame(frame), m_sectors(sectors) {}
+CFrameDataHost::CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors, const WebEndpoints& web)
+    : m_frame(frame), m_sectors(sectors), m_webEndpoints(web) {}
 
 CFrameDataHost::~CFrameDataHost() = default;
 
@@ -48,6 +50,7 @@ void CFrameDataHost::OnDataNotice(CPlimoDoc& doc, const DataFileNotice& notice) 
     });
     m_noticeDoc = &doc;
   }
+  m_notices->SetWebBase(m_webEndpoints.webBase);
   HandleDataNoticeAsync(m_frame.Window(), *m_notices, notice, [&doc](const std::vector<CDataNoticeHandler::Job>& jobs) {
     bool applied = false;
     for (const auto& j : jobs) {

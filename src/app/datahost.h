@@ -15,12 +15,14 @@ class CPlimoDoc;
 class CDataNoticeHandler;
 class CQtWebGet;
 class CSuperviseData;
+struct WebEndpoints;
 
 // As the sheet's keyboard wizard it runs the chart's: the view with the focus owns it.
 class CFrameDataHost : public IKeyboardWizard {
  public:
-  // The sheet's 代码对照 page is the sector host's.
-  CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors);
+  // The sheet's 代码对照 page is the sector host's. Notified files are taken only from the
+  // endpoints' web server, as the login chose it when the notice arrives.
+  CFrameDataHost(IFrameServices& frame, CFrameSectorHost& sectors, const WebEndpoints& web);
   ~CFrameDataHost() override;
 
   // Runs the sheet modally; afterwards every chart shows its stock again.
@@ -35,6 +37,7 @@ class CFrameDataHost : public IKeyboardWizard {
  private:
   IFrameServices& m_frame;
   CFrameSectorHost& m_sectors;
+  const WebEndpoints& m_webEndpoints;
   std::unique_ptr<CQtWebGet> m_web;
   std::unique_ptr<CDataNoticeHandler> m_notices;
   CPlimoDoc* m_noticeDoc = nullptr;

@@ -366,7 +366,7 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CFrameAlarmHost> m_alarmHost = std::make_unique<CFrameAlarmHost>(*this, *m_pickingHost);
   std::unique_ptr<CFrameKlineHost> m_klineHost =
       std::make_unique<CFrameKlineHost>(*this, *m_alarmHost, *m_sectorHost, *m_formulaHost, *m_pickingHost);
-  std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this, *m_sectorHost);
+  std::unique_ptr<CFrameDataHost> m_dataHost = std::make_unique<CFrameDataHost>(*this, *m_sectorHost, m_endpoints);
   std::unique_ptr<CFrameReportHost> m_reportHost;
   std::unique_ptr<CFrameSettingsHost> m_settingsHost = std::make_unique<CFrameSettingsHost>(*this);
   CCompanyInfoDlg* m_companyInfo = nullptr;

@@ -644,6 +644,28 @@ std::vector<std::string> ChartRequests(zvtest::TestServer& server, const std::ve
   return out;
 }
 
+// The frame hands its data host the web server the login chose: a notice's files from there are
+// fetched and applied (both versions stored), not refused as foreign.
+TEST_F(LoginTest, DataNoticeFilesFromTheLoginsWebServerAreApplied) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > 0; }, 20000));
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/data/";
+  ASSERT_EQ(server.Command("send data-notice 2026121600001-p " + base + "power.dat 2026121600001-f " + base +
+                           "cwsj.fin"),
+            "ok 1");
+  const std::string ini = zv::StorePath("cfg\\system.ini");
+  const bool applied = zvtest::WaitFor([&] {
+    return zv::GetPrivateProfileString("PLIMO", "power", "", ini) == "2026121600001-p" &&
+           zv::GetPrivateProfileString("PLIMO", "fin", "", ini) == "2026121600001-f";
+  }, 20000);
+  std::string log;
+  zv::ReadWholeFile(zv::StorePath("log.txt"), log);
+  EXPECT_TRUE(applied) << log.substr(std::min(log.find("data "), log.size()));
+}
+
 TEST_F(LoginTest, ChartViewAsksForItsStockAndTheAnswersFillIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   dlg->m_user->setText("demo");
