@@ -18,6 +18,8 @@
 //                         ex-rights and financial files (power.dat, cwsj.fin)
 //   --f10-root DIR        writes generated F10 texts of every share under DIR/data/s?/f10
 //                         (the figures of cwsj.fin) before serving
+//   --watch-lists DIR     keeps each user's uploaded watch lists in DIR/USER.xml (else in
+//                         memory only); every initial package is followed by the user's copy
 // Control lines on stdin (answered "ok ..." or "error ..." on stdout): fault NAME,
 // slow-welcome MS, drop-all, connections, market-step SECONDS (the clock moves on, one step
 // of quotes goes out; answered "ok TIME QUOTES"), quit; "web ..." lines go to the web role, the
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
     } else if (a == "--f10-root") {
       f10Root = value();
       if (f10Root.empty()) return Usage("--f10-root needs a folder");
+    } else if (a == "--watch-lists") {
+      opt.watchListDir = value();
+      if (opt.watchListDir.empty()) return Usage("--watch-lists needs a folder");
     } else if (a == "--slow-welcome") {
       opt.slowWelcomeMs = std::atoi(value().c_str());
     } else {

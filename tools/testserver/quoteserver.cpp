@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -105,12 +107,14 @@ class QuoteConnection {
           Send(RT_MARKET_STATS, std::string(reinterpret_cast<const char*>(&st), sizeof st));
         }
         m_initSent = true;
+        if (const std::string lists = m_server.WatchListsOf(m_user); !lists.empty()) Send(RT_CHOOSE_XML, lists);
         if (m_fault == Fault::DropAfterInit) {
           m_sock->disconnectFromHost();  // after what is written has gone out
           return false;
         }
         break;
       case RT_INIT_DONE: break;
+      case RT_CHOOSE_XML: m_server.KeepWatchLists(m_user, body); break;
       case RT_DAY_KLINE:
       case RT_DAY_KLINE_ALT:
       case RT_MIN5_KLINE:
@@ -211,6 +215,7 @@ class QuoteConnection {
     if (it != m_server.Options().accounts.end() && it->second.password.substr(0, 20) == password)
       status = it->second.status;
     m_loggedIn = status == 0 || status == 1;
+    if (m_loggedIn) m_user = user;
     LoginReply reply = MakeLoginReply(status, m_loggedIn ? m_server.NextSessionId() : 0);
     std::string frame = EncodeServerFrame(RT_LOGIN, &reply, sizeof reply);
     ApplyHeaderFault(frame, m_fault);
@@ -228,6 +233,7 @@ class QuoteConnection {
   QTimer m_welcome;
   bool m_loggedIn = false;
   bool m_initSent = false;
+  std::string m_user;
 };
 
 QuoteServer::QuoteServer(SyntheticMarket& market, MarketClock& clock, ServerOptions options)
@@ -297,6 +303,43 @@ std::string QuoteServer::Command(const std::string& line) {
     return answer.empty() ? "error unknown command " + cmd : answer;
   }
   return "ok " + cmd;
+}
+
+namespace {
+
+// A user name as a file name of the watch-list folder; empty when it cannot be one.
+std::string WatchListFile(const std::string& dir, const std::string& user) {
+  if (dir.empty() || user.empty() || user[0] == '.') return {};
+  for (unsigned char ch : user)
+    if (!std::isalnum(ch) && ch != '_' && ch != '-' && ch != '.') return {};
+  return dir + "/" + user + ".xml";
+}
+
+}  // namespace
+
+void QuoteServer::KeepWatchLists(const std::string& user, const std::string& xml) {
+  m_watchLists[user] = xml;
+  const std::string path = WatchListFile(m_options.watchListDir, user);
+  if (path.empty()) return;
+  const std::string temp = path + ".new";
+  if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+    const bool written = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    if (std::fclose(f) == 0 && written && std::rename(temp.c_str(), path.c_str()) == 0) return;
+  }
+  std::fprintf(stderr, "zorvan-testserver: cannot keep the watch lists in %s\n", path.c_str());
+  std::remove(temp.c_str());
+}
+
+std::string QuoteServer::WatchListsOf(const std::string& user) const {
+  if (auto it = m_watchLists.find(user); it != m_watchLists.end()) return it->second;
+  std::string xml;
+  const std::string path = WatchListFile(m_options.watchListDir, user);
+  if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) xml.append(buf, n);
+    std::fclose(f);
+  }
+  return xml;
 }
 
 std::vector<std::string> QuoteServer::TakeRequests() { return std::exchange(m_requests, {}); }

@@ -42,6 +42,7 @@ struct ServerOptions {
   int slowWelcomeMs = 0;
   int tickMs = 3000;
   size_t compressAbove = 4096;  // bodies larger than this go out compressed
+  std::string watchListDir;      // where each user's uploaded watch lists are kept; empty: memory only
 };
 
 class QuoteConnection;
@@ -72,6 +73,10 @@ class QuoteServer {
   void SetLoginDataNotice(std::string body) { m_loginDataNotice = std::move(body); }
   const std::string& LoginDataNotice() const { return m_loginDataNotice; }
   int Broadcast(int32_t type, const std::string& body);
+  // The server's copy of a user's watch lists: the last upload, answered after every initial
+  // package as a real server does, so the lists survive the client's and this server's restart.
+  void KeepWatchLists(const std::string& user, const std::string& xml);
+  std::string WatchListsOf(const std::string& user) const;
 
  private:
   void OnNewConnection();
@@ -83,6 +88,7 @@ class QuoteServer {
   ServerOptions m_options;
   bool m_nineShowAnswers = true;
   std::string m_loginDataNotice;
+  std::map<std::string, std::string> m_watchLists;  // by user
   QTcpServer m_server;
   QTimer m_tick;
   std::vector<std::unique_ptr<QuoteConnection>> m_conns;

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -649,6 +651,38 @@ TEST_F(SessionLoopback, ClearDataRefuseAndPendingLogin) {
   EXPECT_FALSE(session->IsConnected());
   ASSERT_EQ(prompts.texts.size(), 2u);
   EXPECT_EQ(prompts.texts[1], ":用户太多 too many users");
+}
+
+// The server keeps the last uploaded watch lists and answers them after the next login's initial
+// package, also once the server itself was restarted over the same folder: the marks the package
+// cleared come back.
+TEST_F(SessionLoopback, WatchListsUploadedComeBackAfterTheNextLogin) {
+  zvtest::TempDir kept;
+  CBlockStore& store = stores.Doc().m_blockStore;
+  {
+    zvtest::TestServer server(ServerArgs({"--watch-lists", kept.path()}));
+    ASSERT_TRUE(server.Running());
+    StartLoggedIn(server);
+    Requests(server);
+    ASSERT_TRUE(store.AddChooseList("L"));
+    ASSERT_TRUE(store.AddChooseStock("600000", KIND_SH_A, "L"));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(WaitFor([&] {
+      for (auto& r : Requests(server)) seen.push_back(r);
+      return std::count(seen.begin(), seen.end(), "55") == 2;  // the new list, then its stock
+    }));
+    timer.reset();
+    session.reset();
+  }
+  EXPECT_TRUE(std::filesystem::exists(kept.path() + "/demo.xml"));
+  zvtest::TestServer again(ServerArgs({"--watch-lists", kept.path()}));
+  ASSERT_TRUE(again.Running());
+  StartLoggedIn(again);
+  ASSERT_TRUE(WaitFor([&] { return ui.Has("watch-lists"); }));
+  EXPECT_EQ(store.GetChooseMarkCount(), 1);
+  BlockStockRecord* r = nullptr;
+  ASSERT_TRUE(store.FindBlockStock("600000", KIND_SH_A, r));
+  EXPECT_NE(r->watchMark, 0);
 }
 
 TEST_F(SessionLoopback, WatchListsGoToTheServerAndItsSoundCopyComesBack) {
