@@ -61,6 +61,8 @@ class IFrameServices {
   virtual IKeyboardWizard& DialogWizard() = 0;
   // The keyboard wizard of the chart views; false when nothing was chosen.
   virtual bool RunChartWizard(char first, std::string* text, bool* isStock, int* kind, bool* codeMode) = 0;
+  // The keyboard wizard of the quote board: a chosen stock with its kind, anything else with -1.
+  virtual bool RunBoardWizard(char first, std::string& text, int& stockKind) = 0;
   virtual bool WizardReturnsToBoard() const = 0;
   // The board's formula column editor (Ctrl+F6).
   virtual QAction* FormulaColumnAction() = 0;

@@ -11,8 +11,6 @@
 #include "datastore/document/plimodoc.h"
 #include "platform/gbk.h"
 
-bool OpensKeyboardWizard(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'z'); }
-
 CKeyboardWizardDlg::CKeyboardWizardDlg(CPlimoDoc& doc, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_doc(doc) {
   setWindowTitle(QString::fromUtf8("键盘精灵"));

@@ -58,6 +58,3 @@ class CKeyboardWizardDlg : public QDialog {
   QLineEdit* m_edit;
   CDragListCtrl* m_list;
 };
-
-// Whether a typed character opens the wizard: '0'..'9' and 'A'..'z'.
-bool OpensKeyboardWizard(char c);

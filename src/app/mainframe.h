@@ -152,8 +152,10 @@ class CMainFrame : public QMainWindow,
   CAlertSound* AlertSound() override { return m_alertSound.get(); }
   bool WizardIndexTimerRunning() const { return m_wizardIndexTimer.isActive(); }
   bool NoticeFlashRunning() const { return m_noticeTimer.isActive(); }
-  // A character typed anywhere in the frame: the quote board's keyboard wizard. 1 when used.
+  // A character typed anywhere in the frame: the quote board's typed-key handling. 1 when used.
   int OnTypedKey(char c);
+  // The keyboard wizard the board runs for a typed character; false when nothing was chosen.
+  bool RunBoardWizard(char first, std::string& text, int& stockKind) override;
   // The wizard's run; tests replace it to answer without a modal window.
   std::function<WizardChoice(char first)> runKeyboardWizard;
   // The wizard the frame hands to the dialogs it opens (stock choosers, sector, watch-list,

@@ -144,36 +144,21 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 }
 
 int CMainFrame::OnTypedKey(char c) {
-  if (!OpensKeyboardWizard(c)) return 0;
   CPlimoReportView* board = Board();
   if (!board || !m_storesOpen) return 0;
-  CPlimoDoc& doc = m_stores.Doc();
+  return board->OnTypedKey(c);
+}
+
+bool CMainFrame::RunBoardWizard(char first, std::string& text, int& stockKind) {
+  if (!m_storesOpen || m_inTypedKey) return false;
   m_inTypedKey = true;
   // A result dragged onto the chart shows there.
-  const WizardChoice choice = AskKeyboardWizard(c, this, FirstChartView());
+  const WizardChoice choice = AskKeyboardWizard(first, this, FirstChartView());
   m_inTypedKey = false;
-  if (!choice.chosen) return 1;
-  const bool fromDigit = c >= '0' && c <= '9';
-  if (choice.text.size() == 2 && fromDigit && !choice.isStock) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    board->RunShortCode(choice.text);
-    QApplication::restoreOverrideCursor();
-  } else if (choice.isStock && (choice.text.size() == 6 || choice.text.size() == 4)) {
-    if (choice.stockKind == KIND_SECTOR) {
-      board->ShowSectorPage(&doc, choice.text, 1);
-      board->SendPageRequest(1);
-    } else if (m_klineTemplate.CanOpen() && !WizardReturnsToBoard()) {
-      doc.m_curStockCode = choice.text;
-      doc.m_curStockKind = static_cast<StockKind>(choice.stockKind);
-      OnShowStockChart(choice.text, choice.stockKind * 10 + 1);
-    } else {
-      // Asked for by the option, or no chart view to open: the board shows the stock.
-      board->ShowStock(choice.text.c_str(), choice.stockKind);
-    }
-  } else {
-    board->setFocus();
-  }
-  return 1;
+  if (!choice.chosen) return false;
+  text = choice.text;
+  stockKind = choice.isStock ? choice.stockKind : -1;
+  return true;
 }
 
 int CMainFrame::OnSetPickedStocks(const std::vector<StockListItem>& list) {

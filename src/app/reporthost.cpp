@@ -48,5 +48,9 @@ void CFrameReportHost::RecalcFormulaColumn(const CustomColumnRecord& record) {
   dlg.exec();
 }
 
+bool CFrameReportHost::RunKeyboardWizard(char first, bool /*letter*/, std::string& chosen, int& stockKind) {
+  return m_frame.RunBoardWizard(first, chosen, stockKind);
+}
+
 bool CFrameReportHost::WizardReturnsToBoard() { return m_frame.WizardReturnsToBoard(); }
 IKeyboardWizard* CFrameReportHost::DialogWizard() { return &m_frame.DialogWizard(); }

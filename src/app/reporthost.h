@@ -19,6 +19,7 @@ class CFrameReportHost : public IReportHost {
   // column is computed into the stocks' slot of record.id.
   bool RunFormulaColumnDialog(CustomColumnRecord& record, bool existing) override;
   void RecalcFormulaColumn(const CustomColumnRecord& record) override;
+  bool RunKeyboardWizard(char first, bool letter, std::string& chosen, int& stockKind) override;
   bool WizardReturnsToBoard() override;
   IKeyboardWizard* DialogWizard() override;
 

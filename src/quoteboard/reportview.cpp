@@ -1,6 +1,7 @@
 #include "quoteboard/reportview.h"
 #include "controls/uifont.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -799,26 +800,24 @@ int CPlimoReportView::OnTypedKey(char c) {
   if (!digit && !letter) return 0;
   const char first = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   std::string chosen;
-  if (!m_host->RunKeyboardWizard(first, !digit, chosen)) return 1;
-  if (chosen.size() == 2 && digit) {
+  int kind = -1;
+  if (!m_host->RunKeyboardWizard(first, !digit, chosen, kind)) return 1;
+  if (chosen.size() == 2 && digit && kind < 0) {
     if (chosen == "10") OnCommand(ID_COMPANY_INFO);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     RunShortCode(chosen);
-  } else if (chosen.size() == 6 || chosen.size() == 4) {
-    // The wizard hands a stock back as its code; the kind is the first one the table knows.
-    StockRecord* s = nullptr;
-    int kind = -1;
-    for (int k = 0; k < STOCK_KIND_COUNT && kind < 0; ++k)
-      if (m_doc && m_doc->m_stockData.FindStock(chosen.c_str(), s, k)) kind = k;
+    QApplication::restoreOverrideCursor();
+  } else if (kind >= 0 && (chosen.size() == 6 || chosen.size() == 4)) {
     if (kind == KIND_SECTOR) {
       ShowSectorPage(m_doc, chosen, 1);
-    } else if (kind >= 0) {
-      if (m_host->WizardReturnsToBoard()) {
-        ShowStock(chosen.c_str(), kind);
-      } else {
-        m_doc->m_curStockCode = chosen;
-        m_doc->m_curStockKind = kind;
-        m_host->ShowStockChart(chosen, kind * 10 + 1);
-      }
+    } else if (m_host->WizardReturnsToBoard()) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      ShowStock(chosen.c_str(), kind);
+      QApplication::restoreOverrideCursor();
+    } else {
+      m_doc->m_curStockCode = chosen;
+      m_doc->m_curStockKind = static_cast<StockKind>(kind);
+      m_host->ShowStockChart(chosen, kind * 10 + 1);
     }
   } else {
     m_pGrid->setFocus();

@@ -47,8 +47,12 @@ class IReportHost {
   virtual void ChartCommand(int /*command*/) {}
   // Every fifth tick: the document's periodic work and MSG_NINESHOW_DATA to the nine panes.
   virtual void PeriodicWork() {}
-  // The keyboard wizard started with a typed character; false when nothing was chosen.
-  virtual bool RunKeyboardWizard(char /*first*/, bool /*letter*/, std::string& /*chosen*/) { return false; }
+  // The keyboard wizard started with a typed character; false when nothing was chosen. A chosen
+  // stock comes with its kind (a Shanghai index and a Shenzhen share may share a code); anything
+  // else (a short code, an indicator name) with stockKind -1.
+  virtual bool RunKeyboardWizard(char /*first*/, bool /*letter*/, std::string& /*chosen*/, int& /*stockKind*/) {
+    return false;
+  }
   // The wizard of the dialogs the board opens (its stock chooser); none: typing there does nothing.
   virtual IKeyboardWizard* DialogWizard() { return nullptr; }
   // The main frame's option "键盘精灵返回报价牌".

@@ -437,6 +437,37 @@ TEST_F(FrameTest, WizardOptionShowsTheChosenStockOnTheBoard) {
   EXPECT_EQ(frame.FirstChartView()->m_strCode, "600001");
 }
 
+// A character typed in the frame runs the board's own handling: "10" from the wizard is F10 too.
+TEST_F(FrameTest, TypedTenOnTheFrameShowsTheBaseInformation) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  frame.ProcessCommandLine();
+  CPlimoReportView* board = frame.Board();
+  ASSERT_NE(board, nullptr);
+  board->ShowPage(REPORT_TAB_SH);
+  board->Grid()->SetFocusRow(1);
+  std::filesystem::create_directories(root.file("data/sh/f10"));
+  std::ofstream(root.file("data/sh/f10/600000.TXT"), std::ios::binary) << zv::Utf8ToGbk("公司概况：主营业务");
+  std::string typed;
+  frame.runKeyboardWizard = [&](char c) {
+    typed += c;
+    WizardChoice w;
+    w.chosen = true;
+    w.text = "10";
+    return w;
+  };
+  EXPECT_EQ(frame.OnTypedKey('1'), 1);
+  EXPECT_EQ(typed, "1");
+  ASSERT_NE(frame.CompanyInfoWindow(), nullptr);
+  EXPECT_EQ(frame.CompanyInfoWindow()->Text()->toPlainText(), QStringLiteral("公司概况：主营业务"));
+  EXPECT_EQ(frame.FirstChartView(), nullptr);
+  EXPECT_EQ(frame.OnTypedKey('+'), 0);
+  EXPECT_EQ(typed, "1");
+}
+
 class LoginTest : public FrameTest {
  protected:
   void SetUp() override {

@@ -61,6 +61,7 @@ class FakeFrame : public IFrameServices {
   void SetChartPeriod(int p) override { period = p; }
   IKeyboardWizard& DialogWizard() override { return wizard; }
   bool RunChartWizard(char, std::string*, bool*, int*, bool*) override { return false; }
+  bool RunBoardWizard(char, std::string&, int&) override { return false; }
   bool WizardReturnsToBoard() const override { return false; }
   QAction* FormulaColumnAction() override { return &formulaColumn; }
   void OnCompanyInfo() override {}

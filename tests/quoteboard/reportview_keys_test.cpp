@@ -32,9 +32,10 @@ struct RecordingHost : IReportHost {
   void OpenNineShow(int code) override { nine.push_back(code); }
   void ChartCommand(int command) override { commands.push_back(command); }
   void PeriodicWork() override { ++work; }
-  bool RunKeyboardWizard(char first, bool letter, std::string& chosen) override {
+  bool RunKeyboardWizard(char first, bool letter, std::string& chosen, int& kind) override {
     typed.push_back(std::string(1, first) + (letter ? "L" : "D"));
     chosen = wizardAnswer;
+    kind = wizardKind;
     return !chosen.empty();
   }
   void ShowBaseInfo() override { ++baseInfo; }
@@ -56,6 +57,7 @@ struct RecordingHost : IReportHost {
   std::vector<int> nine, commands;
   int work = 0, baseInfo = 0;
   std::string wizardAnswer, conditionName;
+  int wizardKind = -1;
 };
 
 std::vector<std::string> RowCodes(const CBoardState& state, int n) {
@@ -141,6 +143,8 @@ TEST_F(BoardView, ARightClickPutsTheFocusOnTheRowItsMenuActsOn) {
 TEST_F(BoardView, F8TheKeyboardWizardAndTheAutomaticPageTurn) {
   f.Add("600001", KIND_SH_A);
   f.Add("900901", KIND_SH_B);
+  f.Add("000001", KIND_SH_INDEX);
+  f.Add("000001", KIND_SZ_A);
   Open();
   EXPECT_TRUE(view->OnBoardKey(Qt::Key_F8, Qt::NoModifier));
   EXPECT_EQ(view->m_nShMarket, 2);
@@ -151,9 +155,22 @@ TEST_F(BoardView, F8TheKeyboardWizardAndTheAutomaticPageTurn) {
   EXPECT_EQ(view->OnTypedKey('6'), 1);
   EXPECT_EQ(view->m_nShMarket, 1);
   host.wizardAnswer = "600001";
+  host.wizardKind = KIND_SH_A;
   EXPECT_EQ(view->OnTypedKey('a'), 1);
   EXPECT_EQ(host.typed, (std::vector<std::string>{"6D", "AL"}));
   EXPECT_EQ(host.charts.back(), "600001/11");  // the intraday chart
+  // The kind is the wizard's entry's: the Shenzhen share, not the Shanghai index of that code.
+  host.wizardAnswer = "000001";
+  host.wizardKind = KIND_SZ_A;
+  EXPECT_EQ(view->OnTypedKey('0'), 1);
+  EXPECT_EQ(host.charts.back(), "000001/41");
+  EXPECT_EQ(f.doc.m_curStockKind, KIND_SZ_A);
+  // An indicator name of four letters is no stock.
+  const size_t charts = host.charts.size();
+  host.wizardAnswer = "MACD";
+  host.wizardKind = -1;
+  EXPECT_EQ(view->OnTypedKey('m'), 1);
+  EXPECT_EQ(host.charts.size(), charts);
   host.wizardAnswer = "10";
   EXPECT_EQ(view->OnTypedKey('1'), 1);
   EXPECT_EQ(host.baseInfo, 1);
