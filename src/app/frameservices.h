@@ -70,6 +70,8 @@ class IFrameServices {
   virtual void OnCompanyInfo() = 0;
   // Picked stocks to the boards and the condition page. Returns 0.
   virtual int OnSetPickedStocks(const std::vector<StockListItem>& list) = 0;
+  // The quick-select dialog's "查看": the same, then the page sent once more zero-filled.
+  virtual void SetPickedStocks(const std::vector<StockListItem>& list) = 0;
   // The offer to complete the K-lines before a picking run; false when the run is abandoned.
   virtual bool CompleteDataBeforePicking() = 0;
 

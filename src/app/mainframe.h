@@ -168,7 +168,7 @@ class CMainFrame : public QMainWindow,
   // page sent. Returns 0.
   int OnSetPickedStocks(const std::vector<StockListItem>& list) override;
   // The quick-select dialog's "查看": the message, then the list sent once more.
-  void SetPickedStocks(const std::vector<StockListItem>& list);
+  void SetPickedStocks(const std::vector<StockListItem>& list) override;
 
   // Technical-analysis views (mainframe_kline.cpp).
   CPlimoKlineShowView* FirstChartView();

@@ -131,7 +131,7 @@ void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const st
     dlg->setProperty("skinUserData", 11001100);  // the skin leaves it at its own size
     dlg->cancelRun = [this] { CancelPicking(); };
     dlg->closing = [this] { CancelPicking(); };
-    dlg->showPicked = [this](const std::vector<StockListItem>& list) { m_frame.OnSetPickedStocks(list); };
+    dlg->showPicked = [this](const std::vector<StockListItem>& list) { m_frame.SetPickedStocks(list); };
     m_quick = dlg;
   }
   CQuickSelectDlg* dlg = QuickSelectDialog();

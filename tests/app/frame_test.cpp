@@ -53,9 +53,12 @@
 #include "datastore/files/klineaccess.h"
 #include "datastore/files/klinedatafile.h"
 #include "datastore/quotes/ninerank.h"
+#include "formula/formularcontent.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
 #include "net/webrequest.h"
+#include "pickingui/formulapickdlgs.h"
+#include "pickingui/quickselectdlg.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/notice.h"
@@ -851,6 +854,42 @@ TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {
   EXPECT_EQ(frame->AlertSound()->Plays(), 1);
   ASSERT_TRUE(zvtest::WaitFor([&] { return frame->NewsMark()->Flash(); }, 30000));
   ASSERT_TRUE(zvtest::WaitFor([&] { return !frame->NewsMark()->Flash(); }, 30000));
+}
+
+// 查看 of the quick-select dialog: the picked page goes out as a message, then once more zero-filled.
+TEST_F(LoginTest, QuickSelectViewSendsThePickedPageTwice) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown(); }));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > 0; }, 20000));
+  CPlimoDoc& doc = frame->Stores().Doc();
+  ASSERT_TRUE(apptest::WriteMovingDays(doc.KlineFiles(), "600000", KIND_SH_A, 12, 2024, 3, 4));
+  auto* f = new CFormularContent;
+  f->m_name = "ANYCLOSE";
+  f->m_source = "c>0;";
+  f->ResetPeriodParams();
+  doc.m_formulaLists[FORMULAR_CONDITION].push_back(f);
+  frame->PickingHost().Hooks().runModal = [f](QDialog& d) {
+    static_cast<CStockPickerDlg&>(d).m_pFormula = f;
+    return static_cast<int>(QDialog::Accepted);
+  };
+  server.Command("requests");
+  ASSERT_TRUE(frame->OnCommand(ID_STOCK_PICKER));
+  frame->PickingHost().Hooks().runModal = nullptr;
+  CQuickSelectDlg* quick = frame->PickingHost().QuickSelectDialog();
+  ASSERT_NE(quick, nullptr);
+  ASSERT_TRUE(quick->m_view->isEnabled()) << quick->m_status->text().toStdString();
+  quick->m_view->click();
+  EXPECT_EQ(frame->Board()->CurrentTab(), REPORT_TAB_CONDITION);
+  ASSERT_EQ(doc.m_pickedStocks.size(), 1u);
+  std::string requests;
+  ASSERT_TRUE(zvtest::WaitFor([&] {
+    requests += server.Command("requests");
+    return Count(requests, "52:SH600000") >= 2;
+  }));
+  EXPECT_EQ(Count(requests, "52:SH600000"), 2u) << requests;
 }
 
 TEST(CaptionNewsMark, AreasAndFlash) {

@@ -66,6 +66,7 @@ class FakeFrame : public IFrameServices {
   QAction* FormulaColumnAction() override { return &formulaColumn; }
   void OnCompanyInfo() override {}
   int OnSetPickedStocks(const std::vector<StockListItem>&) override { return 0; }
+  void SetPickedStocks(const std::vector<StockListItem>&) override {}
   bool CompleteDataBeforePicking() override { return false; }
   void OpenInfoPage(const std::string&, const std::string&) override {}
   void OpenWebView(const std::string&, const std::string&) override {}
