@@ -1041,7 +1041,22 @@ QMenu* CPlimoReportView::BuildContextMenu(int row) {
   add(menu, "股本构成", ID_CAPITAL_STRUCTURE, true);
   add(menu, "资产负债", ID_BALANCE_SHEET, true);
   add(menu, "利润指标", ID_PROFIT, true);
-  connect(menu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
+  // The rows may re-sort while the menu is open: its commands act on the stock clicked, wherever
+  // its row is by then.
+  const std::string code = emptyCode ? std::string() : zv::FieldString(r->code, sizeof r->code);
+  const int kind = emptyCode ? -1 : r->stock->kind;
+  connect(menu, &QMenu::triggered, this, [this, code, kind](QAction* a) {
+    if (!code.empty()) {
+      int32_t at = -1;
+      if (FindRowByCode(code.c_str(), &at, kind)) {
+        m_cellClicked.row = at + 1;
+        m_pGrid->SetFocusRow(at + 1);
+      } else {
+        m_cellClicked.row = 0;  // left the page: no row to act on
+      }
+    }
+    OnCommand(a->data().toInt());
+  });
   return menu;
 }
 

@@ -699,4 +699,49 @@ TEST_F(BoardLists, WatchAndSectorPagesListTheirStocks) {
   EXPECT_EQ(view.PageBar()->PageText(REPORT_TAB_SECTOR), zv::Utf8ToGbk("板块股票"));
 }
 
+// The board re-sorts while its menu is open: the menu's watch-list commands take the stock
+// right-clicked, not the one now in that row.
+TEST_F(BoardLists, MenuCommandsTakeTheClickedStockAfterAResort) {
+  AddStock("600001", KIND_SH_A);
+  AddStock("600002", KIND_SH_A);
+  doc.m_stockData.AddOrRenameStock("600001", "Clicked", "", KIND_SH_A);
+  doc.m_stockData.AddOrRenameStock("600002", "Other", "", KIND_SH_A);
+  Find("600001", KIND_SH_A)->volume = 5;
+  Find("600002", KIND_SH_A)->volume = 50;
+  Store().AddChooseList("L1");
+  RecordingHost host;
+  CPlimoReportView view;
+  view.SetHost(&host);
+  view.resize(800, 500);
+  ASSERT_EQ(view.InitReport(&doc), 0);
+  for (const char* item : {"总自选股", "L1"}) {
+    SCOPED_TRACE(item);
+    view.RunShortCode("61");
+    ASSERT_EQ(std::string(view.State().m_hReportRows[0].code), "600001");
+    std::unique_ptr<QMenu> menu(view.BuildContextMenu(1));
+    view.RunShortCode("11");  // by volume, largest first: row 1 now holds the other stock
+    ASSERT_EQ(std::string(view.State().m_hReportRows[0].code), "600002");
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->menu())
+        for (QAction* x : a->menu()->actions())
+          if (x->text() == QString::fromUtf8(item)) action = x;
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled());
+    prompts.asked.clear();
+    emit menu->triggered(action);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].find("Clicked"), std::string::npos) << prompts.asked[0];
+  }
+  EXPECT_TRUE(view.IsInWatchList("600001", KIND_SH_A));
+  EXPECT_FALSE(view.IsInWatchList("600002", KIND_SH_A));
+  std::vector<ChooseList> lists;
+  ASSERT_TRUE(Store().ReadChooseLists(lists));
+  std::vector<std::string> inL1;
+  for (const ChooseList& l : lists)
+    if (l.name == "L1")
+      for (const ChooseStock& st : l.stocks) inL1.push_back(st.code);
+  EXPECT_EQ(inL1, std::vector<std::string>{"600001"});
+}
+
 }  // namespace
