@@ -1030,11 +1030,12 @@ QMenu* CPlimoReportView::BuildContextMenu(int row) {
   menu->addSeparator();
   add(menu, "基本资料", ID_COMPANY_INFO, m_menuEnables.baseInfo);
   QMenu* sectors = menu->addMenu(zv::UiText(Gbk("加入到板块")));
-  sectors->setEnabled(m_menuEnables.addToSector);
   std::vector<std::string> blocks;
   if (m_doc->m_blockStore.IsOpen()) m_doc->m_blockStore.GetBlockNameList(blocks);
   for (size_t i = 0; i < blocks.size() && i < 100; ++i)
     sectors->addAction(zv::UiText(blocks[i]))->setData(ID_ADD_TO_SECTOR_FIRST + static_cast<int>(i));
+  // An empty submenu would open as a bare popup that swallows the menu's clicks.
+  sectors->setEnabled(m_menuEnables.addToSector && !blocks.empty());
   if (m_menuEnables.deleteCondition) add(menu, "删除条件板块", ID_DELETE_CONDITION_BLOCK, true);
   menu->addSeparator();
   add(menu, "行情显示", ID_BASIC_QUOTE_FIVE_WINDOWS, true);

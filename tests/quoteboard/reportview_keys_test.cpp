@@ -744,4 +744,25 @@ TEST_F(BoardLists, MenuCommandsTakeTheClickedStockAfterAResort) {
   EXPECT_EQ(inL1, std::vector<std::string>{"600001"});
 }
 
+// With no sector 加入到板块 is greyed: an empty submenu would open as a bare popup.
+TEST_F(BoardLists, AddToSectorIsGreyedWithoutSectors) {
+  AddStock("600001", KIND_SH_A);
+  RecordingHost host;
+  CPlimoReportView view;
+  view.SetHost(&host);
+  view.resize(800, 500);
+  ASSERT_EQ(view.InitReport(&doc), 0);
+  view.ShowPage(REPORT_TAB_SH);
+  auto sectorItemEnabled = [&] {
+    std::unique_ptr<QMenu> menu(view.BuildContextMenu(1));
+    for (QAction* a : menu->actions())
+      if (a->menu() && a->text() == QString::fromUtf8("加入到板块")) return a->isEnabled();
+    ADD_FAILURE() << "no 加入到板块";
+    return false;
+  };
+  EXPECT_FALSE(sectorItemEnabled());
+  ASSERT_TRUE(Store().AddNewBlock("S1", 0, {Item("600001", KIND_SH_A)}));
+  EXPECT_TRUE(sectorItemEnabled());
+}
+
 }  // namespace
