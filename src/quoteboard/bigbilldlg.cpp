@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "controls/edits/progressdlg.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
 #include "datastore/document/plimodoc.h"
@@ -370,6 +370,11 @@ void CBigBillDlg::SetHistory(bool on, int32_t first, int32_t last) {
   if (last > 0) m_last->setDate(QDateTime::fromSecsSinceEpoch(last).date());
 }
 
+void CBigBillDlg::PrepareExtractWindow(CDataRecvDlg& window, bool history) {
+  window.setWindowTitle(U8(history ? "历史明细数据提取" : "当天明细数据提取"));
+  window.HideTexts();
+}
+
 void CBigBillDlg::Refresh() {
   if (m_bComputing || !m_store || !m_store->IsOpen() || !m_doc) return;
   const bool history = m_history->isChecked();
@@ -387,12 +392,13 @@ void CBigBillDlg::Refresh() {
   m_nShown = m_nShownBefore = 0;
   m_pGrid->SetDataRowCount(1);
   m_pGrid->ScrollRowIntoView(1, true);
-  QProgressDialog progress(U8(history ? "历史明细数据提取" : "当天明细数据提取"), QString(), 0,
-                           std::max(1, m_doc->m_stockData.GetTotalStockCount()), this);
-  progress.setMinimumDuration(500);
-  // One pending event per stock keeps the window alive; closing is refused meanwhile.
+  CDataRecvDlg progress(this);
+  PrepareExtractWindow(progress, history);
+  const int total = std::max(1, m_doc->m_stockData.GetTotalStockCount());
+  progress.Begin(std::string(), total);  // shown, and not to be closed until End
+  // One pending event per stock keeps the window alive.
   auto step = [&progress](int n) {
-    progress.setValue(std::min(n, progress.maximum()));
+    progress.Step(n, std::string());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   };
   if (history) {
@@ -402,7 +408,8 @@ void CBigBillDlg::Refresh() {
   } else {
     ExtractBigOrdersToday(*m_store, *m_doc, step);
   }
-  progress.setValue(progress.maximum());
+  progress.Step(total, std::string());
+  progress.End();
   if (m_store->IsOpen()) {
     GrowTo(m_store->EventCount());
     if (m_store->Header()->changed) {

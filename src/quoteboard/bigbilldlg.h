@@ -11,6 +11,7 @@
 #include "quoteboard/statparamdlg.h"
 
 class CBigOrderGrid;
+class CDataRecvDlg;
 class CPlimoDoc;
 class CRhsData;
 class QCheckBox;
@@ -63,6 +64,8 @@ class CBigBillDlg : public QDialog {
   int RowCapacity() const { return m_nCapacity; }
   QString StatisticsText() const;
   bool Computing() const { return m_bComputing; }
+  // The extraction's progress window as it opens: its caption and the bar alone.
+  static void PrepareExtractWindow(CDataRecvDlg& window, bool history);
   void SetPaused(bool on);
 
  protected:

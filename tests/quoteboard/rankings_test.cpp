@@ -3,14 +3,18 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "controls/board_fixture.h"
+#include "controls/edits/progressdlg.h"
 #include "controls/grid/gridctrl.h"
 #include "controls/grid_fixture.h"
 #include "controls/uitext.h"
@@ -526,6 +530,42 @@ TEST_F(BigBillTest, TheFirstOpeningWatchesTheAShareLists) {
   CBigBillDlg again(&doc);
   EXPECT_TRUE(again.RangeEntries().empty());
   EXPECT_EQ(Stock(sh)->monitorFlag, 0);
+}
+
+// The extraction runs under the data-receiving window: its caption, the bar alone, and no
+// closing it until the extraction ends.
+TEST_F(BigBillTest, ExtractionShowsTheDataReceivingWindow) {
+  Add("600000", KIND_SH_A);
+  Add("600001", KIND_SH_A);
+  CBigBillDlg dlg(&doc);
+  bool probed = false, shown = false, statusShown = true, barShown = false, keptOpen = false;
+  int canClose = -1;
+  QString title;
+  QTimer::singleShot(0, &dlg, [&] {
+    auto* w = dlg.findChild<CDataRecvDlg*>();
+    if (!w) return;
+    probed = true;
+    shown = w->isVisible();
+    title = w->windowTitle();
+    canClose = w->CanClose();
+    statusShown = w->findChild<QLabel*>(QStringLiteral("1001"))->isVisibleTo(w) ||
+                  w->findChild<QLabel*>(QStringLiteral("1003"))->isVisibleTo(w);
+    barShown = w->findChild<QProgressBar*>(QStringLiteral("1000"))->isVisibleTo(w);
+    w->close();
+    keptOpen = w->isVisible();
+  });
+  dlg.Refresh();
+  ASSERT_TRUE(probed);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(title, QString::fromUtf8("当天明细数据提取"));
+  EXPECT_EQ(canClose, 0);
+  EXPECT_FALSE(statusShown);
+  EXPECT_TRUE(barShown);
+  EXPECT_TRUE(keptOpen);
+  ASSERT_FALSE(prompts.asked.empty());
+  EXPECT_EQ(prompts.asked.back(), "不能关闭数据接收窗口!");
+  EXPECT_EQ(dlg.findChild<CDataRecvDlg*>(), nullptr);  // closed and gone once done
+  EXPECT_FALSE(dlg.Computing());
 }
 
 TEST_F(BigBillTest, RefreshRulesTheTimerAndLocate) {

@@ -1,5 +1,10 @@
 // Dialogs of the quote board and the ranking windows for "render dialog".
+#include <QString>
+#include <memory>
+
+#include "controls/edits/progressdlg.h"
 #include "datastore/document/plimodoc.h"
+#include "quoteboard/bigbilldlg.h"
 #include "quoteboard/newcondblockdlg.h"
 #include "quoteboard/statparamdlg.h"
 #include "render_dialog.h"
@@ -28,5 +33,13 @@ std::unique_ptr<QWidget> MakeStatParams(zvtool::DialogFixture&) {
   return std::unique_ptr<QWidget>(new CStatParamDlg(lots, percent, 0));
 }
 ZORVAN_RENDER_DIALOG("stat-params", "统计参数设置: the big-order statistics in lots", MakeStatParams);
+
+ZORVAN_RENDER_DIALOG("bigbill-extract", "当天明细数据提取: the big-order extraction, 40 of 100 stocks",
+                     [](zvtool::DialogFixture&) {
+                       auto dlg = std::make_unique<CDataRecvDlg>();
+                       CBigBillDlg::PrepareExtractWindow(*dlg, false);
+                       dlg->SetProgress(QString(), 40);
+                       return std::unique_ptr<QWidget>(dlg.release());
+                     });
 
 }  // namespace

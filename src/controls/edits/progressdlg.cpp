@@ -47,6 +47,11 @@ void CDataRecvDlg::SetProgress(const QString& text, int percent) {
 
 int CDataRecvDlg::BarValue() const { return m_bar->value(); }
 
+void CDataRecvDlg::HideTexts() {
+  m_statusLabel->hide();
+  m_percentLabel->hide();
+}
+
 bool CDataRecvDlg::OnClose() {
   if (m_canClose == 0) {
     zv::Prompt().Ask(zv::GbkText(QString::fromUtf8("不能关闭数据接收窗口!")), zv::GbkText(QString::fromUtf8("警告")),

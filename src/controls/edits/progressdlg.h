@@ -26,6 +26,8 @@ class CDataRecvDlg : public QDialog, public zv::IProgress {
   QString StatusText() const { return m_status; }
   QString PercentText() const { return m_percent; }
   int BarValue() const;
+  // The bar alone: owners that report no text hide the status and percentage lines.
+  void HideTexts();
 
   // IProgress: Begin shows the window and locks it, Step moves the bar (position of the
   // total given to Begin), End unlocks and closes it. Nothing here can cancel a transfer.
