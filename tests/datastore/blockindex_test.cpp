@@ -63,8 +63,8 @@ TEST_F(SectorIndex, TheLiveIndexWeighsMembersByTheSectorsWeighting) {
 
 TEST_F(SectorIndex, OneMemberAtTwiceItsBaseGives2000WithEqualWeights) {
   Member("600000", 10, 100, 50, 20, 10);
-  StockRecord* p = Sector("E", 2, {"600000"});
   doc.m_bTradingDay = 0;
+  StockRecord* p = Sector("E", 2, {"600000"});
   Store().CalcBlockIndex();  // no trading day: nothing computed
   EXPECT_EQ(p->price, 0.0f);
   doc.m_bTradingDay = 1;
@@ -120,13 +120,14 @@ TEST_F(SectorIndex, AddingAMemberPutsTheSectorsDayValuesOnOneBase) {
   ASSERT_NEAR(p->price, 2006.0f, 0.01);
   ASSERT_TRUE(Store().AddStockToBlock(b, zv::FieldString(p->code, sizeof p->code).c_str()));
   Store().RecalcBlockHistory(zv::FieldString(p->code, sizeof p->code).c_str());
-  Store().CalcBlockIndex();  // the periodic work after the day lines are rebuilt
+  // At once, not after the next periodic computation: no close of 0 in between.
   const float prev = (20 + 10) / 50.0f * 1000, last = (20.06f + 10.03f) / 50.0f * 1000;
   EXPECT_NEAR(p->prevClose, prev, 0.01);
   EXPECT_NEAR(p->open, prev, 0.01);
   EXPECT_NEAR(p->price, last, 0.01);
   EXPECT_NEAR(p->high, last, 0.01);
   EXPECT_NEAR(p->low, prev, 0.01);
+  ASSERT_GT(p->prevClose, 0.0f);
   EXPECT_NEAR((p->price - p->prevClose) / p->prevClose, 0.003, 1e-4);
   // The next periodic computation keeps it so.
   Store().CalcBlockIndex();

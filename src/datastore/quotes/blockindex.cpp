@@ -238,13 +238,14 @@ void CBlockStore::RecalcBlockHistory(const char* code, zv::IProgress* progress) 
 }
 
 void CBlockStore::RebaseSectorDay(const std::string& sector) {
-  // Members came or went: the sector's close, open and range are dropped, so the next index
-  // computation takes them again on the members' base as it now is (CalcBlockIndex rebases a
-  // sector without open or close) instead of the new last over the old close and an old range.
+  // Members came or went: the sector's close, open and range are dropped and taken again at once
+  // on the members' base as it now is (CalcBlockIndex rebases a sector without open or close),
+  // not the new last over the old close and an old range, and no close of 0 until the next run.
   StockRecord* s = nullptr;
   if (!m_pDoc || !m_pDoc->m_stockData.IsOpen() || !m_pDoc->m_stockData.FindStock(sector.c_str(), s, KIND_SECTOR) || !s)
     return;
   s->prevClose = s->open = s->high = s->low = 0.0f;
+  CalcBlockIndex();
 }
 
 void CBlockStore::RebuildBlockHistory(const char* code, zv::IProgress* progress) {
