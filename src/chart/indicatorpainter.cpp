@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "datastore/document/plimodoc.h"
@@ -13,19 +15,31 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/registrykey.h"
 
 namespace {
-const char* const kProfile = "cfg\\user.ini";
+const char* const kKey = "software\\indicator";
+const char* const kValue = "RightName";
+constexpr uint32_t kNameBytes = 512;
 }  // namespace
 
 std::string LoadRightIndicatorName() {
-  return zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath(kProfile)).substr(0, 511);
+  char name[kNameBytes] = {};
+  uint32_t type = 0, size = kNameBytes;
+  if (CRegistryKey().GetValue(kKey, kValue, &type, reinterpret_cast<uint8_t*>(name), &size) == ERROR_SUCCESS_CODE) {
+    name[kNameBytes - 1] = 0;
+    return name;
+  }
+  // Where the name was kept before it went to the registry values.
+  return zv::GetPrivateProfileString("indicator", kValue, "", zv::StorePath("cfg\\user.ini")).substr(0, kNameBytes - 1);
 }
 
 bool SaveRightIndicatorName(const std::string& gbk) {
   if (gbk.empty()) return true;
-  zv::MakeDirs(zv::StorePath("cfg\\"));
-  return zv::WritePrivateProfileString("indicator", "RightName", gbk.substr(0, 511), zv::StorePath(kProfile));
+  char name[kNameBytes] = {};
+  std::memcpy(name, gbk.data(), std::min<size_t>(gbk.size(), kNameBytes - 1));
+  return CRegistryKey().SetValue(kKey, kValue, REG_SZ_TYPE, reinterpret_cast<const uint8_t*>(name), kNameBytes) ==
+         ERROR_SUCCESS_CODE;
 }
 
 void SetRightIndicatorName(CKlineViewBase& view, const std::string& gbk) {

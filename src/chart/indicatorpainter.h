@@ -13,8 +13,9 @@
 
 class CFormularContent;
 
-// The user's choice of the formula in the profile ("cfg\user.ini", [indicator] RightName, at most
-// 511 bytes); saving an empty name leaves the stored one.
+// The user's choice of the formula: registry value "RightName" of "software\indicator" (at most
+// 511 bytes; a name kept in "cfg\user.ini" [indicator] before is read while there is none);
+// saving an empty name leaves the stored one.
 std::string LoadRightIndicatorName();
 bool SaveRightIndicatorName(const std::string& gbk);
 // The view's panel draws gbk from now on, and it becomes the user's stored choice.

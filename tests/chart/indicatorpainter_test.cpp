@@ -6,6 +6,7 @@
 #include "formula/formularcontent.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/registrykey.h"
 
 namespace {
 
@@ -64,12 +65,23 @@ class Painter : public charttest::ChartTest {
   std::vector<CFormularContent*> added;
 };
 
-TEST_F(Painter, NameLivesInTheUsersProfile) {
+TEST_F(Painter, NameLivesInTheRegistryValues) {
+  // A name kept where it was before the registry values is still the user's choice.
+  const std::string before = zv::StorePath("cfg\\user.ini");
+  ASSERT_TRUE(zv::WritePrivateProfileString("indicator", "RightName", "PVFLAT", before));
+  EXPECT_EQ(LoadRightIndicatorName(), "PVFLAT");
   ASSERT_TRUE(SaveRightIndicatorName("PVA"));
-  EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
+  EXPECT_EQ(LoadRightIndicatorName(), "PVA");
+  // Kept as the registry kept it: a zero-padded string of 512 bytes.
+  uint8_t buf[600];
+  uint32_t type = 0, size = sizeof buf;
+  ASSERT_EQ(CRegistryKey().GetValue("software\\indicator", "RightName", &type, buf, &size), ERROR_SUCCESS_CODE);
+  EXPECT_EQ(type, REG_SZ_TYPE);
+  EXPECT_EQ(size, 512u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(buf), "PVA");
   // An empty name is not written over the stored one.
   SaveRightIndicatorName("");
-  EXPECT_EQ(zv::GetPrivateProfileString("indicator", "RightName", "", zv::StorePath("cfg\\user.ini")), "PVA");
+  EXPECT_EQ(LoadRightIndicatorName(), "PVA");
   // A painter gives a view without a name the stored one; a view's own name stays its own.
   ASSERT_TRUE(view->m_rightIndicatorName.empty());
   CIndicatorPainter p(view.get(), &doc, chart.get());

@@ -30,6 +30,7 @@
 #include "taview/pickevalpanel.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/userprofile.h"
 #include "taview/panedialogs.h"
 #include "controls/edits/progressdlg.h"
 #include "formula/formulalib.h"
@@ -337,7 +338,7 @@ TEST_F(SidePanelView, AnIndicatorOfPriceProfilesGoesToTheSidePanel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
-    std::remove(zv::StorePath("cfg\\user.ini").c_str());  // nothing stored before
+    std::remove(zv::UserRegistryIniPath().c_str());  // nothing stored before
     CPlimoKlineShowView* v = Open();
     v->m_nPanelTab = c.tab;
     const KlineLayoutSettings before = v->m_layout;

@@ -1,4 +1,4 @@
-#include "controls/misc/registrykey.h"
+#include "platform/registrykey.h"
 
 #include <cstring>
 
