@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "controls/uitext.h"
 #include "datastore/stockkind.h"
@@ -101,19 +102,16 @@ void CFramePickingHost::OnStockPicker() {
   }
   CFormularContent* f = m_picker->m_pFormula;
   if (!f) return;
-  ConditionItem c = BuildSchemeCondition(f->m_name, &m_frame.Stores().Doc());
   const bool perPeriod = FormularParamsPerPeriod(&m_frame.Stores().Doc());
-  for (int i = 0; i < f->ParamCount(); ++i) c.params[i] = GetFormularParamValue(i, PERIOD_DAY, f, perPeriod);
-  RunStockPicking(c, f->m_name);
+  std::vector<float> params;
+  for (int i = 0; i < f->ParamCount(); ++i) params.push_back(GetFormularParamValue(i, PERIOD_DAY, f, perPeriod));
+  RunStockPicking(BuildSchemeCondition(f->m_name, &m_frame.Stores().Doc(), params), f->m_name);
 }
 
 void CFramePickingHost::OnPickingScheme(int command) {
   const PickingScheme* s = FindPickingScheme(command);
   if (!s || !CanPick()) return;
-  ConditionItem c = BuildSchemeCondition(s->formula, &m_frame.Stores().Doc());
-  c.params[0] = s->param1;
-  c.params[1] = s->param2;
-  RunStockPicking(c, s->formula);
+  RunStockPicking(BuildSchemeCondition(*s, &m_frame.Stores().Doc()), s->formula);
 }
 
 void CFramePickingHost::RunStockPicking(const ConditionItem& condition, const std::string& title) {

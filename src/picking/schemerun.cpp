@@ -1,5 +1,7 @@
 #include "picking/schemerun.h"
 
+#include <iterator>
+
 #include "datastore/files/klinetransfer.h"
 #include "datastore/files/ticklist.h"
 #include "datastore/stockkind.h"
@@ -31,8 +33,10 @@ float CSelectEvaluator::CalcCondition(IMarketDoc* doc, const std::string& code, 
   return CConditionEngine::CalcCondition(doc, code, kind, barCount, item, bars, ticks, asConditionText, outLine);
 }
 
-ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc) {
+ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc, std::span<const float> params) {
   ConditionItem c{};
+  // Set before the bars are measured: a period parameter of 0 measures another formula.
+  for (size_t i = 0; i < params.size() && i < std::size(c.params); ++i) c.params[i] = params[i];
   c.kind = COND_SCREEN;
   zv::CopyGbkField(c.name, sizeof c.name, formulaName);
   c.periodIndex = CONDITION_DAY_INDEX;
@@ -43,6 +47,11 @@ ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* d
                      ? CSelectEvaluator::CalcBarsNeeded(c, doc, 10)
                      : -2;
   return c;
+}
+
+ConditionItem BuildSchemeCondition(const PickingScheme& scheme, IMarketDoc* doc) {
+  const float params[2] = {scheme.param1, scheme.param2};
+  return BuildSchemeCondition(scheme.formula, doc, params);
 }
 
 std::vector<StockListItem> SchemeStocks(IMarketDoc* doc) {

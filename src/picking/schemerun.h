@@ -3,6 +3,7 @@
 // Shenzhen A shares, a stock picked when the formula holds at its last day bar. The frame's
 // fixed schemes and 选股器 start it; the quick-select dialog shows it.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ extern const PickingScheme g_PickingSchemes[PICKING_SCHEME_COUNT];
 // Null when the command is no scheme.
 const PickingScheme* FindPickingScheme(int command);
 
-// A day-bar screening condition of the formula (parameters 0; the caller sets them), with the
-// bars it needs measured against the document's formulas.
-ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc);
+// A day-bar screening condition of the formula with the parameters (the rest 0), with the bars
+// it needs measured for those parameters against the document's formulas.
+ConditionItem BuildSchemeCondition(const std::string& formulaName, IMarketDoc* doc, std::span<const float> params = {});
+// A fixed scheme's condition.
+ConditionItem BuildSchemeCondition(const PickingScheme& scheme, IMarketDoc* doc);
 
 // The stocks a scheme runs over: 上证Ａ股 and 深证Ａ股.
 std::vector<StockListItem> SchemeStocks(IMarketDoc* doc);

@@ -1184,6 +1184,9 @@ TEST_F(MenuTest, StockPickerListsTheScreeningFormulasOfEachRun) {
 
 TEST_F(MenuTest, PickingSchemeRunsOverTheASharesAndViewShowsThem) {
   CPlimoDoc& doc = frame->Stores().Doc();
+  // A screening library of the test's own instead of the shipped one.
+  for (CFormularContent* shipped : doc.m_formulaLists[FORMULAR_CONDITION]) delete shipped;
+  doc.m_formulaLists[FORMULAR_CONDITION].clear();
   auto* f = new CFormularContent;
   f->m_name = "Dovrel";
   f->m_source = "c>x;";

@@ -209,7 +209,8 @@ TEST(FormularLibrary, FilesAndSystemFormulasOfANewRoot) {
   ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_CONDITION, true, nullptr, &groups[1]));
   EXPECT_EQ(static_cast<int>(lists[1].size()), SystemFormulaCount(FORMULAR_CONDITION));
   EXPECT_EQ(groups[1],
-            (std::vector<std::string>{zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式"), kOther}));
+            (std::vector<std::string>{zv::Utf8ToGbk("01 指标选股"), zv::Utf8ToGbk("02 特色选股公式"), kOther,
+                                      zv::Utf8ToGbk("选股方案")}));
   ASSERT_TRUE(SerializeFormularLibrary(lists, FORMULAR_INDICATOR, true));
   ASSERT_EQ(static_cast<int>(lists[0].size()), SystemFormulaCount(0));
   std::vector<std::string> names;

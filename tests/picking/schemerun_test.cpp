@@ -1,6 +1,7 @@
 // Picking schemes and the featured-formula report over a fixture market.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -8,6 +9,7 @@
 #include "picking/alarmstore.h"
 #include "picking/pickevalreport.h"
 #include "picking/schemerun.h"
+#include "platform/commandids.h"
 #include "picking_fixture.h"
 
 namespace {
@@ -114,6 +116,85 @@ TEST_F(SchemeRun, EvaluatorKnowsOnlyTheLibrarysFormulas) {
   EXPECT_EQ(FindPickingScheme(33002)->param1, 60.0f);
   EXPECT_EQ(FindPickingScheme(32999)->param1, 0.05f);
   EXPECT_EQ(FindPickingScheme(33003), nullptr);
+}
+
+// A new data root's library runs each fixed scheme: over a market of stocks each drawn for one
+// scheme's idea (and one that shows none), a scheme picks its own stock only.
+class ShippedSchemes : public zvtest::PickingTest {
+ protected:
+  static std::set<std::string> Codes(const std::vector<StockListItem>& v) {
+    std::set<std::string> s;
+    for (const StockListItem& r : v) s.insert(r.code);
+    return s;
+  }
+  // Day bars of the closes (high = low = close) and volumes.
+  void AddBars(const std::string& code, const std::vector<std::pair<float, float>>& closeVolumes) {
+    AddStock(code, KIND_SH_A, closeVolumes.back().first, closeVolumes[closeVolumes.size() - 2].first);
+    std::vector<KlineRecord> bars;
+    for (size_t i = 0; i < closeVolumes.size(); ++i) {
+      KlineRecord k = zvtest::CloseBar(zvtest::PickDay(static_cast<int>(i)), closeVolumes[i].first);
+      k.volume = closeVolumes[i].second;
+      bars.push_back(k);
+    }
+    ASSERT_TRUE(WriteKline(doc->KlineFiles(), code, KIND_SH_A, bars.data(), static_cast<int>(bars.size()), true));
+  }
+  // From 15 down 0.03 a day, at 1000 shares: no average, MACD or breakout signal of its own.
+  static std::vector<std::pair<float, float>> Falling(int n) {
+    std::vector<std::pair<float, float>> v;
+    for (int i = 0; i < n; ++i) v.emplace_back(15.0f - 0.03f * static_cast<float>(i), 1000.0f);
+    return v;
+  }
+};
+
+TEST_F(ShippedSchemes, EachPicksTheStockDrawnForIt) {
+  ASSERT_TRUE(SerializeFormularLibrary(doc.get(), FORMULAR_CONDITION, true));
+  // Dovrel: the fall, then a rise of 1.0 on 1500 shares lifts the 5-day average over the 10-day one.
+  auto bars = Falling(129);
+  bars.emplace_back(bars.back().first + 1.0f, 1500.0f);
+  AddBars("600001", bars);
+  // Ulmaro: the fall, a step up of 0.5 eight days before (the averages crossed then), and a 6 %
+  // rise on three times the volume.
+  bars = Falling(122);
+  for (int i = 0; i < 7; ++i) bars.emplace_back(Falling(122).back().first + 0.5f, 1000.0f);
+  bars.emplace_back(bars.back().first * 1.06f, 3000.0f);
+  AddBars("600002", bars);
+  // Saskel: the fall, six days of 4 % losses, then an 8 % rebound.
+  bars = Falling(123);
+  for (int i = 0; i < 6; ++i) bars.emplace_back(bars.back().first * 0.96f, 1000.0f);
+  bars.emplace_back(bars.back().first * 1.08f, 1000.0f);
+  AddBars("600003", bars);
+  // Pyrrin: 100 days up 0.05 to 15, eight flat days (DIF sinks under DEA above zero), then 1.0 up.
+  bars.clear();
+  for (int i = 0; i < 109; ++i) bars.emplace_back(std::min(10.0f + 0.05f * static_cast<float>(i), 15.0f), 1000.0f);
+  bars.emplace_back(16.0f, 1000.0f);
+  AddBars("600004", bars);
+  // Tovenar: flat at 10, then 3 % above every high of the 60 days on 1500 shares.
+  bars.assign(129, {10.0f, 1000.0f});
+  bars.emplace_back(10.3f, 1500.0f);
+  AddBars("600005", bars);
+  // None: the fall alone.
+  AddBars("600006", Falling(130));
+
+  const std::vector<StockListItem> stocks = SchemeStocks(doc.get());
+  ASSERT_EQ(stocks.size(), 6u);
+  const struct {
+    int command;
+    const char* picked;
+  } cases[] = {{ID_SCHEME_DOVREL, "600001"},
+               {ID_SCHEME_ULMARO, "600002"},
+               {ID_SCHEME_SASKEL, "600003"},
+               {ID_SCHEME_PYRRIN, "600004"},
+               {ID_SCHEME_TOVENAR, "600005"}};
+  for (const auto& c : cases) {
+    const PickingScheme* scheme = FindPickingScheme(c.command);
+    ASSERT_NE(scheme, nullptr);
+    SCOPED_TRACE(scheme->formula);
+    const ConditionItem condition = BuildSchemeCondition(*scheme, doc.get());
+    EXPECT_GE(condition.barsNeeded, -1);
+    CSchemeRun run(doc.get());
+    EXPECT_EQ(run.Run(condition, stocks, {}), 1);
+    EXPECT_EQ(Codes(run.m_results), std::set<std::string>{c.picked});
+  }
 }
 
 // ---- the featured-formula report ---------------------------------------------------------
