@@ -1,6 +1,8 @@
 #include "webview/webhostapi.h"
 
 #include <QDesktopServices>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <unistd.h>
 
 #include "net/webrequest.h"
@@ -49,4 +51,14 @@ bool IWebViewHost::MayReceiveToken(const QUrl& url) const {
 void PrepareWebEngine() {
   if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // A view that draws through GL switches its whole top-level window to GL composition, which
+  // Qt never undoes: from then on every repaint anywhere in the window recomposes all of it,
+  // a core's worth of work with the software GL of virtual displays. Drawn in software, the page
+  // is one more raster widget of the window.
+  // Once: the scene graph refuses (and warns about) a second choice.
+  static const bool chosen = [] {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+  }();
+  (void)chosen;
 }

@@ -31,5 +31,6 @@ class IWebViewHost {
 // Scheme, host and port of an address and of a configured base agree (no base: never).
 bool SameOrigin(const QUrl& url, const std::string& base);
 // Before the first web view: Chromium's sandbox cannot start as root, so it is switched off for
-// this process (and the engine's helpers it starts) only when running as root.
+// this process (and the engine's helpers it starts) only when running as root; pages are drawn
+// in software.
 void PrepareWebEngine();

@@ -6,6 +6,10 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QSurface>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "net/webrequest.h"
 #include "platform/log.h"
 #include "support/qtwait.h"
+#include "support/runcommand.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
 #include "webview/myieview.h"
@@ -251,6 +256,33 @@ TEST_F(WebViewTest, APageCallingTheAutomationObjectKeepsRunning) {
                                   "</script></body></html>"));
   }));
   EXPECT_EQ(Js(QStringLiteral("document.getElementById('p').textContent")), "ran true");
+}
+
+// A web view that draws through GL turns its whole window into a GL-composited one for good, and
+// with software GL every later repaint of the window (the board's, the status bar's) costs a
+// core. The page draws into the window's own raster picture instead. Only a window system with
+// GL can tell (the offscreen one has none): the next test runs this one on a virtual X server.
+TEST_F(WebViewTest, APageDrawsWithoutTurningItsWindowToGl) {
+  sub->showMaximized();
+  ASSERT_TRUE(Load([&] { view->ShowHtml(QStringLiteral("<html><body style=\"background:#00ff00\"></body></html>")); }));
+  const auto green = [&] {
+    const QImage shot = mdi.grab().toImage();
+    return shot.pixelColor(view->mapTo(&mdi, view->rect().center())) == QColor(0, 255, 0);
+  };
+  EXPECT_TRUE(zvtest::WaitFor(green, 30000));
+  ASSERT_NE(mdi.windowHandle(), nullptr);
+  EXPECT_EQ(mdi.windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+TEST(WebViewOnX, APageDrawsWithoutTurningItsWindowToGl) {
+  if (zvtest::RunCommand("command -v xvfb-run >/dev/null && echo yes") != "yes\n") GTEST_SKIP() << "xvfb-run missing";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  int rc = -1;
+  const std::string out = zvtest::RunCommand("timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb " +
+                                                 self + " --gtest_filter=WebViewTest.APageDrawsWithoutTurningItsWindowToGl 2>&1",
+                                             &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST_F(WebViewTest, EscClosesTheFrameAndThePageDialogOnlyHides) {
