@@ -30,21 +30,6 @@ constexpr PageEntry kPages[] = {
 
 std::string Cut(const std::string& s) { return s.size() > 519 ? s.substr(0, 519) : s; }
 
-std::string HtmlEscape(const std::string& s) {
-  std::string out;
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool InfoPageOfCommand(int id, std::string* titleUtf8, int* page) {
@@ -117,22 +102,6 @@ WebPageRequest BuildCompanyPageRequest(const std::string& titleUtf8, const std::
 
 std::string WebPageUrl(const std::string& webBase, const std::string& page, int64_t count) {
   return JoinUrl(webBase, page) + "?count=" + std::to_string(count);
-}
-
-std::string AutoPostPage(const WebPageRequest& request) {
-  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(request.title) +
-                     "</title></head>\n";
-  if (request.form.empty()) {
-    html += "<body><a id=\"go\" href=\"" + HtmlEscape(request.url) + "\">" + HtmlEscape(request.title) + "</a>\n";
-    html += "<script>location.replace(document.getElementById('go').href);</script></body></html>\n";
-    return html;
-  }
-  html += "<body onload=\"document.forms[0].submit()\">\n<form method=\"post\" action=\"" + HtmlEscape(request.url) +
-          "\">\n";
-  for (const auto& [name, value] : request.form)
-    html += "<input type=\"hidden\" name=\"" + HtmlEscape(name) + "\" value=\"" + HtmlEscape(value) + "\">\n";
-  html += "<noscript><input type=\"submit\"></noscript>\n</form></body></html>\n";
-  return html;
 }
 
 namespace {

@@ -41,9 +41,6 @@ WebPageRequest BuildCompanyPageRequest(const std::string& titleUtf8, const std::
                                        const std::string& stockCode);
 // A web-server page with a count that keeps any cache from answering.
 std::string WebPageUrl(const std::string& webBase, const std::string& page, int64_t count);
-// A page that posts the request's form to its address as soon as a browser loads it (a plain
-// link when there is no form). Values are HTML-escaped.
-std::string AutoPostPage(const WebPageRequest& request);
 
 // What a page word of a "http://btreeid/<word>" link asks of the frame.
 struct WebLinkAction {

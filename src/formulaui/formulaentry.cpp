@@ -1,6 +1,4 @@
 // The entry points other areas call (formulaui.h).
-#include <algorithm>
-
 #include "datastore/document/plimodoc.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
@@ -8,30 +6,6 @@
 #include "formulaui/formularmanagerdlg.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
-#include "platform/notice.h"
-
-bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui, int kind, const std::string& name,
-                       int period) {
-  if (!doc || kind < 0 || kind > 2) return false;
-  auto& list = doc->m_formulaLists[kind];
-  CFormularContent* f = nullptr;
-  int index = -1;
-  if (!name.empty()) {
-    auto at = std::find_if(list.begin(), list.end(), [&](const CFormularContent* c) { return c->m_name == name; });
-    if (at == list.end()) return false;
-    f = *at;
-    index = int(at - list.begin());
-    if (!f->m_fullProtect.empty()) return false;
-  }
-  CFormularContent* r = EditFormular(parent, doc, ui, f, index, kind, nullptr, period);
-  if (!r) return false;
-  AddFormularGroup(FormularGroupsOf(doc, kind), r->m_group.empty() ? FormularDefaultGroup() : r->m_group);
-  zv::Notices told;
-  for (int k = 0; k < 3; ++k) SerializeFormularLibrary(doc, k, false, &told);
-  zv::ShowNotices(told);
-  ui.RefreshPickDialogs();
-  return true;
-}
 
 void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui) {
   if (!doc) return;

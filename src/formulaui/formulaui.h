@@ -57,13 +57,6 @@ struct FormulaUi {
   int FirstChartPeriod() const;
 };
 
-// Opens the editor for the formula `name` of kind (FormularKind 0..2) of the document, as the
-// tree's 修改公式 does: system-indicator question, password, editor; on OK the libraries are
-// saved and the listener told. period: the chart's KlinePeriod (-1 none). True when stored.
-// An empty name opens the editor for a new formula of that kind.
-bool OpenFormulaEditor(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui, int kind, const std::string& name,
-                       int period = -1);
-
 // The formula manager (公式管理), modal.
 void OpenFormulaManager(QWidget* parent, CPlimoDoc* doc, const FormulaUi& ui);
 

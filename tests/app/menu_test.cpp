@@ -336,12 +336,6 @@ TEST(InfoPages, CommandsTokensAndRequests) {
   EXPECT_EQ(BuildInfoPageRequest("x", "http://i", "w", std::string(600, 'k'), "", "").form[1].second.size(), 519u);
 
   EXPECT_EQ(WebPageUrl("http://w.example/site", "newscenter.aspx", 1234), "http://w.example/site/newscenter.aspx?count=1234");
-  // The local page that hands the form to the browser keeps values as data, never as markup.
-  r.form = {{"a", "zx_011"}, {"k", "\"><script>x</script>&"}};
-  const std::string html = AutoPostPage(r);
-  EXPECT_NE(html.find("action=\"http://i.example/status.php\""), std::string::npos);
-  EXPECT_NE(html.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;&amp;\""), std::string::npos);
-  EXPECT_EQ(html.find("<script>x"), std::string::npos);
 }
 
 TEST(RiskTip, TextUnescapedAndTheDailyChoiceStored) {
