@@ -342,16 +342,22 @@ TEST_F(KlineFile, BlocksPerStockFollowsRetention) {
 
 TEST_F(KlineFile, FullChainReusesItsOldestBlock) {
   auto f = OpenFile(KLINE_FILE_DAY, "k.dat", 0);  // 2 blocks
-  auto bars = DayBars(0, 481);
+  auto bars = DayBars(0, 1200);
   ASSERT_TRUE(f->WriteKlines("600000", bars.data(), 480));
   KlineIndexEntry before = ReadEntry(root.file("k.dat"), 0);
   ASSERT_TRUE(f->WriteKlines("600000", &bars[480], 1));
+  // The newest bar went to a block the series did not use; the oldest block, dropped from the
+  // series, stays the stock's spare.
   KlineIndexEntry after = ReadEntry(root.file("k.dat"), 0);
   EXPECT_EQ(after.blocks[0], before.blocks[1]);
-  EXPECT_EQ(after.blocks[1], before.blocks[0]);
+  EXPECT_EQ(after.blocks[2], before.blocks[0]);
+  EXPECT_EQ(after.blocks[3], KLINE_NO_BLOCK);
   EXPECT_EQ(after.count, 241);
-  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 240, bars.end()));
-  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 2);
+  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 240, bars.begin() + 481));
+  // Day after day the chain turns over its three blocks: the file never grows again.
+  for (int i = 481; i < 1200; ++i) ASSERT_TRUE(f->WriteKlines("600000", &bars[i], 1));
+  ExpectSeries(*f, "600000", std::vector<KlineRecord>(bars.begin() + 720, bars.end()));
+  EXPECT_EQ(ReadHeader(root.file("k.dat")).blockCount, 3);
 }
 
 TEST_F(KlineFile, LoweredRetentionDropsOldestBlocksAtNextWrite) {

@@ -296,6 +296,7 @@ bool CKlineDataFile::LoadReaderIndex() {
 void CKlineDataFile::FreeIndexMap() {
   m_pSymbolMap.reset();
   m_readerEntries.clear();
+  ForgetFreeBlocks();
 }
 
 void CKlineDataFile::BuildIndexMap() {
@@ -423,6 +424,8 @@ int CKlineDataFile::AddIndexEntry(const std::string& symbol, KlineIndexEntry* ou
   if (!ReadIndexEntry(n, &e)) return -1;
   if (SanitizeList(&e) && !WriteAt(EntryOffset(n), &e, sizeof e)) return -1;
   if (!SetCount(n + 1)) return -1;
+  // The slot's blocks (a dropped symbol's) are the new symbol's now.
+  for (uint16_t b : e.blocks) m_freeBlocks.erase(b);
   if (!m_pSymbolMap) BuildIndexMap();
   (*m_pSymbolMap)[sym] = n;
   *out = e;
@@ -463,27 +466,46 @@ int CKlineDataFile::GetBlocksPerStock() const {
   return std::clamp(blocks, 2, KLINE_MAX_BLOCKS);
 }
 
-int CKlineDataFile::AllocBlock(KlineIndexEntry* entry, int* blockIndex) {
-  int max = GetBlocksPerStock();
-  if (*blockIndex >= max) {
-    std::rotate(entry->blocks, entry->blocks + 1, entry->blocks + max);
-    *blockIndex = max - 1;
-    return KLINE_BLOCK_RECORDS;
+int CKlineDataFile::TakeBlock(std::vector<uint16_t>* spares, bool* grown) {
+  *grown = false;
+  if (!spares->empty()) {
+    const int b = spares->front();
+    spares->erase(spares->begin());
+    return b;
   }
-  if (entry->blocks[*blockIndex] == KLINE_NO_BLOCK) {
-    int used = std::max(GetBlocksUsed(), IndexBlocks());
-    // Block numbers are 16-bit with 0xFFFF as the end mark.
-    if (used >= KLINE_NO_BLOCK || used >= KLINE_MAX_BLOCKS_USED) return -1;
-    if (!SetBlocksUsed(used + 1)) return -1;
-    std::string empty(KLINE_BLOCK_BYTES, '\xFF');
-    if (!WriteAt(RecordOffset(used, 0), empty.data(), KLINE_BLOCK_BYTES)) return -1;
-    entry->blocks[*blockIndex] = static_cast<uint16_t>(used);
+  if (!m_freeKnown) FindFreeBlocks();
+  if (!m_freeBlocks.empty()) {
+    const int b = *m_freeBlocks.begin();
+    m_freeBlocks.erase(m_freeBlocks.begin());
+    return b;
   }
-  return 0;
+  const int used = std::max(GetBlocksUsed(), IndexBlocks());
+  // Block numbers are 16-bit with 0xFFFF as the end mark.
+  if (used >= KLINE_NO_BLOCK || used >= KLINE_MAX_BLOCKS_USED) return -1;
+  *grown = true;
+  return used;
+}
+
+void CKlineDataFile::FindFreeBlocks() {
+  m_freeBlocks.clear();
+  m_freeKnown = true;
+  const int used = GetBlocksUsed(), firstData = IndexBlocks(), count = GetCount();
+  if (used <= firstData || count < 0) return;
+  std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
+  if (count > 0 &&
+      ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
+    return;
+  std::vector<uint8_t> listed(static_cast<size_t>(used), 0);
+  for (const KlineIndexEntry& e : entries)
+    for (uint16_t b : e.blocks)
+      if (b < used) listed[b] = 1;
+  for (int b = firstData; b < used; ++b)
+    if (!listed[static_cast<size_t>(b)]) m_freeBlocks.insert(static_cast<uint16_t>(b));
 }
 
 bool CKlineDataFile::GrowIndex() {
   if (!HasHandle() || m_nCapacity + KLINE_GROW_STEP > DATAFILE_MAX_CAPACITY) return false;
+  ForgetFreeBlocks();  // the block that becomes index may be one of them
   int k = IndexBlocks();
   int used = GetBlocksUsed();
   if (k < used) {
@@ -522,6 +544,7 @@ void CKlineDataFile::CompactIndex() {
   // A file of a set keeps its set's table; a file of its own, its own.
   const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : m_stockSource;
   if (!HasHandle() || !stockSource) return;
+  ForgetFreeBlocks();  // dropped entries keep their lists for the symbols added next
   int count = GetCount();
   if (count <= 0) return;
   std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
@@ -584,32 +607,6 @@ bool CKlineDataFile::ReadRun(const KlineIndexEntry& e, int pos, int n, KlineReco
     n -= take;
   }
   return ok;
-}
-
-bool CKlineDataFile::WriteRun(KlineIndexEntry* e, int pos, const KlineRecord* src, int n, int* dropped) {
-  // Without a dropped count only blocks the series already lists are written.
-  bool takeBlocks = dropped != nullptr;
-  int list = pos / KLINE_BLOCK_RECORDS;
-  int slot = pos % KLINE_BLOCK_RECORDS;
-  while (n > 0) {
-    if (slot == KLINE_BLOCK_RECORDS) {
-      ++list;
-      slot = 0;
-    }
-    if (slot == 0 && takeBlocks) {
-      int d = AllocBlock(e, &list);
-      if (d < 0) return false;
-      *dropped += d;
-    }
-    if (list >= KLINE_MAX_BLOCKS || e->blocks[list] == KLINE_NO_BLOCK) return false;
-    int take = std::min(n, KLINE_BLOCK_RECORDS - slot);
-    if (!WriteAt(RecordOffset(e->blocks[list], slot), src, static_cast<uint32_t>(take) * sizeof(KlineRecord)))
-      return false;
-    src += take;
-    slot += take;
-    n -= take;
-  }
-  return true;
 }
 
 int CKlineDataFile::KeyAt(const KlineIndexEntry& e, int pos, bool* ok) {
@@ -773,6 +770,16 @@ int CKlineDataFile::ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, in
 
 bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records, int count,
                                  const zv::Confirm& confirmFuture) {
+  return WriteSeries(symbol, records, count, confirmFuture, false);
+}
+
+bool CKlineDataFile::ReplaceKlines(const std::string& symbol, KlineRecord* records, int count,
+                                   const zv::Confirm& confirmFuture) {
+  return WriteSeries(symbol, records, count, confirmFuture, true);
+}
+
+bool CKlineDataFile::WriteSeries(const std::string& symbol, KlineRecord* records, int count,
+                                 const zv::Confirm& confirmFuture, bool whole) {
   if (symbol.size() != 4 && symbol.size() != 6) return false;
   if (records && count > 0) {
     int inEra = KeepEraBars(records, count);
@@ -799,9 +806,12 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
     std::rotate(e.blocks, e.blocks + x, e.blocks + u);
     cnt -= x * KLINE_BLOCK_RECORDS;
     e.count = cnt;
-    if (!WriteIndexEntry(n, &e)) return false;
   }
-  if (!records || count < 1) return false;
+  if (whole && (!records || count < 1)) return CommitSeries(n, stored, e, 0, nullptr, 0, allowed);
+  if (!records || count < 1) {
+    if (std::memcmp(&e, &stored, sizeof e) != 0) WriteIndexEntry(n, &e);
+    return false;
+  }
 
   if (ByDay() && count > 1) {
     LocalDayCache cache;
@@ -819,42 +829,106 @@ bool CKlineDataFile::WriteKlines(const std::string& symbol, KlineRecord* records
     if (count < 1) return false;
   }
 
-  int firstKey = GetDayNumber(records[0].time, ByDay());
-  int lastKey = GetDayNumber(records[count - 1].time, ByDay());
-  int found = 0;
-  int s = SeriesBound(e, firstKey, false, &found);
-  int end;
-  if (s >= cnt) {
-    end = cnt;
-  } else if (firstKey == lastKey) {
-    end = s;
-    if (found == firstKey) {
-      bool ok = true;
-      for (++end; end < cnt && KeyAt(e, end, &ok) == firstKey && ok;) ++end;
+  int s = 0, end = cnt;
+  if (!whole) {
+    int firstKey = GetDayNumber(records[0].time, ByDay());
+    int lastKey = GetDayNumber(records[count - 1].time, ByDay());
+    int found = 0;
+    s = SeriesBound(e, firstKey, false, &found);
+    if (s >= cnt) {
+      end = cnt;
+    } else if (firstKey == lastKey) {
+      end = s;
+      if (found == firstKey) {
+        bool ok = true;
+        for (++end; end < cnt && KeyAt(e, end, &ok) == firstKey && ok;) ++end;
+      }
+    } else {
+      end = SeriesBound(e, lastKey, true);
     }
-  } else {
-    end = SeriesBound(e, lastKey, true);
+    end = std::max(end, s);
   }
-  end = std::max(end, s);
 
   bool index = IsMainIndex(symbol);
   if (!index) RepairBuyVolumes(records, count);
-  int dropped = 0;
-  if (count == end - s) {
-    if (!WriteRun(&e, s, records, count, &dropped)) return false;
-  } else {
-    std::vector<KlineRecord> bars(records, records + count);
-    int tail = cnt - end;
-    if (tail > 0) {
-      bars.resize(static_cast<size_t>(count + tail));
-      if (!ReadRun(e, end, tail, bars.data() + count)) return false;
-      if (!index) RepairBuyVolumes(bars.data() + count, tail);
+  int tail = cnt - end;
+  if (tail <= 0) return CommitSeries(n, stored, e, s, records, count, allowed);
+  std::vector<KlineRecord> bars(records, records + count);
+  bars.resize(static_cast<size_t>(count + tail));
+  if (!ReadRun(e, end, tail, bars.data() + count)) return false;
+  if (!index) RepairBuyVolumes(bars.data() + count, tail);
+  return CommitSeries(n, stored, e, s, bars.data(), static_cast<int>(bars.size()), allowed);
+}
+
+// A series changes copy-on-write, so that a kill at any write leaves the stored series or the
+// new one. No block a reader of the stored entry follows is written, except its slots past
+// the count (where an append goes). The other bars go into whole blocks that no entry in use
+// lists: the entry's spares, free blocks, or new blocks at the end of the file (written before
+// the header counts them). Then one write of the 64-byte entry switches to the new series; the
+// blocks it no longer names stay listed behind it as the stock's spares, or, when the list is
+// full, become free blocks. The files are written with pwrite, not mapped: each write is in
+// the file once the call returns, whatever becomes of the process.
+bool CKlineDataFile::CommitSeries(int n, const KlineIndexEntry& stored, const KlineIndexEntry& cur, int keep,
+                                  const KlineRecord* src, int m, int maxBlocks) {
+  constexpr int R = KLINE_BLOCK_RECORDS;
+  const int curCount = SeriesCount(cur);
+  keep = std::clamp(keep, 0, curCount);
+  m = std::max(m, 0);
+  const int total = keep + m;
+  const int need = (total + R - 1) / R;
+  const int first = std::max(0, need - maxBlocks);  // blocks dropped off the front
+  const int storedLive = (SeriesCount(stored) + R - 1) / R;
+  std::vector<uint16_t> spares;
+  for (int j = storedLive; j < KLINE_MAX_BLOCKS && stored.blocks[j] != KLINE_NO_BLOCK; ++j)
+    spares.push_back(stored.blocks[j]);
+
+  // Blocks taken from the free ones and not switched to are found again by the next search.
+  auto fail = [this] {
+    ForgetFreeBlocks();
+    return false;
+  };
+  KlineIndexEntry next = stored;
+  next.count = total - first * R;
+  ClearList(&next, 0);
+  std::vector<KlineRecord> bars(R), old(R);
+  for (int g = first; g < need; ++g) {
+    const int a = g * R;
+    int b = std::min(total, a + R);
+    const int live = std::min(b, curCount);  // [a, live) are bars of the current series
+    if (a < live && !ReadRun(cur, a, live - a, old.data())) return fail();
+    for (int p = a; p < b; ++p) bars[p - a] = p < keep ? old[p - a] : src[p - keep];
+    int block = -1, from = 0;
+    if (a < live && std::memcmp(old.data(), bars.data(), size_t(live - a) * sizeof(KlineRecord)) == 0) {
+      block = cur.blocks[g];  // its bars stay; only slots past the count are written
+      from = live - a;
     }
-    if (!WriteRun(&e, s, bars.data(), static_cast<int>(bars.size()), &dropped)) return false;
+    bool grown = false;
+    if (block < 0) {
+      block = TakeBlock(&spares, &grown);
+      if (block < 0) return fail();
+      std::memset(static_cast<void*>(bars.data() + (b - a)), 0xFF, size_t(R - (b - a)) * sizeof(KlineRecord));
+      b = a + R;  // whole: a new block reaches its full length at once
+    }
+    if (b - a > from &&
+        !WriteAt(RecordOffset(block, from), bars.data() + from, uint32_t(b - a - from) * sizeof(KlineRecord)))
+      return fail();
+    if (grown && !SetBlocksUsed(block + 1)) return fail();
+    next.blocks[g - first] = static_cast<uint16_t>(block);
   }
-  e.count = s + count + (cnt - end) - dropped;
-  if (std::memcmp(&e, &stored, sizeof e) == 0) return true;  // bars replaced in place
-  return WriteIndexEntry(n, &e);
+
+  // The blocks the new series does not name: spares behind it, the rest free.
+  std::vector<uint16_t> released;
+  int listed = need - first;
+  for (int j = 0; j < KLINE_MAX_BLOCKS && stored.blocks[j] != KLINE_NO_BLOCK; ++j) {
+    const uint16_t b = stored.blocks[j];
+    if (std::find(next.blocks, next.blocks + listed, b) != next.blocks + listed) continue;
+    if (listed < KLINE_MAX_BLOCKS) next.blocks[listed++] = b;
+    else released.push_back(b);
+  }
+  if (std::memcmp(&next, &stored, sizeof next) == 0) return true;
+  if (!WriteIndexEntry(n, &next)) return fail();
+  if (m_freeKnown) m_freeBlocks.insert(released.begin(), released.end());
+  return true;
 }
 
 bool CKlineDataFile::IsMainIndex(const std::string& symbol) const {
@@ -866,15 +940,13 @@ bool CKlineDataFile::DeleteAt(int n, KlineIndexEntry* e, const std::string& symb
   int cnt = SeriesCount(*e);
   if (index < 0 || index >= cnt) return false;
   int tail = cnt - index - 1;
+  std::vector<KlineRecord> bars(static_cast<size_t>(tail));
   if (tail > 0) {
-    std::vector<KlineRecord> bars(static_cast<size_t>(tail));
     if (!ReadRun(*e, index + 1, tail, bars.data())) return false;
     if (!IsMainIndex(symbol)) RepairBuyVolumes(bars.data(), tail);
-    if (!WriteRun(e, index, bars.data(), tail, nullptr)) return false;
   }
-  // The shorter count is committed only once the bars behind the gap have moved up.
-  e->count = cnt - 1;
-  return WriteIndexEntry(n, e);
+  // A deletion keeps what a lowered retention would drop at the next write.
+  return CommitSeries(n, *e, *e, index, bars.data(), tail, KLINE_MAX_BLOCKS);
 }
 
 bool CKlineDataFile::DeleteKlineAt(const std::string& symbol, int index) {

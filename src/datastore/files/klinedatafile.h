@@ -3,6 +3,7 @@
 // of 64-byte entries (one per symbol, each listing up to 26 blocks), and blocks of 240 bars.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,6 @@ class CKlineDataFile : public CMarketDataFile {
   bool WriteIndexEntry(int n, const KlineIndexEntry* entry);
   std::string GetEntrySymbol(int n);
   int GetBlocksPerStock() const;
-  // Makes list position *blockIndex usable; returns the bars dropped off the front (240 or 0),
-  // -1 when no block can be handed out.
-  int AllocBlock(KlineIndexEntry* entry, int* blockIndex);
   bool GrowIndex();
   // Keeps the entries of the stock table's symbols first; the others lose their symbols.
   void CompactIndex();
@@ -107,10 +105,15 @@ class CKlineDataFile : public CMarketDataFile {
   int ReadKlinesBefore(const std::string& symbol, KlineRecord** out, int end, int count, int extra);
   int ReadKlinesOfEntry(int n, KlineRecord** out, int count);
   int ReadKlineRangeOfEntry(int n, KlineRecord** out, int from, int to, int extra);
-  // Merges ascending bars into the series; false when nothing (or not all) was written. Bars
-  // more than a day ahead of the clock are written only when confirmFuture answers yes to
-  // "数据时间错误，是否继续写入？", asked once before anything is written (unset: refused).
+  // Replaces the stored bars within the span the ascending bars cover (from the first one's
+  // day or time to the last one's) by them; earlier and later bars remain. False when nothing
+  // was written; the series is then as it was. Bars more than a day ahead of the clock are
+  // written only when confirmFuture answers yes to "数据时间错误，是否继续写入？", asked once
+  // before anything is written (unset: refused).
   bool WriteKlines(const std::string& symbol, KlineRecord* records, int count, const zv::Confirm& confirmFuture = {});
+  // The series becomes the given bars (none: empty), as WriteKlines would store them in an
+  // empty series; false leaves it as it was.
+  bool ReplaceKlines(const std::string& symbol, KlineRecord* records, int count, const zv::Confirm& confirmFuture = {});
   bool DeleteKlineAt(const std::string& symbol, int index);
   bool DeleteKlineAtTime(const std::string& symbol, int time);
 
@@ -143,9 +146,22 @@ class CKlineDataFile : public CMarketDataFile {
   bool SanitizeList(KlineIndexEntry* e);
   // Bars [pos, pos + n) of a series into dst, one call per contiguous run.
   bool ReadRun(const KlineIndexEntry& e, int pos, int n, KlineRecord* dst);
-  // Writes bars from position pos on, taking blocks as needed and adding the bars that fell off
-  // the front to *dropped; with dropped null only the blocks already listed are written.
-  bool WriteRun(KlineIndexEntry* e, int pos, const KlineRecord* src, int n, int* dropped);
+  bool WriteSeries(const std::string& symbol, KlineRecord* records, int count, const zv::Confirm& confirmFuture,
+                   bool whole);
+  // Makes the bars [0, keep) of cur followed by src[0, m) the series of entry n, whose entry
+  // on disk is stored (cur is stored, or stored with its oldest blocks rotated behind); whole
+  // blocks of the oldest bars go while the series needs more than maxBlocks.
+  bool CommitSeries(int n, const KlineIndexEntry& stored, const KlineIndexEntry& cur, int keep, const KlineRecord* src,
+                    int m, int maxBlocks);
+  // A block for new bars that no reader follows: one of spares (the entry's own, past its
+  // count), a free one, or a new one at the end of the file; *grown tells the last.
+  int TakeBlock(std::vector<uint16_t>* spares, bool* grown);
+  // Data blocks that no entry in use lists, found once and kept up to date by the writes.
+  void FindFreeBlocks();
+  void ForgetFreeBlocks() {
+    m_freeKnown = false;
+    m_freeBlocks.clear();
+  }
   int KeyAt(const KlineIndexEntry& e, int pos, bool* ok);
   // Number of bars with a key below (lower) or not above (upper) the key; *keyAt gets the key
   // of the bar at that position when there is one.
@@ -160,6 +176,8 @@ class CKlineDataFile : public CMarketDataFile {
   // reader takes a series with one read (its bars); valid while the file's write count is unchanged.
   std::vector<KlineIndexEntry> m_readerEntries;
   uint64_t m_readerWrites = 0;
+  std::set<uint16_t> m_freeBlocks;
+  bool m_freeKnown = false;
 };
 
 // The four K-line files of one data root. A document owns the set of its root, so documents of

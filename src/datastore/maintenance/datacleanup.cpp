@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "datastore/files/klinedatafile.h"
 #include "datastore/quotes/tradetime.h"
@@ -114,23 +113,8 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
         ++m_skipped;
         continue;
       }
-      std::vector<KlineRecord> old(buf, buf + n);
-      KlineIndexEntry e;
-      int idx = f->FindIndexEntry(code, &e);
-      if (idx < 0) {
-        ++m_skipped;
-        continue;
-      }
-      e.count = 0;
-      bool ok = f->WriteIndexEntry(idx, &e) &&
-                (bars.empty() || f->WriteKlines(code, bars.data(), static_cast<int>(bars.size()), Settled));
-      if (!ok) {
-        // Put the stock back as it was.
-        if (f->FindIndexEntry(code, &e) >= 0) {
-          e.count = 0;
-          f->WriteIndexEntry(idx, &e);
-          f->WriteKlines(code, old.data(), static_cast<int>(old.size()), Settled);
-        }
+      // The kept bars take the stock's place in one step: a failure (or a kill) leaves it as it was.
+      if (!f->ReplaceKlines(code, bars.data(), static_cast<int>(bars.size()), Settled)) {
         ++m_skipped;
         continue;
       }

@@ -225,20 +225,15 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
     ++m_stored;
     return true;
   }
-  // Not written, or written in part: put back what the stock held.
-  KlineIndexEntry e;
-  int n = file->LookupIndexEntry(code);
-  if (n >= 0 && file->ReadIndexEntry(n, &e)) {
+  // The store leaves a stock it did not write as it was; should it read otherwise, what it held
+  // goes back in one step.
+  if (file->LookupIndexEntry(code) >= 0) {
     KlineRecord* p = nullptr;
     int now = file->ReadKlines(code, &p, -1, 0);
     bool same = now == static_cast<int>(old.size()) &&
                 (now == 0 || std::memcmp(p, old.data(), old.size() * sizeof(KlineRecord)) == 0);
     FreeKlines(p);
-    if (!same) {
-      e.count = 0;
-      file->WriteIndexEntry(n, &e);
-      if (!old.empty()) file->WriteKlines(code, old.data(), static_cast<int>(old.size()), m_confirm);
-    }
+    if (!same) file->ReplaceKlines(code, old.data(), static_cast<int>(old.size()), m_confirm);
   }
   ++m_refusedStocks;
   return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The import page's work without a window: day and five-minute exchange files, their pieces,
 // and the day data of four other programs, stored stock by stock through the K-line store.
-// Each stock is merged by date with what the store holds and is either written whole or left
-// as it was.
+// Within the span a stock's imported bars cover (first to last date), they replace what the
+// store holds; earlier and later stored bars remain. Each stock is either written whole or
+// left as it was, even when the process is killed in the middle.
 #include <atomic>
 #include <cstdint>
 #include <ctime>
