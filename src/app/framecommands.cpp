@@ -83,7 +83,7 @@ CommandOwner OwnerOf(int id, bool chartActive) {
       {ID_BTN_WATCH_ALL, ID_BTN_BAR_LAST, O::Button},
       {ID_BTN_BOARD, ID_BTN_NAV_LAST, O::Button},
       {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST, O::Button},
-      {ID_BTN_SH_INDEX, ID_BTN_SH_A_6, O::Button},
+      {ID_BTN_ALL_A_SHARES, ID_BTN_WATCH_LIST, O::Button},
       {ID_SKIN_COLOR1, ID_SKIN_COLOR1, O::Skin},
       {ID_SKIN_COLOR2, ID_SKIN_COLOR2, O::Skin},
       {ID_SKIN_COLOR3, ID_SKIN_COLOR3, O::Skin},
@@ -171,12 +171,12 @@ ButtonAction BarButtonAction(int id) {
       {ID_BTN_ANALYSIS, {K::Command, ID_TECH_ANALYSIS, nullptr}},
       {ID_BTN_F10, {K::CompanyInfo, 0, nullptr}},
       {ID_BTN_REFRESH, {K::Command, ID_REFRESH_PAGE, nullptr}},
-      {ID_BTN_SH_INDEX, {K::ShortCode, 0, "65"}},
-      {ID_BTN_SZ_INDEX, {K::ShortCode, 0, "69"}},
-      {ID_BTN_SZ_A, {K::ShortCode, 0, "66"}},
-      {ID_BTN_SH_A_60, {K::ShortCode, 0, "60"}},
-      {ID_BTN_SZ_B, {K::ShortCode, 0, "68"}},
-      {ID_BTN_SH_A_6, {K::ShortCode, 0, "6"}},
+      {ID_BTN_ALL_A_SHARES, {K::ShortCode, 0, "65"}},
+      {ID_BTN_FUNDS, {K::ShortCode, 0, "69"}},
+      {ID_BTN_B_SHARES, {K::ShortCode, 0, "66"}},
+      {ID_BTN_BONDS, {K::ShortCode, 0, "60"}},
+      {ID_BTN_GROWTH_BOARD, {K::ShortCode, 0, "68"}},
+      {ID_BTN_WATCH_LIST, {K::ShortCode, 0, "6"}},
   };
   for (const auto& b : kButtons)
     if (b.id == id) return b.action;

@@ -75,12 +75,12 @@ enum CommandId : int {
   ID_BTN_INFO_DRAGON2 = 40005,   // 龙虎榜
   ID_BTN_INFO_CARDS = 40006,     // 最新底牌
   ID_BTN_INFO_LAST = 40015,
-  ID_BTN_SH_INDEX = 61454,       // short code 65
-  ID_BTN_SZ_INDEX = 61455,       // short code 69
-  ID_BTN_SZ_A = 61456,           // short code 66
-  ID_BTN_SH_A_60 = 61457,        // short code 60
-  ID_BTN_SZ_B = 61458,           // short code 68
-  ID_BTN_SH_A_6 = 61459,         // short code 6
+  ID_BTN_ALL_A_SHARES = 61454,  // 全部A股, short code 65
+  ID_BTN_FUNDS = 61455,         // 基金, short code 69
+  ID_BTN_B_SHARES = 61456,      // B股, short code 66
+  ID_BTN_BONDS = 61457,         // 债券, short code 60
+  ID_BTN_GROWTH_BOARD = 61458,  // 创业板, short code 68
+  ID_BTN_WATCH_LIST = 61459,    // 自选股, short code 6
   // Control ids (object names) of the page bar.
   IDC_PAGE_ARROWS = 40021,
   IDC_PAGE_WND = 40022,

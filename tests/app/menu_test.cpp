@@ -787,7 +787,7 @@ TEST_F(MenuTest, BarButtonsReachTheirTargets) {
       {2005, true, [&] { EXPECT_EQ(chart->m_nPeriod, 8); }},
       {2002, true, [&] { EXPECT_EQ(chart->m_nPeriod, 5); }},
       {ID_BTN_F10, true, [&] { EXPECT_EQ(prompt.asked, std::vector<std::string>{"没有该股票的基本资料。"}); }},
-      {ID_BTN_SH_A_6, true,
+      {ID_BTN_WATCH_LIST, true,
        [&] {
          EXPECT_EQ(frame->ActiveView(), board);
          EXPECT_EQ(board->CurrentTab(), REPORT_TAB_WATCH);
@@ -2179,12 +2179,12 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
       {ID_BTN_ANALYSIS, "view:CPlimoKlineShowView", "chart:period"},
       {ID_BTN_F10, noBase, noBase},
       {ID_BTN_REFRESH, offline, offline},  // the information page tried last, again
-      {ID_BTN_SH_INDEX, "board", "view:CPlimoReportView"},
-      {ID_BTN_SZ_INDEX, "board", "view:CPlimoReportView"},
-      {ID_BTN_SZ_A, "board", "view:CPlimoReportView"},
-      {ID_BTN_SH_A_60, "board", "view:CPlimoReportView"},
-      {ID_BTN_SZ_B, "board", "view:CPlimoReportView"},
-      {ID_BTN_SH_A_6, "board", "view:CPlimoReportView"},
+      {ID_BTN_ALL_A_SHARES, "board", "view:CPlimoReportView"},
+      {ID_BTN_FUNDS, "board", "view:CPlimoReportView"},
+      {ID_BTN_B_SHARES, "board", "view:CPlimoReportView"},
+      {ID_BTN_BONDS, "board", "view:CPlimoReportView"},
+      {ID_BTN_GROWTH_BOARD, "board", "view:CPlimoReportView"},
+      {ID_BTN_WATCH_LIST, "board", "view:CPlimoReportView"},
   };
   for (int id = ID_BTN_INFO_DAILY_STOCK; id <= ID_BTN_INFO_NOTICES; ++id) buttons.push_back({id, offline, offline});
   for (int id = ID_BTN_INFO_INDUSTRY; id <= ID_BTN_INFO_LAST; ++id)
@@ -2287,7 +2287,7 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
     // Every id of the bars' ranges: an enabled one must be listed.
     for (const auto& [from, to] : std::vector<std::pair<int, int>>{{ID_BTN_TOOL_MENU, ID_BTN_TOOL_LAST}, {ID_BTN_MIN1_KLINE, ID_BTN_CHART_LAST},
                                                                     {ID_BTN_WATCH_ALL, ID_BTN_BAR_LAST}, {ID_BTN_BOARD, ID_BTN_NAV_LAST},
-                                                                    {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST}, {ID_BTN_SH_INDEX, ID_BTN_SH_A_6}})
+                                                                    {ID_BTN_INFO_INDUSTRY, ID_BTN_INFO_LAST}, {ID_BTN_ALL_A_SHARES, ID_BTN_WATCH_LIST}})
       for (int id = from; id <= to; ++id) {
         ASSERT_EQ(OwnerOf(id, false), CommandOwner::Button) << id;
         if (listed.count(id)) continue;

@@ -17,6 +17,7 @@
 #include "platform/commandids.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "quoteboard/reportpage.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -69,11 +70,32 @@ TEST(SkinBars, EveryCommandOnlyABarReachesHasAShippedButton) {
     int64_t bk, bd, title;
     if (SkinColorCommand(id, &bk, &bd, &title) || (id >= 1005 && id <= 1007) || id >= 1011) barOnly.push_back(id);
   }
-  for (int id : {ID_BTN_TOOL_MENU, ID_BTN_MIN1_KLINE, ID_BTN_WATCH_ALL, ID_BTN_BOARD, ID_BTN_INFO_INDUSTRY, ID_BTN_SH_INDEX})
+  for (int id :
+       {ID_BTN_TOOL_MENU, ID_BTN_MIN1_KLINE, ID_BTN_WATCH_ALL, ID_BTN_BOARD, ID_BTN_INFO_INDUSTRY, ID_BTN_ALL_A_SHARES})
     for (int k = id; k < id + 30; ++k)
       if (BarButtonAction(k).kind != ButtonAction::None) barOnly.push_back(k);
   for (int id : barOnly) {
     if (menu.count(id) || id == ID_BTN_TOOL_MENU) continue;  // 101 is the skin's own settings button
     EXPECT_TRUE(shipped.count(id)) << id << " has no button";
   }
+}
+
+// A board button of the shipped left bar is labelled with the page its short code opens on the
+// board (the board's own caption of that page).
+TEST(SkinBars, BoardButtonsSayWhatTheyOpen) {
+  zvtest::TempRoot root;
+  zv::MakeDirs(root.file("plugin"));
+  std::filesystem::copy_file(ZORVAN_BINARY_DIR "/plugin/Skin.ini", SkinIniPath());
+  const SkinBar left = ReadSkinSideBar("LeftBar", true);
+  int boardButtons = 0;
+  for (int i = 0; i < left.count; ++i) {
+    const ButtonAction action = BarButtonAction(left.ids[static_cast<size_t>(i)]);
+    if (action.kind != ButtonAction::ShortCode) continue;
+    ++boardButtons;
+    const ShortCodeAction opens = DescribeShortCode(action.text);
+    ASSERT_TRUE(opens.kind == ShortCodeKind::MarketPage || opens.kind == ShortCodeKind::ListPage) << action.text;
+    EXPECT_EQ(left.titles[static_cast<size_t>(i)], AnsiToWide(ReportTabCaption(opens.tab)))
+        << "button " << i << " runs short code " << action.text;
+  }
+  EXPECT_EQ(boardButtons, 6);
 }

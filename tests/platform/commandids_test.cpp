@@ -59,8 +59,8 @@ TEST(CommandIds, ParsedNumbersAreTheCompiledOnes) {
   std::map<std::string, int> parsed;
   for (const Entry& e : HeaderEntries()) parsed[e.name] = std::atoi(e.value.c_str());
   const std::pair<const char*, int> compiled[] = {
-      {"ID_DATA_DOWNLOAD", ID_DATA_DOWNLOAD}, {"ID_TECH_ANALYSIS", ID_TECH_ANALYSIS},
-      {"ID_KV_MULTI_DAY", ID_KV_MULTI_DAY},   {"ID_BTN_SH_A_6", ID_BTN_SH_A_6},
+      {"ID_DATA_DOWNLOAD", ID_DATA_DOWNLOAD},     {"ID_TECH_ANALYSIS", ID_TECH_ANALYSIS},
+      {"ID_KV_MULTI_DAY", ID_KV_MULTI_DAY},       {"ID_BTN_WATCH_LIST", ID_BTN_WATCH_LIST},
       {"IDR_KLINE_TEMPLATE", IDR_KLINE_TEMPLATE}, {"ID_KV_TOOL_DELETE", ID_KV_TOOL_DELETE},
   };
   for (const auto& [name, value] : compiled) EXPECT_EQ(parsed[name], value) << name;
