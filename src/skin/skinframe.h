@@ -82,6 +82,11 @@ class CSkinFrame : public QObject {
 
   // Geometry, window coordinates of `w` (the window rectangle; (0,0,width,height) on screen).
   SkinRect GetItemRect(int code, SkinRect w) const;
+  // The picture at the caption's left: the styles' logos, else the caption icon. The bars
+  // begin right of it.
+  SkinRect LogoRect(SkinRect w) const;
+  // Where the caption's title stands, as wide as the text that fits (put in *text when given).
+  SkinRect TitleRect(SkinRect w, QString* text = nullptr) const;
   int HitTest(int x, int y) const;  // window coordinates
   SkinRect ClientRect() const;       // where the host's widgets lie
   void ApplyMargins();               // lays the client out inside the frame

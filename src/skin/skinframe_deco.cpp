@@ -58,8 +58,7 @@ void CSkinFrame::PaintCaptionDecoration(QPainter& p, SkinRect w) {
                    FiveStops(top, 60, {L(0.25), L(0.5), L(0.95), L(0.95), L(0.5)}, {0, 0.3, 0.5, 0.7, 1.0}));
       p.fillPath(CreateHangingTabPath(o + 10, e, {a, top, c, 30 + top}),
                  FiveStops(top, top + 30, {L(0.25), L(0.5), D(0.25), D(0.25), D(0.5)}, {0, 0.3, 0.5, 0.7, 1.0}));
-      const int side = m_traits.main ? 43 - top : 25 - top;
-      p.drawImage(QRect(a + 6, top + (m_traits.main ? 6 : 2), side, side), SkinImage(QStringLiteral("jg.png")));
+      p.drawImage(LogoRect(w).ToQRect(), SkinImage(QStringLiteral("jg.png")));
       break;
     }
     case 4: {
@@ -69,10 +68,11 @@ void CSkinFrame::PaintCaptionDecoration(QPainter& p, SkinRect w) {
       const QPainterPath corner = CreateCurveCornerPath({a, top, base + (m_traits.main ? 30 : 5), h});
       p.fillPath(corner, FiveStops(top, h, {D(0.5), D(0.25), L(0.5), D(0.25), D(0.25)}, {0, 0.3, 0.7, 0.9, 1.0}));
       p.strokePath(corner, QPen(SkinColor(bk), 2));
-      const int d = h - top - 3;
+      const QRect circle = LogoRect(w).ToQRect();
+      const int d = circle.width();
       p.setPen(Qt::NoPen);
       p.setBrush(Qt::black);
-      p.drawEllipse(QRect(a + 6, top, d, d));
+      p.drawEllipse(circle);
       const QRect logo = m_traits.main ? QRect(a + 10, top + 4, d - 8, d - 8) : QRect(a + 8, top + 2, d - 4, d - 4);
       p.setBrush(QColor(0xC0, 0xC0, 0xC0));
       p.drawEllipse(logo);

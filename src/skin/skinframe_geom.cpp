@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QWidget>
+#include <algorithm>
 
 #include "skin/skinframe.h"
 #include "skin/skinstate.h"
@@ -141,7 +142,7 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
     int limit, x;
     if (s.capLeft == 0) {
       limit = w.right - m_titleWidth - r;
-      x = w.left + bars.navLeft + 30;
+      x = w.left + bars.navLeft + std::max(30, LogoRect(w).right - w.left + 6);
     } else {
       limit = w.right - r;
       x = w.left + m_titleWidth + bars.navLeft + 60 + MenuWidth();
@@ -162,14 +163,15 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
       x = (s.bgStyle == 4 ? w.left + 100 : s.bgStyle == 5 ? w.left + 60 : w.left + m_titleWidth + 80) + MenuWidth();
       y = w.top + o + 2;
     } else {
-      x = w.right - 100;
+      // Clear of the buttons of a maximised child, which move left of the right bar.
+      x = w.right - 100 - shift;
       y = w.top + s.cyCaption;
     }
     if (s.bgStyle == 3) y = w.top + s.cyCaption - (zoomed ? 2 : 6);
     for (int j = static_cast<int>(widths.size()) - 1; j > k; --j)
       if (widths[j] > 0) x -= widths[j] + 6;
     const int cx = widths[k];
-    if (cx == 0 || x > w.right - 100) return {};
+    if (cx == 0 || x > w.right - 100 - (s.capLeft == 0 ? shift : 0)) return {};
     SkinRect rect{x - cx - 6, y, x, y + menu.height() + 10};
     if (s.bgStyle == 50) rect.left += m_decorationOffset - 100, rect.right += m_decorationOffset - 100;
     return rect;
@@ -178,10 +180,20 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
     const int k = code - SkinHit::SubFirst;
     if (k >= bars.subCount) return {};
     int limit = ActiveChildMaximized() ? w.right - 180 : w.right - 20;
-    if (s.capLeft == 0) limit -= MenuWidth();
     int x = w.left + 30;
-    if (s.bgStyle == 3) x += m_titleWidth + 60;
-    if (s.bgStyle == 4) x += m_titleWidth + 80;
+    // With the title at the caption's right, the bar shares the second row with the menu bar
+    // and begins right of the logo and the left bar; at the left, it follows the title.
+    const bool titleRight = s.capLeft == 0;
+    if (titleRight) {
+      const SkinRect firstMenu = GetItemRect(SkinHit::MenuFirst, w);
+      limit = std::min(limit - MenuWidth(), firstMenu.IsEmpty() ? limit : firstMenu.left - 6);
+      x = std::max(x, LogoRect(w).right + 6);
+      if (bars.leftCount > 0) x = std::max(x, GetItemRect(SkinHit::LeftBarFirst, w).right + 4);
+    } else if (s.bgStyle == 3) {
+      x += m_titleWidth + 60;
+    } else if (s.bgStyle == 4) {
+      x += m_titleWidth + 80;
+    }
     bool flag = true;
     for (int j = 0; j < k; ++j) {
       const SUBBARITEM& b = bars.sub[j];
@@ -199,10 +211,11 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
     SkinRect rect;
     rect.left = x, rect.right = x + b.width * 32;
     if (s.bgStyle == 3) {
-      const int top = w.top + o + 2;
+      // The style's low buttons, in the caption row, or in the menu bar's row below it.
+      const int top = titleRight ? GetItemRect(SkinHit::MenuFirst, w).top : w.top + o + 2;
       if (!b.halfHeight) rect.top = top, rect.bottom = top + 22;
       else if (flag) rect.top = top, rect.bottom = top + 10;
-      else rect.top = w.top + o + 14, rect.bottom = rect.top + 10;
+      else rect.top = top + 12, rect.bottom = rect.top + 10;
     } else {
       const int top = w.top + s.cyCaption - (zoomed ? 6 : 8);
       if (!b.halfHeight) rect.top = top, rect.bottom = top + 32;
@@ -227,9 +240,55 @@ SkinRect CSkinFrame::GetItemRect(int code, SkinRect w) const {
     int y = s.cyCaption + 20 + (s.bgStyle >= 4 ? 10 : 0);
     for (int j = 0; j < k; ++j) y += AnsiLength(items[j].title) * h + 8;
     const int x = leftBar ? w.left + (zoomed ? 7 : 3) : w.right - (zoomed ? 37 : 33);
-    return {x, w.top + y, x + 30, w.top + y + AnsiLength(items[k].title) * h + 8};
+    const int bottom = w.top + y + AnsiLength(items[k].title) * h + 8;
+    // A button the window is too low for is left out, not drawn over the bottom border.
+    if (bottom > w.bottom - s.cyFrame) return {};
+    return {x, w.top + y, x + 30, bottom};
   }
   return {};
+}
+
+SkinRect CSkinFrame::LogoRect(SkinRect w) const {
+  const SKINSTATE& s = SkinState();
+  const bool zoomed = m_window && m_window->isMaximized();
+  const int top = w.top + (zoomed ? s.cyFrame : 0);
+  if (s.bgStyle == 3) {
+    const int side = (m_traits.main ? 43 : 25) - (top - w.top);
+    const int y = top + (m_traits.main ? 6 : 2);
+    return {w.left + 6, y, w.left + 6 + side, y + side};
+  }
+  if (s.bgStyle == 4) {
+    const int d = (m_traits.main ? 68 : 30) - 3;
+    return {w.left + 6, top, w.left + 6 + d, top + d};
+  }
+  return GetItemRect(SkinHit::Icon, w);
+}
+
+SkinRect CSkinFrame::TitleRect(SkinRect w, QString* text) const {
+  if (!m_window) return {};
+  const SKINSTATE& s = SkinState();
+  const bool zoomed = m_window->isMaximized();
+  // Cut to the room the caption buttons leave.
+  QString title = SkinCaptionTitle(m_window->windowTitle(), m_traits.main);
+  const QFontMetrics cf(m_captionFont);
+  const int reserve = 40 + (m_traits.main ? 50 : 0) + (m_traits.maximizeBox ? 20 : 0) + (m_traits.minimizeBox ? 20 : 0);
+  const int tw = SkinFitTitle(title, w.Width() - reserve, [&](const QString& t) { return cf.horizontalAdvance(t); });
+  int x = s.capLeft != 0 ? s.capLeft : w.Width() - tw - reserve - 10;
+  int y = zoomed ? s.cyFrame + 6 : 6;
+  // At the caption's right the title keeps to the caption row in every style: the row below
+  // holds the menu bar and a maximised child's buttons there.
+  if (m_traits.main && s.bgStyle > 2 && (s.capLeft != 0 || s.bgStyle >= 5)) {
+    if (s.bgStyle >= 4) {
+      x += 60;
+      y = zoomed ? 40 : 38;
+      if (s.bgStyle == 5) x = w.Width() - tw - x - 30;
+    } else {
+      x += 10, y += 10;
+    }
+  }
+  if (m_traits.main && s.bgStyle == 50) x -= 45, y -= 15;
+  if (text) *text = title;
+  return {w.left + x, w.top + y, w.left + x + tw, w.top + y + cf.height()};
 }
 
 int CSkinFrame::HitTest(int x, int y) const {

@@ -166,24 +166,10 @@ void CSkinFrame::DrawFrame(QPainter& p, const QRegion& clip) {
   auto shows = [&region](const SkinRect& r) { return !r.IsEmpty() && region.intersects(r.ToQRect().adjusted(-3, -3, 4, 4)); };
   if (w.Width() > 200 && shows(GetItemRect(SkinHit::Icon, w))) PaintCaptionIcon(p, GetItemRect(SkinHit::Icon, w));
 
-  // The title, cut to the room the caption buttons leave.
-  QString title = SkinCaptionTitle(m_window->windowTitle(), m_traits.main);
-  const QFontMetrics cf(m_captionFont);
-  const int reserve = 40 + (m_traits.main ? 50 : 0) + (m_traits.maximizeBox ? 20 : 0) + (m_traits.minimizeBox ? 20 : 0);
-  const int tw = SkinFitTitle(title, w.Width() - reserve, [&](const QString& t) { return cf.horizontalAdvance(t); });
-  int x = s.capLeft != 0 ? s.capLeft : w.Width() - tw - reserve - 10;
-  int y = zoomed ? s.cyFrame + 6 : 6;
-  if (m_traits.main && s.bgStyle > 2) {
-    if (s.bgStyle >= 4) {
-      x += 60;
-      y = zoomed ? 40 : 38;
-      if (s.bgStyle == 5) x = w.Width() - tw - x - 30;
-    } else {
-      x += 10, y += 10;
-    }
-  }
-  if (m_traits.main && s.bgStyle == 50) x -= 45, y -= 15;
-  if (!title.isEmpty() && shows({x, y, x + tw + 30, y + cf.height()})) DrawTextPath(p, x, y, title, tw, cf.height());
+  QString title;
+  const SkinRect titleRect = TitleRect(w, &title);
+  if (!title.isEmpty() && shows({titleRect.left, titleRect.top, titleRect.right + 30, titleRect.bottom}))
+    DrawTextPath(p, titleRect.left, titleRect.top, title, titleRect.Width(), titleRect.Height());
 
   const int hot = m_hotItem;
   PaintCaptionButton(p, GetItemRect(3, w), 3, hot == SkinHit::Close ? 1 : 0);

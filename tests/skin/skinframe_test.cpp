@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 #include "skin/skinmdi.h"
 #include "skinfixture.h"
@@ -169,7 +170,9 @@ TEST_F(SkinGeometry, MenuAndNavigationFollowTheCaptionSide) {
       EXPECT_EQ(first.bottom, y + fm.height() + 10);
       EXPECT_TRUE(Frame()->GetItemRect(184, kW).IsEmpty());
 
-      const int x0 = capLeft == 0 ? 10 + 30 : Frame()->TitleWidth() + 10 + 60 + menuWidth;
+      // At the left the bar begins right of a style's logo.
+      const int x0 = capLeft == 0 ? 10 + std::max(30, Frame()->LogoRect(kW).right + 6)
+                                  : Frame()->TitleWidth() + 10 + 60 + menuWidth;
       const SkinRect nav0 = Frame()->GetItemRect(23, kW), nav1 = Frame()->GetItemRect(24, kW);
       const int dx = style == 50 ? 150 : 0, dy = style == 50 ? 2 : 0;
       EXPECT_EQ(nav0, (SkinRect{x0 + dx, 2 + dy, x0 + fm.horizontalAdvance(QString::fromUtf16(u"首页")) + 20 + dx,

@@ -1,5 +1,5 @@
-// zorvan-tool render frame: the skinned main frame with an empty client, in one background
-// style, drawn headless.
+// zorvan-tool render frame: the skinned main frame with the shipped bars and an empty
+// maximised child, in one background style, drawn headless.
 #include <QApplication>
 #include <QImage>
 #include <iostream>
@@ -12,11 +12,18 @@
 
 namespace {
 
-const char* kUsage = "frame [--style N] [--caption-left X] [--caption-height H] [--size WxH] --out FILE.png";
+const char* kUsage =
+    "frame [--style N] [--chart] [--maximized] [--title T] [--caption-left X] [--caption-height H] [--size WxH] "
+    "--out FILE.png";
 
 int RenderFrame(const zvtool::Args& args) {
-  auto opts = zvtool::ParseOptions(args, {"style", "caption-left", "caption-height", "size", "out"});
+  auto opts = zvtool::ParseOptions(args, {"style", "caption-left", "caption-height", "size", "title", "out"});
   SkinPreviewOptions o;
+  o.capLeft = ShippedSkinLayout().capLeft;
+  o.cyCaption = ShippedSkinLayout().cyCaption;
+  o.chart = opts.Has("chart");
+  o.maximized = opts.Has("maximized");
+  if (opts.Has("title")) o.title = QString::fromStdString(opts.Get("title"));
   int w = 1600, h = 1000;
   if (!opts.words.empty() || opts.Get("out").empty() ||
       (opts.Has("size") && !zvtool::ParseSize(opts.Get("size"), w, h)) ||
