@@ -151,17 +151,37 @@ void CMainStatusBar::SetAlarmRunning(bool on) {
   update(AlarmIconArea());
 }
 
-QRect CMainStatusBar::AlarmIconArea() const {
-  const int W = std::max(width(), 300);
-  const int pw = (W - 250) / 6;
-  int r = 0, s = 0;
-  Rows(height(), &r, &s);
-  return QRect(-1 + 6 * pw + 130, r, 20, s - r);
+QRect CMainStatusBar::AlarmIconArea() const { return LayoutOf(width(), height(), m_chartShown).alarmIcon; }
+
+CMainStatusBar::Layout CMainStatusBar::LayoutOf(int width, int h, bool chartShown) {
+  const int W = std::max(width, 300);
+  const int pw = (W - 250) / 6, x0 = -1;
+  // The upper row runs from r to s, the lower one from s to h; a chart's tab strip lies above.
+  const int r = chartShown ? CTemplateTabs::kStripHeight : -1;
+  const int s = chartShown ? (h - CTemplateTabs::kStripHeight) / 2 + CTemplateTabs::kStripHeight : h / 2;
+  Layout l;
+  for (int m = 0; m < 2; ++m) {
+    l.summary[m] = QRect(x0 + 3 * pw * m, r, 2 * pw, s - r);
+    l.ratio[m] = QRect(x0 + 2 * pw + 3 * pw * m, r - 1, pw, s - r + 2);
+  }
+  l.tickerPane = QRect(x0 + 6 * pw, r, 130, s - r);
+  l.tickerText = l.tickerPane.adjusted(kTickerMargin, 0, -kTickerMargin, 0);
+  l.alarmIcon = QRect(x0 + 6 * pw + 130, r, 20, s - r);
+  l.server = QRect(x0 + 6 * pw + 150, r, W - (x0 + 6 * pw + 150), s - r);
+  l.news = QRect(-1, s, x0 + 6 * pw + 181, h - s);
+  l.clock = QRect(x0 + 6 * pw + 180, s, W - (x0 + 6 * pw + 180), h - s);
+  return l;
 }
 
-void CMainStatusBar::Rows(int h, int* top, int* split) const {
-  *top = m_chartShown ? CTemplateTabs::kStripHeight : -1;
-  *split = m_chartShown ? (h - CTemplateTabs::kStripHeight) / 2 + CTemplateTabs::kStripHeight : h / 2;
+QString CMainStatusBar::TickerText(int room, QFont* font) const {
+  if (m_tickerCode.empty()) return {};
+  const QString text = zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
+                       QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元");
+  for (int size : {14, 12}) {
+    *font = BarFont(size);
+    if (QFontMetrics(*font).horizontalAdvance(text) <= room) return text;
+  }
+  return QFontMetrics(*font).elidedText(text, Qt::ElideRight, room);
 }
 
 void CMainStatusBar::SetChartShown(bool shown) {
@@ -212,11 +232,7 @@ void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 int CMainStatusBar::NewsAt(const QPoint& pt) const {
-  const int W = std::max(width(), 300), h = height();
-  const int pw = (W - 250) / 6, x0 = -1;
-  int r = 0, s = 0;
-  Rows(h, &r, &s);
-  const QRect newsArea(-1, s, x0 + 6 * pw + 181, h - s);
+  const QRect newsArea = LayoutOf(width(), height(), m_chartShown).news;
   if (!newsArea.contains(pt)) return -1;
   // Each title stands where its text starts in the strip, moved left by the scroll.
   QFontMetrics fm(BarFont(14));
@@ -254,17 +270,13 @@ std::string CMainStatusBar::AmountText(float hundredMillions) {
 }
 
 void CMainStatusBar::Paint(QPainter& p, int width, int h) {
-  const int W = std::max(width, 300);
-  const int pw = (W - 250) / 6;
-  const int x0 = -1;
-  int r = 0, s = 0;
-  Rows(h, &r, &s);
+  const Layout l = LayoutOf(width, h, m_chartShown);
   p.fillRect(0, 0, width, h, QColor(0x33, 0x33, 0x33));
   const QColor plain(230, 230, 230), up(255, 60, 60), down(0, 255, 0), news(253, 242, 104);
   p.setFont(BarFont(14));
   QFontMetrics fm(p.font());
   for (int m = 0; m < 2; ++m) {
-    const QRect area(x0 + 3 * pw * m, r, 2 * pw, s - r);
+    const QRect& area = l.summary[m];
     const float c = m_change[m];
     const QColor color = c > 0 ? up : c < 0 ? down : plain;
     const QString label = QString::fromUtf8(m == 0 ? "沪市" : "深市");
@@ -289,19 +301,21 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
     if (x + fm.horizontalAdvance(change) + 6 <= area.right() - fm.horizontalAdvance(amount))
       p.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
     // Rise ratio bar: red share of rising stocks, green the rest.
-    const QRect ratio(x0 + 2 * pw + 3 * pw * m, r - 1, pw, s - r + 2);
+    const QRect& ratio = l.ratio[m];
     const int split = ratio.left() + static_cast<int>(ratio.width() * std::clamp(m_ratio[m], 0.0f, 1.0f));
     p.fillRect(QRect(ratio.left(), ratio.top(), split - ratio.left(), ratio.height()), QColor(128, 0, 0));
     p.fillRect(QRect(split, ratio.top(), ratio.right() - split + 1, ratio.height()), QColor(0, 128, 0));
   }
   p.setPen(plain);
-  if (!m_tickerCode.empty())
-    p.drawText(QRect(x0 + 6 * pw, r, 130, s - r), Qt::AlignLeft | Qt::AlignVCenter,
-               zv::UiText(m_tickerCode + " " + m_tickerName) + QString::asprintf(" %d", m_tickerVolume) +
-                   QString::fromUtf8("手") + QString::asprintf("%.2f", m_tickerPrice) + QString::fromUtf8("元"));
+  QFont tickerFont;
+  const QString ticker = TickerText(l.tickerText.width(), &tickerFont);
+  if (!ticker.isEmpty()) {
+    p.setFont(tickerFont);
+    p.drawText(l.tickerText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ticker);
+  }
   {
     // Alert icon: a bell, lit while the scan runs.
-    const QRect icon(x0 + 6 * pw + 130 + 2, r + (s - r - 16) / 2, 16, 16);
+    const QRect icon(l.alarmIcon.left() + 2, l.alarmIcon.top() + (l.alarmIcon.height() - 16) / 2, 16, 16);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor body = m_alarmRunning ? QColor(255, 200, 0) : QColor(120, 120, 120);
@@ -326,13 +340,12 @@ void CMainStatusBar::Paint(QPainter& p, int width, int h) {
   // Red while connected, as a red that reads on the bar's dark grey.
   const uint32_t serverColour = zv::LegibleColour(m_connected ? 0x0000C8u : 0x00FF00u, 0x333333u);
   p.setPen(QColor(serverColour & 0xFF, (serverColour >> 8) & 0xFF, (serverColour >> 16) & 0xFF));
-  p.drawText(QRect(x0 + 6 * pw + 150, r, W - (x0 + 6 * pw + 150), s - r), Qt::AlignCenter, m_serverName);
+  p.drawText(l.server, Qt::AlignCenter, m_serverName);
   if (m_chartShown) PaintTabs(p, width);
   p.setFont(BarFont(14));
   p.setPen(news);
-  const QRect clock(x0 + 6 * pw + 180, s, W - (x0 + 6 * pw + 180), h - s);
-  p.drawText(clock, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-  const QRect newsArea(-1, s, x0 + 6 * pw + 181, h - s);
+  p.drawText(l.clock, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  const QRect& newsArea = l.news;
   p.setClipRect(newsArea);
   p.drawText(QRect(newsArea.left() - m_scrollOffset, newsArea.top(), newsArea.width() + m_scrollOffset + 4000,
                    newsArea.height()),

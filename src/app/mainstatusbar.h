@@ -3,7 +3,10 @@
 // ratio bars, the big-order ticker, the server name coloured by the connection state, a
 // clock, and the scrolling news; over a technical-analysis view also the template and
 // common-indicator tabs. It paints itself (also into a QImage, for tests).
+#include <QFont>
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -64,6 +67,17 @@ class CMainStatusBar : public QWidget {
   static std::string AmountText(float hundredMillions);
   QImage Render(int width, int height);
 
+  // Where the parts lie in a bar of width × height (a width under 300 lays out as 300). The
+  // ticker's text keeps a margin inside its pane, away from the ratio bar and the alert icon.
+  struct Layout {
+    QRect summary[2], ratio[2], tickerPane, tickerText, alarmIcon, server, news, clock;
+  };
+  static constexpr int kTickerMargin = 4;
+  static Layout LayoutOf(int width, int height, bool chartShown);
+  // The ticker's text as drawn into a room of the given width: in the large font, else the
+  // small one, else cut with an ellipsis; the font it is drawn in goes to *font.
+  QString TickerText(int room, QFont* font) const;
+
   // Whether a technical-analysis view is the active view: the bar grows a tab row over it.
   void SetChartShown(bool shown);
   bool ChartShown() const { return m_chartShown; }
@@ -99,8 +113,6 @@ class CMainStatusBar : public QWidget {
   }
   void Paint(QPainter& p, int w, int h);
   void PaintTabs(QPainter& p, int w);
-  // Top and bottom of the upper row (the lower row runs from its bottom to h).
-  void Rows(int h, int* top, int* split) const;
 
   float m_index[2] = {0, 0}, m_change[2] = {0, 0}, m_amount[2] = {0, 0}, m_ratio[2] = {0.5f, 0.5f};
   std::string m_tickerCode, m_tickerName;

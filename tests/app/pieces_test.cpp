@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,6 +14,7 @@
 #include "app/frameconfig.h"
 #include "app/keywizard.h"
 #include "app/logindlg.h"
+#include "app/mainstatusbar.h"
 #include "app/messages.h"
 #include "app/newslist.h"
 #include "app/netsetdlg.h"
@@ -541,6 +543,43 @@ TEST(Looks, QtsOwnButtonsSpeakChineseAndTheWindowsCarryTheTerminalsIcon) {
   const QIcon icon = ZorvanIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
+}
+
+// The big-order ticker keeps a margin inside its pane, away from the ratio bar before it and the
+// alert icon after it, and its text fits the room left: smaller, else cut with an ellipsis.
+TEST(StatusBar, TickerKeepsItsMarginsAndFitsItsRoom) {
+  apptest::App();
+  for (bool chart : {false, true})
+    for (int width : {200, 800, 1024, 1600, 1920}) {
+      const CMainStatusBar::Layout l = CMainStatusBar::LayoutOf(width, chart ? 64 : 44, chart);
+      SCOPED_TRACE(testing::Message() << width << (chart ? " over a chart" : ""));
+      EXPECT_TRUE(l.tickerPane.contains(l.tickerText));
+      const QRect withMargins = l.tickerText.adjusted(-4, 0, 4, 0);
+      for (const QRect& other : {l.summary[1], l.ratio[1], l.alarmIcon, l.server, l.news, l.clock})
+        EXPECT_FALSE(withMargins.intersects(other));
+      EXPECT_GE(l.tickerText.width(), 100);
+    }
+  const QRect room = CMainStatusBar::LayoutOf(1600, 44, false).tickerText;
+  CMainStatusBar bar;
+  const struct {
+    const char* code;
+    const char* name;
+    int volume;
+    float price;
+    bool cut;  // too long even in the small font
+  } cases[] = {{"600000", "A", 50, 1.5f, false},
+               {"600000", "浦发银行", 12345, 12.34f, true},
+               {"000001", "平安银行一二三", 123456789, 1234.56f, true}};
+  for (const auto& c : cases) {
+    bar.SetBigBillTicker(c.code, zv::Utf8ToGbk(c.name), c.volume, c.price, false);
+    QFont font;
+    const QString text = bar.TickerText(room.width(), &font);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.code)));
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), room.width());
+    EXPECT_EQ(text.endsWith(QString::fromUtf8("…")), c.cut);
+    EXPECT_EQ(text.endsWith(QString::fromUtf8("元")), !c.cut);
+  }
 }
 
 TEST(Looks, AboutTellsTheVersionAndTheBuildDate) {
