@@ -90,6 +90,11 @@ class CMainFrame : public QMainWindow,
   // states follow the frame's commands.
   void ShowSubBar(int bar);
   int ShownSubBar() const { return m_subBar; }
+  // The skin's left-bar button that stands for the active view (0 the board, 1 the minute
+  // chart, 2 the K-line chart, 4 an information page; -1 none, as for a chart of several
+  // stocks), and showing it: at every activation, else only when it changed.
+  int LeftBarOfActiveView();
+  void SyncLeftBar(bool always);
   QMdiArea* MdiArea() override { return m_mdi; }
   CQuoteSession* Session() override { return m_session.get(); }
   CSessionStores& Stores() override { return m_stores; }

@@ -29,6 +29,7 @@
 #include "controls/grid/gridctrl.h"
 #include "controls/uitext.h"
 #include "datastore/document/plimodoc.h"
+#include "datastore/stockkind.h"
 #include "net/cipherlib.h"
 #include "net/webrequest.h"
 #include "platform/commandids.h"
@@ -83,6 +84,7 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
             [this] {
               m_klineHost->ActiveViewChanged();
               if (QWidget* view = ActiveView()) ShowSubBar(qobject_cast<CPlimoKlineShowView*>(view) ? 2 : 1);
+              SyncLeftBar(true);
             });
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
   SkinShowMenuBar(static_cast<QWidget*>(m_menuBar));
@@ -147,6 +149,22 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
 
 void CMainFrame::CommandStatesChanged() {
   if (m_subBarStates) m_subBarStates->Refresh();
+  // A chart that changed between minute, K-line and several stocks says so here.
+  SyncLeftBar(false);
+}
+
+int CMainFrame::LeftBarOfActiveView() {
+  QWidget* view = ActiveView();
+  if (auto* chart = qobject_cast<CPlimoKlineShowView*>(view))
+    return chart->m_bMultiStock ? -1 : chart->m_nPeriod == PERIOD_MINUTE_CHART ? 1 : 2;
+  if (qobject_cast<CPlimoReportView*>(view)) return 0;
+  if (qobject_cast<CMyIEView*>(view)) return 4;
+  return -1;
+}
+
+void CMainFrame::SyncLeftBar(bool always) {
+  const int bar = LeftBarOfActiveView();
+  if (always || bar != SkinLeftDefaultBar()) SkinShowLeftDefaultBar(bar, 0);
 }
 
 bool CMainFrame::CommandEnabled(int id, bool* checked) {
@@ -410,6 +428,7 @@ void CMainFrame::ChartEntry(int key) {
       chart->ApplyLayout(chart->width(), chart->height());
     }
     if (!chart->m_strCode.empty()) chart->ShowStock(chart->m_strCode, true, true);
+    SyncLeftBar(false);
     return;
   }
   CPlimoDoc& doc = m_stores.Doc();

@@ -39,6 +39,8 @@ bool CMainFrame::ShowInChartView(const std::string& code, int kind, int period) 
       break;
     }
   view->setFocus();
+  // Already active, the chart may have changed between minute and K-line all the same.
+  SyncLeftBar(false);
   return true;
 }
 

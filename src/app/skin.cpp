@@ -16,6 +16,7 @@ namespace {
 
 // The plug-in, loaded once for the process (it hooks the application's windows).
 void* g_library = nullptr;
+int g_leftDefaultBar = -1;
 
 template <typename Fn>
 Fn Export(const char* name) {
@@ -279,9 +280,12 @@ int SkinShowMenuBar(void* menu) {
 }
 
 int SkinShowLeftDefaultBar(int index, int post) {
+  g_leftDefaultBar = index;
   auto fn = Export<int (*)(int, int)>("ShowLeftDefaultBar");
   return fn ? fn(index, post) : 0;
 }
+
+int SkinLeftDefaultBar() { return g_leftDefaultBar; }
 
 int SkinPreTransMessage(void* message) {
   auto fn = Export<int (*)(void*)>("PreTransMessage");

@@ -50,6 +50,9 @@ void SkinShowRightBar(int show);
 void SkinEnableSubBar(int index, int enabled);
 int SkinShowMenuBar(void* menu);
 int SkinShowLeftDefaultBar(int index, int post);
+// The left-bar button the terminal selected last (-1 none yet); a click on the bar itself
+// selects without telling.
+int SkinLeftDefaultBar();
 int SkinPreTransMessage(void* message);
 // False when no skin is loaded (nothing was shown).
 bool SkinShowAdsInfo(int mode, const char* title, const char* text, const char* link);

@@ -48,11 +48,13 @@
 #include "controls/dragdrop/draglistctrl.h"
 #include "controls/edits/progressdlg.h"
 #include "controls/grid/gridctrl.h"
+#include "controls/grid/gridgeometry.h"
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/conditionblock.h"
 #include "datastore/files/klineaccess.h"
 #include "datastore/files/klinedatafile.h"
 #include "datastore/quotes/ninerank.h"
+#include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
@@ -297,6 +299,50 @@ TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
   frame.OnShowStockChart("600000", 10);
   ASSERT_NE(frame.FirstChartView(), nullptr);
   EXPECT_EQ(frame.FirstChartView()->m_nPeriod, 7);
+}
+
+// The skin's left bar marks the active view: the board, a chart by what it shows, no button for
+// a chart of several stocks; a chart opened by a double click takes the mark, and closing it
+// gives the mark back to the board.
+TEST_F(FrameTest, LeftBarMarksTheActiveView) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.resize(1200, 800);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  frame.ProcessCommandLine();
+  CPlimoReportView* board = frame.Board();
+  ASSERT_NE(board, nullptr);
+  board->ShowPage(REPORT_TAB_SH);
+  ASSERT_EQ(board->GetPageRowCount(), 1);
+  EXPECT_EQ(SkinLeftDefaultBar(), 0);
+
+  GridRect cell;
+  ASSERT_TRUE(board->Grid()->GetCellRect(1, 1, cell));
+  QTest::mouseDClick(board->Grid()->viewport(), Qt::LeftButton, {},
+                     QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+  CPlimoKlineShowView* chart = frame.FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(frame.ActiveView(), chart);
+  EXPECT_EQ(SkinLeftDefaultBar(), 2) << "the day chart the double click opened";
+
+  frame.OnShowStockChart("600000", KIND_SH_A * 10 + 1);  // the same view turns to the minute chart
+  EXPECT_EQ(chart->m_nPeriod, PERIOD_MINUTE_CHART);
+  EXPECT_EQ(SkinLeftDefaultBar(), 1);
+  chart->EnterMultiStock();
+  chart->ComposePicture();
+  EXPECT_EQ(SkinLeftDefaultBar(), -1);
+  chart->LeaveMultiStock();
+  chart->ComposePicture();
+  EXPECT_EQ(SkinLeftDefaultBar(), 1);
+
+  frame.SubWindowOf(chart)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(frame.FirstChartView(), nullptr);
+  ASSERT_EQ(frame.ActiveView(), board);
+  EXPECT_EQ(SkinLeftDefaultBar(), 0);
 }
 
 // The board's calls reach the frame's windows: Enter opens the chart, a period short code

@@ -11,6 +11,7 @@
 
 #include "app/infopages.h"
 #include "app/mainframe.h"
+#include "app/skin.h"
 #include "app/webhost.h"
 #include "app_support.h"
 #include "quoteboard/reportview.h"
@@ -301,6 +302,7 @@ TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {
   EXPECT_EQ(frame->WebHost()->WebView(), first.data());
   ASSERT_TRUE(PageShown(first, "TopicCenter.aspx"));
   EXPECT_EQ(frame->MdiArea()->activeSubWindow()->widget(), first.data());
+  EXPECT_EQ(SkinLeftDefaultBar(), 4);  // 刷新页面, the page's own button on the skin's left bar
   // Esc closes the view's frame; the next page opens a new view.
   auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
   ASSERT_NE(sub, nullptr);
@@ -309,6 +311,9 @@ TEST_F(WebFrameTest, OneWebViewUntilItsFrameCloses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return first.isNull();
   }));
+  // The board is the active view again, and the left bar says so.
+  EXPECT_EQ(frame->ActiveView(), frame->Board());
+  EXPECT_EQ(SkinLeftDefaultBar(), 0);
   EXPECT_TRUE(frame->WebHost()->NewWebViewNext());
   frame->OpenWebView("每日必读", "newscenter.aspx");
   ASSERT_NE(frame->WebHost()->WebView(), nullptr);
