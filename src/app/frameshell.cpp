@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <vector>
 
 #include "picking/pickevalreport.h"
 
@@ -67,12 +69,22 @@ bool CFrameNotifier::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_owner && event->type() == QEvent::Show && !m_waiting.empty()) {
     const auto waiting = std::move(m_waiting);
     m_waiting.clear();
-    for (const auto& [icon, text] : waiting) Show(icon, text);
+    std::vector<QPointer<QMessageBox>> shown;
+    for (const auto& [icon, text] : waiting) shown.push_back(Show(icon, text));
+    // The frame's own window appears only after its show event, and is raised after it: where
+    // no window manager keeps an owned box above its owner, the boxes go on top once it is up.
+    QMetaObject::invokeMethod(
+        this,
+        [shown] {
+          for (const QPointer<QMessageBox>& box : shown)
+            if (box) box->raise();
+        },
+        Qt::QueuedConnection);
   }
   return false;
 }
 
-void CFrameNotifier::Show(int icon, const std::string& text) {
+QMessageBox* CFrameNotifier::Show(int icon, const std::string& text) {
   auto* box = new QMessageBox(icon == zv::PI_ERROR ? QMessageBox::Critical
                               : icon == zv::PI_WARNING ? QMessageBox::Warning
                                                        : QMessageBox::Information,
@@ -81,4 +93,5 @@ void CFrameNotifier::Show(int icon, const std::string& text) {
   box->setAttribute(Qt::WA_ShowWithoutActivating);
   box->setModal(false);
   box->show();
+  return box;
 }

@@ -15,6 +15,7 @@
 class CFrameAlarmHost;
 class IFrameServices;
 class QEvent;
+class QMessageBox;
 class QWidget;
 
 class CFrameDocumentShell : public IDocumentShell {
@@ -56,7 +57,7 @@ class CFrameNotifier : public QObject, public zv::INotifier {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Show(int icon, const std::string& text);
+  QMessageBox* Show(int icon, const std::string& text);
   QWidget* m_owner;
   bool m_closing = false;
   std::vector<std::pair<int, std::string>> m_waiting;  // told before the frame was shown

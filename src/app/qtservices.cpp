@@ -1,9 +1,12 @@
 #include "app/qtservices.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 #include "controls/uitext.h"
@@ -35,22 +38,39 @@ std::unique_ptr<QTranslator> LoadQtTranslations() {
 
 QIcon ZorvanIcon() { return QIcon(QStringLiteral(":/zorvan/zorvan.png")); }
 
-int CQtPrompt::Ask(const std::string& text, const std::string& caption, int buttons, int icon) {
-  QMessageBox box;
-  box.setWindowTitle(zv::UiText(caption));
-  box.setText(zv::UiText(text));
-  box.setIcon(icon == zv::PI_WARNING   ? QMessageBox::Warning
-              : icon == zv::PI_ERROR   ? QMessageBox::Critical
-              : icon == zv::PI_QUESTION ? QMessageBox::Question
-              : icon == zv::PI_INFO    ? QMessageBox::Information
-                                       : QMessageBox::NoIcon);
+QWidget* CQtPrompt::Owner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  // The frame rather than the active window, which may be a note that closes under the box.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  // Before the frame shows (the login): the window the user works in.
+  return QApplication::activeWindow();
+}
+
+QMessageBox* CQtPrompt::MakeBox(const std::string& text, const std::string& caption, int buttons, int icon) {
+  auto* box = new QMessageBox(Owner());
+  box->setWindowTitle(zv::UiText(caption));
+  box->setText(zv::UiText(text));
+  box->setIcon(icon == zv::PI_WARNING    ? QMessageBox::Warning
+               : icon == zv::PI_ERROR    ? QMessageBox::Critical
+               : icon == zv::PI_QUESTION ? QMessageBox::Question
+               : icon == zv::PI_INFO     ? QMessageBox::Information
+                                         : QMessageBox::NoIcon);
   switch (buttons) {
-    case zv::PB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case zv::PB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case zv::PB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    default: box.setStandardButtons(QMessageBox::Ok);
+    case zv::PB_YESNO: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case zv::PB_YESNOCANCEL: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case zv::PB_OKCANCEL: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    default: box->setStandardButtons(QMessageBox::Ok);
   }
-  switch (box.exec()) {
+  return box;
+}
+
+int CQtPrompt::Ask(const std::string& text, const std::string& caption, int buttons, int icon) {
+  // The owner may close while the box waits: then the box is gone with it.
+  QPointer<QMessageBox> box = MakeBox(text, caption, buttons, icon);
+  const int answer = box->exec();
+  delete box.data();
+  switch (answer) {
     case QMessageBox::Yes: return zv::PA_YES;
     case QMessageBox::No: return zv::PA_NO;
     case QMessageBox::Cancel: return zv::PA_CANCEL;

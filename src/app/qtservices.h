@@ -7,9 +7,18 @@
 #include "net/connconfig.h"
 #include "platform/services.h"
 
+class QMessageBox;
+class QWidget;
+
+// Message boxes and questions open over a window of the terminal, so that every window system
+// keeps them above it: the modal window open now, else the shown main frame, else the active
+// window; without any of them they stand alone.
 class CQtPrompt : public zv::IPrompt {
  public:
   int Ask(const std::string& text, const std::string& caption, int buttons, int icon) override;
+  static QWidget* Owner();
+  // The box Ask runs, a child of Owner() (it goes with its owner).
+  static QMessageBox* MakeBox(const std::string& text, const std::string& caption, int buttons, int icon);
 };
 
 // QtKeychain; without a keyring service Store and Fetch answer false and nothing is kept.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,7 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app/alertsound.h"
 #include "app/captionnewsmark.h"
@@ -40,6 +44,7 @@
 #include "app/messages.h"
 #include "app/netsetdlg.h"
 #include "app/pickedstocks.h"
+#include "app/qtservices.h"
 #include "app/risktipdlg.h"
 #include "app/selserver.h"
 #include "app/skin.h"
@@ -163,6 +168,18 @@ TEST_F(FrameTest, TheCloseOfDayJobShowsTheFramesProgressWindow) {
   zv::SetClock(nullptr);
 }
 
+// Records, for every message box that is raised, whether the frame's window was up by then.
+struct WindowUpAtBoxRaise : QObject {
+  explicit WindowUpAtBoxRaise(QWidget* frame) : frame(frame) { QApplication::instance()->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::ZOrderChange && qobject_cast<QMessageBox*>(o) && static_cast<QWidget*>(o)->isWindow())
+      frameUp.push_back(frame->windowHandle() && frame->windowHandle()->isVisible());
+    return false;
+  }
+  QWidget* frame;
+  std::vector<bool> frameUp;
+};
+
 // What the stores tell without asking reaches the user through the frame: a damaged sector file
 // kept aside and rebuilt at the start in a box beside the frame once it shows (nothing waits on
 // the box), and a save of the settings that failed at the close in an OK box.
@@ -190,15 +207,42 @@ TEST_F(FrameTest, StoreWarningsReachTheUser) {
       return texts;
     };
     EXPECT_TRUE(shown().empty()) << "the note waits for the frame";
+    // The box lies over the frame: owned by it, and raised once the frame's own window is up
+    // (without a window manager, the frame shown after it would cover it).
+    WindowUpAtBoxRaise watch(&frame);
     frame.show();
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_NE(shown()[0].find("cfg/block.dat 已损坏，已另存为"), std::string::npos) << shown()[0];
+    ASSERT_TRUE(zvtest::WaitFor([&] { return !watch.frameUp.empty(); }, 5000)) << "never raised";
+    EXPECT_TRUE(watch.frameUp.back());
+    for (QMessageBox* box : frame.findChildren<QMessageBox*>()) EXPECT_EQ(box->parentWidget(), &frame);
     // The settings file cannot be replaced: a folder with something in it stands in its place.
     const std::string settings = zv::StorePath("cfg\\sysCfg.dat");
     std::filesystem::remove(settings);
     std::filesystem::create_directories(settings + "/inside");
   }
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"系统配置文件 cfg/sysCfg.dat 保存失败"});
+}
+
+// Questions and boxes open over the frame once it shows, or over the modal window open then,
+// so that any window system keeps them above it; not over the start-up's note on the empty
+// sector file, which may close first.
+TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const std::string question = zv::Utf8ToGbk("本页面加载分析数据量较大");
+  std::unique_ptr<QMessageBox> box(
+      CQtPrompt::MakeBox(question, zv::Utf8ToGbk("提示"), zv::PB_OKCANCEL, zv::PI_QUESTION));
+  EXPECT_EQ(box->parentWidget(), &frame);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+  QDialog modal(&frame);
+  modal.setModal(true);
+  modal.show();
+  std::unique_ptr<QMessageBox> over(CQtPrompt::MakeBox(question, {}, zv::PB_OK, zv::PI_INFO));
+  EXPECT_EQ(over->parentWidget(), &modal);
 }
 
 // The placeholder template opens an empty view that typing cannot fill.
