@@ -143,10 +143,10 @@ void CVekKlineMin1::DrawPriceWindow(QPainter& dc) {
   const int axisType = k == MWK_PRICE || k == MWK_INDEX_PRICE ? 2 : 3;
   if (DrawMinuteAxis(dc, axisType) == 0) DrawPriceAxis(dc, axisType);
   DrawWindowTitle(dc);
-  DrawMinuteLines(dc, m_firstBar);
+  DrawMinuteLines(dc, m_firstBar, true);
 }
 
-void CVekKlineMin1::DrawMinuteLines(QPainter& dc, int from) {
+void CVekKlineMin1::DrawMinuteLines(QPainter& dc, int from, bool markSelected) {
   const int w = m_curWindow;
   if (m_maxValue[w] - m_minValue[w] == 0 || m_maxValue[w] < m_minValue[w]) return;
   const int left = m_rcWindow.left(), W = m_rcWindow.right() - m_rcWindow.left();
@@ -181,10 +181,20 @@ void CVekKlineMin1::DrawMinuteLines(QPainter& dc, int from) {
       continue;
     }
     QPolygon poly;
-    for (int s = std::max(from, l.m_firstDrawnBar); s <= m_lastBar; ++s)
+    const int start = std::max(from, l.m_firstDrawnBar);
+    for (int s = start; s <= m_lastBar; ++s)
       poly << QPoint(static_cast<int>(SlotX(left, W, s)), MinuteY(l.m_values[s]));
     if (poly.size() == 1) dc.drawPoint(poly[0]);
     else dc.drawPolyline(poly);
+    // The line chosen with the mouse carries white squares, as in the K-line chart.
+    if (markSelected && m_selWindow == w && m_selLine == j) {
+      const int every = std::max(1, (m_lastBar - start) / 30);
+      for (int s = start; s <= m_lastBar; ++s)
+        if (s % every == 0) {
+          const QPoint c = poly[s - start];
+          dc.fillRect(QRect(c - QPoint(3, 3), c + QPoint(2, 2)), Qt::white);
+        }
+    }
   }
   dc.restore();
 }

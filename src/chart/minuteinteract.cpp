@@ -94,21 +94,21 @@ int CVekKlineMin1::MoveCursorToFirst() {
   return 1;
 }
 
-int CVekKlineMin1::HitTestLine(int w, int x, int y) {
+int CVekKlineMin1::LineAt(int w, int x, int y, int* slot) {
   m_curWindow = w;
-  if (w < 0 || w > 3) return 0;
+  if (w < 0 || w > 3) return -1;
   SetSubWindowRect(w);
   const int left = m_pView->m_minLeft, width = m_pView->m_minRight - left;
-  if (width <= 0 || m_visibleBars <= 0) return 0;
+  if (width <= 0 || m_visibleBars <= 0) return -1;
   const int s = (x - left) * m_visibleBars / width + m_firstBar;
-  if (s > m_lastBar || s < 0 || m_rcWindow.bottom() - m_rcWindow.top() <= 1) return 0;
+  if (s > m_lastBar || s < 0 || m_rcWindow.bottom() - m_rcWindow.top() <= 1) return -1;
   const float q = static_cast<float>(width) / m_visibleBars;
   const int p = PixelToBars(x);
   auto X = [&](int n) { return left + static_cast<int>(n * q + q / 2); };
   for (int i = 0; i < m_lines[w].m_count; ++i) {
     const SubWindowLine& l = m_lines[w].m_line[i];
     if (!l.m_values) continue;
-    if (s < l.m_firstDrawnBar) return 0;
+    if (s < l.m_firstDrawnBar) return -1;
     const int yb = ValueToY(l.m_values[s]);
     QPolygon poly;
     if (s > l.m_firstDrawnBar) {
@@ -122,17 +122,35 @@ int CVekKlineMin1::HitTestLine(int w, int x, int y) {
     }
     for (int k = 0; k < 6; ++k) m_hitPolygon[k] = poly[k];
     if (poly.containsPoint(QPoint(x, y), Qt::OddEvenFill)) {
-      std::string tip = m_lineNames[w][i] + zv::Format(" %.3f\n", l.m_values[s]);
-      for (size_t k = 0; k < tip.size(); ++k) {
-        const unsigned char ch = static_cast<unsigned char>(tip[k]);
-        if (zv::IsGbkLead(ch)) ++k;  // the trail byte of a double-byte character stays
-        else if (ch >= 'a' && ch <= 'z') tip[k] = static_cast<char>(ch - 32);
-      }
-      m_tipText = tip;
-      return 1;
+      *slot = s;
+      return i;
     }
   }
-  return 0;
+  return -1;
+}
+
+int CVekKlineMin1::HitTestLine(int w, int x, int y) {
+  int s = 0;
+  const int i = LineAt(w, x, y, &s);
+  if (i < 0) return 0;
+  std::string tip = m_lineNames[w][i] + zv::Format(" %.3f\n", m_lines[w].m_line[i].m_values[s]);
+  for (size_t k = 0; k < tip.size(); ++k) {
+    const unsigned char ch = static_cast<unsigned char>(tip[k]);
+    if (zv::IsGbkLead(ch)) ++k;  // the trail byte of a double-byte character stays
+    else if (ch >= 'a' && ch <= 'z') tip[k] = static_cast<char>(ch - 32);
+  }
+  m_tipText = tip;
+  return 1;
+}
+
+bool CVekKlineMin1::HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine) {
+  if (!m_pStock) return false;
+  int s = 0;
+  const int i = LineAt(w, x, y, &s);
+  if (i < 0) return false;
+  *hitWindow = w;
+  *hitLine = i;
+  return true;
 }
 
 void CVekKlineMin1::DrawVolumeAtPrice(QPainter& dc, int mode) {

@@ -74,6 +74,7 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   int MoveCursorToLast();
   int MoveCursorToFirst();
   int HitTestLine(int w, int x, int y);
+  bool HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine) override;
   void DrawVolumeAtPrice(QPainter& dc, int mode);
   // byTimes: the dialog's start and end times; otherwise the view's marked pixel span.
   float CalcPeriodStatistics(PeriodStatFields* dlg, bool byTimes);
@@ -127,9 +128,12 @@ class CVekKlineMin1 : public CVekKlineShowKline {
  private:
   float SlotX(int left, int width, int s) const;
   int MinuteY(float v) const;
+  // The line of window w under (x, y), -1 none; the slot it was hit at in *slot.
+  int LineAt(int w, int x, int y, int* slot);
   // Height of one value-axis row of the minute windows (type as DrawMinuteAxis's).
   int AxisRowHeight(QPainter& dc, int type) const;
-  void DrawMinuteLines(QPainter& dc, int from);
+  // markSelected: the chart's own windows, where a line chosen with the mouse is marked.
+  void DrawMinuteLines(QPainter& dc, int from, bool markSelected = false);
   void DrawReference(QPainter& dc, float r);
   void DrawStrengthBars(QPainter& dc, float r, int y0);
   bool IsShanghaiMarket() const;

@@ -117,7 +117,8 @@ class CVekKlineShowKline {
   void RequestOlderBars(int mode);
 
   // Hit tests, tips and statistics.
-  bool HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine);
+  // The minute chart answers from its own slots and lines only.
+  virtual bool HitTestLine(int w, int x, int y, int* hitWindow, int* hitLine);
   bool SelectLine(int w, int j);
   int GetTipText(int w, int x, int y);
   float CalcPeriodStatistics(PeriodStatFields* dlg, int fromDialog);

@@ -1563,8 +1563,20 @@ void CPlimoKlineShowView::wheelEvent(QWheelEvent* e) {
 void CPlimoKlineShowView::OnLeftDown(QPoint p) {
   if (m_bMultiStock) return;
   HitTest(p);
-  if (m_leftCaptured || m_rightCaptured) return;
   const int r = m_nHitRegion;
+  if (!m_leftCaptured && !m_rightCaptured) PressRegion(p, r);
+  if (r >= 5 && r <= 9) SelectLineUnderCursor(r - 5);
+}
+
+void CPlimoKlineShowView::SelectLineUnderCursor(int w) {
+  const bool minute = m_nPeriod == PERIOD_MINUTE_CHART;
+  CVekKlineShowKline& chart = minute ? static_cast<CVekKlineShowKline&>(*m_pMinute) : *m_pKline;
+  int hw = -100, hl = -100;
+  if (!chart.HitTestLine(w, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) hw = hl = -100;
+  if (chart.SelectLine(hw, hl)) Repaint();
+}
+
+void CPlimoKlineShowView::PressRegion(QPoint p, int r) {
   m_captureRegion = r;
   const int W = CurrentLayout().nWidth;
   if (r >= 1 && r <= 4) {

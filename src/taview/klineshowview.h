@@ -382,6 +382,11 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool WorkingLineFits();
   QRect ChartWindowBody(int w) const;
   void OnLeftDown(QPoint p);
+  // The indicator line (or the bars of the main stock or an overlay) under the last mouse point
+  // in window w becomes the chart's selected line; nothing under it clears the selection.
+  void SelectLineUnderCursor(int w);
+  // What a left press does in region r while no gesture holds the mouse.
+  void PressRegion(QPoint p, int r);
   void OnLeftUp(QPoint p);
   void OnRightDown(QPoint p);
   void OnRightUp(QPoint p);

@@ -1,9 +1,12 @@
 // Chart gestures: every drawing tool's press, drag and release stores the expected line;
-// three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor.
+// three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor; a click
+// selecting an indicator line or a drawn line.
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <utility>
 
 #include "platform/commandids.h"
 #include "platform/gbk.h"
@@ -340,6 +343,93 @@ TEST_F(GestureTest, DrawnLineMenuRestylesTheLineUnderThePointer) {
   shared.SelfLines().LoadLines(true, "600000", saved);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].widthIndex, 2);
+}
+
+// Pure white pixels of the view's whole picture: the marks of a selected line are white squares.
+int WhitePixels(CPlimoKlineShowView* v) {
+  const QImage img = v->RenderToImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 255, 255);
+  return n;
+}
+
+// A click on an indicator line selects it and marks it; a click beside every line clears it.
+// The chart's own lines answer in the K-line and in the minute chart alike.
+TEST_F(GestureTest, ClickOnAnIndicatorLineSelectsAndMarksIt) {
+  StockRecord* rec = nullptr;
+  ASSERT_GT(doc.m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
+  rec->prevClose = rec->open = 10;
+  rec->high = 10.9f;
+  rec->low = 9.6f;
+  rec->price = 10.3f;
+  for (int s = 0; s < 120; ++s) {
+    rec->minutes[s].price = 10 + static_cast<float>(s % 9) / 10;
+    rec->minutes[s].volume = static_cast<float>(100 + s);
+    rec->volume += rec->minutes[s].volume;
+  }
+  rec->lastMinuteIndex = 119;
+  rec->minutesReady = 1;
+  CPlimoKlineShowView* v = OpenDrawing();
+  struct Case {
+    const char* chart;
+    int period;
+  };
+  for (const Case& c : {Case{"K-line", PERIOD_DAY}, Case{"minute", PERIOD_MINUTE_CHART}}) {
+    SCOPED_TRACE(c.chart);
+    v->SetPeriod(c.period);
+    v->ComposePicture();
+    const bool minute = c.period == PERIOD_MINUTE_CHART;
+    CVekKlineShowKline* chart = minute ? static_cast<CVekKlineShowKline*>(v->Minute()) : v->Kline();
+    const SubWindowLine& line = chart->m_lines[0].m_line[0];
+    ASSERT_NE(line.m_values, nullptr);
+    // A point on line 0 of the main window, half-way along the bars shown.
+    const int s = (chart->m_lastBar - chart->m_firstBar) / 2, b = chart->m_firstBar + s;
+    ASSERT_GE(b, line.m_firstDrawnBar);
+    const int left = minute ? v->m_minLeft : 0, width = minute ? v->m_minRight - v->m_minLeft : v->m_plotWidth;
+    const double slot = static_cast<double>(width) / chart->m_visibleBars;
+    chart->m_curWindow = 0;
+    if (minute) v->Minute()->SetSubWindowRect(0);
+    else chart->SetSubWindowRect(0);
+    const QPoint on(left + static_cast<int>(s * slot + slot / 2), chart->ValueToY(line.m_values[b]));
+    const int plain = WhitePixels(v);
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, on);
+    EXPECT_EQ(v->m_nHitRegion, 5);
+    EXPECT_EQ(std::make_pair(chart->m_selWindow, chart->m_selLine), std::make_pair(0, 0));
+    EXPECT_GT(WhitePixels(v), plain) << "the selected line is marked";
+    // Beside every line and bar: nothing is selected and the marks go.
+    QPoint off = on;
+    int hw = 0, hl = 0;
+    const int bottom = (minute ? v->m_minuteLayout : v->m_klineLayout).nBottom[0] - 3;
+    for (int y = v->m_nTitleHeight + 1; y < bottom && off == on; ++y)
+      if (std::abs(y - on.y()) > 8 && !chart->HitTestLine(0, on.x(), y, &hw, &hl)) off = QPoint(on.x(), y);
+    ASSERT_NE(off, on);
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, off);
+    EXPECT_EQ(std::make_pair(chart->m_selWindow, chart->m_selLine), std::make_pair(-100, -100));
+    EXPECT_EQ(WhitePixels(v), plain);
+  }
+}
+
+// Of two drawn lines, the one clicked is the one the drawn-line menu's 删除画线 deletes.
+TEST_F(GestureTest, ClickedDrawnLineIsTheOneItsMenuDeletes) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(702);
+  Drag(v, At(v, 10, 0.7), At(v, 30, 0.6));
+  v->DoCommand(702);
+  Drag(v, At(v, 40, 0.2), At(v, 60, 0.3));
+  ASSERT_EQ(sl->m_lines.size(), 2u);
+  const SelfLineRecord first = sl->m_lines[0];
+  sl->ConvertLine(1, 0, 0);
+  const QPoint mid = (sl->m_anchor[0] + sl->m_anchor[1]) / 2;
+  Hover(v, mid);
+  ASSERT_EQ(v->m_nHitRegion, 61);
+  Press(v, mid);
+  Release(v, mid);
+  v->DoCommand(ID_KV_TOOL_DELETE, 0, KlineRoute::View);
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  EXPECT_EQ(sl->m_lines[0].time1, first.time1);
+  EXPECT_EQ(sl->m_lines[0].offset2, first.offset2);
 }
 
 }  // namespace
