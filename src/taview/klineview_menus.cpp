@@ -2,6 +2,7 @@
 // state, shown as a QMenu; the chosen id goes to the command table.
 #include <QCursor>
 #include <QMenu>
+#include <algorithm>
 #include <functional>
 
 #include "datastore/document/plimodoc.h"
@@ -57,6 +58,8 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
         items.push_back({ID_KV_PATTERN_LIST, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
         items.push_back({ID_KV_MENU_PICK_INDICATE, m_showSignals ? "取消条件选股指示" : "条件选股指示"});
         if (m_pKline->m_overlayCount > 0) items.push_back({ID_KV_MENU_REMOVE_OVERLAYS, "取消主图叠加"});
+        if (!m_pKline->m_secondFormula[std::clamp(m_nMenuWindow, 0, 4)].empty())
+          items.push_back({ID_KV_REMOVE_INDICATOR_OVERLAY, "取消指标叠加"});
         if (m_nHitRegion >= 6 && m_nHitRegion <= 9 && m_pDoc) {
           M common{-1, "常用指标"};
           int k = 0;
@@ -149,9 +152,10 @@ void FillViewMenu(QMenu* menu, const std::vector<ViewMenuItem>& items) {
 }  // namespace
 
 void CPlimoKlineShowView::ShowContextMenu(int /*menu*/, int sub) {
+  // 取消指标叠加 is offered for, and acts on, the window under the pointer.
+  if (sub == 2) m_nMenuWindow = GetWindowAtCursor();
   const std::vector<ViewMenuItem> items = BuildContextMenu(sub);
   if (items.empty()) return;
-  if (sub == 2) m_nMenuWindow = GetWindowAtCursor();
   QMenu menu(this);
   FillViewMenu(&menu, items);
   QAction* chosen = menu.exec(QCursor::pos());

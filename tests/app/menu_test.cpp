@@ -1954,6 +1954,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       {ID_KV_LINE_SOLID, ID_KV_LINE_WIDTH3, "chart:line style", {}, true},
       {ID_KV_LINE_COLOR, ID_KV_LINE_COLOR, "window:QColorDialog"},
       {ID_KV_PANEL_KIND_FIRST, ID_KV_PANEL_KIND_LAST, "chart:panel", {}, true},
+      {ID_KV_REMOVE_INDICATOR_OVERLAY, ID_KV_REMOVE_INDICATOR_OVERLAY, "chart:indicators"},
   };
   std::map<const Case*, int> met;
   auto entry = [&](int id) -> const Case* {
@@ -2053,6 +2054,11 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       {"K-line main window", PERIOD_DAY, 2, at(5)},
       {"K-line main window with an overlay", PERIOD_DAY, 2, [&](CPlimoKlineShowView* v) { at(5)(v); overlay(v); }},
       {"K-line sub-chart", PERIOD_DAY, 2, at(6)},
+      {"K-line sub-chart with an overlaid indicator", PERIOD_DAY, 2,
+       [&](CPlimoKlineShowView* v) {
+         at(6)(v);
+         v->Kline()->m_secondFormula[1] = "MACD";
+       }},
       {"K-line axis", PERIOD_DAY, 3, {}},
       {"K-line drawn line", PERIOD_DAY, 5, drawLine},
       {"K-line title", PERIOD_DAY, 6, {}},
