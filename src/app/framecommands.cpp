@@ -65,6 +65,10 @@ const std::vector<AcceleratorKey>& MainAccelerators() {
       {Qt::Key_X, ControlModifier, ID_KV_DRAW_TOOLBAR},
       {Qt::Key_Y, ControlModifier, ID_KV_YEAR},
       {Qt::Key_Z, ControlModifier, ID_ADD_WATCH_ALL},
+      // The chart's back and forward through what it showed, and the range before a zoom.
+      {Qt::Key_Left, AltModifier, ID_KV_HISTORY_BACK},
+      {Qt::Key_Right, AltModifier, ID_KV_HISTORY_FORWARD},
+      {Qt::Key_0, ControlModifier, ID_KV_UNZOOM},
   };
   return keys;
 }

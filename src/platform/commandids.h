@@ -298,7 +298,7 @@ enum CommandId : int {
   ID_KV_INDICATOR_NOTE = 34062,  // 查看说明
   // The dispatcher's fixed ids.
   ID_KV_ZOOM = 42806,            // 放大
-  ID_KV_UNZOOM = 42808,          // the saved range back
+  ID_KV_UNZOOM = 42808,          // 还原显示范围: the range before the zoom
   ID_KV_COLUMN_PERIOD = 32977,   // 区间计算指标列
   ID_KV_REMOVE_INDICATOR_OVERLAY = 32970,  // 取消指标叠加
   ID_KV_FORMULA_NOTE = 32909,    // 查看说明
@@ -306,7 +306,7 @@ enum CommandId : int {
   ID_KV_TREND_ALERT = 32912,     // 趋势线预警
   ID_KV_EXPORT_DATA = 32913,     // 输出数据到EXCEL
   ID_KV_RANGE_STATS = 32946,     // 指标区间统计
-  ID_KV_OPTIMIZE_PARAMS = 32947,
+  ID_KV_OPTIMIZE_PARAMS = 32947,  // 参数优化
   ID_KV_LINE_COLOR = 32902,      // 设置颜色...
   ID_KV_LINE_SOLID = 32903,      // 实线
   ID_KV_LINE_DASH = 32904,       // 虚线
@@ -315,8 +315,8 @@ enum CommandId : int {
   ID_KV_LINE_WIDTH2 = 32907,     // 宽2
   ID_KV_LINE_WIDTH3 = 32908,     // 宽3
   ID_KV_PERIOD_STATS = 32840,    // 时段统计
-  ID_KV_HISTORY_BACK = 32885,
-  ID_KV_HISTORY_FORWARD = 32886,
+  ID_KV_HISTORY_BACK = 32885,    // 后退: the view's previous picture
+  ID_KV_HISTORY_FORWARD = 32886,  // 前进
   ID_KV_MENU_AXIS_PLAIN = 32810,    // 普通坐标
   ID_KV_MENU_AXIS_PERCENT = 32811,  // 百分比坐标
   ID_KV_MENU_AXIS_LOG = 32812,      // 对数坐标

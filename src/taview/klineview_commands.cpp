@@ -714,7 +714,7 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_WATCH_GROUP_FIRST, ID_WATCH_GROUP_LAST, false, "watch list", RunWatchGroup, StateWatch},
     // The dispatcher's fixed ids.
     {ID_KV_ZOOM, ID_KV_ZOOM, false, "zoom", RunZoom, StateZoom},
-    {ID_KV_UNZOOM, ID_KV_UNZOOM, false, "zoom back", RunZoom, StateZoom},
+    {ID_KV_UNZOOM, ID_KV_UNZOOM, true, "zoom back", RunZoom, StateZoom},
     {ID_KV_COLUMN_PERIOD, ID_KV_COLUMN_PERIOD, false, "column period", RunColumnPeriod, StateKlineOnly},
     {ID_KV_REMOVE_INDICATOR_OVERLAY, ID_KV_REMOVE_INDICATOR_OVERLAY, false, "remove indicator overlay",
      RunRemoveIndicatorOverlay, StateRemoveIndicatorOverlay},
@@ -727,7 +727,7 @@ const std::vector<KlineCommandEntry> kTable = {
      StateOptimizeParams},
     {ID_KV_LINE_COLOR, ID_KV_LINE_WIDTH3, false, "line style", RunLineStyle, StateLineStyle},
     {ID_KV_PERIOD_STATS, ID_KV_PERIOD_STATS, true, "period statistics", RunPeriodStats, StateSelection},
-    {ID_KV_HISTORY_BACK, ID_KV_HISTORY_FORWARD, false, "view history", RunHistory, StateHistory},
+    {ID_KV_HISTORY_BACK, ID_KV_HISTORY_FORWARD, true, "view history", RunHistory, StateHistory},
     {ID_KV_PANEL_KIND_FIRST, ID_KV_PANEL_KIND_LAST, false, "side-panel kind", RunPanelKind, StatePanelKind},
     {ID_KV_MENU_PICK_INDICATE, ID_KV_MENU_PICK_INDICATE, false, "condition indication", RunPickIndicate,
      StatePickIndicate},

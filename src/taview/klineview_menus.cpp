@@ -54,6 +54,7 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
         items.erase(items.begin() + 4);
         if (m_nHitRegion == 5) items.back().enabled = false;
         else items.push_back({ID_KV_INDICATOR_PARAMS, "调整指标参数"});
+        items.push_back({ID_KV_OPTIMIZE_PARAMS, "参数优化"});
         items.push_back(sep());
         items.push_back({ID_KV_PATTERN_LIST, m_pPatternListDlg ? "取消K线组合指示" : "K线组合指示"});
         items.push_back({ID_KV_MENU_PICK_INDICATE, m_showSignals ? "取消条件选股指示" : "条件选股指示"});
@@ -108,7 +109,10 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
       break;
     }
     case 8: items = {{ID_KV_PERIOD_STATS, "时段统计"}}; break;
-    case 9: items = {{ID_KV_INDICATOR_DELETE, "删除指标"}, {ID_KV_INDICATOR_EDIT, "修改指标"}, {ID_KV_INDICATOR_NOTE, "查看说明"}}; break;
+    case 9:
+      items = {{ID_KV_INDICATOR_DELETE, "删除指标"}, {ID_KV_INDICATOR_EDIT, "修改指标"}, {ID_KV_INDICATOR_NOTE, "查看说明"},
+               {ID_KV_OPTIMIZE_PARAMS, "参数优化"}};
+      break;
     case 100: {
       // Content kinds of tabs 4/5: the id is the first id plus the kind.
       const int k = ID_KV_PANEL_KIND_FIRST;
@@ -210,6 +214,10 @@ const std::vector<KlineMenuRow>& KlineMenuRows() {
       {1, ID_KV_QUOTE_PANEL, "报价牌(&I)\tCtrl+I"},
       {1, ID_KV_CROSS_HAIR, "十字光标(&C)"},
       {1, ID_KV_PAN_MODE, "图形平移方式"},
+      {1, 0, nullptr},
+      {1, ID_KV_HISTORY_BACK, "后退\tAlt+Left"},
+      {1, ID_KV_HISTORY_FORWARD, "前进\tAlt+Right"},
+      {1, ID_KV_UNZOOM, "还原显示范围\tCtrl+0"},
       {1, 0, nullptr},
       {1, ID_KV_ADD_OVERLAY, "主图叠加(&K)"},
       {1, ID_KV_REMOVE_OVERLAY, "取消主图叠加(&D)"},

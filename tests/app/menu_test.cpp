@@ -1693,6 +1693,49 @@ void GiveChartData(CPlimoDoc& doc) {
 
 }  // namespace
 
+// Alt+Left and Alt+Right step through what the chart showed, Ctrl+0 brings back the range
+// before a zoom: pressed over the chart, each reaches the chart once and nothing else.
+TEST_F(MenuTest, ChartKeysStepThroughTheViewHistoryAndUndoTheZoom) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  GiveChartData(frame->Stores().Doc());
+  std::vector<int> fired;
+  WatchAccelerators(*frame, fired);
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  chart->setFocus();
+  chart->ComposePicture();
+  ASSERT_EQ(chart->m_nPeriod, PERIOD_DAY);
+  chart->DoCommand(ID_KV_WEEK, 0, KlineRoute::Frame);
+  chart->ComposePicture();
+  ASSERT_EQ(chart->m_nPeriod, PERIOD_WEEK);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int id, period;
+  } steps[] = {{Qt::Key_Left, Qt::AltModifier, ID_KV_HISTORY_BACK, PERIOD_DAY},
+               {Qt::Key_Right, Qt::AltModifier, ID_KV_HISTORY_FORWARD, PERIOD_WEEK}};
+  for (const auto& c : steps) {
+    fired.clear();
+    QTest::keyClick(chart, c.key, c.mods);
+    chart->ComposePicture();
+    EXPECT_EQ(fired, std::vector<int>{c.id}) << c.key;
+    EXPECT_EQ(chart->m_nPeriod, c.period) << c.key;
+  }
+
+  const int shown = chart->Kline()->m_visibleBars;
+  const int W = chart->m_klineLayout.nWidth;
+  chart->m_downPoint = QPoint(W / 4, chart->m_nTitleHeight + 20);
+  chart->m_dragPoint = QPoint(W / 2, chart->m_nTitleHeight + 40);
+  chart->DoCommand(ID_KV_ZOOM, 0, KlineRoute::View);
+  ASSERT_LT(chart->Kline()->m_visibleBars, shown);
+  fired.clear();
+  QTest::keyClick(chart, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(fired, std::vector<int>{ID_KV_UNZOOM});
+  EXPECT_EQ(chart->Kline()->m_visibleBars, shown);
+  EXPECT_EQ(chart->m_bZoomed, 0);
+}
+
 // 32877 checks the two day K-line files before the four-period split: a block number two series
 // list goes to "blockTestReport.txt" of the data root, under the later series; sound files leave
 // no report.
@@ -1840,6 +1883,37 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
     prompt.answers.clear();
     v->m_nOverlayAtMouse = 0;
   };
+  // A picture of another period before this one, and one after it (back again).
+  auto earlier = [](CPlimoKlineShowView* v) {
+    v->ComposePicture();
+    v->DoCommand(ID_KV_WEEK, 0, KlineRoute::Frame);
+    v->ComposePicture();
+  };
+  auto later = [&](CPlimoKlineShowView* v) {
+    earlier(v);
+    v->GoViewHistory(true);
+    v->ComposePicture();
+  };
+  auto zoomed = [&](CPlimoKlineShowView* v) {
+    select(v);
+    v->DoCommand(ID_KV_ZOOM, 0, KlineRoute::View);
+  };
+  // The window the menu is for shows an indicator with a buy line, which the optimisation takes.
+  auto signalLine = [&doc](CPlimoKlineShowView* v) {
+    if (!FindFormula(&doc, FORMULAR_INDICATOR, "BUYLOW")) {
+      auto* f = new CFormularContent;
+      f->m_name = "BUYLOW";
+      f->m_source = "b:c<n,buycase;";
+      f->m_block.paramCount = 1;
+      f->m_paramNames[0] = "n";
+      f->m_block.maxValue[0] = 50;
+      f->m_block.defaultValue[0] = 10;
+      f->ResetPeriodParams();
+      doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+    }
+    ChartWindowSlot& slot = v->m_layout.klineSlots[v->MenuWindow()];
+    zv::CopyGbkField(slot.indicator, sizeof slot.indicator, "BUYLOW");
+  };
 
   // A system indicator's editor opens after a question.
   auto goOn = [this](CPlimoKlineShowView*) { prompt.answers = {zv::PA_YES}; };
@@ -1955,6 +2029,11 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       {ID_KV_LINE_COLOR, ID_KV_LINE_COLOR, "window:QColorDialog"},
       {ID_KV_PANEL_KIND_FIRST, ID_KV_PANEL_KIND_LAST, "chart:panel", {}, true},
       {ID_KV_REMOVE_INDICATOR_OVERLAY, ID_KV_REMOVE_INDICATOR_OVERLAY, "chart:indicators"},
+      {ID_KV_OPTIMIZE_PARAMS, ID_KV_OPTIMIZE_PARAMS, "title:参数优化", signalLine},
+      // 分析's view history and zoom
+      {ID_KV_HISTORY_BACK, ID_KV_HISTORY_BACK, "chart:period", earlier},
+      {ID_KV_HISTORY_FORWARD, ID_KV_HISTORY_FORWARD, "chart:period", later},
+      {ID_KV_UNZOOM, ID_KV_UNZOOM, "chart:zoom", zoomed, false, klineOnly},
   };
   std::map<const Case*, int> met;
   auto entry = [&](int id) -> const Case* {
@@ -2195,6 +2274,14 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
   for (int id = ID_BTN_INFO_DAILY_STOCK; id <= ID_BTN_INFO_NOTICES; ++id) buttons.push_back({id, offline, offline});
   for (int id = ID_BTN_INFO_INDUSTRY; id <= ID_BTN_INFO_LAST; ++id)
     if (InfoPageOfCommand(id, nullptr, nullptr)) buttons.push_back({id, offline, offline});
+  // Pictures of the day chart and then of the week chart (a period without bars is not drawn,
+  // so the 60-minute chart leaves none).
+  auto earlierPicture = [&] {
+    for (int id : {ID_KV_DAY, ID_KV_WEEK}) {
+      chart->DoCommand(id, 0, KlineRoute::Frame);
+      chart->ComposePicture();
+    }
+  };
   const std::vector<Case> keys = {
       {ID_KV_ONE_WINDOW, greyed, "chart:windows", {}, true},
       {ID_KV_TWO_WINDOWS, greyed, "chart:windows", {}, true},
@@ -2238,6 +2325,23 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
       {ID_KV_DRAW_TOOLBAR, greyed, "chart:drawing bar"},
       {ID_KV_YEAR, greyed, "chart:period", {}, true},
       {ID_ADD_WATCH_ALL, addWatch, addWatch},
+      {ID_KV_HISTORY_BACK, greyed, "chart:period", [&] { if (chart) earlierPicture(); }},
+      {ID_KV_HISTORY_FORWARD, greyed, "chart:period",
+       [&] {
+         if (!chart) return;
+         earlierPicture();
+         chart->GoViewHistory(true);
+         chart->ComposePicture();
+       }},
+      {ID_KV_UNZOOM, greyed, "chart:zoom",
+       [&] {
+         if (!chart) return;
+         earlierPicture();  // a chart with bars to zoom into
+         const int W = chart->m_klineLayout.nWidth, n = std::max(1, chart->Kline()->m_visibleBars);
+         chart->m_downPoint = QPoint(10 * W / n + 1, chart->m_nTitleHeight + 20);
+         chart->m_dragPoint = QPoint(30 * W / n + 1, chart->m_nTitleHeight + 40);
+         chart->DoCommand(ID_KV_ZOOM, 0, KlineRoute::View);
+       }},
   };
 
   // Runs `id` (enabled as `enabled`) in the place and checks it against `what`.
