@@ -130,10 +130,6 @@ float CVekKlineShowKline::Slot() const {
   return m_visibleBars > 0 ? static_cast<float>(m_pView->m_plotWidth) / m_visibleBars : 0.0f;
 }
 
-int CVekKlineShowKline::BarX(int bar) const {
-  return static_cast<int>((bar - m_firstBar + 0.5f) * Slot());
-}
-
 void CVekKlineShowKline::SetSubWindowRect(int n) {
   if (n < 0) n = 0;
   if (n > 4) n = 4;

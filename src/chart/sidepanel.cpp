@@ -152,8 +152,6 @@ int PanelTabAt(int x, int clientRight, int panelWidth) {
   return tab >= 0 && tab < 6 ? tab : -1;
 }
 
-const char* FinanceItemLabel(int item) { return item >= 0 && item < 33 ? kCaiwuValueNames[item] : ""; }
-
 std::vector<FinanceLine> FinanceLines(const float items[33], float prevClose, int first, int lines) {
   std::vector<FinanceLine> out;
   if (first < 0) first = 0;

@@ -65,9 +65,8 @@ struct FinanceLine {
 // The finance list from its first line (negative: 0) for `lines` lines: the fixed order of
 // the items with the price-earnings line before the third entry while it is in view.
 std::vector<FinanceLine> FinanceLines(const float items[33], float prevClose, int first, int lines);
-// The finance items' order (indexes into the 33 items) and the label of item k (UTF-8).
+// The finance items' order (indexes into the 33 items).
 extern const int kFinanceOrder[29];
-const char* FinanceItemLabel(int item);
 // The odd stripe: each component of the background moved by 20, up unless that passes 255.
 uint32_t FinanceStripeColour(uint32_t colorref);
 

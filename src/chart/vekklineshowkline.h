@@ -231,7 +231,6 @@ class CVekKlineShowKline {
   // Helpers shared by the drawing files.
   int Bottom(int w) const;  // the view's lower edge of window w
   float Slot() const;       // plotting width per visible slot
-  int BarX(int bar) const;  // centre of a visible bar in the main geometry
   uint32_t Color(int index) const;
   QColor QtColor(int index) const;
   // A label's text colour: the table's colour made readable on the chart background (the

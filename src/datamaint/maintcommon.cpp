@@ -114,7 +114,6 @@ void CStockCodeEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 std::time_t ToTime(const QDateTime& t) { return static_cast<std::time_t>(t.toSecsSinceEpoch()); }
-QDateTime FromTime(std::time_t t) { return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)); }
 
 void MakeDateRange(QDateTimeEdit*& from, QDateTimeEdit*& to) {
   from = new QDateTimeEdit(QDateTime(QDate(1999, 1, 1), QTime(1, 1, 1)));

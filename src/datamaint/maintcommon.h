@@ -80,6 +80,5 @@ void MakeDateRange(QDateTimeEdit*& from, QDateTimeEdit*& to);
 // One click of a page's start button: starts the work, or during a run stops it (the work
 // checks the progress between stocks).
 void RunPageWork(bool& running, CPageProgress& progress, QProgressBar* bar, const std::function<void()>& work);
-QDateTime FromTime(std::time_t t);
 
 }  // namespace zvmaint

@@ -59,16 +59,6 @@ ParamText ExpandParamText(const CFormularContent& f, bool perPeriod, const Param
   return out;
 }
 
-int ParamAtChar(const ParamText& text, const CFormularContent& f, int ch) {
-  if (ch < 0) return -1;
-  int found = -1;
-  for (int i = 0; i < f.ParamCount() && i < 8; ++i) {
-    const ParamTextEntry& e = text.entries[i];
-    if (e.start != -1 && e.start <= ch && ch <= e.start + e.length) found = i;
-  }
-  return found;
-}
-
 ParamEditResult ApplyParamEdit(ParamText& text, const CFormularContent& f, int index, const std::string& typed) {
   ParamEditResult r;
   if (index < 0 || index >= f.ParamCount() || index >= 8 || text.entries[index].start < 0) return r;

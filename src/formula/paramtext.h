@@ -52,5 +52,3 @@ struct ParamEditResult {
 ParamEditResult ApplyParamEdit(ParamText& text, const CFormularContent& formula, int index,
                                const std::string& typed);
 
-// The parameter (0-based) whose value text holds character ch, or -1.
-int ParamAtChar(const ParamText& text, const CFormularContent& formula, int ch);

@@ -227,11 +227,6 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
   return ProfileFile(path).GetString(section, key, def);
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
-                         const std::string& path) {
-  return ProfileFile(path).GetInt(section, key, def);
-}
-
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path) {
   ProfileFile f(path);

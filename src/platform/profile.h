@@ -59,8 +59,6 @@ int AddMissingKeys(ProfileFile& into, const ProfileFile& from);
 // One-shot forms for callers that read or write a single value.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& def, const std::string& path);
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
-                         const std::string& path);
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path);
 

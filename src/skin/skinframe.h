@@ -99,7 +99,6 @@ class CSkinFrame : public QObject {
   // Caption widths in the menu font, 0 for an empty caption; measured again only when the
   // bar's items change.
   const QList<int>& MenuCaptionWidths() const;
-  int MenuItemCount() const;
 
   // Painting.
   void DrawFrame(QPainter& p, const QRegion& clip);

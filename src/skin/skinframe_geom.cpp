@@ -84,8 +84,6 @@ const QList<int>& CSkinFrame::MenuCaptionWidths() const {
   return m_menuWidths;
 }
 
-int CSkinFrame::MenuItemCount() const { return static_cast<int>(MenuCaptions().size()); }
-
 int CSkinFrame::MenuWidth() const {
   RefreshMenuCache();
   return m_menuWidth;

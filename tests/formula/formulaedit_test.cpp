@@ -302,8 +302,6 @@ TEST(ParamText, ExpansionAndEdits) {
   EXPECT_EQ(t.Text(), "n     12   \r\nm     2.5   \r\n");
   EXPECT_EQ(t.entries[0].start, 3);
   EXPECT_EQ(t.entries[1].start, 3 + 8 + 2 + 3);
-  EXPECT_EQ(ParamAtChar(t, f, 5), 0);
-  EXPECT_EQ(ParamAtChar(t, f, 1), -1);
 
   ParamEditResult r = ApplyParamEdit(t, f, 0, "30");
   EXPECT_EQ(r.status, ParamEditStatus::OutOfRange);
