@@ -1578,7 +1578,7 @@ TEST_F(FrameTest, WithTheSkinPlugInTheFrameIsSkinnedAndItsButtonsRunFrameCommand
     EXPECT_FALSE(bar->isVisible());
     // The settings button lies left of the three caption buttons: x from R - 126 to R - 86.
     QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(frame.width() - 106, 12));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 30000);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 30000));
     QApplication::activePopupWidget()->close();
     SkinUninstall();
     EXPECT_FALSE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));

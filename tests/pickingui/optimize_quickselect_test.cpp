@@ -28,6 +28,7 @@
 #include "pickingui/quickselectdlg.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "support/qtwait.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(OptimizeDlg, ListAppliedRunShowsTheResultAndOkSaves) {
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(step, &out);
   EXPECT_EQ(d->m_list->item(0, 1)->text().toStdString(), "1");
-  QTRY_VERIFY_WITH_TIMEOUT(step.isNull(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return step.isNull(); }, 30000));
 
   d->m_runButton->click();
   EXPECT_EQ(d->m_done, 1);
