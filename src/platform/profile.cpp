@@ -1,6 +1,15 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/paths.h"
 
@@ -215,10 +224,84 @@ int AddMissingKeys(ProfileFile& into, const ProfileFile& from) {
   int added = 0;
   for (const std::string& section : from.Sections())
     for (const std::string& key : from.Keys(section))
-      if (!into.HasKey(section, key)) {
-        into.WriteString(section, key, from.GetString(section, key));
-        ++added;
-      }
+      if (!into.HasKey(section, key) && into.WriteString(section, key, from.GetString(section, key))) ++added;
+  return added;
+}
+
+namespace {
+
+bool ReadOpenFile(int fd, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Replaces the regular file `path` by `text` through a temporary beside it, with the old file's
+// mode and, where allowed, its owner.
+bool ReplaceKeepingMode(const std::string& path, const std::string& text, const struct stat& old) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) (void)::fchown(fd, old.st_uid, old.st_gid);
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int AddMissingKeysToFile(const std::string& path, const ProfileFile& from, std::string* why) {
+  auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return -1;
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return refuse(std::strerror(errno));
+    ProfileFile into;
+    const int added = AddMissingKeys(into, from);
+    const std::string text = into.Text();
+    if (added > 0 && !WriteFileAtomic(path, text.data(), text.size())) return refuse("cannot be written");
+    return added;
+  }
+  std::string target = path;
+  if (S_ISLNK(st.st_mode)) {
+    // The link may be shared: the file it names changes, the link stays.
+    char real[PATH_MAX];
+    if (!::realpath(path.c_str(), real))
+      return refuse(std::string("a link that leads nowhere: ") + std::strerror(errno));
+    target = real;
+  }
+  // Non-blocking: a FIFO must be refused, not waited on.
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return refuse(std::strerror(errno));
+  std::string text;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool read = regular && ReadOpenFile(fd, text);
+  ::close(fd);
+  if (!regular) return refuse("not a regular file");
+  if (!read) return refuse("cannot be read");
+  // Root may write anything: the mode alone says the user made the file read-only.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+    return refuse("read-only");
+  ProfileFile into;
+  into.SetText(text);
+  const int added = AddMissingKeys(into, from);
+  if (added > 0 && !ReplaceKeepingMode(target, into.Text(), st)) return refuse("cannot be written");
   return added;
 }
 

@@ -55,6 +55,11 @@ class ProfileFile {
 // Writes into `into` every key of `from` that `into` lacks (its own values stay, new sections go
 // at the end); returns the number of keys added. Shipped settings reach a file a user already has.
 int AddMissingKeys(ProfileFile& into, const ProfileFile& from);
+// The same into the file at `path`, which is the user's: only a missing file is created; a link
+// is written through, replacing the file it names beside itself; the file keeps its mode. Anything
+// but a regular file this user may read and write is refused and left as it is (-1, the reason
+// in *why). Returns the keys written.
+int AddMissingKeysToFile(const std::string& path, const ProfileFile& from, std::string* why = nullptr);
 
 // One-shot forms for callers that read or write a single value.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/colour.h"
 #include "platform/gbk.h"
@@ -182,6 +190,84 @@ TEST(Profile, AddMissingKeysKeepsTheUsersValues) {
   EXPECT_EQ(user.GetInt("RightBar", "BtCount"), 2);
   EXPECT_EQ(user.GetString("System", "URL"), "news.xml");
   EXPECT_EQ(AddMissingKeys(user, shipped), 0);  // a second install adds nothing
+}
+
+namespace {
+
+// AddMissingKeysToFile in a child process: a call that would block for ever (a FIFO opened for
+// reading) ends as -2 instead of holding the test up.
+int AddMissingInChild(const std::string& path, const ProfileFile& from) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    ::_exit(AddMissingKeysToFile(path, from) + 1);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status) - 1;
+}
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  return ReadWholeFile(path, text) ? text : "<unreadable>";
+}
+
+}  // namespace
+
+// The user's file as INTO: what is not a regular file this user may write is refused and left
+// alone (not replaced, not waited on); a link keeps pointing at the file it shares, which gets
+// the keys; the file keeps its mode; only keys actually written are counted.
+TEST(Profile, AddMissingKeysToFileOnlyIntoTheUsersRegularFile) {
+  zvtest::TempDir d;
+  ProfileFile shipped;
+  shipped.SetText("[Skin]\r\nbkColor=1\r\nbad\rkey=2\r\n");
+  const std::string user = "[Skin]\r\nbdColor=5\r\n";
+  const std::string merged = "[Skin]\r\nbdColor=5\r\nbkColor=1\r\n";
+
+  // Missing: created with the keys that can be written.
+  EXPECT_EQ(AddMissingKeysToFile(d.file("new.ini"), shipped), 1);
+  EXPECT_EQ(FileText(d.file("new.ini")), "[Skin]\r\nbkColor=1\r\n");
+
+  // A private file stays private.
+  std::ofstream(d.file("own.ini"), std::ios::binary) << user;
+  ASSERT_EQ(::chmod(d.file("own.ini").c_str(), 0600), 0);
+  EXPECT_EQ(AddMissingKeysToFile(d.file("own.ini"), shipped), 1);
+  EXPECT_EQ(FileText(d.file("own.ini")), merged);
+  struct stat st {};
+  ASSERT_EQ(::stat(d.file("own.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(AddMissingKeysToFile(d.file("own.ini"), shipped), 0);
+
+  // A link: still a link afterwards, the shared file has the keys.
+  ASSERT_EQ(::mkdir(d.file("shared").c_str(), 0755), 0);
+  std::ofstream(d.file("shared/Skin.ini"), std::ios::binary) << user;
+  ASSERT_EQ(::symlink(d.file("shared/Skin.ini").c_str(), d.file("link.ini").c_str()), 0);
+  EXPECT_EQ(AddMissingKeysToFile(d.file("link.ini"), shipped), 1);
+  ASSERT_EQ(::lstat(d.file("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(FileText(d.file("shared/Skin.ini")), merged);
+
+  // Refused, each left as it was.
+  std::ofstream(d.file("ro.ini"), std::ios::binary) << user;
+  ASSERT_EQ(::chmod(d.file("ro.ini").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo(d.file("fifo.ini").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(d.file("dir.ini").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(d.file("gone.ini").c_str(), d.file("dangling.ini").c_str()), 0);
+  std::vector<std::string> refused = {"ro.ini", "fifo.ini", "dir.ini", "dangling.ini"};
+  // A device node (root only): a copy of the null device in the test's own folder.
+  if (::mknod(d.file("dev.ini").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0) refused.push_back("dev.ini");
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    struct stat before {};
+    struct stat after {};
+    ASSERT_EQ(::lstat(d.file(name).c_str(), &before), 0);
+    EXPECT_EQ(AddMissingInChild(d.file(name), shipped), -1);
+    ASSERT_EQ(::lstat(d.file(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(FileText(d.file("ro.ini")), user);
+  EXPECT_FALSE(FileExists(d.file("gone.ini")));
 }
 
 // A line break or NUL in a section, key or value would write lines of its own choosing (another

@@ -1,5 +1,6 @@
 // "zorvan-tool profile add-missing FROM INTO": the keys of the profile file FROM that INTO lacks
-// are written into INTO (created when missing); INTO's own values stay. scripts/run installs the
+// are written into INTO (created when missing, written through a link, refused when it is no
+// regular file the user may read and write); INTO's own values stay. scripts/run installs the
 // shipped skin settings this way without undoing a user's. "profile set FILE SECTION KEY VALUE"
 // writes one value (UTF-8 given, GBK stored).
 #include <iostream>
@@ -25,10 +26,10 @@ int Profile(const zvtool::Args& args) {
     std::cerr << "zorvan-tool profile: cannot read " << args[1] << "\n";
     return 1;
   }
-  zv::ProfileFile into(args[2]);
-  const int added = zv::AddMissingKeys(into, from);
-  if (added > 0 && !into.Save()) {
-    std::cerr << "zorvan-tool profile: cannot write " << args[2] << "\n";
+  std::string why;
+  const int added = zv::AddMissingKeysToFile(args[2], from, &why);
+  if (added < 0) {
+    std::cerr << "zorvan-tool profile: " << args[2] << " left as it is: " << why << "\n";
     return 1;
   }
   std::cout << added << " keys added\n";
