@@ -62,6 +62,14 @@ std::string KeepBlock(const std::string& block) {
   return name;
 }
 
+// The version as the profile gives it back once recorded: a value wholly in quotes loses them,
+// so it is compared in that form or it would be new at every login.
+std::string AsReadBack(const std::string& version) {
+  zv::ProfileFile p;
+  if (!p.WriteString("PLIMO", "v", version)) return version;
+  return p.GetString("PLIMO", "v");
+}
+
 }  // namespace
 
 bool IsNewDataVersion(const std::string& version, const std::string& key) {
@@ -72,7 +80,7 @@ bool IsNewDataVersion(const std::string& version, const std::string& key) {
     if (c < 0x20 || c == 0x7F) return false;
   if (version.front() == ' ' || version.back() == ' ') return false;
   std::string stored = zv::GetPrivateProfileString("PLIMO", key, "0", SystemIni());
-  return stored == "0" || stored != version;
+  return stored == "0" || stored != AsReadBack(version);
 }
 
 void RecordDataVersion(const std::string& version, const std::string& key) {

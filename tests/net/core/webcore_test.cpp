@@ -277,6 +277,23 @@ TEST_F(DataNoticeStores, ExRightsAreAppliedThenTheirVersionRecorded) {
   EXPECT_EQ(web.asked.size(), 1u);
 }
 
+// A version in quotes is stored as a quoted value, which reads back without them: the same
+// version again must not count as new.
+TEST_F(DataNoticeStores, QuotedVersionIsNotNewAgain) {
+  web.replies["http://w.test:8090/d/power.dat"] = PowerBlock({{MARKET_SH, "600000"}});
+  CDataNoticeHandler handler(web, stores.Compute());
+  handler.SetWebBase(base);
+  for (const std::string& version : {"\"" + v1 + "\"", "'" + v2 + "'"}) {
+    SCOPED_TRACE(version);
+    auto jobs = handler.Handle(MakeDataFileNotice(version, "http://w.test:8090/d/power.dat", "", ""));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].result, CDataNoticeHandler::kApplied);
+    EXPECT_FALSE(IsNewDataVersion(version, "power"));
+    EXPECT_TRUE(handler.Handle(MakeDataFileNotice(version, "http://w.test:8090/d/power.dat", "", "")).empty());
+  }
+  EXPECT_EQ(web.asked.size(), 2u);
+}
+
 // The version text goes into cfg/system.ini as a value: one that could write other lines there
 // (the home page address, say), or that could never read back equal, is refused and not fetched.
 TEST_F(DataNoticeStores, VersionTextMustBePrintable) {
