@@ -344,3 +344,38 @@ TEST(Accounts, ListReadsWholeEntriesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name refused on load is told with its odd bytes escaped: a control byte must not reach the
+// message, and a trailing half character must not swallow the closing quote after it.
+TEST(Accounts, SkippedNameIsToldEscaped) {
+  zvtest::TempRoot root;
+  const std::string han = zv::Utf8ToGbk("版");
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {{std::string("a\x07") + "b\x1B[2J", "a\\x07b\\x1B[2J"},
+                        {"ab" + han + "\xCE", "ab" + han + "\\xCE"},
+                        {han + "*", han + "*"},
+                        {"x\\y\x7F", "x\\x5Cy\\x7F"}};
+  std::string file;
+  for (const Case& c : cases) {
+    AccountListEntry e{};
+    std::memcpy(e.name, c.name.data(), c.name.size());
+    file.append(reinterpret_cast<const char*>(&e), sizeof e);
+  }
+  zv::MakeDirs(zv::StorePath("cfg/"));
+  std::ofstream(AccountListPath(), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+  CAccountList list;
+  list.Load();
+  EXPECT_TRUE(list.Entries().empty());
+  const zv::Notices told = list.TakeNotices();
+  ASSERT_EQ(told.size(), std::size(cases));
+  for (size_t i = 0; i < told.size(); ++i)
+    EXPECT_EQ(told[i].text,
+              zv::Utf8ToGbk("帐户列表中的帐户名“") + cases[i].shown + zv::Utf8ToGbk("”不能作为文件名，已略过."))
+        << i;
+}
+
+}  // namespace

@@ -163,6 +163,33 @@ bool CheckAccountPassword(const std::string& password, const unsigned char (&fie
   return zv::CheckPasswordField(LowerLatin(password), field);
 }
 
+namespace {
+// A refused name as the message can show it: whole GBK characters and printable ASCII stay, any
+// other byte (a control byte, half a character) becomes \xHH, so it cannot garble the text after it.
+std::string EscapedName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (zv::IsGbkLead(c) && i + 1 < name.size()) {
+      const auto t = static_cast<unsigned char>(name[i + 1]);
+      if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+        out.append(name, i, 2);
+        ++i;
+        continue;
+      }
+    }
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
 
 void CAccountList::Load(const std::string& path) {
   m_path = path;
@@ -178,8 +205,8 @@ void CAccountList::Load(const std::string& path) {
     // adding an account makes, and is left out when it fails.
     const std::string name = zv::FieldString(e.name, sizeof e.name);
     if (!IsValidAccountName(name)) {
-      m_notices.Add(zv::PI_WARNING,
-                    zv::Utf8ToGbk("帐户列表中的帐户名“") + name + zv::Utf8ToGbk("”不能作为文件名，已略过."));
+      m_notices.Add(zv::PI_WARNING, zv::Utf8ToGbk("帐户列表中的帐户名“") + EscapedName(name) +
+                                        zv::Utf8ToGbk("”不能作为文件名，已略过."));
       zv::WriteLog("cfg/Account.dat: an entry with a name that is no file name skipped");
       continue;
     }
