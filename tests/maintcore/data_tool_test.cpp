@@ -46,4 +46,25 @@ TEST(DataTool, ExportImportCleanupAndFinancialFiles) {
   EXPECT_NE(f.err.find("引入财务文件不可读!"), std::string::npos) << f.err;
 }
 
+// A file whose every stock is refused stores nothing: the import has failed and must say so by
+// its exit code, as every other failed command does; one stock stored is a success.
+TEST(DataTool, ImportOfOnlyRefusedStocksFails) {
+  zvtest::TempDir a, b, out;
+  const std::string csv = ZORVAN_TEST_DATA "/SH600000-day.csv";
+  ASSERT_EQ(zvtest::RunTool(Root(a) + "kline put SH 600000 day < " + csv).rc, 0);
+  ASSERT_EQ(zvtest::RunTool(Root(a) + "data export --kind day --out " + out.file("x.day")).rc, 0);
+  std::string bytes;
+  ASSERT_TRUE(zv::ReadWholeFile(out.file("x.day"), bytes));
+  const size_t at = bytes.find("600000");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 6, "60000!");
+  std::ofstream(out.file("bad.day"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  auto bad = zvtest::RunTool(Root(b) + "data import " + out.file("bad.day"));
+  EXPECT_EQ(bad.out, "imported 0 stocks, 1 refused\n");
+  EXPECT_NE(bad.rc, 0);
+  EXPECT_NE(bad.err.find("refused"), std::string::npos) << bad.err;
+  auto good = zvtest::RunTool(Root(b) + "data import " + out.file("x.day"));
+  EXPECT_EQ(good.rc, 0) << good.err;
+}
+
 }  // namespace

@@ -134,7 +134,10 @@ int Import(const zvtool::Options& o) {
   std::cout << "imported " << imp.StocksStored() << " stocks";
   if (imp.StocksRefused()) std::cout << ", " << imp.StocksRefused() << " refused";
   std::cout << "\n";
-  return r == ImportOutcome::kDone ? 0 : 1;
+  if (r != ImportOutcome::kDone) return 1;
+  // Nothing stored of what the file held is a failed import, not an empty success.
+  if (imp.StocksStored() == 0 && imp.StocksRefused() > 0) return Fail("every stock of the file was refused");
+  return 0;
 }
 
 int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
