@@ -1,5 +1,6 @@
 #include "datastore/stockkind.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,6 +162,12 @@ int LatestMinuteEntry(const StockRecord& s, int m, int span) {
   int k = m;
   while (s.minutes[k].price == 0.0f && k > 0 && m - k < span) --k;
   return k;
+}
+
+float VolumeRatio(const StockRecord& s, int m) {
+  if (m <= 0) return 0.0f;
+  if (s.avgVolume5 == 0.0f) return std::isfinite(s.volumeRatio) && s.volumeRatio > 0.0f ? s.volumeRatio : 0.0f;
+  return (s.volume / static_cast<float>(m)) / (s.avgVolume5 / static_cast<float>(TRADE_MINUTES));
 }
 
 float MinuteSpanAmplitude(const StockRecord& s, int m, int n) {

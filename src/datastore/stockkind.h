@@ -80,6 +80,10 @@ float GetCapital(const StockRecord* stock, const BaseInfoRecord* info);
 float CirculatingShares(const StockRecord& stock, const BaseInfoRecord* info);
 // The latest traded minute entry at or before m (0..239), looking back less than span minutes.
 int LatestMinuteEntry(const StockRecord& stock, int m, int span);
+// 量比 at trading minute m (0 at m 0): the day's volume a minute over the five-day average a
+// minute. Without a five-day average (a data root that keeps no day bars) the ratio the quotes
+// carry, the same whole-day figure taken over the server's days.
+float VolumeRatio(const StockRecord& stock, int m);
 // (highest - lowest) / previous close over the traded entries m, m - 1, ... (min(n, m) of them);
 // 0 when the previous close is 0.
 float MinuteSpanAmplitude(const StockRecord& stock, int m, int n);

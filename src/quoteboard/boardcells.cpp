@@ -254,11 +254,7 @@ float BoardSortValue(CPlimoDoc& doc, const StockRecord& s, int id) {
     case COL_CHANGE_PERCENT: return pc != 0.0f && last != 0.0f ? (last - pc) * 100.0f / pc : 0.0f;
     case COL_ORDER_RATIO: return OrderRatio(s);
     case COL_ORDER_DIFF: return s.totalBidVolume - s.totalAskVolume;
-    case COL_VOLUME_RATIO: {
-      const int m = BoardCurrentMinute(doc, s);
-      if (m == 0 || s.avgVolume5 == 0.0f) return 0.0f;
-      return (s.volume / static_cast<float>(m)) / (s.avgVolume5 / 240.0f);
-    }
+    case COL_VOLUME_RATIO: return VolumeRatio(s, BoardCurrentMinute(doc, s));
     case COL_TOTAL_BID_VOLUME: return s.totalBidVolume;
     case COL_TOTAL_ASK_VOLUME: return s.totalAskVolume;
     case COL_BID_PRICE: return s.bid[0].price;

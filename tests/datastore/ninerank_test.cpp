@@ -219,8 +219,10 @@ TEST(NineRank, EdgeValues) {
 }
 
 // A fresh data root: no stored day bars (no five-day average) and minutes only since the
-// session began. The values are the records' own, 0 where the history they need is missing,
-// never the quotes' values: the pane shows the value it ranks by, and the quotes' differs.
+// session began. The per-minute values are the records' own, 0 where the history they need is
+// missing, never the quotes' (those are taken over the server's spans, not the pane's). The
+// volume ratio is a whole-day figure: without a five-day average of its own the pane ranks by the
+// one the quotes carry, as the board shows it, not by zeros in code order.
 TEST(NineRank, PanesWithoutLocalHistoryRankByTheirOwnValues) {
   Rows r(30);
   const int M = 100;
@@ -235,12 +237,17 @@ TEST(NineRank, PanesWithoutLocalHistoryRankByTheirOwnValues) {
   }
   NineShowPane pane;
   pane.m_nMinutes = 5;
-  for (int kind : {4, 11}) {
-    SCOPED_TRACE(kind);
-    pane.m_nKind = kind;
-    RankPaneLocally(r.rows.data(), 30, pane, M, nullptr);
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(r.rows[static_cast<size_t>(i)].key, 0.0f) << i;
+  pane.m_nKind = 11;
+  RankPaneLocally(r.rows.data(), 30, pane, M, nullptr);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(r.rows[static_cast<size_t>(i)].key, 0.0f) << i;
+  pane.m_nKind = 4;
+  RankPaneLocally(r.rows.data(), 30, pane, M, nullptr);
+  for (int i = 0; i < 30; ++i) {
+    const ReportRowRecord& row = r.rows[static_cast<size_t>(i)];
+    EXPECT_FLOAT_EQ(row.key, row.stock->volumeRatio) << i;
+    EXPECT_FLOAT_EQ(row.key, static_cast<float>(29 - i) / 10) << i;  // 2.9 first, largest first
   }
+  EXPECT_EQ(NineLocalValue(r.stocks[1], nullptr, 4, 0, 5), 0.0f);  // nothing traded yet at M 0
   // The local values where the history is there, whatever the quotes carry.
   StockRecord s = Sample();
   s.volumeRatio = 9;

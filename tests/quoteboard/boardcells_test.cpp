@@ -180,6 +180,16 @@ TEST_F(BoardCells, BShareTurnoverDividesByBShares) {
   EXPECT_EQ(Text(szB, 5007), "  1.50");
 }
 
+// A data root that keeps no day bars has no five-day average: 量比 sorts by the ratio the quotes
+// carry, the figure the column shows, not by zeros; at minute 0 it is still 0.
+TEST_F(BoardCells, VolumeRatioWithoutAFiveDayAverageSortsByTheQuotes) {
+  fx.Stock(a)->avgVolume5 = 0;
+  EXPECT_EQ(Text(a, 5017), "  1.50");
+  EXPECT_FLOAT_EQ(Sort(a, 5017), 1.5f);
+  fx.doc.m_tradeTime.curMinute[0] = 0;
+  EXPECT_EQ(Sort(a, 5017), 0.0f);
+}
+
 TEST_F(BoardCells, PerMinuteColumnsEarlyInTheDay) {
   fx.doc.m_tradeTime.curMinute[0] = 2;  // spans of 10 and 5 reach before the open
   StockRecord& s = *fx.Stock(a);

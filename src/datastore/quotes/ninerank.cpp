@@ -189,11 +189,7 @@ float NineLocalValue(const StockRecord& s, const BaseInfoRecord* base, int kind,
       if (b == 0.0f) return -100.0f;
       return (b - a) / (b + a) * 100.0f;
     }
-    case 4: {
-      const float perMinute = s.avgVolume5 / TRADE_MINUTES;
-      if (M == 0 || perMinute == 0.0f) return 0.0f;
-      return (s.volume / static_cast<float>(M)) / perMinute;
-    }
+    case 4: return VolumeRatio(s, M);
     case 5: {
       if (s.outerVolume + s.innerVolume <= 0.0f || s.volume == 0.0f) return 0.0f;
       return s.outerVolume / s.volume;
