@@ -167,9 +167,49 @@ TEST_F(SectorIndex, TheMinuteSeriesCoversTheMinutesSoFar) {
   EXPECT_FLOAT_EQ(p->high, 1200.0f);
   EXPECT_FLOAT_EQ(p->low, 800.0f);
   doc.m_tradeTime.curMinute[0] = 1;
-  Store().CalcBlockMinutes();  // minute 0 starts high and low afresh
+  Store().CalcBlockMinutes();  // a second pass keeps the day's range
   EXPECT_FLOAT_EQ(p->high, 1200.0f);
-  EXPECT_FLOAT_EQ(p->low, 1200.0f);
+  EXPECT_FLOAT_EQ(p->low, 800.0f);
+}
+
+// The day's high and low are kept in the table: a restart on the same day rebuilds the minutes
+// (one price a minute, members' minutes missing fall back to their close) without losing the
+// range the live index saw; the next day starts afresh.
+TEST_F(SectorIndex, TheDaysRangeOutlastsARestartButNotTheDay) {
+  StockRecord* a = Member("600000", 10, 100, 50, 20, 10);
+  StockRecord* p = Sector("R", 2, {"600000"});
+  const std::string code = zv::FieldString(p->code, sizeof p->code);
+  Store().CalcBlockIndex();
+  ASSERT_FLOAT_EQ(p->high, 2000.0f);
+  a->price = 9;
+  Store().CalcBlockIndex();
+  ASSERT_FLOAT_EQ(p->low, 900.0f);
+  a->price = 11;
+  for (int r = 0; r < 3; ++r) a->minutes[r] = {r == 1 ? 0.0f : 11.0f, 10.0f, 100.0f};
+
+  // Restart, same day: the document's start-up then its catch-up.
+  Reopen();
+  p = Find(code, KIND_SECTOR);
+  ASSERT_NE(p, nullptr);
+  doc.SetToday();
+  doc.LoadStockData(3);
+  doc.m_tradeTime.curMinute[0] = 3;
+  Store().CalcBlockMinutes();
+  Store().CalcBlockBase();
+  Store().CalcBlockIndex();
+  EXPECT_FLOAT_EQ(p->high, 2000.0f);
+  EXPECT_FLOAT_EQ(p->low, 900.0f);
+  EXPECT_FLOAT_EQ(p->price, 1100.0f);
+
+  // The next trading day.
+  clock.Set(zv::MakeLocalTime(2024, 6, 6, 10, 0));
+  doc.SetToday();
+  doc.LoadStockData(3);
+  doc.m_tradeTime.curMinute[0] = 3;
+  Store().CalcBlockMinutes();
+  Store().CalcBlockBase();
+  EXPECT_FLOAT_EQ(p->high, 1100.0f);
+  EXPECT_FLOAT_EQ(p->low, 1000.0f);
 }
 
 TEST_F(SectorIndex, DedupKeepsStrictlyRisingTimes) {

@@ -248,6 +248,9 @@ void CPlimoDoc::OpenStoresForMode(int mode) {
     m_bCloseDone = h->closeDone;
     return;
   }
+  // The sectors' day values are the table's own (not the server's): kept over a restart on the
+  // same day, started afresh on another.
+  if (h && h->tradeDate != m_today) m_blockStore.ClearSectorDays();
   Log("创建文件数据");
   WriteNewDayState();
   Log("清除分钟数据");

@@ -196,13 +196,20 @@ void CBlockStore::CalcBlockMinutes() {
       StockRecord* s = ss.stock;
       const float v = static_cast<float>(price[i] / base[i] * 1000.0);
       s->minutes[r] = {v, static_cast<float>(volume[i]), static_cast<float>(amount[i])};
-      if (r == 0) {
-        s->high = s->low = v;
-      } else {
-        s->high = std::max(s->high, v);
-        s->low = std::min(s->low, v);
-      }
+      // The minutes hold one price a minute, and after a restart members may lack theirs: the
+      // range the live index saw stays.
+      Widen(s, v);
     }
+  }
+}
+
+void CBlockStore::ClearSectorDays() {
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen()) return;
+  CRealTimeData& table = m_pDoc->m_stockData;
+  const int n = table.GetStockCount(KIND_SECTOR);
+  for (int i = 0; i < n; ++i) {
+    StockRecord* s = nullptr;
+    if (table.GetStockByIndex(KIND_SECTOR, i, s) && s) s->prevClose = s->open = s->high = s->low = 0.0f;
   }
 }
 

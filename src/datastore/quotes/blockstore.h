@@ -177,7 +177,11 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   // ---- sector indexes (base value 1000)
   void CalcBlockBase();
   void CalcBlockIndex();
+  // The minute entries so far from the members' minutes; the sector's high and low only widen,
+  // since the day's range from the live index is kept in the table across a restart.
   void CalcBlockMinutes();
+  // A new trading day: every sector's close, open and range start afresh.
+  void ClearSectorDays();
   // Rebuilds a sector's day series from its members' day bars into the day file and drops the
   // sector's close, open and range: the next CalcBlockIndex takes them on the members' new base.
   void RecalcBlockHistory(const char* code, zv::IProgress* progress = nullptr);
