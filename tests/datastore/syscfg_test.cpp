@@ -105,11 +105,22 @@ TEST_F(SysCfgTest, RoundTripKeepsEveryGroup) {
   SysSettings back;
   ASSERT_EQ(ReadSysCfg(back, Path(), false), SYSCFG_READ_OK);
   EXPECT_TRUE(SameSettings(s, back));
-  // With the load repairs only the repaired fields differ.
+  // The load repairs leave a usable layout as it was.
   SysSettings repaired;
   ASSERT_EQ(ReadSysCfg(repaired, Path()), SYSCFG_READ_OK);
-  repaired.klineLayout.minuteWindowCount = s.klineLayout.minuteWindowCount;
   EXPECT_TRUE(SameSettings(s, repaired));
+}
+
+TEST_F(SysCfgTest, MinuteWindowCountSurvivesTheLoadUnlessUnusable) {
+  const struct { int32_t stored, loaded; } cases[] = {{1, 1}, {3, 3}, {4, 4}, {5, 5}, {0, 2}, {6, 2}, {-1, 2}};
+  for (const auto& c : cases) {
+    SysSettings s;
+    s.klineLayout.minuteWindowCount = c.stored;
+    ASSERT_TRUE(WriteSysCfg(s, Path()));
+    SysSettings back;
+    ASSERT_EQ(ReadSysCfg(back, Path()), SYSCFG_READ_OK);
+    EXPECT_EQ(back.klineLayout.minuteWindowCount, c.loaded) << c.stored;
+  }
 }
 
 TEST_F(SysCfgTest, UnusableBoardFontFallsBackToTheDefault) {
@@ -149,7 +160,7 @@ TEST_F(SysCfgTest, HandBuiltFixtureLandsInTheRightFields) {
   Put<float>(img, 1464 + 4, 0.4f);                  // slot 0 ratio
   PutText(img, 1464 + 8, "KDJ");                    // slot 0 name: repaired to MA
   PutText(img, 1464 + 8 + 48, "MACD");              // slot 2 name
-  Put<int32_t>(img, 1464 + 124, 4);                 // minute windows: repaired to 2
+  Put<int32_t>(img, 1464 + 124, 4);                 // minute windows: kept
   Put<int32_t>(img, 1464 + 320, 200);               // side panel
   Put<int32_t>(img, 1832, 9999);                    // report layout marker
   PutText(img, 1832 + 24, "\xD1\xA1\xB9\xC9");       // caption 选股
@@ -195,7 +206,7 @@ TEST_F(SysCfgTest, HandBuiltFixtureLandsInTheRightFields) {
   EXPECT_FLOAT_EQ(s.klineLayout.klineSlots[0].heightRatio, 0.4f);
   EXPECT_STREQ(s.klineLayout.klineSlots[0].indicator, "MA");
   EXPECT_STREQ(s.klineLayout.klineSlots[2].indicator, "MACD");
-  EXPECT_EQ(s.klineLayout.minuteWindowCount, 2);
+  EXPECT_EQ(s.klineLayout.minuteWindowCount, 4);
   EXPECT_EQ(s.klineLayout.sidePanelWidth, 200);
   EXPECT_EQ(s.reportLayout.marker, 9999);
   EXPECT_EQ(zv::FieldString(s.reportLayout.pickedCaption, 20), "\xD1\xA1\xB9\xC9");
@@ -242,7 +253,8 @@ TEST_F(SysCfgTest, ShortFileKeepsTheGroupsItDoesNotHold) {
   EXPECT_EQ(s.colorSchemes.schemes[4][7], 0x01000000u + 407);
   EXPECT_EQ(s.colorSchemes.schemes[4][8], defaults.colorSchemes.schemes[4][8]);
   EXPECT_EQ(s.userWidths.widths[0], 60);
-  EXPECT_EQ(s.klineLayout.minuteWindowCount, 2);  // the repairs still apply
+  EXPECT_EQ(s.klineLayout.minuteWindowCount, defaults.klineLayout.minuteWindowCount);  // behind the cut: kept
+  EXPECT_STREQ(s.klineLayout.klineSlots[0].indicator, "MA");                           // the repairs still apply
 }
 
 TEST_F(SysCfgTest, MissingEmptyForeignOrUnreadableFilesLeaveTheDefaults) {
@@ -273,7 +285,8 @@ TEST_F(SysCfgTest, MissingEmptyForeignOrUnreadableFilesLeaveTheDefaults) {
   SysSettings m;
   EXPECT_EQ(ReadSysCfg(m, Path()), SYSCFG_READ_OK);
   EXPECT_EQ(std::memcmp(&m.colors, &defaults.colors, sizeof m.colors), 0);
-  EXPECT_EQ(m.klineLayout.minuteWindowCount, 2);
+  EXPECT_EQ(m.klineLayout.minuteWindowCount, defaults.klineLayout.minuteWindowCount);
+  EXPECT_STREQ(m.klineLayout.klineSlots[0].indicator, "MA");
 
   std::remove(Path().c_str());
   zv::MakeDirs(Path());  // a folder where the file should be

@@ -186,7 +186,8 @@ SysCfgRead ReadSysCfg(SysSettings& s, const std::string& path, bool repair) {
     std::memcpy(b.dest, image.data() + b.offset, std::min(b.size, got - b.offset));
   }
   if (repair) {
-    s.klineLayout.minuteWindowCount = 2;
+    // The user's minute window count stays; only a count no layout has falls back.
+    if (s.klineLayout.minuteWindowCount < 1 || s.klineLayout.minuteWindowCount > 5) s.klineLayout.minuteWindowCount = 2;
     SetSlot(s.klineLayout.klineSlots[0], s.klineLayout.klineSlots[0].heightRatio, "MA");
     // The quote-board font the user chose is kept; only an unusable record falls back.
     LogFontRecord& f1 = s.fonts.fonts[1];
