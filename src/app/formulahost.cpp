@@ -10,12 +10,7 @@
 CFrameFormulaHost::CFrameFormulaHost(IFrameServices& frame) : m_frame(frame) {
   FormulaChangeListener& listener = m_ui.listener;
   listener.refreshCharts = [this] {
-    const auto views = m_frame.Views().klineViews;
-    for (CPlimoKlineShowView* view : views)
-      if (view) {
-        view->ReloadKlines();
-        view->Repaint();
-      }
+    if (m_frame.StoresOpen()) m_frame.Stores().Doc().Shell().NotifyChartWindows(200);
   };
   listener.firstChartPeriod = [this] {
     const auto& views = m_frame.Views().klineViews;

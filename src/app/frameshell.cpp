@@ -22,15 +22,13 @@ int CFrameDocumentShell::StartAlarmTimer(int flag) { return m_alarms ? m_alarms-
 
 void CFrameDocumentShell::TellUser(const zv::Notice& notice) { zv::ShowNotice(notice); }
 
-int CFrameDocumentShell::NotifyChartWindows(int /*lParam*/) {
+int CFrameDocumentShell::NotifyChartWindows(int lParam) {
   // A copy: the list belongs to the frame and views add and remove themselves.
   const auto views = m_frame.Views().klineViews;
+  int answer = static_cast<int>(views.size());
   for (CPlimoKlineShowView* view : views)
-    if (view) {
-      view->ReloadKlines();
-      view->Repaint();
-    }
-  return 0;
+    if (view) answer = view->OnKlineRefresh(lParam);
+  return answer;
 }
 
 bool CFrameDocumentShell::CreatePickEvalReport(CPlimoDoc& doc) {

@@ -29,9 +29,12 @@ void CFrameSettingsHost::ApplyOptions(const COPTION& sheet) {
   CPlimoDoc& doc = m_frame.Stores().Doc();
   sheet.Commit(doc.m_sysCfg);
   doc.ApplySettingSwitches();
-  // A grid on screen takes the size 多图组合 now gives.
+  // A grid on screen takes the size 多图组合 now gives (the refresh below leaves grids alone).
   for (CPlimoKlineShowView* view : m_frame.Views().klineViews)
-    if (view && view->m_bMultiStock) view->FillMultiStocks();
+    if (view && view->m_bMultiStock) {
+      view->FillMultiStocks();
+      view->Repaint();
+    }
   doc.Shell().NotifyChartWindows(200);
   // 十字光标显示行情 may have changed: the active chart's data window follows it at once.
   const QWidget* active = m_frame.ActiveView();

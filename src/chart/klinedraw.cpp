@@ -224,17 +224,18 @@ void CVekKlineShowKline::PrepareChartData() {
     }
   }
 
-  if (m_lastBarCount != v.m_barCount || m_lastCode != v.m_stockCode || m_lastKind != v.m_stockKind ||
-      m_lastPeriod != v.m_period) {
-    m_lastBarCount = v.m_barCount;
-    m_lastCode = v.m_stockCode;
-    m_lastKind = v.m_stockKind;
-    m_lastPeriod = v.m_period;
+  for (int i = 0; i < v.m_barCount; ++i)
+    if (v.m_pBars[static_cast<size_t>(i)].time < 0) v.m_pBars[static_cast<size_t>(i)].time = 5400;
+  // The lines follow their inputs whoever changed them. Another stock, period or bar count may
+  // also move the range (m_resetRange); new values of the same bars, a changed formula or other
+  // windows' formulas keep the range the user looks at.
+  const CalcInputs inputs = CurrentCalcInputs();
+  if (inputs.code != m_calcInputs.code || inputs.kind != m_calcInputs.kind || inputs.period != m_calcInputs.period ||
+      inputs.barCount != m_calcInputs.barCount)
     m_dataChanged = 1;
-  }
-  if (m_dataChanged && v.m_barCount > 0) {
-    for (int i = 0; i < v.m_barCount; ++i)
-      if (v.m_pBars[static_cast<size_t>(i)].time < 0) v.m_pBars[static_cast<size_t>(i)].time = 5400;
+  const bool recompute = m_dataChanged || !(inputs == m_calcInputs);
+  m_calcInputs = inputs;
+  if (recompute && v.m_barCount > 0) {
     m_curWindow = 0;
     const std::string main = v.WindowName(0);
     if (!IsPriceAdjustName(main) && !main.empty()) {
@@ -247,9 +248,9 @@ void CVekKlineShowKline::PrepareChartData() {
       m_curWindow = w;
       CalcIndicator(v.WindowName(w));
     }
-    m_dataChanged = 0;
     m_recomputedThisDraw = true;
-    if (m_resetRange) ResetRange();
+    if (m_dataChanged && m_resetRange) ResetRange();
+    m_dataChanged = 0;
   } else if (m_dataChanged) {
     m_dataChanged = 0;
     if (m_resetRange) ResetRange();
@@ -283,6 +284,36 @@ void CVekKlineShowKline::PrepareChartData() {
     hist.m_histCode.clear();
   }
 
+}
+
+CVekKlineShowKline::CalcInputs CVekKlineShowKline::CurrentCalcInputs() const {
+  const CKlineViewBase& v = *m_pView;
+  CalcInputs in;
+  in.code = v.m_stockCode;
+  in.kind = v.m_stockKind;
+  in.period = v.m_period;
+  in.barCount = v.m_barCount;
+  // FNV-1a over the bars' words: any changed value of any bar (a trade, ex-rights) counts.
+  const size_t bytes =
+      static_cast<size_t>(std::clamp<int>(v.m_barCount, 0, static_cast<int>(v.m_pBars.size()))) * sizeof(KlineRecord);
+  const auto* p = reinterpret_cast<const unsigned char*>(v.m_pBars.data());
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, p + i, 4);
+    h = (h ^ word) * 1099511628211ull;
+  }
+  in.barsHash = h;
+  in.windows = v.WindowCount();
+  for (int w = 0; w < 5; ++w) {
+    if (w < in.windows) in.names[w] = v.WindowName(w);
+    in.second[w] = m_secondFormula[w];
+  }
+  if (m_pDoc) {
+    in.formulaStamp = m_pDoc->FormulaStamp();
+    in.perPeriodParams = m_pDoc->m_sysCfg.params.autoSaveParams;
+  }
+  return in;
 }
 
 void CVekKlineShowKline::DrawMainWindow(QPainter& dc) {

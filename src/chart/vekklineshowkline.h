@@ -173,8 +173,6 @@ class CVekKlineShowKline {
   int32_t m_firstFormulaLines[5] = {};
   std::string m_lastCode;
   int32_t m_lastKind = 0;
-  int32_t m_lastPeriod = -1;
-  int32_t m_lastBarCount = -1;
   std::unique_ptr<CVekKlineTransferKline> m_pTransfer;
   int32_t m_selFirstBar = 0, m_selLastBar = 0;
   uint8_t m_showSelection = 0;
@@ -259,8 +257,18 @@ class CVekKlineShowKline {
   std::vector<QRect>* m_textBoxLog = nullptr;
 
  private:
-  // Loads today's bars into the view and recomputes the indicators when the data changed.
+  // Loads today's bars into the view and recomputes the indicators when one of their inputs
+  // changed (or m_dataChanged asks for it).
   void PrepareChartData();
+  // Everything the windows' lines are computed from.
+  struct CalcInputs {
+    std::string code, names[5], second[5];
+    int32_t kind = 0, period = -1, barCount = -1, windows = 0, perPeriodParams = 0;
+    uint64_t barsHash = 0, formulaStamp = 0;
+    bool operator==(const CalcInputs&) const = default;
+  };
+  CalcInputs CurrentCalcInputs() const;
+  CalcInputs m_calcInputs;
   // True when a box of pixels meets the area of a limited redraw (always when unlimited).
   bool InRedraw(int left, int top, int right, int bottom) const;
   // What the window scales and marks depend on, compared whole between two pictures.

@@ -351,6 +351,7 @@ FormularStoreResult StoreFormular(std::vector<CFormularContent*>& list, const Fo
   if (f->m_periodParams.size() != size_t(count)) f->ResetPeriodParams();
   CheckFormularFlags(*f, doc);
   if (doc && s.editKind == EDIT_KIND_INDICATOR && !oldName.empty()) doc->RemoveKeyWizardFormula(oldName);
+  if (doc) doc->FormulasChanged();
   r.status = FormularStoreStatus::Stored;
   r.formula = f;
   return r;

@@ -215,6 +215,9 @@ bool ImportFormularFile(const std::string& path, bool interactive, bool serverSi
                         const FormularAddedFn& indicatorAdded) {
   if (doc)
     for (int k = 0; k < FORMULAR_KIND_COUNT; ++k) FormularGroupsOf(doc, k);  // each with the default group
-  return ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, askOverwrite,
-                    indicatorAdded, doc ? doc->m_formulaGroups : nullptr);
+  const bool ok = ImportInto(path, interactive, serverSide, doc ? doc->m_formulaLists : nullptr, notices, askOverwrite,
+                             indicatorAdded, doc ? doc->m_formulaGroups : nullptr);
+  // A file damaged half-way has added or replaced what came before the damage.
+  if (doc) doc->FormulasChanged();
+  return ok;
 }

@@ -197,6 +197,7 @@ bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* 
   FormularList lists[FORMULAR_KIND_COUNT];
   bool ok = SerializeFormularLibrary(lists, kind, true, nullptr, FormularGroupsOf(doc, kind));
   for (auto& f : lists[fileKind]) target.push_back(f.release());
+  doc->FormulasChanged();
   return ok;
 }
 
@@ -206,6 +207,7 @@ void ClearFormularLists(CPlimoDoc* doc) {
     for (CFormularContent* f : list) delete f;
     list.clear();
   }
+  doc->FormulasChanged();
 }
 
 CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name) {

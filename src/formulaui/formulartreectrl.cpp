@@ -221,6 +221,7 @@ int CFormularTreeCtrl::FindOrDeleteFormular(int kindIndex, CFormularContent* for
     if (kindIndex == FORMULAR_INDICATOR) m_doc->RemoveKeyWizardFormula(formula->m_name);
     list.erase(at);
     delete formula;
+    m_doc->FormulasChanged();
   }
   return pos;
 }

@@ -100,7 +100,7 @@ void CIndicatorParamDlg::OnEdited(int i) {
   const float v = m_edits[static_cast<size_t>(i)]->text().toFloat();  // not a number: 0
   if (v < m_formula->m_block.minValue[i] || v > m_formula->m_block.maxValue[i]) return;
   SetFormularParamValue(m_formula, m_view->m_nPeriod, i, m_perPeriodCheck->isChecked() ? 1 : 0, v);
-  m_view->Kline()->m_dataChanged = 1;
+  if (CPlimoDoc* doc = m_view->GetDocument()) doc->FormulasChanged();
   m_view->Kline()->m_resetRange = 0;
   m_view->Repaint();
 }
@@ -135,11 +135,11 @@ void CIndicatorParamDlg::OnCloseWindow() {
     }
     SetFormularParamValue(m_formula, m_view->m_nPeriod, i, m_perPeriodCheck->isChecked() ? 1 : 0, v);
   }
+  CPlimoDoc* doc = m_view->GetDocument();
+  if (doc) doc->FormulasChanged();
   zv::Notices told;
-  if (!SerializeFormularLibrary(m_view->GetDocument(), 0, false, &told))
-    told.Note(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));
+  if (!SerializeFormularLibrary(doc, 0, false, &told)) told.Note(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));
   zv::ShowNotices(told);
-  m_view->Kline()->m_dataChanged = 1;
   m_view->Repaint();
   m_initialised = false;  // the restore of close() must not run
   QDialog::accept();

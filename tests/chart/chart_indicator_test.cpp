@@ -1,5 +1,9 @@
 // Indicator computation for the windows: lines, second formulas, ranges and titles.
+#include <algorithm>
+#include <functional>
+
 #include "chart_fixture.h"
+#include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 
 namespace {
@@ -150,6 +154,62 @@ TEST_F(ChartIndicator, WindowMessagesForPeriodAndIndexOnly) {
   view->m_stockKind = 0;
   Draw();
   EXPECT_FALSE(Drew("BREADTH指标只能用于大盘指数"));
+}
+
+}  // namespace
+
+namespace {
+
+// The windows' lines are computed again whenever what they are computed from changed, with no
+// flag set by whoever changed it; the bars the user looks at stay.
+TEST_F(ChartIndicator, LinesFollowTheirInputsWithoutAFlag) {
+  view->SetBars(Ramp(120));
+  view->stored = view->m_pBars;
+  CFormularContent* x = Add("MYX", "X:CLOSE*N;");
+  x->m_block.paramCount = 1;
+  x->m_paramNames[0] = "n";
+  x->m_block.minValue[0] = 1;
+  x->m_block.maxValue[0] = 100;
+  x->m_block.defaultValue[0] = 2;
+  x->ResetPeriodParams();
+  x->m_periodParams[0][static_cast<size_t>(PeriodToIndex(PERIOD_DAY))] = 3;
+  Add("MYY", "Y:CLOSE*7;");
+  Slot(1, "MYX", 0.25f);
+  Draw();
+  chart->Scroll(-20);
+  Draw();
+  const int first = chart->m_firstBar, last = chart->m_lastBar;
+  // Window 1's line over the close at the last bar; -1 without a line.
+  const auto factor = [&] {
+    const SubWindowLines& ls = chart->m_lines[1];
+    return ls.m_count == 1 ? ls.m_line[0].m_values[119] / view->m_pBars[119].close : -1.0f;
+  };
+  ASSERT_FLOAT_EQ(factor(), 2);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    float factor;
+  } cases[] = {
+      {"the formula's text", [&] { x->m_source = "X:CLOSE*N*2;", doc.FormulasChanged(); }, 4},
+      {"the per-period switch", [&] { doc.m_sysCfg.params.autoSaveParams = 1; }, 6},
+      {"a bar's values", [&] { view->m_pBars[119].close += 1, view->stored = view->m_pBars; }, 6},
+      {"the window's formula", [&] { Slot(1, "MYY", 0.25f); }, 7},
+      {"the formula deleted",
+       [&] {
+         auto& l = doc.m_formulaLists[0];
+         l.erase(std::find(l.begin(), l.end(), FindFormula(&doc, 0, "MYY")));
+         doc.FormulasChanged();
+       },
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    Draw();
+    EXPECT_FLOAT_EQ(factor(), c.factor);
+    EXPECT_EQ(chart->m_firstBar, first);
+    EXPECT_EQ(chart->m_lastBar, last);
+  }
 }
 
 }  // namespace

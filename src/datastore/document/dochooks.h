@@ -39,7 +39,8 @@ class IDocumentShell {
   // The status bar's index strip: price, change, volume, amount of three indexes, then the
   // rise ratios of the three markets as fractions.
   virtual void InvalidateStatusBar(const float (&/*values*/)[15]) {}
-  // Every open K-line view reloads (lParam 200 after the close-of-day job).
+  // MSG_KLINE_REFRESH to every open K-line view (its OnKlineRefresh): 200 shows its stock again,
+  // 999 also lays it out anew, other values bring new trades. The last view's answer.
   virtual int NotifyChartWindows(int /*lParam*/) { return 0; }
   // What the document and its stores have to tell the user, in the order it happened (a file
   // that would not open, a settings file refused, a save at close that failed).

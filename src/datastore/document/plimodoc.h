@@ -184,6 +184,10 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // Declared after the stock table: it closes first and may relink the table's stocks.
   CBlockStore m_blockStore;
   std::vector<CFormularContent*> m_formulaLists[4];  // one per FormularKind
+  // Moves on at every change of a formula of the lists (store, delete, import, parameters, a
+  // load): what was computed from the formulas at an older stamp is computed again.
+  uint64_t FormulaStamp() const { return m_formulaStamp; }
+  void FormulasChanged() { ++m_formulaStamp; }
   // Per FormularKind, the formula tree's group names (formula/formulalib.h keeps them).
   std::vector<std::string> m_formulaGroups[4];
   std::unique_ptr<CCustomColumnTable> m_pCustomColumnTable;
@@ -232,6 +236,7 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
 
   IDocumentShell* m_shell;
   IDocumentFormulas* m_formulaLibrary = nullptr;
+  uint64_t m_formulaStamp = 0;
   std::unique_ptr<CStorePeriodContext> m_periodContext;  // made at the first Periods(), kept for the document's life
   IPeriodContext* m_handedPeriods = nullptr;
   bool m_bOpen = false;
