@@ -24,6 +24,9 @@ void CVekKlineShowKline::DrawDottedLine(QPainter& dc, QPoint from, QPoint to) {
   dc.restore();
 }
 
+bool CVekKlineShowKline::ShowTimeScale() const { return !m_pDoc || m_pDoc->m_sysCfg.setupFlags.showXAxis != 0; }
+bool CVekKlineShowKline::ShowValueScale() const { return !m_pDoc || m_pDoc->m_sysCfg.setupFlags.showYAxis != 0; }
+
 void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
   const int w = m_curWindow;
   const float min = m_minValue[w], max = m_maxValue[w];
@@ -46,11 +49,13 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
   const double minorPixels = height * axis.step / (static_cast<double>(max) - min) / (axis.minor + 1);
   // The minute chart's windows (types 1 to 4) always have their grid.
   const bool grid = (m_pDoc && m_pDoc->m_valueGridOn) || type >= 1;
+  const bool scale = ShowValueScale();
   bool firstMajor = true;
   for (double value : axis.values) {
     const int y = ValueToY(static_cast<float>(value));
     if (y < r.top() || y > r.bottom() - 4) continue;
     if (grid) DrawDottedLine(dc, QPoint(r.left(), y), QPoint(r.right() + 1, y));
+    if (!scale) continue;
     dc.setPen(axisPen);
     dc.drawLine(r.right() + 1, y, r.right() + 6, y);
     for (int k = 1; k <= axis.minor; ++k) {
@@ -66,6 +71,10 @@ void CVekKlineShowKline::DrawPriceAxis(QPainter& dc, int type) {
       }
       firstMajor = false;
     }
+  }
+  if (!scale) {
+    dc.restore();
+    return;
   }
   dc.setFont(ChartFont(2));
   const int th = TextHeight(dc);
@@ -126,6 +135,7 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
     return 1;
   }
   const bool grid = m_pDoc && m_pDoc->m_valueGridOn;
+  const bool scale = ShowValueScale();
   double minorPixels;
   if (m_axisType == AXIS_PERCENT) {
     const float base = m_pView->m_pBars[static_cast<size_t>(m_firstBar)].open;
@@ -138,6 +148,7 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
     const int y = ValueToY(static_cast<float>(a.levels[i]));
     if (y < r.top() || y > r.bottom() - 4) continue;
     if (grid) DrawDottedLine(dc, QPoint(r.left(), y), QPoint(r.right() + 1, y));
+    if (!scale) continue;
     dc.setPen(axisPen);
     dc.drawLine(r.right() + 1, y, r.right() + 6, y);
     for (int k = 1; k <= a.minor; ++k) {
@@ -153,6 +164,10 @@ int CVekKlineShowKline::DrawScaledAxis(QPainter& dc, int type) {
       }
       firstLevel = false;
     }
+  }
+  if (!scale) {
+    dc.restore();
+    return 1;
   }
   dc.setFont(ChartFont(1));
   const int th = TextHeight(dc);
@@ -201,14 +216,15 @@ void CVekKlineShowKline::DrawTimeAxis(QPainter& dc) {
   const QRect strip(QPoint(0, top), QPoint(v.m_plotWidth - 1, top + h - 1));
   const QPen axisPen(QtColor(2), 1);
   const bool grid = m_pDoc && m_pDoc->m_timeGridOn;
+  const bool scale = ShowTimeScale();
   for (size_t i = 0; i < marks.size(); ++i) {
     const TimeAxisMark& m = marks[i];
     if (i == 0) {
-      Text(dc, m.x, top, m.text, Qt::AlignLeft, LabelColor(2));
+      if (scale) Text(dc, m.x, top, m.text, Qt::AlignLeft, LabelColor(2));
       continue;
     }
     if (grid) DrawDottedLine(dc, QPoint(m.x, h), QPoint(m.x, top));
-    if (!m.label) continue;
+    if (!m.label || !scale) continue;
     dc.setPen(axisPen);
     dc.drawLine(m.x, top + h, m.x, top);
     Text(dc, m.x + 2, top, m.text, Qt::AlignLeft, LabelColor(2), &strip);

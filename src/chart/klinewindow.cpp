@@ -273,6 +273,7 @@ char CVekKlineShowKline::DrawFormulaLevels(QPainter& dc, int flag) {
     const int y = ValueToY(level);
     if (y < r.top() || y > r.bottom() - 4) continue;
     if (m_pDoc && m_pDoc->m_valueGridOn) DrawDottedLine(dc, QPoint(r.left(), y), QPoint(r.right() + 1, y));
+    if (!ShowValueScale()) continue;
     dc.setPen(QPen(QtColor(2), 1));
     dc.drawLine(r.right() + 1, y, r.right() + 6, y);
     const std::string s = std::fabs(level) >= 100 ? zv::Format("%d", static_cast<int>(level))

@@ -259,6 +259,10 @@ void CVekKlineMin1::DrawTimeAxis(QPainter& dc) {
     return std::string(b);
   };
   const int y = yb + 1;
+  if (!ShowTimeScale()) {
+    dc.restore();
+    return;
+  }
   Text(dc, v.m_minLeft, y, hm(startA), Qt::AlignLeft, LabelColor(COLOR_AXIS));
   Text(dc, X(m / 2) + 20, y, hm(startA + m / 2), Qt::AlignRight, LabelColor(COLOR_AXIS));
   Text(dc, X(m) + 20, y, hm(startA + m), Qt::AlignRight, LabelColor(COLOR_AXIS));
@@ -305,15 +309,21 @@ uint8_t CVekKlineMin1::DrawMinuteAxis(QPainter& dc, int type) {
     m_maxValue[w] = max;
     m_minValue[w] = min;
   }
+  // The side panel's own axis (type 1) is no chart scale.
+  const bool scale = type == 1 || ShowValueScale();
   dc.save();
   dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
   for (int i = 0; i < rows; ++i) {
     const int y = MinuteY(min + (i + 1) * step);
     if (bottom - 3 > y && y >= top) {
       dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
-      dc.drawLine(right + 1, y, right + 6, y);
+      if (scale) dc.drawLine(right + 1, y, right + 6, y);
       if (!(w == 0 && i == rows - 1)) DrawDottedLine(dc, QPoint(m_rcWindow.left(), y), QPoint(right + 1, y));
     }
+  }
+  if (!scale) {
+    dc.restore();
+    return 1;
   }
   QFont f = ChartFont(2);
   if (type == 1) f.setPixelSize(12);

@@ -235,6 +235,10 @@ class CVekKlineShowKline {
   // axis colour is a dark red meant for lines).
   QColor LabelColor(int index) const;
   QFont ChartFont(int index) const;  // 1 chart text, 2 value axis
+  // 选项's 显示横坐标 and 显示纵坐标: the time scale's labels and ticks, and the value scales'
+  // (the grids are options of their own and stay).
+  bool ShowTimeScale() const;
+  bool ShowValueScale() const;
   // Writes text (GBK) at a point with the given alignment flags (Qt::AlignLeft/Right/Top),
   // records it in the text log; returns its width.
   int Text(QPainter& dc, int x, int y, const std::string& gbk, int align, const QColor& color,

@@ -327,3 +327,33 @@ TEST_F(ChartDraw, OverlayRemovalKeepsColoursAndPercentRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// 显示横坐标 and 显示纵坐标 unticked: no date labels under the windows, no value labels beside
+// them; the windows' lines are drawn all the same.
+TEST_F(ChartDraw, ScalesFollowTheShowAxisSettings) {
+  view->SetBars(Ramp(120));
+  std::vector<QRect> boxes;
+  chart->SetTextBoxLog(&boxes);
+  for (int x : {1, 0})
+    for (int y : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "x " << x << " y " << y);
+      doc.m_sysCfg.setupFlags.showXAxis = x;
+      doc.m_sysCfg.setupFlags.showYAxis = y;
+      boxes.clear();
+      Draw();
+      const int timeTop = view->m_winBottom[view->WindowCount() - 1];
+      int time = 0, value = 0;
+      for (const QRect& b : boxes) {
+        if (b.top() >= timeTop) ++time;
+        else if (b.left() >= view->m_plotWidth) ++value;
+      }
+      EXPECT_EQ(time > 0, x == 1) << time;
+      EXPECT_EQ(value > 0, y == 1) << value;
+      EXPECT_EQ(chart->m_lines[2].m_count, 3);
+    }
+  chart->SetTextBoxLog(nullptr);
+}
+
+}  // namespace

@@ -729,3 +729,42 @@ TEST_F(MultiGrid, KlinePanesRequestTheirOwnStocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The minute chart follows 显示横坐标 (the session times under it) and 显示纵坐标 (the prices,
+// percentages and volumes beside its windows).
+TEST_F(MinuteChart, ScalesFollowTheShowAxisSettings) {
+  StockRecord& s = Stock(10);
+  s.lastMinuteIndex = 10;
+  for (int i = 0; i <= 10; ++i) s.minutes[i].price = 10 + (i % 2 ? 0.03f : -0.03f);
+  chart->CalcMinuteData();
+  std::vector<std::string> texts;
+  std::vector<QRect> boxes;
+  chart->SetTextLog(&texts);
+  chart->SetTextBoxLog(&boxes);
+  for (int x : {1, 0})
+    for (int y : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "x " << x << " y " << y);
+      doc.m_sysCfg.setupFlags.showXAxis = x;
+      doc.m_sysCfg.setupFlags.showYAxis = y;
+      texts.clear();
+      boxes.clear();
+      QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+      {
+        QPainter p(&img);
+        chart->DrawMinuteChart(p);
+      }
+      int times = 0, values = 0;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        times += texts[i] == "09:30" || texts[i] == "11:30" || texts[i] == "15:00";
+        values += boxes[i].right() <= view->m_minLeft || boxes[i].left() >= view->m_minRight;
+      }
+      EXPECT_EQ(times > 0, x == 1) << times;
+      EXPECT_EQ(values > 0, y == 1) << values;
+    }
+  chart->SetTextLog(nullptr);
+  chart->SetTextBoxLog(nullptr);
+}
+
+}  // namespace
