@@ -56,6 +56,10 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
   connect(close, &QPushButton::clicked, this, [this] { OnCloseWindow(); });
   connect(setDefault, &QPushButton::clicked, this, [this] { OnSetDefaults(); });
   connect(restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
+  // The box is the document's saved switch 自动保存指标参数, which the formulas read.
+  connect(m_perPeriodCheck, &QCheckBox::toggled, this, [this](bool on) {
+    if (CPlimoDoc* doc = m_view->GetDocument()) doc->m_sysCfg.params.autoSaveParams = on ? 1 : 0;
+  });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(close);
   buttons->addWidget(setDefault);
@@ -67,9 +71,7 @@ CIndicatorParamDlg::CIndicatorParamDlg(CPlimoKlineShowView* view, int window, QP
 
   const CPlimoDoc* doc = m_view->GetDocument();
   const bool perPeriod = FormularParamsPerPeriod(doc);
-  // The box starts ticked; the document's switch (自动保存指标参数, which the formulas read) takes
-  // it only when the values are kept, so a window closed any other way leaves the switch alone.
-  m_perPeriodCheck->setChecked(true);
+  m_perPeriodCheck->setChecked(perPeriod);
   // The window's formula: its name compared exactly with the indicator list's.
   if (m_window >= 0 && m_window <= 4) m_formula = m_view->WindowFormula(m_window);
   if (m_formula) {
@@ -134,10 +136,7 @@ void CIndicatorParamDlg::OnCloseWindow() {
     SetFormularParamValue(m_formula, m_view->m_nPeriod, i, m_perPeriodCheck->isChecked() ? 1 : 0, v);
   }
   CPlimoDoc* doc = m_view->GetDocument();
-  if (doc) {
-    doc->m_sysCfg.params.autoSaveParams = m_perPeriodCheck->isChecked() ? 1 : 0;
-    doc->FormulasChanged();
-  }
+  if (doc) doc->FormulasChanged();
   zv::Notices told;
   if (!SerializeFormularLibrary(doc, 0, false, &told)) told.Note(zv::PI_WARNING, zv::Utf8ToGbk("指标公式库保存失败"));
   zv::ShowNotices(told);

@@ -193,7 +193,6 @@ TEST_F(DialogTest, AddSimulatedBarsStaysOpenAndRefusesBadBars) {
 
 TEST_F(DialogTest, ParameterDialogTriesKeepsAndPutsBack) {
   CPlimoKlineShowView* v = Open();
-  v->GetDocument()->m_sysCfg.params.autoSaveParams = 1;  // the chart reads what the ticked box writes
   zv::CopyGbkField(v->m_layout.klineSlots[1].indicator, 20, "MACD");
   CFormularContent* macd = v->WindowFormula(1);
   ASSERT_NE(macd, nullptr);
@@ -223,33 +222,6 @@ TEST_F(DialogTest, ParameterDialogTriesKeepsAndPutsBack) {
   CIndicatorParamDlg empty(v, 2, QPoint());
   EXPECT_EQ(empty.Formula(), nullptr);
   EXPECT_EQ(empty.ParamCount(), 0);
-}
-
-// 保存不同周期参数 starts ticked whatever the document holds; the document takes the box only
-// when 关闭窗口 keeps the values.
-TEST_F(DialogTest, ParameterDialogPerPeriodBoxReachesTheDocumentOnCloseOnly) {
-  CPlimoKlineShowView* v = Open();
-  zv::CopyGbkField(v->m_layout.klineSlots[1].indicator, 20, "MACD");
-  ASSERT_NE(v->WindowFormula(1), nullptr);
-  int32_t& docSwitch = v->GetDocument()->m_sysCfg.params.autoSaveParams;
-  const struct {
-    int32_t before;
-    bool tick, keep;
-    int32_t after;
-  } cases[] = {{0, true, true, 1},   {0, true, false, 0}, {0, false, true, 0},
-               {1, false, false, 1}, {1, false, true, 0}, {1, true, true, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.before << c.tick << c.keep);
-    docSwitch = c.before;
-    auto* dlg = new CIndicatorParamDlg(v, 1, QPoint(10, 10));
-    EXPECT_TRUE(dlg->m_perPeriodCheck->isChecked());
-    dlg->m_perPeriodCheck->setChecked(!c.tick);
-    dlg->m_perPeriodCheck->setChecked(c.tick);
-    EXPECT_EQ(docSwitch, c.before);  // toggling alone writes nothing
-    if (c.keep) dlg->OnCloseWindow();
-    else dlg->OnSetDefaults();
-    EXPECT_EQ(docSwitch, c.after);
-  }
 }
 
 TEST_F(DialogTest, ValueRangesOfTheShownWindowsOnly) {
