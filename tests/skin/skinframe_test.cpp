@@ -11,6 +11,7 @@
 
 #include "skin/skinmdi.h"
 #include "skinfixture.h"
+#include "support/qtwait.h"
 
 using SkinGeometry = SkinWindowFixture;
 
@@ -320,14 +321,14 @@ TEST_F(SkinInput, AltFOpensTheSystemMenuAndArrowsWalkTheBar) {
   const QList<QAction*> items = bar->actions();
   QTest::keyClick(win.get(), Qt::Key_F, Qt::AltModifier);
   // " 系统" and " 文件" both answer F: the later item wins.
-  QTRY_VERIFY_WITH_TIMEOUT(items[3]->menu()->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return items[3]->menu()->isVisible(); }, 30000));
   EXPECT_EQ(MenuBarState().openItem, 184);
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left, Qt::AltModifier);
-  QTRY_VERIFY_WITH_TIMEOUT(items[2]->menu()->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return items[2]->menu()->isVisible(); }, 30000));
   EXPECT_FALSE(items[3]->menu()->isVisible());
   // Any other key closes a menu-bar popup.
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
-  QTRY_VERIFY_WITH_TIMEOUT(!items[2]->menu()->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !items[2]->menu()->isVisible(); }, 30000));
   // A bar without the key's title opens nothing and keeps the position.
   QTest::keyClick(win.get(), Qt::Key_Z, Qt::AltModifier);
   QTest::qWait(20);
@@ -344,7 +345,7 @@ TEST_F(SkinInput, PressingAMenuItemOpensItsPopupUnderIt) {
   const SkinRect r = Frame()->GetItemRect(182, {0, 0, win->width(), win->height()});
   QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(r));
   QMenu* popup = bar->actions()[1]->menu();
-  QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return popup->isVisible(); }, 30000));
   EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(r.left, r.bottom)));
   popup->close();
 }
@@ -361,14 +362,14 @@ TEST_F(SkinInput, MovingOntoAnotherTitleOpensItsPopupBelowThePointer) {
   const SkinRect w{0, 0, win->width(), win->height()};
   const SkinRect first = Frame()->GetItemRect(181, w), second = Frame()->GetItemRect(182, w);
   QTest::mousePress(win.get(), Qt::LeftButton, {}, Center(first));
-  QTRY_VERIFY_WITH_TIMEOUT(bar->actions()[0]->menu()->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return bar->actions()[0]->menu()->isVisible(); }, 30000));
   QMenu* popup = bar->actions()[1]->menu();
   int ran = 0;
   QObject::connect(popup->actions()[0], &QAction::triggered, [&] { ++ran; });
   // The pointer enters the second title along its lowest row.
   const QPoint low(Center(second).x(), second.bottom - 1);
   QTest::mouseMove(win.get(), low);
-  QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return popup->isVisible(); }, 30000));
   EXPECT_EQ(popup->pos(), win->mapToGlobal(QPoint(second.left, second.bottom)));
   EXPECT_FALSE(popup->geometry().contains(win->mapToGlobal(low)));
   EXPECT_EQ(ran, 0);
@@ -392,23 +393,23 @@ TEST_F(SkinInput, AfterAMenuChoiceTheFirstClickOnATitleOpensIt) {
   int ran = 0;
   QObject::connect(first->actions()[0], &QAction::triggered, [&] { ++ran; });
   QTest::mouseClick(win.get(), Qt::LeftButton, {}, Center(Frame()->GetItemRect(181, w)));
-  QTRY_VERIFY_WITH_TIMEOUT(first->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return first->isVisible(); }, 30000));
   QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(first->actions()[0]).center());
-  QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !first->isVisible(); }, 30000));
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(MenuBarState().openItem, 0);
   const QPoint title2 = Center(Frame()->GetItemRect(182, w));
   QTest::mouseMove(win.get(), title2);
   EXPECT_FALSE(second->isVisible());  // a move opens synchronously, or not at all
   QTest::mouseClick(win.get(), Qt::LeftButton, {}, title2);
-  QTRY_VERIFY_WITH_TIMEOUT(second->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return second->isVisible(); }, 30000));
   // A press on another title while a popup is open: that title's popup.
   QTest::mousePress(second, Qt::LeftButton, {}, second->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
-  QTRY_VERIFY_WITH_TIMEOUT(third->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return third->isVisible(); }, 30000));
   EXPECT_FALSE(second->isVisible());
   // A press on the open title closes it and ends the menu mode.
   QTest::mousePress(third, Qt::LeftButton, {}, third->mapFromGlobal(win->mapToGlobal(Center(Frame()->GetItemRect(183, w)))));
-  QTRY_VERIFY_WITH_TIMEOUT(!third->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !third->isVisible(); }, 30000));
   EXPECT_EQ(MenuBarState().openItem, 0);
 }
 
@@ -552,12 +553,12 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_EQ(close, QRect(500 - 26, 2, 20, 20));
   const QRect max = SkinChildCaptionPart(QStyle::SC_TitleBarMaxButton, 500, true, true, false);
   QTest::mouseClick(child, Qt::LeftButton, {}, max.center());
-  QTRY_VERIFY_WITH_TIMEOUT(child->isMaximized(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return child->isMaximized(); }, 30000));
   EXPECT_EQ(child->contentsMargins(), QMargins());
   const SkinRect w{0, 0, win->width(), win->height()};
   EXPECT_FALSE(Frame()->GetItemRect(SkinHit::ChildClose, w).IsEmpty());
   child->showNormal();
-  QTRY_VERIFY_WITH_TIMEOUT(!child->isMaximized(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !child->isMaximized(); }, 30000));
   // A captionless view with a border: the border in the skin's colour.
   auto* view = new QFrame;
   view->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -569,7 +570,7 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_EQ(edge.pixelColor(view->width() - 1, 50), SkinColor(0x804020));
   delete framed;
   QTest::mouseClick(child, Qt::LeftButton, {}, close.center());
-  QTRY_VERIFY_WITH_TIMEOUT(!child || !child->isVisible(), 30000);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !child || !child->isVisible(); }, 30000));
   UninstallFerralSkin();
   EXPECT_EQ(mdi->background(), own);
 }
