@@ -552,6 +552,9 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   const QRect close = SkinChildCaptionPart(QStyle::SC_TitleBarCloseButton, 500, true, true, false);
   EXPECT_EQ(close, QRect(500 - 26, 2, 20, 20));
   const QRect max = SkinChildCaptionPart(QStyle::SC_TitleBarMaxButton, 500, true, true, false);
+  // The subwindow acts on a caption button only when the pointer was over it before the press, as a
+  // real pointer always is; a bare click would be dropped whatever the style's geometry.
+  QTest::mouseMove(child, max.center());
   QTest::mouseClick(child, Qt::LeftButton, {}, max.center());
   ASSERT_TRUE(zvtest::WaitFor([&] { return child->isMaximized(); }, 30000));
   EXPECT_EQ(child->contentsMargins(), QMargins());
@@ -569,6 +572,7 @@ TEST_F(SkinInput, MdiChildrenWearTheSkinsCaptionAndTheAreaTheFramesBackground) {
   EXPECT_EQ(edge.pixelColor(0, 50), SkinColor(0x804020));
   EXPECT_EQ(edge.pixelColor(view->width() - 1, 50), SkinColor(0x804020));
   delete framed;
+  QTest::mouseMove(child, close.center());
   QTest::mouseClick(child, Qt::LeftButton, {}, close.center());
   ASSERT_TRUE(zvtest::WaitFor([&] { return !child || !child->isVisible(); }, 30000));
   UninstallFerralSkin();
