@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -175,8 +174,6 @@ void SkinForgetLibrary() { g_library = nullptr; }
 void SkinInstall() {
   zv::ProfileFile ini(SkinIniPath());
   const SkinColors c = ReadSkinColors();
-  // The plug-in finds its host folder from the name it was loaded by, which lies in this folder.
-  int folder = -1;
   if (!g_library) {
     // The library runs inside the terminal: one another user could have put there or changed is
     // not loaded, and the terminal runs unskinned.
@@ -184,8 +181,8 @@ void SkinInstall() {
     std::string why;
     struct stat st {};
     if (::stat(lib.c_str(), &st) == 0) {
-      g_library = zv::LoadTrustedLibrary(lib, RTLD_NOW | RTLD_LOCAL, &why, &folder);
-      if (!g_library) zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
+      if (zv::IsTrustedLibrary(lib, &why)) g_library = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+      else zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
     }
   }
   using Fn = int (*)(uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t);
@@ -193,7 +190,6 @@ void SkinInstall() {
     fn(c.bk, c.bd, c.title, c.bgStyle, ini.GetInt("Skin", "CYCAPTION", 40),
        ini.GetInt("Skin", "CXFRAME", 6), ini.GetInt("Skin", "CYFRAME", 6), ini.GetInt("Skin", "CapLeft", 0),
        0x88000000u);
-  if (folder >= 0) ::close(folder);
 }
 
 void SkinUninstall() {

@@ -22,14 +22,11 @@
 
 namespace {
 
-// The folder that holds "plugin/": the library's own folder's parent. A host that loads the
-// library through its open plugin folder ("/proc/self/fd/N/lib...") keeps that open while it
-// installs the skin: the folder's real name is read then.
+// The folder that holds "plugin/": the library's own folder's parent.
 QString FindHostFolder() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&FindHostFolder), &info) && info.dli_fname) {
     QDir dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir();
-    if (dir.dirName() != QStringLiteral("plugin")) dir.setPath(QFileInfo(dir.absolutePath()).canonicalFilePath());
     if (dir.dirName() == QStringLiteral("plugin") && dir.cdUp()) return dir.absolutePath();
   }
   return QString();

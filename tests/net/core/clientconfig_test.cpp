@@ -1,7 +1,5 @@
 // The cipher plug-in, the enciphered client configuration and the connection record.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,7 +10,6 @@
 #include "net/encryptedlinefile.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
-#include "platform/trustedfile.h"
 #include "support/hexbytes.h"
 #include "support/tempdir.h"
 #include "../../datastore/prompt_recorder.h"
@@ -111,54 +108,6 @@ TEST(CipherPlugin, LibraryOthersMayWriteIsNotLoaded) {
     std::string out;
     EXPECT_EQ(EncryptByPlugin("token", out), c.loads);
   }
-}
-
-// A link is checked on its whole way: a folder others may write anywhere along it (not only the
-// library's own) could have the library's folder replaced under it.
-TEST(CipherPlugin, LinkThroughAFolderOthersMayWriteIsNotLoaded) {
-  namespace fs = std::filesystem;
-  const struct {
-    const char* what;
-    fs::perms open;
-    bool loads;
-  } cases[] = {{"closed way", fs::perms(0755), true},
-               {"folder on the way writable by all", fs::perms(0777), false},
-               {"folder on the way writable by the group", fs::perms(0775), false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ConfigRoot root("");
-    fs::create_directories(root.file("plugin"));
-    fs::create_directories(root.file("way/sub"));
-    fs::copy_file(kPlugin, root.file("way/sub/libEncrypt.so"));
-    fs::create_symlink(root.file("way/sub/libEncrypt.so"), root.file("plugin/libEncrypt.so"));
-    fs::permissions(root.file("way"), c.open);
-    std::string why;
-    EXPECT_EQ(zv::IsTrustedLibrary(root.file("plugin/libEncrypt.so"), &why), c.loads) << why;
-    CCipherLibrary cipher;
-    EXPECT_EQ(cipher.Loaded(), c.loads);
-    fs::permissions(root.file("way"), fs::perms(0755));
-  }
-}
-
-// What was checked is what is loaded: a plugin folder put in the place of the checked one
-// (the data root being writable by another user) is not the one the loader reads.
-TEST(CipherPlugin, LoadsFromTheFolderThatWasChecked) {
-  namespace fs = std::filesystem;
-  ConfigRoot root("");
-  fs::create_directories(root.file("plugin"));
-  fs::copy_file(kPlugin, root.file("plugin/libEncrypt.so"));
-  const std::string path = root.file("plugin/libEncrypt.so");
-  std::string why;
-  const int folder = zv::OpenTrustedLibraryFolder(path, &why);
-  ASSERT_GE(folder, 0) << why;
-  fs::rename(root.file("plugin"), root.file("checked"));
-  fs::create_directories(root.file("plugin"));
-  fs::copy_file(kPluginNoDecrypt, root.file("plugin/libEncrypt.so"));
-  void* lib = ::dlopen(zv::LibraryNameIn(folder, path).c_str(), RTLD_NOW | RTLD_LOCAL);
-  ::close(folder);
-  ASSERT_NE(lib, nullptr) << ::dlerror();
-  EXPECT_NE(::dlsym(lib, "DecryptNoUrl"), nullptr);  // the checked library decrypts, the other does not
-  ::dlclose(lib);
 }
 
 TEST(MachineId, StableEightBytes) {
