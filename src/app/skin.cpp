@@ -181,8 +181,8 @@ void SkinInstall() {
     std::string why;
     struct stat st {};
     if (::stat(lib.c_str(), &st) == 0) {
-      if (zv::IsTrustedLibrary(lib, &why)) g_library = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-      else zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
+      g_library = zv::OpenTrustedLibrary(lib, RTLD_NOW | RTLD_LOCAL, &why);
+      if (!g_library) zv::WriteLog("skin plug-in not loaded (" + why + "): " + lib);
     }
   }
   using Fn = int (*)(uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t);

@@ -49,10 +49,12 @@ bool IsTrustedProgram(const std::string& path, std::string* why) {
     if (why) *why = reason;
     return false;
   };
+  // Started by its name after this check: the name itself must not be a link, and nothing on its
+  // way may be changeable by another user.
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return refuse("missing");
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-  if (!zv::IsOwnedAndClosed(st.st_uid, st.st_mode, why)) return false;
+  if (!zv::IsTrustedFile(path, why)) return false;
   if (::access(path.c_str(), X_OK) != 0) return refuse("not executable");
   return true;
 }

@@ -37,11 +37,9 @@ void* OpenTrusted(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return nullptr;  // no plug-in: nothing to tell
   std::string why;
-  if (!zv::IsTrustedLibrary(path, &why)) {
-    zv::WriteLog("cipher plug-in not loaded (" + why + "): " + path);
-    return nullptr;
-  }
-  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = zv::OpenTrustedLibrary(path, RTLD_NOW | RTLD_LOCAL, &why);
+  if (!handle) zv::WriteLog("cipher plug-in not loaded (" + why + "): " + path);
+  return handle;
 }
 
 }  // namespace

@@ -1168,6 +1168,10 @@ TEST_F(FrameTest, PendingUpdaterInstalledOnlyWithItsDigest) {
     std::string why;
     EXPECT_EQ(IsTrustedProgram(updater, &why), c.trusted) << std::oct << c.mode << " " << why;
   }
+  ::chmod(updater.c_str(), 0755);
+  ::chmod(root.path().c_str(), 0777);  // another user could put a program of theirs in its place
+  EXPECT_FALSE(IsTrustedProgram(updater));
+  ::chmod(root.path().c_str(), 0700);
   std::filesystem::create_symlink(updater, root.file("link"));
   EXPECT_FALSE(IsTrustedProgram(root.file("link")));
   EXPECT_FALSE(IsTrustedProgram(root.file("none")));

@@ -110,6 +110,37 @@ TEST(CipherPlugin, LibraryOthersMayWriteIsNotLoaded) {
   }
 }
 
+// A link is followed one name at a time: each folder on its way must be closed to others, not just
+// the folder the library ends up in (another user could swap "inner" inside "open").
+TEST(CipherPlugin, LinkThroughAFolderOthersMayWriteIsNotLoaded) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    const char* target;
+    fs::perms open;
+    bool loads;
+  } cases[] = {
+      {"closed way", "../open/inner/libEncrypt.so", fs::perms(0755), true},
+      {"absolute link, closed way", "", fs::perms(0755), true},
+      {"way through a folder writable by all", "../open/inner/libEncrypt.so", fs::perms(0777), false},
+      {"absolute link through a folder writable by the group", "", fs::perms(0775), false},
+      {"way through a sticky folder writable by all", "../open/inner/libEncrypt.so", fs::perms(01777), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRoot root("");
+    fs::create_directories(root.file("plugin"));
+    fs::create_directories(root.file("open/inner"));
+    fs::copy_file(kPlugin, root.file("open/inner/libEncrypt.so"));
+    const std::string target = *c.target ? std::string(c.target) : root.file("open/inner/libEncrypt.so");
+    fs::create_symlink(target, root.file("plugin/libEncrypt.so"));
+    fs::permissions(root.file("open"), c.open);
+    CCipherLibrary cipher;
+    EXPECT_EQ(cipher.Loaded(), c.loads);
+    fs::permissions(root.file("open"), fs::perms(0755));
+  }
+}
+
 TEST(MachineId, StableEightBytes) {
   uint8_t a[8], b[8];
   EXPECT_EQ(GetMachineId(a), 8);
