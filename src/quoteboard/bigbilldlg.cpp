@@ -436,7 +436,7 @@ void CBigBillDlg::GrowTo(int n) {
   if (added > 0 && m_nVisibleRows + top - 2 < n) {
     const int steps = m_nShown == 0 ? std::max(0, added - m_nVisibleRows) : added;
     m_pGrid->SetFocusRow(std::min(n, m_pGrid->GetFocusRow() + added));
-    for (int i = 0; i < steps; ++i) m_pGrid->OnVScroll(SB_LINEDOWN);
+    m_pGrid->ScrollLinesDown(steps);
   }
   m_nShownBefore = m_nShown;
   m_nShown = n;

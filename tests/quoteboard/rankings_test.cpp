@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -566,6 +567,29 @@ TEST_F(BigBillTest, ExtractionShowsTheDataReceivingWindow) {
   EXPECT_EQ(prompts.asked.back(), "不能关闭数据接收窗口!");
   EXPECT_EQ(dlg.findChild<CDataRecvDlg*>(), nullptr);  // closed and gone once done
   EXPECT_FALSE(dlg.Computing());
+}
+
+// Thousands of new events (the end of an extraction) bring the newest into view in one move:
+// line by line, every step walked the rows above it and the window hung for minutes.
+TEST_F(BigBillTest, ManyNewEventsScrollTheListInOneMove) {
+  Add("600000", KIND_SH_A);
+  CBigBillDlg dlg(&doc);
+  dlg.resize(900, 600);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    RhsEventRecord* e = nullptr;
+    ASSERT_TRUE(dlg.Store()->AllocEvent(e));
+    std::strcpy(e->code, "600000");
+  }
+  QSignalSpy moves(dlg.Grid()->verticalScrollBar(), &QScrollBar::valueChanged);
+  dlg.OnTimer();
+  EXPECT_EQ(dlg.ShownCount(), n);
+  EXPECT_EQ(moves.count(), 1);
+  const CGridCellSpan shown = dlg.Grid()->GetVisibleCellRange();
+  EXPECT_EQ(shown.minRow, 1 + n - 10);
+  EXPECT_GE(shown.maxRow, n);
 }
 
 TEST_F(BigBillTest, RefreshRulesTheTimerAndLocate) {

@@ -1091,6 +1091,17 @@ void CGridCtrl::OnScrollBarAction(int action) {
   bar->setSliderPosition(m_geom.vScrollPos);
 }
 
+void CGridCtrl::ScrollLinesDown(int lines) {
+  const int p = m_geom.vScrollPos;
+  const CGridCellSpan vis = GetVisibleCellRange();
+  const int shown = vis.maxRow - vis.minRow + 1;
+  int row = GetFirstVisibleCell().row, pos = p;
+  for (; lines > 0 && row + shown <= GetRowCount() && pos < m_vScrollMax; --lines) pos += m_geom.rowHeights[row++];
+  if (pos == p) return;
+  SetVScrollPos(pos);
+  if (m_geom.vScrollPos != p) RedrawDataArea();
+}
+
 void CGridCtrl::OnVScroll(int code, int thumbPos) {
   m_lastVScrollTime = zv::Clock().Now();
   if (!hasFocus()) setFocus();

@@ -225,6 +225,8 @@ class CGridCtrl : public QAbstractScrollArea {
   // ---- scrolling and timer 215
   void UpdateScrollRanges();
   void OnVScroll(int code, int thumbPos = 0);
+  // What `lines` SB_LINEDOWN steps would do, in one pass and one move of the bar.
+  void ScrollLinesDown(int lines);
   void OnHScroll(int code);
   int GetVScrollPos() const { return m_geom.vScrollPos; }
   int GetHScrollPos() const { return m_geom.hScrollPos; }
