@@ -182,7 +182,10 @@ void CSkinFrame::PaintSubBarButton(QPainter& p, SkinRect r, const SUBBARITEM& it
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (!image.isNull()) p.drawImage(r.ToQRect(), image);
   } else {
-    CenterText(p, m_menuFont, {plate.left, plate.top + 6, plate.right, plate.bottom}, item.title, hot ? kRed : 0xFFFFFF);
+    // Dark letters where the style lays a light band under the bar, as the menu's captions.
+    const int bg = SkinState().bgStyle;
+    const uint32_t letters = bg == 3 || bg == 50 ? 0x000000 : 0xFFFFFF;
+    CenterText(p, m_menuFont, {plate.left, plate.top + 6, plate.right, plate.bottom}, item.title, hot ? kRed : letters);
   }
   p.restore();
 }

@@ -98,3 +98,44 @@ TEST(SkinLayout, ShippedBarsLieApartInEveryStyle) {
           UninstallFerralSkin();
         }
 }
+
+// A text button of a sub bar stands out from what lies under it in every style: white letters
+// on the light band of 样式三 could not be read.
+TEST(SkinLayout, SubBarTextsStandOutInEveryStyle) {
+  const SkinShippedLayout& shipped = ShippedSkinLayout();
+  for (int style = 0; style <= 4; ++style)
+    for (bool chart : {false, true}) {
+      SkinPreviewOptions o;
+      o.bgStyle = style;
+      o.chart = chart;
+      o.capLeft = shipped.capLeft;
+      o.cyCaption = shipped.cyCaption;
+      auto win = MakeSkinPreviewFrame(o);
+      QApplication::processEvents();
+      const QImage image = win->grab().toImage();
+      CSkinFrame* frame = MainFrameSkin();
+      ASSERT_NE(frame, nullptr);
+      const SkinRect w{0, 0, win->width(), win->height()};
+      const SkinShippedLayout::Bar& bar = shipped.sub[chart ? 1 : 0];
+      int texts = 0;
+      for (int k = 0; k < bar.Count(); ++k) {
+        if (bar.widths[k] == 0 || QString::fromStdU16String(bar.files[k]).contains(QLatin1Char('.'))) continue;
+        const SkinRect r = frame->GetItemRect(SkinHit::SubFirst + k, w);
+        if (r.IsEmpty()) continue;
+        ++texts;
+        // The letters are the pixels farthest from the item's most common shade.
+        std::vector<int> shades;
+        for (int y = r.top; y < r.bottom + 3 && y < image.height(); ++y)
+          for (int x = r.left; x < r.right && x < image.width(); ++x) shades.push_back(qGray(image.pixel(x, y)));
+        ASSERT_FALSE(shades.empty());
+        std::nth_element(shades.begin(), shades.begin() + shades.size() / 2, shades.end());
+        const int ground = shades[shades.size() / 2];
+        int apart = 0;
+        for (int v : shades) apart = std::max(apart, std::abs(v - ground));
+        EXPECT_GE(apart, 100) << "style " << style << (chart ? " chart" : " board") << " sub "
+                              << QString::fromStdU16String(bar.titles[k]).toStdString() << " on shade " << ground;
+      }
+      EXPECT_GT(texts, 0) << "style " << style;
+      UninstallFerralSkin();
+    }
+}
