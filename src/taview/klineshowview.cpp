@@ -1858,7 +1858,8 @@ void CPlimoKlineShowView::OnChartLButtonDown(QPoint p) {
   m_trackingLine = false;
   m_anchorRefused = false;
   m_movingKind = -1;
-  sl.m_hasSelection = 0;
+  // The marks of the line selected so far are part of the picture: it is composed again.
+  if (std::exchange(sl.m_hasSelection, 0) == 1) Repaint();
   if (r >= 58) {
     KillTimer(3);
     if (m_nPeriod == PERIOD_MINUTE_CHART) return;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "platform/commandids.h"
@@ -430,6 +431,54 @@ TEST_F(GestureTest, ClickedDrawnLineIsTheOneItsMenuDeletes) {
   ASSERT_EQ(sl->m_lines.size(), 1u);
   EXPECT_EQ(sl->m_lines[0].time1, first.time1);
   EXPECT_EQ(sl->m_lines[0].offset2, first.offset2);
+}
+
+// White pixels of the shown picture in 7x7 boxes around the given points.
+int WhiteAround(CPlimoKlineShowView* v, std::initializer_list<QPoint> points) {
+  const QImage img = v->RenderToImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (const QPoint& c : points)
+    for (int y = c.y() - 3; y <= c.y() + 3; ++y)
+      for (int x = c.x() - 3; x <= c.x() + 3; ++x)
+        n += img.rect().contains(x, y) && img.pixel(x, y) == qRgb(255, 255, 255);
+  return n;
+}
+
+// A click on a drawn line marks its anchors; a click beside every line and bar takes the marks
+// away from the picture shown, also after the line was selected by a click of its own.
+TEST_F(GestureTest, ClickBesideASelectedDrawnLineUnmarksIt) {
+  CPlimoKlineShowView* v = OpenDrawing();
+  CKlineSelfLines* sl = v->SelfLines();
+  v->DoCommand(702);
+  Drag(v, At(v, 10, 0.2), At(v, 30, 0.1));
+  ASSERT_EQ(sl->m_lines.size(), 1u);
+  sl->ConvertLine(0, 0, 0);
+  const QPoint a = sl->m_anchor[0], b = sl->m_anchor[1], mid = (a + b) / 2;
+  const int plain = WhiteAround(v, {a, b});
+  // Beside the line, every indicator line and the bars of the main window.
+  QPoint off;
+  int hw = 0, hl = 0;
+  const int bottom = v->m_klineLayout.nBottom[0] - 3;
+  for (int y = bottom; y > v->m_nTitleHeight + 1 && off.isNull(); --y) {
+    const QPoint p(At(v, 50, 0).x(), y);
+    Hover(v, p);
+    if (v->m_nHitRegion == 5 && !v->Kline()->HitTestLine(0, p.x(), p.y(), &hw, &hl)) off = p;
+  }
+  ASSERT_FALSE(off.isNull());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Hover(v, mid);
+    ASSERT_EQ(v->m_nHitRegion, 61);
+    Press(v, mid);
+    Release(v, mid);
+    ASSERT_EQ(sl->m_hasSelection, 1);
+    EXPECT_GT(WhiteAround(v, {a, b}), plain) << "the selected line's anchors are marked";
+    Hover(v, off);
+    Press(v, off);
+    Release(v, off);
+    EXPECT_EQ(sl->m_hasSelection, 0);
+    EXPECT_EQ(WhiteAround(v, {a, b}), plain) << "no marks once nothing is selected";
+  }
 }
 
 }  // namespace
