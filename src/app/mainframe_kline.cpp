@@ -58,7 +58,7 @@ KlineViewInfo CMainFrame::FirstKlineView() {
 }
 
 void CMainFrame::KlineShowStock(const std::string& code) {
-  if (CPlimoKlineShowView* view = FirstChartView()) view->ShowStock(code, true, true);
+  if (CPlimoKlineShowView* view = FirstChartView()) view->ShowArrivedBars(code);
 }
 
 void CMainFrame::KlineRedraw() {

@@ -293,6 +293,12 @@ void CPlimoKlineShowView::ShowStock(const std::string& requested, bool reset, bo
   if (reset) SyncListPosition();
 }
 
+void CPlimoKlineShowView::ShowArrivedBars(const std::string& code) {
+  // The picture of the bars there were before is no step of the user's to go back to.
+  m_amendHistory = true;
+  ShowStock(code, true, true);
+}
+
 void CPlimoKlineShowView::UpdateTitle() {
   const std::string name = StockName();
   const std::string title = name.empty() ? m_strCode : name + "(" + m_strCode + ")";
@@ -618,6 +624,7 @@ void CPlimoKlineShowView::ComposePicture() {
     } else {
       DrawFrameLines(p);
       m_pKline->DrawChart(p);
+      m_amendHistory = false;  // a drawing that recorded nothing leaves the history as it is
       if (m_nPeriod == PERIOD_MINUTE_CHART) DrawPeriodTitle(p);
       DrawSidePanel(p, m_nPanelTab, true);
     }
@@ -947,7 +954,10 @@ KlineViewState CPlimoKlineShowView::Snapshot() const {
   return s;
 }
 
-void CPlimoKlineShowView::PushViewHistory() { m_history.Push(Snapshot()); }
+void CPlimoKlineShowView::PushViewHistory() {
+  if (std::exchange(m_amendHistory, false)) m_history.Amend(Snapshot());
+  else m_history.Push(Snapshot());
+}
 
 void CPlimoKlineShowView::GoViewHistory(bool back) {
   const KlineViewState* e = m_history.Go(back);

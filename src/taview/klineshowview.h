@@ -94,6 +94,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
 
   // Showing a stock.
   void ShowStock(const std::string& code, bool reset, bool latest);
+  // The server's bars of the stock shown arrived: it is shown again from its newest bars, and that
+  // picture takes the place of the stock's picture in the history instead of following it.
+  void ShowArrivedBars(const std::string& code);
   void ReloadKlines();
   int PageStock(bool next, int step);
   void SyncListPosition();
@@ -445,6 +448,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool m_pictureStale = true;
   bool m_tradeOnly = false;  // the stale picture differs from the chart by trades only
   CViewHistory m_history;
+  bool m_amendHistory = false;  // the next drawing replaces the current history entry
   std::array<QTimer*, 41> m_timers{};
   bool m_ctrl = false, m_shift = false;
   bool m_leftCaptured = false, m_rightCaptured = false;

@@ -276,6 +276,17 @@ void CViewHistory::Push(const KlineViewState& s) {
   m_pos = Size() - 1;
 }
 
+void CViewHistory::Amend(const KlineViewState& s) {
+  if (m_pos >= 0 && m_pos < Size()) {
+    KlineViewState& e = m_entries[static_cast<size_t>(m_pos)];
+    if (std::memcmp(e.code, s.code, sizeof s.code) == 0 && e.stockKind == s.stockKind && e.period == s.period) {
+      e = s;
+      return;
+    }
+  }
+  Push(s);
+}
+
 const KlineViewState* CViewHistory::Go(bool back) {
   const int n = Size();
   if (n == 0) return nullptr;

@@ -112,6 +112,9 @@ class CViewHistory {
   static constexpr int kMax = 16;
   // Records a state unless it equals the current entry; entries ahead of the position go.
   void Push(const KlineViewState& s);
+  // Puts a state in place of the current entry when that shows the same stock in the same period
+  // (a picture of the same thing drawn again with more bars); otherwise as Push.
+  void Amend(const KlineViewState& s);
   // Steps back or forward; the entry to restore, or null when nothing moves.
   const KlineViewState* Go(bool back);
   int Size() const { return static_cast<int>(m_entries.size()); }

@@ -477,6 +477,30 @@ TEST_F(ViewTest, HistoryGoesBackToTheEarlierPeriodAndStock) {
   EXPECT_EQ(v->m_nPeriod, 6);
 }
 
+// A stock shown before the server's bars came is shown again when they arrive: back then goes to
+// what was shown before the stock, not to its picture of the few bars it had.
+TEST_F(ViewTest, HistoryBackPassesOverThePictureDrawnBeforeTheBarsArrived) {
+  doc.m_stockData.AddOrRenameStock("600007", "A", "", KIND_SH_A);
+  WriteDays("600007", KIND_SH_A, 1);
+  CPlimoKlineShowView* v = Open();
+  v->ShowStock("600007", true, true);
+  v->ComposePicture();
+  const int before = v->History().Size();
+  ASSERT_EQ(v->Kline()->m_lastBar, 0);
+  WriteDays("600007", KIND_SH_A, 300);
+  v->ShowArrivedBars("600007");
+  v->ComposePicture();
+  ASSERT_EQ(v->Kline()->m_lastBar, 299);
+  EXPECT_EQ(v->History().Size(), before);
+  v->GoViewHistory(true);
+  v->ComposePicture();
+  EXPECT_EQ(v->m_strCode, "600000");
+  v->GoViewHistory(false);
+  v->ComposePicture();
+  EXPECT_EQ(v->m_strCode, "600007");
+  EXPECT_EQ(v->Kline()->m_lastBar, 299);
+}
+
 TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
   CPlimoKlineShowView* v = Open(true);
   auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget());
