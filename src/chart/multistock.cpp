@@ -263,14 +263,21 @@ void CVekKlineShowKline::DrawCellAxis(QPainter& dc, int type) {
     rows = static_cast<int>((max - min) * 100);
   }
   const float preClose = v.m_pMin1 ? v.m_pMin1->m_preClose : 0;
+  // 显示纵坐标 unticked: the grid lines stay, the ticks, values and divisor go.
+  const bool scale = ShowValueScale();
   dc.save();
   for (int i = 0; i < rows; ++i) {
     const int y = ValueToY(min + (i + 1) * step);
     if (bottom - 3 > y && y >= top) {
       DrawDottedLine(dc, QPoint(m_rcWindow.left(), y), QPoint(right, y));
+      if (!scale) continue;
       dc.setPen(QPen(QtColor(COLOR_AXIS), 1));
       dc.drawLine(right + 1, y, right + 6, y);
     }
+  }
+  if (!scale) {
+    dc.restore();
+    return;
   }
   dc.setFont(ChartFont(1));
   const int th = dc.fontMetrics().height();

@@ -1,5 +1,6 @@
 // The minute chart: its series from a stock record and the day's ticks, the cursor keys, the
 // statistics of a marked time range, the side list and the drawing's ranges and labels.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -726,6 +727,36 @@ TEST_F(MultiGrid, KlinePanesRequestTheirOwnStocks) {
   link.requests.clear();
   kline.DrawMultiStock(p);
   EXPECT_EQ(link.requests, (std::vector<std::string>{"600001/1/1", "000001/4/1"}));
+}
+
+// The grid's minute and K-line cells are charts too: 显示纵坐标 unticked, no value beside them.
+TEST_F(MultiGrid, CellScalesFollowTheShowAxisSetting) {
+  view->stored = charttest::Ramp(80);
+  Set({{"600001", 1}, {"600002", 1}});
+  CVekKlineShowKline kline(view.get(), &doc);
+  const auto isNumber = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789.-") == std::string::npos;
+  };
+  const auto isTitle = [](const std::string& t) { return t.rfind("60000", 0) == 0; };
+  for (int period : {PERIOD_MINUTE_CHART, PERIOD_DAY})
+    for (int y : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "period " << period << " y " << y);
+      view->m_period = period;
+      doc.m_sysCfg.setupFlags.showYAxis = y;
+      CVekKlineShowKline& cells = period == PERIOD_MINUTE_CHART ? *chart : kline;
+      std::vector<std::string> texts;
+      cells.SetTextLog(&texts);
+      QImage img(view->m_clientWidth, view->m_clientHeight, QImage::Format_RGB32);
+      {
+        QPainter p(&img);
+        kline.DrawMultiStock(p);
+      }
+      cells.SetTextLog(nullptr);
+      // Drawn at all: both cells' titles.
+      EXPECT_EQ(std::count_if(texts.begin(), texts.end(), isTitle), 2);
+      const auto values = std::count_if(texts.begin(), texts.end(), isNumber);
+      EXPECT_EQ(values > 0, y == 1) << values;
+    }
 }
 
 }  // namespace
