@@ -86,6 +86,10 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
         items.erase(items.begin() + 8, items.begin() + 12);
         items.erase(items.begin() + 4);
       }
+      // Back and forward through what the window showed, beside the other ways of looking.
+      const auto cross =
+          std::find_if(items.begin(), items.end(), [](const M& it) { return it.id == ID_KV_LAYOUT_CROSS; });
+      items.insert(cross + 1, {{ID_KV_HISTORY_BACK, "后退"}, {ID_KV_HISTORY_FORWARD, "前进"}});
       break;
     }
     case 3:

@@ -501,6 +501,40 @@ TEST_F(ViewTest, HistoryBackPassesOverThePictureDrawnBeforeTheBarsArrived) {
   EXPECT_EQ(v->Kline()->m_lastBar, 299);
 }
 
+// The chart window's own menu offers 后退 and 前进, in the K-line and in the minute chart, greyed
+// where there is no step to take.
+TEST_F(ViewTest, ChartWindowMenuGoesBackAndForward) {
+  CPlimoKlineShowView* v = Open();
+  auto item = [&](int id) {
+    v->m_nHitRegion = 5;
+    for (const ViewMenuItem& it : v->BuildContextMenu(2))
+      if (it.id == id) return it;
+    return ViewMenuItem{-2, "missing"};
+  };
+  for (int period : {PERIOD_DAY, PERIOD_MINUTE_CHART}) {
+    SCOPED_TRACE(period);
+    v->SetPeriod(period);
+    v->ShowStock("600000", true, true);
+    v->ComposePicture();
+    v->ShowStock("600004", true, true);
+    v->ComposePicture();
+    const ViewMenuItem back = item(ID_KV_HISTORY_BACK);
+    ASSERT_EQ(back.id, ID_KV_HISTORY_BACK);
+    EXPECT_EQ(back.text, "后退");
+    ASSERT_TRUE(back.enabled);
+    EXPECT_FALSE(item(ID_KV_HISTORY_FORWARD).enabled);
+    v->DoCommand(ID_KV_HISTORY_BACK, 0, KlineRoute::View);
+    v->ComposePicture();
+    EXPECT_EQ(v->m_strCode, "600000");
+    const ViewMenuItem forward = item(ID_KV_HISTORY_FORWARD);
+    EXPECT_EQ(forward.text, "前进");
+    ASSERT_TRUE(forward.enabled);
+    v->DoCommand(ID_KV_HISTORY_FORWARD, 0, KlineRoute::View);
+    v->ComposePicture();
+    EXPECT_EQ(v->m_strCode, "600004");
+  }
+}
+
 TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
   CPlimoKlineShowView* v = Open(true);
   auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget());
