@@ -7,7 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "chart/vekklinemin1.h"
+#include "datastore/document/marketdoc.h"
 #include "datastore/document/plimodoc.h"
+#include "datastore/files/klineaccess.h"
+#include "datastore/stockkind.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/formularengine.h"
@@ -55,7 +59,7 @@ CIndicatorPainter::CIndicatorPainter(CKlineViewBase* view, CPlimoDoc* doc, CVekK
 bool CIndicatorPainter::Visible(int i, int* first, int* count, int* startY, float* step) const {
   const SubWindowLine& l = m_lines.m_line[i];
   if (!l.m_priceVector.m_buckets || l.m_priceVector.m_count <= 0) return false;
-  const float topValue = m_pChart->YToValue(m_rcDraw.top()), bottomValue = m_pChart->YToValue(m_rcDraw.bottom());
+  const float topValue = m_pScale->YToValue(m_rcDraw.top()), bottomValue = m_pScale->YToValue(m_rcDraw.bottom());
   int s = 0;
   float p = 0;
   const int y = CalcBucketMapping(m_priceGrid, topValue, bottomValue, m_rcDraw.top(), m_rcDraw.bottom(), p, s);
@@ -156,26 +160,45 @@ void CIndicatorPainter::DrawTitle(QPainter& dc, const CFormularContent* formula)
 void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
   m_rcDraw = rect;
   m_lines.m_count = 0;
+  m_pScale = m_pChart;
   CKlineViewBase& v = *m_pView;
   CFormularContent* formula = FindFormula(m_pDoc, 0, v.m_rightIndicatorName);
-  if (!formula || v.m_barCount <= 0) return;
-  float high = v.m_pBars[0].high, low = v.m_pBars[0].low;
-  for (int i = 0; i < v.m_barCount; ++i) {
-    high = std::max(high, v.m_pBars[static_cast<size_t>(i)].high);
-    low = std::min(low, v.m_pBars[static_cast<size_t>(i)].low);
+  if (!formula) return;
+  const KlineRecord* bars = v.m_pBars.data();
+  int count = v.m_barCount, cursor = m_pChart->m_cursorBar, period = v.m_period;
+  KlineArray days;
+  CVekKlineMin1* minute = v.m_period == PERIOD_MINUTE_CHART ? v.m_pMin1 : nullptr;
+  if (minute) {
+    // Over the minute chart the K-line scale is not drawn and the view's bars may still be
+    // another stock's: the shown stock's days, on the minute price window's scale and rows.
+    count = ReadKlineByPeriod(PeriodsOf(m_pDoc), v.m_stockCode, v.m_stockKind, days, -1, PERIOD_DAY, nullptr, 0, true);
+    bars = days.data();
+    cursor = count - 1;
+    period = PERIOD_DAY;
+    minute->m_curWindow = 0;
+    minute->SetSubWindowRect(0);
+    m_pScale = minute;
+    m_rcDraw = QRect(QPoint(rect.left(), std::max(rect.top(), minute->m_rcWindow.top())),
+                     QPoint(rect.right(), std::min(rect.bottom(), minute->m_rcWindow.bottom())));
+  } else {
+    m_pChart->m_curWindow = 0;
+    m_pChart->SetSubWindowRect(0);
   }
-  const int cursor = std::clamp(m_pChart->m_cursorBar, 0, v.m_barCount - 1);
-  m_priceGrid.date = v.m_pBars[static_cast<size_t>(cursor)].time;
+  if (count <= 0) return;
+  float high = bars[0].high, low = bars[0].low;
+  for (int i = 0; i < count; ++i) {
+    high = std::max(high, bars[i].high);
+    low = std::min(low, bars[i].low);
+  }
+  m_priceGrid.date = bars[std::clamp(cursor, 0, count - 1)].time;
   m_priceGrid.SetRange(high, low);
-  m_pChart->m_curWindow = 0;
-  m_pChart->SetSubWindowRect(0);
   FormularCalcInput in;
-  in.lastBar = v.m_barCount - 1;
-  in.klines = v.m_pBars.data();
+  in.lastBar = count - 1;
+  in.klines = bars;
   in.formula = formula;
   in.code = v.m_stockCode;
   in.ticks = &v.m_tickList;
-  in.period = v.m_period;
+  in.period = period;
   in.flag = 0;
   in.stockKind = v.m_stockKind;
   in.doc = m_pDoc;
@@ -187,7 +210,7 @@ void CIndicatorPainter::Draw(QPainter& dc, const QRect& rect) {
     m_lines.m_count = std::min(18, engine->GetLineCount());
     for (int i = 0; i < m_lines.m_count; ++i) {
       SubWindowLine& l = m_lines.m_line[i];
-      l.Renew(v.m_barCount);
+      l.Renew(count);
       std::string name;
       if (engine->GetLine(i, l, name) == 1) l.m_first = -1;
       l.m_drawType = engine->m_drawType[i];

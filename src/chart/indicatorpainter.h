@@ -1,8 +1,9 @@
 #pragma once
 // The side panel's price-profile indicator: a formula whose output lines carry a value per
 // price bucket (a cost distribution, for instance), computed for the view's stock and drawn as
-// horizontal profiles on the main window's price scale. Built on the stack for one paint; the
-// formula is the view's m_rightIndicatorName.
+// horizontal profiles on the main window's price scale (over a minute chart: the minute price
+// window's, from the stock's day bars). Built on the stack for one paint; the formula is the
+// view's m_rightIndicatorName.
 #include <QPainter>
 #include <QRect>
 #include <string>
@@ -34,6 +35,9 @@ class CIndicatorPainter {
   CPlimoDoc* m_pDoc;
   CKlineViewBase* m_pView;
   CVekKlineShowKline* m_pChart;
+  // The chart whose main window's scale places the buckets: the K-line chart, or the minute
+  // chart while the view shows it.
+  CVekKlineShowKline* m_pScale = nullptr;
   QRect m_rcDraw;
   SubWindowLines m_lines;
   std::string m_lineNames[18];

@@ -25,6 +25,7 @@
 #include "chart/sidepanel.h"
 #include "chart/vekklinemovechenben.h"
 #include "controls/dragdrop/klinedroptarget.h"
+#include "controls/draw/syscolor.h"
 #include "controls/edits/plainrichedit.h"
 #include "picking/pickevalreport.h"
 #include "taview/pickevalpanel.h"
@@ -354,6 +355,42 @@ TEST_F(SidePanelView, AnIndicatorOfPriceProfilesGoesToTheSidePanel) {
     EXPECT_TRUE(Has(t, "VPS "));
     views.clear();
   }
+}
+
+// Over the minute chart the profile is the shown stock's and stands beside the minute price
+// window, on its scale; the rows beside the volume window stay empty. The view keeps the K-line
+// bars of the stock it showed before (near 100) and a K-line scale that is not drawn.
+TEST_F(SidePanelView, APriceProfileOverTheMinuteChartFollowsItsPriceWindow) {
+  ASSERT_TRUE(SerializeFormularLibrary(&doc, FORMULAR_INDICATOR, true));
+  WriteDays("600004", KIND_SH_A, 300, 100.0f);
+  CPlimoKlineShowView* v = OpenOn("600004");
+  v->ShowIndicator("VPROFILE", -1, false);
+  ASSERT_EQ(v->m_nPanelTab, 4);
+  v->SwitchToMinuteChart();
+  v->ShowStock("600000", true, true);
+  ASSERT_EQ(v->m_nPeriod, PERIOD_MINUTE_CHART);
+  v->ComposePicture();
+  const QImage& img = v->Picture();
+  CVekKlineMin1* m = v->Minute();
+  m->SetSubWindowRect(1);
+  const QRect volume = m->m_rcWindow;
+  m->m_curWindow = 0;
+  m->SetSubWindowRect(0);
+  const QRect price = m->m_rcWindow;
+  ASSERT_GT(price.height(), 100);
+  ASSERT_LT(m->m_maxValue[0], 12.0f);  // the minute scale of 600000, not of the days
+  const QRgb back = zv::ToQColor(DocColor(&doc, 0)).rgb();
+  const int right = v->GetChartRect().right(), left = right - v->m_nPanelWidth + 3;
+  auto drawn = [&](int y) {
+    for (int x = left; x < right - 1; ++x)
+      if (img.pixel(x, y) != back) return true;
+    return false;
+  };
+  int inPrice = 0, besideVolume = 0;
+  for (int y = price.top() + 1; y < price.bottom(); ++y) inPrice += drawn(y);
+  for (int y = volume.top(); y <= volume.bottom(); ++y) besideVolume += drawn(y);
+  EXPECT_GT(inPrice, price.height() / 2);
+  EXPECT_EQ(besideVolume, 0);
 }
 
 // ---------------------------------------------------------------------------------------
