@@ -63,11 +63,6 @@ bool DecodePacketHeader(const void* data, size_t size, PacketHeader& out) {
   return out.mark == PACKET_MARK_BEGIN && out.mark2 == PACKET_MARK_TYPE_END;
 }
 
-bool DecodeServerHeader(const void* data, size_t size, ServerPacketHeader& out) {
-  if (!ReadBody(data, size, out)) return false;
-  return out.mark == PACKET_MARK_BEGIN && out.mark2 == PACKET_MARK_TYPE_END;
-}
-
 LoginRequest MakeLoginRequest(std::string_view user, std::string_view password,
                               std::string_view clientTag) {
   LoginRequest r;
@@ -89,15 +84,6 @@ StockRequest MakeStockRequest(std::string_view code, uint16_t market, int32_t st
   return r;
 }
 
-StockCodeEntry MakeStockCodeEntry(std::string_view prefix, std::string_view code) {
-  StockCodeEntry e;
-  std::memset(&e, 0, sizeof e);
-  std::string text(prefix.substr(0, 2));
-  text.append(code);
-  CopyField(e.text, sizeof e.text, text);
-  return e;
-}
-
 CloudStockRequest MakeCloudStockRequest(uint8_t operation, uint16_t market, std::string_view code) {
   CloudStockRequest r;
   std::memset(&r, 0, sizeof r);
@@ -105,17 +91,6 @@ CloudStockRequest MakeCloudStockRequest(uint8_t operation, uint16_t market, std:
   std::string text = market == MARKET_SH ? "SH" : "SZ";
   text.append(code.substr(0, 6));
   CopyField(r.entry, sizeof r.entry, text);
-  return r;
-}
-
-DownloadRequest MakeDownloadRequest(const int32_t kinds[13], int32_t fiveMinute, int32_t startDate,
-                                    int32_t endDate) {
-  DownloadRequest r;
-  std::memset(&r, 0, sizeof r);
-  for (int i = 0; i < 13; ++i) r.kinds[i] = kinds[i];
-  r.fiveMinute = fiveMinute;
-  r.startDate = startDate;
-  r.endDate = endDate;
   return r;
 }
 

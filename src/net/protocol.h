@@ -236,20 +236,15 @@ Bytes EncodeClientPacket(int32_t type, const void* body, size_t length);
 // A server frame; with compress the body is deflated (at zlib's level) and flagged 1 (an empty
 // body stays empty).
 Bytes EncodeServerFrame(int32_t type, const void* body, size_t length, bool compress = false, int level = -1);
-// Header readers: false when fewer bytes than the header are given or a mark is wrong.
+// False when fewer bytes than the header are given or a mark is wrong.
 bool DecodePacketHeader(const void* data, size_t size, PacketHeader& out);
-bool DecodeServerHeader(const void* data, size_t size, ServerPacketHeader& out);
 
 // --- request bodies ---
 LoginRequest MakeLoginRequest(std::string_view user, std::string_view password,
                               std::string_view clientTag);
 StockRequest MakeStockRequest(std::string_view code, uint16_t market, int32_t start, int32_t end);
-// prefix is "SH" or "SZ".
-StockCodeEntry MakeStockCodeEntry(std::string_view prefix, std::string_view code);
 // "SH" for MARKET_SH, "SZ" for every other market; the code is cut to six characters.
 CloudStockRequest MakeCloudStockRequest(uint8_t operation, uint16_t market, std::string_view code);
-DownloadRequest MakeDownloadRequest(const int32_t kinds[13], int32_t fiveMinute, int32_t startDate,
-                                    int32_t endDate);
 
 // --- reply bodies ---
 LoginReply MakeLoginReply(int32_t status, int32_t webSessionId);

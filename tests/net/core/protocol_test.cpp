@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/protocol.h"
+#include "support/codeentry.h"
 #include "support/hexbytes.h"
 
 using namespace zv::net;
@@ -101,7 +102,7 @@ TEST(Protocol, StockRequestAndPageRequest) {
 }
 
 TEST(Protocol, StockCodeListsAndCloudStock) {
-  StockCodeEntry list[2] = {MakeStockCodeEntry("SH", "600000"), MakeStockCodeEntry("SZ", "000001")};
+  StockCodeEntry list[2] = {zvtest::CodeEntry("SH600000"), zvtest::CodeEntry("SZ000001")};
   const Bytes golden = Hex("5348363030303030 0000 535a303030303031 0000");
   EXPECT_EQ(Bytes(reinterpret_cast<const char*>(list), sizeof list), golden);
   EXPECT_EQ(EncodeClientPacket(RT_SUBSCRIBE, list, sizeof list), Hex("ee 18000000 dd 14000000") + golden);
@@ -116,9 +117,11 @@ TEST(Protocol, StockCodeListsAndCloudStock) {
 }
 
 TEST(Protocol, DownloadRequest) {
-  int32_t kinds[13];
-  for (int i = 0; i < 13; ++i) kinds[i] = i;
-  DownloadRequest r = MakeDownloadRequest(kinds, 1, 0x01020304, 0x0a0b0c0d);
+  DownloadRequest r{};
+  for (int i = 0; i < 13; ++i) r.kinds[i] = i;
+  r.fiveMinute = 1;
+  r.startDate = 0x01020304;
+  r.endDate = 0x0a0b0c0d;
   Bytes golden;
   for (int i = 0; i < 13; ++i) golden += Bytes(1, static_cast<char>(i)) + Zeros(3);
   golden += Hex("01000000 04030201 0d0c0b0a") + Zeros(92);
@@ -135,8 +138,7 @@ TEST(Protocol, ServerFrames) {
   int32_t welcome = 7;
   const Bytes plain = EncodeServerFrame(RT_WELCOME, &welcome, 4);
   EXPECT_EQ(plain, Hex("ee 14000000 dd 04000000 00000000 00000000 07000000"));
-  ServerPacketHeader h;
-  ASSERT_TRUE(DecodeServerHeader(plain.data(), plain.size(), h));
+  ServerPacketHeader h = FromBytes<ServerPacketHeader>(plain);
   EXPECT_EQ(+h.type, RT_WELCOME);
   EXPECT_EQ(+h.length, 4);
   EXPECT_EQ(+h.compressed, 0);
@@ -144,7 +146,8 @@ TEST(Protocol, ServerFrames) {
   // A compressed frame carries the zlib stream and flag 1; zlib itself gives the body back.
   const Bytes body(5000, 'q');
   const Bytes z = EncodeServerFrame(RT_INIT, body.data(), body.size(), true);
-  ASSERT_TRUE(DecodeServerHeader(z.data(), z.size(), h));
+  h = FromBytes<ServerPacketHeader>(z);
+  EXPECT_EQ(Bytes(z, 0, 6), Hex("ee 03000000 dd"));
   EXPECT_EQ(+h.compressed, 1);
   EXPECT_EQ(static_cast<size_t>(+h.length), z.size() - 18);
   EXPECT_LT(z.size(), body.size());
