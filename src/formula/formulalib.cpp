@@ -116,7 +116,7 @@ FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& lis
   return FORMULAR_LOAD_OK;
 }
 
-std::string WriteFormularLibrary(FormularList& list) { return WriteLibrary(list); }
+std::string WriteFormularLibrary(const FormularList& list) { return WriteLibrary(list); }
 
 std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list) { return WriteLibrary(list); }
 
@@ -153,7 +153,7 @@ bool SaveLibrary(const std::string& path, const List& list, zv::Notices* notices
   }
   bool ok = false;
   try {
-    std::string bytes = WriteLibrary(list);
+    std::string bytes = WriteFormularLibrary(list);
     size_t slash = path.rfind('/');
     if (slash != std::string::npos) zv::MakeDirs(path.substr(0, slash));
     ok = zv::WriteFileAtomic(path, bytes.data(), bytes.size());

@@ -40,9 +40,10 @@ enum FormularLoadResult {
 // Appends the formulas of library bytes to list. Once the header is read, groups (when given)
 // is reset to the default group and receives the groups of the kept formulas.
 FormularLoadResult ReadFormularLibrary(std::string_view bytes, FormularList& list, FormularGroups* groups = nullptr);
-// The bytes of a library holding list (server-side formulas left out); throws
-// zv::ArchiveError only when a text is too long for the archive.
-std::string WriteFormularLibrary(FormularList& list);
+// The bytes of a library holding list (server-side formulas left out), as a save writes them;
+// throws zv::ArchiveError only when a text is too long for the archive.
+std::string WriteFormularLibrary(const FormularList& list);
+std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 
 // The file forms. A damaged file is reported and copied aside (".bad.<stamp>") before the
 // next save can replace it. A save writes a new file and replaces the old one only when the
@@ -61,7 +62,6 @@ bool SerializeFormularLibrary(FormularList* lists, int kind, bool load, zv::Noti
 // The same on the document's lists (raw pointers it owns through ClearFormularLists).
 // A null document does nothing. A load fills the document's groups of kind.
 bool SerializeFormularLibrary(CPlimoDoc* doc, int kind, bool load, zv::Notices* notices = nullptr);
-std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 // The formula of the document's list of kind whose name is exactly name; null when none.
 CFormularContent* FindFormula(const CPlimoDoc* doc, int kind, const std::string& name);
 // Deletes the formulas of the document's four lists (at its close).

@@ -218,7 +218,7 @@ enum CommandId : int {
   ID_CLOSE_FRAME = 61462,        // closes the main window
   ID_REFRESH_PAGE = 61463,       // refreshes the information page
 
-  // ---- The technical-analysis view (KlineCommandTable, taview/klinecommands.h).
+  // ---- The technical-analysis view (taview/klineview_commands.cpp).
   // Periods of the chart's frame menu.
   ID_KV_MINUTE_CHART = 32790,    // 实时行情图
   ID_KV_MIN15 = 32793,           // 15分钟图

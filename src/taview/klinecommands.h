@@ -27,7 +27,6 @@ struct KlineCommandEntry {
   int (*run)(CPlimoKlineShowView& v, int id, int code, KlineRoute route);
   KlineCommandState (*state)(const CPlimoKlineShowView& v, int id);
 };
-const std::vector<KlineCommandEntry>& KlineCommandTable();
 const KlineCommandEntry* FindKlineCommand(int id);
 // The frame hands id to the active chart view.
 bool IsRoutedKlineCommand(int id);

@@ -1,5 +1,5 @@
 // The technical-analysis view's command table and the commands with a body of their own. Each
-// row of KlineCommandTable() names its ids, its handler and its rule; DoCommand and
+// row of the table names its ids, its handler and its rule; DoCommand and
 // CommandState only look rows up, so every road (context menus, the frame's menu, keys, bars)
 // runs the same code and shows the same state.
 #include <QApplication>
@@ -748,8 +748,6 @@ const std::vector<KlineCommandEntry> kTable = {
 };
 
 }  // namespace
-
-const std::vector<KlineCommandEntry>& KlineCommandTable() { return kTable; }
 
 const KlineCommandEntry* FindKlineCommand(int id) {
   for (const KlineCommandEntry& e : kTable)

@@ -23,9 +23,3 @@ void CPlimoDoc::LoadConditionBlocks() {
   }
   ReadConditionBlocks(m_conditionBlocks);
 }
-
-CConditionBlock* CPlimoDoc::FindConditionBlock(const std::string& name) {
-  for (CConditionBlock* b : m_conditionBlocks)
-    if (b->m_strName == name) return b;
-  return nullptr;
-}

@@ -112,7 +112,6 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // ---- condition blocks ("data\block")
   void LoadConditionBlocks();
   void ClearConditionBlocks();
-  CConditionBlock* FindConditionBlock(const std::string& name);
 
   // ---- close of day, stock identifiers, volume averages
   void DoCloseJob(CloseJobCounts* counts = nullptr);
