@@ -12,7 +12,6 @@ namespace {
 std::string Field(const char* f, size_t n) { return zv::FieldString(f, n); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLatinOrDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // At most n bytes, never ending inside a double-byte character.
 std::string CutGbk(const std::string& s, size_t n) {
@@ -23,11 +22,6 @@ std::string CutGbk(const std::string& s, size_t n) {
     i += w;
   }
   return s.substr(0, i);
-}
-
-void CopyField(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
 bool IsStockEntry(const KeyWizardItem& item) { return item.entryKind == 0 || item.entryKind == 2; }
@@ -180,36 +174,6 @@ WizardChoice CKeyWizardSearch::Take() const {
       break;
   }
   return c;
-}
-
-KeyWizardItem MakeIndicatorEntry(const std::string& name,
-                                 const std::function<std::string(const std::string&)>& initials) {
-  KeyWizardItem item{};
-  const bool latin = !name.empty() && IsLatinOrDigit(name[0]);
-  CopyField(item.key, sizeof item.key, latin ? name : (initials ? initials(name) : std::string()));
-  std::string text = name;
-  if (latin) text += name.size() <= 4 ? zv::Utf8ToGbk("指标") : zv::Utf8ToGbk("线");
-  CopyField(item.name, sizeof item.name, CutGbk(text, sizeof item.name - 1));
-  item.entryKind = 3;
-  return item;
-}
-
-void AddKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name,
-                         const std::function<std::string(const std::string&)>& initials) {
-  auto* item = new KeyWizardItem(MakeIndicatorEntry(name, initials));
-  auto at = std::find_if(letters.begin(), letters.end(),
-                         [&](const KeyWizardItem* e) { return std::strcmp(e->key, item->key) > 0; });
-  letters.insert(at, item);
-}
-
-bool RemoveKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name) {
-  for (auto it = letters.begin(); it != letters.end(); ++it)
-    if (Field((*it)->key, sizeof (*it)->key) == name) {
-      delete *it;
-      letters.erase(it);
-      return true;
-    }
-  return false;
 }
 
 CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc) {

@@ -80,15 +80,5 @@ class CKeyWizardSearch {
   int m_row = -1;
 };
 
-// Indicator entries of the letters list: the key is the name when it begins with a digit or a
-// Latin letter (11 bytes kept), else its pinyin initials; the text is the name with "指标"
-// (at most 4 characters) or "线" after a Latin name (23 bytes kept).
-KeyWizardItem MakeIndicatorEntry(const std::string& name, const std::function<std::string(const std::string&)>& initials);
-// Inserted before the first key that compares greater; the list owns the new item.
-void AddKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name,
-                         const std::function<std::string(const std::string&)>& initials);
-// Removes the first entry whose key equals the name; false when there is none.
-bool RemoveKeyWizardFormula(std::vector<KeyWizardItem*>& letters, const std::string& name);
-
 // The stock-name lookup over the document's stock table.
 CKeyWizardSearch::StockName DocumentStockName(CPlimoDoc& doc);

@@ -362,36 +362,6 @@ TEST_F(WizardIndex, EightRowsScrollOverTheMatches) {
   EXPECT_EQ(s.FirstShown(), 3);
 }
 
-TEST(WizardIndicators, EntriesAddedSortedAndRemoved) {
-  auto initials = [](const std::string& name) { return name == zv::Utf8ToGbk("趋势线") ? std::string("QSX") : std::string("X"); };
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;
-  } cases[] = {
-      {"KDJ", "KDJ", "KDJ指标"},
-      {"MACD", "MACD", "MACD指标"},
-      {"BOLLX", "BOLLX", "BOLLX线"},
-      {"趋势线", "QSX", "趋势线"},
-      {"ABCDEFGHIJKLMN", "ABCDEFGHIJK", "ABCDEFGHIJKLMN线"},
-  };
-  for (const Case& c : cases) {
-    KeyWizardItem e = MakeIndicatorEntry(zv::Utf8ToGbk(c.name), initials);
-    EXPECT_STREQ(e.key, c.key) << c.name;
-    EXPECT_EQ(zv::GbkToUtf8(e.name), c.text) << c.name;
-    EXPECT_EQ(e.entryKind, 3);
-  }
-  std::vector<KeyWizardItem*> letters;
-  for (const char* n : {"MACD", "趋势线", "KDJ", "ASI"}) AddKeyWizardFormula(letters, zv::Utf8ToGbk(n), initials);
-  std::vector<std::string> keys;
-  for (auto* e : letters) keys.push_back(e->key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"ASI", "KDJ", "MACD", "QSX"}));
-  EXPECT_TRUE(RemoveKeyWizardFormula(letters, "KDJ"));
-  EXPECT_FALSE(RemoveKeyWizardFormula(letters, zv::Utf8ToGbk("趋势线")));  // keyed by its initials
-  EXPECT_EQ(letters.size(), 3u);
-  for (auto* e : letters) delete e;
-}
-
 TEST(PickedStocks, RequestTextAndEntries) {
   auto item = [](const char* code, int kind) {
     StockListItem it{};
