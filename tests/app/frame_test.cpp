@@ -1226,7 +1226,10 @@ TEST_F(LoginTest, ShortCode81OpensTheRankingWhichTheServersAnswerOrders) {
   const uint8_t* data = frame->Session()->NineShowBytes().data();
   for (int pane = 0; pane < NINE_PANES; ++pane) {
     std::vector<std::string> expected;
-    for (int e = 0; e < 5; ++e) expected.push_back(NineBlockEntry(data, pane, e));
+    for (int e = 0; e < 5; ++e) {
+      const char* code = reinterpret_cast<const char*>(data) + 80 * pane + 8 * e;
+      expected.emplace_back(code, strnlen(code, 7));
+    }
     EXPECT_EQ(nine->Panes()->PaneCodes(pane, 5), expected) << pane;
   }
   nine->close();

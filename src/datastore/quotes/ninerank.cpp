@@ -134,22 +134,6 @@ void StoreNineLayout(ReportLayoutSettings& settings, const NineShowPane (&panes)
   settings.nineMarker = REPORT_LAYOUT_MARKER;
 }
 
-bool ParseNineShowData(const uint8_t* body, size_t length, int32_t awaitedId,
-                       uint8_t (&out)[NINE_SHOW_DATA_BYTES]) {
-  if (!body || length < NINE_SHOW_ANSWER_BYTES) return false;
-  int32_t id;
-  std::memcpy(&id, body, 4);
-  if (id != awaitedId || awaitedId == -1) return false;
-  std::memcpy(out, body + 4, NINE_SHOW_DATA_BYTES);
-  return true;
-}
-
-std::string NineBlockEntry(const uint8_t* data, int block, int entry) {
-  if (!data || block < 0 || block >= NINE_PANES || entry < 0 || entry >= NINE_BLOCK_ENTRIES) return {};
-  const char* p = reinterpret_cast<const char*>(data) + 80 * block + 8 * entry;
-  return std::string(p, strnlen(p, 7));
-}
-
 ReportRowRecord* FindPaneRowByCode(const char* code, ReportRowRecord* rows, int count) {
   if (!code || !rows) return nullptr;
   for (int i = 0; i < count; ++i)

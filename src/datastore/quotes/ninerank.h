@@ -72,11 +72,6 @@ void DefaultNineLayout(NineShowPane (&panes)[NINE_PANES]);
 void LoadNineLayout(const ReportLayoutSettings& settings, NineShowPane (&panes)[NINE_PANES]);
 void StoreNineLayout(ReportLayoutSettings& settings, const NineShowPane (&panes)[NINE_PANES]);
 
-// The 720 ranking bytes of an RT_NINESHOW_DATA body whose id is the one awaited; false for a
-// short body or another id (the answer is then dropped).
-bool ParseNineShowData(const uint8_t* body, size_t length, int32_t awaitedId, uint8_t (&out)[NINE_SHOW_DATA_BYTES]);
-// Entry e (0..9) of block b (0..8) as a code: at most 7 characters, ends at the first NUL.
-std::string NineBlockEntry(const uint8_t* data, int block, int entry);
 
 // The first of the rows whose code equals code (exact), or null.
 ReportRowRecord* FindPaneRowByCode(const char* code, ReportRowRecord* rows, int count);

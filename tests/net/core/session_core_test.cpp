@@ -11,6 +11,7 @@
 #include "datastore/files/klineaccess.h"
 #include "datastore/prompt_recorder.h"
 #include "datastore/stockkind.h"
+#include "net/protocol.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "platform/gbk.h"
@@ -453,6 +454,19 @@ TEST_F(SessionCore, RepliesShorterThanTheirTypeAreDroppedWithALogLine) {
   EXPECT_TRUE(session->IsConnected());
   EXPECT_EQ(session->Counters().lastLoginStatus, 0x7fffffff);
   EXPECT_EQ(session->NoticeValue(), -1);
+}
+
+// Only the answer to the ranking last asked for is kept: a late one for an earlier id is dropped.
+TEST_F(SessionCore, NineShowAnswerForAnotherIdIsDropped) {
+  Connect();
+  session->RequestNineShow(4);
+  std::string body(sizeof(NineShowData), '\x05');
+  for (int32_t id : {3, 4}) {
+    std::memcpy(body.data(), &id, 4);
+    Deal(RT_NINESHOW_DATA, body);
+    EXPECT_EQ(session->NineShowBytes().size(), id == 4 ? 720u : 0u) << id;
+  }
+  EXPECT_EQ(session->NineShowBytes()[0], 5);
 }
 
 TEST_F(SessionCore, ShortRefusalIsUsedAsFarAsItGoes) {
