@@ -132,17 +132,6 @@ ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide) {
   return r;
 }
 
-std::vector<uint8_t> PageRequestBytes(const ReportPageRequest& request) {
-  const int32_t fields[6] = {request.pageKind,   request.pageId,   request.sortColumn,
-                             request.descending, request.firstRow, request.rowCount};
-  std::vector<uint8_t> out;
-  out.reserve(24);
-  for (int32_t f : fields) {
-    const auto u = static_cast<uint32_t>(f);
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(u >> (8 * b)));
-  }
-  return out;
-}
 
 namespace {
 // Codes compare as fixed 8-byte fields: bytes after the first NUL do not count.

@@ -61,8 +61,6 @@ struct PageRequestInput {
   int unreceived = 0;        // stocks of the kind still being downloaded
 };
 ReportPageRequest BuildPageRequest(const PageRequestInput& in, bool wide);
-// Little-endian bytes of the request, as they go on the wire.
-std::vector<uint8_t> PageRequestBytes(const ReportPageRequest& request);
 
 // Reorders rows 0..n-1 by the server's codes (a code names the first row with that code;
 // codes without a row are passed over; the rows not named follow in their old order).

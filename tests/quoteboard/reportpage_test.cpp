@@ -94,8 +94,10 @@ TEST(ReportPage, PageRequestRows) {
   market.visibleTop = 30;
   market.sortColumnId = 5008;
   EXPECT_EQ(BuildPageRequest(market, true).firstRow, 0);
-  EXPECT_EQ(PageRequestBytes(BuildPageRequest(market, true)),
-            (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0x90, 0x13, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0}));
+  const ReportPageRequest sent = BuildPageRequest(market, true);
+  std::vector<uint8_t> bytes(sizeof sent);
+  std::memcpy(bytes.data(), &sent, sizeof sent);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0x90, 0x13, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0}));
 
   market.visibleTop = 100;
   market.unreceived = 500;  // still downloading: never below the first row
