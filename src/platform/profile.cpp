@@ -186,15 +186,6 @@ bool ProfileFile::WriteString(const std::string& section, const std::string& key
   return true;
 }
 
-void ProfileFile::WriteInt(const std::string& section, const std::string& key, int value) {
-  WriteString(section, key, std::to_string(value));
-}
-
-void ProfileFile::DeleteKey(const std::string& section, const std::string& key) {
-  int k = FindKey(FindSection(section), key);
-  if (k >= 0) m_lines.erase(m_lines.begin() + k);
-}
-
 void ProfileFile::DeleteSection(const std::string& section) {
   int s = FindSection(section);
   if (s < 0) return;

@@ -28,8 +28,6 @@ class ProfileFile {
   // false, and nothing written, when a name or the value holds CR, LF or NUL: one write makes
   // one line, never a line of another key or section.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
-  void WriteInt(const std::string& section, const std::string& key, int value);
-  void DeleteKey(const std::string& section, const std::string& key);
   void DeleteSection(const std::string& section);
 
   std::vector<std::string> Sections() const;
