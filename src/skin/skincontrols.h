@@ -40,8 +40,6 @@ struct SkinScrollGeometry {
   SkinRect Part(int part) const;
   // The part at a coordinate along the axis; -1 before the bar.
   int HitTest(int along) const;
-  // The position a thumb dragged by `delta` pixels from `startPosition` reaches.
-  int DragPosition(int startPosition, int delta) const;
 };
 constexpr int kSkinMinThumb = 20;
 constexpr int kSkinGridBarWidth = 17;

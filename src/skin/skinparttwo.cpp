@@ -156,10 +156,6 @@ bool SkinAttachControl(QWidget* w) {
   return false;
 }
 
-void SkinDetachControl(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->removeEventFilter(&EditHover());
-}
-
 bool SkinInstallControlStyle() {
   if (!qApp) return false;
   if (g_style) return true;

@@ -5,7 +5,6 @@ class QWidget;
 
 // A widget that is no window, seen for the first time: true when the controls half took it.
 bool SkinAttachControl(QWidget* widget);
-void SkinDetachControl(QWidget* widget);
 // The style that paints the controls: true when one was installed.
 bool SkinInstallControlStyle();
 void SkinRemoveControlStyle();

@@ -45,13 +45,6 @@ int SkinScrollGeometry::HitTest(int along) const {
   return kScrollLineDown;
 }
 
-int SkinScrollGeometry::DragPosition(int startPosition, int delta) const {
-  const long long range = static_cast<long long>(maximum) - minimum;
-  const double perUnit = range > 0 ? (Track() - ThumbLength()) / static_cast<double>(range) : 0.0;
-  const long long n = perUnit == 0.0 ? 0 : static_cast<long long>(delta / perUnit);
-  return static_cast<int>(std::clamp<long long>(startPosition + n, minimum, std::max<long long>(minimum, maximum)));
-}
-
 double SkinProgressFraction(int lower, int upper, int position) {
   if (upper == lower) return 0.0;
   const double f = (static_cast<double>(position) - lower) / (static_cast<double>(upper) - lower);

@@ -76,13 +76,6 @@ TEST(SkinScrollGeometry, HitTestAndDrag) {
                        Hit{333, kScrollLineDown}, Hit{5000, kScrollLineDown}}) {
     EXPECT_EQ(g.HitTest(h.along), h.part) << "at " << h.along;
   }
-  // 270 free pixels over 9 units: 30 px a unit, truncated toward zero.
-  EXPECT_EQ(g.DragPosition(5, 59), 6);
-  EXPECT_EQ(g.DragPosition(5, 60), 7);
-  EXPECT_EQ(g.DragPosition(5, -29), 5);
-  EXPECT_EQ(g.DragPosition(5, 100000), 9);
-  EXPECT_EQ(g.DragPosition(5, -100000), 0);
-  EXPECT_EQ(Bar(334, 17, 3, 3, 0, 3).DragPosition(3, 500), 3);  // no range: stays
 }
 
 TEST(SkinProgress, PercentTextRoundsHalfUp) {
@@ -360,7 +353,6 @@ TEST_F(SkinStyleFixture, DormantEditAndLabelFollowTheirFlags) {
   QApplication::sendEvent(&edit, &enter);
   EXPECT_TRUE(edit.hasFocus());
   EXPECT_EQ(edit.selectedText(), edit.text());
-  SkinDetachControl(&edit);
 }
 
 // The edit flag's flat border: an edit's lies on its outer pixels, an IP address control's 2 pixels
