@@ -524,13 +524,6 @@ bool CGridCtrl::GetItem(GridItemInfo& item) {
   return true;
 }
 
-bool CGridCtrl::SetItem(const GridItemInfo& item) {
-  CGridCellData cell;
-  FillCell(cell, item.row, item.column);
-  CopyMasked(item.mask, item, cell);
-  return StoreCell(item.row, item.column, cell);
-}
-
 std::string CGridCtrl::GetItemText(int row, int col) {
   CGridCellData cell;
   if (!FillCell(cell, row, col)) return {};

@@ -163,7 +163,6 @@ class CGridCtrl : public QAbstractScrollArea {
 
   // ---- cells, all through FillCell
   bool GetItem(GridItemInfo& item);
-  bool SetItem(const GridItemInfo& item);
   virtual std::string GetItemText(int row, int col);
   bool SetItemText(int row, int col, const std::string& text);
   uint32_t GetItemState(int row, int col);
