@@ -321,19 +321,6 @@ void CVekKlineMoveChenben::DrawChenben(QPainter& dc) {
   dc.restore();
 }
 
-void CVekKlineMoveChenben::DrawSidePanel(QPainter& dc, int subMode) {
-  CKlineViewBase& v = *m_pView;
-  if (subMode == 1) {
-    DrawQueueAtMouse(dc);
-    return;
-  }
-  if (subMode < 2 || subMode > 5) return;
-  const QRect R = v.GetChartRect();
-  v.FillBackground(dc, QRect(QPoint(R.right() - v.m_panelWidth + 1, 0), QPoint(R.right(), R.bottom() + v.m_titleHeight)));
-  if (subMode == 2) DrawChenben(dc);
-  else DrawChipPanel(dc, subMode - 2);
-}
-
 void CVekKlineMoveChenben::DrawChipPanel(QPainter& dc, int mode) {
   if (!DayPeriodOnly(dc)) return;
   if (mode == 3) DrawFloatingChips(dc, 3);

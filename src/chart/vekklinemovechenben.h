@@ -26,9 +26,6 @@ class CVekKlineMoveChenben : public CChipSettings {
   void DrawChipPanel(QPainter& dc, int mode);
   void DrawFloatingChips(QPainter& dc, int mode);
   void DrawQueueAtMouse(QPainter& dc);
-  // The view's side panel in a chip sub-mode: 1 the order queue, 2 the cost distribution,
-  // 3..5 the chip panel of mode sub-mode - 2; the panel is cleared first except for 1.
-  void DrawSidePanel(QPainter& dc, int subMode);
 
   // Texts the next draws write (UTF-8), when a list is given.
   void SetTextLog(std::vector<std::string>* log) { m_textLog = log; }
