@@ -1,5 +1,6 @@
 #include "app/frameshell.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,7 +12,9 @@
 #include "app/frameservices.h"
 #include "controls/uitext.h"
 #include "controls/viewregistry.h"
+#include "platform/gbk.h"
 #include "platform/notice.h"
+#include "platform/services.h"
 #include "taview/klineshowview.h"
 
 CViewRegistry* CFrameDocumentShell::Views() { return &m_frame.Views(); }
@@ -58,6 +61,12 @@ void CFrameNotifier::Notify(int icon, const std::string& text) {
   }
   if (!m_owner->isVisible()) {
     m_waiting.emplace_back(icon, text);
+    return;
+  }
+  // An open modal window blocks the frame and every box it owns: the note could be neither read
+  // to the end nor closed. It becomes an OK box over that window, as a question would.
+  if (QApplication::activeModalWidget()) {
+    zv::Prompt().Ask(text, zv::Utf8ToGbk("提示"), zv::PB_OK, icon);
     return;
   }
   Show(icon, text);

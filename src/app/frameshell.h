@@ -40,7 +40,8 @@ class CFrameDocumentShell : public IDocumentShell {
 
 // What the stores tell without asking (a damaged file kept aside and rebuilt, a save at close
 // that failed) reaches the user: a box of its own beside the frame, which neither waits nor takes
-// the keyboard, shown once the frame is (what the start-up told waits for it); once the frame
+// the keyboard, shown once the frame is (what the start-up told waits for it); while a modal
+// window is open, an OK box over it through the installed prompt; once the frame
 // closes, an OK box through the installed prompt, since the frame goes away with the saves that
 // failed. Installed for the frame's life; the headless default after it (an earlier frame's
 // notifier may be gone by then).

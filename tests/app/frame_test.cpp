@@ -245,6 +245,29 @@ TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
   EXPECT_EQ(over->parentWidget(), &modal);
 }
 
+// A note told while a modal window is open (the count after an export from 公式管理) must be
+// closable there: a box beside the frame would be blocked until that window closes.
+TEST_F(FrameTest, NotesWhileAModalWindowIsOpenAreBoxesOverIt) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const auto framesBoxes = [&frame] { return frame.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).size(); };
+  const qsizetype before = framesBoxes();
+  zv::Notifier().Notify(zv::PI_INFO, zv::Utf8ToGbk("板块数据文件保存失败"));
+  EXPECT_TRUE(prompt.asked.empty()) << "no modal window: a box beside the frame";
+  EXPECT_EQ(framesBoxes(), before + 1);
+
+  QDialog modal(&frame);
+  modal.setModal(true);
+  modal.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  zv::Notifier().Notify(zv::PI_INFO, zv::Utf8ToGbk("一共在文件里写了8个公式"));
+  EXPECT_EQ(prompt.asked, std::vector<std::string>{"一共在文件里写了8个公式"});
+  EXPECT_EQ(framesBoxes(), before + 1) << "nothing more beside the blocked frame";
+}
+
 // The placeholder template opens an empty view that typing cannot fill.
 TEST_F(FrameTest, PlaceholderTemplateOpensAnEmptyReadOnlyView) {
   WriteConfig("version=2");
