@@ -95,6 +95,8 @@ void CFormularManagerDlg::OnInitDialog() {
   for (int k = 0; k < 3; ++k) m_tree->FillTree(k, false, CFormularTreeCtrl::MODE_GROUPED);
   Button(1127)->setEnabled(false);
   Button(1126)->setEnabled(false);
+  // A new formula takes its kind from the selected root, group or formula: none, no kind.
+  Button(1125)->setEnabled(false);
 }
 
 void CFormularManagerDlg::OnTabChange(int tab) {
@@ -113,6 +115,7 @@ void CFormularManagerDlg::OnSelChangedTree() {
   if (!m_tree->currentItem()) {
     Button(1127)->setEnabled(false);
     Button(1126)->setEnabled(false);
+    Button(1125)->setEnabled(false);
     m_strDescription.clear();
     m_strNote.clear();
     ShowTexts();
@@ -120,6 +123,7 @@ void CFormularManagerDlg::OnSelChangedTree() {
   }
   int groupFlag = -1;
   m_tree->GetSelection(&m_curRootData, &groupFlag, &m_pCurFormular);
+  Button(1125)->setEnabled(m_curRootData >= -1 - FORMULAR_KLINEMODE && m_curRootData <= -1 - FORMULAR_INDICATOR);
   Button(1127)->setEnabled(m_pCurFormular != nullptr);
   Button(1126)->setEnabled(m_pCurFormular && m_pCurFormular->m_fullProtect.empty());
   m_strDescription = m_pCurFormular ? m_pCurFormular->m_description : std::string();
@@ -160,6 +164,7 @@ void CFormularManagerDlg::OnImport() {
     for (int k = 0; k < 3; ++k) m_tree->FillTree(k, false, CFormularTreeCtrl::MODE_GROUPED);
     Button(1127)->setEnabled(false);
     Button(1126)->setEnabled(false);
+    Button(1125)->setEnabled(m_tree->currentItem() != nullptr);
     ShowTexts();
   }
   SaveLibraries();

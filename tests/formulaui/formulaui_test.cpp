@@ -28,6 +28,7 @@
 #include "controls/titletip.h"
 #include "controls/uitext.h"
 #include "datastore/document/plimodoc.h"
+#include "formula/formulaedit.h"
 #include "formula/formulalib.h"
 #include "formula/formularcontent.h"
 #include "formula/indicatortemplates.h"
@@ -217,6 +218,42 @@ TEST_F(FormulaUiTest, NewFormulaIsStoredSavedShownAndInTheWizard) {
   ASSERT_NE(tree->currentItem(), nullptr);
   EXPECT_EQ(tree->currentItem()->parent()->text(0), Q("其它"));
   EXPECT_TRUE(doc.RemoveKeyWizardFormula("MYMA"));
+}
+
+// 新增公式 takes the kind of the selected root, group or formula; with nothing selected it has
+// no kind to create and stays greyed.
+TEST_F(FormulaUiTest, NewFormulaButtonNeedsASelectionToTakeTheKindFrom) {
+  CFormularManagerDlg dlg(&doc, ui);
+  CFormularTreeCtrl* tree = dlg.Tree();
+  QPushButton* add = dlg.Button(1125);
+  EXPECT_FALSE(add->isEnabled()) << "nothing selected at opening";
+  QTreeWidgetItem* conditions = tree->topLevelItem(1);
+  struct Case {
+    QTreeWidgetItem* item;
+    int editKind;  // -1: greyed
+  };
+  const Case cases[] = {
+      {tree->topLevelItem(0), EDIT_KIND_INDICATOR},
+      {conditions->child(0), EDIT_KIND_CONDITION},             // the group 其它
+      {conditions->child(0)->child(0), EDIT_KIND_CONDITION},   // UP3
+      {tree->topLevelItem(2), EDIT_KIND_KLINEMODE},
+      {nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item ? c.item->text(0).toStdString() : "none");
+    tree->setCurrentItem(c.item);
+    ASSERT_EQ(add->isEnabled(), c.editKind != -1);
+    if (c.editKind == -1) continue;
+    DialogScript script(runner);
+    int opened = -2;
+    script.steps.push_back([&opened](QDialog& d) {
+      opened = dynamic_cast<CFormularEditDlg&>(d).m_nEditKind;
+      return int(QDialog::Rejected);
+    });
+    add->click();
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(opened, c.editKind);
+  }
 }
 
 TEST_F(FormulaUiTest, DeletingAGroupWithASystemFormulaDeletesNothing) {
