@@ -72,10 +72,13 @@ CFormularContent* CFormularTreeCtrl::ItemFormular(const QTreeWidgetItem* item) {
   return d > 0 || d < -100 ? reinterpret_cast<CFormularContent*>(static_cast<quintptr>(d)) : nullptr;
 }
 
+QString CFormularTreeCtrl::FormulaText(const CFormularContent* f, int mode) {
+  return zv::UiText(mode == MODE_GROUPED ? f->m_name + " " + f->m_description
+                                         : f->m_name + " (" + f->m_group + ") " + f->m_description);
+}
+
 QTreeWidgetItem* CFormularTreeCtrl::AddFormulaItem(QTreeWidgetItem* parent, CFormularContent* f, int kind, int mode) {
-  std::string text = mode == MODE_GROUPED ? f->m_name + " " + f->m_description
-                                          : f->m_name + " (" + f->m_group + ") " + f->m_description;
-  auto* it = new QTreeWidgetItem(parent, {zv::UiText(text)});
+  auto* it = new QTreeWidgetItem(parent, {FormulaText(f, mode)});
   it->setIcon(0, zvfui::FormulaIcon(KindImage(kind)));
   it->setData(0, kFormulaTreeDataRole, qint64(reinterpret_cast<quintptr>(f)));
   if (m_checkable) it->setCheckState(0, Qt::Unchecked);
@@ -90,6 +93,7 @@ void CFormularTreeCtrl::FillTree(int kind, bool expand, int mode) {
     return;
   }
   if (std::find(m_kinds.begin(), m_kinds.end(), kind) == m_kinds.end()) m_kinds.push_back(kind);
+  m_mode = mode;
   auto& list = m_doc->m_formulaLists[kind];
   auto* root = new QTreeWidgetItem(this, {QString::fromUtf8(KindRootText(kind))});
   root->setIcon(0, zvfui::FormulaIcon(17));
@@ -335,7 +339,8 @@ bool CFormularTreeCtrl::ModifyFormular() {
   if (!r) return false;
   AddFormularGroup(FormularGroupsOf(m_doc, kind), r->m_group);
   QTreeWidgetItem* item = currentItem();
-  item->setText(0, zv::UiText(r->m_name + " " + r->m_description));
+  // The row as the fill would show it, so that the flat modes keep the group in the text.
+  item->setText(0, FormulaText(r, m_mode));
   item->setData(0, kFormulaTreeDataRole, qint64(reinterpret_cast<quintptr>(r)));
   SetItemTag(item, r->m_block.commonFlag ? kCommonColour : 0);
   if (item->parent()) item->parent()->sortChildren(0, Qt::AscendingOrder);

@@ -8,6 +8,7 @@
 // bytes you do not offer, FillTree the kinds (and AddSpecialRoot the special kinds) in
 // the order to show them, and read GetSelection on the tree's currentItemChanged.
 #include <QDialog>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,13 @@ class CFormularTreeCtrl : public CDragTreeCtrl {
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
+  static QString FormulaText(const CFormularContent* f, int mode);
   QTreeWidgetItem* AddFormulaItem(QTreeWidgetItem* parent, CFormularContent* f, int kind, int mode);
   void SaveLibraries();
   CPlimoDoc* m_doc;
   FormulaUi m_ui;
   bool m_checkable = false;
+  int m_mode = MODE_GROUPED;  // of the last fill
 };
 
 // 设置指标分类名称: a group name (at most 64 characters; empty names are not taken).

@@ -256,6 +256,51 @@ TEST_F(FormulaUiTest, NewFormulaButtonNeedsASelectionToTakeTheKindFrom) {
   }
 }
 
+// After 修改公式 and OK the formula's row stays as it was: same group, text and colour, in every
+// display mode.
+TEST_F(FormulaUiTest, ModifiedFormulaKeepsItsRow) {
+  CFormularContent* kdj = Find(FORMULAR_INDICATOR, "KDJ");
+  ASSERT_NE(kdj, nullptr);
+  kdj->m_block.commonFlag = 1;
+  CFormularManagerDlg dlg(&doc, ui);
+  CFormularTreeCtrl* tree = dlg.Tree();
+  struct Look {
+    QString parent, text, colour;
+    bool bold;
+  };
+  const auto lookOf = [tree](QTreeWidgetItem* it) {
+    tree->clearSelection();  // a selected row draws in the selection's colours
+    QFont font;
+    QColor colour;
+    EXPECT_TRUE(tree->LookOf(it, font, colour));
+    return Look{it->parent() ? it->parent()->text(0) : QString(), it->text(0), colour.name(), font.bold()};
+  };
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    dlg.Tabs()->setCurrentIndex(mode);
+    tree->SelectFormular(kdj);
+    QTreeWidgetItem* item = tree->currentItem();
+    ASSERT_NE(item, nullptr);
+    const Look before = lookOf(item);
+    tree->setCurrentItem(item);
+    DialogScript script(runner);
+    script.steps.push_back([](QDialog& d) {
+      auto& editor = dynamic_cast<CFormularEditDlg&>(d);
+      editor.OnOK();
+      return editor.result();
+    });
+    dlg.OnModifyFormular();
+    ASSERT_EQ(script.runs, 1);
+    ASSERT_EQ(tree->currentItem(), item);
+    const Look after = lookOf(item);
+    EXPECT_EQ(after.parent, before.parent);
+    EXPECT_EQ(after.text, before.text);
+    EXPECT_EQ(after.colour, before.colour);
+    EXPECT_EQ(after.colour, QColor(200, 0, 0).name()) << "a common formula draws red";
+    EXPECT_EQ(after.bold, before.bold);
+  }
+}
+
 TEST_F(FormulaUiTest, DeletingAGroupWithASystemFormulaDeletesNothing) {
   CFormularTreeCtrl tree(&doc, ui);
   tree.FillTree(FORMULAR_INDICATOR, true, CFormularTreeCtrl::MODE_GROUPED);
