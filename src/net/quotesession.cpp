@@ -43,8 +43,6 @@ CQuoteSession::~CQuoteSession() {
   m_socket.Close();
 }
 
-void CQuoteSession::SetUi(ISessionUi* ui) { m_ui = ui ? ui : &m_nullUi; }
-
 void CQuoteSession::Log(const std::string& text) { CPlimoDoc::WriteLog(text); }
 
 void CQuoteSession::SetCredentials(const std::string& user, const std::string& password) {

@@ -132,7 +132,6 @@ class CQuoteSession : public IWatchListSync {
   CQuoteSession(const CQuoteSession&) = delete;
   CQuoteSession& operator=(const CQuoteSession&) = delete;
 
-  void SetUi(ISessionUi* ui);
   ISessionUi& Ui() { return *m_ui; }
   CQuoteSocket& Socket() { return m_socket; }
   void SetClientTag(const std::string& tag) { m_clientTag = tag; }

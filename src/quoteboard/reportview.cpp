@@ -108,8 +108,6 @@ std::vector<std::string> CPlimoReportView::CurrentPageKeys() const {
 
 // ---- columns
 
-int32_t (&CPlimoReportView::CurrentSet())[30] { return m_state->m_columnSets[CurrentColumnSet()]; }
-
 int CPlimoReportView::CurrentColumnSet() const {
   const int set = m_doc ? m_doc->m_sysCfg.reportLayout.currentColumnSet : 0;
   return set >= 0 && set < 4 ? set : 0;

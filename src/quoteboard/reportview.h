@@ -233,7 +233,6 @@ class CPlimoReportView : public QWidget, public IQuoteBoardLink {
   void RankKind(int kind, int columnId);
   void ShowMarketPage(int tab, int kind);
   ReportRowRecord* ClickedRecord() const;
-  int32_t (&CurrentSet())[30];
 
   CPlimoDoc* m_doc = nullptr;
   CBoardState* m_state = nullptr;
