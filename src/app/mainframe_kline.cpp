@@ -1,6 +1,8 @@
 // The main frame's side of the technical-analysis views: the K-line template's view, showing
 // a stock in the first open view, and the quote session's answers for the views.
 #include <QMdiSubWindow>
+#include <string>
+#include <vector>
 
 #include "app/mainframe.h"
 #include "app/messages.h"
@@ -58,7 +60,11 @@ KlineViewInfo CMainFrame::FirstKlineView() {
 }
 
 void CMainFrame::KlineShowStock(const std::string& code) {
-  if (CPlimoKlineShowView* view = FirstChartView()) view->ShowArrivedBars(code);
+  // Every chart of the stock reads what arrived: the panes of a split window each ask for the
+  // bars of their own period, and a reply answers any of them.
+  const std::vector<CPlimoKlineShowView*> views = m_views.klineViews;
+  for (CPlimoKlineShowView* view : views)
+    if (!view->m_bMultiStock && view->m_strCode == code) view->ShowArrivedBars(code);
 }
 
 void CMainFrame::KlineRedraw() {

@@ -368,6 +368,46 @@ TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
   EXPECT_EQ(frame.FirstChartView()->m_nPeriod, 7);
 }
 
+// Bars that arrive for a stock reach every chart that shows it: each pane of the four-period
+// split reads the five-minute history the session has just stored, not only the first chart.
+TEST_F(FrameTest, ArrivedBarsReachEveryPaneThatShowsTheStock) {
+  WriteConfig("version=2");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CPlimoDoc& doc = frame.Stores().Doc();
+  doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  ASSERT_TRUE(apptest::WriteMovingDays(doc.KlineFiles(), "600000", KIND_SH_A, 300, 2023, 1, 2));
+  ASSERT_EQ(frame.OnShowStockChart("600000", KIND_SH_A * 10 + 2), 0);
+  frame.FirstChartView()->DoCommand(ID_KV_SPLIT_FOUR);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::map<int, CPlimoKlineShowView*> byPeriod;
+  for (CPlimoKlineShowView* v : frame.Views().klineViews) byPeriod[v->m_nPeriod] = v;
+  ASSERT_EQ(byPeriod.size(), 4u);
+  ASSERT_TRUE(byPeriod.count(PERIOD_MIN5) && byPeriod.count(PERIOD_MIN60));
+  EXPECT_NE(frame.FirstChartView()->m_nPeriod, PERIOD_MIN5);
+  EXPECT_NE(frame.FirstChartView()->m_nPeriod, PERIOD_MIN60);
+
+  // Five days of five-minute bars, as a reply writes them.
+  std::vector<KlineRecord> bars;
+  for (int d = 0; d < 5; ++d)
+    for (int k = 0; k < 48; ++k) {
+      KlineRecord b{};
+      b.time = static_cast<int32_t>(zv::MakeLocalTime(2023, 12, 4 + d, k < 24 ? 9 : 13, k < 24 ? 30 : 0) +
+                                    (k % 24 + 1) * 300);
+      b.open = b.close = 10 + static_cast<float>(k % 7) / 10;
+      b.high = b.close + 0.1f;
+      b.low = b.close - 0.1f;
+      b.volume = 100;
+      b.amount = 100000;
+      bars.push_back(b);
+    }
+  ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, bars.data(), static_cast<int>(bars.size()), false));
+  const int before5 = byPeriod[PERIOD_MIN5]->m_barCount, before60 = byPeriod[PERIOD_MIN60]->m_barCount;
+  frame.KlineShowStock("600000");
+  EXPECT_EQ(byPeriod[PERIOD_MIN5]->m_barCount, before5 + 240);
+  EXPECT_EQ(byPeriod[PERIOD_MIN60]->m_barCount, before60 + 20);
+}
+
 // The skin's left bar marks the active view: the board, a chart by what it shows, no button for
 // a chart of several stocks; a chart opened by a double click takes the mark, and closing it
 // gives the mark back to the board.
