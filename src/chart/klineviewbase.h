@@ -171,6 +171,8 @@ class CKlineViewBase {
   virtual void LoadMultiStockPane(int k);
   // The grid's subscriptions as this view last made them: "SH"/"SZ" + code, zero-padded.
   char m_multiSubscribed[9][10] = {};
+  // The bars the grid last asked for its stocks: 0 day, 1 five-minute, -1 none.
+  int m_multiRequested = -1;
   // The period-statistics selection span (pixels).
   int32_t m_markFromX = 0, m_markToX = 0;
   // The mouse in client coordinates (the chip and queue panels read it).

@@ -89,20 +89,24 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
   v.m_stockKind = savedKind;
   if (v.m_period != PERIOD_MINUTE_CHART && count > 0) LoadKline(savedCode, savedKind, v.m_pBars, -1, -1);
 
-  if (std::memcmp(table, v.m_multiSubscribed, sizeof table) == 0) return;
-  // The new entries are counted before the old ones are let go: a stock in both sets keeps
-  // its push without a gap.
+  const bool sameStocks = std::memcmp(table, v.m_multiSubscribed, sizeof table) == 0;
   CStockSubscriptions& subs = v.Shared().multiStock;
   IMultiStockLink* link = subs.Link();
   const int period = v.m_period;
   const int flag = (period >= PERIOD_DAY && period <= PERIOD_YEAR) || period == PERIOD_MULTIDAY ? 0 : period >= PERIOD_MIN5 && period <= PERIOD_MIN60 ? 1 : -1;
-  for (int k = 0; k < 9; ++k) {
-    if (!table[k][0]) continue;
-    // Each pane's own stock: the grid shows them all.
-    if (flag >= 0 && link && k < count)
-      link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
-    subs.Add(table[k]);
+  // Each pane's own stock: the grid shows them all. A period read from the other file asks
+  // for the same stocks' bars again: those of the first were all that was asked.
+  if (!sameStocks || flag != v.m_multiRequested) {
+    for (int k = 0; k < std::min(count, 9); ++k)
+      if (table[k][0] && flag >= 0 && link)
+        link->RequestKline(v.m_multiStocks[static_cast<size_t>(k)].first, v.m_multiStocks[static_cast<size_t>(k)].second, flag);
+    v.m_multiRequested = flag;
   }
+  if (sameStocks) return;
+  // The new entries are counted before the old ones are let go: a stock in both sets keeps
+  // its push without a gap.
+  for (int k = 0; k < 9; ++k)
+    if (table[k][0]) subs.Add(table[k]);
   for (auto& e : v.m_multiSubscribed)
     if (e[0]) subs.Remove(e);
   std::memcpy(v.m_multiSubscribed, table, sizeof table);

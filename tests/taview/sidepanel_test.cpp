@@ -416,6 +416,24 @@ TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
   v->ComposePicture();
   EXPECT_EQ(link.subscribed.size(), 9u);
   EXPECT_TRUE(link.ended.empty());
+  EXPECT_EQ(link.requested.size(), 9u);
+  // Another period asks for the cells' bars of its file once: the same stocks stay subscribed.
+  const struct {
+    int period;
+    size_t requests;  // in all
+    int flag;         // of the last ones
+  } periods[] = {{PERIOD_MIN60, 18, 1}, {PERIOD_MIN5, 18, 1}, {PERIOD_WEEK, 27, 0}, {PERIOD_DAY, 27, 0}};
+  for (const auto& p : periods) {
+    SCOPED_TRACE(p.period);
+    v->SetPeriod(p.period);
+    v->ComposePicture();
+    EXPECT_EQ(link.requested.size(), p.requests);
+    EXPECT_EQ(link.requestFlags.back(), p.flag);
+    EXPECT_EQ(std::vector<std::string>(link.requested.end() - 9, link.requested.end()),
+              std::vector<std::string>(link.requested.begin(), link.requested.begin() + 9));
+  }
+  EXPECT_EQ(link.subscribed.size(), 9u);
+  EXPECT_TRUE(link.ended.empty());
   // A new quote redraws the grid (the single chart ignores it while the grid shows).
   const int pictures = v->m_pictures;
   v->OnKlineRefresh(1);

@@ -28,10 +28,14 @@ namespace taviewtest {
 // What the multi-stock grid of the fixture's views sends to the quote session.
 struct CountingLink : IMultiStockLink {
   std::vector<std::string> subscribed, ended, requested;
+  std::vector<int> requestFlags;  // of `requested`: 0 day bars, 1 five-minute bars
   void SubscribeStock(const char* entry, int length, int flag) override {
     (flag ? ended : subscribed).push_back(std::string(entry, static_cast<size_t>(length)).c_str());
   }
-  void RequestKline(const std::string& code, int, int) override { requested.push_back(code); }
+  void RequestKline(const std::string& code, int, int flag) override {
+    requested.push_back(code);
+    requestFlags.push_back(flag);
+  }
 };
 
 struct RecordingHost : IKlineViewHost {
