@@ -31,6 +31,7 @@ CVekKlineShowKline::CVekKlineShowKline(CKlineViewBase* view, CPlimoDoc* doc) : m
 CVekKlineShowKline::~CVekKlineShowKline() = default;
 
 CVekKlineTransferKline& CVekKlineShowKline::Transfer() {
+  if (m_pCellTransfer) return *m_pCellTransfer;
   IPeriodContext& periods = PeriodsOf(m_pDoc);
   if (!m_pTransfer || &m_pTransfer->Periods() != &periods)
     m_pTransfer = std::make_unique<CVekKlineTransferKline>(periods, &m_pView->m_tickList);

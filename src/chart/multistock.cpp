@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "chart/chartlocal.h"
 #include "chart/chartshared.h"
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
 #include "datastore/document/plimodoc.h"
+#include "datastore/files/klinetransfer.h"
 #include "datastore/files/periodcontext.h"
 #include "datastore/stockkind.h"
 #include "platform/format.h"
@@ -72,7 +74,10 @@ void CVekKlineShowKline::DrawMultiStock(QPainter& dc) {
       if (k >= count) continue;
       v.LoadMultiStockPane(k);
       if (v.m_period != PERIOD_MINUTE_CHART) {
+        if (v.m_stockCode != savedCode || v.m_stockKind != savedKind)
+          m_pCellTransfer = std::make_unique<CVekKlineTransferKline>(PeriodsOf(m_pDoc), nullptr);
         LoadKline(v.m_stockCode, v.m_stockKind, v.m_pBars, -1, -1);
+        m_pCellTransfer.reset();
       }
       MultiStockEntry(v.m_stockCode, v.m_stockKind, table[k]);
       const int top = static_cast<int>(r * ch + v.m_titleHeight);

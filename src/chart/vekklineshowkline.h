@@ -174,6 +174,9 @@ class CVekKlineShowKline {
   std::string m_lastCode;
   int32_t m_lastKind = 0;
   std::unique_ptr<CVekKlineTransferKline> m_pTransfer;
+  // While a grid cell of another stock than the view's loads: its own, reading that stock's
+  // trades (the view's tick list is the shown stock's).
+  std::unique_ptr<CVekKlineTransferKline> m_pCellTransfer;
   int32_t m_selFirstBar = 0, m_selLastBar = 0;
   uint8_t m_showSelection = 0;
   uint8_t m_pushHistory = 1;

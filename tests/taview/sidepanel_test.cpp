@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "chart/indicatorpainter.h"
 #include "chart/multistock.h"
@@ -444,6 +446,53 @@ TEST_F(SidePanelView, TheGridTakesNineStocksOfTheListAndSubscribesThem) {
   QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() / 3 + 10, 10));
   EXPECT_EQ(v->m_bMultiStock, 0);
   EXPECT_EQ(v->m_strCode, v->m_multiStocks[1].first);
+}
+
+// In a period built from trades each cell of the grid shows its own stock's trades, not those of
+// the stock the chart showed before the grid (600000 trades near 10, 600004 near 100).
+TEST_F(SidePanelView, GridCellsOfTradePeriodsShowTheirOwnTrades) {
+  ASSERT_TRUE(doc.TickFiles().Open());
+  for (const auto& [code, price] : {std::pair{"600000", 10.2f}, std::pair{"600004", 100.5f}}) {
+    StockRecord* s = nullptr;
+    ASSERT_GT(doc.m_stockData.FindStock(code, s, KIND_SH_A), 0);
+    for (int i = 0; i < 5; ++i) {
+      s->price = s->open = s->high = s->low = price + static_cast<float>(i) / 10;
+      s->volume = static_cast<float>(100 * (i + 1));
+      s->quoteTime = static_cast<int32_t>(zv::MakeLocalTime(2024, 6, 5, 9, 31 + 2 * i));
+      ASSERT_TRUE(doc.TickFiles().File(KIND_SH_A)->WriteTick(*s, i == 0));
+    }
+  }
+  CPlimoKlineShowView* v = Open();
+  v->SetPeriod(PERIOD_MIN1);
+  v->ComposePicture();
+  ASSERT_FALSE(v->m_tickList.empty());
+  v->DoCommand(ID_KV_MULTI_STOCK);
+  ASSERT_GE(v->m_multiStocks.size(), 2u);
+  ASSERT_EQ(v->m_multiStocks[1].first, "600004");
+  std::vector<std::string> texts;
+  v->Kline()->SetTextLog(&texts);
+  v->ComposePicture();
+  v->Kline()->SetTextLog(nullptr);
+  // The price labels of a cell: the texts from its title to the next cell's.
+  auto prices = [&](const std::string& title, const std::string& next) {
+    std::vector<float> out;
+    auto from = std::find(texts.begin(), texts.end(), title), to = std::find(texts.begin(), texts.end(), next);
+    for (auto t = from; from != texts.end() && t != to; ++t) {
+      char* rest = nullptr;
+      const float f = std::strtof(t->c_str(), &rest);
+      if (t->find('.') != std::string::npos && rest && *rest == 0) out.push_back(f);
+    }
+    return out;
+  };
+  for (const auto& [title, next, low, high] : {std::tuple{"600000 A", "600004 A", 10.1f, 10.7f},
+                                               std::tuple{"600004 A", "600006 A", 100.4f, 101.0f}}) {
+    SCOPED_TRACE(title);
+    const std::vector<float> p = prices(title, next);
+    EXPECT_FALSE(p.empty());
+    for (float f : p) EXPECT_TRUE(f >= low && f <= high) << f;
+  }
+  EXPECT_EQ(v->m_strCode, "600000");
+  EXPECT_EQ(v->m_tickList.size(), 5u);  // the chart's own trades, as before the grid drew
 }
 
 // ---------------------------------------------------------------------------------------
