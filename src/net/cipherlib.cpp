@@ -23,9 +23,14 @@ Fn Bind(void* handle, const char* name) {
   return reinterpret_cast<Fn>(::dlsym(handle, name));
 }
 
+// The plug-in answers in a buffer of its own that its next call overwrites: one call at a time,
+// in the whole process, and the answer copied before the next.
+std::mutex g_callMutex;
+
 bool Call(Fn fn, const std::string& in, std::string& out) {
   out.clear();
   if (!fn) return false;
+  std::lock_guard lock(g_callMutex);
   const char* r = fn(in.c_str());
   if (r) out = r;
   return true;

@@ -6,7 +6,9 @@
 // so the output has the input's length and never holds a NUL. "Encrypt" writes the shifted
 // bytes as upper-case hex, which a URL query takes unescaped.
 //
-// Results live in a per-thread buffer that stays valid until the thread's next call.
+// Results live in one buffer that stays valid until the next call: the host makes one call at a
+// time and copies the result before the next. (A thread_local buffer is dynamic TLS in a library
+// that may be unloaded, which the leak checker's tracer of the sanitizer build crashes on.)
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -44,29 +46,29 @@ std::string Shift(const char* text, bool forward) {
   return out;
 }
 
-thread_local std::string t_result;
+std::string g_result;
 
 }  // namespace
 
 ZV_EXPORT const char* EncryptNoUrl(const char* plain) {
-  t_result = Shift(plain, true);
-  return t_result.c_str();
+  g_result = Shift(plain, true);
+  return g_result.c_str();
 }
 
 #ifndef ZV_CIPHER_WITHOUT_DECRYPT
 ZV_EXPORT const char* DecryptNoUrl(const char* enciphered) {
-  t_result = Shift(enciphered, false);
-  return t_result.c_str();
+  g_result = Shift(enciphered, false);
+  return g_result.c_str();
 }
 #endif
 
 ZV_EXPORT const char* Encrypt(const char* token) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string shifted = Shift(token, true);
-  t_result.clear();
+  g_result.clear();
   for (unsigned char c : shifted) {
-    t_result += kHex[c >> 4];
-    t_result += kHex[c & 15];
+    g_result += kHex[c >> 4];
+    g_result += kHex[c & 15];
   }
-  return t_result.c_str();
+  return g_result.c_str();
 }

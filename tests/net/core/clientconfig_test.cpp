@@ -1,9 +1,12 @@
 // The cipher plug-in, the enciphered client configuration and the connection record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "net/cipherlib.h"
 #include "net/connconfig.h"
@@ -51,6 +54,25 @@ TEST(CipherPlugin, LinesRoundTripWithoutNulAtTheirLength) {
     ASSERT_TRUE(cipher.DecryptNoUrl(enc, back));
     EXPECT_EQ(back, line);
   }
+}
+
+// The plug-in answers in one buffer of its own: callers on several threads each get their own answer.
+TEST(CipherPlugin, CallersOnSeveralThreadsEachGetTheirOwnAnswer) {
+  ConfigRoot root;
+  CCipherLibrary cipher;
+  ASSERT_TRUE(cipher.CanEncrypt() && cipher.CanDecrypt());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&cipher, &wrong, t] {
+      const std::string line = "line=" + std::string(static_cast<size_t>(100 + 40 * t), static_cast<char>('a' + t));
+      for (int i = 0; i < 3000; ++i) {
+        std::string enc, back;
+        if (!cipher.EncryptNoUrl(line, enc) || !cipher.DecryptNoUrl(enc, back) || back != line) ++wrong;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CipherPlugin, TokenEncipheringIsQuerySafeAndNeedsThePlugin) {
