@@ -179,6 +179,7 @@ class CMainFrame : public QMainWindow,
   CPlimoKlineShowView* FirstChartView();
   CPlimoReportView* Board() override;
   KlineViewInfo FirstKlineView() override;
+  std::vector<KlineViewInfo> KlineViews() override;
   void KlineShowStock(const std::string& code) override;
   void KlineRedraw() override;
   void RefreshTickTrade() override;

@@ -46,9 +46,10 @@ bool CMainFrame::ShowInChartView(const std::string& code, int kind, int period) 
   return true;
 }
 
-KlineViewInfo CMainFrame::FirstKlineView() {
+namespace {
+
+KlineViewInfo ViewInfo(CPlimoKlineShowView* view) {
   KlineViewInfo info;
-  CPlimoKlineShowView* view = FirstChartView();
   if (!view) return info;
   info.open = true;
   info.multiStock = view->m_bMultiStock != 0;
@@ -57,6 +58,16 @@ KlineViewInfo CMainFrame::FirstKlineView() {
   if (info.multiStock)
     for (const auto& cell : view->m_multiStocks) info.gridCodes.push_back(cell.first);
   return info;
+}
+
+}  // namespace
+
+KlineViewInfo CMainFrame::FirstKlineView() { return ViewInfo(FirstChartView()); }
+
+std::vector<KlineViewInfo> CMainFrame::KlineViews() {
+  std::vector<KlineViewInfo> out;
+  for (CPlimoKlineShowView* view : m_views.klineViews) out.push_back(ViewInfo(view));
+  return out;
 }
 
 void CMainFrame::KlineShowStock(const std::string& code) {
@@ -68,7 +79,8 @@ void CMainFrame::KlineShowStock(const std::string& code) {
 }
 
 void CMainFrame::KlineRedraw() {
-  if (CPlimoKlineShowView* view = FirstChartView()) view->Repaint();
+  // A grid of any chart window may hold the stock whose data arrived.
+  for (CPlimoKlineShowView* view : m_views.klineViews) view->Repaint();
 }
 
 void CMainFrame::RefreshTickTrade() { m_klineHost->RefreshTickTrades(); }

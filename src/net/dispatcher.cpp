@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineaccess.h"
@@ -270,9 +272,10 @@ void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
   const bool codeOk = IsAcceptableCode(head.code, sizeof head.code);
   const int kind = codeOk ? GetStockKind(head.market, code) : KIND_UNKNOWN;
   if (codeOk) m_ui->KlineAnswered(code);
-  const KlineViewInfo view = m_ui->FirstKlineView();
+  // Any chart window may have asked: the panes of a split window, a second window, a grid.
+  const std::vector<KlineViewInfo> views = m_ui->KlineViews();
   // The grid's cells are drawn from the store: their bars are kept like the shown stock's.
-  const bool wanted = view.WantsBars(code);
+  const bool wanted = std::any_of(views.begin(), views.end(), [&](const KlineViewInfo& v) { return v.WantsBars(code); });
   if (kind >= 0 && wanted && n > 1) {
     std::vector<KlineRecord> bars(static_cast<size_t>(n - 1));
     for (int i = 1; i < n; ++i) {
@@ -285,13 +288,22 @@ void CQuoteSession::OnKline(int32_t type, const uint8_t* body, int32_t length) {
     for (SubscribeItem& s : day ? m_dayList : m_min5List)
       if (s.code == code) s.received = true;
   }
-  if (!view.open) return;
-  if (!view.multiStock) {
-    if (view.code == code && n > 1) m_ui->KlineShowStock(code);
-    else if (view.HasIndicator(code)) m_ui->KlineShowStock(view.code);
-  } else if (n > 1) {
-    m_ui->KlineRedraw();
+  // Each chart that shows or overlays the code reads it again (once per shown code); grids redraw.
+  std::vector<std::string> shown;
+  bool redraw = false;
+  for (const KlineViewInfo& view : views) {
+    if (!view.open) continue;
+    std::string again;
+    if (!view.multiStock) {
+      if (view.code == code && n > 1) again = code;
+      else if (view.HasIndicator(code)) again = view.code;
+    } else if (n > 1) {
+      redraw = true;
+    }
+    if (!again.empty() && std::find(shown.begin(), shown.end(), again) == shown.end()) shown.push_back(again);
   }
+  for (const std::string& c : shown) m_ui->KlineShowStock(c);
+  if (redraw) m_ui->KlineRedraw();
 }
 
 void CQuoteSession::OnHistMinute(const uint8_t* body, int32_t length) {

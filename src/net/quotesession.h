@@ -43,7 +43,7 @@ struct HisMinuteData {
   std::vector<HisMinutePoint> points;
 };
 
-// The first technical-analysis view as the dispatcher needs to know it.
+// A technical-analysis view as the dispatcher needs to know it.
 struct KlineViewInfo {
   bool open = false;
   bool multiStock = false;
@@ -92,6 +92,11 @@ class ISessionUi {
   virtual void AddToWatchListQuiet(const std::string& /*code*/, int /*kind*/) {}
   // Technical-analysis views and dialogs.
   virtual KlineViewInfo FirstKlineView() { return {}; }
+  // Every open technical-analysis view, the first one first.
+  virtual std::vector<KlineViewInfo> KlineViews() {
+    const KlineViewInfo first = FirstKlineView();
+    return first.open ? std::vector<KlineViewInfo>{first} : std::vector<KlineViewInfo>{};
+  }
   virtual void KlineShowStock(const std::string& /*code*/) {}
   virtual void KlineRedraw() {}
   // Every K-line answer of the server, by its code (bars or none): the chart's pending

@@ -74,6 +74,12 @@ struct Ui : ISessionUi {
   }
   void WatchListsArrived() override { calls.push_back("watch-lists"); }
   KlineViewInfo FirstKlineView() override { return view; }
+  std::vector<KlineViewInfo> others;  // the chart windows after the first
+  std::vector<KlineViewInfo> KlineViews() override {
+    std::vector<KlineViewInfo> all{view};
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
+  }
   void KlineShowStock(const std::string& c) override { calls.push_back("show-stock " + c); }
   void KlineRedraw() override { calls.push_back("redraw"); }
   bool HasHisMinuteDialog() override { return true; }
@@ -270,6 +276,43 @@ TEST_F(SessionCore, GridCellBarsAreWrittenWhileTheGridShowsThem) {
     Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(c.market, c.code)) + Raw(b));
     EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), c.code, c.kind, true), c.written);
     EXPECT_EQ(ui.calls.empty() ? std::string() : ui.calls.back(), c.call);
+  }
+}
+
+// A chart window after the first asks for its own stock's bars and its grid's: the reply is
+// written and that window reads it, whatever the first window shows.
+TEST_F(SessionCore, KlineRepliesReachEveryChartWindow) {
+  Connect();
+  ui.view.open = true;
+  ui.view.code = "600000";
+  KlineViewInfo single, grid;
+  single.open = grid.open = true;
+  single.code = "600001";
+  single.indicators = {"600004"};
+  grid.multiStock = true;
+  grid.code = "600000";
+  grid.gridCodes = {"600000", "000002"};
+  ui.others = {single, grid};
+  KlineRecord b{};
+  b.time = At(15, 0) - 86400;
+  b.open = b.high = b.low = b.close = 5;
+  const struct {
+    const char* code;
+    uint16_t market;
+    int kind;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"600001", MARKET_SH, KIND_SH_A, {"show-stock 600001", "redraw"}},
+      {"600004", MARKET_SH, KIND_SH_A, {"show-stock 600001", "redraw"}},  // an overlay of the second
+      {"000002", MARKET_SZ, KIND_SZ_A, {"redraw"}},
+      {"600000", MARKET_SH, KIND_SH_A, {"show-stock 600000", "redraw"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ui.calls.clear();
+    Deal(RT_DAY_KLINE, Raw(MakeStockHead<32>(c.market, c.code)) + Raw(b));
+    EXPECT_EQ(GetKlineCount(stores.Doc().KlineFiles(), c.code, c.kind, true), 1);
+    EXPECT_EQ(ui.calls, c.calls);
   }
 }
 
