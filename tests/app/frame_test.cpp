@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSize>
 #include <QTest>
 #include <QWindow>
 #include <sys/stat.h>
@@ -97,6 +98,14 @@ class FrameTest : public ::testing::Test {
   }
   void WriteConfig(const std::string& args) {
     ASSERT_EQ(zvtest::RunCommand(kTool + " --root " + root.path() + " config write " + args + " 2>&1"), "");
+  }
+  // A frame over the version 2 configuration, shown and exposed (at the size given, if any).
+  void ShowFrame(CMainFrame& frame, QSize size = {}) {
+    WriteConfig("version=2");
+    ASSERT_TRUE(frame.Create());
+    if (size.isValid()) frame.resize(size);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   }
   zvtest::TempRoot root;
   Recorder prompt;
@@ -228,11 +237,8 @@ TEST_F(FrameTest, StoreWarningsReachTheUser) {
 // so that any window system keeps them above it; not over the start-up's note on the empty
 // sector file, which may close first.
 TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
   const std::string question = zv::Utf8ToGbk("本页面加载分析数据量较大");
   std::unique_ptr<QMessageBox> box(
       CQtPrompt::MakeBox(question, zv::Utf8ToGbk("提示"), zv::PB_OKCANCEL, zv::PI_QUESTION));
@@ -248,11 +254,8 @@ TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
 // A note told while a modal window is open (the count after an export from 公式管理) must be
 // closable there: a box beside the frame would be blocked until that window closes.
 TEST_F(FrameTest, NotesWhileAModalWindowIsOpenAreBoxesOverIt) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
   const auto framesBoxes = [&frame] { return frame.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).size(); };
   const qsizetype before = framesBoxes();
   zv::Notifier().Notify(zv::PI_INFO, zv::Utf8ToGbk("板块数据文件保存失败"));
@@ -286,12 +289,8 @@ TEST_F(FrameTest, PlaceholderTemplateOpensAnEmptyReadOnlyView) {
 // The pointer at the chart's right edge makes the first placeholder view the active one; moved
 // anywhere else over the chart, it closes that view. Without a placeholder nothing changes.
 TEST_F(FrameTest, ChartRightEdgePeeksAtThePlaceholderView) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.resize(1200, 800);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame, {1200, 800}));
   frame.Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   ASSERT_EQ(frame.OnShowStockChart("600000", 12), 0);
   CPlimoKlineShowView* chart = frame.FirstChartView();
@@ -412,12 +411,8 @@ TEST_F(FrameTest, ArrivedBarsReachEveryPaneThatShowsTheStock) {
 // a chart of several stocks; a chart opened by a double click takes the mark, and closing it
 // gives the mark back to the board.
 TEST_F(FrameTest, LeftBarMarksTheActiveView) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.resize(1200, 800);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame, {1200, 800}));
   frame.Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   frame.ProcessCommandLine();
   CPlimoReportView* board = frame.Board();
