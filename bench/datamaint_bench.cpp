@@ -14,20 +14,13 @@
 #include "daybars.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 #include "support/tempdir.h"
 
 namespace {
 
 constexpr int kStocks = 2000;
 constexpr int kBars = 1000;
-
-class NoProgress : public zv::IProgress {
- public:
-  void Begin(const std::string&, int) override {}
-  void Step(int, const std::string&) override {}
-  bool Cancelled() override { return false; }
-  void End() override {}
-};
 
 // Yes to every question but the offer to cut the file into pieces.
 bool YesButSplit(const std::string& question, const std::string&) {
@@ -73,7 +66,7 @@ ExportOptions AllDays(const std::string& file) {
 
 void BM_ExportDay(benchmark::State& state) {
   FilledRoot r;
-  NoProgress none;
+  zv::SilentProgress none;
   for (auto _ : state) {
     CDataExport x(r.klines, none);
     if (x.Run(AllDays(r.root.file("out.day")), nullptr, YesButSplit) != ExportOutcome::kDone || x.BlocksWritten() != kStocks)
@@ -87,7 +80,7 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
   std::string file = keep.file("all.day");
   {
     FilledRoot r;
-    NoProgress none;
+    zv::SilentProgress none;
     CDataExport x(r.klines, none);
     if (x.Run(AllDays(file), nullptr, YesButSplit) != ExportOutcome::kDone) {
       state.SkipWithError("export failed");
@@ -101,7 +94,7 @@ void BM_ImportDayIntoEmptyRoot(benchmark::State& state) {
     zv::SetClock(&clock);
     CKlineFileSet klines;
     klines.Open();
-    NoProgress none;
+    zv::SilentProgress none;
     ImportOptions o;
     o.source = file;
     o.from = 1;
@@ -123,7 +116,7 @@ BENCHMARK(BM_ImportDayIntoEmptyRoot)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_CleanupNothingRemoved(benchmark::State& state) {
   FilledRoot r;
-  NoProgress none;
+  zv::SilentProgress none;
   CleanupOptions o;
   o.negativePrice = o.negativeVolume = o.invalidDate = o.brokenOrder = true;
   for (auto _ : state) {

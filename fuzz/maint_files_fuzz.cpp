@@ -12,16 +12,9 @@
 #include "datastore/quotes/realtimedata.h"
 #include "fuzz_support.h"
 #include "platform/notice.h"
+#include "platform/services.h"
 
 namespace {
-
-class Quiet : public zv::IProgress {
- public:
-  void Begin(const std::string&, int) override {}
-  void Step(int, const std::string&) override {}
-  bool Cancelled() override { return false; }
-  void End() override {}
-};
 
 // The harness's table and K-line files, opened once for every input.
 struct Stores {
@@ -54,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int which = data[0] % 7;
   zvfuzz::WriteFile(kNames[which], data + 1, size - 1);
   const std::string path = zv::StorePath(kNames[which]);
-  Quiet quiet;
+  zv::SilentProgress quiet;
   zv::Notices told;
   switch (which) {
     case 0:

@@ -23,13 +23,6 @@ class HeadlessNotifier : public INotifier {
  public:
   void Notify(int, const std::string& text) override { WriteLog(text); }
 };
-class HeadlessProgress : public IProgress {
- public:
-  void Begin(const std::string&, int) override {}
-  void Step(int, const std::string&) override {}
-  bool Cancelled() override { return false; }
-  void End() override {}
-};
 class SystemClock : public IClock {
  public:
   std::time_t Now() override { return std::time(nullptr); }
@@ -41,7 +34,7 @@ class SystemClock : public IClock {
 
 HeadlessPrompt g_headlessPrompt;
 HeadlessNotifier g_headlessNotifier;
-HeadlessProgress g_headlessProgress;
+SilentProgress g_headlessProgress;
 SystemClock g_systemClock;
 IPrompt* g_prompt = &g_headlessPrompt;
 INotifier* g_notifier = &g_headlessNotifier;

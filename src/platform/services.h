@@ -36,6 +36,15 @@ class IProgress {
   virtual void End() = 0;
 };
 
+// Shows nothing and never cancels: jobs run where no window watches them.
+class SilentProgress : public IProgress {
+ public:
+  void Begin(const std::string&, int) override {}
+  void Step(int, const std::string&) override {}
+  bool Cancelled() override { return false; }
+  void End() override {}
+};
+
 class IClock {
  public:
   virtual ~IClock() = default;

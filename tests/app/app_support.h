@@ -4,9 +4,11 @@
 // "No" to yes/no questions and OK to the rest, unless answers holds the next answers.
 #include <QApplication>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/mainframe.h"
 #include "datastore/files/klineaccess.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/gbk.h"
@@ -36,6 +38,15 @@ inline std::string PrepareFrameRoot(const std::string& root) {
   std::filesystem::create_symlink(ZORVAN_BINARY_DIR "/plugin/libEncrypt.so", root + "/plugin/libEncrypt.so");
   return zvtest::RunCommand(ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root +
                             " config write version=2 2>&1");
+}
+
+// A frame created over a root PrepareFrameRoot made, with no web service (nothing is fetched);
+// null when it could not be created.
+inline std::unique_ptr<CMainFrame> CreateOfflineFrame() {
+  auto frame = std::make_unique<CMainFrame>();
+  frame->Endpoints().webBase.clear();
+  if (!frame->Create()) return nullptr;
+  return frame;
 }
 
 // n day bars of code, one a day at the close from the given day on, moving up and down so

@@ -27,9 +27,8 @@ class FormulaRefreshFrameTest : public ::testing::Test {
   void SetUp() override {
     apptest::App();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
-    frame = std::make_unique<CMainFrame>();
-    frame->Endpoints().webBase.clear();
-    ASSERT_TRUE(frame->Create());
+    frame = apptest::CreateOfflineFrame();
+    ASSERT_NE(frame, nullptr);
     frame->StartOffline();
   }
   void TearDown() override { frame.reset(); }

@@ -80,6 +80,7 @@
 #include "quoteboard/rankgridctrl.h"
 #include "quoteboard/reportview.h"
 #include "skin/skinmessages.h"
+#include "support/morningminutes.h"
 #include "support/qtwait.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
@@ -99,9 +100,8 @@ class MenuTest : public ::testing::Test {
     OpenFrame();
   }
   void OpenFrame() {
-    frame = std::make_unique<CMainFrame>();
-    frame->Endpoints().webBase.clear();  // no web service: nothing is fetched
-    ASSERT_TRUE(frame->Create());
+    frame = apptest::CreateOfflineFrame();
+    ASSERT_NE(frame, nullptr);
     CPlimoDoc& doc = frame->Stores().Doc();
     for (const char* code : {"600000", "600004", "600009"}) doc.m_stockData.AddOrRenameStock(code, code, "", KIND_SH_A);
     doc.m_stockData.AddOrRenameStock("000001", "SZ1", "", KIND_SZ_A);
@@ -984,6 +984,20 @@ TEST_F(MenuTest, FormulaManagerMakesAFormulaTheWizardOffers) {
 
 namespace {
 
+// An indicator with a buy line and one parameter: what the parameter optimisation takes.
+CFormularContent* AddBuyLowIndicator(CPlimoDoc& doc) {
+  auto* f = new CFormularContent;
+  f->m_name = "BUYLOW";
+  f->m_source = "b:c<n,buycase;";
+  f->m_block.paramCount = 1;
+  f->m_paramNames[0] = "n";
+  f->m_block.maxValue[0] = 50;
+  f->m_block.defaultValue[0] = 10;
+  f->ResetPeriodParams();
+  doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+  return f;
+}
+
 // The chart's formula commands reach the formula dialogs through the frame: 指标选择 chooses
 // in 选择指标 over the indicators only (refusing OK without a formula), 修改指标公式 opens the
 // editor at the chart's period.
@@ -1051,15 +1065,7 @@ TEST_F(MenuTest, ChartOptimisationOpensTheDialogForASignalLine) {
   EXPECT_FALSE(host->OptimizeFormula(macd, bars, 3, 5, nullptr, "600000", KIND_SH_A));
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"此指标没有买入条件，请加入买入条件方可优选参数！"});
 
-  auto* f = new CFormularContent;
-  f->m_name = "BUYLOW";
-  f->m_source = "b:c<n,buycase;";
-  f->m_block.paramCount = 1;
-  f->m_paramNames[0] = "n";
-  f->m_block.maxValue[0] = 50;
-  f->m_block.defaultValue[0] = 10;
-  f->ResetPeriodParams();
-  doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
+  CFormularContent* f = AddBuyLowIndicator(doc);
   std::vector<std::string> seen;
   frame->PickingHost().Hooks().runModal = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CParamOptimizeDlg&>(d);
@@ -1677,17 +1683,7 @@ void GiveChartData(CPlimoDoc& doc) {
       ADD_FAILURE() << code;
       continue;
     }
-    rec->prevClose = rec->open = 10;
-    rec->high = 10.8f;
-    rec->low = 9.6f;
-    rec->price = 10.3f;
-    for (int s = 0; s < 120; ++s) {
-      rec->minutes[s].price = 10 + static_cast<float>(s % 9) / 10;
-      rec->minutes[s].volume = static_cast<float>(100 + s);
-      rec->volume += rec->minutes[s].volume;
-    }
-    rec->lastMinuteIndex = 119;
-    rec->minutesReady = 1;
+    zvtest::FillMorningMinutes(*rec, 10.8f);
   }
 }
 
@@ -1900,17 +1896,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
   };
   // The window the menu is for shows an indicator with a buy line, which the optimisation takes.
   auto signalLine = [&doc](CPlimoKlineShowView* v) {
-    if (!FindFormula(&doc, FORMULAR_INDICATOR, "BUYLOW")) {
-      auto* f = new CFormularContent;
-      f->m_name = "BUYLOW";
-      f->m_source = "b:c<n,buycase;";
-      f->m_block.paramCount = 1;
-      f->m_paramNames[0] = "n";
-      f->m_block.maxValue[0] = 50;
-      f->m_block.defaultValue[0] = 10;
-      f->ResetPeriodParams();
-      doc.m_formulaLists[FORMULAR_INDICATOR].push_back(f);
-    }
+    if (!FindFormula(&doc, FORMULAR_INDICATOR, "BUYLOW")) AddBuyLowIndicator(doc);
     ChartWindowSlot& slot = v->m_layout.klineSlots[v->MenuWindow()];
     zv::CopyGbkField(slot.indicator, sizeof slot.indicator, "BUYLOW");
   };

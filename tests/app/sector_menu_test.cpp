@@ -37,9 +37,8 @@ class SectorMenu : public ::testing::Test {
   void SetUp() override {
     App();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
-    frame = std::make_unique<CMainFrame>();
-    frame->Endpoints().webBase.clear();
-    ASSERT_TRUE(frame->Create());
+    frame = apptest::CreateOfflineFrame();
+    ASSERT_NE(frame, nullptr);
     CPlimoDoc& doc = frame->Stores().Doc();
     doc.m_stockData.AddOrRenameStock("600000", "PF", "", KIND_SH_A);
     BaseInfoRecord* info = nullptr;

@@ -46,9 +46,8 @@ class TemplateTabsFrame : public ::testing::Test {
   void SetUp() override {
     apptest::App();
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
-    frame = std::make_unique<CMainFrame>();
-    frame->Endpoints().webBase.clear();
-    ASSERT_TRUE(frame->Create());
+    frame = apptest::CreateOfflineFrame();
+    ASSERT_NE(frame, nullptr);
     frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "600000", "", KIND_SH_A);
     frame->runRiskTip = [](CRiskTipDlg&) {};
     frame->StartOffline();

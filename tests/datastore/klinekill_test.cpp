@@ -44,14 +44,6 @@ namespace {
 using Series = std::vector<KlineRecord>;
 using Stocks = std::map<std::string, Series>;
 
-class NoProgress : public zv::IProgress {
- public:
-  void Begin(const std::string&, int) override {}
-  void Step(int, const std::string&) override {}
-  bool Cancelled() override { return false; }
-  void End() override {}
-};
-
 bool Yes(const std::string&, const std::string&) { return true; }
 
 std::string ReadBytes(const std::string& path) {
@@ -173,7 +165,7 @@ TEST_F(KlineKill, CleanupLeavesEveryStockWholeOrAsItWas) {
   before["600001"][240].open = -5;
   for (int d = 0; d < 300; ++d) before["600002"].push_back(Version(d, 30));
   KillAtEveryWrite(before, [](CKlineFileSet& set) {
-    NoProgress progress;
+    zv::SilentProgress progress;
     CDataCleanup job(set, progress);
     CleanupOptions o;
     o.shenzhen = false;
@@ -193,7 +185,7 @@ TEST_F(KlineKill, SpanImportLeavesEveryStockWholeOrAsItWas) {
   before["600002"];
   for (int d = 0; d < 600; ++d) before["600003"].push_back(Version(d, 4));
   KillAtEveryWrite(before, [](CKlineFileSet& set) {
-    NoProgress progress;
+    zv::SilentProgress progress;
     CDataImport job(set, nullptr, progress);
     auto span = [](int step, float close) {
       Series v;

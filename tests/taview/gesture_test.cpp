@@ -11,6 +11,7 @@
 
 #include "platform/commandids.h"
 #include "platform/gbk.h"
+#include "support/morningminutes.h"
 #include "view_fixture.h"
 
 namespace {
@@ -360,17 +361,7 @@ int WhitePixels(CPlimoKlineShowView* v) {
 TEST_F(GestureTest, ClickOnAnIndicatorLineSelectsAndMarksIt) {
   StockRecord* rec = nullptr;
   ASSERT_GT(doc.m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
-  rec->prevClose = rec->open = 10;
-  rec->high = 10.9f;
-  rec->low = 9.6f;
-  rec->price = 10.3f;
-  for (int s = 0; s < 120; ++s) {
-    rec->minutes[s].price = 10 + static_cast<float>(s % 9) / 10;
-    rec->minutes[s].volume = static_cast<float>(100 + s);
-    rec->volume += rec->minutes[s].volume;
-  }
-  rec->lastMinuteIndex = 119;
-  rec->minutesReady = 1;
+  zvtest::FillMorningMinutes(*rec, 10.9f);
   CPlimoKlineShowView* v = OpenDrawing();
   struct Case {
     const char* chart;

@@ -41,14 +41,6 @@ class ToolPrompt : public zv::IPrompt {
   bool m_yes;
 };
 
-class QuietProgress : public zv::IProgress {
- public:
-  void Begin(const std::string&, int) override {}
-  void Step(int, const std::string&) override {}
-  bool Cancelled() override { return false; }
-  void End() override {}
-};
-
 // yyyymmdd -> local time of that day (hour h); 0 when the text is no date.
 std::time_t DayTime(const std::string& s, int h) {
   if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -96,7 +88,7 @@ int Export(const zvtool::Options& o) {
   }
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
-  QuietProgress progress;
+  zv::SilentProgress progress;
   CDataExport x(s.files, progress);
   ExportOutcome r = x.Run(e, nullptr, zv::PromptConfirm());
   zv::ShowNotices(x.TakeNotices());
@@ -127,7 +119,7 @@ int Import(const zvtool::Options& o) {
   }
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
-  QuietProgress progress;
+  zv::SilentProgress progress;
   CDataImport imp(s.files, s.table.IsOpen() ? &s.table : nullptr, progress);
   ImportOutcome r = imp.Run(i, zv::PromptConfirm());
   zv::ShowNotices(imp.TakeNotices());
@@ -160,7 +152,7 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   prompt.m_yes = true;
   Stores s(false);
   if (!s.klines) return Fail("the K-line files cannot be opened");
-  QuietProgress progress;
+  zv::SilentProgress progress;
   CDataCleanup clean(s.files, progress);
   CleanupOutcome r = clean.Run(c, zv::PromptConfirm());
   zv::ShowNotices(clean.TakeNotices());
