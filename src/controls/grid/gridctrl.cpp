@@ -1089,7 +1089,8 @@ void CGridCtrl::ScrollLinesDown(int lines) {
   const CGridCellSpan vis = GetVisibleCellRange();
   const int shown = vis.maxRow - vis.minRow + 1;
   int row = GetFirstVisibleCell().row, pos = p;
-  for (; lines > 0 && row + shown <= GetRowCount() && pos < m_vScrollMax; --lines) pos += m_geom.rowHeights[row++];
+  for (; lines > 0 && row < GetRowCount() && row + shown <= GetRowCount() && pos < m_vScrollMax; --lines)
+    pos += m_geom.rowHeights[row++];
   if (pos == p) return;
   SetVScrollPos(pos);
   if (m_geom.vScrollPos != p) RedrawDataArea();
@@ -1109,13 +1110,7 @@ void CGridCtrl::OnVScroll(int code, int thumbPos) {
         RedrawDataArea();
       }
       break;
-    case SB_LINEDOWN: {
-      const CGridCellSpan vis = GetVisibleCellRange();
-      if (first.row + (vis.maxRow - vis.minRow + 1) > GetRowCount() || p >= m_vScrollMax) break;
-      if (first.row < GetRowCount()) SetVScrollPos(p + m_geom.rowHeights[first.row]);
-      if (m_geom.vScrollPos != p) RedrawDataArea();
-      break;
-    }
+    case SB_LINEDOWN: ScrollLinesDown(1); break;
     case SB_PAGEUP:
       if (p > 0) {
         SetVScrollPos(std::max(p - page, 0));
