@@ -9,6 +9,7 @@
 #include "chart/klineselflines.h"
 #include "controls/uitext.h"
 #include "datastore/document/plimodoc.h"
+#include "net/protocol.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "pickingui/alarmdlgs.h"
@@ -107,9 +108,7 @@ void CFrameAlarmHost::KillScanTimer() { m_timer.stop(); }
 void CFrameAlarmHost::SubscribeStock(const char* entry, int length, int flag) {
   CQuoteSession* session = m_frame.Session();
   if (!session || length != 10) return;
-  StockCodeEntry e{};
-  std::memcpy(e.text, entry, 10);
-  session->SubscribeStock(e, flag);
+  session->SubscribeStock(zv::net::MakeStockCodeEntry({entry, 10}), flag);
 }
 
 void CFrameAlarmHost::Beep() {

@@ -23,6 +23,7 @@
 #include "formula/formularcontent.h"
 #include "formulaui/formulartreectrl.h"
 #include "formulaui/formulaui.h"
+#include "net/protocol.h"
 #include "net/quotesession.h"
 #include "net/sessionstores.h"
 #include "picking/alarmstore.h"
@@ -48,9 +49,7 @@ CFrameKlineHost::~CFrameKlineHost() = default;
 
 void CFrameMultiStockLink::SubscribeStock(const char* entry, int length, int flag) {
   if (!m_frame.Connected() || length <= 0) return;
-  StockCodeEntry e{};
-  std::memcpy(e.text, entry, std::min(static_cast<size_t>(length), sizeof e.text));
-  m_frame.Session()->SubscribeStock(e, flag);
+  m_frame.Session()->SubscribeStock(zv::net::MakeStockCodeEntry({entry, static_cast<size_t>(length)}), flag);
 }
 
 void CFrameMultiStockLink::RequestKline(const std::string& code, int kind, int flag) {
@@ -67,9 +66,7 @@ void CFrameKlineHost::RefreshTickTrades() {
 
 void CFrameKlineHost::SubscribeStock(const std::string& key, int remove) {
   if (!m_frame.Connected()) return;
-  StockCodeEntry entry{};
-  std::memcpy(entry.text, key.data(), std::min(key.size(), sizeof entry.text));
-  m_frame.Session()->SubscribeStock(entry, remove);
+  m_frame.Session()->SubscribeStock(zv::net::MakeStockCodeEntry(key), remove);
 }
 
 void CFrameKlineHost::RequestMinuteData(const std::string& code, int kind) {

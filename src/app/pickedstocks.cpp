@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/protocol.h"
 #include "net/quotesession.h"
 #include "platform/gbk.h"
 
@@ -30,22 +31,16 @@ std::string PickedStocksText(const std::vector<StockListItem>& list) {
 
 std::vector<StockCodeEntry> PickedStocksEntries(const std::string& text) {
   std::vector<StockCodeEntry> out;
-  for (size_t at = 0; at < text.size(); at += sizeof(StockCodeEntry)) {
-    StockCodeEntry e{};
-    std::memcpy(e.text, text.data() + at, std::min(sizeof e.text, text.size() - at));
-    out.push_back(e);
-  }
+  for (size_t at = 0; at < text.size(); at += sizeof(StockCodeEntry))
+    out.push_back(zv::net::MakeStockCodeEntry(std::string_view(text).substr(at)));
   return out;
 }
 
 std::vector<StockCodeEntry> PickedStocksZeroFilled(const std::vector<StockListItem>& list) {
   std::vector<StockCodeEntry> out;
   for (const StockListItem& item : list) {
-    StockCodeEntry e{};
-    const std::string s = std::string(CQuoteSession::GetMarketCode(item.kind) == MARKET_SH ? "SH" : "SZ") +
-                          zv::FieldString(item.code, sizeof item.code);
-    std::memcpy(e.text, s.data(), std::min(sizeof e.text, s.size()));
-    out.push_back(e);
+    const char* market = CQuoteSession::GetMarketCode(item.kind) == MARKET_SH ? "SH" : "SZ";
+    out.push_back(zv::net::MakeStockCodeEntry(market + zv::FieldString(item.code, sizeof item.code)));
   }
   return out;
 }

@@ -74,6 +74,12 @@ LoginRequest MakeLoginRequest(std::string_view user, std::string_view password,
   return r;
 }
 
+StockCodeEntry MakeStockCodeEntry(std::string_view key) {
+  StockCodeEntry e{};
+  std::memcpy(e.text, key.data(), std::min(key.size(), sizeof e.text));
+  return e;
+}
+
 StockRequest MakeStockRequest(std::string_view code, uint16_t market, int32_t start, int32_t end) {
   StockRequest r;
   std::memset(&r, 0, sizeof r);

@@ -243,6 +243,9 @@ bool DecodePacketHeader(const void* data, size_t size, PacketHeader& out);
 LoginRequest MakeLoginRequest(std::string_view user, std::string_view password,
                               std::string_view clientTag);
 StockRequest MakeStockRequest(std::string_view code, uint16_t market, int32_t start, int32_t end);
+// A subscription entry: the key text ("SH600000"), zero-padded, cut at the entry's ten bytes (no
+// terminator: a ten-byte key fills it).
+StockCodeEntry MakeStockCodeEntry(std::string_view key);
 // "SH" for MARKET_SH, "SZ" for every other market; the code is cut to six characters.
 CloudStockRequest MakeCloudStockRequest(uint8_t operation, uint16_t market, std::string_view code);
 

@@ -8,6 +8,7 @@
 #include "datastore/quotes/boardcolumns.h"
 #include "datastore/quotes/ninerank.h"
 #include "datastore/stockkind.h"
+#include "net/protocol.h"
 #include "platform/commandids.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -367,11 +368,8 @@ std::vector<StockCodeEntry> SelfStockEntries(const ReportRowRecord* rows, int n)
   for (int i = 0; i < n; ++i) {
     if (!rows[i].stock) continue;
     const int kind = rows[i].stock->kind;
-    StockCodeEntry e{};
     const char* market = kind == KIND_SECTOR ? "BL" : GetMarketOfKind(kind) == MARKET_SH || kind == KIND_SH_FUND ? "SH" : "SZ";
-    std::memcpy(e.text, market, 2);
-    std::memcpy(e.text + 2, rows[i].code, strnlen(rows[i].code, 6));
-    out.push_back(e);
+    out.push_back(zv::net::MakeStockCodeEntry(market + std::string(rows[i].code, strnlen(rows[i].code, 6))));
   }
   return out;
 }

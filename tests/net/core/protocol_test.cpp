@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "net/protocol.h"
-#include "support/codeentry.h"
 #include "support/hexbytes.h"
 
 using namespace zv::net;
@@ -102,7 +101,7 @@ TEST(Protocol, StockRequestAndPageRequest) {
 }
 
 TEST(Protocol, StockCodeListsAndCloudStock) {
-  StockCodeEntry list[2] = {zvtest::CodeEntry("SH600000"), zvtest::CodeEntry("SZ000001")};
+  StockCodeEntry list[2] = {MakeStockCodeEntry("SH600000"), MakeStockCodeEntry("SZ000001")};
   const Bytes golden = Hex("5348363030303030 0000 535a303030303031 0000");
   EXPECT_EQ(Bytes(reinterpret_cast<const char*>(list), sizeof list), golden);
   EXPECT_EQ(EncodeClientPacket(RT_SUBSCRIBE, list, sizeof list), Hex("ee 18000000 dd 14000000") + golden);

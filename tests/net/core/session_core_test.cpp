@@ -18,7 +18,6 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
-#include "support/codeentry.h"
 #include "support/tempdir.h"
 
 using namespace zv::net;
@@ -318,11 +317,11 @@ TEST_F(SessionCore, KlineRepliesReachEveryChartWindow) {
 
 TEST_F(SessionCore, PushListAndRestoreOrder) {
   Connect();
-  const StockCodeEntry a = zvtest::CodeEntry("SH600000"), b = zvtest::CodeEntry("SZ000001");
+  const StockCodeEntry a = MakeStockCodeEntry("SH600000"), b = MakeStockCodeEntry("SZ000001");
   session->SubscribeStock(a, 0);
   session->SubscribeStock(b, 0);
   session->SubscribeStock(a, 0);                                    // already there: list unchanged
-  session->SubscribeStock(zvtest::CodeEntry("SZ000002"), 1);   // not there: unchanged
+  session->SubscribeStock(MakeStockCodeEntry("SZ000002"), 1);   // not there: unchanged
   EXPECT_EQ(Types(TakeSent()), "24 24 24 25");
   ASSERT_EQ(session->PushList().size(), 2u);
   session->SubscribeStock(a, 1);

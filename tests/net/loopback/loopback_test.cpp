@@ -12,7 +12,7 @@
 #include "net/packetsocket.h"
 #include "net/qt/qtsockettransport.h"
 #include "platform/services.h"
-#include "support/codeentry.h"
+#include "net/protocol.h"
 #include "support/tempdir.h"
 #include "support/qtwait.h"
 #include "support/testserver.h"
@@ -203,7 +203,7 @@ TEST_F(Loopback, HistoryReplies) {
   int32_t past = static_cast<int32_t>(zv::MakeLocalTime(2026, 3, 3));
   StockRequest hist = MakeStockRequest("399001", MARKET_SZ, past, past + 86399);
   c.SendPacket(RT_HIST_MINUTE, &hist, sizeof hist);
-  StockCodeEntry e = zvtest::CodeEntry("SH600000");
+  StockCodeEntry e = MakeStockCodeEntry("SH600000");
   c.SendPacket(RT_SUBSCRIBE, &e, sizeof e);
   ASSERT_TRUE(WaitFor([&] {
     return c.Count(RT_DAY_KLINE) && c.Count(RT_MIN5_KLINE) && c.Count(RT_MINUTE) && c.Count(RT_HIST_MINUTE) &&

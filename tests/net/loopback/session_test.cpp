@@ -25,7 +25,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
-#include "support/codeentry.h"
+#include "net/protocol.h"
 #include "support/qtwait.h"
 #include "support/tempdir.h"
 #include "support/testserver.h"
@@ -339,7 +339,7 @@ TEST_F(SessionLoopback, HistoryAnswersReachTheStores) {
   // the live tick file: they are the trades the quote holds.
   const float quoted = Find("600000", KIND_SH_A)->volume;
   EXPECT_GT(quoted, 0.0f);
-  session->SubscribeStock(zvtest::CodeEntry("SH600000"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 180; }));
   EXPECT_EQ(Find("600000", KIND_SH_A)->volume, quoted);
 
@@ -378,10 +378,10 @@ TEST_F(SessionLoopback, LostConnectionReconnectsOnceAfterFiveSecondsAndRestores)
   CollectRequests(server, 5);
   ReportPageRequest page{1, 0, -1, -1, 0, 20};
   session->SendReportPage(page);
-  session->SendSelfStocks({zvtest::CodeEntry("SH600000"), zvtest::CodeEntry("SZ000001")});
-  session->SubscribeStock(zvtest::CodeEntry("SH600003"), 0);
-  session->SubscribeStock(zvtest::CodeEntry("SZ000004"), 0);
-  session->SubscribeStock(zvtest::CodeEntry("SH600003"), 0);  // already there
+  session->SendSelfStocks({MakeStockCodeEntry("SH600000"), MakeStockCodeEntry("SZ000001")});
+  session->SubscribeStock(MakeStockCodeEntry("SH600003"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SZ000004"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600003"), 0);  // already there
   session->RequestNineShow(7);
   Spin(100);
   Requests(server);
@@ -427,7 +427,7 @@ TEST_F(SessionLoopback, QuoteTicksAndMinutesAreOneSetOfTrades) {
   EXPECT_GT(r->volumeRatio, 0.0f);
 
   // The day's ticks: three a minute up to 10:30 and the five since, ending where the quote stands.
-  session->SubscribeStock(zvtest::CodeEntry("SH600000"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 185; }));
   std::vector<TickRecord> ticks;
   ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 185);
@@ -468,7 +468,7 @@ TEST_F(SessionLoopback, NothingTradesInTheLunchBreak) {
     if (HasFatalFailure()) return;
   }
   // The day's ticks: three a minute up to 11:29, then the three steps that traded; none in between.
-  session->SubscribeStock(zvtest::CodeEntry("SH600000"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) == 119 * 3 + 3; }));
   std::vector<TickRecord> ticks;
   ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 119 * 3 + 3);
@@ -499,7 +499,7 @@ TEST_F(SessionLoopback, TradesOnlyInTheSessions) {
   }
   clock.Set(zv::MakeLocalTime(2026, 12, 14, 23, 59, 59));
   // No trade before the start's open: the day's ticks are the steps that traded, one each.
-  session->SubscribeStock(zvtest::CodeEntry("SH600000"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) >= traded; }));
   std::vector<TickRecord> ticks;
   ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), traded);
@@ -538,7 +538,7 @@ TEST_F(SessionLoopback, AfterTheCloseTheDayIsWholeAndStill) {
     StepMarket(server, st);
     if (HasFatalFailure()) return;
   }
-  session->SubscribeStock(zvtest::CodeEntry("SH600000"), 0);
+  session->SubscribeStock(MakeStockCodeEntry("SH600000"), 0);
   ASSERT_TRUE(WaitFor([&] { return GetLiveTickCount(stores.Doc().TickFiles(), "600000", KIND_SH_A) >= 240 * 3; }));
   std::vector<TickRecord> ticks;
   ASSERT_EQ(GetTickFile(stores.Doc().TickFiles(), "600000", KIND_SH_A)->ReadTicksOldestFirst("600000", ticks), 240 * 3);
