@@ -212,28 +212,12 @@ bool CDataImport::StoreStockKlines(const std::string& code, uint16_t market, int
   if (bars.empty()) return false;
 
   // The store replaces its bars within the span the given bars cover by them (so an import
-  // corrects a wrong stored bar, a holiday's say); earlier and later bars remain. What it held
-  // is kept here to be put back should the write fail.
-  std::vector<KlineRecord> old;
-  if (file->LookupIndexEntry(code) >= 0) {
-    KlineRecord* p = nullptr;
-    int n = file->ReadKlines(code, &p, -1, 0);
-    if (n > 0) old.assign(p, p + n);
-    FreeKlines(p);
-  }
+  // corrects a wrong stored bar, a holiday's say); earlier and later bars remain. A write it
+  // refuses or fails leaves the stock's series as it was: the switch to the new one is its last
+  // write.
   if (file->WriteKlines(code, bars.data(), static_cast<int>(bars.size()), m_confirm)) {
     ++m_stored;
     return true;
-  }
-  // The store leaves a stock it did not write as it was; should it read otherwise, what it held
-  // goes back in one step.
-  if (file->LookupIndexEntry(code) >= 0) {
-    KlineRecord* p = nullptr;
-    int now = file->ReadKlines(code, &p, -1, 0);
-    bool same = now == static_cast<int>(old.size()) &&
-                (now == 0 || std::memcmp(p, old.data(), old.size() * sizeof(KlineRecord)) == 0);
-    FreeKlines(p);
-    if (!same) file->ReplaceKlines(code, old.data(), static_cast<int>(old.size()), m_confirm);
   }
   ++m_refusedStocks;
   return false;
