@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "controls/edits/numericedit.h"
 #include "controls/misc/helpfile.h"
@@ -117,7 +118,47 @@ CParamOptimizeDlg::CParamOptimizeDlg(CPlimoDoc* doc, QWidget* parent)
   resize(420, 480);
 }
 
-CParamOptimizeDlg::~CParamOptimizeDlg() = default;
+CParamOptimizeDlg::~CParamOptimizeDlg() {
+  if (m_opt.m_formula) PutBack(m_kept, true);
+}
+
+CParamOptimizeDlg::FormulaState CParamOptimizeDlg::StateOfFormula() const {
+  FormulaState s;
+  const FormularBlock& b = m_opt.m_formula->m_block;
+  s.trialFlag = b.trialFlag;
+  std::copy(std::begin(m_opt.m_formula->m_trialValues), std::end(m_opt.m_formula->m_trialValues), s.trialValues);
+  std::copy(std::begin(b.step), std::end(b.step), s.step);
+  std::copy(std::begin(b.optimize), std::end(b.optimize), s.optimize);
+  return s;
+}
+
+void CParamOptimizeDlg::PutBack(const FormulaState& state, bool listToo) {
+  CFormularContent& f = *m_opt.m_formula;
+  const FormulaState was = StateOfFormula();
+  f.m_block.trialFlag = state.trialFlag;
+  std::copy(std::begin(state.trialValues), std::end(state.trialValues), f.m_trialValues);
+  if (listToo) {
+    std::copy(std::begin(state.step), std::end(state.step), f.m_block.step);
+    std::copy(std::begin(state.optimize), std::end(state.optimize), f.m_block.optimize);
+  }
+  if (!(StateOfFormula() == was)) FormulaChanged();
+}
+
+// The charts compute with the trial values while the flag is set: they must see every change.
+void CParamOptimizeDlg::FormulaChanged() {
+  if (m_doc) m_doc->FormulasChanged();
+}
+
+void CParamOptimizeDlg::TakeFormula(bool fromCondition, int period) {
+  CFormularContent& f = *m_opt.m_formula;
+  m_kept = StateOfFormula();
+  // Trial values not in use are what an earlier run left, or never set: a run and the check box
+  // start from the values the formula is used with now.
+  if (f.m_block.trialFlag != 1)
+    for (int i = 0; i < f.ParamCount(); ++i)
+      f.m_trialValues[i] = fromCondition ? m_opt.m_condition.params[i]
+                                         : GetFormularParamValue(i, period, &f, FormularParamsPerPeriod(m_doc));
+}
 
 bool CParamOptimizeDlg::SetOptimizeTarget(const ConditionItem* condition, const KlineRecord* bars, int count,
                                           CFormularContent* formula, int period, TickList* ticks,
@@ -127,6 +168,7 @@ bool CParamOptimizeDlg::SetOptimizeTarget(const ConditionItem* condition, const 
     TellOptimize(OptimizeStatusText(s));
     return false;
   }
+  TakeFormula(condition != nullptr, period);
   m_checkValue = m_opt.m_formula->m_block.trialFlag;
   return true;
 }
@@ -153,6 +195,7 @@ void CParamOptimizeDlg::OnInitDialog() {
       TellOptimize(OptimizeStatusText(OPT_NO_FORMULA));
       return;
     }
+    TakeFormula(true, m_opt.m_period);
   }
   const CFormularContent& f = *m_opt.m_formula;
   m_list->setRowCount(f.ParamCount());
@@ -199,12 +242,14 @@ bool CParamOptimizeDlg::ApplyList() {
   m_settings.holdPeriod = m_opt.m_holdPeriod;
   if (!m_opt.m_formula) return true;
   CFormularContent& f = *m_opt.m_formula;
+  const FormulaState was = StateOfFormula();
   f.m_block.trialFlag = m_checkValue == 1 ? 1 : 0;
   for (int i = 0; i < f.ParamCount() && i < m_list->rowCount(); ++i) {
     const float step = static_cast<float>(std::atof(m_list->item(i, OC_STEP)->text().toLatin1().constData()));
     f.m_block.step[i] = std::min(step, (f.m_block.maxValue[i] - f.m_block.minValue[i]) / 2);
     f.m_block.optimize[i] = m_list->item(i, OC_MARK)->text() != QString::fromUtf8("×") ? 1 : 0;
   }
+  if (!(StateOfFormula() == was)) FormulaChanged();
   return true;
 }
 
@@ -214,11 +259,16 @@ void CParamOptimizeDlg::OnRunButton() {
     return;
   }
   if (!ReadControls()) return;
+  const bool haveFormula = m_opt.m_formula != nullptr;
+  FormulaState beforeRun;
+  if (haveFormula) beforeRun = StateOfFormula();
   m_checkValue = 1;
   m_check->setChecked(true);
   m_opt.m_running = 1;
   m_runButton->setText(OptU(kRunningCaption));
   ApplyList();
+  // The run sets the starting trial values before its first candidate.
+  FormulaChanged();
   m_result->clear();
   QPointer<CParamOptimizeDlg> self(this);
   const int completed = RunOptimize();
@@ -226,7 +276,14 @@ void CParamOptimizeDlg::OnRunButton() {
   if (completed) {
     m_done = 1;
     ShowResultText(m_opt.SummaryText(m_checkValue) + m_opt.m_log);
+    if (m_opt.m_formula)
+      std::copy(std::begin(m_opt.m_formula->m_trialValues), std::end(m_opt.m_formula->m_trialValues), m_found);
+    FormulaChanged();
   } else {
+    // A stopped or refused run leaves no trial behind (a refused one set the flag before its checks).
+    if (haveFormula) PutBack(beforeRun, false);
+    if (m_opt.m_status != OPT_STOPPED && m_opt.m_status != OPT_DECLINED)
+      TellOptimize(OptimizeStatusText(m_opt.m_status));
     m_done = 0;
     m_checkValue = 0;
     m_check->setChecked(false);
@@ -249,7 +306,10 @@ int CParamOptimizeDlg::RunOptimize() {
     m_progress->setRange(0, std::max(total, 1));
     m_progress->setValue(std::min(position, std::max(total, 1)));
   };
-  cb.logged = [this] { ShowResultText(m_opt.m_log); };
+  cb.logged = [this] {
+    FormulaChanged();
+    ShowResultText(m_opt.m_log);
+  };
   // The back-test of each stock lets waiting events through (a turn every 25 ms of work), so
   // the button's second press and the close attempts reach the dialog.
   cb.stockDone = [&] {
@@ -260,10 +320,7 @@ int CParamOptimizeDlg::RunOptimize() {
     return zv::Prompt().Ask(zv::Utf8ToGbk("股票个数大于10个，这会使计算时间很长，是否继续？"), "", zv::PB_YESNO,
                             zv::PI_QUESTION) == zv::PA_YES;
   };
-  const int r = m_opt.Run(cb);
-  if (!r && self && m_opt.m_status != OPT_STOPPED && m_opt.m_status != OPT_DECLINED)
-    TellOptimize(OptimizeStatusText(m_opt.m_status));
-  return r;
+  return m_opt.Run(cb);
 }
 
 void CParamOptimizeDlg::OnListClick(int row, int column) {
@@ -287,6 +344,7 @@ void CParamOptimizeDlg::OnListClick(int row, int column) {
 void CParamOptimizeDlg::OnOK() {
   if (!ReadControls()) return;
   ApplyList();
+  if (m_opt.m_formula) m_kept = StateOfFormula();
   const int kind = m_opt.m_condition.kind;
   if (m_opt.m_formula && kind >= COND_KLINEMODE && kind <= COND_INDICATOR)
     SerializeFormularLibrary(m_doc, -kind - 1, false);
@@ -307,6 +365,7 @@ void CParamOptimizeDlg::reject() {
     TellOptimize("请先停止计算！");
     return;
   }
+  if (m_opt.m_formula) PutBack(m_kept, true);
   QDialog::reject();
 }
 
@@ -320,6 +379,6 @@ int CParamOptimizeDlg::OptimizeCondition(CPlimoDoc* doc, const PickingUiHooks& h
   if (!dlg.m_done || !f ||
       zv::Prompt().Ask(zv::Utf8ToGbk("是否使用优化后的参数？"), "", zv::PB_YESNO, zv::PI_QUESTION) != zv::PA_YES)
     return 0;
-  for (int i = 0; i < f->ParamCount(); ++i) condition->params[i] = f->m_trialValues[i];
+  for (int i = 0; i < f->ParamCount(); ++i) condition->params[i] = dlg.m_found[i];
   return 1;
 }

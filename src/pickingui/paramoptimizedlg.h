@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datastore/document/pickingstate.h"
+#include "formula/formularcontent.h"
 #include "picking/paramoptimize.h"
 #include "pickingui/pickingui.h"  // PickingUiHooks
 
@@ -39,7 +40,7 @@ class CParamOptimizeDlg : public QDialog {
   void OnOK();
   // The list into the formula and the settings copy; false when the rounds are out of range.
   bool ApplyList();
-  // Refused while a run goes on.
+  // Refused while a run goes on; puts back what OK did not keep.
   void reject() override;
 
   CParamOptimizer m_opt;
@@ -50,6 +51,8 @@ class CParamOptimizeDlg : public QDialog {
   uint8_t m_done = 0;
   uint8_t m_autoRun = 0;
   int m_checkValue = 0;
+  // The trial values of the last completed run: 取消 takes them out of the formula again.
+  float m_found[FORMULAR_MAX_PARAMS] = {};
   QTableWidget* m_list;
   QLineEdit *m_rounds, *m_hold;
   QCheckBox* m_check;
@@ -63,7 +66,22 @@ class CParamOptimizeDlg : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // What of the formula the dialog changes: trials, and the list's steps and marks.
+  struct FormulaState {
+    uint8_t trialFlag = 0;
+    float trialValues[FORMULAR_MAX_PARAMS] = {};
+    float step[FORMULAR_MAX_PARAMS] = {};
+    uint8_t optimize[FORMULAR_MAX_PARAMS] = {};
+    bool operator==(const FormulaState&) const = default;
+  };
+  FormulaState StateOfFormula() const;
+  // Trials only, or the list's steps and marks too; charts are told when anything changed.
+  void PutBack(const FormulaState& state, bool listToo);
+  // The state to put back, and trial values to start from when none are in use.
+  void TakeFormula(bool fromCondition, int period);
+  void FormulaChanged();
   bool ReadControls();
   void ShowResultText(const std::string& gbk);
   bool m_initialised = false;
+  FormulaState m_kept;  // as the dialog found the formula, or as OK last kept it
 };

@@ -8,16 +8,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 
 #include "controls/edits/numericedit.h"
 #include "datastore/prompt_recorder.h"
+#include "formula/formularcontent.h"
 #include "picking/alarmstore.h"
 #include "picking/conditionset.h"
 #include "picking/picking_fixture.h"
@@ -217,6 +219,78 @@ TEST_F(OptimizeDlg, ButtonStopsARunAndLeavingWaitsForTheStop) {
   EXPECT_EQ(Shown(e->m_result), "计算已经取消!");
 }
 
+// A trial value never outlives the dialog unless OK keeps it. A new formula (trial flag off, trial
+// values never set) stays as the chart shows it after a refused run, a stopped one, and 取消 after
+// a completed one; the formula stamp moves with each change the charts must follow.
+TEST_F(OptimizeDlg, TrialValuesGoWithTheDialogUnlessKept) {
+  f->m_block.trialFlag = 0;
+  auto shown = [&] { return GetFormularParamValue(0, PERIOD_DAY, f, false); };
+  struct Case {
+    const char* name;
+    std::function<void(CParamOptimizeDlg&)> run;
+    float during;  // the value shown once the run is over, before the dialog closes
+  };
+  const Case cases[] = {
+      {"no parameter marked",
+       [&](CParamOptimizeDlg& d) {
+         d.m_list->item(0, 4)->setText("×");
+         d.m_runButton->click();
+         ASSERT_EQ(prompt.asked.size(), 1u);
+         EXPECT_EQ(zv::GbkToUtf8(prompt.asked[0]), "没有需要优化的参数！");
+       },
+       12},
+      {"stopped by the button",
+       [&](CParamOptimizeDlg& d) {
+         QTimer::singleShot(0, &d, [&d] { d.m_runButton->click(); });
+         d.m_runButton->click();
+         EXPECT_EQ(Shown(d.m_result), "计算已经取消!");
+       },
+       12},
+      {"completed", [&](CParamOptimizeDlg& d) { d.m_runButton->click(); }, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FormularBlock before = f->m_block;
+    prompt.asked.clear();
+    auto d = Open();
+    EXPECT_FALSE(d->m_check->isChecked());
+    const uint64_t opened = doc->FormulaStamp();
+    c.run(*d);
+    EXPECT_EQ(shown(), c.during);
+    EXPECT_EQ(f->m_block.trialFlag, c.during == 15 ? 1 : 0);
+    const uint64_t ran = doc->FormulaStamp();
+    if (c.during == 15) {
+      EXPECT_NE(ran, opened);
+    }
+    d->reject();
+    EXPECT_EQ(shown(), 12);
+    EXPECT_EQ(std::memcmp(&f->m_block, &before, sizeof before), 0) << "the list's changes go too";
+    if (c.during == 15) {
+      EXPECT_NE(doc->FormulaStamp(), ran);
+    }
+  }
+
+  // OK keeps the values: closing after it leaves them in use.
+  auto d = Open();
+  d->m_runButton->click();
+  d->OnOK();
+  d->reject();
+  EXPECT_EQ(shown(), 15);
+  EXPECT_EQ(f->m_block.trialFlag, 1);
+  d.reset();
+  EXPECT_EQ(shown(), 15);
+
+  // A new formula kept without a run shows its own values, not trial values never set.
+  f->m_block.trialFlag = 0;
+  f->m_trialValues[0] = 0;
+  d = Open();
+  d->m_check->setChecked(true);
+  d->OnOK();
+  d.reset();
+  EXPECT_EQ(f->m_block.trialFlag, 1);
+  EXPECT_EQ(shown(), 12);
+}
+
 TEST_F(OptimizeDlg, ConditionTakesTheOptimisedValuesOnYes) {
   doc->m_paramSettings.rounds = 2;
   doc->m_paramSettings.holdPeriod = 2;
@@ -245,6 +319,21 @@ TEST_F(OptimizeDlg, ConditionTakesTheOptimisedValuesOnYes) {
   EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), hooks, &c, stocks), 1);
   EXPECT_EQ(c.params[0], 15.0f);
   EXPECT_EQ(zv::GbkToUtf8(prompt.asked.back()), "是否使用优化后的参数？");
+
+  // Closed by 取消 as the user ends it: the condition still gets the values, the formula keeps its own.
+  f->m_block.trialFlag = 0;
+  hooks.runModal = [](QDialog& dlg) {
+    auto& d = static_cast<CParamOptimizeDlg&>(dlg);
+    d.show();
+    EXPECT_TRUE(zvtest::WaitFor([&] { return d.m_done == 1; }, 30000));
+    d.reject();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  c.params[0] = 12;
+  EXPECT_EQ(CParamOptimizeDlg::OptimizeCondition(doc.get(), hooks, &c, stocks), 1);
+  EXPECT_EQ(c.params[0], 15.0f);
+  EXPECT_EQ(f->m_block.trialFlag, 0);
+  EXPECT_EQ(GetFormularParamValue(0, PERIOD_DAY, f, false), 12.0f);
 }
 
 }  // namespace
