@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QString>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -301,7 +302,10 @@ void CAlarmSystemDlg::AddConditionRow(int index) {
 QString CAlarmSystemDlg::NowAndChange(float now, float hit) {
   if (!(now > 0)) return QStringLiteral("-");
   if (hit == 0) return QString::asprintf("%.2f/0.00%%", static_cast<double>(now));
-  return QString::asprintf("%.2f/%.2f%%", static_cast<double>(now), static_cast<double>((now - hit) * 100 / hit));
+  QString change = QString::asprintf("%.2f", static_cast<double>((now - hit) * 100 / hit));
+  // A loss too small to show is no loss: a hit price read back from its text may lie a float step above.
+  if (change == QLatin1String("-0.00")) change.remove(0, 1);
+  return QString::asprintf("%.2f/", static_cast<double>(now)) + change + QLatin1Char('%');
 }
 
 void CAlarmSystemDlg::FormatAlarmHit(int index) {

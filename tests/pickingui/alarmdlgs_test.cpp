@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -221,6 +222,26 @@ TEST_F(AlarmDialogs, HitRowsAndClearingSelectedHits) {
   EXPECT_EQ(store.m_hits[1].price, 5.0f);
   dlg.OnClearAll();
   EXPECT_TRUE(store.m_hits.empty());
+}
+
+// "现价/盈亏": a change that rounds to zero reads 0.00 %, never -0.00 % (a hit price a float step
+// above the current one, as a price read back from its text is).
+TEST(AlarmHitChange, ZeroHasNoSign) {
+  const struct {
+    float now, hit;
+    const char* shown;
+  } cases[] = {
+      {10.13f, std::nextafter(10.13f, 11.0f), "10.13/0.00%"},
+      {9.9996f, 10.0f, "10.00/0.00%"},
+      {10.13f, 10.13f, "10.13/0.00%"},
+      {9.999f, 10.0f, "10.00/-0.01%"},
+      {11.0f, 10.0f, "11.00/10.00%"},
+      {9.0f, 10.0f, "9.00/-10.00%"},
+      {10.0f, 0.0f, "10.00/0.00%"},
+      {0.0f, 10.0f, "-"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CAlarmSystemDlg::NowAndChange(c.now, c.hit).toStdString(), c.shown) << c.now << " " << c.hit;
 }
 
 TEST_F(AlarmDialogs, ToggleStartsOnlyWithAConditionAndLocksEditing) {
