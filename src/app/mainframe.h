@@ -95,6 +95,8 @@ class CMainFrame : public QMainWindow,
   // stocks), and showing it: at every activation, else only when it changed.
   int LeftBarOfActiveView();
   void SyncLeftBar(bool always);
+  // Marks the left bar's button of a board page command; the board in front keeps that mark.
+  void MarkBoardButton(int id);
   QMdiArea* MdiArea() override { return m_mdi; }
   CQuoteSession* Session() override { return m_session.get(); }
   CSessionStores& Stores() override { return m_stores; }
@@ -329,6 +331,7 @@ class CMainFrame : public QMainWindow,
   CMainStatusBar* m_statusBar = nullptr;
   CSkinBarStates* m_subBarStates = nullptr;
   int m_subBar = 1;
+  int m_boardButtonMark = -1;  // the left bar's index MarkBoardButton marked last
   std::unique_ptr<CLoginDlg> m_login;
   CDataRecvDlg* m_progress = nullptr;  // the installed progress window; the frame's child
   CViewRegistry m_views;  // the windows reaching each other; outlives them and the document

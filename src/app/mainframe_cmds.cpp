@@ -164,7 +164,21 @@ int CMainFrame::LeftBarOfActiveView() {
 
 void CMainFrame::SyncLeftBar(bool always) {
   const int bar = LeftBarOfActiveView();
+  // A board page's own button stands for the board.
+  if (!always && bar == 0 && m_boardButtonMark >= 0 && SkinLeftDefaultBar() == m_boardButtonMark) return;
   if (always || bar != SkinLeftDefaultBar()) SkinShowLeftDefaultBar(bar, 0);
+}
+
+// Bringing the board forward marked 行情报价 (the activation); the page's own button is what the
+// user chose.
+void CMainFrame::MarkBoardButton(int id) {
+  const SkinBar left = ReadSkinSideBar("LeftBar", true);
+  for (int i = 0; i < left.count && i < static_cast<int>(left.ids.size()); ++i)
+    if (left.ids[static_cast<size_t>(i)] == id) {
+      m_boardButtonMark = i;
+      SkinShowLeftDefaultBar(i, 0);
+      return;
+    }
 }
 
 bool CMainFrame::CommandEnabled(int id, bool* checked) {

@@ -147,6 +147,7 @@ bool CMainFrame::OnBarButton(int id) {
       if (!board) return false;
       board->RunShortCode(b.text);
       BringBoardForward();
+      MarkBoardButton(id);
       return true;
     case ButtonAction::ToolMenu: ShowToolMenu(); return true;
     case ButtonAction::CompanyInfo: {

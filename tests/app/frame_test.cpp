@@ -37,6 +37,7 @@
 #include "app/childframe.h"
 #include "app/companyinfo.h"
 #include "app/downloaddlg.h"
+#include "app/framecommands.h"
 #include "app/idleloader.h"
 #include "app/infopages.h"
 #include "app/keyboardwizarddlg.h"
@@ -445,6 +446,40 @@ TEST_F(FrameTest, LeftBarMarksTheActiveView) {
   ASSERT_EQ(frame.FirstChartView(), nullptr);
   ASSERT_EQ(frame.ActiveView(), board);
   EXPECT_EQ(SkinLeftDefaultBar(), 0);
+}
+
+// A board button of the left bar marks itself, over the board and when it brings the board forward
+// from a chart, and keeps the mark while the board stays in front; a chart coming forward takes it.
+TEST_F(FrameTest, LeftBarBoardButtonKeepsItsMark) {
+  std::filesystem::copy_file(ZORVAN_BINARY_DIR "/plugin/Skin.ini", SkinIniPath());
+  CMainFrame frame;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame, {1200, 800}));
+  frame.Stores().Doc().m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
+  frame.ProcessCommandLine();
+  CPlimoReportView* board = frame.Board();
+  ASSERT_NE(board, nullptr);
+  frame.OnShowStockChart("600000", KIND_SH_A * 10);
+  CPlimoKlineShowView* chart = frame.FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  const SkinBar left = ReadSkinSideBar("LeftBar", true);
+  int buttons = 0;
+  for (int i = 0; i < left.count; ++i) {
+    const int id = left.ids[static_cast<size_t>(i)];
+    if (BarButtonAction(id).kind != ButtonAction::ShortCode) continue;
+    SCOPED_TRACE(id);
+    ++buttons;
+    frame.MdiArea()->setActiveSubWindow(frame.SubWindowOf(chart));
+    ASSERT_EQ(frame.ActiveView(), chart);
+    ASSERT_EQ(SkinLeftDefaultBar(), 2);
+    ASSERT_TRUE(frame.OnCommand(id));  // as the skin sends a click on the bar
+    ASSERT_EQ(frame.ActiveView(), board);
+    EXPECT_EQ(SkinLeftDefaultBar(), i);
+    frame.CommandStatesChanged();
+    EXPECT_EQ(SkinLeftDefaultBar(), i);
+    ASSERT_TRUE(frame.OnCommand(id));  // again, over the board
+    EXPECT_EQ(SkinLeftDefaultBar(), i);
+  }
+  EXPECT_EQ(buttons, 6);
 }
 
 // The board's calls reach the frame's windows: Enter opens the chart, a period short code
