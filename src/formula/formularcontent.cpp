@@ -1,6 +1,8 @@
 #include "formula/formularcontent.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "datastore/document/marketdoc.h"
 #include "datastore/document/syscfg.h"
@@ -289,6 +291,8 @@ std::unique_ptr<CFormularContent> CFormularContent::ReadObject(zv::ArchiveReader
   ar.ReadObjectTag(kClassName, kSchema);
   auto f = std::make_unique<CFormularContent>();
   f->Serialize(ar, ext);
+  // No file holds trial values: a trial flag kept with the formula would otherwise give zeros.
+  std::copy(std::begin(f->m_block.defaultValue), std::end(f->m_block.defaultValue), f->m_trialValues);
   return f;
 }
 

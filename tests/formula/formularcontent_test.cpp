@@ -307,6 +307,26 @@ TEST(FormularContent, TrialValuesOutsideLimitsBecomeDefaults) {
   EXPECT_EQ(g.m_trialValues[2], 9);
 }
 
+// The trial values are never stored: a formula read from a file whose trial flag was kept uses
+// its defaults, not the zeros of an empty object (0 lies within these limits).
+TEST(FormularContent, ReadFormulaInTrialUsesItsDefaults) {
+  for (bool ext : {true, false}) {
+    CFormularContent f = Sample(false);
+    f.m_block.minValue[0] = 0;
+    f.m_block.trialFlag = 1;
+    f.m_trialValues[0] = 40;
+    zv::ArchiveWriter w;
+    f.WriteObject(w, ext);
+    zv::ArchiveReader r(w.Data());
+    auto g = CFormularContent::ReadObject(r, ext);
+    ASSERT_EQ(g->m_block.trialFlag, ext ? 1 : 0) << ext;
+    if (ext) {
+      EXPECT_EQ(GetFormularParamValue(0, 5, g.get(), false), 12);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g->m_trialValues[i], f.m_block.defaultValue[i]) << ext << " " << i;
+  }
+}
+
 TEST(FormularContent, ParamCountBeyondSlotsIsRefused) {
   for (bool ext : {true, false}) {
     CFormularContent f = Sample(false);
