@@ -228,6 +228,10 @@ void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {
   }
   // The server's watch notices and lists that follow rebuild the marks.
   m_doc.m_blockStore.ClearChooseMarks();
+  // The package cleared the day's ticks and minutes of the stocks still shown from before (a
+  // login again): without them the next pushed trade would stand alone, its cumulative volume
+  // taken as one trade's and one minute's. A new connection also holds no subscription yet.
+  ResubscribePushList();
   m_counters.stocksReceived += n;
   ++m_counters.initPackages;
   m_ui->HideLoginDialog();

@@ -211,14 +211,18 @@ void CQuoteSession::RestoreSubscriptions() {
   SendReportPage(page);
   if (page.pageKind == 1 && !m_selfStocks.empty()) SendSelfStocks(m_selfStocks);
   if (page.pageKind == 3 && !m_pickedStocks.empty()) SendPickedStocks(m_pickedStocks);
-  if (!m_pushList.empty()) {
-    SendSubscribeList(m_pushList);
-    const std::vector<StockCodeEntry> push = m_pushList;
-    for (const StockCodeEntry& e : push) {
-      uint16_t market = std::strncmp(e.text, "SH", 2) == 0 ? MARKET_SH : MARKET_SZ;
-      std::string code = EntryCode(e);
-      RequestMinuteData(code, GetStockKind(market, code));
-    }
-  }
+  ResubscribePushList();
   if (m_nineShowId != -1) RequestNineShow(m_nineShowId);
+}
+
+void CQuoteSession::ResubscribePushList() {
+  if (m_pushList.empty()) return;
+  // The server answers a subscription with the stock's ticks of the day so far.
+  SendSubscribeList(m_pushList);
+  const std::vector<StockCodeEntry> push = m_pushList;
+  for (const StockCodeEntry& e : push) {
+    uint16_t market = std::strncmp(e.text, "SH", 2) == 0 ? MARKET_SH : MARKET_SZ;
+    std::string code = EntryCode(e);
+    RequestMinuteData(code, GetStockKind(market, code));
+  }
 }

@@ -175,6 +175,9 @@ class CQuoteSession : public IWatchListSync {
   void SendPickedStocks(const std::vector<StockCodeEntry>& list);
   void RequestNineShow(int32_t id);
   void RestoreSubscriptions();
+  // The subscriptions of the stocks shown (charts, grids, alerts) sent again, with their
+  // minutes asked for: the answers bring back their day's ticks and minutes.
+  void ResubscribePushList();
 
   // A whole frame (header and body) in one send: a request built elsewhere, such as the
   // chart's older-history request. The bytes the socket took.
