@@ -1,5 +1,7 @@
 #include "datastore/document/plimodoc.h"
 
+#include <vector>
+
 #include "datastore/files/conditionblock.h"
 #include "datastore/files/klinedatafile.h"
 #include "datastore/files/tickdatafile.h"
@@ -232,11 +234,15 @@ void CPlimoDoc::LoadStockData(int mode) {
 void CPlimoDoc::OpenStoresForMode(int mode) {
   if (mode == 0) {
     Log("初始化类型数据");
+    // A reopen clears the day of every record; the sectors' day values are kept (a new day
+    // clears them below).
+    const std::vector<CBlockStore::SectorDay> sectorDays = m_blockStore.SectorDays();
     // The sector store first: the stock table's sector pseudo-stocks follow its sectors.
     m_blockStore.Open("");
     Tell();
     Log("初始化实时数据");
     m_stockData.Open("");
+    m_blockStore.RestoreSectorDays(sectorDays);
     if (m_stockData.IsOpen()) {
       m_blockStore.LinkStocksToQuotes();
       m_blockStore.SyncBlocksToQuotes();

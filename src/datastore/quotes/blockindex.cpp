@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineaccess.h"
@@ -210,6 +212,31 @@ void CBlockStore::ClearSectorDays() {
   for (int i = 0; i < n; ++i) {
     StockRecord* s = nullptr;
     if (table.GetStockByIndex(KIND_SECTOR, i, s) && s) s->prevClose = s->open = s->high = s->low = 0.0f;
+  }
+}
+
+std::vector<CBlockStore::SectorDay> CBlockStore::SectorDays() const {
+  std::vector<SectorDay> days;
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen()) return days;
+  CRealTimeData& table = m_pDoc->m_stockData;
+  const int n = table.GetStockCount(KIND_SECTOR);
+  for (int i = 0; i < n; ++i) {
+    StockRecord* s = nullptr;
+    if (table.GetStockByIndex(KIND_SECTOR, i, s) && s)
+      days.push_back({zv::FieldString(s->code, sizeof s->code), s->prevClose, s->open, s->high, s->low});
+  }
+  return days;
+}
+
+void CBlockStore::RestoreSectorDays(const std::vector<SectorDay>& days) {
+  if (!m_pDoc || !m_pDoc->m_stockData.IsOpen()) return;
+  for (const SectorDay& d : days) {
+    StockRecord* s = nullptr;
+    if (!m_pDoc->m_stockData.FindStock(d.code.c_str(), s, KIND_SECTOR) || !s) continue;
+    s->prevClose = d.prevClose;
+    s->open = d.open;
+    s->high = d.high;
+    s->low = d.low;
   }
 }
 

@@ -182,6 +182,14 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   void CalcBlockMinutes();
   // A new trading day: every sector's close, open and range start afresh.
   void ClearSectorDays();
+  // A sector's close, open and range: the table's own (the server sends none), so kept over a
+  // reopen of the stock table that clears the day of every record (the login's initial package).
+  struct SectorDay {
+    std::string code;
+    float prevClose, open, high, low;
+  };
+  std::vector<SectorDay> SectorDays() const;
+  void RestoreSectorDays(const std::vector<SectorDay>& days);
   // Rebuilds a sector's day series from its members' day bars into the day file and drops the
   // sector's close, open and range: the next CalcBlockIndex takes them on the members' new base.
   void RecalcBlockHistory(const char* code, zv::IProgress* progress = nullptr);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -725,4 +726,78 @@ TEST_F(SessionLoopback, WatchListsGoToTheServerAndItsSoundCopyComesBack) {
     ASSERT_TRUE(WaitFor([&] { return session->Counters().dropped == dropped + 1; })) << bad;
     EXPECT_EQ(file(), lists) << bad;
   }
+}
+
+// The terminal restarted alone on a trading day: a sector's high and low are the table's own (the
+// server sends none), so the login's initial package, which clears the day's part of every
+// record, keeps them; the shares get theirs from the server. The next day starts afresh.
+TEST_F(SessionLoopback, ASectorsDayRangeOutlastsTheLoginAfterARestartButNotTheDay) {
+  std::string code;
+  float high = 0, low = 0;
+  auto sector = [&](CPlimoDoc& doc) {
+    StockRecord* r = nullptr;
+    doc.m_stockData.FindStock(code.c_str(), r, KIND_SECTOR);
+    return r;
+  };
+  {
+    zvtest::TestServer server(ServerArgs({"--speed", "0"}));
+    StartLoggedIn(server);
+    CPlimoDoc& doc = stores.Doc();
+    StockListItem a{}, b{};
+    std::strcpy(a.code, "600000");
+    std::strcpy(b.code, "600001");
+    a.kind = b.kind = KIND_SH_A;
+    // A member needs its base information (share counts) to join.
+    for (const StockListItem& m : {a, b}) {
+      BaseInfoRecord* info = nullptr;
+      ASSERT_TRUE(doc.m_stockData.BaseInfo().FindOrCreate(m.code, m.kind, info));
+    }
+    ASSERT_TRUE(doc.m_blockStore.AddNewBlock("R", 2, {a, b}, &code));
+    doc.DoTimerWork();
+    doc.DoTimerWork();
+    StockRecord* p = sector(doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->price, 0.0f);
+    // The live index went further both ways earlier in the day than it stands now.
+    high = p->high = p->price * 1.03f;
+    low = p->low = p->price * 0.97f;
+    ASSERT_GT(p->prevClose, 0.0f);
+    timer.reset();
+    session.reset();
+    stores.Close();
+  }
+
+  // Restart, same day: start-up, login, the timer's work.
+  ASSERT_TRUE(stores.Open());
+  CPlimoDoc& doc = stores.Doc();
+  ASSERT_NE(sector(doc), nullptr);
+  EXPECT_FLOAT_EQ(sector(doc)->high, high);
+  {
+    zvtest::TestServer server(ServerArgs({"--speed", "0"}));
+    StartLoggedIn(server);
+    StockRecord* p = sector(doc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->high, high);
+    EXPECT_FLOAT_EQ(p->low, low);
+    StockRecord* share = Find("600000", KIND_SH_A);
+    ASSERT_NE(share, nullptr);
+    EXPECT_GT(share->high, 0.0f);  // from the server
+    doc.DoTimerWork();
+    EXPECT_FLOAT_EQ(p->high, high);
+    EXPECT_FLOAT_EQ(p->low, low);
+    EXPECT_GT(p->price, 0.0f);
+    timer.reset();
+    session.reset();
+    stores.Close();
+  }
+
+  // The next trading day.
+  clock.Set(zv::MakeLocalTime(2026, 12, 15, 10, 30, 0));
+  ASSERT_TRUE(stores.Open());
+  zvtest::TestServer server({"--tick-ms", "0", "--speed", "0", "--market-time", "2026-12-15 10:30:00"});
+  StartLoggedIn(server);
+  StockRecord* p = sector(doc);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->high, 0.0f);
+  EXPECT_EQ(p->low, 0.0f);
 }
