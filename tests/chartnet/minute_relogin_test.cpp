@@ -92,6 +92,7 @@ TEST(MinuteRelogin, TheChartsStockGetsItsDayBackAfterALoginAgain) {
     ASSERT_EQ(ok, "ok");
     ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().quotesApplied > applied; }));
     doc.DoTimerWork();
+    // Not asserted: without the answers the checks below show what the chart then draws.
     zvtest::WaitFor([&] { return ui.tickAnswers == 2 && rec->minutes[0].price > 0; });
     chart.CalcMinuteData();
 
