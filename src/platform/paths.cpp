@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -108,7 +110,8 @@ long long FileSize(const std::string& path) {
   return static_cast<long long>(st.st_size);
 }
 
-std::string KeepAside(const std::string& path) {
+namespace {
+std::string AsideName(const std::string& path) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -116,8 +119,43 @@ std::string KeepAside(const std::string& path) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
   std::string target = path + ".bad." + stamp;
   for (int i = 1; FileExists(target); ++i) target = path + ".bad." + stamp + "-" + std::to_string(i);
+  return target;
+}
+}  // namespace
+
+std::string KeepAside(const std::string& path) {
+  const std::string target = AsideName(path);
   if (std::rename(path.c_str(), target.c_str()) != 0) return {};
   return target;
+}
+
+std::string KeepAsideCopy(const std::string& path) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return {};
+  const std::string target = AsideName(path);
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  std::vector<char> buf(ok ? 1 << 20 : 0);
+  while (ok) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  // The copy must be on disk before the original is changed.
+  if (ok) ok = ::fsync(out) == 0;
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  if (!ok && out >= 0) ::unlink(target.c_str());
+  return ok ? target : std::string();
 }
 
 namespace {

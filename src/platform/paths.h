@@ -29,6 +29,9 @@ long long FileSize(const std::string& path);  // -1 when missing
 
 // Keep a damaged file aside as "<path>.bad.<yyyymmddHHMMSS>"; returns the new name or "".
 std::string KeepAside(const std::string& path);
+// The same name for a copy, the file staying where it is (synced before it returns); "" when
+// no whole copy could be written.
+std::string KeepAsideCopy(const std::string& path);
 
 // Write a whole file through a temporary and rename, so a failure never truncates it.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "datastore/document/indexsymbols.h"
 #include "datastore/files/klineblockcheck.h"
 #include "datastore/kline_fixture.h"
 #include "datastore/stockkind.h"
+#include "platform/gbk.h"
 #include "platform/notice.h"
+#include "platform/services.h"
 #include "support/filesnapshot.h"
 
 using namespace zvtest;
@@ -246,6 +254,155 @@ TEST_F(KlineFile, CrossLinkedBlockIsCutFromTheLaterEntry) {
   ExpectSeries(*f, "600000", a);
   b.insert(b.end(), more.begin(), more.end());
   ExpectSeries(*f, "000001", b);
+}
+
+// The copies of a file kept aside in the root ("<name>.bad.<stamp>").
+std::vector<std::string> AsideCopies(const TempRoot& root, const std::string& name) {
+  std::vector<std::string> v;
+  for (auto& e : std::filesystem::directory_iterator(root.path()))
+    if (e.path().filename().string().rfind(name + ".bad.", 0) == 0) v.push_back(e.path().string());
+  return v;
+}
+
+// 600000: 500 bars in blocks 0, 1, 2; 600001: 300 bars in blocks 3, 4.
+void WriteTwoSeries(const std::string& path) {
+  CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+  ASSERT_TRUE(f.Open(path));
+  ASSERT_TRUE(f.WriteKlines("600000", DayBars(0, 500).data(), 500));
+  ASSERT_TRUE(f.WriteKlines("600001", DayBars(0, 300, 50).data(), 300));
+  KlineIndexEntry e{};
+  ASSERT_TRUE(f.ReadIndexEntry(1, &e));
+  ASSERT_EQ(e.blocks[0], 3);
+}
+
+// A capacity the file denies (off the growth steps, or a grown index over blocks the entries
+// name) is as impossible a header as a wrong magic: the whole file is kept aside and replaced,
+// never repaired by cutting every series the supposed index covers.
+TEST_F(KlineFile, ACapacityTheEntriesDenyKeepsTheWholeFileAside) {
+  for (uint16_t cap : {uint16_t{16384}, uint16_t{4096 + 2 * 120}}) {
+    const std::string name = "cap" + std::to_string(cap) + ".dat";
+    WriteTwoSeries(root.file(name));
+    PatchBytes(root.file(name), 14, &cap, 2);
+    std::string damaged;
+    ASSERT_TRUE(zv::ReadWholeFile(root.file(name), damaged));
+    ui.notified.clear();
+    auto f = OpenFile(KLINE_FILE_DAY, name);
+    EXPECT_EQ(ui.notified.size(), 1u) << cap;
+    EXPECT_EQ(zv::FileSize(root.file(name)), 262160) << cap;
+    EXPECT_EQ(f->GetIndexCapacity(), 4096) << cap;
+    const auto aside = AsideCopies(root, name);
+    ASSERT_EQ(aside.size(), 1u) << cap;
+    std::string kept;
+    ASSERT_TRUE(zv::ReadWholeFile(aside[0], kept));
+    EXPECT_TRUE(kept == damaged) << cap;
+  }
+}
+
+// A repair that cuts bars keeps a copy of the damaged file aside before it writes anything and
+// tells the user which stocks lost how many; one that cuts no bar keeps no copy and says nothing.
+TEST_F(KlineFile, ARepairThatCutsBarsKeepsACopyAsideFirstAndTellsTheUser) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    size_t bars;  // of 600001 after the repair
+    const char* told;  // the cut the user reads, "" for none
+  } cases[] = {
+      {"crosslink.dat",  // 600001's first block is 600000's: all its bars go, its own blocks too
+       [](const std::string& p) {
+         KlineIndexEntry e = ReadEntry(p, 1);
+         e.blocks[0] = 0;
+         PatchBytes(p, 16 + 64, &e, sizeof e);
+       },
+       0, "1 只股票的 300 根K线（600001）"},
+      {"truncated.dat",  // block 4 is gone
+       [](const std::string& p) { std::filesystem::resize_file(p, 262160 + 7680 * 4); }, 240,
+       "1 只股票的 60 根K线（600001）"},
+      {"count.dat",  // a count past the listed blocks holds no bar
+       [](const std::string& p) {
+         KlineIndexEntry e = ReadEntry(p, 1);
+         e.count = 5000;
+         PatchBytes(p, 16 + 64, &e, sizeof e);
+       },
+       300, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = root.file(c.name);
+    WriteTwoSeries(path);
+    c.damage(path);
+    std::string damaged;
+    ASSERT_TRUE(zv::ReadWholeFile(path, damaged));
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    std::vector<zv::Notice> told;
+    f.SetTeller([&](const zv::Notice& n) { told.push_back(n); });
+    ASSERT_TRUE(f.Open(path)) << c.name;
+    ExpectSeries(f, "600000", DayBars(0, 500));
+    EXPECT_EQ(ReadAll(f, "600001").size(), c.bars) << c.name;
+    const auto aside = AsideCopies(root, c.name);
+    if (!*c.told) {
+      EXPECT_TRUE(told.empty()) << c.name;
+      EXPECT_TRUE(aside.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(aside.size(), 1u) << c.name;
+    std::string kept;
+    ASSERT_TRUE(zv::ReadWholeFile(aside[0], kept));
+    EXPECT_TRUE(kept == damaged) << c.name;
+    ASSERT_EQ(told.size(), 1u) << c.name;
+    EXPECT_EQ(told[0].icon, zv::PI_WARNING);
+    const std::string text = zv::GbkToUtf8(told[0].text);
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_NE(text.find(aside[0]), std::string::npos) << text;
+  }
+  EXPECT_TRUE(ui.notified.empty());
+}
+
+// A set without a teller hands what its files told at the open to the caller with the result.
+TEST_F(KlineFile, ASetGivesARepairsNoticeWithItsOpen) {
+  ASSERT_TRUE(zv::MakeDirs(root.file("data/sh")));
+  const std::string path = root.file("data/sh/day_kline.dat");
+  WriteTwoSeries(path);
+  KlineIndexEntry e = ReadEntry(path, 1);
+  e.blocks[0] = 0;
+  PatchBytes(path, 16 + 64, &e, sizeof e);
+  CKlineFileSet set;
+  zv::Notices told;
+  ASSERT_TRUE(set.Open(&told));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(zv::GbkToUtf8(told[0].text).find("600001"), std::string::npos);
+  EXPECT_TRUE(set.Close());
+}
+
+// No copy, no repair: the file is refused as it stands (the user told), not cut.
+TEST_F(KlineFile, ARepairWithoutACopyAsideRefusesTheFileUntouched) {
+  const std::string path = root.file("k.dat");
+  WriteTwoSeries(path);
+  KlineIndexEntry e = ReadEntry(path, 1);
+  e.blocks[0] = 0;
+  PatchBytes(path, 16 + 64, &e, sizeof e);
+  std::string damaged;
+  ASSERT_TRUE(zv::ReadWholeFile(path, damaged));
+  CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+  std::vector<zv::Notice> told;
+  f.SetTeller([&](const zv::Notice& n) { told.push_back(n); });
+  // The copy cannot be written whole: no file may grow past 4096 bytes while the file opens.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool opened = f.Open(path);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(f.IsOpen());
+  std::string after;
+  ASSERT_TRUE(zv::ReadWholeFile(path, after));
+  EXPECT_TRUE(after == damaged);
+  EXPECT_TRUE(AsideCopies(root, "k.dat").empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].icon, zv::PI_ERROR);
+  EXPECT_NE(zv::GbkToUtf8(told[0].text).find("无法另存"), std::string::npos);
 }
 
 TEST_F(KlineFile, DamagedFreeSlotNeverHandsOnBlocksOfLiveEntries) {

@@ -161,9 +161,28 @@ bool CKlineDataFile::HeaderPossible(int* capacity) {
                       ? h.indexCapacity
                       : DATAFILE_INDEX_CAPACITY;
   if (h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > cap || h.blockCount < 0 ||
-      h.blockCount > KLINE_MAX_BLOCKS_USED)
+      h.blockCount > KLINE_MAX_BLOCKS_USED || !CapacityAgrees(cap, h.entryCount))
     return false;
   if (capacity) *capacity = cap;
+  return true;
+}
+
+// A grown index covers the data blocks at the front of the data area, and the growth first
+// moves each block out of the entry that lists it. So an index that runs past the end of the
+// file, or one over a block an entry in use names, was never grown there: the capacity is
+// wrong, and a repair would take the data blocks under it for index and cut every series there.
+bool CKlineDataFile::CapacityAgrees(int capacity, int entryCount) {
+  // Too short for a bar: the file starts afresh anyway.
+  if (GetLength() <= KLINE_DATA_OFFSET) return true;
+  const int indexBlocks = IndexBlocksOf(capacity);
+  if (indexBlocks == 0) return true;
+  if (EntryOffset(capacity) > GetLength()) return false;
+  std::vector<KlineIndexEntry> entries(static_cast<size_t>(entryCount));
+  const uint32_t bytes = static_cast<uint32_t>(entryCount) * 64;
+  if (entryCount > 0 && ReadAt(EntryOffset(0), entries.data(), bytes) != bytes) return false;
+  for (const KlineIndexEntry& e : entries)
+    for (int j = 0; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j)
+      if (e.blocks[j] < indexBlocks) return false;
   return true;
 }
 
@@ -183,7 +202,11 @@ bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, int* osEr
       if (!InitHeader()) return false;
     } else {
       m_nCapacity = GetCapacity();
-      RepairIndex();
+      if (!RepairIndex()) {
+        // Told to the user already: the file stays as it is for someone to look at.
+        CMarketDataFile::Close();
+        return false;
+      }
     }
   }
   m_nCapacity = GetCapacity();
@@ -205,7 +228,9 @@ int CKlineDataFile::SeriesCount(const KlineIndexEntry& e) {
 
 // Brings the header and the entries in use into agreement with the bytes present: blocks past
 // the end, inside the index area or named twice cut their series there; counts beyond the
-// listed blocks are cut; blocks used covers every block an entry names.
+// listed blocks are cut; blocks used covers every block an entry names. A repair that cuts
+// bars first keeps a copy of the file aside and is told to the user; without the copy it is
+// not made and the file is refused.
 bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
   // A reader (readerEntries set) repairs in memory only and keeps the entries it read.
   const bool write = !readerEntries;
@@ -215,21 +240,21 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
   int lastBlockRecords = static_cast<int>((length - KLINE_DATA_OFFSET - int64_t{present - 1} * KLINE_BLOCK_BYTES) /
                                           static_cast<int64_t>(sizeof(KlineRecord)));
   int count = GetCount();
-  int used = GetBlocksUsed();
+  const int usedBefore = GetBlocksUsed();
+  int used = std::min(usedBefore, present);
   int firstData = IndexBlocks();
-  if (used > present) {
-    used = present;
-    if (write) SetBlocksUsed(used);
-  }
   std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
   if (count > 0 &&
       ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
     return false;
+  const std::vector<KlineIndexEntry> stored = entries;
   std::vector<uint8_t> named(static_cast<size_t>(std::max(present, 1)), 0);
   int highest = -1;
+  int64_t barsCut = 0;
+  std::vector<std::string> cutSymbols;
   for (int n = 0; n < count; ++n) {
     KlineIndexEntry& e = entries[static_cast<size_t>(n)];
-    KlineIndexEntry before = e;
+    const int barsBefore = SeriesCount(e);
     int j = 0;
     for (; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j) {
       int b = e.blocks[j];
@@ -248,18 +273,54 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
       }
     if (e.count < 0) e.count = 0;
     if (e.count > limit) e.count = limit;
-    if (write && std::memcmp(&before, &e, sizeof e) != 0) {
+    if (e.count < barsBefore) {
+      barsCut += barsBefore - e.count;
+      cutSymbols.emplace_back(e.symbol, strnlen(e.symbol, sizeof e.symbol));
+    }
+  }
+  used = std::max(used, highest + 1);
+  if (barsCut > 0) {
+    // Up to five codes name the stocks for the user.
+    std::string codes;
+    for (size_t i = 0; i < cutSymbols.size() && i < 5; ++i) codes += (i ? " " : "") + cutSymbols[i];
+    if (cutSymbols.size() > 5) codes += " ...";
+    const std::string counts = std::to_string(cutSymbols.size()) + zv::Utf8ToGbk(" 只股票的 ") +
+                               std::to_string(barsCut) + zv::Utf8ToGbk(" 根K线（") + codes + zv::Utf8ToGbk("）");
+    const std::string head = zv::Utf8ToGbk("K线文件 ") + m_strPath + zv::Utf8ToGbk(" 的索引有误，");
+    if (!write) {
+      if (!m_readerCutTold) Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("读出时略去了 ") + counts + zv::Utf8ToGbk("，文件未改动。"));
+      m_readerCutTold = true;
+    } else {
+      const std::string kept = zv::KeepAsideCopy(m_strPath);
+      if (kept.empty()) {
+        zv::WriteLog("kline file " + m_strPath + ": repair would cut " + std::to_string(barsCut) +
+                     " bars and no copy could be kept aside: not opened");
+        Tell(zv::PI_ERROR, head + zv::Utf8ToGbk("修复会截去 ") + counts +
+                               zv::Utf8ToGbk("，但修复前的文件无法另存，未打开。"));
+        return false;
+      }
+      zv::WriteLog("kline file " + m_strPath + ": repair cuts " + std::to_string(barsCut) + " bars, kept aside as " +
+                   kept);
+      Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("修复截去了 ") + counts + zv::Utf8ToGbk("；修复前的文件已另存为 ") +
+                               kept + zv::Utf8ToGbk("。"));
+    }
+  }
+  if (write) {
+    if (used != usedBefore) SetBlocksUsed(used);
+    for (int n = 0; n < count; ++n) {
+      const KlineIndexEntry& e = entries[static_cast<size_t>(n)];
+      if (std::memcmp(&stored[static_cast<size_t>(n)], &e, sizeof e) == 0) continue;
       zv::WriteLog("kline file " + m_strPath + ": entry " + std::to_string(n) + " cut back");
       WriteAt(EntryOffset(n), &e, sizeof e);
     }
   }
-  if (write && highest >= used) SetBlocksUsed(highest + 1);
   if (readerEntries) *readerEntries = std::move(entries);
   return true;
 }
 
 bool CKlineDataFile::OpenForReading(const std::string& path) {
   FreeIndexMap();
+  m_readerCutTold = false;
   m_bRepairPending = true;
   m_nCapacity = DATAFILE_INDEX_CAPACITY;
   if (!CMarketDataFile::Open(path, DATAFILE_OPEN_READ, nullptr, false)) return false;
@@ -1072,7 +1133,10 @@ bool CKlineFileSet::Open(zv::Notices* notices) {
   bool all = true;
   for (int i = 0; i < 4; ++i) {
     if (m_files[i]->IsOpen()) continue;
-    if (!m_files[i]->Open(zv::StorePath(KlineFilePath(i)))) {
+    const bool opened = m_files[i]->Open(zv::StorePath(KlineFilePath(i)));
+    // Without a teller what the open told (a repair, why it refused) goes with the result.
+    if (notices) notices->Append(m_files[i]->TakeNotices());
+    if (!opened) {
       delete m_files[i];
       m_files[i] = nullptr;
       if (notices) notices->Add(zv::PI_ERROR, slots[i].error);

@@ -57,7 +57,8 @@ class CKlineDataFile : public CMarketDataFile {
 
   // Opens or creates the file (truncate empties it first), then validates and repairs the
   // header and index. A file whose header is impossible is kept aside and replaced by a new one
-  // (the user is told).
+  // (the user is told). A repair that cuts bars first keeps a copy aside and is told (Tell);
+  // when no copy can be kept the file is refused.
   bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false) override;
   // A reader's open: the file is opened for reading only and nothing is ever written; a
   // missing or damaged file is refused (false, no message), one too short for a bar reads as
@@ -127,7 +128,12 @@ class CKlineDataFile : public CMarketDataFile {
   int m_retentionDays = KLINE_RETENTION_UNLIMITED;
 
   bool ByDay() const { return m_fileKind == KLINE_FILE_DAY; }
-  int IndexBlocks() const { return (m_nCapacity - DATAFILE_INDEX_CAPACITY) / KLINE_GROW_STEP; }
+  // Data blocks the index covers, one it covers only in part included (a capacity off the
+  // growth steps, such as the largest, 16384).
+  static int IndexBlocksOf(int capacity) {
+    return (capacity - DATAFILE_INDEX_CAPACITY + KLINE_GROW_STEP - 1) / KLINE_GROW_STEP;
+  }
+  int IndexBlocks() const { return IndexBlocksOf(m_nCapacity); }
   static int64_t EntryOffset(int n) { return KLINE_INDEX_OFFSET + int64_t{n} * 64; }
   static int64_t RecordOffset(int block, int slot) {
     return KLINE_DATA_OFFSET + int64_t{block} * KLINE_BLOCK_BYTES + int64_t{slot} * 32;
@@ -139,6 +145,7 @@ class CKlineDataFile : public CMarketDataFile {
   // file's (magic, entries beyond the index, blocks out of range); else *capacity (when given)
   // gets the index capacity, the initial one for a stored one out of range.
   bool HeaderPossible(int* capacity);
+  bool CapacityAgrees(int capacity, int entryCount);
   bool RepairIndex(std::vector<KlineIndexEntry>* readerEntries = nullptr);
   // A reader's symbol map and entries, repaired in memory; false (both empty) when the header
   // is impossible.
@@ -178,6 +185,8 @@ class CKlineDataFile : public CMarketDataFile {
   uint64_t m_readerWrites = 0;
   std::set<uint16_t> m_freeBlocks;
   bool m_freeKnown = false;
+  // A reader tells what its repair in memory leaves out once per open, not at every rebuild.
+  bool m_readerCutTold = false;
 };
 
 // The four K-line files of one data root. A document owns the set of its root, so documents of

@@ -78,8 +78,12 @@ void CMarketDataFile::ReportError(const char* format, int osError) {
   const std::string gbk = zv::Utf8ToGbk(format);
   char text[1024];
   std::snprintf(text, sizeof text, gbk.c_str(), m_strPath.c_str(), osError);
+  Tell(zv::PI_ERROR, text);
+}
+
+void CMarketDataFile::Tell(int icon, const std::string& text) {
   zv::Notices told;
-  told.Add(zv::PI_ERROR, text);
+  told.Add(icon, text);
   if (m_teller) m_teller(told[0]);
   else m_notices.Append(told);
 }

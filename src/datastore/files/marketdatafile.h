@@ -93,6 +93,8 @@ class CMarketDataFile {
   bool HasHandle() const { return m_hFile >= 0; }
   // The three messages (positioning, read, write) naming the file and the error code.
   void ReportError(const char* format, int osError);
+  // A message (GBK) for the user, through the teller or kept for TakeNotices().
+  void Tell(int icon, const std::string& text);
   // True (after logging it) when the file was opened for reading only: a caller asked a
   // reader's file to write, which no user can mend.
   bool RefuseWrite() const;
