@@ -1,8 +1,10 @@
-// The reading commands of zorvan-tool (formula run, render, taview export, pick) leave every
-// file of the data root as they found it.
+// The reading commands of zorvan-tool (formula run, render, taview export, pick, kline get, data
+// export) leave every file of the data root as they found it, a damaged one included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "datastore/stockkind.h"
 #include "formula/formulalib.h"
 #include "platform/gbk.h"
+#include "platform/paths.h"
 #include "platform/services.h"
 #include "support/filesnapshot.h"
 #include "support/runcommand.h"
@@ -69,6 +72,22 @@ class ReadingCommands : public ::testing::Test {
   zvtest::TempDir scratch;
 };
 
+using Snapshot = std::map<std::string, std::string>;
+
+void ExpectRootAsBefore(const Snapshot& before, const std::string& root, const std::string& args) {
+  const auto after = zvtest::FileSnapshot(root);
+  EXPECT_EQ(after.size(), before.size()) << args;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << args << ": " << name << " is gone";
+      continue;
+    }
+    EXPECT_TRUE(it->second == bytes) << args << ": " << name << " changed";
+  }
+  for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << args << ": " << name << " was added";
+}
+
 TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
   const auto before = zvtest::FileSnapshot(root.path());
   ASSERT_TRUE(before.count("cfg/stockdat.dat"));
@@ -90,19 +109,62 @@ TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
   for (const std::string& args : runs) {
     const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
     EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
-    const auto after = zvtest::FileSnapshot(root.path());
-    EXPECT_EQ(after.size(), before.size()) << args;
-    for (const auto& [name, bytes] : before) {
-      auto it = after.find(name);
-      if (it == after.end()) {
-        ADD_FAILURE() << args << ": " << name << " is gone";
-        continue;
-      }
-      EXPECT_TRUE(it->second == bytes) << args << ": " << name << " changed";
-    }
-    for (const auto& [name, bytes] : after)
-      EXPECT_TRUE(before.count(name)) << args << ": " << name << " was added";
+    ExpectRootAsBefore(before, root.path(), args);
   }
+}
+
+// A day file whose index names one block in two series needs a repair that cuts bars. The
+// reading commands read the repaired series, say what they left out, and neither write the
+// repair nor set the file aside; a writing command makes it, keeping a copy aside first, and
+// says so on standard error.
+TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
+  const std::string day = root.file("data/sh/day_kline.dat");
+  {
+    CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+    ASSERT_TRUE(f.Open(day));
+    std::vector<KlineRecord> bars;
+    for (int i = 0; i < 30; ++i) bars.push_back(Bar(static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15)) + i * 86400, 20));
+    ASSERT_TRUE(f.WriteKlines("600001", bars.data(), int(bars.size())));
+    KlineIndexEntry first{}, second{};
+    const int n = f.LookupIndexEntry("600001");
+    ASSERT_TRUE(f.ReadIndexEntry(f.LookupIndexEntry("600000"), &first));
+    ASSERT_TRUE(f.ReadIndexEntry(n, &second));
+    second.blocks[0] = first.blocks[0];
+    ASSERT_TRUE(f.WriteIndexEntry(n, &second));
+  }
+  std::string damaged;
+  ASSERT_TRUE(zv::ReadWholeFile(day, damaged));
+  const auto before = zvtest::FileSnapshot(root.path());
+  const std::string out = scratch.path() + "/";
+  const std::string runs[] = {
+      "kline get SH 600001 day",
+      "kline get SH 600000 week --adjust back",
+      "data export --kind day --out " + out + "x.day",
+      "data export --kind min5 --market sh --out " + out + "x.min",
+      "render kline SH:600001 --size 600x400 --out " + out + "k.png",
+  };
+  for (const std::string& args : runs) {
+    const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
+    EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
+    ExpectRootAsBefore(before, root.path(), args);
+    if (args == runs[0]) {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;  // the heading only
+      EXPECT_NE(r.err.find("1 只股票的 30 根K线（600001），文件未改动"), std::string::npos) << r.err;
+    }
+  }
+
+  const zvtest::ToolRun put = zvtest::RunTool("--root " + root.path() + " kline put SH 600002 day < " + out + "bars.csv");
+  EXPECT_EQ(put.rc, 0) << put.err;
+  EXPECT_NE(put.err.find("修复截去了 1 只股票的 30 根K线（600001）；修复前的文件已另存为 " + day + ".bad."),
+            std::string::npos)
+      << put.err;
+  int aside = 0;
+  for (const auto& [name, bytes] : zvtest::FileSnapshot(root.path()))
+    if (name.rfind("data/sh/day_kline.dat.bad.", 0) == 0) {
+      ++aside;
+      EXPECT_TRUE(bytes == damaged);
+    }
+  EXPECT_EQ(aside, 1);
 }
 
 }  // namespace

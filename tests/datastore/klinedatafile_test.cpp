@@ -943,6 +943,11 @@ TEST_F(KlineFile, ReadersOpenOnlyWhatTheyReadAndWriteNothing) {
   ExpectSeries(*set.UseMarketFile(MARKET_SH, true), "600000", a);
   EXPECT_FALSE(set.UseMarketFile(MARKET_SZ, true)->IsOpen());
   EXPECT_FALSE(set.UseMarketFile(MARKET_SZ, false)->IsOpen());
+  // The damaged file is told (to the set's teller, none here), the missing one and the repair
+  // that cuts no bar are not.
+  EXPECT_EQ(set.UseMarketFile(MARKET_SZ, true)->TakeNotices().size(), 1u);
+  EXPECT_TRUE(set.UseMarketFile(MARKET_SZ, false)->TakeNotices().empty());
+  EXPECT_TRUE(set.UseMarketFile(MARKET_SH, true)->TakeNotices().empty());
   EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_TRUE(ui.notified.empty());
@@ -1014,6 +1019,10 @@ TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
   ExpectSeries(*f, "600000", a);
   f->FreeIndexMap();
   ExpectSeries(*f, "600001", b);
+  // What the repair in memory leaves out is told once, not at every rebuild.
+  const zv::Notices told = f->TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(zv::GbkToUtf8(told[0].text).find("1 只股票的 60 根K线（600001），文件未改动"), std::string::npos);
   EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_EQ(ReadEntry(path, 1).blocks[1], 1);

@@ -19,6 +19,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/services.h"
+#include "stderr_notices.h"
 
 namespace {
 
@@ -48,9 +49,13 @@ std::time_t DayTime(const std::string& s, int h) {
   return zv::MakeLocalTime(v / 10000, v / 100 % 100, v % 100, h, 0, 0);
 }
 
-// The K-line files and the stock table of the root, closed again at the end.
+// The K-line files and the stock table of the root, closed again at the end. A reading
+// command's stores write nothing (a damaged K-line file is repaired in memory only).
 struct Stores {
-  explicit Stores(bool needTable) {
+  explicit Stores(bool needTable, bool readOnly = false) {
+    files.SetTeller(told.Teller());
+    files.SetReadOnly(readOnly);
+    table.SetReadOnly(readOnly);
     klines = files.Open();
     if (needTable || zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) table.Open("");
   }
@@ -58,6 +63,7 @@ struct Stores {
     if (table.IsOpen()) table.Close();
     files.Close();
   }
+  zvtool::StderrNotices told;
   CKlineFileSet files;
   bool klines;
   CRealTimeData table;
@@ -86,7 +92,7 @@ int Export(const zvtool::Options& o) {
     e.from = DayTime(o.Get("from", "19900101"), 0);
     e.to = DayTime(o.Get("to", "20371231"), 23);
   }
-  Stores s(false);
+  Stores s(false, true);
   if (!s.klines) return Fail("the K-line files cannot be opened");
   zv::SilentProgress progress;
   CDataExport x(s.files, progress);

@@ -15,6 +15,7 @@
 #include "datastore/quotes/realtimedata.h"
 #include "datastore/stockkind.h"
 #include "platform/paths.h"
+#include "stderr_notices.h"
 
 namespace {
 
@@ -54,17 +55,23 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
   params.backwardChuquan = adjust == "forward" ? 1 : 0;
   params.tickKeepDays = 60000;
   const int32_t tradingDay = 0, closeDone = 0;
+  // Reading writes nothing: a damaged file is repaired in memory only (and told), never on disk.
   CRealTimeData table;
+  table.SetReadOnly(true);
   const bool withItems = adjust != "none" && zv::FileExists(zv::StorePath("cfg\\stockdat.dat"));
   if (withItems) table.Open("");
   CKlineFileSet klines;
+  klines.SetReadOnly(true);
+  klines.SetTeller(zvtool::StderrNotices::Teller());
   CStorePeriodContext ctx(withItems ? &table : nullptr, nullptr, &params, &tradingDay, &closeDone, nullptr, nullptr,
                           &klines);
   klines.Open();
   const bool dayFile = !(period >= PERIOD_MIN5 && period <= PERIOD_MIN60);
   int rc = 0;
-  if (!klines.UseFile(kind, dayFile)) {
-    std::cerr << "zorvan-tool: the K-line file cannot be opened\n";
+  CKlineDataFile* file = klines.UseFile(kind, dayFile);
+  // A missing file reads as empty; one that is there but refused cannot be read.
+  if (!file || (!file->IsOpen() && zv::FileExists(CKlineFileSet::FilePath(market == "SZ" ? MARKET_SZ : MARKET_SH, dayFile)))) {
+    std::cerr << "zorvan-tool: the K-line file cannot be read (damaged, or not a K-line file)\n";
     rc = 1;
   } else {
     KlineArray bars;
@@ -110,7 +117,9 @@ int Kline(const zvtool::Args& args) {
     std::stable_sort(bars.begin(), bars.end(), [](const KlineRecord& a, const KlineRecord& b) { return a.time < b.time; });
   }
 
+  zvtool::StderrNotices told;
   CKlineFileSet klines;
+  klines.SetTeller(told.Teller());
   klines.Open();
   CKlineDataFile* file = klines.UseMarketFile(market == "SZ" ? MARKET_SZ : MARKET_SH, !minute);
   int rc = 0;

@@ -326,6 +326,7 @@ bool CKlineDataFile::OpenForReading(const std::string& path) {
   if (!CMarketDataFile::Open(path, DATAFILE_OPEN_READ, nullptr, false)) return false;
   if (!LoadReaderIndex()) {
     // Left where it is for the next writer to set aside.
+    Tell(zv::PI_WARNING, zv::Utf8ToGbk("K线文件 ") + m_strPath + zv::Utf8ToGbk(" 已损坏，未读取，文件未改动。"));
     CMarketDataFile::Close();
     return false;
   }
@@ -1045,6 +1046,10 @@ const char* KlineFilePath(int i) {
 }  // namespace
 
 CKlineFileSet::~CKlineFileSet() { Close(); }
+
+std::string CKlineFileSet::FilePath(uint16_t market, bool dayFile) {
+  return zv::StorePath(KlineFilePath((dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0)));
+}
 
 namespace {
 int KlineFileSlot(uint16_t market, bool dayFile) { return (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0); }

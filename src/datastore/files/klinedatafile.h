@@ -61,8 +61,8 @@ class CKlineDataFile : public CMarketDataFile {
   // when no copy can be kept the file is refused.
   bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false) override;
   // A reader's open: the file is opened for reading only and nothing is ever written; a
-  // missing or damaged file is refused (false, no message), one too short for a bar reads as
-  // empty. The entries in use are read once, repaired in memory, and serve every read.
+  // missing file is refused without a message, a damaged one with one (Tell), one too short for
+  // a bar reads as empty. What the repair in memory leaves out is told once. The entries in use are read once, repaired in memory, and serve every read.
   bool OpenForReading(const std::string& path);
   bool InitHeader();
   void BuildIndexMap();
@@ -210,6 +210,8 @@ class CKlineFileSet {
   // for every other kind; null while not open, and a reader's file before its first use.
   CKlineDataFile* File(int kind, bool dayFile) const;
   CKlineDataFile* MarketFile(uint16_t market, bool dayFile) const;
+  // Where that file lies in the data root.
+  static std::string FilePath(uint16_t market, bool dayFile);
   // The file to read or write bars in: a reader's set opens it for reading at its first use
   // (one that cannot be opened stays, not open, and reads as empty); else as File.
   CKlineDataFile* UseFile(int kind, bool dayFile);
