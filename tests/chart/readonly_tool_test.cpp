@@ -123,7 +123,8 @@ TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
     CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
     ASSERT_TRUE(f.Open(day));
     std::vector<KlineRecord> bars;
-    for (int i = 0; i < 30; ++i) bars.push_back(Bar(static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15)) + i * 86400, 20));
+    for (int i = 0; i < 30; ++i)
+      bars.push_back(Bar(static_cast<int32_t>(zv::MakeLocalTime(2024, 1, 2, 15)) + i * 86400, 20));
     ASSERT_TRUE(f.WriteKlines("600001", bars.data(), int(bars.size())));
     KlineIndexEntry first{}, second{};
     const int n = f.LookupIndexEntry("600001");
@@ -153,7 +154,8 @@ TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
     }
   }
 
-  const zvtest::ToolRun put = zvtest::RunTool("--root " + root.path() + " kline put SH 600002 day < " + out + "bars.csv");
+  const zvtest::ToolRun put =
+      zvtest::RunTool("--root " + root.path() + " kline put SH 600002 day < " + out + "bars.csv");
   EXPECT_EQ(put.rc, 0) << put.err;
   EXPECT_NE(put.err.find("修复截去了 1 只股票的 30 根K线（600001）；修复前的文件已另存为 " + day + ".bad."),
             std::string::npos)

@@ -304,7 +304,7 @@ TEST_F(KlineFile, ARepairThatCutsBarsKeepsACopyAsideFirstAndTellsTheUser) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> damage;
-    size_t bars;  // of 600001 after the repair
+    size_t bars;       // of 600001 after the repair
     const char* told;  // the cut the user reads, "" for none
   } cases[] = {
       {"crosslink.dat",  // 600001's first block is 600000's: all its bars go, its own blocks too

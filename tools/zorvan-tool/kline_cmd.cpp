@@ -70,7 +70,8 @@ int GetByPeriod(const std::string& market, const std::string& code, int period, 
   int rc = 0;
   CKlineDataFile* file = klines.UseFile(kind, dayFile);
   // A missing file reads as empty; one that is there but refused cannot be read.
-  if (!file || (!file->IsOpen() && zv::FileExists(CKlineFileSet::FilePath(market == "SZ" ? MARKET_SZ : MARKET_SH, dayFile)))) {
+  if (!file ||
+      (!file->IsOpen() && zv::FileExists(CKlineFileSet::FilePath(market == "SZ" ? MARKET_SZ : MARKET_SH, dayFile)))) {
     std::cerr << "zorvan-tool: the K-line file cannot be read (damaged, or not a K-line file)\n";
     rc = 1;
   } else {

@@ -288,15 +288,16 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
                                std::to_string(barsCut) + zv::Utf8ToGbk(" 根K线（") + codes + zv::Utf8ToGbk("）");
     const std::string head = zv::Utf8ToGbk("K线文件 ") + m_strPath + zv::Utf8ToGbk(" 的索引有误，");
     if (!write) {
-      if (!m_readerCutTold) Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("读出时略去了 ") + counts + zv::Utf8ToGbk("，文件未改动。"));
+      if (!m_readerCutTold)
+        Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("读出时略去了 ") + counts + zv::Utf8ToGbk("，文件未改动。"));
       m_readerCutTold = true;
     } else {
       const std::string kept = zv::KeepAsideCopy(m_strPath);
       if (kept.empty()) {
         zv::WriteLog("kline file " + m_strPath + ": repair would cut " + std::to_string(barsCut) +
                      " bars and no copy could be kept aside: not opened");
-        Tell(zv::PI_ERROR, head + zv::Utf8ToGbk("修复会截去 ") + counts +
-                               zv::Utf8ToGbk("，但修复前的文件无法另存，未打开。"));
+        Tell(zv::PI_ERROR,
+             head + zv::Utf8ToGbk("修复会截去 ") + counts + zv::Utf8ToGbk("，但修复前的文件无法另存，未打开。"));
         return false;
       }
       zv::WriteLog("kline file " + m_strPath + ": repair cuts " + std::to_string(barsCut) + " bars, kept aside as " +
@@ -1047,14 +1048,14 @@ const char* KlineFilePath(int i) {
 
 CKlineFileSet::~CKlineFileSet() { Close(); }
 
-std::string CKlineFileSet::FilePath(uint16_t market, bool dayFile) {
-  return zv::StorePath(KlineFilePath((dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0)));
-}
-
 namespace {
 int KlineFileSlot(uint16_t market, bool dayFile) { return (dayFile ? 0 : 2) + (market == MARKET_SZ ? 1 : 0); }
 uint16_t KlineFileMarket(int kind) { return GetMarketOfKind(kind) == MARKET_SZ ? MARKET_SZ : MARKET_SH; }
 }  // namespace
+
+std::string CKlineFileSet::FilePath(uint16_t market, bool dayFile) {
+  return zv::StorePath(KlineFilePath(KlineFileSlot(market, dayFile)));
+}
 
 CKlineDataFile* CKlineFileSet::MarketFile(uint16_t market, bool dayFile) const {
   return m_files[KlineFileSlot(market, dayFile)];

@@ -62,7 +62,8 @@ class CKlineDataFile : public CMarketDataFile {
   bool Open(const std::string& path, unsigned openFlags = 0, int* osError = nullptr, bool truncate = false) override;
   // A reader's open: the file is opened for reading only and nothing is ever written; a
   // missing file is refused without a message, a damaged one with one (Tell), one too short for
-  // a bar reads as empty. What the repair in memory leaves out is told once. The entries in use are read once, repaired in memory, and serve every read.
+  // a bar reads as empty. The entries in use are read once, repaired in memory (what that
+  // leaves out is told once), and serve every read.
   bool OpenForReading(const std::string& path);
   bool InitHeader();
   void BuildIndexMap();
