@@ -142,6 +142,7 @@ TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
       "kline get SH 600000 week --adjust back",
       "data export --kind day --out " + out + "x.day",
       "data export --kind min5 --market sh --out " + out + "x.min",
+      "data fin export " + out + "x.fin",
       "render kline SH:600001 --size 600x400 --out " + out + "k.png",
   };
   for (const std::string& args : runs) {

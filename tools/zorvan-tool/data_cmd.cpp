@@ -172,7 +172,7 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
 int FinChu(const zvtool::Options& o, bool fin) {
   if (o.words.size() != 3 || (o.words[1] != "import" && o.words[1] != "export")) return zvtool::Usage(kDataUsage);
   const std::string& path = o.words[2];
-  Stores s(true);
+  Stores s(true, o.words[1] == "export");
   if (!s.table.IsOpen()) return Fail("the stock table cannot be opened");
   if (o.words[1] == "import") {
     zv::Notices told;
