@@ -38,6 +38,8 @@ CMainFrame::CMainFrame(IPasswordVault* vault) : m_vault(vault), m_cipher(CCipher
 CMainFrame::~CMainFrame() {
   if (m_progress && &zv::Progress() == m_progress) zv::SetProgress(nullptr);
   m_notifier.SetClosing();
+  // The frame's members go before its widgets: no focus change reaches it on the way.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   // The views read the document's stores to their end: they go before the stores close.
   if (m_mdi)
     for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;

@@ -4,6 +4,8 @@
 // is accepted or the user starts offline.
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -94,6 +96,7 @@ class CMainFrame : public QMainWindow,
   // chart, 2 the K-line chart, 4 an information page; -1 none, as for a chart of several
   // stocks), and showing it: at every activation, else only when it changed.
   int LeftBarOfActiveView();
+  void OnActiveViewChanged();
   void SyncLeftBar(bool always);
   // Marks the left bar's button of a board page command; the board in front keeps that mark.
   void MarkBoardButton(int id);
@@ -328,6 +331,10 @@ class CMainFrame : public QMainWindow,
   CCipherLibrary m_cipher;
   FrameConfig m_config;
   QMdiArea* m_mdi = nullptr;
+  // The active view the frame last followed, and its window: another pane of that window taking
+  // the focus is a change of the active view.
+  QPointer<QMdiSubWindow> m_seenSubWindow;
+  QPointer<QWidget> m_seenView;
   CMainStatusBar* m_statusBar = nullptr;
   CSkinBarStates* m_subBarStates = nullptr;
   int m_subBar = 1;

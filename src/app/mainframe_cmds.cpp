@@ -1,5 +1,6 @@
 // The main frame's menu bar and command map, the risk tip (timer 102), the nine-pane ranking
 // window and the information pages.
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -39,6 +40,7 @@
 #include "quoteboard/reportview.h"
 #include "settings/timeintervaldlg.h"
 #include "taview/klineshowview.h"
+#include "taview/klinesplitwnd.h"
 #include "webview/myieview.h"
 
 namespace {
@@ -79,13 +81,13 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
       m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
   m_klineHost->InstallChartMenus(
       m_menuBar, [this](int id) { OnCommand(id); }, [this](QMenu* menu) { UpdateMenu(menu); });
-  if (m_mdi)
-    connect(m_mdi, &QMdiArea::subWindowActivated, this,
-            [this] {
-              m_klineHost->ActiveViewChanged();
-              if (QWidget* view = ActiveView()) ShowSubBar(qobject_cast<CPlimoKlineShowView*>(view) ? 2 : 1);
-              SyncLeftBar(true);
-            });
+  if (m_mdi) {
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { OnActiveViewChanged(); });
+    // A pane of a split window becomes the active view with the focus, its window staying active.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+      if (m_mdi->activeSubWindow() == m_seenSubWindow && ActiveView() != m_seenView) OnActiveViewChanged();
+    });
+  }
   if (auto* row = qobject_cast<QHBoxLayout*>(strip->layout())) row->insertWidget(0, m_menuBar);
   SkinShowMenuBar(static_cast<QWidget*>(m_menuBar));
   if (m_newsMark) connect(m_newsMark, &CCaptionNewsMark::areaClicked, this, &CMainFrame::OnNewsMarkClicked);
@@ -117,7 +119,15 @@ void CMainFrame::CreateMainMenu(QWidget* strip) {
 
 QWidget* CMainFrame::ActiveView() {
   QMdiSubWindow* w = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-  return w ? w->widget() : nullptr;
+  return w ? CVekKlineSplitWnd::ActiveViewIn(w->widget()) : nullptr;
+}
+
+void CMainFrame::OnActiveViewChanged() {
+  m_seenSubWindow = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+  m_seenView = ActiveView();
+  m_klineHost->ActiveViewChanged();
+  if (m_seenView) ShowSubBar(qobject_cast<CPlimoKlineShowView*>(m_seenView) ? 2 : 1);
+  SyncLeftBar(true);
 }
 
 QMdiSubWindow* CMainFrame::SubWindowOf(QWidget* view) {

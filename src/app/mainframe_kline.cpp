@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "quoteboard/reportview.h"
 #include "taview/klineshowview.h"
+#include "taview/klinesplitwnd.h"
 
 QWidget* CMainFrame::MakeKlineView(CPlimoDoc& doc) {
   auto* view = new CPlimoKlineShowView(&doc, m_klineHost.get(), m_chartShared);
@@ -35,6 +36,7 @@ bool CMainFrame::ShowInChartView(const std::string& code, int kind, int period) 
     view->ApplyLayout(view->width(), view->height());
   }
   view->ShowStock(code, true, true);
+  CVekKlineSplitWnd::MakeActive(view);
   for (QWidget* w = view; w; w = w->parentWidget())
     if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
       m_mdi->setActiveSubWindow(frame);

@@ -1,7 +1,5 @@
 #include "app/reporthost.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "app/frameservices.h"
 #include "datastore/quotes/customcolumn.h"
@@ -14,8 +12,7 @@
 void CFrameReportHost::ShowStockChart(const std::string& code, int lParam) { m_frame.OnShowStockChart(code, lParam); }
 
 void CFrameReportHost::ChartCommand(int command) {
-  QMdiSubWindow* active = m_frame.MdiArea() ? m_frame.MdiArea()->activeSubWindow() : nullptr;
-  if (auto* view = active ? qobject_cast<CPlimoKlineShowView*>(active->widget()) : nullptr) view->DoCommand(command);
+  if (auto* view = qobject_cast<CPlimoKlineShowView*>(m_frame.ActiveView())) view->DoCommand(command);
 }
 
 void CFrameReportHost::ShowBaseInfo() { m_frame.OnCompanyInfo(); }

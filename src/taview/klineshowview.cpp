@@ -1027,6 +1027,8 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
     frame->setWidget(split);
   }
   split->show();
+  QWidget* first = split->GetPane(0, 0);
+  CVekKlineSplitWnd::MakeActive(first);
   if (mode == 2 && periods) {
     for (int i = 0; i < 4; ++i) {
       auto* v = static_cast<CPlimoKlineShowView*>(split->GetPane(i / 2, i % 2));
@@ -1035,11 +1037,19 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
       v->ShowStock(v->m_strCode, true, true);
     }
   }
-  if (auto* first = split->GetPane(0, 0)) first->setFocus();
+  first->setFocus();
   m_bHoldDraw = 0;
+  Retire();
+  return true;
+}
+
+void CPlimoKlineShowView::Retire() {
+  if (m_views) {
+    auto& list = m_views->klineViews;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
   hide();
   deleteLater();
-  return true;
 }
 
 void CPlimoKlineShowView::RebuildActivePane() {
@@ -1052,6 +1062,12 @@ void CPlimoKlineShowView::RebuildActivePane() {
     const std::string code = m_strCode;
     const int kind = m_nStockKind;
     IKlineViewHost* host = m_host;
+    // The closed window's panes must not take the stock that is to open afresh.
+    if (m_views)
+      for (CPlimoKlineShowView* pane : owner->findChildren<CPlimoKlineShowView*>()) {
+        auto& list = m_views->klineViews;
+        list.erase(std::remove(list.begin(), list.end(), pane), list.end());
+      }
     owner->parentWidget()->close();
     host->ShowStockChart(code, kind * 10);
     return;
@@ -1061,10 +1077,10 @@ void CPlimoKlineShowView::RebuildActivePane() {
   auto* fresh = new CPlimoKlineShowView(m_pDoc, m_host, Shared());
   owner->SetPane(r, c, fresh);
   fresh->show();
+  CVekKlineSplitWnd::MakeActive(fresh);
   fresh->setFocus();
   fresh->SetActiveChartView();
-  hide();
-  deleteLater();
+  Retire();
 }
 
 void CPlimoKlineShowView::SetActiveChartView() {

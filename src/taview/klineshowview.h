@@ -402,6 +402,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void UpdateTitle();
   KlineViewState Snapshot() const;
   void CloseFrame();
+  // Leaves the frame's list of views at once (a later deletion would leave a dead view first in
+  // it), hidden and deleted when control returns to the event loop.
+  void Retire();
 
   IKlineViewHost* m_host;
   IKlineViewHost m_nullHost;

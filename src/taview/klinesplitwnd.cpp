@@ -19,6 +19,16 @@ CVekKlineSplitWnd::CVekKlineSplitWnd(int rows, int cols, QWidget* parent)
     m_outer->addWidget(row);
     m_rowSplitters.push_back(row);
   }
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+}
+
+void CVekKlineSplitWnd::FocusChanged(QWidget* now) {
+  int r = 0, c = 0;
+  for (QWidget* f = now; f && f != this; f = f->parentWidget())
+    if (IsChildPane(f, &r, &c)) {
+      m_active = f;
+      return;
+    }
 }
 
 QWidget* CVekKlineSplitWnd::GetPane(int row, int col) const {
@@ -55,6 +65,28 @@ void CVekKlineSplitWnd::GetActivePane(int* row, int* col) const {
   *row = *col = 0;
   for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
     if (IsChildPane(f, row, col)) return;
+  if (m_active && IsChildPane(m_active, row, col)) return;
+  *row = *col = 0;
+}
+
+void CVekKlineSplitWnd::SetActivePane(QWidget* pane) {
+  int r = 0, c = 0;
+  if (pane && IsChildPane(pane, &r, &c)) m_active = pane;
+}
+
+QWidget* CVekKlineSplitWnd::ActiveViewIn(QWidget* w) {
+  while (auto* split = qobject_cast<CVekKlineSplitWnd*>(w)) {
+    int r = 0, c = 0;
+    split->GetActivePane(&r, &c);
+    QWidget* pane = split->GetPane(r, c);
+    if (!pane) break;
+    w = pane;
+  }
+  return w;
+}
+
+void CVekKlineSplitWnd::MakeActive(QWidget* w) {
+  for (CVekKlineSplitWnd* owner = OwnerOf(w); owner; w = owner, owner = OwnerOf(w)) owner->SetActivePane(w);
 }
 
 CVekKlineSplitWnd* CVekKlineSplitWnd::OwnerOf(const QWidget* w) {

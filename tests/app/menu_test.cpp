@@ -1311,6 +1311,8 @@ class EffectWatch {
     if (m_frame.ActiveView() != active || m_frame.MdiArea()->subWindowList().size() != views) {
       QWidget* now = m_frame.ActiveView();
       m_seen.insert(std::string("view:") + (now ? now->metaObject()->className() : "none"));
+      if (CVekKlineSplitWnd* split = CVekKlineSplitWnd::OwnerOf(now))
+        m_seen.insert("split:" + std::to_string(split->RowCount()) + "x" + std::to_string(split->ColumnCount()));
     }
     if (m_frame.statusBar()->isVisible() != status) m_seen.insert("status bar");
     if (m_frame.IsFullScreen() != full) m_seen.insert("full screen");
@@ -1769,6 +1771,119 @@ TEST_F(MenuTest, FourPeriodSplitChecksTheKlineFileBlocks) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Each pane of a split chart window is a whole chart: the pane that has or last had the focus is
+// the frame's active view, so the frame's chart menus, keys and 重建当前窗格 act on it, in every
+// split and in a split of a pane. A stock opened from the board goes to the first chart view of
+// the document, which becomes the active pane.
+TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  GiveChartData(frame->Stores().Doc());
+  struct Case {
+    const char* name;
+    std::vector<int> splits;
+    int rows, cols;  // of the innermost split
+  };
+  const Case cases[] = {
+      {"side by side", {ID_KV_SPLIT_SIDE}, 1, 2},
+      {"one above the other", {ID_KV_SPLIT_STACK}, 2, 1},
+      {"four periods", {ID_KV_SPLIT_FOUR}, 2, 2},
+      {"a pane split again", {ID_KV_SPLIT_STACK, ID_KV_SPLIT_SIDE}, 1, 2},
+  };
+  auto settle = [] {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+      if (w != frame->SubWindowOf(board)) w->close();
+    settle();
+    frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+    ASSERT_NE(frame->FirstChartView(), nullptr);
+    CVekKlineSplitWnd* split = nullptr;
+    CPlimoKlineShowView* target = nullptr;
+    for (int id : c.splits) {
+      ASSERT_TRUE(Choose(id)) << id;
+      settle();
+      split = CVekKlineSplitWnd::OwnerOf(frame->ActiveView());
+      ASSERT_NE(split, nullptr);
+      // The last pane takes the focus, as a click on it gives it.
+      target = qobject_cast<CPlimoKlineShowView*>(split->GetPane(split->RowCount() - 1, split->ColumnCount() - 1));
+      ASSERT_NE(target, nullptr);
+      target->setFocus(Qt::MouseFocusReason);
+      ASSERT_EQ(frame->ActiveView(), target);
+    }
+    EXPECT_EQ(split->RowCount(), c.rows);
+    EXPECT_EQ(split->ColumnCount(), c.cols);
+    EXPECT_EQ(CVekKlineSplitWnd::OwnerOf(split) != nullptr, c.splits.size() > 1);
+    QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
+    const int windows = static_cast<int>(frame->MdiArea()->subWindowList().size());
+    QPointer<CPlimoKlineShowView> first = frame->FirstChartView();
+    ASSERT_NE(first, target);
+
+    // The menu bar taking the focus leaves the pane active; 分析 and 画线 reach it, not the others.
+    frame->MainMenu()->setFocus();
+    EXPECT_EQ(frame->ActiveView(), target);
+    ASSERT_TRUE(Choose(ID_KV_AXIS_LOG));
+    EXPECT_EQ(target->Kline()->m_axisType, 2);
+    EXPECT_NE(first->Kline()->m_axisType, 2);
+    ASSERT_TRUE(Choose(702));
+    EXPECT_EQ(target->m_nDrawTool, 2);
+    EXPECT_NE(first->m_nDrawTool, 2);
+    target->DoCommand(702, 0, KlineRoute::Frame);  // off again
+
+    // The frame's key in the pane: Ctrl+Q shows the cost distribution.
+    target->setFocus();
+    target->m_nPanelTab = 0;
+    QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(target->m_nShowPanel == 1 && target->m_nPanelTab == 5 && PanelTabKind(target->m_layout, 5) == 2);
+
+    // Esc goes to the board and keeps the split; Enter there shows the stock in the first view.
+    QTest::keyClick(target, Qt::Key_Escape);
+    ASSERT_EQ(frame->ActiveView(), board);
+    int row = 0;
+    for (int r = 1; r <= board->GetPageRowCount() && !row; ++r) {
+      std::string code;
+      int kind = 0;
+      if (board->GetRowStock(r, &code, &kind) && code == "600004") row = r;
+    }
+    ASSERT_GT(row, 0);
+    board->Grid()->SetFocusRow(row);
+    EXPECT_TRUE(board->OnBoardKey(Qt::Key_Return, Qt::NoModifier));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->m_strCode, "600004");
+    EXPECT_EQ(target->m_strCode, "600000");
+    EXPECT_EQ(frame->ActiveView(), first);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), window);
+    EXPECT_EQ(static_cast<int>(frame->MdiArea()->subWindowList().size()), windows);
+
+    // 重建当前窗格: a pane of a nested split is replaced in its place; a pane of the window's own
+    // split closes the window, and the pane's stock opens in a window of its own.
+    target->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(frame->ActiveView(), target);
+    QPointer<CPlimoKlineShowView> old = target;
+    ASSERT_TRUE(Choose(ID_KV_REBUILD_PANE));
+    settle();
+    EXPECT_FALSE(old);
+    auto* now = qobject_cast<CPlimoKlineShowView*>(frame->ActiveView());
+    ASSERT_NE(now, nullptr);
+    if (c.splits.size() > 1) {
+      EXPECT_EQ(split->GetPane(c.rows - 1, c.cols - 1), now);
+      EXPECT_EQ(frame->MdiArea()->activeSubWindow(), window);
+    } else {
+      EXPECT_EQ(now->m_strCode, "600000");
+      EXPECT_EQ(CVekKlineSplitWnd::OwnerOf(now), nullptr);
+      EXPECT_EQ(now->parentWidget(), frame->MdiArea()->activeSubWindow());
+      EXPECT_EQ(frame->Views().klineViews, std::vector<CPlimoKlineShowView*>{now});
+      EXPECT_EQ(now->m_nShowPanel, 1) << "the only chart has its side panel";
+    }
+    EXPECT_EQ(static_cast<int>(frame->MdiArea()->subWindowList().size()), windows);
+  }
+  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+    if (w != frame->SubWindowOf(board)) w->close();
+  settle();
+}
+
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
 // runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
 // redrawn, has no ex-rights command. The chart's sub bar is the second one: the board's
@@ -1991,8 +2106,9 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
          bar.open = bar.high = bar.low = bar.close = 11;
          v->AddSimKlines(&bar, 1, -1);
        }},
-      {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_STACK, "view:CVekKlineSplitWnd"},
-      {ID_KV_SPLIT_FOUR, ID_KV_SPLIT_FOUR, "view:CVekKlineSplitWnd"},
+      {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_SIDE, "split:1x2"},
+      {ID_KV_SPLIT_STACK, ID_KV_SPLIT_STACK, "split:2x1"},
+      {ID_KV_SPLIT_FOUR, ID_KV_SPLIT_FOUR, "split:2x2"},
       {ID_KV_REBUILD_PANE, ID_KV_REBUILD_PANE, "chart:replaced"},  // outside a split the window closes
       {ID_NINE_SHOW, ID_NINE_SHOW, "window:CNineShowDlg"},
       // The context menus' own
