@@ -1884,6 +1884,38 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
   settle();
 }
 
+// Another pane of the same window taking the focus is a change of the active view: the status
+// bar's tabs and the left bar follow the chart in it, minute or K-line.
+TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  GiveChartData(frame->Stores().Doc());
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  ASSERT_TRUE(Choose(ID_KV_SPLIT_SIDE));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* split = CVekKlineSplitWnd::OwnerOf(frame->ActiveView());
+  ASSERT_NE(split, nullptr);
+  auto* day = qobject_cast<CPlimoKlineShowView*>(split->GetPane(0, 0));
+  auto* minute = qobject_cast<CPlimoKlineShowView*>(split->GetPane(0, 1));
+  ASSERT_TRUE(day && minute);
+  minute->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(Choose(ID_KV_MINUTE_CHART));
+  ASSERT_EQ(minute->m_nPeriod, PERIOD_MINUTE_CHART);
+  ASSERT_NE(day->m_nPeriod, PERIOD_MINUTE_CHART);
+  CMainStatusBar* bar = frame->StatusBar();
+  ASSERT_NE(bar, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    day->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(bar->Tabs().Kline());
+    EXPECT_EQ(SkinLeftDefaultBar(), 2);
+    minute->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(bar->Tabs().Kline());
+    EXPECT_EQ(SkinLeftDefaultBar(), 1);
+  }
+  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+    if (w != frame->SubWindowOf(board)) w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
 // runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
 // redrawn, has no ex-rights command. The chart's sub bar is the second one: the board's
