@@ -183,12 +183,15 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
     auto& list = m_views->klineViews;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (m_pDoc) {
-    WriteBackLayout(m_pDoc->m_sysCfg.klineLayout, m_pSavedLayout ? *m_pSavedLayout : m_layout, m_bChuquan != 0,
-                    m_nPanelWidth);
-  }
   Shared().subscriptions.Release(m_subscribedKey);
   delete m_pTitleTip;
+  HandBackSettings();
+}
+
+void CPlimoKlineShowView::HandBackSettings() {
+  if (m_pDoc)
+    WriteBackLayout(m_pDoc->m_sysCfg.klineLayout, m_pSavedLayout ? *m_pSavedLayout : m_layout, m_bChuquan != 0,
+                    m_nPanelWidth);
   if (m_bCreated) m_host->SetAppPeriod(m_nPeriod);
 }
 
@@ -1062,6 +1065,7 @@ void CPlimoKlineShowView::RebuildActivePane() {
     const std::string code = m_strCode;
     const int kind = m_nStockKind;
     IKlineViewHost* host = m_host;
+    HandBackSettings();
     // The closed window's panes must not take the stock that is to open afresh.
     if (m_views)
       for (CPlimoKlineShowView* pane : owner->findChildren<CPlimoKlineShowView*>()) {
@@ -1074,6 +1078,7 @@ void CPlimoKlineShowView::RebuildActivePane() {
   }
   int r = 0, c = 0;
   if (!owner->IsChildPane(this, &r, &c)) return;
+  HandBackSettings();
   auto* fresh = new CPlimoKlineShowView(m_pDoc, m_host, Shared());
   owner->SetPane(r, c, fresh);
   fresh->show();

@@ -405,6 +405,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // Leaves the frame's list of views at once (a later deletion would leave a dead view first in
   // it), hidden and deleted when control returns to the event loop.
   void Retire();
+  // What a closing view leaves the next one: its layout as the program's, its period as the
+  // application's. A replaced pane hands them over before its successor opens, as if closed first.
+  void HandBackSettings();
 
   IKlineViewHost* m_host;
   IKlineViewHost m_nullHost;

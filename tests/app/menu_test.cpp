@@ -1861,12 +1861,15 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
     // split closes the window, and the pane's stock opens in a window of its own.
     target->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(frame->ActiveView(), target);
+    ASSERT_TRUE(Choose(ID_KV_MONTH));
+    ASSERT_EQ(target->m_nPeriod, PERIOD_MONTH);
     QPointer<CPlimoKlineShowView> old = target;
     ASSERT_TRUE(Choose(ID_KV_REBUILD_PANE));
     settle();
     EXPECT_FALSE(old);
     auto* now = qobject_cast<CPlimoKlineShowView*>(frame->ActiveView());
     ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->m_nPeriod, PERIOD_MONTH) << "the period of the view closed last";
     if (c.splits.size() > 1) {
       EXPECT_EQ(split->GetPane(c.rows - 1, c.cols - 1), now);
       EXPECT_EQ(frame->MdiArea()->activeSubWindow(), window);
