@@ -125,6 +125,7 @@ QWidget* CMainFrame::ActiveView() {
 void CMainFrame::OnActiveViewChanged() {
   m_seenSubWindow = m_mdi ? m_mdi->activeSubWindow() : nullptr;
   m_seenView = ActiveView();
+  if (m_seenSubWindow && CVekKlineSplitWnd::OwnerOf(m_seenView)) m_seenSubWindow->setWindowTitle(m_seenView->windowTitle());
   m_klineHost->ActiveViewChanged();
   if (m_seenView) ShowSubBar(qobject_cast<CPlimoKlineShowView*>(m_seenView) ? 2 : 1);
   SyncLeftBar(true);

@@ -307,7 +307,12 @@ void CPlimoKlineShowView::UpdateTitle() {
   const std::string title = name.empty() ? m_strCode : name + "(" + m_strCode + ")";
   const QString t = zv::UiText(title);
   setWindowTitle(t);
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(t);
+  // A split window's caption names the stock of its active pane.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+      if (CVekKlineSplitWnd::ActiveViewIn(frame->widget()) == this) frame->setWindowTitle(t);
+      break;
+    }
   emit TitleChanged(t);
 }
 
@@ -1012,6 +1017,7 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
   if (!frame && !owner) return false;
   const int rows = mode == 1 ? 1 : 2, cols = mode == 0 ? 1 : 2;
   auto* split = new CVekKlineSplitWnd(rows, cols);
+  split->setWindowTitle(windowTitle());
   // New panes open on the document's current stock: the one shown here.
   if (m_pDoc) {
     m_pDoc->m_curStockCode = m_strCode;

@@ -1888,7 +1888,7 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
 }
 
 // Another pane of the same window taking the focus is a change of the active view: the status
-// bar's tabs and the left bar follow the chart in it, minute or K-line.
+// bar's tabs, the left bar and the window's caption follow the chart in it.
 TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
   GiveChartData(frame->Stores().Doc());
@@ -1904,15 +1904,19 @@ TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
   ASSERT_TRUE(Choose(ID_KV_MINUTE_CHART));
   ASSERT_EQ(minute->m_nPeriod, PERIOD_MINUTE_CHART);
   ASSERT_NE(day->m_nPeriod, PERIOD_MINUTE_CHART);
+  minute->ShowStock("600004", true, true);
   CMainStatusBar* bar = frame->StatusBar();
   ASSERT_NE(bar, nullptr);
+  QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
   for (int round = 0; round < 2; ++round) {
     day->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(bar->Tabs().Kline());
     EXPECT_EQ(SkinLeftDefaultBar(), 2);
+    EXPECT_EQ(window->windowTitle().toStdString(), "600000(600000)");
     minute->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(bar->Tabs().Kline());
     EXPECT_EQ(SkinLeftDefaultBar(), 1);
+    EXPECT_EQ(window->windowTitle().toStdString(), "600004(600004)");
   }
   for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
     if (w != frame->SubWindowOf(board)) w->close();
