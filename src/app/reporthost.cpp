@@ -1,6 +1,5 @@
 #include "app/reporthost.h"
 
-
 #include "app/frameservices.h"
 #include "datastore/quotes/customcolumn.h"
 #include "net/quotesession.h"

@@ -65,8 +65,7 @@ void CVekKlineSplitWnd::GetActivePane(int* row, int* col) const {
   *row = *col = 0;
   for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
     if (IsChildPane(f, row, col)) return;
-  if (m_active && IsChildPane(m_active, row, col)) return;
-  *row = *col = 0;
+  if (m_active) IsChildPane(m_active, row, col);
 }
 
 void CVekKlineSplitWnd::SetActivePane(QWidget* pane) {

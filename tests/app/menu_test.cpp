@@ -1837,6 +1837,10 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
     target->m_nPanelTab = 0;
     QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(target->m_nShowPanel == 1 && target->m_nPanelTab == 5 && PanelTabKind(target->m_layout, 5) == 2);
+    // A period short code (the keyboard wizard's 95, the 60-minute chart) goes to the pane too.
+    board->RunShortCode("95");
+    EXPECT_EQ(target->m_nPeriod, PERIOD_MIN60);
+    EXPECT_NE(first->m_nPeriod, PERIOD_MIN60);
 
     // Esc goes to the board and keeps the split; Enter there shows the stock in the first view.
     QTest::keyClick(target, Qt::Key_Escape);
