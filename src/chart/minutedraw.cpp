@@ -217,13 +217,12 @@ void CVekKlineMin1::DrawWindowTitle(QPainter& dc) {
   for (int j = 0; j < m_lines[w].m_count; ++j) {
     if (j > 0) x += Text(dc, x, y, " ", Qt::AlignLeft, QtColor(COLOR_TEXT), &row);
     QColor c = QtColor(7 + (j % 6));
-    std::string text = m_lineNames[w][j];
+    std::string text = LineName(w, j);
     if (overlays) {
       if (j >= 1) {
         const uint32_t oc = m_overlayColor[j - 1];
         c = QColor(oc & 0xFF, (oc >> 8) & 0xFF, (oc >> 16) & 0xFF);
       }
-      text = j == 0 ? zv::FieldString(m_stock.name, sizeof m_stock.name) : m_overlayName[j - 1];
     } else if (m_lines[w].m_line[j].m_values && at >= 0 && at < MINUTE_SLOTS) {
       text += zv::Format(" %.3f", m_lines[w].m_line[j].m_values[at]);
     }
@@ -231,6 +230,12 @@ void CVekKlineMin1::DrawWindowTitle(QPainter& dc) {
   }
   Text(dc, x, y, ">", Qt::AlignLeft, QtColor(COLOR_TEXT), &row);
   dc.restore();
+}
+
+std::string CVekKlineMin1::LineName(int w, int j) const {
+  const bool overlays = w == 0 && m_overlayCount >= 1 && m_overlayCount <= 5 && m_lines[0].m_count > 1;
+  if (!overlays) return m_lineNames[w][j];
+  return j == 0 ? zv::FieldString(m_stock.name, sizeof m_stock.name) : m_overlayName[j - 1];
 }
 
 void CVekKlineMin1::DrawTimeAxis(QPainter& dc) {

@@ -133,7 +133,7 @@ int CVekKlineMin1::HitTestLine(int w, int x, int y) {
   int s = 0;
   const int i = LineAt(w, x, y, &s);
   if (i < 0) return 0;
-  std::string tip = m_lineNames[w][i] + zv::Format(" %.3f\n", m_lines[w].m_line[i].m_values[s]);
+  std::string tip = LineName(w, i) + zv::Format(" %.3f\n", m_lines[w].m_line[i].m_values[s]);
   for (size_t k = 0; k < tip.size(); ++k) {
     const unsigned char ch = static_cast<unsigned char>(tip[k]);
     if (zv::IsGbkLead(ch)) ++k;  // the trail byte of a double-byte character stays

@@ -128,6 +128,8 @@ class CVekKlineMin1 : public CVekKlineShowKline {
  private:
   float SlotX(int left, int width, int s) const;
   int MinuteY(float v) const;
+  // Line j of window w as its title names it: over overlays, the stock's and the overlays' names.
+  std::string LineName(int w, int j) const;
   // The line of window w under (x, y), -1 none; the slot it was hit at in *slot.
   int LineAt(int w, int x, int y, int* slot);
   // Height of one value-axis row of the minute windows (type as DrawMinuteAxis's).

@@ -1160,9 +1160,13 @@ void CPlimoKlineShowView::OnTimer(int id) {
     }
     case 3: {
       KillTimer(3);
-      if (m_nHitRegion < 5 || m_nHitRegion > 9 || m_nPeriod == PERIOD_MINUTE_CHART) return;
-      if (m_pKline->GetTipText(m_nHitRegion - 5, m_ptCursor.x(), m_ptCursor.y()))
-        m_pTitleTip->Show(zv::UiText(m_pKline->m_tipText), m_ptCursor);
+      if (m_nHitRegion < 5 || m_nHitRegion > 9) return;
+      const int w = m_nHitRegion - 5;
+      const bool minute = m_nPeriod == PERIOD_MINUTE_CHART;
+      const bool hit = minute ? m_pMinute->HitTestLine(w, m_ptCursor.x(), m_ptCursor.y()) != 0
+                              : m_pKline->GetTipText(w, m_ptCursor.x(), m_ptCursor.y()) != 0;
+      if (hit)
+        m_pTitleTip->Show(zv::UiText(minute ? m_pMinute->m_tipText : m_pKline->m_tipText), m_ptCursor);
       else
         m_pTitleTip->Hide();
       break;
@@ -1725,13 +1729,19 @@ void CPlimoKlineShowView::OnRightUp(QPoint p) {
     if (r >= 5 && r <= 9) {
       m_nOverlayAtMouse = -1;
       int hw = -1, hl = -1;
-      if (m_nPeriod != PERIOD_MINUTE_CHART && m_pKline->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) {
-        if (hw != -1 && hl != -1) {
-          m_dragValue = -1;
-          ShowContextMenu(155, 9);
-          return;
+      if (m_nPeriod != PERIOD_MINUTE_CHART) {
+        if (m_pKline->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl)) {
+          if (hw != -1 && hl != -1) {
+            m_dragValue = -1;
+            ShowContextMenu(155, 9);
+            return;
+          }
+          if (hw == -1 && hl >= 0) m_nOverlayAtMouse = hl;
         }
-        if (hw == -1 && hl >= 0) m_nOverlayAtMouse = hl;
+      } else if (m_pMinute->m_overlayCount > 0 &&
+                 m_pMinute->HitTestLine(r - 5, m_ptCursor.x(), m_ptCursor.y(), &hw, &hl) && hw == 0 && hl >= 1) {
+        // Line 0 of the price window is the stock itself; lines 1.. are the overlays in order.
+        m_nOverlayAtMouse = hl - 1;
       }
       OnChartLButtonUp(p.x(), p.y(), true);
     } else if (r == 11 && m_nPeriod != PERIOD_MINUTE_CHART) {

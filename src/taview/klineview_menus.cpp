@@ -100,6 +100,10 @@ std::vector<ViewMenuItem> CPlimoKlineShowView::BuildContextMenu(int sub) const {
     case 4:
       if (kline || IsMainIndexOf(m_pDoc, m_strCode)) return {};
       items = {{ID_KV_MINUTE_TREND, "分时走势"}, {ID_KV_MINUTE_VOLUME, "成交量"}, {ID_KV_MINUTE_BULL_BEAR, "多空指标"}, {ID_KV_MINUTE_RATIO, "量比指标"}, {ID_KV_MINUTE_ADL, "腾落指数"}};
+      if (m_pMinute->m_overlayCount > 0) {
+        items.push_back(sep());
+        items.push_back({ID_KV_MENU_REMOVE_OVERLAYS, "取消主图叠加"});
+      }
       break;
     case 6: items = {{ID_ADD_WATCH_ALL, "加入到自选股\tCTRL+Z"}}; break;
     case 5: {

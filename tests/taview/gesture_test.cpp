@@ -1,17 +1,28 @@
 // Chart gestures: every drawing tool's press, drag and release stores the expected line;
 // three-anchor tools, notes, moving lines by body and anchor, refusals and the cursor; a click
-// selecting an indicator line or a drawn line.
+// selecting an indicator line or a drawn line; the tip of a line the pointer rests on; what a
+// right click on the minute chart's lines and lower window offers.
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "controls/titletip.h"
 #include "platform/commandids.h"
+#include "platform/format.h"
 #include "platform/gbk.h"
 #include "support/morningminutes.h"
+#include "support/qtwait.h"
 #include "view_fixture.h"
 
 namespace {
@@ -56,6 +67,88 @@ class GestureTest : public ViewTest {
     return v->Kline()->YToValue(y);
   }
   static float ThreeRows(CPlimoKlineShowView* v, int y) { return std::abs(ValueAt(v, y) - ValueAt(v, y + 3)); }
+  static CVekKlineShowKline* Chart(CPlimoKlineShowView* v) {
+    if (v->m_nPeriod == PERIOD_MINUTE_CHART) return v->Minute();
+    return v->Kline();
+  }
+  // A point on line j of the main window of the chart shown, half-way along the bars shown; the
+  // line's value there in *value.
+  static QPoint OnMainLine(CPlimoKlineShowView* v, int j, float* value) {
+    const bool minute = v->m_nPeriod == PERIOD_MINUTE_CHART;
+    CVekKlineShowKline* chart = Chart(v);
+    const SubWindowLine& line = chart->m_lines[0].m_line[j];
+    const int s = (chart->m_lastBar - chart->m_firstBar) / 2, b = chart->m_firstBar + s;
+    EXPECT_NE(line.m_values, nullptr);
+    EXPECT_GE(b, line.m_firstDrawnBar);
+    if (!line.m_values) return {};
+    *value = line.m_values[b];
+    const int left = minute ? v->m_minLeft : 0, width = minute ? v->m_minRight - v->m_minLeft : v->m_plotWidth;
+    const double slot = static_cast<double>(width) / chart->m_visibleBars;
+    chart->m_curWindow = 0;
+    if (minute) v->Minute()->SetSubWindowRect(0);
+    else chart->SetSubWindowRect(0);
+    return QPoint(left + static_cast<int>(s * slot + slot / 2), chart->ValueToY(*value));
+  }
+  // A point of the main window's body beside every line and bar, below `near`'s x.
+  static QPoint BesideEveryLine(CPlimoKlineShowView* v, QPoint near) {
+    const int bottom = (v->m_nPeriod == PERIOD_MINUTE_CHART ? v->m_minuteLayout : v->m_klineLayout).nBottom[0] - 3;
+    int hw = 0, hl = 0;
+    for (int y = v->m_nTitleHeight + 1; y < bottom; ++y)
+      if (std::abs(y - near.y()) > 8 && !Chart(v)->HitTestLine(0, near.x(), y, &hw, &hl)) return QPoint(near.x(), y);
+    ADD_FAILURE() << "no point beside the lines";
+    return near;
+  }
+  // Right press and release at p: the items of the menu that opened (sub-menus' items too), text
+  // to enabled; `choose`, a top-level item, is chosen, else the menu is closed.
+  static std::map<std::string, bool> RightClick(CPlimoKlineShowView* v, QPoint p, const QString& choose = {}) {
+    std::map<std::string, bool> items;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      poll.stop();
+      std::function<void(QMenu*)> collect = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+          if (a->menu()) collect(a->menu());
+          else if (!a->isSeparator()) items[a->text().toStdString()] = a->isEnabled();
+        }
+      };
+      collect(menu);
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == choose) chosen = a;
+      if (chosen) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+      if (menu->isVisible()) menu->close();
+    });
+    poll.start();
+    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, p);
+    return items;
+  }
+  // Minutes of the stock and of two overlay candidates apart from each other: 600004 mirrors the
+  // stock's moves below the close, 600006 stays at 10.2; 600004 gets a name of its own.
+  void GiveMinutes() {
+    StockRecord* rec = nullptr;
+    ASSERT_GT(doc.m_stockData.FindStock("600000", rec, KIND_SH_A), 0);
+    zvtest::FillMorningMinutes(*rec, 10.9f);
+    doc.m_stockData.AddOrRenameStock("600004", "OVL4", "", KIND_SH_A);
+    ASSERT_GT(doc.m_stockData.FindStock("600004", rec, KIND_SH_A), 0);
+    zvtest::FillMorningMinutes(*rec, 10.9f);
+    for (int s = 0; s < 120; ++s) rec->minutes[s].price = 10 - static_cast<float>(s % 9) / 10;
+    ASSERT_GT(doc.m_stockData.FindStock("600006", rec, KIND_SH_A), 0);
+    zvtest::FillMorningMinutes(*rec, 10.9f);
+    for (int s = 0; s < 120; ++s) rec->minutes[s].price = 10.2f;
+  }
+  void Overlay(CPlimoKlineShowView* v, std::initializer_list<const char*> codes) {
+    v->Minute()->m_overlayCount = 0;
+    for (const char* code : codes) ASSERT_TRUE(v->AddOverlayStock(code, KIND_SH_A)) << code;
+    v->ComposePicture();
+  }
+  static std::vector<std::string> OverlayCodes(CPlimoKlineShowView* v) {
+    const CVekKlineMin1& m = *v->Minute();
+    return std::vector<std::string>(m.m_overlayCode, m.m_overlayCode + m.m_overlayCount);
+  }
 };
 
 TEST_F(GestureTest, EveryDrawingToolStoresItsLine) {
@@ -469,6 +562,120 @@ TEST_F(GestureTest, ClickBesideASelectedDrawnLineUnmarksIt) {
     Release(v, off);
     EXPECT_EQ(sl->m_hasSelection, 0);
     EXPECT_EQ(WhiteAround(v, {a, b}), plain) << "no marks once nothing is selected";
+  }
+}
+
+// A pointer resting on a line of the main window shows the line's name and value in the tip once
+// the tip timer runs; resting beside every line hides it. Over overlay stocks the minute chart's
+// tip names the overlay as the title does.
+TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->activateWindow();
+  v->setFocus();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == v; }));
+  const CZTitleTip* tip = v->TitleTip();
+  ASSERT_NE(tip, nullptr);
+  struct Case {
+    const char* chart;
+    int period;
+    bool overlay;
+    int line;
+    std::string name;  // UTF-8; empty: the chart's own name of the line
+  };
+  const Case cases[] = {
+      {"K-line", PERIOD_DAY, false, 0, ""},
+      {"minute", PERIOD_MINUTE_CHART, false, 0, "分时走势"},
+      {"minute, the stock under an overlay", PERIOD_MINUTE_CHART, true, 0, "A"},
+      {"minute, the overlay", PERIOD_MINUTE_CHART, true, 1, "OVL4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chart);
+    v->SetPeriod(c.period);
+    if (c.overlay) Overlay(v, {"600004"});
+    v->ComposePicture();
+    float value = 0;
+    const QPoint on = OnMainLine(v, c.line, &value);
+    const QPoint off = BesideEveryLine(v, on);
+    std::string name = c.name.empty() ? zv::GbkToUtf8(Chart(v)->m_lineNames[0][c.line]) : c.name;
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    ASSERT_FALSE(name.empty());
+    Hover(v, on);
+    ASSERT_EQ(v->m_nHitRegion, 5);
+    v->OnTimer(3);
+    EXPECT_TRUE(tip->IsPending()) << "the tip is on its way";
+    ASSERT_FALSE(tip->Lines().isEmpty());
+    EXPECT_EQ(tip->Lines()[0].toStdString(), name + zv::Format(" %.3f", static_cast<double>(value)));
+    Hover(v, off);
+    ASSERT_EQ(v->m_nHitRegion, 5);
+    v->OnTimer(3);
+    EXPECT_FALSE(tip->IsPending());
+    EXPECT_FALSE(tip->isVisible());
+    v->Minute()->m_overlayCount = 0;
+  }
+}
+
+// A right click on an overlay stock's line in the minute chart's price window makes that overlay
+// the one 删除叠加内容 removes; on the stock's own line the item stays greyed.
+TEST_F(GestureTest, RightClickOnAMinuteOverlayLineOffersToDeleteIt) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->SetPeriod(PERIOD_MINUTE_CHART);
+  struct Case {
+    const char* where;
+    int line;
+    int atMouse;
+    std::vector<std::string> left;  // the overlays after 删除叠加内容; empty: greyed
+  };
+  const Case cases[] = {
+      {"the second overlay", 2, 1, {"600004"}},
+      {"the first overlay", 1, 0, {"600006"}},
+      {"the stock's own line", 0, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Overlay(v, {"600004", "600006"});
+    float value = 0;
+    const QPoint on = OnMainLine(v, c.line, &value);
+    int hw = -5, hl = -5;
+    ASSERT_TRUE(v->Minute()->HitTestLine(0, on.x(), on.y(), &hw, &hl));
+    ASSERT_EQ(std::make_pair(hw, hl), std::make_pair(0, c.line)) << "the point is on that line alone";
+    v->m_nOverlayAtMouse = 5;
+    const std::map<std::string, bool> items = RightClick(v, on);
+    ASSERT_TRUE(items.count("删除叠加内容")) << "the chart menu opened";
+    EXPECT_EQ(v->m_nOverlayAtMouse, c.atMouse);
+    EXPECT_EQ(items.at("删除叠加内容"), !c.left.empty());
+    if (c.left.empty()) continue;
+    EXPECT_EQ(v->DoCommand(ID_KV_OVERLAY_DELETE, 0, KlineRoute::View), 1);
+    EXPECT_EQ(OverlayCodes(v), c.left);
+  }
+}
+
+// A right click on the minute chart's lower window opens its window-kind menu, which ends in
+// 取消主图叠加 while overlay stocks are shown; choosing it takes them all away.
+TEST_F(GestureTest, MinuteWindowMenuTakesTheOverlaysAway) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->SetPeriod(PERIOD_MINUTE_CHART);
+  const QPoint lower((v->m_minLeft + v->m_minRight) / 2, v->m_minuteLayout.nBottom[0] + v->m_nTitleHeight + 10);
+  const QString removeAll = QString::fromUtf8("取消主图叠加");
+  struct Case {
+    const char* what;
+    std::vector<const char*> overlays;
+  };
+  const Case cases[] = {{"none", {}}, {"one", {"600004"}}, {"two", {"600004", "600006"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    v->Minute()->m_overlayCount = 0;
+    for (const char* code : c.overlays) ASSERT_TRUE(v->AddOverlayStock(code, KIND_SH_A));
+    v->ComposePicture();
+    const std::map<std::string, bool> items = RightClick(v, lower, removeAll);
+    EXPECT_EQ(v->m_nHitRegion, 6);
+    ASSERT_TRUE(items.count("成交量")) << "the window-kind menu opened";
+    EXPECT_EQ(items.count("取消主图叠加"), c.overlays.empty() ? 0u : 1u);
+    EXPECT_EQ(v->Minute()->m_overlayCount, 0);
+    v->ComposePicture();
+    EXPECT_EQ(v->Minute()->m_lines[0].m_count, 2) << "the price window draws the stock and its average again";
   }
 }
 
