@@ -1,6 +1,6 @@
 // Minute chart input: window rectangles, cursor keys, line hits, volume at price, period
 // statistics.
-#include <QPolygon>
+#include <QPointF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -102,27 +102,29 @@ int CVekKlineMin1::LineAt(int w, int x, int y, int* slot) {
   if (width <= 0 || m_visibleBars <= 0) return -1;
   const int s = (x - left) * m_visibleBars / width + m_firstBar;
   if (s > m_lastBar || s < 0 || m_rcWindow.bottom() - m_rcWindow.top() <= 1) return -1;
-  const float q = static_cast<float>(width) / m_visibleBars;
-  const int p = PixelToBars(x);
-  auto X = [&](int n) { return left + static_cast<int>(n * q + q / 2); };
+  // A line is hit within 2.5 pixels of its pieces as drawn (slot vertices from the left edge):
+  // a strip around slot centres misses the steep stretches under the pointer.
+  auto X = [&](int n) { return static_cast<double>(static_cast<int>(SlotX(left, width, n))); };
+  const QPointF at(x, y);
+  auto distance = [&](QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(at - a, d) / len2, 0.0, 1.0) : 0.0;
+    const QPointF off = a + t * d - at;
+    return std::hypot(off.x(), off.y());
+  };
+  // Of the slot's vertex and the next, the one nearer the pointer is the value read.
+  const int nearest = s < m_lastBar && std::abs(x - X(s + 1)) < std::abs(x - X(s)) ? s + 1 : s;
   for (int i = 0; i < m_lines[w].m_count; ++i) {
     const SubWindowLine& l = m_lines[w].m_line[i];
     if (!l.m_values) continue;
     if (s < l.m_firstDrawnBar) return -1;
-    const int yb = ValueToY(l.m_values[s]);
-    QPolygon poly;
-    if (s > l.m_firstDrawnBar) {
-      const int ya = ValueToY(l.m_values[s - 1]);
-      const int yc = ValueToY(l.m_values[s < m_lastBar ? s + 1 : s]);
-      poly << QPoint(X(p - 1) - 1, ya - 2) << QPoint(X(p - 1) - 1, ya + 2) << QPoint(X(p), yb + 2)
-           << QPoint(X(p + 1) + 1, yc + 2) << QPoint(X(p + 1) + 1, yc - 2) << QPoint(X(p), yb - 2);
-    } else {
-      poly << QPoint(X(p - 1) - 1, yb - 2) << QPoint(X(p - 1) - 1, yb + 2) << QPoint(X(p), yb + 2)
-           << QPoint(X(p + 1) + 1, yb + 2) << QPoint(X(p + 1) + 1, yb - 2) << QPoint(X(p), yb - 2);
-    }
-    for (int k = 0; k < 6; ++k) m_hitPolygon[k] = poly[k];
-    if (poly.containsPoint(QPoint(x, y), Qt::OddEvenFill)) {
-      *slot = s;
+    auto vertex = [&](int n) { return QPointF(X(n), ValueToY(l.m_values[n])); };
+    double d = distance(vertex(s), vertex(s));
+    if (s > l.m_firstDrawnBar) d = std::min(d, distance(vertex(s - 1), vertex(s)));
+    if (s < m_lastBar) d = std::min(d, distance(vertex(s), vertex(s + 1)));
+    if (d <= 2.5) {
+      *slot = nearest;
       return i;
     }
   }

@@ -82,12 +82,14 @@ class GestureTest : public ViewTest {
     EXPECT_GE(b, line.m_firstDrawnBar);
     if (!line.m_values) return {};
     *value = line.m_values[b];
-    const int left = minute ? v->m_minLeft : 0, width = minute ? v->m_minRight - v->m_minLeft : v->m_plotWidth;
-    const double slot = static_cast<double>(width) / chart->m_visibleBars;
     chart->m_curWindow = 0;
     if (minute) v->Minute()->SetSubWindowRect(0);
     else chart->SetSubWindowRect(0);
-    return QPoint(left + static_cast<int>(s * slot + slot / 2), chart->ValueToY(*value));
+    const int y = chart->ValueToY(*value);
+    // Where the line's vertex is drawn: minute slots from the chart's left edge, bars at their centres.
+    if (minute) return QPoint(static_cast<int>(v->m_minLeft + static_cast<float>(v->m_minRight - v->m_minLeft) / 240 * b), y);
+    const double slot = static_cast<double>(v->m_plotWidth) / chart->m_visibleBars;
+    return QPoint(static_cast<int>(s * slot + slot / 2), y);
   }
   // A point of the main window's body beside every line and bar, below `near`'s x.
   static QPoint BesideEveryLine(CPlimoKlineShowView* v, QPoint near) {
