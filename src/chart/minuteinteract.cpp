@@ -113,20 +113,20 @@ int CVekKlineMin1::LineAt(int w, int x, int y, int* slot) {
     const QPointF off = a + t * d - at;
     return std::hypot(off.x(), off.y());
   };
-  // Of the slot's vertex and the next, the one nearer the pointer is the value read.
-  const int nearest = s < m_lastBar && std::abs(x - X(s + 1)) < std::abs(x - X(s)) ? s + 1 : s;
   for (int i = 0; i < m_lines[w].m_count; ++i) {
     const SubWindowLine& l = m_lines[w].m_line[i];
     if (!l.m_values) continue;
     if (s < l.m_firstDrawnBar) return -1;
     auto vertex = [&](int n) { return QPointF(X(n), ValueToY(l.m_values[n])); };
+    const int from = s > l.m_firstDrawnBar ? s - 1 : s, to = s < m_lastBar ? s + 1 : s;
     double d = distance(vertex(s), vertex(s));
-    if (s > l.m_firstDrawnBar) d = std::min(d, distance(vertex(s - 1), vertex(s)));
-    if (s < m_lastBar) d = std::min(d, distance(vertex(s), vertex(s + 1)));
-    if (d <= 2.5) {
-      *slot = nearest;
-      return i;
-    }
+    for (int n = from; n < to; ++n) d = std::min(d, distance(vertex(n), vertex(n + 1)));
+    if (d > 2.5) continue;
+    // The value read is the vertex nearest the pointer (on a steep piece, not the nearest slot).
+    *slot = s;
+    for (int n = from; n <= to; ++n)
+      if (distance(vertex(n), vertex(n)) < distance(vertex(*slot), vertex(*slot))) *slot = n;
+    return i;
   }
   return -1;
 }

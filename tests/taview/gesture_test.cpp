@@ -71,13 +71,14 @@ class GestureTest : public ViewTest {
     if (v->m_nPeriod == PERIOD_MINUTE_CHART) return v->Minute();
     return v->Kline();
   }
-  // A point on line j of the main window of the chart shown, half-way along the bars shown; the
-  // line's value there in *value.
-  static QPoint OnMainLine(CPlimoKlineShowView* v, int j, float* value) {
+  // A point on line j of the main window of the chart shown at bar b (-1: half-way along the bars
+  // shown); the line's value there in *value.
+  static QPoint OnMainLine(CPlimoKlineShowView* v, int j, float* value, int b = -1) {
     const bool minute = v->m_nPeriod == PERIOD_MINUTE_CHART;
     CVekKlineShowKline* chart = Chart(v);
     const SubWindowLine& line = chart->m_lines[0].m_line[j];
-    const int s = (chart->m_lastBar - chart->m_firstBar) / 2, b = chart->m_firstBar + s;
+    if (b < 0) b = chart->m_firstBar + (chart->m_lastBar - chart->m_firstBar) / 2;
+    const int s = b - chart->m_firstBar;
     EXPECT_NE(line.m_values, nullptr);
     EXPECT_GE(b, line.m_firstDrawnBar);
     if (!line.m_values) return {};
@@ -584,10 +585,14 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
     bool overlay;
     int line;
     std::string name;  // UTF-8; empty: the chart's own name of the line
+    int bar = -1;  // the bar whose value the tip reads; -1 half-way
+    QPoint offset = {};  // from that bar's point of the line
   };
   const Case cases[] = {
       {"K-line", PERIOD_DAY, false, 0, ""},
       {"minute", PERIOD_MINUTE_CHART, false, 0, "分时走势"},
+      // Slot 62 is the stock's 10.8 before a fall to 10.0: just below the top, nearer slot 63 across.
+      {"minute, the top of a steep fall", PERIOD_MINUTE_CHART, false, 0, "分时走势", 62, QPoint(2, 3)},
       {"minute, the stock under an overlay", PERIOD_MINUTE_CHART, true, 0, "A"},
       {"minute, the overlay", PERIOD_MINUTE_CHART, true, 1, "OVL4"},
   };
@@ -597,7 +602,7 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
     if (c.overlay) Overlay(v, {"600004"});
     v->ComposePicture();
     float value = 0;
-    const QPoint on = OnMainLine(v, c.line, &value);
+    const QPoint on = OnMainLine(v, c.line, &value, c.bar) + c.offset;
     const QPoint off = BesideEveryLine(v, on);
     std::string name = c.name.empty() ? zv::GbkToUtf8(Chart(v)->m_lineNames[0][c.line]) : c.name;
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
