@@ -1657,7 +1657,11 @@ void CPlimoKlineShowView::mouseMoveEvent(QMouseEvent* e) {
   if (!m_leftCaptured && !m_rightCaptured) m_host->PeekPlaceholderView(p.x() >= width() - 5);
   if (m_bMultiStock) return;
   if (!m_leftCaptured && !m_rightCaptured) {
-    if (p != m_ptCursor) StartTimer(3, 450);
+    if (p != m_ptCursor) {
+      // A tip left standing would be moved to the next point with the last one's text.
+      m_pTitleTip->Hide();
+      StartTimer(3, 450);
+    }
     HitTest(p);
     m_mousePoint = p;
     FollowMouseInPanel(p.x());

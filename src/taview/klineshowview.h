@@ -211,7 +211,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
 
   // Timers: the Qt timers call OnTimer(id); tests call it directly.
   void OnTimer(int id);
-  const CZTitleTip* TitleTip() const { return m_pTitleTip; }
+  CZTitleTip* TitleTip() const { return m_pTitleTip; }
   bool TimerActive(int id) const;
 
   // Context menus and commands.

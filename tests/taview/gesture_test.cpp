@@ -577,7 +577,7 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
   v->activateWindow();
   v->setFocus();
   ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == v; }));
-  const CZTitleTip* tip = v->TitleTip();
+  CZTitleTip* tip = v->TitleTip();
   ASSERT_NE(tip, nullptr);
   struct Case {
     const char* chart;
@@ -613,7 +613,10 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
     EXPECT_TRUE(tip->IsPending()) << "the tip is on its way";
     ASSERT_FALSE(tip->Lines().isEmpty());
     EXPECT_EQ(tip->Lines()[0].toStdString(), name + zv::Format(" %.3f", static_cast<double>(value)));
+    tip->OnTimer();  // its own short delay is over
+    EXPECT_TRUE(tip->isVisible());
     Hover(v, off);
+    EXPECT_FALSE(tip->isVisible()) << "moving on takes the tip away at once";
     ASSERT_EQ(v->m_nHitRegion, 5);
     v->OnTimer(3);
     EXPECT_FALSE(tip->IsPending());
