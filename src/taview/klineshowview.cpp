@@ -1232,6 +1232,11 @@ bool CPlimoKlineShowView::event(QEvent* e) {
       return true;
     }
   }
+  if (e->type() == QEvent::Leave) {
+    // No tip stands, or comes, for a point the pointer has left.
+    KillTimer(3);
+    m_pTitleTip->Hide();
+  }
   return QWidget::event(e);
 }
 
@@ -1579,6 +1584,8 @@ void CPlimoKlineShowView::ZoomToSelection(bool apply) {
 void CPlimoKlineShowView::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   setFocus();
+  // The tip would stand over the menu a press opens, or over what the press changes.
+  m_pTitleTip->Hide();
   if (e->button() == Qt::LeftButton) OnLeftDown(p);
   else if (e->button() == Qt::RightButton) OnRightDown(p);
 }

@@ -625,6 +625,51 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
   }
 }
 
+// A tip shown over the chart goes when the pointer leaves the view (and no tip is on its way) or
+// presses a button: it would stand over the menu a right press opens, or outside the view.
+TEST_F(GestureTest, TheTipGoesWhenThePointerLeavesOrPresses) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->activateWindow();
+  v->setFocus();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == v; }));
+  CZTitleTip* tip = v->TitleTip();
+  struct Case {
+    const char* what;
+    std::function<void(QPoint)> act;
+  };
+  const Case cases[] = {
+      {"leaving the view",
+       [&](QPoint) {
+         QEvent leave(QEvent::Leave);
+         QApplication::sendEvent(v, &leave);
+       }},
+      {"a press", [&](QPoint p) { QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, p); }},
+  };
+  for (int period : {PERIOD_DAY, PERIOD_MINUTE_CHART}) {
+    v->SetPeriod(period);
+    v->ComposePicture();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(period) + " " + c.what);
+      float value = 0;
+      const QPoint on = OnMainLine(v, 0, &value);
+      Hover(v, on);
+      v->OnTimer(3);
+      tip->OnTimer();
+      ASSERT_TRUE(tip->isVisible());
+      c.act(on);
+      EXPECT_FALSE(tip->isVisible());
+      EXPECT_FALSE(tip->IsPending());
+    }
+    // A tip on its way from the last point in the view does not come after the pointer left.
+    float value = 0;
+    Hover(v, OnMainLine(v, 0, &value));
+    ASSERT_TRUE(v->TimerActive(3));
+    cases[0].act({});
+    EXPECT_FALSE(v->TimerActive(3));
+  }
+}
+
 // A right click on an overlay stock's line in the minute chart's price window makes that overlay
 // the one 删除叠加内容 removes; on the stock's own line the item stays greyed.
 TEST_F(GestureTest, RightClickOnAMinuteOverlayLineOffersToDeleteIt) {
