@@ -535,13 +535,9 @@ int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
     std::string code;
     if (!ParseShowCodeText(text, &kind, &code)) return 0;
     if (CtrlDown()) {
-      if (m_pKline->m_overlayCount < 6) {
-        const int n = m_pKline->m_overlayCount;
-        m_pKline->m_overlayCode[n] = code;
-        m_pKline->m_overlayKind[n] = kind;
-        m_pKline->m_overlayName[n] = code;
-        m_pKline->AddOverlay(code, kind);
-      }
+      // As 主图叠加 lays it over: the chart shown (the minute chart too), its data asked for.
+      RequestOverlayData(code, kind);
+      AddOverlayStock(code, kind);
       return 0;
     }
     m_nStockKind = kind;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -23,6 +24,7 @@
 #include "platform/gbk.h"
 #include "support/morningminutes.h"
 #include "support/qtwait.h"
+#include "support/scriptedprompt.h"
 #include "view_fixture.h"
 
 namespace {
@@ -731,6 +733,36 @@ TEST_F(GestureTest, MinuteWindowMenuTakesTheOverlaysAway) {
     EXPECT_EQ(v->Minute()->m_overlayCount, 0);
     v->ComposePicture();
     EXPECT_EQ(v->Minute()->m_lines[0].m_count, 2) << "the price window draws the stock and its average again";
+  }
+}
+
+// A stock typed into the keyboard wizard with Ctrl held is laid over the chart shown, the minute
+// chart too, under its name, and its data is asked for; without Ctrl the chart shows it.
+TEST_F(GestureTest, StockChosenWithCtrlIsLaidOverTheChartShown) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  host.chosenStock = "600004";
+  host.chosenStockKind = KIND_SH_A;
+  zvtest::ScriptedPrompt prompt;
+  prompt.answers = {zv::PA_NO};  // the K-line chart's axis stays as it is
+  for (int period : {PERIOD_DAY, PERIOD_MINUTE_CHART}) {
+    SCOPED_TRACE(period);
+    v->SetPeriod(period);
+    v->Minute()->m_overlayCount = 0;
+    v->Kline()->RemoveAllOverlays();
+    host.calls.clear();
+    QTest::keyClick(v, Qt::Key_6, Qt::ControlModifier);
+    const bool minute = period == PERIOD_MINUTE_CHART;
+    CVekKlineShowKline* chart = Chart(v);
+    ASSERT_EQ(chart->m_overlayCount, 1);
+    EXPECT_EQ((minute ? v->Kline() : static_cast<CVekKlineShowKline*>(v->Minute()))->m_overlayCount, 0)
+        << "nothing laid over the chart not shown";
+    EXPECT_EQ(chart->m_overlayCode[0], "600004");
+    EXPECT_EQ(chart->m_overlayName[0], "OVL4");
+    EXPECT_EQ(v->m_strCode, "600000");
+    const std::string ask = minute ? "minute 600004 " : "kline 600004 ";
+    EXPECT_TRUE(std::any_of(host.calls.begin(), host.calls.end(), [&](const std::string& c) { return c.rfind(ask, 0) == 0; }))
+        << "the overlay's data is asked for";
   }
 }
 

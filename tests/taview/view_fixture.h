@@ -125,11 +125,20 @@ struct RecordingHost : IKlineViewHost {
     preset = f;
     return pickIndicate && pickIndicate(indication);
   }
-  // The indicator the user picks in the keyboard wizard and the indicator choice (empty: none).
-  std::string chosenIndicator;
-  bool RunKeyboardWizard(char, std::string* text, bool* isStock, int*, bool* codeMode) override {
+  // The indicator the user picks in the keyboard wizard and the indicator choice (empty: none);
+  // a stock picked in the wizard instead when chosenStock is set.
+  std::string chosenIndicator, chosenStock;
+  int chosenStockKind = 0;
+  bool RunKeyboardWizard(char, std::string* text, bool* isStock, int* kind, bool* codeMode) override {
+    *codeMode = false;
+    if (!chosenStock.empty()) {
+      *text = chosenStock;
+      *isStock = true;
+      *kind = chosenStockKind;
+      return true;
+    }
     *text = chosenIndicator;
-    *isStock = *codeMode = false;
+    *isStock = false;
     return !chosenIndicator.empty();
   }
   bool CanSelectIndicator() override { return !chosenIndicator.empty(); }
