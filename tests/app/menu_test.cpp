@@ -2292,7 +2292,11 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
       {"minute span", PERIOD_MINUTE_CHART, 8, select},
       {"minute price window", PERIOD_MINUTE_CHART, 2, at(5)},
       {"minute lower window", PERIOD_MINUTE_CHART, 4, at(6)},
-      {"minute lower window with an overlay", PERIOD_MINUTE_CHART, 4, [&](CPlimoKlineShowView* v) { at(6)(v); overlay(v); }},
+      {"minute lower window with an overlay", PERIOD_MINUTE_CHART, 4,
+       [&](CPlimoKlineShowView* v) {
+         at(6)(v);
+         overlay(v);
+       }},
       {"minute title", PERIOD_MINUTE_CHART, 6, {}},
       {"minute side panel", PERIOD_MINUTE_CHART, 100, [](CPlimoKlineShowView* v) { v->m_nPanelTab = 4; }},
   };

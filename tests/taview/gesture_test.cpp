@@ -90,7 +90,10 @@ class GestureTest : public ViewTest {
     else chart->SetSubWindowRect(0);
     const int y = chart->ValueToY(*value);
     // Where the line's vertex is drawn: minute slots from the chart's left edge, bars at their centres.
-    if (minute) return QPoint(static_cast<int>(v->m_minLeft + static_cast<float>(v->m_minRight - v->m_minLeft) / 240 * b), y);
+    if (minute) {
+      const float slot = static_cast<float>(v->m_minRight - v->m_minLeft) / 240;
+      return QPoint(static_cast<int>(v->m_minLeft + slot * b), y);
+    }
     const double slot = static_cast<double>(v->m_plotWidth) / chart->m_visibleBars;
     return QPoint(static_cast<int>(s * slot + slot / 2), y);
   }
@@ -761,8 +764,8 @@ TEST_F(GestureTest, StockChosenWithCtrlIsLaidOverTheChartShown) {
     EXPECT_EQ(chart->m_overlayName[0], "OVL4");
     EXPECT_EQ(v->m_strCode, "600000");
     const std::string ask = minute ? "minute 600004 " : "kline 600004 ";
-    EXPECT_TRUE(std::any_of(host.calls.begin(), host.calls.end(), [&](const std::string& c) { return c.rfind(ask, 0) == 0; }))
-        << "the overlay's data is asked for";
+    auto asked = [&](const std::string& c) { return c.rfind(ask, 0) == 0; };
+    EXPECT_TRUE(std::any_of(host.calls.begin(), host.calls.end(), asked)) << "the overlay's data is asked for";
   }
 }
 
