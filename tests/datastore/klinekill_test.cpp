@@ -1,7 +1,8 @@
 // Bar writers killed at each of their writes in turn: a child process runs the job and ends
 // (_exit, as a kill would: nothing flushed, no destructor) just before its k-th write to a
-// file, for k = 1, 2, ... until the job finishes by itself. Each time every stock must read
-// back exactly as before the job or exactly as after it.
+// file, and again partway through it when that write spans pages (a kill lands between the
+// pages the system copies), for k = 1, 2, ... until the job finishes by itself. Each time
+// every stock must read back exactly as before the job or exactly as after it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +22,7 @@
 #include "datastore/kline_fixture.h"
 #include "datastore/maintenance/datacleanup.h"
 #include "datastore/maintenance/dataimport.h"
+#include "datastore/stockkind.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -27,14 +30,24 @@ namespace {
 
 // Writes a child lets through before it dies; 0 lets every write through.
 long g_writesLeft = 0;
+// The write the child dies in reaches the file up to its first page boundary.
+bool g_tear = false;
 constexpr int kDied = 70;
 constexpr int kFinished = 71;
+constexpr int kNothingToTear = 72;  // that write lies within one page
+constexpr off_t kPage = 4096;
 
 }  // namespace
 
 // The stores write through pwrite only; this test program's own definition counts the calls.
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-  if (g_writesLeft > 0 && --g_writesLeft == 0) ::_exit(kDied);
+  if (g_writesLeft > 0 && --g_writesLeft == 0) {
+    if (!g_tear) ::_exit(kDied);
+    const off_t cut = (offset / kPage + 1) * kPage;
+    if (cut >= offset + static_cast<off_t>(count)) ::_exit(kNothingToTear);
+    ::syscall(SYS_pwrite64, fd, buf, static_cast<size_t>(cut - offset), offset);
+    ::_exit(kDied);
+  }
   return ::syscall(SYS_pwrite64, fd, buf, count, offset);
 }
 
@@ -100,9 +113,9 @@ class KlineKill : public KlineTest {
     return out;
   }
 
-  // Runs the job in a child that dies before its write number stopAt (0: never); the child's
-  // exit code.
-  int RunChild(const Job& job, long stopAt) {
+  // Runs the job in a child that dies before (or, tear, partway through) its write number
+  // stopAt (0: never); the child's exit code.
+  int RunChild(const Job& job, long stopAt, bool tear = false) {
     WriteBytes(DayFile(), m_pristine);
     std::fflush(nullptr);
     pid_t pid = ::fork();
@@ -110,6 +123,7 @@ class KlineKill : public KlineTest {
       CKlineFileSet set;
       if (!set.Open()) ::_exit(1);
       g_writesLeft = stopAt;
+      g_tear = tear;
       job(set);
       ::_exit(kFinished);
     }
@@ -134,19 +148,26 @@ class KlineKill : public KlineTest {
     int points = 0, torn = 0;
     for (long k = 1;; ++k) {
       ASSERT_LT(k, 2000) << "the job never finished";
-      const int code = RunChild(job, k);
-      if (code == kFinished) break;
-      ASSERT_EQ(code, kDied) << "write " << k;
-      ++points;
-      const Stocks now = ReadStocks(codes);
-      bool whole = true;
-      for (const std::string& c : codes) {
-        if (Same(now.at(c), before.at(c)) || Same(now.at(c), after.at(c))) continue;
-        whole = false;
-        ADD_FAILURE() << "killed at write " << k << ": " << c << " holds " << now.at(c).size() << " bars, before "
-                      << before.at(c).size() << ", after " << after.at(c).size();
+      bool finished = false;
+      for (bool tear : {false, true}) {
+        const int code = RunChild(job, k, tear);
+        finished = code == kFinished;
+        if (finished) break;
+        if (tear && code == kNothingToTear) continue;
+        ASSERT_EQ(code, kDied) << "write " << k;
+        ++points;
+        const Stocks now = ReadStocks(codes);
+        bool whole = true;
+        for (const std::string& c : codes) {
+          if (Same(now.at(c), before.at(c)) || Same(now.at(c), after.at(c))) continue;
+          whole = false;
+          ADD_FAILURE() << "killed " << (tear ? "inside" : "before") << " write " << k << ": " << c << " holds "
+                        << now.at(c).size() << " bars, before " << before.at(c).size() << ", after "
+                        << after.at(c).size();
+        }
+        torn += !whole;
       }
-      torn += !whole;
+      if (finished) break;
     }
     EXPECT_GT(points, 0);
     EXPECT_EQ(torn, 0) << "of " << points << " kill points";
@@ -218,6 +239,65 @@ TEST_F(KlineKill, DayBarsAndDeletionsLeaveTheSeriesWholeOrAsItWas) {
     set.MarketFile(MARKET_SH, true)->WriteKlines("600001", &bar, 1);
     set.MarketFile(MARKET_SH, true)->DeleteKlineAt("600002", 10);
   });
+}
+
+TEST_F(KlineKill, CompactionLeavesEveryStockWholeOrAsItWas) {
+  // More entries than one page of the index holds, the table listing them in reverse: the
+  // first page of the new index names stocks whose old entries lie past it. 600000 is in no
+  // table and loses its symbol.
+  Stocks before;
+  std::vector<std::string> table;
+  for (int s = 0; s < 70; ++s) {
+    const std::string code = std::to_string(600000 + s);
+    for (int d = 0; d < 5; ++d) before[code].push_back(Version(d, float(s)));
+    if (s > 0) table.insert(table.begin(), code);
+  }
+  KillAtEveryWrite(before, [table](CKlineFileSet& set) {
+    set.SetStockSource([table](int kind) { return kind == KIND_SH_A ? table : std::vector<std::string>{}; });
+    set.Compact(true, false, true);
+  });
+}
+
+// A compaction killed while it writes its copy of the file leaves the copy behind: the next
+// writer's open removes it, and only it; a reader's open removes nothing.
+TEST_F(KlineKill, AKilledCompactionsCopyGoesAtTheNextOpen) {
+  Stocks stocks;
+  for (int d = 0; d < 5; ++d) stocks["600000"].push_back(Version(d, 1));
+  for (int d = 0; d < 5; ++d) stocks["600001"].push_back(Version(d, 2));
+  Store(stocks);
+  const std::filesystem::path dir = std::filesystem::path(DayFile()).parent_path();
+  const std::string aside = DayFile() + ".bad.20260101000000";
+  WriteBytes(aside, "kept");
+  auto copies = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      n += e.path().filename().string().rfind("day_kline.dat.compact-", 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(RunChild([](CKlineFileSet& set) {
+              set.SetStockSource([](int kind) {
+                return kind == KIND_SH_A ? std::vector<std::string>{"600001"} : std::vector<std::string>{};
+              });
+              set.Compact(true, false, true);
+            },
+                     1),
+            kDied);
+  ASSERT_EQ(copies(), 1);
+  EXPECT_EQ(ReadBytes(DayFile()), m_pristine);
+  {
+    CKlineFileSet reader;
+    reader.SetReadOnly(true);
+    ASSERT_TRUE(reader.Open());
+    ASSERT_NE(reader.UseMarketFile(MARKET_SH, true), nullptr);
+  }
+  EXPECT_EQ(copies(), 1);
+  {
+    CKlineFileSet writer;
+    ASSERT_TRUE(writer.Open());
+  }
+  EXPECT_EQ(copies(), 0);
+  EXPECT_EQ(ReadBytes(aside), "kept");
+  EXPECT_EQ(ReadBytes(DayFile()), m_pristine);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "datastore/files/klinedatafile.h"
 #include "datastore/maintenance/datacleanup.h"
 #include "datastore/maintenance/dataimport.h"
 #include "maint_fixture.h"
@@ -306,6 +307,33 @@ TEST_F(CleanupTest, MessagesInOrder) {
   compact.shanghai = compact.shenzhen = false;
   EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kDone);
   EXPECT_EQ(Asked(), (std::vector<std::string>{"请选择范围！", "是否真的要进行整理？", "没有指定条件", "整理完成"}));
+}
+
+// A compaction that has no stock table to go by (none, or one without stocks, which would drop
+// every entry) leaves the file alone and says it is not done; with the table it compacts.
+TEST_F(CleanupTest, CompactionWithoutATableIsNotDone) {
+  Put("600001", KIND_SH_A, {At(2020, 1, 2, 1)});
+  Put("600000", KIND_SH_A, {At(2020, 1, 2, 2)});
+  CKlineDataFile* f = doc.KlineFiles().UseFile(KIND_SH_A, true);
+  CDataCleanup c(doc.KlineFiles(), progress);
+  CleanupOptions compact;
+  compact.mode = 1;
+  for (const KlineStockCodesFn& none : {KlineStockCodesFn{}, KlineStockCodesFn([](int) {
+                                          return std::vector<std::string>{};
+                                        })}) {
+    doc.KlineFiles().SetStockSource(none);
+    EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kFailed);
+    EXPECT_EQ(f->GetCount(), 2);
+    EXPECT_EQ(f->GetEntrySymbol(0), "600001");
+  }
+  doc.KlineFiles().SetStockSource([](int kind) {
+    return kind == KIND_SH_A ? std::vector<std::string>{"600000"} : std::vector<std::string>{};
+  });
+  EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kDone);
+  EXPECT_EQ(f->GetCount(), 1);
+  EXPECT_EQ(f->GetEntrySymbol(0), "600000");
+  EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 1u);
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"整理未完成", "整理未完成", "整理完成"}));
 }
 
 }  // namespace

@@ -50,13 +50,14 @@ std::time_t DayTime(const std::string& s, int h) {
 }
 
 // The K-line files and the stock table of the root, closed again at the end. A reading
-// command's stores write nothing (a damaged K-line file is repaired in memory only).
+// command's stores write nothing (a damaged K-line file is repaired in memory only); a table only
+// read (readTable) is a private copy, nothing written back.
 struct Stores {
-  explicit Stores(bool needTable, bool readOnly = false) {
+  explicit Stores(bool needTable, bool readOnly = false, bool readTable = false) {
     files.SetTeller(told.Teller());
     files.SetReadOnly(readOnly);
-    table.SetReadOnly(readOnly);
     klines = files.Open();
+    table.SetReadOnly(readOnly || readTable);
     if (needTable || zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) table.Open("");
   }
   ~Stores() {
@@ -156,8 +157,16 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   }
   // The tool runs on the user's command: the confirmation is taken as given.
   prompt.m_yes = true;
-  Stores s(false);
+  // A compaction keeps the entries of the table's stocks: without a table it has nothing to go by.
+  if (c.mode == 1 && !zv::FileExists(zv::StorePath("cfg\\stockdat.dat")))
+    return Fail("no stock table in the data root: the index is compacted after it");
+  Stores s(false, false, true);
   if (!s.klines) return Fail("the K-line files cannot be opened");
+  if (c.mode == 1) {
+    if (!s.table.IsOpen()) return Fail("the stock table cannot be opened");
+    if (s.table.GetTotalStockCount() == 0) return Fail("the stock table lists no stocks");
+    s.files.SetStockSource([&table = s.table](int kind) { return table.GetKindCodes(kind); });
+  }
   zv::SilentProgress progress;
   CDataCleanup clean(s.files, progress);
   CleanupOutcome r = clean.Run(c, zv::PromptConfirm());

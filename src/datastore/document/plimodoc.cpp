@@ -139,15 +139,7 @@ bool CPlimoDoc::OnNewDocument() {
   // 0 in the settings means keep everything, as the options sheet stores it.
   m_klineFiles.SetRetention(p.dayKeepDays > 0 ? p.dayKeepDays : KLINE_RETENTION_UNLIMITED,
                             p.min5KeepDays > 0 ? p.min5KeepDays : KLINE_RETENTION_UNLIMITED);
-  m_klineFiles.SetStockSource([this](int kind) {
-    std::vector<std::string> codes;
-    const int n = m_stockData.GetStockCount(kind);
-    for (int i = 0; i < n; ++i) {
-      StockRecord* rec = nullptr;
-      if (m_stockData.GetStockByIndex(kind, i, rec) && rec) codes.push_back(zv::FieldString(rec->code, sizeof rec->code));
-    }
-    return codes;
-  });
+  m_klineFiles.SetStockSource([this](int kind) { return m_stockData.GetKindCodes(kind); });
   // The data files tell their read and write failures as they happen.
   m_klineFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });
   m_tickFiles.SetTeller([this](const zv::Notice& n) { m_shell->TellUser(n); });

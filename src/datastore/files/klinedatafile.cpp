@@ -1,11 +1,21 @@
 #include "datastore/files/klinedatafile.h"
 #include "platform/damagedfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <new>
+#include <system_error>
 #include <unordered_set>
 
 #include "datastore/stockkind.h"
@@ -603,16 +613,54 @@ bool CKlineDataFile::GrowIndex() {
   return true;
 }
 
-void CKlineDataFile::CompactIndex() {
-  // A file of a set keeps its set's table; a file of its own, its own.
+namespace {
+
+bool WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// The first length bytes of one file into another, by the kernel where it can.
+bool CopyFileBytes(int from, int to, off_t length) {
+  off_t in = 0, out = 0;
+  while (in < length) {
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length - in), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  std::vector<char> buf(size_t{1} << 20);
+  while (in < length) {
+    const ssize_t n = ::pread(from, buf.data(), std::min(buf.size(), static_cast<size_t>(length - in)), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAllAt(to, buf.data(), static_cast<size_t>(n), in)) return false;
+    in += n;
+  }
+  return true;
+}
+
+const char kCompactSuffix[] = ".compact-";
+
+}  // namespace
+
+bool CKlineDataFile::CompactIndex() {
+  // A file of a set keeps its set's table; a file of its own, its own. A reader's file is never
+  // rewritten.
   const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : m_stockSource;
-  if (!HasHandle() || !stockSource) return;
-  ForgetFreeBlocks();  // dropped entries keep their lists for the symbols added next
-  int count = GetCount();
-  if (count <= 0) return;
+  if (!HasHandle() || IsReadOnly()) return false;
+  const int count = GetCount();
+  if (count <= 0) return true;
+  if (!stockSource) return false;
   std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
   if (ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
-    return;
+    return false;
   static const int kShKinds[] = {0, 1, 2, 6, 8, 12, 9, 10};
   static const int kSzKinds[] = {3, 4, 5, 7, 9};
   std::vector<int> kinds;
@@ -622,28 +670,81 @@ void CKlineDataFile::CompactIndex() {
     kinds.assign(std::begin(kShKinds), std::end(kShKinds));
   std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
   std::vector<int> keep;
+  size_t listed = 0;
   for (int kind : kinds) {
-    for (const std::string& code : stockSource(kind)) {
+    const std::vector<std::string> codes = stockSource(kind);
+    listed += codes.size();
+    for (const std::string& code : codes) {
       int n = LookupIndexEntry(code);
       if (n < 0 || n >= count || kept[static_cast<size_t>(n)]) continue;
       kept[static_cast<size_t>(n)] = 1;
       keep.push_back(n);
     }
   }
+  // A table without a stock of the file's market is an empty or missing one, not an order to
+  // drop every series.
+  if (listed == 0) {
+    zv::WriteLog("kline file " + m_strPath + ": no stocks in the table, index not compacted");
+    return false;
+  }
   std::vector<KlineIndexEntry> ordered;
   ordered.reserve(entries.size());
   for (int n : keep) ordered.push_back(entries[static_cast<size_t>(n)]);
   for (int n = 0; n < count; ++n)
     if (!kept[static_cast<size_t>(n)]) ordered.push_back(entries[static_cast<size_t>(n)]);
-  if (!WriteAt(EntryOffset(0), ordered.data(), static_cast<uint32_t>(count * 64))) {
-    FreeIndexMap();
-    return;
+  if (static_cast<int>(keep.size()) == count && std::memcmp(ordered.data(), entries.data(), entries.size() * 64) == 0)
+    return true;
+  const bool done = ReplaceWithIndex(ordered, static_cast<int32_t>(keep.size()));
+  // Entry numbers changed (or the file was closed): the map is built again at the next lookup.
+  FreeIndexMap();
+  return done;
+}
+
+// The index cannot be rewritten in place: a kill inside that write would leave entries of the
+// old order and the new one, some stocks named twice and others not at all. A copy of the file
+// gets the new index and count and replaces the file by one rename, after an fsync; a kill
+// leaves the old file or the new one, and at worst a copy that the next open of the set removes.
+bool CKlineDataFile::ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordered, int32_t count) {
+  const std::string path = m_strPath;
+  struct stat st{};
+  if (::fstat(m_hFile, &st) != 0) return false;
+  std::string tmp = path + kCompactSuffix + "XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    zv::WriteLog("kline file " + path + ": no copy for the compaction, errno " + std::to_string(errno));
+    return false;
   }
-  SetCount(static_cast<int32_t>(keep.size()));
-  m_pSymbolMap = std::make_unique<std::unordered_map<std::string, int>>();
-  for (size_t i = 0; i < keep.size(); ++i) {
-    const char* s = ordered[i].symbol;
-    (*m_pSymbolMap)[std::string(s, strnlen(s, 8))] = static_cast<int>(i);
+  bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && CopyFileBytes(m_hFile, fd, st.st_size) &&
+            WriteAllAt(fd, ordered.data(), ordered.size() * sizeof ordered[0], static_cast<off_t>(EntryOffset(0))) &&
+            WriteAllAt(fd, &count, sizeof count, offsetof(DataFileHeader, entryCount)) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    zv::WriteLog("kline file " + path + ": compaction not written, errno " + std::to_string(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  if (const int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  // The object goes on with the new file.
+  if (!CMarketDataFile::Open(path)) {
+    zv::WriteLog("kline file " + path + ": not open again after its compaction");
+    return false;
+  }
+  return true;
+}
+
+void CKlineDataFile::RemoveCompactionCopies(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + kCompactSuffix;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+      std::filesystem::remove(e.path(), ec);
   }
 }
 
@@ -1098,15 +1199,14 @@ void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
     if (m_files[i]) m_files[i]->SetRetentionDays(i < 2 ? dayDays : min5Days);
 }
 
-void CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
-  if (shanghai) {
-    CKlineDataFile* f = MarketFile(MARKET_SH, dayFiles);
-    if (f && f->IsOpen()) f->CompactIndex();
+bool CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
+  bool ok = true;
+  for (uint16_t market : {MARKET_SH, MARKET_SZ}) {
+    if (!(market == MARKET_SH ? shanghai : shenzhen)) continue;
+    CKlineDataFile* f = MarketFile(market, dayFiles);
+    ok = f && f->IsOpen() && f->CompactIndex() && ok;
   }
-  if (shenzhen) {
-    CKlineDataFile* f = MarketFile(MARKET_SZ, dayFiles);
-    if (f && f->IsOpen()) f->CompactIndex();
-  }
+  return ok;
 }
 
 bool CKlineFileSet::Open(zv::Notices* notices) {
@@ -1139,6 +1239,8 @@ bool CKlineFileSet::Open(zv::Notices* notices) {
   bool all = true;
   for (int i = 0; i < 4; ++i) {
     if (m_files[i]->IsOpen()) continue;
+    // A copy a killed compaction left behind is never the file.
+    if (!m_readOnly) CKlineDataFile::RemoveCompactionCopies(zv::StorePath(KlineFilePath(i)));
     const bool opened = m_files[i]->Open(zv::StorePath(KlineFilePath(i)));
     // Without a teller what the open told (a repair, why it refused) goes with the result.
     if (notices) notices->Append(m_files[i]->TakeNotices());

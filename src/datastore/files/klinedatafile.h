@@ -82,8 +82,13 @@ class CKlineDataFile : public CMarketDataFile {
   std::string GetEntrySymbol(int n);
   int GetBlocksPerStock() const;
   bool GrowIndex();
-  // Keeps the entries of the stock table's symbols first; the others lose their symbols.
-  void CompactIndex();
+  // Keeps the entries of the stock table's symbols first; the others lose their symbols. The
+  // file is replaced whole (a kill leaves it as it was or compacted). False when nothing was
+  // compacted that should have been: a reader's file, no table (or one without a stock of the
+  // file's market), or a failed write (the file is then as it was).
+  bool CompactIndex();
+  // Removes copies that a compaction of the file at path left when it was killed.
+  static void RemoveCompactionCopies(const std::string& path);
   // The set the file belongs to (its compaction and stock table); null for a file of its own.
   void SetFileSet(CKlineFileSet* set) { m_set = set; }
   // The stock table of a file of its own (a file of a set compacts with its set's).
@@ -142,6 +147,7 @@ class CKlineDataFile : public CMarketDataFile {
   static int ListedBlocks(const KlineIndexEntry& e);
   static int SeriesCount(const KlineIndexEntry& e);
   bool KeepAsideAndRecreate(const std::string& path, int* osError);
+  bool ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordered, int32_t count);
   // The header rule of both opens: false when the header is cut short or cannot be a K-line
   // file's (magic, entries beyond the index, blocks out of range); else *capacity (when given)
   // gets the index capacity, the initial one for a stored one out of range.
@@ -218,7 +224,9 @@ class CKlineFileSet {
   CKlineDataFile* UseFile(int kind, bool dayFile);
   CKlineDataFile* UseMarketFile(uint16_t market, bool dayFile);
   void SetRetention(int dayDays, int min5Days);
-  void Compact(bool shanghai, bool shenzhen, bool dayFiles);
+  // Compacts the day or five-minute files of the markets chosen; false when one of them is not
+  // open or was not compacted.
+  bool Compact(bool shanghai, bool shenzhen, bool dayFiles);
   void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
   const KlineStockCodesFn& StockSource() const { return m_stockSource; }
   // For commands that only read (set before Open): the files open for reading at their first

@@ -60,9 +60,14 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
   }
   if (o.mode == 1) {
     m_progress.Begin(zv::Utf8ToGbk("整理文件碎片"), 100);
-    m_klines.Compact(true, true, o.dayFiles);
+    const bool done = m_klines.Compact(true, true, o.dayFiles);
     m_progress.Step(100, "");
     m_progress.End();
+    if (!done) {
+      // Each file is compacted whole or left as it was.
+      Say("整理未完成", zv::PI_ERROR);
+      return CleanupOutcome::kFailed;
+    }
     Say("整理完成");
     return CleanupOutcome::kDone;
   }

@@ -24,7 +24,7 @@ struct CleanupOptions {
   std::time_t from = 0, to = 0;
 };
 
-enum class CleanupOutcome { kRefused, kCancelled, kDone };
+enum class CleanupOutcome { kRefused, kCancelled, kFailed, kDone };
 
 struct CleanupChange {
   uint16_t market;

@@ -596,6 +596,16 @@ int CRealTimeData::GetStockByIndex(int kind, int i, StockRecord*& out) {
   return 1;
 }
 
+std::vector<std::string> CRealTimeData::GetKindCodes(int kind) {
+  std::vector<std::string> codes;
+  const int n = GetStockCount(kind);
+  for (int i = 0; i < n; ++i) {
+    StockRecord* rec = nullptr;
+    if (GetStockByIndex(kind, i, rec) && rec) codes.push_back(zv::FieldString(rec->code, sizeof rec->code));
+  }
+  return codes;
+}
+
 int CRealTimeData::GetTotalStockCount() {
   int total = 0;
   for (auto& idx : m_index) total += static_cast<int>(idx.size());

@@ -90,6 +90,8 @@ class CRealTimeData {
   int GetKindStocksEx(StockIndexEntry* dest, int kind, int& count);
   int GetStockCount(int kind);
   int GetStockByIndex(int kind, int i, StockRecord*& out);
+  // The codes of a kind's stocks in table order (the K-line files' compaction keeps these).
+  std::vector<std::string> GetKindCodes(int kind);
   int GetTotalStockCount();
   int FindStockPos(int kind, const char* code);
   // A new value, unique in the process, whenever a kind's list changes (a stock added or
