@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvfuzz::ClearRoot();
   zvfuzz::WriteFile(kFiles[which], reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   CSessionStores stores;
+  // A start on a new day empties the tick files before anything reads them.
+  stores.Doc().m_bKeepDayAtOpen = which == 4;
   if (stores.Open()) {
     KlineRecord* out = nullptr;
     CKlineFileSet& files = stores.Doc().KlineFiles();
