@@ -57,7 +57,7 @@ struct Stores {
     files.SetTeller(told.Teller());
     files.SetReadOnly(readOnly);
     klines = files.Open();
-    table.SetReadOnly(readOnly || readTable);
+    if (readOnly || readTable) table.SetReadOnly(true);
     if (needTable || zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) table.Open("");
   }
   ~Stores() {

@@ -46,8 +46,8 @@ std::string NormalizeSymbol(const std::string& symbol);
 
 class CKlineFileSet;
 
-// The stock table as compaction sees it: the codes of one kind, in table order. Without it a
-// compaction keeps every entry.
+// The stock table as compaction sees it: the codes of one kind, in table order. Without it, or
+// when it lists no stock of a file's market, a compaction leaves the file as it is.
 using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
 
 class CKlineDataFile : public CMarketDataFile {
