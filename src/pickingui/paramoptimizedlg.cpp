@@ -134,18 +134,22 @@ CParamOptimizeDlg::FormulaState CParamOptimizeDlg::StateOfFormula() const {
 
 void CParamOptimizeDlg::PutBack(const FormulaState& state, bool listToo) {
   CFormularContent& f = *m_opt.m_formula;
-  const FormulaState was = StateOfFormula();
   f.m_block.trialFlag = state.trialFlag;
   std::copy(std::begin(state.trialValues), std::end(state.trialValues), f.m_trialValues);
   if (listToo) {
     std::copy(std::begin(state.step), std::end(state.step), f.m_block.step);
     std::copy(std::begin(state.optimize), std::end(state.optimize), f.m_block.optimize);
   }
-  if (!(StateOfFormula() == was)) FormulaChanged();
+  TellCharts();
 }
 
-// The charts compute with the trial values while the flag is set: they must see every change.
-void CParamOptimizeDlg::FormulaChanged() {
+// The charts compute with the trial values while the flag is set: they must see every change
+// before they next draw, and need not redraw for none.
+void CParamOptimizeDlg::TellCharts() {
+  if (!m_opt.m_formula) return;
+  const FormulaState now = StateOfFormula();
+  if (now == m_told) return;
+  m_told = now;
   if (m_doc) m_doc->FormulasChanged();
 }
 
@@ -158,6 +162,7 @@ void CParamOptimizeDlg::TakeFormula(bool fromCondition, int period) {
     for (int i = 0; i < f.ParamCount(); ++i)
       f.m_trialValues[i] = fromCondition ? m_opt.m_condition.params[i]
                                          : GetFormularParamValue(i, period, &f, FormularParamsPerPeriod(m_doc));
+  m_told = StateOfFormula();
 }
 
 bool CParamOptimizeDlg::SetOptimizeTarget(const ConditionItem* condition, const KlineRecord* bars, int count,
@@ -242,14 +247,13 @@ bool CParamOptimizeDlg::ApplyList() {
   m_settings.holdPeriod = m_opt.m_holdPeriod;
   if (!m_opt.m_formula) return true;
   CFormularContent& f = *m_opt.m_formula;
-  const FormulaState was = StateOfFormula();
   f.m_block.trialFlag = m_checkValue == 1 ? 1 : 0;
   for (int i = 0; i < f.ParamCount() && i < m_list->rowCount(); ++i) {
     const float step = static_cast<float>(std::atof(m_list->item(i, OC_STEP)->text().toLatin1().constData()));
     f.m_block.step[i] = std::min(step, (f.m_block.maxValue[i] - f.m_block.minValue[i]) / 2);
     f.m_block.optimize[i] = m_list->item(i, OC_MARK)->text() != QString::fromUtf8("×") ? 1 : 0;
   }
-  if (!(StateOfFormula() == was)) FormulaChanged();
+  TellCharts();
   return true;
 }
 
@@ -267,8 +271,6 @@ void CParamOptimizeDlg::OnRunButton() {
   m_opt.m_running = 1;
   m_runButton->setText(OptU(kRunningCaption));
   ApplyList();
-  // The run sets the starting trial values before its first candidate.
-  FormulaChanged();
   m_result->clear();
   QPointer<CParamOptimizeDlg> self(this);
   const int completed = RunOptimize();
@@ -278,7 +280,7 @@ void CParamOptimizeDlg::OnRunButton() {
     ShowResultText(m_opt.SummaryText(m_checkValue) + m_opt.m_log);
     if (m_opt.m_formula)
       std::copy(std::begin(m_opt.m_formula->m_trialValues), std::end(m_opt.m_formula->m_trialValues), m_found);
-    FormulaChanged();
+    TellCharts();
   } else {
     // A stopped or refused run leaves no trial behind (a refused one set the flag before its checks).
     if (haveFormula) PutBack(beforeRun, false);
@@ -306,13 +308,11 @@ int CParamOptimizeDlg::RunOptimize() {
     m_progress->setRange(0, std::max(total, 1));
     m_progress->setValue(std::min(position, std::max(total, 1)));
   };
-  cb.logged = [this] {
-    FormulaChanged();
-    ShowResultText(m_opt.m_log);
-  };
+  cb.logged = [this] { ShowResultText(m_opt.m_log); };
   // The back-test of each stock lets waiting events through (a turn every 25 ms of work), so
-  // the button's second press and the close attempts reach the dialog.
+  // the button's second press and the close attempts reach the dialog, and the charts draw.
   cb.stockDone = [&] {
+    TellCharts();
     pump.Pump();
     if (!self) m_opt.m_running = 0;
   };

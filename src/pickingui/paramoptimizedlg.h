@@ -79,9 +79,11 @@ class CParamOptimizeDlg : public QDialog {
   void PutBack(const FormulaState& state, bool listToo);
   // The state to put back, and trial values to start from when none are in use.
   void TakeFormula(bool fromCondition, int period);
-  void FormulaChanged();
+  // The formula stamp moves when the formula differs from what the charts were last told.
+  void TellCharts();
   bool ReadControls();
   void ShowResultText(const std::string& gbk);
   bool m_initialised = false;
   FormulaState m_kept;  // as the dialog found the formula, or as OK last kept it
+  FormulaState m_told;  // as the charts last saw it
 };
