@@ -179,10 +179,7 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
   delete m_pMinutePeriodStatDlg.data();
   delete m_pKlinePeriodStatDlg.data();
   DestroyPanelWindows();
-  if (m_views) {
-    auto& list = m_views->klineViews;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  LeaveViewList();
   Shared().subscriptions.Release(m_subscribedKey);
   delete m_pTitleTip;
   HandBackSettings();
@@ -1048,11 +1045,14 @@ bool CPlimoKlineShowView::SplitFrame(int mode, const int* periods) {
   return true;
 }
 
+void CPlimoKlineShowView::LeaveViewList() {
+  if (!m_views) return;
+  auto& list = m_views->klineViews;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
 void CPlimoKlineShowView::Retire() {
-  if (m_views) {
-    auto& list = m_views->klineViews;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  LeaveViewList();
   hide();
   deleteLater();
 }
@@ -1069,11 +1069,7 @@ void CPlimoKlineShowView::RebuildActivePane() {
     IKlineViewHost* host = m_host;
     HandBackSettings();
     // The closed window's panes must not take the stock that is to open afresh.
-    if (m_views)
-      for (CPlimoKlineShowView* pane : owner->findChildren<CPlimoKlineShowView*>()) {
-        auto& list = m_views->klineViews;
-        list.erase(std::remove(list.begin(), list.end(), pane), list.end());
-      }
+    for (CPlimoKlineShowView* pane : owner->findChildren<CPlimoKlineShowView*>()) pane->LeaveViewList();
     owner->parentWidget()->close();
     host->ShowStockChart(code, kind * 10);
     return;

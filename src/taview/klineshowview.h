@@ -403,6 +403,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void UpdateTitle();
   KlineViewState Snapshot() const;
   void CloseFrame();
+  void LeaveViewList();
   // Leaves the frame's list of views at once (a later deletion would leave a dead view first in
   // it), hidden and deleted when control returns to the event loop.
   void Retire();
