@@ -211,7 +211,7 @@ void CVekKlineMin1::DrawWindowTitle(QPainter& dc) {
   int x = m_rcWindow.left() + 4;
   const int y = m_rcWindow.top() - v.m_titleHeight + 1;
   x += Text(dc, x, y, m_windowTitle[w], Qt::AlignLeft, QtColor(COLOR_TEXT), &row);
-  const bool overlays = w == 0 && m_overlayCount >= 1 && m_overlayCount <= 5 && m_lines[0].m_count > 1;
+  const bool overlays = TitleNamesOverlays(w);
   const int at = v.m_crossHairOn ? m_cursorBar : m_lastBar;
   x += Text(dc, x, y, "<", Qt::AlignLeft, QtColor(COLOR_TEXT), &row);
   for (int j = 0; j < m_lines[w].m_count; ++j) {
@@ -232,9 +232,12 @@ void CVekKlineMin1::DrawWindowTitle(QPainter& dc) {
   dc.restore();
 }
 
+bool CVekKlineMin1::TitleNamesOverlays(int w) const {
+  return w == 0 && m_overlayCount >= 1 && m_overlayCount <= 5 && m_lines[0].m_count > 1;
+}
+
 std::string CVekKlineMin1::LineName(int w, int j) const {
-  const bool overlays = w == 0 && m_overlayCount >= 1 && m_overlayCount <= 5 && m_lines[0].m_count > 1;
-  if (!overlays) return m_lineNames[w][j];
+  if (!TitleNamesOverlays(w)) return m_lineNames[w][j];
   return j == 0 ? zv::FieldString(m_stock.name, sizeof m_stock.name) : m_overlayName[j - 1];
 }
 

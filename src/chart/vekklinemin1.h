@@ -128,7 +128,9 @@ class CVekKlineMin1 : public CVekKlineShowKline {
  private:
   float SlotX(int left, int width, int s) const;
   int MinuteY(float v) const;
-  // Line j of window w as its title names it: over overlays, the stock's and the overlays' names.
+  // Window w's title names the stock and its overlays (their colours, no values) instead of its lines.
+  bool TitleNamesOverlays(int w) const;
+  // Line j of window w as its title names it.
   std::string LineName(int w, int j) const;
   // The line of window w under (x, y), -1 none; the slot it was hit at in *slot.
   int LineAt(int w, int x, int y, int* slot);
