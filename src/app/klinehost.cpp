@@ -7,7 +7,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <cstring>
 
 #include "app/alarmhost.h"
 #include "app/formulahost.h"

@@ -1,7 +1,6 @@
 #include "app/pickedstocks.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "net/protocol.h"
 #include "net/quotesession.h"
