@@ -4,10 +4,8 @@
 // right click on the minute chart's lines and lower window offers.
 #include <QApplication>
 #include <QImage>
-#include <QMenu>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -106,33 +104,11 @@ class GestureTest : public ViewTest {
     ADD_FAILURE() << "no point beside the lines";
     return near;
   }
-  // Right press and release at p: the items of the menu that opened (sub-menus' items too), text
-  // to enabled; `choose`, a top-level item, is chosen, else the menu is closed.
-  static std::map<std::string, bool> RightClick(CPlimoKlineShowView* v, QPoint p, const QString& choose = {}) {
-    std::map<std::string, bool> items;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      poll.stop();
-      std::function<void(QMenu*)> collect = [&](QMenu* m) {
-        for (QAction* a : m->actions()) {
-          if (a->menu()) collect(a->menu());
-          else if (!a->isSeparator()) items[a->text().toStdString()] = a->isEnabled();
-        }
-      };
-      collect(menu);
-      QAction* chosen = nullptr;
-      for (QAction* a : menu->actions())
-        if (a->text() == choose) chosen = a;
-      if (chosen) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-      if (menu->isVisible()) menu->close();
-    });
-    poll.start();
-    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, p);
-    QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, p);
-    return items;
+  // Tips show only while the program has the keyboard focus.
+  static bool TakeFocus(CPlimoKlineShowView* v) {
+    v->activateWindow();
+    v->setFocus();
+    return zvtest::WaitFor([&] { return QApplication::focusWidget() == v; });
   }
   // Minutes of the stock and of two overlay candidates apart from each other: 600004 mirrors the
   // stock's moves below the close, 600006 stays at 10.2; 600004 gets a name of its own.
@@ -579,9 +555,7 @@ TEST_F(GestureTest, ClickBesideASelectedDrawnLineUnmarksIt) {
 TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
   GiveMinutes();
   CPlimoKlineShowView* v = OpenDrawing();
-  v->activateWindow();
-  v->setFocus();
-  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == v; }));
+  ASSERT_TRUE(TakeFocus(v));
   CZTitleTip* tip = v->TitleTip();
   ASSERT_NE(tip, nullptr);
   struct Case {
@@ -635,9 +609,7 @@ TEST_F(GestureTest, PointerRestingOnALineShowsItsTip) {
 TEST_F(GestureTest, TheTipGoesWhenThePointerLeavesOrPresses) {
   GiveMinutes();
   CPlimoKlineShowView* v = OpenDrawing();
-  v->activateWindow();
-  v->setFocus();
-  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == v; }));
+  ASSERT_TRUE(TakeFocus(v));
   CZTitleTip* tip = v->TitleTip();
   struct Case {
     const char* what;

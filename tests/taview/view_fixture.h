@@ -3,9 +3,16 @@
 // host that records what the view asks of the quote connection and the frame.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +220,34 @@ class ViewTest : public ::testing::Test {
     }
     v->ComposePicture();
     return v;
+  }
+  // Right press and release at p: the items of the menu that opened (sub-menus' items too), text
+  // to enabled; `choose`, a top-level item, is chosen, else the menu is closed.
+  static std::map<std::string, bool> RightClick(CPlimoKlineShowView* v, QPoint p, const QString& choose = {}) {
+    std::map<std::string, bool> items;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      poll.stop();
+      std::function<void(QMenu*)> collect = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+          if (a->menu()) collect(a->menu());
+          else if (!a->isSeparator()) items[a->text().toStdString()] = a->isEnabled();
+        }
+      };
+      collect(menu);
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == choose) chosen = a;
+      if (chosen) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+      if (menu->isVisible()) menu->close();
+    });
+    poll.start();
+    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, p);
+    return items;
   }
 
   zvtest::TempRoot root;

@@ -1,14 +1,13 @@
 // The technical-analysis view offscreen: opening and closing, showing a stock, keys, mouse
 // drags, picture and print output, history and split panes.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QMenu>
 #include <QPrinter>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -676,28 +675,6 @@ TEST_F(ViewTest, ChartMenuOffersToRemoveTheOverlaidIndicatorOfTheWindowClicked) 
   v->DoCommand(ID_KV_THREE_WINDOWS);
   v->ComposePicture();
   v->Kline()->m_secondFormula[1] = "MACD";
-  // The menu the click opens: its texts, and the item `choose` chosen from it (none: closed).
-  auto rightClick = [&](QPoint p, const QString& choose) {
-    std::vector<std::string> texts;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      poll.stop();
-      QAction* chosen = nullptr;
-      for (QAction* a : menu->actions()) {
-        texts.push_back(a->text().toStdString());
-        if (a->text() == choose) chosen = a;
-      }
-      if (chosen) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-      if (menu->isVisible()) menu->close();
-    });
-    poll.start();
-    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, p);
-    QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, p);
-    return texts;
-  };
   // A point of each window's body on none of its lines (a line opens the indicator menu).
   auto bodyPoint = [&](int w) {
     const int top = (w == 0 ? 0 : v->m_klineLayout.nBottom[w - 1]) + v->m_nTitleHeight + 2;
@@ -708,14 +685,12 @@ TEST_F(ViewTest, ChartMenuOffersToRemoveTheOverlaidIndicatorOfTheWindowClicked) 
     return QPoint(200, top);
   };
   const QString remove = QString::fromUtf8("取消指标叠加");
-  auto offered = [](const std::vector<std::string>& texts) {
-    return std::find(texts.begin(), texts.end(), "取消指标叠加") != texts.end();
-  };
-  EXPECT_FALSE(offered(rightClick(bodyPoint(2), QString()))) << "window 2 has no overlaid indicator";
+  auto offered = [&](QPoint p, const QString& choose) { return RightClick(v, p, choose).count("取消指标叠加") > 0; };
+  EXPECT_FALSE(offered(bodyPoint(2), QString())) << "window 2 has no overlaid indicator";
   ASSERT_EQ(v->Kline()->m_secondFormula[1], "MACD");
-  EXPECT_TRUE(offered(rightClick(bodyPoint(1), remove)));
+  EXPECT_TRUE(offered(bodyPoint(1), remove));
   EXPECT_EQ(v->Kline()->m_secondFormula[1], "");
-  EXPECT_FALSE(offered(rightClick(bodyPoint(1), QString())));
+  EXPECT_FALSE(offered(bodyPoint(1), QString()));
 }
 
 // A trade repaints only the changed bars' columns and the titles over the last picture; the
