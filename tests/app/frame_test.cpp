@@ -100,10 +100,14 @@ class FrameTest : public ::testing::Test {
   void WriteConfig(const std::string& args) {
     ASSERT_EQ(zvtest::RunCommand(kTool + " --root " + root.path() + " config write " + args + " 2>&1"), "");
   }
-  // A frame over the version 2 configuration, shown and exposed (at the size given, if any).
-  void ShowFrame(CMainFrame& frame, QSize size = {}) {
+  // A frame over the version 2 configuration.
+  void CreateFrame(CMainFrame& frame) {
     WriteConfig("version=2");
     ASSERT_TRUE(frame.Create());
+  }
+  // The same, shown and exposed (at the size given, if any).
+  void ShowFrame(CMainFrame& frame, QSize size = {}) {
+    ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
     if (size.isValid()) frame.resize(size);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -274,9 +278,8 @@ TEST_F(FrameTest, NotesWhileAModalWindowIsOpenAreBoxesOverIt) {
 
 // The placeholder template opens an empty view that typing cannot fill.
 TEST_F(FrameTest, PlaceholderTemplateOpensAnEmptyReadOnlyView) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CChildFrame* child = frame.OpenPlaceholderFrame();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->Resource(), IDR_MARROWIN_TEMPLATE);
@@ -334,9 +337,8 @@ TEST_F(FrameTest, ChartRightEdgePeeksAtThePlaceholderView) {
 }
 
 TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   doc.m_stockData.AddOrRenameStock("000001", "B", "", KIND_SZ_A);
@@ -371,9 +373,8 @@ TEST_F(FrameTest, ShowStockChartOpensOneChartViewAndReusesIt) {
 // Bars that arrive for a stock reach every chart that shows it: each pane of the four-period
 // split reads the five-minute history the session has just stored, not only the first chart.
 TEST_F(FrameTest, ArrivedBarsReachEveryPaneThatShowsTheStock) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   ASSERT_TRUE(apptest::WriteMovingDays(doc.KlineFiles(), "600000", KIND_SH_A, 300, 2023, 1, 2));
@@ -485,9 +486,8 @@ TEST_F(FrameTest, LeftBarBoardButtonKeepsItsMark) {
 // The board's calls reach the frame's windows: Enter opens the chart, a period short code
 // goes to the active chart view, F10 shows the stock's base-information text.
 TEST_F(FrameTest, BoardOpensChartsBaseInformationAndChartPeriods) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   doc.m_stockData.AddOrRenameStock("600001", "B", "", KIND_SH_A);
@@ -523,9 +523,8 @@ TEST_F(FrameTest, BoardOpensChartsBaseInformationAndChartPeriods) {
 // of the event loop. The document's periodic work then feeds the status bar's strip, and the
 // close-of-day job makes an open chart reload.
 TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   EXPECT_EQ(doc.m_startupStep, 0);
   EXPECT_FALSE(zv::FileExists(ConditionIndexPath()));
@@ -583,9 +582,8 @@ TEST_F(FrameTest, StagedLoadingInIdleTurnsAndTheDocumentReachesTheFrame) {
 // "键盘精灵返回报价牌": with the option on, a stock chosen in the wizard is shown on the board;
 // off, it opens in a chart.
 TEST_F(FrameTest, WizardOptionShowsTheChosenStockOnTheBoard) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   doc.m_stockData.AddOrRenameStock("600001", "B", "", KIND_SH_A);
   doc.m_stockData.AddOrRenameStock("000001", "C", "", KIND_SZ_A);
@@ -625,9 +623,8 @@ TEST_F(FrameTest, WizardOptionShowsTheChosenStockOnTheBoard) {
 
 // A character typed in the frame runs the board's own handling: "10" from the wizard is F10 too.
 TEST_F(FrameTest, TypedTenOnTheFrameShowsTheBaseInformation) {
-  WriteConfig("version=2");
   CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(CreateFrame(frame));
   CPlimoDoc& doc = frame.Stores().Doc();
   doc.m_stockData.AddOrRenameStock("600000", "A", "", KIND_SH_A);
   frame.ProcessCommandLine();
