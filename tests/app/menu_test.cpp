@@ -125,6 +125,12 @@ class MenuTest : public ::testing::Test {
     a->trigger();
     return true;
   }
+  // Every window but the board's closed and deleted.
+  void CloseAllButTheBoard() {
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+      if (w != frame->SubWindowOf(board)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   int Views(const char* className) {
     int n = 0;
     for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) n += w->widget()->inherits(className);
@@ -1766,9 +1772,7 @@ TEST_F(MenuTest, FourPeriodSplitChecksTheKlineFileBlocks) {
   ASSERT_TRUE(zv::ReadWholeFile(report, text));
   EXPECT_EQ(text, sh->GetEntrySymbol(later) + "=" + std::to_string(a.blocks[1]) + "  ");
   EXPECT_GT(frame->findChildren<CVekKlineSplitWnd*>().size(), panes) << "and the four periods open";
-  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-    if (w != frame->SubWindowOf(board)) w->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseAllButTheBoard();
 }
 
 // Each pane of a split chart window is a whole chart: the pane that has or last had the focus is
@@ -1795,8 +1799,7 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-      if (w != frame->SubWindowOf(board)) w->close();
+    CloseAllButTheBoard();
     settle();
     frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
     ASSERT_NE(frame->FirstChartView(), nullptr);
@@ -1886,8 +1889,7 @@ TEST_F(MenuTest, SplitPanesTakeTheFramesMenusAndKeys) {
     }
     EXPECT_EQ(static_cast<int>(frame->MdiArea()->subWindowList().size()), windows);
   }
-  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-    if (w != frame->SubWindowOf(board)) w->close();
+  CloseAllButTheBoard();
   settle();
 }
 
@@ -1922,9 +1924,7 @@ TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
     EXPECT_EQ(SkinLeftDefaultBar(), 1);
     EXPECT_EQ(window->windowTitle().toStdString(), "600004(600004)");
   }
-  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-    if (w != frame->SubWindowOf(board)) w->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseAllButTheBoard();
 }
 
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
@@ -1986,9 +1986,7 @@ TEST_F(MenuTest, EveryEnabledChartMenuItemDoesItsWork) {
   // A fresh chart of 600000, as the settings were at the start.
   QPointer<CPlimoKlineShowView> chart;
   auto open = [&](int period) {
-    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-      if (w != frame->SubWindowOf(board)) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseAllButTheBoard();
     EXPECT_TRUE(frame->Views().klineViews.empty());
     doc.m_sysCfg.klineLayout = layout;
     doc.m_sysCfg.params.crossCursorQuote = 0;
@@ -2351,9 +2349,7 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
   // The two places, each fresh: the board alone, or a 60-minute chart of 600000 over it.
   QPointer<CPlimoKlineShowView> chart;
   auto place = [&](bool onChart) {
-    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-      if (w != frame->SubWindowOf(board)) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseAllButTheBoard();
     doc.m_sysCfg.klineLayout = layout;
     prompt.answers.clear();
     if (frame->IsFullScreen()) frame->OnCommand(ID_TOGGLE_FULLSCREEN);
