@@ -118,14 +118,15 @@ int CVekKlineMin1::LineAt(int w, int x, int y, int* slot) {
     if (!l.m_values) continue;
     if (s < l.m_firstDrawnBar) return -1;
     auto vertex = [&](int n) { return QPointF(X(n), ValueToY(l.m_values[n])); };
+    auto toVertex = [&](int n) { return distance(vertex(n), vertex(n)); };
     const int from = s > l.m_firstDrawnBar ? s - 1 : s, to = s < m_lastBar ? s + 1 : s;
-    double d = distance(vertex(s), vertex(s));
+    double d = toVertex(s);
     for (int n = from; n < to; ++n) d = std::min(d, distance(vertex(n), vertex(n + 1)));
     if (d > 2.5) continue;
     // The value read is the vertex nearest the pointer (on a steep piece, not the nearest slot).
     *slot = s;
     for (int n = from; n <= to; ++n)
-      if (distance(vertex(n), vertex(n)) < distance(vertex(*slot), vertex(*slot))) *slot = n;
+      if (toVertex(n) < toVertex(*slot)) *slot = n;
     return i;
   }
   return -1;
