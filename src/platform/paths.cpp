@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,29 +130,45 @@ std::string KeepAside(const std::string& path) {
   return target;
 }
 
+bool WriteAllAt(int fd, const void* data, size_t size, long long offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool CopyFileBytes(int from, int to, long long length) {
+  off_t in = 0, out = 0;
+  while (in < length) {
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length - in), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  // Where the kernel cannot (another file system, a pipe) or stopped short: the rest by hand.
+  std::vector<char> buf(in < length ? size_t{1} << 20 : 0);
+  while (in < length) {
+    const ssize_t n = ::pread(from, buf.data(), std::min(buf.size(), static_cast<size_t>(length - in)), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAllAt(to, buf.data(), static_cast<size_t>(n), in)) return false;
+    in += n;
+  }
+  return true;
+}
+
 std::string KeepAsideCopy(const std::string& path) {
   const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return {};
+  struct stat st{};
   const std::string target = AsideName(path);
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  bool ok = out >= 0;
-  std::vector<char> buf(ok ? 1 << 20 : 0);
-  while (ok) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
-  }
+  const int out = ::fstat(in, &st) == 0 ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
   // The copy must be on disk before the original is changed.
-  if (ok) ok = ::fsync(out) == 0;
+  bool ok = out >= 0 && CopyFileBytes(in, out, st.st_size) && ::fsync(out) == 0;
   if (out >= 0 && ::close(out) != 0) ok = false;
   ::close(in);
   if (!ok && out >= 0) ::unlink(target.c_str());
@@ -170,19 +187,7 @@ bool WriteThroughTemporary(const std::string& path, const void* data, size_t siz
     ::unlink(tmp.c_str());
     return false;
   }
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  bool ok = WriteAllAt(fd, data, size, 0);
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;

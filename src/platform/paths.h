@@ -1,5 +1,6 @@
 #pragma once
 // The data root and the one function that turns the stores' paths into real ones.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ std::string KeepAside(const std::string& path);
 // The same name for a copy, the file staying where it is (synced before it returns); "" when
 // no whole copy could be written.
 std::string KeepAsideCopy(const std::string& path);
+
+// Writes every byte at offset, over interruptions and short writes; false on an error.
+bool WriteAllAt(int fd, const void* data, size_t size, long long offset);
+// The first length bytes of one open file into another at the same offsets, by the kernel where
+// it can; false unless every byte was copied.
+bool CopyFileBytes(int from, int to, long long length);
 
 // Write a whole file through a temporary and rename, so a failure never truncates it.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);

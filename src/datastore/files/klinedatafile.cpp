@@ -615,37 +615,6 @@ bool CKlineDataFile::GrowIndex() {
 
 namespace {
 
-bool WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-// The first length bytes of one file into another, by the kernel where it can.
-bool CopyFileBytes(int from, int to, off_t length) {
-  off_t in = 0, out = 0;
-  while (in < length) {
-    const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length - in), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-  }
-  std::vector<char> buf(size_t{1} << 20);
-  while (in < length) {
-    const ssize_t n = ::pread(from, buf.data(), std::min(buf.size(), static_cast<size_t>(length - in)), in);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !WriteAllAt(to, buf.data(), static_cast<size_t>(n), in)) return false;
-    in += n;
-  }
-  return true;
-}
-
 const char kCompactSuffix[] = ".compact-";
 
 }  // namespace
@@ -714,9 +683,9 @@ bool CKlineDataFile::ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordere
     zv::WriteLog("kline file " + path + ": no copy for the compaction, errno " + std::to_string(errno));
     return false;
   }
-  bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && CopyFileBytes(m_hFile, fd, st.st_size) &&
-            WriteAllAt(fd, ordered.data(), ordered.size() * sizeof ordered[0], static_cast<off_t>(EntryOffset(0))) &&
-            WriteAllAt(fd, &count, sizeof count, offsetof(DataFileHeader, entryCount)) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && zv::CopyFileBytes(m_hFile, fd, st.st_size) &&
+            zv::WriteAllAt(fd, ordered.data(), ordered.size() * sizeof ordered[0], EntryOffset(0)) &&
+            zv::WriteAllAt(fd, &count, sizeof count, offsetof(DataFileHeader, entryCount)) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
