@@ -163,7 +163,7 @@ bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, int* osError)
   return InitHeader();
 }
 
-bool CKlineDataFile::HeaderPossible(int* capacity) {
+bool CKlineDataFile::HeaderPossible(int* capacity, std::vector<KlineIndexEntry>* entries) {
   DataFileHeader h{};
   if (ReadAt(0, &h, sizeof h) != sizeof h) return false;
   // A capacity out of range is mended (the initial one), not a sign of a foreign file.
@@ -171,28 +171,27 @@ bool CKlineDataFile::HeaderPossible(int* capacity) {
                       ? h.indexCapacity
                       : DATAFILE_INDEX_CAPACITY;
   if (h.magic != DATAFILE_MAGIC || h.entryCount < 0 || h.entryCount > cap || h.blockCount < 0 ||
-      h.blockCount > KLINE_MAX_BLOCKS_USED || !CapacityAgrees(cap, h.entryCount))
+      h.blockCount > KLINE_MAX_BLOCKS_USED)
     return false;
   if (capacity) *capacity = cap;
-  return true;
-}
-
-// A grown index covers the data blocks at the front of the data area, and the growth first
-// moves each block out of the entry that lists it. So an index that runs past the end of the
-// file, or one over a block an entry in use names, was never grown there: the capacity is
-// wrong, and a repair would take the data blocks under it for index and cut every series there.
-bool CKlineDataFile::CapacityAgrees(int capacity, int entryCount) {
-  // Too short for a bar: the file starts afresh anyway.
+  if (entries) entries->clear();
+  // Too short for a bar: the file starts afresh (or reads as empty) anyway.
   if (GetLength() <= KLINE_DATA_OFFSET) return true;
-  const int indexBlocks = IndexBlocksOf(capacity);
-  if (indexBlocks == 0) return true;
-  if (EntryOffset(capacity) > GetLength()) return false;
-  std::vector<KlineIndexEntry> entries(static_cast<size_t>(entryCount));
-  const uint32_t bytes = static_cast<uint32_t>(entryCount) * 64;
-  if (entryCount > 0 && ReadAt(EntryOffset(0), entries.data(), bytes) != bytes) return false;
-  for (const KlineIndexEntry& e : entries)
+  // A grown index covers the data blocks at the front of the data area, and the growth first
+  // moves each block out of the entry that lists it. So an index that runs past the end of the
+  // file, or one over a block an entry in use names, was never grown there: the capacity is
+  // wrong, and a repair would take the data blocks under it for index and cut every series there.
+  const int indexBlocks = IndexBlocksOf(cap);
+  if (indexBlocks > 0 && EntryOffset(cap) > GetLength()) return false;
+  // The entries are read once, for this check and for the repair that follows.
+  std::vector<KlineIndexEntry> read(static_cast<size_t>(h.entryCount));
+  const uint32_t bytes = static_cast<uint32_t>(h.entryCount) * 64;
+  // Unread, they deny a grown index; under the initial one the repair refuses them.
+  if (h.entryCount > 0 && ReadAt(EntryOffset(0), read.data(), bytes) != bytes) return indexBlocks == 0;
+  for (const KlineIndexEntry& e : read)
     for (int j = 0; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j)
       if (e.blocks[j] < indexBlocks) return false;
+  if (entries) *entries = std::move(read);
   return true;
 }
 
@@ -205,14 +204,15 @@ bool CKlineDataFile::Open(const std::string& path, unsigned openFlags, int* osEr
   if (length == 0) {
     if (!InitHeader()) return false;
   } else {
-    if (!HeaderPossible(nullptr)) {
+    std::vector<KlineIndexEntry> entries;
+    if (!HeaderPossible(nullptr, &entries)) {
       if (!KeepAsideAndRecreate(path, osError)) return false;
     } else if (length <= KLINE_DATA_OFFSET) {
       // Too short to hold a single bar: nothing to keep.
       if (!InitHeader()) return false;
     } else {
       m_nCapacity = GetCapacity();
-      if (!RepairIndex()) {
+      if (!RepairIndex(entries, true)) {
         // Told to the user already: the file stays as it is for someone to look at.
         CMarketDataFile::Close();
         return false;
@@ -241,29 +241,26 @@ int CKlineDataFile::SeriesCount(const KlineIndexEntry& e) {
 // listed blocks are cut; blocks used covers every block an entry names. A repair that cuts
 // bars first keeps a copy of the file aside and is told to the user; without the copy it is
 // not made and the file is refused.
-bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
-  // A reader (readerEntries set) repairs in memory only and keeps the entries it read.
-  const bool write = !readerEntries;
+bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>& entries, bool write) {
   int64_t length = GetLength();
   int present = static_cast<int>((length - KLINE_DATA_OFFSET + KLINE_BLOCK_BYTES - 1) / KLINE_BLOCK_BYTES);
   // Whole records present in the last block (240 unless the file was cut inside it).
   int lastBlockRecords = static_cast<int>((length - KLINE_DATA_OFFSET - int64_t{present - 1} * KLINE_BLOCK_BYTES) /
                                           static_cast<int64_t>(sizeof(KlineRecord)));
-  int count = GetCount();
+  const int count = GetCount();
+  // Fewer than the count: they could not be read.
+  if (static_cast<int>(entries.size()) != count) return false;
   const int usedBefore = GetBlocksUsed();
   int used = std::min(usedBefore, present);
   int firstData = IndexBlocks();
-  std::vector<KlineIndexEntry> entries(static_cast<size_t>(count));
-  if (count > 0 &&
-      ReadAt(EntryOffset(0), entries.data(), static_cast<uint32_t>(count * 64)) != static_cast<uint32_t>(count * 64))
-    return false;
-  const std::vector<KlineIndexEntry> stored = entries;
+  std::vector<int> changed;
   std::vector<uint8_t> named(static_cast<size_t>(std::max(present, 1)), 0);
   int highest = -1;
   int64_t barsCut = 0;
   std::vector<std::string> cutSymbols;
   for (int n = 0; n < count; ++n) {
     KlineIndexEntry& e = entries[static_cast<size_t>(n)];
+    const KlineIndexEntry before = e;
     const int barsBefore = SeriesCount(e);
     int j = 0;
     for (; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j) {
@@ -287,6 +284,7 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
       barsCut += barsBefore - e.count;
       cutSymbols.emplace_back(e.symbol, strnlen(e.symbol, sizeof e.symbol));
     }
+    if (write && std::memcmp(&before, &e, sizeof e) != 0) changed.push_back(n);
   }
   used = std::max(used, highest + 1);
   if (barsCut > 0) {
@@ -318,14 +316,11 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>* readerEntries) {
   }
   if (write) {
     if (used != usedBefore) SetBlocksUsed(used);
-    for (int n = 0; n < count; ++n) {
-      const KlineIndexEntry& e = entries[static_cast<size_t>(n)];
-      if (std::memcmp(&stored[static_cast<size_t>(n)], &e, sizeof e) == 0) continue;
+    for (int n : changed) {
       zv::WriteLog("kline file " + m_strPath + ": entry " + std::to_string(n) + " cut back");
-      WriteAt(EntryOffset(n), &e, sizeof e);
+      WriteAt(EntryOffset(n), &entries[static_cast<size_t>(n)], sizeof entries[0]);
     }
   }
-  if (readerEntries) *readerEntries = std::move(entries);
   return true;
 }
 
@@ -352,9 +347,9 @@ bool CKlineDataFile::LoadReaderIndex() {
   // Too short to hold a bar: an empty file, read as one.
   if (GetLength() > KLINE_DATA_OFFSET) {
     int capacity = DATAFILE_INDEX_CAPACITY;
-    if (!HeaderPossible(&capacity)) return false;
+    if (!HeaderPossible(&capacity, &entries)) return false;
     m_nCapacity = capacity;
-    if (!RepairIndex(&entries)) entries.clear();
+    if (!RepairIndex(entries, false)) entries.clear();
   }
   m_pSymbolMap->reserve(entries.size() * 2);
   for (size_t n = 0; n < entries.size(); ++n) {

@@ -149,11 +149,15 @@ class CKlineDataFile : public CMarketDataFile {
   bool KeepAsideAndRecreate(const std::string& path, int* osError);
   bool ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordered, int32_t count);
   // The header rule of both opens: false when the header is cut short or cannot be a K-line
-  // file's (magic, entries beyond the index, blocks out of range); else *capacity (when given)
-  // gets the index capacity, the initial one for a stored one out of range.
-  bool HeaderPossible(int* capacity);
-  bool CapacityAgrees(int capacity, int entryCount);
-  bool RepairIndex(std::vector<KlineIndexEntry>* readerEntries = nullptr);
+  // file's (magic, entries beyond the index, blocks out of range, a capacity that the file's
+  // length or its entries deny); else *capacity (when given) gets the index capacity, the
+  // initial one for a stored one out of range, and *entries (when given) the entries in use of
+  // a file that holds a bar, fewer than the count when they could not be read.
+  bool HeaderPossible(int* capacity, std::vector<KlineIndexEntry>* entries);
+  // Repairs the entries in use as HeaderPossible read them; write puts the repair on disk, a
+  // reader (write false) repairs in memory only. False when the entries were not all read, or
+  // (write) when the repair cuts bars and no copy of the file can be kept aside.
+  bool RepairIndex(std::vector<KlineIndexEntry>& entries, bool write);
   // A reader's symbol map and entries, repaired in memory; false (both empty) when the header
   // is impossible.
   bool LoadReaderIndex();
