@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,6 +60,37 @@ TEST(Paths, WriteFileAtomicReplacesWhole) {
   EXPECT_EQ(s, "ab");
   EXPECT_FALSE(FileExists(p + ".tmp"));
   EXPECT_FALSE(WriteFileAtomic(d.file("missing/x.dat"), "a", 1));
+}
+
+// Within one file system the kernel copies; from tmpfs to a disk it refuses and the copy goes by
+// hand, in steps of 1 MB: either way every byte lands at its offset, and a source shorter than
+// the length asked for is no whole copy.
+TEST(Paths, CopyFileBytesCopiesEveryByteAtItsOffset) {
+  zvtest::TempDir d;
+  std::string bytes(2621447, '\0');  // 2.5 MB and an odd tail
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 12));
+  std::vector<std::string> sources = {d.file("src.dat")};
+  char shm[] = "/dev/shm/zorvan-test-XXXXXX";
+  const bool withShm = ::mkdtemp(shm) != nullptr;
+  if (withShm) sources.push_back(std::string(shm) + "/src.dat");
+  for (const std::string& source : sources) {
+    std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0) << source;
+    for (const long long length : {static_cast<long long>(bytes.size()), static_cast<long long>(bytes.size()) + 1}) {
+      const std::string target = d.file("copy.dat");
+      const int out = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(out, 0);
+      const bool whole = length == static_cast<long long>(bytes.size());
+      EXPECT_EQ(CopyFileBytes(in, out, length), whole) << source << " " << length;
+      ::close(out);
+      std::string copy;
+      ASSERT_TRUE(ReadWholeFile(target, copy));
+      EXPECT_TRUE(!whole || copy == bytes) << source;
+    }
+    ::close(in);
+  }
+  if (withShm) std::filesystem::remove_all(shm);
 }
 
 TEST(Gbk, ConvertsBothWays) {
