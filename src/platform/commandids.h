@@ -270,7 +270,8 @@ enum CommandId : int {
   ID_KV_TOOL_FIRST = 699,        // drawing-tool bar: 选择
   ID_KV_TOOL_DELETE = 722,       // 删除画线
   ID_KV_TOOL_LAST = 726,
-  // Commands of the neighbouring parts the view offers.
+  // Commands the view offers that other windows and dialogs carry out (split panes, simulated
+  // bars, picking indication, cost distribution, picture).
   ID_KV_SPLIT_SIDE = 32874,
   ID_KV_SPLIT_STACK = 32875,
   ID_KV_REBUILD_PANE = 32876,

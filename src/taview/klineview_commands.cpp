@@ -687,7 +687,7 @@ const std::vector<KlineCommandEntry> kTable = {
     {ID_KV_QLDJ, ID_KV_QEDJ, true, "price distribution", RunDistribution, StateDistribution},
     {ID_KV_PAN_MODE, ID_KV_PAN_MODE, true, "pan mode", RunPanMode, StatePanMode},
     {ID_KV_TOOL_FIRST, ID_KV_TOOL_LAST, true, "drawing tool", RunTool, StateTool},
-    // Commands of the neighbouring parts.
+    // Commands carried out by other windows and dialogs.
     {ID_KV_SPLIT_SIDE, ID_KV_SPLIT_FOUR, true, "split", RunSplit, StateSplit},
     {ID_KV_ADD_SIM_BARS, ID_KV_ADD_SIM_BARS, true, "add simulated bars", RunAddSimBars, StateOn},
     {ID_KV_DELETE_SIM_BARS, ID_KV_DELETE_SIM_BARS, true, "delete simulated bars", RunDeleteSimBars, StateDeleteSimBars},
