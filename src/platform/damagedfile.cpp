@@ -7,17 +7,22 @@
 
 namespace zv {
 
-std::string SetDamagedFileAside(const std::string& path, const std::string& what) {
+std::string SetDamagedFileAside(const std::string& path, const std::string& what,
+                                const std::function<bool()>& startAfresh) {
   const std::string kept = KeepAside(path);
-  std::string text;
-  if (kept.empty())
-    text = what + Utf8ToGbk(" 已损坏，且无法另存，未打开。");
-  else
-    text = what + Utf8ToGbk(" 已损坏，已另存为 ") + kept + Utf8ToGbk("，并新建了空文件。");
-  Notifier().Notify(kept.empty() ? PI_ERROR : PI_WARNING, text);
-  WriteLog(kept.empty() ? what + " is damaged and could not be kept aside: not opened"
-                        : what + " is damaged, kept aside as " + kept);
-  return kept;
+  if (kept.empty()) {
+    Notifier().Notify(PI_ERROR, what + Utf8ToGbk(" 已损坏，且无法另存，未打开。"));
+    WriteLog(what + " is damaged and could not be kept aside: not opened");
+    return kept;
+  }
+  // Told only once it is known whether the store has its new file.
+  const bool fresh = !startAfresh || startAfresh();
+  const std::string head = what + Utf8ToGbk(" 已损坏，已另存为 ") + kept;
+  if (!startAfresh) Notifier().Notify(PI_WARNING, head + Utf8ToGbk("。"));
+  else if (fresh) Notifier().Notify(PI_WARNING, head + Utf8ToGbk("，并新建了空文件。"));
+  else Notifier().Notify(PI_ERROR, head + Utf8ToGbk("，但无法新建空文件，未打开。"));
+  WriteLog(what + " is damaged, kept aside as " + kept + (fresh ? "" : "; no new file could be made: not opened"));
+  return fresh ? kept : std::string();
 }
 
 }  // namespace zv

@@ -23,11 +23,15 @@ class PromptRecorder : public zv::IPrompt, public zv::INotifier {
     if (buttons == zv::PB_YESNO) return answerYes ? zv::PA_YES : zv::PA_NO;
     return zv::PA_OK;
   }
-  void Notify(int, const std::string& text) override { notified.push_back(text); }
+  void Notify(int icon, const std::string& text) override {
+    notified.push_back(text);
+    notifiedIcons.push_back(icon);
+  }
 
   bool answerYes = false;
   std::vector<std::string> asked;
   std::vector<std::string> notified;
+  std::vector<int> notifiedIcons;
 };
 
 }  // namespace zvtest

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "datastore/prompt_recorder.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -35,6 +40,40 @@ TEST(DamagedFile, KeptAsideToldAndLoggedOrRefused) {
   EXPECT_NE(ui.notified[1].find("cfg/x.dat"), std::string::npos);
   zv::ReadWholeFile(zv::StorePath("log.txt"), log);
   EXPECT_NE(log.find("could not be kept aside"), std::string::npos);
+}
+
+// The user reads what became of the store: a new empty file made, none made (the store must
+// refuse, though the file is aside), or, for a store that writes its next file itself, only
+// where the damaged one went.
+TEST(DamagedFile, TellsWhetherTheStoreStartedAfresh) {
+  zvtest::TempRoot root;
+  zvtest::PromptRecorder ui;
+  zv::MakeDirs(zv::StorePath("cfg\\"));
+  const std::string path = zv::StorePath("cfg\\x.dat");
+  struct {
+    std::function<bool()> startAfresh;
+    bool refused;
+    const char* told;
+    int icon;
+  } cases[] = {
+      {[&] { return zv::WriteFileAtomic(path, "", 0); }, false, "，并新建了空文件。", zv::PI_WARNING},
+      {[] { return false; }, true, "，但无法新建空文件，未打开。", zv::PI_ERROR},
+      {{}, false, "。", zv::PI_WARNING},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(zv::WriteFileAtomic(path, "junk", 4));
+    ui.notified.clear();
+    ui.notifiedIcons.clear();
+    const std::string kept = zv::SetDamagedFileAside(path, "cfg/x.dat", c.startAfresh);
+    EXPECT_EQ(kept.empty(), c.refused) << c.told;
+    ASSERT_EQ(ui.notified.size(), 1u);
+    const std::string told = zv::GbkToUtf8(ui.notified[0]);
+    EXPECT_EQ(told.find("cfg/x.dat 已损坏，已另存为 " + path + ".bad."), 0u) << told;
+    ASSERT_GE(told.size(), std::strlen(c.told));
+    EXPECT_EQ(told.substr(told.size() - std::strlen(c.told)), c.told) << told;
+    EXPECT_EQ(told.find("新建了空文件") != std::string::npos, c.startAfresh && !c.refused) << told;
+    EXPECT_EQ(ui.notifiedIcons.at(0), c.icon) << told;
+  }
 }
 
 }  // namespace

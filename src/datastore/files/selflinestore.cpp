@@ -88,8 +88,7 @@ bool CSelfLineStore::OpenOne(File& f, const std::string& path) {
 bool CSelfLineStore::Damaged(File& f) {
   std::fclose(f.fp);
   f.fp = nullptr;
-  if (zv::SetDamagedFileAside(f.path, "drawn lines " + f.path).empty()) return false;
-  return OpenOne(f, f.path);
+  return !zv::SetDamagedFileAside(f.path, "drawn lines " + f.path, [&] { return OpenOne(f, f.path); }).empty();
 }
 
 int CSelfLineStore::LoadLines(bool shanghai, const std::string& code, std::vector<SelfLineRecord>& lines) {

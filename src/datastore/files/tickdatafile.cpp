@@ -217,9 +217,10 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
   if (!valid && len > 0 && (len >= TICK_DATA_OFFSET || h.magic != MARKET_FILE_MAGIC)) {
     // Bytes that are not a tick file are kept aside before the file starts afresh.
     CMarketDataFile::Close();
-    if (zv::SetDamagedFileAside(path, path).empty()) return false;
-    if (!CMarketDataFile::Open(path, openFlags, osError, true)) return false;
-    if (!Initialise()) return false;
+    if (zv::SetDamagedFileAside(path, path, [&] {
+          return CMarketDataFile::Open(path, openFlags, osError, true) && Initialise();
+        }).empty())
+      return false;
   } else if (!valid) {
     if (!Initialise()) return false;
   } else {

@@ -281,8 +281,7 @@ int CBaseInfoData::OpenFile() {
   }
   if (!HeaderPlausible()) {
     m_file.Close();
-    if (zv::SetDamagedFileAside(m_path, "cfg/company.dat").empty()) return 0;
-    return CreateFile();
+    return zv::SetDamagedFileAside(m_path, "cfg/company.dat", [this] { return CreateFile() != 0; }).empty() ? 0 : 1;
   }
   auto* h = GetFileHeader();
   // A read-only store grows only when a record is added: growing a private copy copies it whole.

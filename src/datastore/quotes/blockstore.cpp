@@ -160,12 +160,11 @@ bool CBlockStore::MapFile(bool create) {
     return true;
   // Not a sector store: kept aside for inspection, an empty store takes its place.
   m_file.Close();
-  if (zv::SetDamagedFileAside(path, "cfg/block.dat").empty()) return false;
-  if (!CreateEmptyStore(path) || !m_file.Open(path, false)) {
-    Tell("打开板块数据文件出错");
-    return false;
-  }
-  return true;
+  return !zv::SetDamagedFileAside(path, "cfg/block.dat", [&] {
+            if (CreateEmptyStore(path) && m_file.Open(path, false)) return true;
+            Tell("打开板块数据文件出错");
+            return false;
+          }).empty();
 }
 
 int CBlockStore::OpenMapping(const std::string& /*folder*/) {

@@ -214,8 +214,7 @@ int CRealTimeData::OpenStockFile() {
     m_file.Close();
     // A reader leaves a damaged table where it is: the next writer sets it aside.
     if (m_file.IsPrivate()) return 0;
-    if (zv::SetDamagedFileAside(path, "cfg/stockdat.dat").empty()) return 0;
-    return CreateStockFile();
+    return zv::SetDamagedFileAside(path, "cfg/stockdat.dat", [this] { return CreateStockFile() != 0; }).empty() ? 0 : 1;
   }
   StockDatHeader* h = GetHeader();
   int32_t capacity = h->capacity;

@@ -95,8 +95,7 @@ int CRhsData::OpenStore() {
   }
   if (!sound) {
     m_file.Close();
-    if (zv::SetDamagedFileAside(m_path, "cfg/rhs.dat").empty()) return 0;
-    return CreateStore();
+    return zv::SetDamagedFileAside(m_path, "cfg/rhs.dat", [this] { return CreateStore() != 0; }).empty() ? 0 : 1;
   }
   SetPointers();
   m_header->monitoring = 0;
