@@ -256,6 +256,27 @@ TEST_F(KlineFile, CrossLinkedBlockIsCutFromTheLaterEntry) {
   ExpectSeries(*f, "000001", b);
 }
 
+// While it lives, no file of the process may grow past bytes (a write beyond fails with EFBIG).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : m_oldSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_old), 0);
+    rlimit small = m_old;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldSignal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_old{};
+  void (*m_oldSignal)(int);
+};
+
 // The copies of a file kept aside in the root ("<name>.bad.<stamp>").
 std::vector<std::string> AsideCopies(const TempRoot& root, const std::string& name) {
   std::vector<std::string> v;
@@ -301,16 +322,32 @@ TEST_F(KlineFile, ACapacityTheEntriesDenyKeepsTheWholeFileAside) {
 // A repair that cuts bars keeps a copy of the damaged file aside before it writes anything and
 // tells the user which stocks lost how many; one that cuts no bar keeps no copy and says nothing.
 TEST_F(KlineFile, ARepairThatCutsBarsKeepsACopyAsideFirstAndTellsTheUser) {
+  const char* const keeperNamed = "600001 与 600000 共用数据块，该块归 600000，其K线可能混有 600001 的数据";
   struct Case {
     const char* name;
     std::function<void(const std::string&)> damage;
     size_t bars;       // of 600001 after the repair
     const char* told;  // the cut the user reads, "" for none
+    bool sharedBlock = false;  // the stock that keeps a block 600001 also named is named as well
   } cases[] = {
       {"crosslink.dat",  // 600001's first block is 600000's: all its bars go, its own blocks too
        [](const std::string& p) {
          KlineIndexEntry e = ReadEntry(p, 1);
          e.blocks[0] = 0;
+         PatchBytes(p, 16 + 64, &e, sizeof e);
+       },
+       0, "1 只股票的 300 根K线（600001）", true},
+      {"crossspare.dat",  // 600000 lists 600001's first block past its bars: it shows none of them
+       [](const std::string& p) {
+         KlineIndexEntry e = ReadEntry(p, 0);
+         e.blocks[3] = 3;
+         PatchBytes(p, 16, &e, sizeof e);
+       },
+       0, "1 只股票的 300 根K线（600001）"},
+      {"negative.dat",  // the count is lost, not the bars: its two blocks hold 240 + 60
+       [](const std::string& p) {
+         KlineIndexEntry e = ReadEntry(p, 1);
+         e.count = -1;
          PatchBytes(p, 16 + 64, &e, sizeof e);
        },
        0, "1 只股票的 300 根K线（600001）"},
@@ -352,6 +389,7 @@ TEST_F(KlineFile, ARepairThatCutsBarsKeepsACopyAsideFirstAndTellsTheUser) {
     const std::string text = zv::GbkToUtf8(told[0].text);
     EXPECT_NE(text.find(c.told), std::string::npos) << text;
     EXPECT_NE(text.find(aside[0]), std::string::npos) << text;
+    EXPECT_EQ(text.find(keeperNamed) != std::string::npos, c.sharedBlock) << text;
   }
   EXPECT_TRUE(ui.notified.empty());
 }
@@ -385,15 +423,11 @@ TEST_F(KlineFile, ARepairWithoutACopyAsideRefusesTheFileUntouched) {
   std::vector<zv::Notice> told;
   f.SetTeller([&](const zv::Notice& n) { told.push_back(n); });
   // The copy cannot be written whole: no file may grow past 4096 bytes while the file opens.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool opened = f.Open(path);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  bool opened;
+  {
+    FileSizeLimit limit(4096);
+    opened = f.Open(path);
+  }
   EXPECT_FALSE(opened);
   EXPECT_FALSE(f.IsOpen());
   std::string after;
@@ -403,6 +437,37 @@ TEST_F(KlineFile, ARepairWithoutACopyAsideRefusesTheFileUntouched) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].icon, zv::PI_ERROR);
   EXPECT_NE(zv::GbkToUtf8(told[0].text).find("无法另存"), std::string::npos);
+}
+
+// A damaged file goes aside, but no new one can be written in its place: the user reads that it
+// was kept and the store not opened, never that a new file was made. Given room, the next open
+// starts afresh.
+TEST_F(KlineFile, ADamagedFileWithoutANewOneInItsPlaceIsToldSo) {
+  {
+    auto f = OpenFile(KLINE_FILE_DAY);
+    ASSERT_TRUE(f->WriteKlines("600000", DayBars(0, 3).data(), 3));
+  }
+  const DataFileHeader impossible{0, 0, 12345, 240, 4096};
+  PatchBytes(root.file("k.dat"), 0, &impossible, sizeof impossible);
+  CKlineDataFile f(KLINE_FILE_DAY, MARKET_SH);
+  ui.notified.clear();
+  bool opened;
+  {
+    FileSizeLimit limit(4096);  // a new file's header and index take 262160 bytes
+    opened = f.Open(root.file("k.dat"));
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(f.IsOpen());
+  const auto aside = AsideCopies(root, "k.dat");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadHeader(aside[0]).magic, 12345);
+  ASSERT_EQ(ui.notified.size(), 1u);
+  const std::string text = zv::GbkToUtf8(ui.notified[0]);
+  EXPECT_NE(text.find("已另存为 " + aside[0] + "，但无法新建空文件，未打开"), std::string::npos) << text;
+  EXPECT_EQ(text.find("并新建了空文件"), std::string::npos) << text;
+  ASSERT_TRUE(f.Open(root.file("k.dat")));
+  EXPECT_EQ(zv::FileSize(root.file("k.dat")), 262160);
+  EXPECT_TRUE(ReadAll(f, "600000").empty());
 }
 
 TEST_F(KlineFile, DamagedFreeSlotNeverHandsOnBlocksOfLiveEntries) {
@@ -1023,6 +1088,7 @@ TEST_F(KlineFile, AReadersRebuiltIndexIsTheRepairedOne) {
   const zv::Notices told = f->TakeNotices();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(zv::GbkToUtf8(told[0].text).find("1 只股票的 60 根K线（600001），文件未改动"), std::string::npos);
+  EXPECT_NE(zv::GbkToUtf8(told[0].text).find("600001 与 600000 共用数据块"), std::string::npos);
   EXPECT_TRUE(set.Close());
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_EQ(ReadEntry(path, 1).blocks[1], 1);

@@ -28,7 +28,6 @@
 namespace {
 
 const std::string kFutureBarQuestion = zv::Utf8ToGbk("数据时间错误，是否继续写入？");
-// "K线文件 %s 已损坏，已另存为 %s，并新建了空文件。"
 const std::string kShDayOpenError = zv::Utf8ToGbk("打开上海日线文件时出错");
 const std::string kSzDayOpenError = zv::Utf8ToGbk("打开深圳日线文件时出错");
 const std::string kShMinOpenError = zv::Utf8ToGbk("打开上海5分钟K线文件时出错");
@@ -157,10 +156,13 @@ bool CKlineDataFile::InitHeader() {
 bool CKlineDataFile::KeepAsideAndRecreate(const std::string& path, int* osError) {
   std::string abs = m_strPath;
   CMarketDataFile::Close();
-  // The user was told why the file stays where it is: nothing goes back to the caller.
-  if (zv::SetDamagedFileAside(abs, abs).empty()) return false;
-  if (!CMarketDataFile::Open(path, 0, osError, true)) return false;
-  return InitHeader();
+  // The user is told what became of the file: nothing goes back to the caller.
+  const bool fresh = !zv::SetDamagedFileAside(abs, abs, [&] {
+                        return CMarketDataFile::Open(path, 0, osError, true) && InitHeader();
+                      }).empty();
+  // Not opened, as the user was told.
+  if (!fresh && HasHandle()) CMarketDataFile::Close();
+  return fresh;
 }
 
 bool CKlineDataFile::HeaderPossible(int* capacity, std::vector<KlineIndexEntry>* entries) {
@@ -236,11 +238,34 @@ int CKlineDataFile::SeriesCount(const KlineIndexEntry& e) {
   return std::min(c, ListedBlocks(e) * KLINE_BLOCK_RECORDS);
 }
 
+// Bars the listed blocks of a series hold, whatever its count says: the slots with a time a
+// reader would show (a new block's slots are 0xFF, a hole's 0). Only blocks of the data area
+// that are present count, the last as far as its records reach; one that cannot be read counts
+// whole, so that a loss is never missed.
+int CKlineDataFile::HeldBars(const KlineIndexEntry& e, int present, int lastBlockRecords) {
+  std::vector<KlineRecord> bars(KLINE_BLOCK_RECORDS);
+  std::vector<uint16_t> seen;
+  int held = 0;
+  for (int j = 0; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j) {
+    const int b = e.blocks[j];
+    if (b >= present || b < IndexBlocks() || std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+    seen.push_back(static_cast<uint16_t>(b));
+    const int records = b == present - 1 ? lastBlockRecords : KLINE_BLOCK_RECORDS;
+    const uint32_t bytes = static_cast<uint32_t>(records) * sizeof(KlineRecord);
+    if (ReadAt(RecordOffset(b, 0), bars.data(), bytes) != bytes) {
+      held += records;
+      continue;
+    }
+    for (int r = 0; r < records; ++r) held += InTradingEra(bars[static_cast<size_t>(r)].time) ? 1 : 0;
+  }
+  return held;
+}
+
 // Brings the header and the entries in use into agreement with the bytes present: blocks past
 // the end, inside the index area or named twice cut their series there; counts beyond the
-// listed blocks are cut; blocks used covers every block an entry names. A repair that cuts
-// bars first keeps a copy of the file aside and is told to the user; without the copy it is
-// not made and the file is refused.
+// listed blocks are cut, a negative count (its length lost) becomes 0; blocks used covers every
+// block an entry names. A repair that cuts bars first keeps a copy of the file aside and is
+// told to the user; without the copy it is not made and the file is refused.
 bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>& entries, bool write) {
   int64_t length = GetLength();
   int present = static_cast<int>((length - KLINE_DATA_OFFSET + KLINE_BLOCK_BYTES - 1) / KLINE_BLOCK_BYTES);
@@ -254,21 +279,32 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>& entries, bool wri
   int used = std::min(usedBefore, present);
   int firstData = IndexBlocks();
   std::vector<int> changed;
-  std::vector<uint8_t> named(static_cast<size_t>(std::max(present, 1)), 0);
+  // For each block named so far, the entry that keeps it, plus one.
+  std::vector<int> keeper(static_cast<size_t>(std::max(present, 1)), 0);
   int highest = -1;
   int64_t barsCut = 0;
+  auto symbolOf = [](const KlineIndexEntry& e) { return std::string(e.symbol, strnlen(e.symbol, sizeof e.symbol)); };
   std::vector<std::string> cutSymbols;
+  // A stock cut at a block another keeps, and that other: its series runs on through the block,
+  // which may hold the cut stock's bars (its time then runs backwards there).
+  std::vector<std::pair<std::string, std::string>> sharedWith;
   for (int n = 0; n < count; ++n) {
     KlineIndexEntry& e = entries[static_cast<size_t>(n)];
     const KlineIndexEntry before = e;
-    const int barsBefore = SeriesCount(e);
+    const int barsBefore = e.count < 0 ? HeldBars(e, present, lastBlockRecords) : SeriesCount(e);
     int j = 0;
+    int owner = -1;
     for (; j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK; ++j) {
       int b = e.blocks[j];
-      if (b >= present || b < firstData || named[static_cast<size_t>(b)]) break;
-      named[static_cast<size_t>(b)] = 1;
+      if (b >= present || b < firstData) break;
+      if (keeper[static_cast<size_t>(b)]) {
+        owner = keeper[static_cast<size_t>(b)] - 1;
+        break;
+      }
+      keeper[static_cast<size_t>(b)] = n + 1;
       highest = std::max(highest, b);
     }
+    const int sharedBlock = owner >= 0 ? e.blocks[j] : -1;
     if (j < KLINE_MAX_BLOCKS && e.blocks[j] != KLINE_NO_BLOCK) ClearList(&e, j);
     int limit = j * KLINE_BLOCK_RECORDS;
     for (int q = 0; q < j; ++q)
@@ -282,7 +318,12 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>& entries, bool wri
     if (e.count > limit) e.count = limit;
     if (e.count < barsBefore) {
       barsCut += barsBefore - e.count;
-      cutSymbols.emplace_back(e.symbol, strnlen(e.symbol, sizeof e.symbol));
+      cutSymbols.push_back(symbolOf(e));
+      if (owner >= 0 && owner != n) {
+        const KlineIndexEntry& o = entries[static_cast<size_t>(owner)];
+        const int at = static_cast<int>(std::find(o.blocks, o.blocks + KLINE_MAX_BLOCKS, sharedBlock) - o.blocks);
+        if (at * KLINE_BLOCK_RECORDS < o.count) sharedWith.emplace_back(cutSymbols.back(), symbolOf(o));
+      }
     }
     if (write && std::memcmp(&before, &e, sizeof e) != 0) changed.push_back(n);
   }
@@ -294,24 +335,33 @@ bool CKlineDataFile::RepairIndex(std::vector<KlineIndexEntry>& entries, bool wri
     if (cutSymbols.size() > 5) codes += " ...";
     const std::string counts = std::to_string(cutSymbols.size()) + zv::Utf8ToGbk(" 只股票的 ") +
                                std::to_string(barsCut) + zv::Utf8ToGbk(" 根K线（") + codes + zv::Utf8ToGbk("）");
+    // Both stocks of a shared block are named: the one cut and the one whose bars may not be its own.
+    std::string shared;
+    for (size_t i = 0; i < sharedWith.size() && i < 5; ++i) {
+      const auto& [cut, keeps] = sharedWith[i];
+      shared += cut + zv::Utf8ToGbk(" 与 ") + keeps + zv::Utf8ToGbk(" 共用数据块，该块归 ") + keeps +
+                zv::Utf8ToGbk("，其K线可能混有 ") + cut + zv::Utf8ToGbk(" 的数据。");
+    }
     const std::string head = zv::Utf8ToGbk("K线文件 ") + m_strPath + zv::Utf8ToGbk(" 的索引有误，");
     if (!write) {
       if (!m_readerCutTold)
-        Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("读出时略去了 ") + counts + zv::Utf8ToGbk("，文件未改动。"));
+        Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("读出时略去了 ") + counts + zv::Utf8ToGbk("，文件未改动。") + shared);
       m_readerCutTold = true;
     } else {
       const std::string kept = zv::KeepAsideCopy(m_strPath);
       if (kept.empty()) {
         zv::WriteLog("kline file " + m_strPath + ": repair would cut " + std::to_string(barsCut) +
                      " bars and no copy could be kept aside: not opened");
-        Tell(zv::PI_ERROR,
-             head + zv::Utf8ToGbk("修复会截去 ") + counts + zv::Utf8ToGbk("，但修复前的文件无法另存，未打开。"));
+        Tell(zv::PI_ERROR, head + zv::Utf8ToGbk("修复会截去 ") + counts +
+                               zv::Utf8ToGbk("，但修复前的文件无法另存，未打开。") + shared);
         return false;
       }
       zv::WriteLog("kline file " + m_strPath + ": repair cuts " + std::to_string(barsCut) + " bars, kept aside as " +
                    kept);
+      for (const auto& [cut, keeps] : sharedWith)
+        zv::WriteLog("kline file " + m_strPath + ": " + cut + " cut at a block " + keeps + " keeps");
       Tell(zv::PI_WARNING, head + zv::Utf8ToGbk("修复截去了 ") + counts + zv::Utf8ToGbk("；修复前的文件已另存为 ") +
-                               kept + zv::Utf8ToGbk("。"));
+                               kept + zv::Utf8ToGbk("。") + shared);
     }
   }
   if (write) {
@@ -614,7 +664,7 @@ const char kCompactSuffix[] = ".compact-";
 
 }  // namespace
 
-bool CKlineDataFile::CompactIndex() {
+bool CKlineDataFile::CompactIndex(KlineCompactDrop* dropped) {
   // A file of a set keeps its set's table; a file of its own, its own. A reader's file is never
   // rewritten.
   const KlineStockCodesFn& stockSource = m_set ? m_set->StockSource() : m_stockSource;
@@ -661,7 +711,19 @@ bool CKlineDataFile::CompactIndex() {
   const bool done = ReplaceWithIndex(ordered, static_cast<int32_t>(keep.size()));
   // Entry numbers changed (or the file was closed): the map is built again at the next lookup.
   FreeIndexMap();
-  return done;
+  if (!done) return false;
+  KlineCompactDrop drop;
+  for (size_t k = keep.size(); k < ordered.size(); ++k) {
+    ++drop.stocks;
+    drop.bars += SeriesCount(ordered[k]);
+  }
+  zv::WriteLog("kline file " + m_strPath + ": compacted, the series of " + std::to_string(drop.stocks) +
+               " stocks not in the table dropped (" + std::to_string(drop.bars) + " bars)");
+  if (dropped) {
+    dropped->stocks += drop.stocks;
+    dropped->bars += drop.bars;
+  }
+  return true;
 }
 
 // The index cannot be rewritten in place: a kill inside that write would leave entries of the
@@ -1163,12 +1225,12 @@ void CKlineFileSet::SetRetention(int dayDays, int min5Days) {
     if (m_files[i]) m_files[i]->SetRetentionDays(i < 2 ? dayDays : min5Days);
 }
 
-bool CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles) {
+bool CKlineFileSet::Compact(bool shanghai, bool shenzhen, bool dayFiles, KlineCompactDrop* dropped) {
   bool ok = true;
   for (uint16_t market : {MARKET_SH, MARKET_SZ}) {
     if (!(market == MARKET_SH ? shanghai : shenzhen)) continue;
     CKlineDataFile* f = MarketFile(market, dayFiles);
-    ok = f && f->IsOpen() && f->CompactIndex() && ok;
+    ok = f && f->IsOpen() && f->CompactIndex(dropped) && ok;
   }
   return ok;
 }

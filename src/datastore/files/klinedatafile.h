@@ -50,6 +50,12 @@ class CKlineFileSet;
 // when it lists no stock of a file's market, a compaction leaves the file as it is.
 using KlineStockCodesFn = std::function<std::vector<std::string>(int kind)>;
 
+// What compactions dropped: the series of stocks the table does not list, and their bars.
+struct KlineCompactDrop {
+  int stocks = 0;
+  int64_t bars = 0;
+};
+
 class CKlineDataFile : public CMarketDataFile {
  public:
   CKlineDataFile(int fileKind, uint16_t market);
@@ -85,8 +91,9 @@ class CKlineDataFile : public CMarketDataFile {
   // Keeps the entries of the stock table's symbols first; the others lose their symbols. The
   // file is replaced whole (a kill leaves it as it was or compacted). False when nothing was
   // compacted that should have been: a reader's file, no table (or one without a stock of the
-  // file's market), or a failed write (the file is then as it was).
-  bool CompactIndex();
+  // file's market), or a failed write (the file is then as it was). What it dropped is added to
+  // *dropped when given.
+  bool CompactIndex(KlineCompactDrop* dropped = nullptr);
   // Removes copies that a compaction of the file at path left when it was killed.
   static void RemoveCompactionCopies(const std::string& path);
   // The set the file belongs to (its compaction and stock table); null for a file of its own.
@@ -146,6 +153,7 @@ class CKlineDataFile : public CMarketDataFile {
   }
   static int ListedBlocks(const KlineIndexEntry& e);
   static int SeriesCount(const KlineIndexEntry& e);
+  int HeldBars(const KlineIndexEntry& e, int present, int lastBlockRecords);
   bool KeepAsideAndRecreate(const std::string& path, int* osError);
   bool ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordered, int32_t count);
   // The header rule of both opens: false when the header is cut short or cannot be a K-line
@@ -229,8 +237,8 @@ class CKlineFileSet {
   CKlineDataFile* UseMarketFile(uint16_t market, bool dayFile);
   void SetRetention(int dayDays, int min5Days);
   // Compacts the day or five-minute files of the markets chosen; false when one of them is not
-  // open or was not compacted.
-  bool Compact(bool shanghai, bool shenzhen, bool dayFiles);
+  // open or was not compacted. What the compacted files dropped is added to *dropped when given.
+  bool Compact(bool shanghai, bool shenzhen, bool dayFiles, KlineCompactDrop* dropped = nullptr);
   void SetStockSource(KlineStockCodesFn fn) { m_stockSource = std::move(fn); }
   const KlineStockCodesFn& StockSource() const { return m_stockSource; }
   // For commands that only read (set before Open): the files open for reading at their first
