@@ -148,7 +148,8 @@ class CompactTool : public ::testing::Test {
 };
 
 // --compact compacts both day files after the stock table: its stocks first, in table order,
-// the others dropped; every stock of the table reads back the same bars.
+// the others dropped, and says how many series and bars it dropped; every stock of the table
+// reads back the same bars.
 TEST_F(CompactTool, CompactsAfterTheStockTable) {
   MakeTable({{"600002", KIND_SH_A}, {"600001", KIND_SH_A}, {"000001", KIND_SZ_A}});
   ASSERT_EQ(Index(MARKET_SH), (std::vector<std::string>{"600002", "600009", "600001"}));
@@ -156,6 +157,7 @@ TEST_F(CompactTool, CompactsAfterTheStockTable) {
   const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " data cleanup --compact");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.err.find("整理完成"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "dropped the series of 2 stocks the stock table does not list (600 bars)\n");
   EXPECT_EQ(Index(MARKET_SH), (std::vector<std::string>{"600001", "600002"}));
   EXPECT_EQ(Index(MARKET_SZ), (std::vector<std::string>{"000001"}));
   const auto after = Read();

@@ -323,6 +323,7 @@ TEST_F(CleanupTest, CompactionWithoutATableIsNotDone) {
                                         })}) {
     doc.KlineFiles().SetStockSource(none);
     EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kFailed);
+    EXPECT_EQ(c.Dropped().stocks, 0);
     EXPECT_EQ(f->GetCount(), 2);
     EXPECT_EQ(f->GetEntrySymbol(0), "600001");
   }
@@ -330,6 +331,8 @@ TEST_F(CleanupTest, CompactionWithoutATableIsNotDone) {
     return kind == KIND_SH_A ? std::vector<std::string>{"600000"} : std::vector<std::string>{};
   });
   EXPECT_EQ(RunShown(c, compact), CleanupOutcome::kDone);
+  EXPECT_EQ(c.Dropped().stocks, 1);
+  EXPECT_EQ(c.Dropped().bars, 1);
   EXPECT_EQ(f->GetCount(), 1);
   EXPECT_EQ(f->GetEntrySymbol(0), "600000");
   EXPECT_EQ(Bars("600000", KIND_SH_A).size(), 1u);

@@ -175,6 +175,10 @@ int Cleanup(const zvtool::Options& o, ToolPrompt& prompt) {
   for (const CleanupChange& ch : clean.Changes())
     std::cout << (ch.market == MARKET_SH ? "SH" : "SZ") << ch.code << " " << ch.before << " -> " << ch.after << "\n";
   if (c.mode == 0) std::cout << clean.Changes().size() << " stocks changed\n";
+  // The table decides what a compaction keeps: what it dropped is said, not only that it is done.
+  if (c.mode == 1)
+    std::cout << "dropped the series of " << clean.Dropped().stocks << " stocks the stock table does not list ("
+              << clean.Dropped().bars << " bars)\n";
   return 0;
 }
 

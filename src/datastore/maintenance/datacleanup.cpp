@@ -54,13 +54,14 @@ CleanupOutcome CDataCleanup::Run(const CleanupOptions& o, const zv::Confirm& con
   m_cancel = false;
   m_changes.clear();
   m_skipped = 0;
+  m_dropped = {};
   if (o.inRange && (o.from <= 0 || o.to <= 0)) {
     Say("时间设置错误!");
     return CleanupOutcome::kRefused;
   }
   if (o.mode == 1) {
     m_progress.Begin(zv::Utf8ToGbk("整理文件碎片"), 100);
-    const bool done = m_klines.Compact(true, true, o.dayFiles);
+    const bool done = m_klines.Compact(true, true, o.dayFiles, &m_dropped);
     m_progress.Step(100, "");
     m_progress.End();
     if (!done) {

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "datastore/files/klinedatafile.h"
 #include "datastore/records.h"
 #include "platform/notice.h"
 #include "platform/services.h"
-
-class CKlineFileSet;
 
 struct CleanupOptions {
   bool dayFiles = true;  // else the five-minute files
@@ -50,6 +49,8 @@ class CDataCleanup {
   // Stocks rewritten by the last run, and those whose rewrite was declined or failed.
   const std::vector<CleanupChange>& Changes() const { return m_changes; }
   int Skipped() const { return m_skipped; }
+  // What the last compaction dropped (the series of stocks the table does not list).
+  const KlineCompactDrop& Dropped() const { return m_dropped; }
 
  private:
   void Say(const char* utf8, int icon = zv::PI_NONE);
@@ -61,4 +62,5 @@ class CDataCleanup {
   std::atomic<bool> m_cancel{false};
   std::vector<CleanupChange> m_changes;
   int m_skipped = 0;
+  KlineCompactDrop m_dropped;
 };
