@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +16,7 @@
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/services.h"
+#include "support/filesizelimit.h"
 #include "support/filesnapshot.h"
 
 using namespace zvtest;
@@ -255,27 +253,6 @@ TEST_F(KlineFile, CrossLinkedBlockIsCutFromTheLaterEntry) {
   b.insert(b.end(), more.begin(), more.end());
   ExpectSeries(*f, "000001", b);
 }
-
-// While it lives, no file of the process may grow past bytes (a write beyond fails with EFBIG).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : m_oldSignal(std::signal(SIGXFSZ, SIG_IGN)) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_old), 0);
-    rlimit small = m_old;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldSignal);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit m_old{};
-  void (*m_oldSignal)(int);
-};
 
 // The copies of a file kept aside in the root ("<name>.bad.<stamp>").
 std::vector<std::string> AsideCopies(const TempRoot& root, const std::string& name) {

@@ -12,7 +12,9 @@
 #include "datastore/files/tickdatafile.h"
 #include "datastore/prompt_recorder.h"
 #include "periods_fixture.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
+#include "support/filesizelimit.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 
@@ -422,6 +424,28 @@ TEST_F(TickFile, BadHeadIsReinitialised) {
   for (auto& e : std::filesystem::directory_iterator(root.path()))
     aside += e.path().filename().string().rfind("tick.dat.bad.", 0) == 0;
   EXPECT_EQ(aside, 1);
+}
+
+// No room for the new file once the damaged one is aside: the file is not open and the user is
+// told that no new file was made.
+TEST_F(TickFile, BadHeadWithoutRoomForANewFileIsNotOpened) {
+  {
+    auto f = OpenNew();
+    Write(*f, "600000", 5);
+  }
+  const int32_t bad = 5000;
+  std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).write(reinterpret_cast<const char*>(&bad), 4);
+  zvtest::PromptRecorder ui;
+  CTickDataFile f(MARKET_SH, true);
+  bool opened;
+  {
+    zvtest::FileSizeLimit limit(4096);  // a new file's head and index take 327696 bytes
+    opened = f.Open(path);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(f.IsOpen());
+  ASSERT_EQ(ui.notified.size(), 1u);
+  EXPECT_NE(zv::GbkToUtf8(ui.notified[0]).find("但无法新建空文件，未打开"), std::string::npos);
 }
 
 TEST_F(TickFile, FileCutShortKeepsTheBlocksThatFit) {

@@ -219,8 +219,11 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
     CMarketDataFile::Close();
     if (zv::SetDamagedFileAside(path, path, [&] {
           return CMarketDataFile::Open(path, openFlags, osError, true) && Initialise();
-        }).empty())
+        }).empty()) {
+      // Not opened, as the user was told.
+      if (HasHandle()) CMarketDataFile::Close();
       return false;
+    }
   } else if (!valid) {
     if (!Initialise()) return false;
   } else {
