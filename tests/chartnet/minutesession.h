@@ -1,6 +1,7 @@
 #pragma once
-// A minute chart of 600000 over a session logged in to the test server, whose market moves only
-// by steps the test takes, 600000 trading at each.
+// A minute chart (600000 unless a test names another stock) over a session logged in to the test
+// server, whose market moves only by steps the test takes, 600000 (or the codes a test names)
+// trading at each.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,22 +26,26 @@
 
 namespace chartnet {
 
-// The frame as the session sees it: one chart of 600000 while `open`.
+// The frame as the session sees it: one chart of `code` while `open`.
 struct MinuteChartUi : ISessionUi {
   bool open = false;
+  std::string code = "600000";
   int tickAnswers = 0;
   KlineViewInfo FirstKlineView() override {
     KlineViewInfo v;
     v.open = open;
-    v.code = "600000";
+    v.code = code;
     return v;
   }
   void KlineShowStock(const std::string&) override { ++tickAnswers; }
 };
 
-// A minute chart of 600000 laid out as the terminal's, drawn from the stores.
+// A minute chart of a stock (600000 unless named) laid out as the terminal's, drawn from the stores.
 struct MinuteChart {
-  explicit MinuteChart(CPlimoDoc& doc) : view(&doc), chart(LaidOut(view), &doc) { view.m_pMin1 = &chart; }
+  explicit MinuteChart(CPlimoDoc& doc, const std::string& code = "600000", int kind = KIND_SH_A)
+      : view(&doc), chart(LaidOut(view, code, kind), &doc) {
+    view.m_pMin1 = &chart;
+  }
   ~MinuteChart() { view.m_pMin1 = nullptr; }
   MinuteChart(const MinuteChart&) = delete;
   MinuteChart& operator=(const MinuteChart&) = delete;
@@ -49,9 +54,9 @@ struct MinuteChart {
   CVekKlineMin1 chart;
 
  private:
-  static CKlineViewBase* LaidOut(CKlineViewBase& v) {
-    v.m_stockCode = "600000";
-    v.m_stockKind = KIND_SH_A;
+  static CKlineViewBase* LaidOut(CKlineViewBase& v, const std::string& code, int kind) {
+    v.m_stockCode = code;
+    v.m_stockKind = kind;
     v.m_period = PERIOD_MINUTE_CHART;
     v.m_layout.minuteWindowCount = 2;
     v.SetClientSize(800, 400);
@@ -72,13 +77,14 @@ class MinuteSession : public ::testing::Test {
   }
 
   // Our clock and the server's market at hour:minute of 2026-12-14, logged in with the initial
-  // package read and the timer's work done; `rec` is 600000's record.
-  void LogIn(int hour, int minute) {
+  // package read and the timer's work done; `rec` is 600000's record. `moving` (codes joined by
+  // commas) trade at every step.
+  void LogIn(int hour, int minute, const std::string& moving = "600000") {
     clock.Set(zv::MakeLocalTime(2026, 12, 14, hour, minute, 0));
     char marketTime[24];
     std::snprintf(marketTime, sizeof marketTime, "2026-12-14 %02d:%02d:00", hour, minute);
     server = std::make_unique<zvtest::TestServer>(std::vector<std::string>{
-        "--tick-ms", "0", "--speed", "0", "--market-time", marketTime, "--always-move", "600000"});
+        "--tick-ms", "0", "--speed", "0", "--market-time", marketTime, "--always-move", moving});
     ASSERT_TRUE(server->Running());
     ASSERT_TRUE(stores.Open());
     session = std::make_unique<CQuoteSession>(Doc(), stores.Compute(), &ui);

@@ -97,6 +97,10 @@ void SyntheticMarket::Add(const std::string& code, uint16_t market, const std::s
   s.name = nm;
   s.prevClose = prevClose;
   s.tick = prevClose < 2.0f ? 0.001f : 0.01f;
+  if (IsIndexCode(code)) {
+    s.lotHands = 1000;
+    s.sharePrice = 12;
+  }
   if (HasFinance(s)) {
     float f[37];
     FinanceFigures(s, f);
@@ -165,7 +169,7 @@ std::string SyntheticMarket::Step() {
     double p = last * (1.0 + move(m_rng));
     const double lo = s.prevClose * 0.9, hi = s.prevClose * 1.1;  // price limits
     p = std::min(hi, std::max(lo, p));
-    TakeTrade(s, std::max(s.tick, RoundTo(p, s.tick)), static_cast<float>(lots(m_rng)), now, true);
+    TakeTrade(s, std::max(s.tick, RoundTo(p, s.tick)), static_cast<float>(lots(m_rng)) * s.lotHands, now, true);
     AppendRecord(out, s.quote);
   }
   return out;
@@ -181,7 +185,7 @@ void SyntheticMarket::TakeTrade(Security& s, float price, float lots, int32_t ti
   q.price = price;
   q.curVolume = lots;
   q.volume += lots;
-  q.amount += lots * 100.0f * price;
+  q.amount += s.AmountOf(lots, price);
   const uint64_t draws = Hash(s.code, static_cast<int64_t>(time) * 7 + static_cast<int64_t>(q.volume));
   if (price > before || (price == before && (draws & 1)))
     q.outerVolume += lots;
@@ -329,7 +333,8 @@ struct BarDraws {
   }
 };
 
-KlineRecord Bar(BarDraws rng, int32_t time, double open, double close, float step, double baseVol) {
+KlineRecord Bar(const Security& s, BarDraws rng, int32_t time, double open, double close, double baseVol) {
+  const float step = s.tick;
   KlineRecord b{};
   b.time = time;
   b.open = RoundTo(open, step);
@@ -340,7 +345,7 @@ KlineRecord Bar(BarDraws rng, int32_t time, double open, double close, float ste
   b.high = std::max({h, o, c});
   b.low = std::min({l, o, c});
   b.volume = static_cast<float>(baseVol * (0.5 + rng.Unit()));
-  b.amount = b.volume * 100.0f * b.close;
+  b.amount = s.AmountOf(b.volume, b.close);
   return b;
 }
 
@@ -354,8 +359,8 @@ std::vector<KlineRecord> SyntheticMarket::DayBars(const Security& s, int n) cons
   std::vector<KlineRecord> bars;
   bars.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    bars.push_back(Bar(BarDraws{Hash(s.code, days[i] * 2 + 1)}, static_cast<int32_t>(days[i]), closes[i],
-                       closes[i + 1], s.tick, 100000));
+    bars.push_back(Bar(s, BarDraws{Hash(s.code, days[i] * 2 + 1)}, static_cast<int32_t>(days[i]), closes[i],
+                       closes[i + 1], 100000.0 * s.lotHands));
   return bars;
 }
 
@@ -414,7 +419,7 @@ std::vector<KlineRecord> SyntheticMarket::PastMin5(const Security& s, const Klin
       const float p = m[i].price, v = m[i].volume, before = i ? m[i - 1].volume : 0.0f;
       high = std::max(high, p);
       low = std::min(low, p);
-      amount += static_cast<double>(v - before) * 100.0 * p;
+      amount += s.AmountOf(static_cast<double>(v - before), p);
     }
     const float before = k ? m[5 * k - 1].volume : 0.0f, last = m[5 * k + 4].volume;
     b.time = m[5 * k + 4].time;
@@ -479,9 +484,9 @@ std::vector<TickListItem> SyntheticMarket::OpeningTrades(const Security& s) cons
   for (size_t j = 0; j < n; ++j) {
     TickListItem t{};
     t.price = RoundTo(walk[j], s.tick);
-    const double v = 1 + static_cast<double>(lots() % 200);
+    const double v = (1 + static_cast<double>(lots() % 200)) * s.lotHands;
     vol += v;
-    amount += v * 100 * t.price;
+    amount += s.AmountOf(v, t.price);
     t.time = static_cast<int32_t>(MinuteTime(m_start, static_cast<int>(j / 3)) - 60 + static_cast<int>(j % 3) * 20);
     t.volume = static_cast<float>(vol);
     t.amount = static_cast<float>(amount);

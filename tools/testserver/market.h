@@ -47,6 +47,14 @@ struct Security {
   std::vector<float> minutePrice = std::vector<float>(240, 0.0f), minuteAmount = std::vector<float>(240, 0.0f),
                      minuteVolume = std::vector<float>(240, 0.0f);
   float tradableShares = 0;  // the financial block's tradable capital, shares (0: none)
+  // An index trades its market's shares: a drawn lot stands for many hands, and their amount is
+  // at the price of an average share, never at the index's level (whose ticks carry the amount
+  // in ten thousands where a share's carry its hands).
+  float lotHands = 1;
+  float sharePrice = 0;  // 0: the security's own price
+  float AmountOf(double hands, double price) const {
+    return static_cast<float>(hands * 100.0 * (sharePrice > 0 ? sharePrice : price));
+  }
 };
 
 class SyntheticMarket {
