@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "chart/chartlocal.h"
 #include "chart/sidepanelrules.h"
@@ -59,20 +60,24 @@ int CVekKlineMin1::DrawTickPanel(QPainter& dc, int first, uint8_t priceTable) {
       char hm[16];
       const int h = TimeToHHMM(tick.time);
       std::snprintf(hm, sizeof hm, "%02d:%02d", (h / 100) % 100, h % 100);
-      Text(dc, R - P + 41, y, hm, Qt::AlignRight, QtColor(COLOR_TEXT));
-      Text(dc, R - P + 110, y, zv::Format(fmt, tick.price), Qt::AlignRight, colour(tick.price));
+      const std::string price = zv::Format(fmt, tick.price);
       int side = 0;
       const float deal = CalcTickDeal(tick, prev, side);
+      // Rounded in double: a float deal of seven digits has no room for the half.
+      const int hands = static_cast<int>(index ? deal + 0.5 : std::ceil(deal));
+      const std::string dealText = std::to_string(hands);
+      // An index's price and its deal in ten thousands are wider than a stock's: the row makes room.
+      const TickRowPlaces at = PlaceTickRow(R - P, R, TextWidth(dc, hm), TextWidth(dc, price), TextWidth(dc, dealText));
+      Text(dc, at.timeRight, y, hm, Qt::AlignRight, QtColor(COLOR_TEXT));
+      Text(dc, at.priceRight, y, price, Qt::AlignRight, colour(tick.price));
       if (index) {
-        Text(dc, R - 36, y, std::to_string(static_cast<int>(deal + 0.5f)), Qt::AlignRight, QColor(192, 192, 0));
-        Text(dc, R - 21, y, zv::Utf8ToGbk("万"), Qt::AlignLeft, QColor(192, 192, 0));
+        Text(dc, at.dealRight, y, dealText, Qt::AlignRight, QColor(192, 192, 0));
+        Text(dc, at.markLeft, y, zv::Utf8ToGbk("万"), Qt::AlignLeft, QColor(192, 192, 0));
       } else {
-        const int hands = static_cast<int>(std::ceil(deal));
-        Text(dc, R - 36, y, std::to_string(hands), Qt::AlignRight,
-             hands >= 500 ? QColor(255, 0, 255) : QColor(192, 192, 0));
-        if (side >= 1) Text(dc, R - 21, y, "B", Qt::AlignLeft, QtColor(COLOR_UP));
-        else if (side < 0) Text(dc, R - 21, y, "S", Qt::AlignLeft, QtColor(COLOR_DOWN));
-        else Text(dc, R - 21, y, zv::Utf8ToGbk("◆"), Qt::AlignLeft, QtColor(COLOR_TEXT));
+        Text(dc, at.dealRight, y, dealText, Qt::AlignRight, hands >= 500 ? QColor(255, 0, 255) : QColor(192, 192, 0));
+        if (side >= 1) Text(dc, at.markLeft, y, "B", Qt::AlignLeft, QtColor(COLOR_UP));
+        else if (side < 0) Text(dc, at.markLeft, y, "S", Qt::AlignLeft, QtColor(COLOR_DOWN));
+        else Text(dc, at.markLeft, y, zv::Utf8ToGbk("◆"), Qt::AlignLeft, QtColor(COLOR_TEXT));
       }
     }
   } else {

@@ -208,6 +208,18 @@ std::string CutGbkToWidth(const std::string& gbk, int width, const std::function
   return lo == 0 ? std::string() : gbk.substr(0, ends[lo - 1]);
 }
 
+TickRowPlaces PlaceTickRow(int panelLeft, int panelRight, int timeWidth, int priceWidth, int dealWidth) {
+  TickRowPlaces p{panelLeft + 41, panelLeft + 110, panelRight - 36, panelRight - 21};
+  p.priceRight = std::min(p.priceRight, p.dealRight - dealWidth - kTickRowGap);
+  p.timeRight = std::min(p.timeRight, p.priceRight - priceWidth - kTickRowGap);
+  // Nothing starts left of the panel's border line.
+  p.timeRight = std::max(p.timeRight, panelLeft + 2 + timeWidth);
+  p.priceRight = std::max(p.priceRight, p.timeRight + kTickRowGap + priceWidth);
+  p.dealRight = std::max(p.dealRight, p.priceRight + kTickRowGap + dealWidth);
+  p.markLeft = std::max(p.markLeft, p.dealRight + kTickRowGap);
+  return p;
+}
+
 // ---------------------------------------------------------------------------------------
 // Painter
 

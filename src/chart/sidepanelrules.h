@@ -70,6 +70,19 @@ extern const int kFinanceOrder[29];
 // The odd stripe: each component of the background moved by 20, up unless that passes 255.
 uint32_t FinanceStripeColour(uint32_t colorref);
 
+// Where a row of the tick list (tab 0) puts its texts, from their widths: the right edges of the
+// time, the price and the deal, and the left edge of the mark after the deal ("万" for an index,
+// the side for a stock). The panel's own places (the time to 41 and the price to 110 from the
+// panel's left, the deal to 36 and the mark from 21 before its right) hold wherever the texts fit
+// there. A wider text moves the ones before it left, then, where the row would start outside the
+// panel, the ones after it right, always `kTickRowGap` pixels apart; only a row wider than the
+// panel runs past its right edge.
+struct TickRowPlaces {
+  int timeRight, priceRight, dealRight, markLeft;
+};
+constexpr int kTickRowGap = 4;
+TickRowPlaces PlaceTickRow(int panelLeft, int panelRight, int timeWidth, int priceWidth, int dealWidth);
+
 // The longest prefix of a GBK text, cut at a character boundary, that `measure` (pixels of a
 // GBK text) says fits into width; the whole text when it fits.
 std::string CutGbkToWidth(const std::string& gbk, int width, const std::function<int(const std::string&)>& measure);

@@ -510,6 +510,71 @@ TEST_F(MinuteChart, TickListFollowsTheNewestAndColoursBigTrades) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "10.10"), texts.end());
 }
 
+// A row of the tick list keeps its time, price, deal and mark apart at the panel's default width,
+// in the chart's own font: an index's prices and its deals in ten thousands of up to seven
+// digits, and a stock's hands. A row whose texts fit where the panel puts them stays there.
+TEST_F(MinuteChart, TickListRowsKeepTimePriceDealAndMarkApart) {
+  struct Case {
+    std::string code;
+    int kind;
+    float prevClose, price, deal;
+    bool ownPlaces;  // the texts fit the panel's places
+  };
+  const Case cases[] = {
+      {doc.IndexSymbol(0), KIND_SH_INDEX, 3100, 3139.67f, 14286, false},
+      {doc.IndexSymbol(0), KIND_SH_INDEX, 3100, 3139.67f, 9999999, false},
+      {doc.IndexSymbol(1), KIND_SZ_INDEX, 10000, 12345.67f, 1234567, false},
+      {doc.IndexSymbol(1), KIND_SZ_INDEX, 90000, 99999.99f, 9999998, false},
+      {"600000", KIND_SH_A, 10, 10.25f, 123, true},
+      {"600000", KIND_SH_A, 10, 9.87f, 9999999, false},
+      {"600000", KIND_SH_A, 1000, 1234.56f, 9999999, false},
+  };
+  view->m_panelShown = 1;
+  view->SetMinuteLayout();
+  view->m_quoteRows = 2;
+  const int R = view->PanelRight(), P = view->m_panelWidth;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + " " + std::to_string(c.price) + " " + std::to_string(c.deal));
+    StockRecord& s = market.Add(c.code, c.kind, c.prevClose);
+    s.price = c.price;
+    view->m_stockCode = c.code;
+    view->m_stockKind = c.kind;
+    view->m_tickList.clear();
+    Tick(At(14, 58), c.price, 5000);
+    Tick(At(14, 59), c.price, 5000 + c.deal);
+    chart->CalcMinuteData();
+    std::vector<std::string> texts;
+    std::vector<QRect> boxes;
+    chart->SetTextLog(&texts);
+    chart->SetTextBoxLog(&boxes);
+    QImage img(R + 1, view->m_clientHeight, QImage::Format_RGB32);
+    {
+      QPainter p(&img);
+      chart->DrawTickPanel(p, -1, 0);
+    }
+    chart->SetTextLog(nullptr);
+    chart->SetTextBoxLog(nullptr);
+    // The newest row: time, price, deal and mark from left to right.
+    ASSERT_EQ(boxes.size(), 8u);
+    const std::vector<QRect> row(boxes.begin() + 4, boxes.end());
+    const std::vector<std::string> words(texts.begin() + 4, texts.end());
+    EXPECT_EQ(words[0], "14:59");
+    EXPECT_EQ(words[2], std::to_string(static_cast<int>(c.deal)));
+    if (c.kind == KIND_SH_A) EXPECT_EQ(words[3], "◆");
+    else EXPECT_EQ(words[3], "万");
+    EXPECT_GT(row[0].left(), R - P) << words[0];
+    EXPECT_LE(row[3].right(), R) << words[3];
+    for (size_t i = 0; i + 1 < row.size(); ++i)
+      EXPECT_LT(row[i].right() + kTickRowGap, row[i + 1].left()) << words[i] << " meets " << words[i + 1];
+    if (c.ownPlaces) {
+      EXPECT_EQ(row[0].left() + row[0].width(), R - P + 41);
+      EXPECT_EQ(row[1].left() + row[1].width(), R - P + 110);
+      EXPECT_EQ(row[2].left() + row[2].width(), R - 36);
+      EXPECT_EQ(row[3].left(), R - 21);
+    }
+  }
+}
+
 TEST_F(MinuteChart, PriceWindowSpansAtLeastOnePercentWithUnsignedPercentLabels) {
   StockRecord& s = Stock(10);
   s.lastMinuteIndex = 10;
