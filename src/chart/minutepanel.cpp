@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/chartlocal.h"
 #include "chart/sidepanelrules.h"
@@ -53,30 +55,44 @@ int CVekKlineMin1::DrawTickPanel(QPainter& dc, int first, uint8_t priceTable) {
     if (v.m_panelAtEnd) a = std::max(0, m - n);
     v.m_panelScrollPos = a;
     const bool index = IsIndexCode(v.m_stockCode);
+    struct Row {
+      const TickRecord* tick;
+      std::string time, price, deal;
+      int hands, side;
+    };
+    std::vector<Row> rows;
+    int timeWidth = 0, priceWidth = 0, dealWidth = 0;
     for (int t = a; t < m && t - a < n; ++t) {
-      const int y = y0 + (t - a) * 18;
-      const TickRecord& tick = GetTickAt(ticks, t, m);
-      const TickRecord* prev = t > 0 ? &GetTickAt(ticks, t - 1, m) : nullptr;
+      Row r{&GetTickAt(ticks, t, m), {}, {}, {}, 0, 0};
       char hm[16];
-      const int h = TimeToHHMM(tick.time);
+      const int h = TimeToHHMM(r.tick->time);
       std::snprintf(hm, sizeof hm, "%02d:%02d", (h / 100) % 100, h % 100);
-      const std::string price = zv::Format(fmt, tick.price);
-      int side = 0;
-      const float deal = CalcTickDeal(tick, prev, side);
+      r.time = hm;
+      r.price = zv::Format(fmt, r.tick->price);
+      const float deal = CalcTickDeal(*r.tick, t > 0 ? &GetTickAt(ticks, t - 1, m) : nullptr, r.side);
       // Rounded in double: a float deal of seven digits has no room for the half.
-      const int hands = static_cast<int>(index ? deal + 0.5 : std::ceil(deal));
-      const std::string dealText = std::to_string(hands);
-      // An index's price and its deal in ten thousands are wider than a stock's: the row makes room.
-      const TickRowPlaces at = PlaceTickRow(R - P, R, TextWidth(dc, hm), TextWidth(dc, price), TextWidth(dc, dealText));
-      Text(dc, at.timeRight, y, hm, Qt::AlignRight, QtColor(COLOR_TEXT));
-      Text(dc, at.priceRight, y, price, Qt::AlignRight, colour(tick.price));
+      r.hands = static_cast<int>(index ? deal + 0.5 : std::ceil(deal));
+      r.deal = std::to_string(r.hands);
+      timeWidth = std::max(timeWidth, TextWidth(dc, r.time));
+      priceWidth = std::max(priceWidth, TextWidth(dc, r.price));
+      dealWidth = std::max(dealWidth, TextWidth(dc, r.deal));
+      rows.push_back(std::move(r));
+    }
+    // One set of columns for the rows shown, made wide enough for an index's prices and its
+    // deals in ten thousands.
+    const TickRowPlaces at = PlaceTickRow(R - P, R, timeWidth, priceWidth, dealWidth);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      const int y = y0 + static_cast<int>(i) * 18;
+      Text(dc, at.timeRight, y, r.time, Qt::AlignRight, QtColor(COLOR_TEXT));
+      Text(dc, at.priceRight, y, r.price, Qt::AlignRight, colour(r.tick->price));
       if (index) {
-        Text(dc, at.dealRight, y, dealText, Qt::AlignRight, QColor(192, 192, 0));
+        Text(dc, at.dealRight, y, r.deal, Qt::AlignRight, QColor(192, 192, 0));
         Text(dc, at.markLeft, y, zv::Utf8ToGbk("万"), Qt::AlignLeft, QColor(192, 192, 0));
       } else {
-        Text(dc, at.dealRight, y, dealText, Qt::AlignRight, hands >= 500 ? QColor(255, 0, 255) : QColor(192, 192, 0));
-        if (side >= 1) Text(dc, at.markLeft, y, "B", Qt::AlignLeft, QtColor(COLOR_UP));
-        else if (side < 0) Text(dc, at.markLeft, y, "S", Qt::AlignLeft, QtColor(COLOR_DOWN));
+        Text(dc, at.dealRight, y, r.deal, Qt::AlignRight, r.hands >= 500 ? QColor(255, 0, 255) : QColor(192, 192, 0));
+        if (r.side >= 1) Text(dc, at.markLeft, y, "B", Qt::AlignLeft, QtColor(COLOR_UP));
+        else if (r.side < 0) Text(dc, at.markLeft, y, "S", Qt::AlignLeft, QtColor(COLOR_DOWN));
         else Text(dc, at.markLeft, y, zv::Utf8ToGbk("◆"), Qt::AlignLeft, QtColor(COLOR_TEXT));
       }
     }

@@ -70,9 +70,9 @@ extern const int kFinanceOrder[29];
 // The odd stripe: each component of the background moved by 20, up unless that passes 255.
 uint32_t FinanceStripeColour(uint32_t colorref);
 
-// Where a row of the tick list (tab 0) puts its texts, from their widths: the right edges of the
-// time, the price and the deal, and the left edge of the mark after the deal ("万" for an index,
-// the side for a stock). The panel's own places (the time to 41 and the price to 110 from the
+// Where the rows of the tick list (tab 0) put their texts, from the widest of each column: the
+// right edges of the time, the price and the deal, and the left edge of the mark after the deal
+// ("万" for an index, the side for a stock). The panel's own places (the time to 41 and the price to 110 from the
 // panel's left, the deal to 36 and the mark from 21 before its right) hold wherever the texts fit
 // there. A wider text moves the ones before it left, then, where the row would start outside the
 // panel, the ones after it right, always `kTickRowGap` pixels apart; only a row wider than the

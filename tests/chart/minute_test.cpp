@@ -540,8 +540,8 @@ TEST_F(MinuteChart, TickListRowsKeepTimePriceDealAndMarkApart) {
     view->m_stockCode = c.code;
     view->m_stockKind = c.kind;
     view->m_tickList.clear();
-    Tick(At(14, 58), c.price, 5000);
-    Tick(At(14, 59), c.price, 5000 + c.deal);
+    Tick(At(14, 58), c.price, 100);
+    Tick(At(14, 59), c.price, 100 + c.deal);
     chart->CalcMinuteData();
     std::vector<std::string> texts;
     std::vector<QRect> boxes;
@@ -554,23 +554,28 @@ TEST_F(MinuteChart, TickListRowsKeepTimePriceDealAndMarkApart) {
     }
     chart->SetTextLog(nullptr);
     chart->SetTextBoxLog(nullptr);
-    // The newest row: time, price, deal and mark from left to right.
+    // Two rows of time, price, deal and mark from left to right, the newest with the case's deal.
     ASSERT_EQ(boxes.size(), 8u);
-    const std::vector<QRect> row(boxes.begin() + 4, boxes.end());
     const std::vector<std::string> words(texts.begin() + 4, texts.end());
     EXPECT_EQ(words[0], "14:59");
     EXPECT_EQ(words[2], std::to_string(static_cast<int>(c.deal)));
     if (c.kind == KIND_SH_A) EXPECT_EQ(words[3], "◆");
     else EXPECT_EQ(words[3], "万");
-    EXPECT_GT(row[0].left(), R - P) << words[0];
-    EXPECT_LE(row[3].right(), R) << words[3];
-    for (size_t i = 0; i + 1 < row.size(); ++i)
-      EXPECT_LT(row[i].right() + kTickRowGap, row[i + 1].left()) << words[i] << " meets " << words[i + 1];
+    for (size_t first : {size_t{0}, size_t{4}}) {
+      const QRect* row = &boxes[first];
+      EXPECT_GT(row[0].left(), R - P) << texts[first];
+      EXPECT_LE(row[3].right(), R) << texts[first + 3];
+      for (size_t i = 0; i + 1 < 4; ++i)
+        EXPECT_LT(row[i].right() + kTickRowGap, row[i + 1].left()) << texts[first + i] << " meets " << texts[first + i + 1];
+    }
+    // The rows' texts stand in columns: time, price and deal end where the other row's end.
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(boxes[i].right(), boxes[4 + i].right()) << texts[i];
+    EXPECT_EQ(boxes[3].left(), boxes[7].left());
     if (c.ownPlaces) {
-      EXPECT_EQ(row[0].left() + row[0].width(), R - P + 41);
-      EXPECT_EQ(row[1].left() + row[1].width(), R - P + 110);
-      EXPECT_EQ(row[2].left() + row[2].width(), R - 36);
-      EXPECT_EQ(row[3].left(), R - 21);
+      EXPECT_EQ(boxes[4].left() + boxes[4].width(), R - P + 41);
+      EXPECT_EQ(boxes[5].left() + boxes[5].width(), R - P + 110);
+      EXPECT_EQ(boxes[6].left() + boxes[6].width(), R - 36);
+      EXPECT_EQ(boxes[7].left(), R - 21);
     }
   }
 }
