@@ -566,7 +566,8 @@ TEST_F(MinuteChart, TickListRowsKeepTimePriceDealAndMarkApart) {
       EXPECT_GT(row[0].left(), R - P) << texts[first];
       EXPECT_LE(row[3].right(), R) << texts[first + 3];
       for (size_t i = 0; i + 1 < 4; ++i)
-        EXPECT_LT(row[i].right() + kTickRowGap, row[i + 1].left()) << texts[first + i] << " meets " << texts[first + i + 1];
+        EXPECT_LT(row[i].right() + kTickRowGap, row[i + 1].left())
+            << texts[first + i] << " meets " << texts[first + i + 1];
     }
     // The rows' texts stand in columns: time, price and deal end where the other row's end.
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(boxes[i].right(), boxes[4 + i].right()) << texts[i];

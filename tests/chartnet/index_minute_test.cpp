@@ -53,14 +53,14 @@ TEST_F(IndexMinutes, EachMinuteShowsTheVolumeTheIndexDealtInIt) {
     SCOPED_TRACE(x.code);
     chartnet::MinuteChart m(Doc(), x.code, x.kind);
     m.chart.CalcMinuteData();
-    ASSERT_EQ(m.chart.m_lastBar, 35);  // 10:05
+    ASSERT_EQ(m.chart.m_lastBar, 35);                            // 10:05
     const float* drawn = m.chart.m_lines[1].m_line[0].m_values;  // the volume window of a main index
     double sum = 0;
     for (int s = 0; s <= 35; ++s) {
       const float v = m.chart.m_minuteVolume[s];
       EXPECT_EQ(drawn[s], v) << s;
       sum += v;
-      if (s < 30) EXPECT_GT(v, 0) << s;  // three deals a minute before the server's start
+      if (s < 30) EXPECT_GT(v, 0) << s;   // three deals a minute before the server's start
       else if (s == 30) EXPECT_EQ(v, 0);  // none in 10:00
       else EXPECT_EQ(v, x.dealt.at(s)) << s;
     }
