@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 #include <vector>
 
 #include "picking/pickevalreport.h"
@@ -59,8 +60,9 @@ void CFrameNotifier::Notify(int icon, const std::string& text) {
     zv::Prompt().Ask(text, {}, zv::PB_OK, icon);
     return;
   }
-  if (!m_owner->isVisible()) {
+  if (!WindowUp()) {
     m_waiting.emplace_back(icon, text);
+    WatchWindow();
     return;
   }
   // An open modal window blocks the frame and every box it owns: the note could be neither read
@@ -72,14 +74,32 @@ void CFrameNotifier::Notify(int icon, const std::string& text) {
   Show(icon, text);
 }
 
+bool CFrameNotifier::WindowUp() const {
+  const QWindow* window = m_owner->windowHandle();
+  return m_owner->isVisible() && window && window->isExposed();
+}
+
+void CFrameNotifier::WatchWindow() {
+  QWindow* window = m_owner->windowHandle();
+  if (window == m_window) return;
+  if (m_window) m_window->removeEventFilter(this);
+  m_window = window;
+  if (m_window) m_window->installEventFilter(this);
+}
+
 bool CFrameNotifier::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_owner && event->type() == QEvent::Show && !m_waiting.empty()) {
+  // The frame's native window exists from its show on.
+  if (watched == m_owner && event->type() == QEvent::Show && !m_waiting.empty()) WatchWindow();
+  if (watched == m_window && event->type() == QEvent::Expose && !m_waiting.empty() && WindowUp()) {
+    // Shown only once the frame's own window is up: a window manager then keeps a box that
+    // belongs to it above it, while one mapped before the frame went under the frame as it came
+    // up, never seen.
     const auto waiting = std::move(m_waiting);
     m_waiting.clear();
     std::vector<QPointer<QMessageBox>> shown;
     for (const auto& [icon, text] : waiting) shown.push_back(Show(icon, text));
-    // The frame's own window appears only after its show event, and is raised after it: where
-    // no window manager keeps an owned box above its owner, the boxes go on top once it is up.
+    // Without a window manager nothing keeps an owned box above its owner: raised once more
+    // after the frame's own raise.
     QMetaObject::invokeMethod(
         this,
         [shown] {
@@ -99,6 +119,10 @@ QMessageBox* CFrameNotifier::Show(int icon, const std::string& text) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setAttribute(Qt::WA_ShowWithoutActivating);
   box->setModal(false);
+  const bool frameActive = m_owner->isActiveWindow();
   box->show();
+  // A platform that activates every window it shows (the offscreen one) would hand the note the
+  // keyboard: it stays with the frame.
+  if (frameActive) m_owner->activateWindow();
   return box;
 }

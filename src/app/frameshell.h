@@ -5,6 +5,8 @@
 // board and the big-order dialog are the frame's own business (it opens and closes them in its
 // start-up and close order), so their hooks keep the headless defaults.
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +42,8 @@ class CFrameDocumentShell : public IDocumentShell {
 
 // What the stores tell without asking (a damaged file kept aside and rebuilt, a save at close
 // that failed) reaches the user: a box of its own beside the frame, which neither waits nor takes
-// the keyboard, shown once the frame is (what the start-up told waits for it); while a modal
+// the keyboard, shown once the frame's window is up (what the start-up told waits for it, and so
+// does what is told while the frame is minimised); while a modal
 // window is open, an OK box over it through the installed prompt; once the frame
 // closes, an OK box through the installed prompt, since the frame goes away with the saves that
 // failed. Installed for the frame's life; the headless default after it (an earlier frame's
@@ -59,7 +62,10 @@ class CFrameNotifier : public QObject, public zv::INotifier {
 
  private:
   QMessageBox* Show(int icon, const std::string& text);
+  bool WindowUp() const;  // the frame shown and its window mapped
+  void WatchWindow();     // the frame's window's exposure hands over what waits
   QWidget* m_owner;
+  QPointer<QWindow> m_window;
   bool m_closing = false;
   std::vector<std::pair<int, std::string>> m_waiting;  // told before the frame was shown
 };

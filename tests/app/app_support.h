@@ -3,6 +3,8 @@
 // socket transport installed) and a prompt that records what the user was asked, answering
 // "No" to yes/no questions and OK to the rest, unless answers holds the next answers.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +49,17 @@ inline std::unique_ptr<CMainFrame> CreateOfflineFrame() {
   frame->Endpoints().webBase.clear();
   if (!frame->Create()) return nullptr;
   return frame;
+}
+
+// The offline start as the user meets it: the frame up and active. What the start-up told (a
+// fresh root's notes on the sector files it made) shows once the frame's window is mapped, after
+// StartOffline returned: settled here, so that a test's first keys and windows do not race it.
+// False when the frame's window did not come up or stayed inactive.
+inline bool StartOffline(CMainFrame& frame) {
+  frame.StartOffline();
+  if (!QTest::qWaitForWindowExposed(&frame)) return false;
+  QCoreApplication::processEvents();
+  return QTest::qWaitForWindowActive(&frame);
 }
 
 // n day bars of code, one a day at the close from the given day on, moving up and down so

@@ -29,7 +29,7 @@ class FormulaRefreshFrameTest : public ::testing::Test {
     ASSERT_EQ(apptest::PrepareFrameRoot(root.path()), "");
     frame = apptest::CreateOfflineFrame();
     ASSERT_NE(frame, nullptr);
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
   }
   void TearDown() override { frame.reset(); }
   // Runs the manager with the formula selected; act works in it before 关闭. An editor the manager

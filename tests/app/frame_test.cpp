@@ -182,16 +182,19 @@ TEST_F(FrameTest, TheCloseOfDayJobShowsTheFramesProgressWindow) {
   zv::SetClock(nullptr);
 }
 
-// Records, for every message box that is raised, whether the frame's window was up by then.
-struct WindowUpAtBoxRaise : QObject {
-  explicit WindowUpAtBoxRaise(QWidget* frame) : frame(frame) { QApplication::instance()->installEventFilter(this); }
+// Records, for every message box that is shown and that is raised, whether the frame's window
+// was up (mapped) by then.
+struct WindowUpAtBox : QObject {
+  explicit WindowUpAtBox(QWidget* frame) : frame(frame) { QApplication::instance()->installEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::ZOrderChange && qobject_cast<QMessageBox*>(o) && static_cast<QWidget*>(o)->isWindow())
-      frameUp.push_back(frame->windowHandle() && frame->windowHandle()->isVisible());
+    if (!qobject_cast<QMessageBox*>(o) || !static_cast<QWidget*>(o)->isWindow()) return false;
+    const bool up = frame->windowHandle() && frame->windowHandle()->isExposed();
+    if (e->type() == QEvent::Show) atShow.push_back(up);
+    if (e->type() == QEvent::ZOrderChange) atRaise.push_back(up);
     return false;
   }
   QWidget* frame;
-  std::vector<bool> frameUp;
+  std::vector<bool> atShow, atRaise;
 };
 
 // What the stores tell without asking reaches the user through the frame: a damaged sector file
@@ -221,14 +224,17 @@ TEST_F(FrameTest, StoreWarningsReachTheUser) {
       return texts;
     };
     EXPECT_TRUE(shown().empty()) << "the note waits for the frame";
-    // The box lies over the frame: owned by it, and raised once the frame's own window is up
-    // (without a window manager, the frame shown after it would cover it).
-    WindowUpAtBoxRaise watch(&frame);
+    // The box lies over the frame: owned by it, shown only once the frame's own window is up (a
+    // window manager puts a box mapped before its owner under the owner as that comes up), and
+    // raised after that (without a window manager, the frame raised after it would cover it).
+    WindowUpAtBox watch(&frame);
     frame.show();
+    ASSERT_TRUE(zvtest::WaitFor([&] { return !shown().empty(); }, 5000)) << "never shown";
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_NE(shown()[0].find("cfg/block.dat 已损坏，已另存为"), std::string::npos) << shown()[0];
-    ASSERT_TRUE(zvtest::WaitFor([&] { return !watch.frameUp.empty(); }, 5000)) << "never raised";
-    EXPECT_TRUE(watch.frameUp.back());
+    EXPECT_EQ(watch.atShow, std::vector<bool>{true});
+    ASSERT_TRUE(zvtest::WaitFor([&] { return !watch.atRaise.empty(); }, 5000)) << "never raised";
+    EXPECT_TRUE(watch.atRaise.back());
     for (QMessageBox* box : frame.findChildren<QMessageBox*>()) EXPECT_EQ(box->parentWidget(), &frame);
     // The settings file cannot be replaced: a folder with something in it stands in its place.
     const std::string settings = zv::StorePath("cfg\\sysCfg.dat");

@@ -106,7 +106,7 @@ class MenuTest : public ::testing::Test {
     for (const char* code : {"600000", "600004", "600009"}) doc.m_stockData.AddOrRenameStock(code, code, "", KIND_SH_A);
     doc.m_stockData.AddOrRenameStock("000001", "SZ1", "", KIND_SZ_A);
     frame->runRiskTip = [this](CRiskTipDlg&) { ++riskTipRuns; };
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
     board = frame->Board();
     ASSERT_NE(board, nullptr);
     board->ShowPage(REPORT_TAB_SH);
@@ -780,10 +780,13 @@ TEST_F(MenuTest, ChartMenusOfferTheGridCostDistributionAndPaneWindows) {
 
 // Bar buttons in the order a user might press them: each reaches its view, page or command.
 TEST_F(MenuTest, BarButtonsReachTheirTargets) {
+  // The board's row first: its grid takes the focus, which in the active frame makes the board
+  // the active view.
+  board->Grid()->SetFocusRow(1);
   frame->OnShowStockChart("600000", 12);
   CPlimoKlineShowView* chart = frame->FirstChartView();
   ASSERT_NE(chart, nullptr);
-  board->Grid()->SetFocusRow(1);
+  ASSERT_EQ(frame->ActiveView(), chart);
   const std::string offline = "当前未连接到服务器，无法查看！";
   struct Case {
     int id;

@@ -41,7 +41,7 @@ class OptionsHostTest : public ::testing::Test {
     ASSERT_NE(frame, nullptr);
     CPlimoDoc& doc = frame->Stores().Doc();
     doc.m_stockData.AddOrRenameStock("600000", "PF", "", KIND_SH_A);
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
     ASSERT_NE(frame->Board(), nullptr);
   }
   void TearDown() override {
@@ -61,7 +61,7 @@ class OptionsHostTest : public ::testing::Test {
     frame.reset();
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create());
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
   }
   // A day chart of 600000 with bars to draw, drawn at a fixed size.
   CPlimoKlineShowView* OpenChart() {

@@ -45,7 +45,7 @@ class SectorMenu : public ::testing::Test {
     ASSERT_TRUE(doc.m_stockData.BaseInfo().FindOrCreate("600000", KIND_SH_A, info));
     info->fin.totalShares = info->fin.tradableAShares = 100;
     frame->runRiskTip = [](CRiskTipDlg&) {};
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
     frame->SectorHost().runModal = [this](QDialog& dlg) {
       if (dynamic_cast<CBlockManageDlg*>(&dlg)) opened.push_back("manage");
       if (dynamic_cast<CWatchTypeDlg*>(&dlg)) opened.push_back("watch-types");

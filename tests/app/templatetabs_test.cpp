@@ -50,7 +50,7 @@ class TemplateTabsFrame : public ::testing::Test {
     ASSERT_NE(frame, nullptr);
     frame->Stores().Doc().m_stockData.AddOrRenameStock("600000", "600000", "", KIND_SH_A);
     frame->runRiskTip = [](CRiskTipDlg&) {};
-    frame->StartOffline();
+    ASSERT_TRUE(apptest::StartOffline(*frame));
     ASSERT_NE(frame->Board(), nullptr);
     frame->Board()->ShowPage(REPORT_TAB_SH);
     bar = frame->StatusBar();
