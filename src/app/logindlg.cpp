@@ -215,6 +215,8 @@ void CLoginDlg::ShowAgain(const std::string& welcomeGbk) {
   m_login->setEnabled(true);
   m_login->setDefault(true);
   m_exit->setText(QString::fromUtf8(m_host.FrameShown() && m_host.Connected() ? "取消" : "退出"));
+  // Esc at the last login again minimised it: shown alone it would stay so, out of sight.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -1,12 +1,15 @@
 #include "app/qtservices.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 #include <qt6keychain/keychain.h>
 
 #include "controls/uitext.h"
@@ -40,11 +43,16 @@ QIcon ZorvanIcon() { return QIcon(QStringLiteral(":/zorvan/zorvan.png")); }
 
 QWidget* CQtPrompt::Owner() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  // The frame rather than the active window, which may be a note that closes under the box.
+  // The window the user works in (the login again, a dialog of its own beside the frame): owned
+  // by the frame, the box would bring the frame up over that window, which then lies hidden
+  // under it. Not a note, though, which may close under the box.
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible() && !active->isMinimized() && !qobject_cast<QMessageBox*>(active) &&
+      (qobject_cast<QDialog*>(active) || qobject_cast<QMainWindow*>(active)))
+    return active;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
-  // Before the frame shows (the login): the window the user works in.
-  return QApplication::activeWindow();
+  return active;
 }
 
 QMessageBox* CQtPrompt::MakeBox(const std::string& text, const std::string& caption, int buttons, int icon) {

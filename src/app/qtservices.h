@@ -11,8 +11,9 @@ class QMessageBox;
 class QWidget;
 
 // Message boxes and questions open over a window of the terminal, so that every window system
-// keeps them above it: the modal window open now, else the shown main frame, else the active
-// window; without any of them they stand alone.
+// keeps them above it: the modal window open now, else the dialog or frame the user works in
+// (the active window, unless it is a note), else the shown main frame, else the active window;
+// without any of them they stand alone.
 class CQtPrompt : public zv::IPrompt {
  public:
   int Ask(const std::string& text, const std::string& caption, int buttons, int icon) override;

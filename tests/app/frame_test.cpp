@@ -244,9 +244,10 @@ TEST_F(FrameTest, StoreWarningsReachTheUser) {
   EXPECT_EQ(prompt.asked, std::vector<std::string>{"系统配置文件 cfg/sysCfg.dat 保存失败"});
 }
 
-// Questions and boxes open over the frame once it shows, or over the modal window open then,
-// so that any window system keeps them above it; not over the start-up's note on the empty
-// sector file, which may close first.
+// Questions and boxes open over the frame once it shows, over the dialog the user works in
+// beside it (the login again), or over the modal window open then, so that any window system
+// keeps them above it and answering one leaves that window in front; not over the start-up's
+// note on the empty sector file, which may close first.
 TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
   CMainFrame frame;
   ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
@@ -255,6 +256,30 @@ TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
       CQtPrompt::MakeBox(question, zv::Utf8ToGbk("提示"), zv::PB_OKCANCEL, zv::PI_QUESTION));
   EXPECT_EQ(box->parentWidget(), &frame);
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+  // The active window decides, unless it is a note.
+  QDialog beside;  // a window of its own, as the login dialog is
+  QMessageBox note(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("板块数据不存在"), QMessageBox::Ok,
+                   &frame);
+  note.setModal(false);
+  const struct {
+    QWidget* active;
+    QWidget* owner;
+  } cases[] = {{&beside, &beside}, {&note, &frame}, {&frame, &frame}};
+  for (const auto& c : cases) {
+    c.active->show();
+    c.active->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.active)) << c.active->metaObject()->className();
+    std::unique_ptr<QMessageBox> made(CQtPrompt::MakeBox(question, {}, zv::PB_OK, zv::PI_INFO));
+    EXPECT_EQ(made->parentWidget(), c.owner) << c.active->metaObject()->className();
+  }
+  // Nor a minimised window, out of sight.
+  beside.showMinimized();
+  beside.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&beside));
+  std::unique_ptr<QMessageBox> overMinimised(CQtPrompt::MakeBox(question, {}, zv::PB_OK, zv::PI_INFO));
+  EXPECT_EQ(overMinimised->parentWidget(), &frame);
+  beside.hide();
+  note.hide();
   QDialog modal(&frame);
   modal.setModal(true);
   modal.show();
@@ -784,6 +809,25 @@ TEST_F(LoginTest, RefusedInputAtTheLoginAgainKeepsTheSession) {
   QTest::qWait(200);
   EXPECT_TRUE(frame->Connected());
   EXPECT_TRUE(dlg->m_login->isEnabled());
+}
+
+// Esc at the login again minimises the dialog; 重新登录 then brings it back in front, not
+// minimised out of sight.
+TEST_F(LoginTest, LoginAgainAfterEscComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Connected(); }));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
+  frame->OnCommand(ID_RELOGIN);
+  ASSERT_TRUE(dlg->isVisible());
+  QTest::keyClick(dlg, Qt::Key_Escape);
+  ASSERT_TRUE(dlg->isMinimized());
+  frame->OnCommand(ID_RELOGIN);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_FALSE(dlg->isMinimized());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
 }
 
 TEST_F(LoginTest, WrongPasswordShowsTheServersText) {
