@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   zv::net::InstallQtSocketTransport();
   CQtPrompt prompt;
   zv::SetPrompt(&prompt);
+  CDialogPlacement placement;
+  app.installEventFilter(&placement);
   CKeychainVault vault;
   int rc = 0;
   {

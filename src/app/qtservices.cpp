@@ -86,6 +86,15 @@ int CQtPrompt::Ask(const std::string& text, const std::string& caption, int butt
   }
 }
 
+bool CDialogPlacement::eventFilter(QObject* watched, QEvent* event) {
+  // Before the dialog's own show handling places it and its window is mapped.
+  if (event->type() == QEvent::Show && !event->spontaneous())
+    if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+      if (QWindow* window = dialog->windowHandle(); window && window->geometry() != dialog->geometry())
+        window->setGeometry(dialog->geometry());
+  return false;
+}
+
 bool CKeychainVault::Store(const std::string& key, const std::string& password) {
   QKeychain::WritePasswordJob job(kService);
   job.setKey(QString::fromStdString(key));

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal's answers to the cores' prompts, and the desktop keyring as the password vault.
 #include <QIcon>
+#include <QObject>
 #include <QTranslator>
 #include <memory>
 
@@ -20,6 +21,15 @@ class CQtPrompt : public zv::IPrompt {
   static QWidget* Owner();
   // The box Ask runs, a child of Owner() (it goes with its owner).
   static QMessageBox* MakeBox(const std::string& text, const std::string& caption, int buttons, int icon);
+};
+
+// Installed on the application: a dialog shown again opens where the dialog says it is (Qt's
+// placement over its owner). Its native window goes at each close, and a window manager may leave
+// the window's last position elsewhere (the screen's corner) while the dialog keeps its own; the
+// placement, finding the dialog where it should be, then moved nothing.
+class CDialogPlacement : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // QtKeychain; without a keyring service Store and Fetch answer false and nothing is kept.

@@ -287,6 +287,25 @@ TEST_F(FrameTest, PromptBoxesOpenOverTheFrameOrTheModalWindow) {
   EXPECT_EQ(over->parentWidget(), &modal);
 }
 
+// A dialog the terminal keeps opens again centred on the frame, also when the window system left
+// its closed window elsewhere: under a window manager the risk tip of a login again was seen at
+// the screen's corner, its window at (0, 0) while the dialog still had its centred place.
+TEST_F(FrameTest, DialogsShownAgainOpenCentredOnTheFrame) {
+  CMainFrame frame;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(frame, {1200, 800}));
+  CDialogPlacement placement;
+  QApplication::instance()->installEventFilter(&placement);
+  CRiskTipDlg tip(nullptr, &frame);
+  for (int shown = 1; shown <= 2; ++shown) {
+    tip.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip)) << shown;
+    const QPoint off = tip.windowHandle()->geometry().center() - frame.geometry().center();
+    EXPECT_LE(off.manhattanLength(), 60) << shown << ": " << off.x() << "," << off.y();
+    tip.done(QDialog::Accepted);
+    tip.windowHandle()->setPosition(0, 0);  // where the window manager left the closed window
+  }
+}
+
 // A note told while a modal window is open (the count after an export from 公式管理) must be
 // closable there: a box beside the frame would be blocked until that window closes.
 TEST_F(FrameTest, NotesWhileAModalWindowIsOpenAreBoxesOverIt) {
