@@ -32,6 +32,19 @@ void CKlineSubscriptions::Release(const std::string& key) {
   if (it != m_counts.end() && it->second > 0) --it->second;
 }
 
+bool CKlineSubscriptions::Hold(const std::string& key) {
+  auto [it, inserted] = m_counts.emplace(key, 0);
+  ++it->second;
+  return inserted;
+}
+
+bool CKlineSubscriptions::Drop(const std::string& key) {
+  auto it = m_counts.find(key);
+  if (it == m_counts.end() || it->second <= 0 || --it->second > 0) return false;
+  m_counts.erase(it);
+  return true;
+}
+
 int CKlineSubscriptions::Count(const std::string& key) const {
   auto it = m_counts.find(key);
   return it == m_counts.end() ? 0 : it->second;

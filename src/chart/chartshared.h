@@ -43,6 +43,11 @@ class CKlineSubscriptions {
   Change Move(const std::string& held, const std::string& key);
   // A view holding `key` closes: the key is kept subscribed while unused.
   void Release(const std::string& key);
+  // A stock laid over a chart holds `key` as a shown one does; true when it was not subscribed.
+  bool Hold(const std::string& key);
+  // The overlay is gone: true when nothing holds `key` any more and it is to be unsubscribed
+  // now (an overlay's stock is nobody's last shown stock).
+  bool Drop(const std::string& key);
   int Count(const std::string& key) const;
   bool Subscribed(const std::string& key) const { return m_counts.count(key) > 0; }
   void Clear() { m_counts.clear(); }

@@ -180,6 +180,8 @@ CPlimoKlineShowView::~CPlimoKlineShowView() {
   delete m_pKlinePeriodStatDlg.data();
   DestroyPanelWindows();
   LeaveViewList();
+  // The overlays' stocks first: one the view also shows stays subscribed as its last shown stock.
+  HoldOverlayStocks({});
   Shared().subscriptions.Release(m_subscribedKey);
   delete m_pTitleTip;
   HandBackSettings();
@@ -516,13 +518,31 @@ int CPlimoKlineShowView::OnKlineRefresh(int lParam) {
 }
 
 void CPlimoKlineShowView::TakeNewTrades(const StockRecord& rec) {
-  if (rec.volume <= m_lastDayVolume) return;
+  if (rec.volume <= m_lastDayVolume) {
+    if (OverlaysTraded()) RepaintForTrade();
+    return;
+  }
+  OverlaysTraded();
   m_lastDayVolume = rec.volume;
   m_pKline->m_dataChanged = 1;
   // Day to year bars keep the range (and the cursor) the user chose; the minute periods and
   // multi-day bars go back to the newest bars.
   if (m_nPeriod != PERIOD_MINUTE_CHART) m_pKline->m_resetRange = (m_nPeriod >= PERIOD_MIN5 && m_nPeriod <= PERIOD_MIN60) || m_nPeriod > PERIOD_YEAR ? 1 : 0;
   RepaintForTrade();
+}
+
+bool CPlimoKlineShowView::OverlaysTraded() {
+  std::vector<float> volumes;
+  if (m_nPeriod == PERIOD_MINUTE_CHART && m_pDoc && m_pDoc->m_stockData.IsOpen())
+    for (int i = 0; i < std::clamp(m_pMinute->m_overlayCount, 0, 5); ++i) {
+      StockRecord* o = nullptr;
+      const bool found =
+          m_pDoc->m_stockData.FindStock(m_pMinute->m_overlayCode[i].c_str(), o, m_pMinute->m_overlayKind[i]) > 0 && o;
+      volumes.push_back(found ? o->volume : 0.0f);
+    }
+  if (volumes == m_lastOverlayVolumes) return false;
+  m_lastOverlayVolumes = std::move(volumes);
+  return !m_lastOverlayVolumes.empty();
 }
 
 int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
@@ -533,7 +553,6 @@ int CPlimoKlineShowView::OnKlineShowCode(int wParam, const std::string& text) {
     if (!ParseShowCodeText(text, &kind, &code)) return 0;
     if (CtrlDown()) {
       // As 主图叠加 lays it over: the chart shown (the minute chart too), its data asked for.
-      RequestOverlayData(code, kind);
       AddOverlayStock(code, kind);
       return 0;
     }

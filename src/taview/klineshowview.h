@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/chartshared.h"
 #include "chart/klineselflines.h"
@@ -118,8 +120,10 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   // Messages.
   int OnKlineRefresh(int lParam);                               // MSG_KLINE_REFRESH
   // The refresh message and the new-trade timer alike: a day volume above the last one seen
-  // redraws the chart for the trades.
+  // redraws the chart for the trades; so do new trades of a stock laid over the minute chart.
   void TakeNewTrades(const StockRecord& rec);
+  // The minute chart's overlays traded since the last look (their day volumes moved).
+  bool OverlaysTraded();
   int OnKlineShowCode(int wParam, const std::string& text) override;  // MSG_KLINE_SHOWCODE
 
   // Drawing.
@@ -236,6 +240,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   void ShowKlinePatternList(CFormularContent* pattern);
   bool AddOverlayStock(const std::string& code, int kind);
   void RequestOverlayData(const std::string& code, int kind);
+  // The stocks laid over either chart hold their quote subscriptions: taken for a new overlay,
+  // given up for one removed (called after any change of the overlays).
+  void SyncOverlaySubscriptions();
   void ChooseOverlayStock();
   void ChooseStock();
   void ToggleWatchList();
@@ -300,6 +307,9 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int32_t m_nPeriodCyclePos = 0;
   std::string m_strSubscribedCode;
   std::string m_subscribedKey;  // the key this view holds in Shared().subscriptions
+  // The overlays' stocks (code, kind), sorted, one per overlay of either chart: what this view
+  // holds in Shared().subscriptions for them.
+  std::vector<std::pair<std::string, int>> m_overlayStocks;
   ChartLayout m_minuteLayout, m_klineLayout;
   std::unique_ptr<KlineLayoutSettings> m_pSavedLayout;
   int32_t m_nEnlargedWindow = -1;
@@ -334,6 +344,7 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   int m_pictures = 0;        // compositions, for tests and benchmarks
   int m_limitedPictures = 0;  // of them, those that painted only what a trade changed
   float m_lastDayVolume = 0;  // the stock's day volume at the last redraw for new trades
+  std::vector<float> m_lastOverlayVolumes;  // the minute chart's overlays' day volumes, likewise
   // What the commands' states depend on, as of the last picture that told the host.
   struct CommandInputs {
     int period = -1;
@@ -369,6 +380,8 @@ class CPlimoKlineShowView : public QWidget, public CKlineViewBase, public IKline
   bool event(QEvent* e) override;
 
  private:
+  // Holds the subscriptions of these overlay stocks instead of those held before.
+  void HoldOverlayStocks(std::vector<std::pair<std::string, int>> stocks);
   void OnCreate();
   void DrawOverlay(QPainter& p);
   void UpdateOverlay();

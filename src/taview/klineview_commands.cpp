@@ -9,8 +9,13 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/chartshared.h"
+#include "chart/multistock.h"
 #include "controls/stockselect/stockselectdlg.h"
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineblockcheck.h"
@@ -231,6 +236,7 @@ int RunRemoveOverlay(V& v, int, int, R) {
   const int n = v.m_nOverlayAtMouse >= 0 && v.m_nOverlayAtMouse < count ? v.m_nOverlayAtMouse : count - 1;
   if (Minute(v)) v.Minute()->RemoveOverlay(n + 1);
   else v.Kline()->RemoveOverlay(n);
+  v.SyncOverlaySubscriptions();
   v.m_nOverlayAtMouse = -1;
   v.Repaint();
   return 1;
@@ -585,6 +591,7 @@ S StatePanelKind(const V& v, int id) {
 int RunRemoveAllOverlays(V& v, int, int, R) {
   if (Minute(v)) v.Minute()->m_overlayCount = 0;
   else v.Kline()->RemoveAllOverlays();
+  v.SyncOverlaySubscriptions();
   v.Repaint();
   return 1;
 }
@@ -970,7 +977,6 @@ void CPlimoKlineShowView::RecomputeIndication() {
 }
 
 void CPlimoKlineShowView::RequestOverlayData(const std::string& code, int kind) {
-  m_host->SubscribeStock(SubscriptionKey(GetMarketOfKind(kind), code), 0);
   m_host->RequestMinuteData(code, kind);
   const int32_t now = static_cast<int32_t>(zv::Clock().Now());
   if ((m_nPeriod >= PERIOD_DAY && m_nPeriod <= PERIOD_YEAR) || m_nPeriod == PERIOD_MULTIDAY)
@@ -987,6 +993,8 @@ bool CPlimoKlineShowView::AddOverlayStock(const std::string& code, int kind) {
   if (m_nPeriod != PERIOD_MINUTE_CHART) {
     CVekKlineShowKline& k = *m_pKline;
     if (k.m_overlayCount > 5) return false;
+    // The bars are asked for before they are read: an answer shows the chart again.
+    RequestOverlayData(code, kind);
     if (k.m_overlayCount == 0 && k.m_axisType != AXIS_PERCENT &&
         Ask("使用百分比坐标吗？", zv::PB_YESNO, zv::PI_QUESTION, "操作提示") == zv::PA_YES)
       k.m_axisType = AXIS_PERCENT;
@@ -1001,14 +1009,47 @@ bool CPlimoKlineShowView::AddOverlayStock(const std::string& code, int kind) {
     if (m.m_overlayCount > 4) return false;
     const bool traded = rec->price > 0 && rec->prevClose > 0 && rec->volume > 0 && rec->high > 0;
     if (!IsIndexCode(code) && !traded) return false;
+    RequestOverlayData(code, kind);
     const int n = m.m_overlayCount;
     m.m_overlayName[n] = name;
     m.m_overlayCode[n] = code;
     m.m_overlayKind[n] = kind;
     ++m.m_overlayCount;
   }
+  SyncOverlaySubscriptions();
   Repaint();
   return true;
+}
+
+void CPlimoKlineShowView::SyncOverlaySubscriptions() {
+  std::vector<std::pair<std::string, int>> now;
+  for (const CVekKlineShowKline* chart : {m_pKline.get(), static_cast<CVekKlineShowKline*>(m_pMinute.get())})
+    for (int i = 0; chart && i < std::clamp(chart->m_overlayCount, 0, 6); ++i)
+      now.emplace_back(chart->m_overlayCode[i], chart->m_overlayKind[i]);
+  HoldOverlayStocks(std::move(now));
+}
+
+void CPlimoKlineShowView::HoldOverlayStocks(std::vector<std::pair<std::string, int>> now) {
+  std::sort(now.begin(), now.end());
+  std::vector<std::pair<std::string, int>> taken, given;
+  std::set_difference(now.begin(), now.end(), m_overlayStocks.begin(), m_overlayStocks.end(),
+                      std::back_inserter(taken));
+  std::set_difference(m_overlayStocks.begin(), m_overlayStocks.end(), now.begin(), now.end(),
+                      std::back_inserter(given));
+  m_overlayStocks = std::move(now);
+  CChartShared& shared = Shared();
+  for (const auto& [code, kind] : taken) {
+    const std::string key = SubscriptionKey(GetMarketOfKind(kind), code);
+    if (shared.subscriptions.Hold(key)) m_host->SubscribeStock(key, 0);
+  }
+  for (const auto& [code, kind] : given) {
+    const std::string key = SubscriptionKey(GetMarketOfKind(kind), code);
+    if (!shared.subscriptions.Drop(key)) continue;
+    // A multi-stock grid counts its cells' pushes apart: a cell still showing the stock keeps it.
+    char entry[10];
+    MultiStockEntry(code, kind, entry);
+    if (shared.multiStock.Count(std::string(entry, sizeof entry)) == 0) m_host->SubscribeStock(key, 1);
+  }
 }
 
 void CPlimoKlineShowView::ChooseOverlayStock() {
@@ -1016,7 +1057,6 @@ void CPlimoKlineShowView::ChooseOverlayStock() {
   CStockSelectDlg dlg(m_pDoc, this, 1, 0, 1, m_host->DialogWizard());
   const int answer = m_runModal ? m_runModal(dlg) : dlg.exec();
   if (answer != QDialog::Accepted || dlg.m_strResultCode.empty()) return;
-  RequestOverlayData(dlg.m_strResultCode, dlg.m_nResultKind);
   AddOverlayStock(dlg.m_strResultCode, dlg.m_nResultKind);
 }
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/multistock.h"
+#include "controls/stockselect/stockselectdlg.h"
 #include "controls/titletip.h"
 #include "platform/commandids.h"
 #include "platform/format.h"
@@ -739,6 +741,130 @@ TEST_F(GestureTest, StockChosenWithCtrlIsLaidOverTheChartShown) {
     auto asked = [&](const std::string& c) { return c.rfind(ask, 0) == 0; };
     EXPECT_TRUE(std::any_of(host.calls.begin(), host.calls.end(), asked)) << "the overlay's data is asked for";
   }
+}
+
+// Every way of laying a stock over the minute chart asks for its minutes and subscribes its
+// pushes once; every way of taking it away ends them.
+TEST_F(GestureTest, AStockLaidOverTheMinuteChartIsPushedUntilItIsTakenAway) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->SetPeriod(PERIOD_MINUTE_CHART);
+  struct Case {
+    const char* what;
+    std::function<void()> add, remove;
+    const char* code;
+    int kind;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"叠加对应大盘 and 取消主图叠加", [&] { v->DoCommand(ID_KV_OVERLAY_INDEX); },
+       [&] { v->DoCommand(ID_KV_REMOVE_OVERLAY); }, "1A0001", KIND_SH_INDEX, "SH1A0001"},
+      {"Ctrl with a typed code and the window menu's 取消主图叠加",
+       [&] {
+         host.chosenStock = "600004";
+         host.chosenStockKind = KIND_SH_A;
+         QTest::keyClick(v, Qt::Key_6, Qt::ControlModifier);
+       },
+       [&] { v->DoCommand(ID_KV_MENU_REMOVE_OVERLAYS); }, "600004", KIND_SH_A, "SH600004"},
+      {"叠加指定品种 and 删除叠加内容",
+       [&] {
+         v->m_runModal = [](QDialog& d) {
+           auto& chooser = dynamic_cast<CStockSelectDlg&>(d);
+           chooser.m_strResultCode = "600006";
+           chooser.m_nResultKind = KIND_SH_A;
+           return static_cast<int>(QDialog::Accepted);
+         };
+         v->DoCommand(ID_KV_OVERLAY_CHOSEN);
+       },
+       [&] {
+         v->m_nOverlayAtMouse = 0;
+         v->DoCommand(ID_KV_OVERLAY_DELETE);
+       },
+       "600006", KIND_SH_A, "SH600006"},
+  };
+  auto count = [&](const std::string& call) { return std::count(host.calls.begin(), host.calls.end(), call); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    c.add();
+    ASSERT_EQ(v->Minute()->m_overlayCount, 1);
+    EXPECT_EQ(v->Minute()->m_overlayCode[0], c.code);
+    EXPECT_EQ(count("minute " + std::string(c.code) + " " + std::to_string(c.kind)), 1);
+    EXPECT_EQ(count(std::string("subscribe ") + c.key), 1);
+    EXPECT_EQ(count(std::string("unsubscribe ") + c.key), 0);
+    host.calls.clear();
+    c.remove();
+    EXPECT_EQ(v->Minute()->m_overlayCount, 0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{std::string("unsubscribe ") + c.key});
+  }
+  // A chart that closes with a stock laid over it ends that stock's pushes too.
+  Overlay(v, {"600004"});
+  host.calls.clear();
+  views.clear();
+  EXPECT_EQ(count("unsubscribe SH600004"), 1);
+}
+
+// What another chart still shows, lays over its minutes or has in its grid stays pushed when an
+// overlay of it is taken away.
+TEST_F(GestureTest, AnOverlaysStockStaysPushedWhileAnotherChartNeedsIt) {
+  GiveMinutes();
+  char entry[10];
+  MultiStockEntry("600004", KIND_SH_A, entry);
+  struct Case {
+    const char* what;
+    std::function<void(CPlimoKlineShowView* other)> need, release;
+  };
+  const Case cases[] = {
+      {"shows it", [](CPlimoKlineShowView* o) { o->ShowStock("600004", true, true); },
+       [](CPlimoKlineShowView* o) { o->ShowStock("600006", true, true); }},
+      {"lays it over its minutes",
+       [](CPlimoKlineShowView* o) {
+         o->SetPeriod(PERIOD_MINUTE_CHART);
+         o->AddOverlayStock("600004", KIND_SH_A);
+       },
+       [](CPlimoKlineShowView* o) { o->DoCommand(ID_KV_REMOVE_OVERLAY); }},
+      {"has it in its grid", [&](CPlimoKlineShowView*) { shared.multiStock.Add(entry); },
+       [&](CPlimoKlineShowView*) { shared.multiStock.Remove(entry); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPlimoKlineShowView* v = OpenDrawing();
+    CPlimoKlineShowView* other = Open();
+    c.need(other);
+    v->SetPeriod(PERIOD_MINUTE_CHART);
+    Overlay(v, {"600004"});
+    host.calls.clear();
+    gridLink.ended.clear();
+    v->DoCommand(ID_KV_REMOVE_OVERLAY);
+    for (const std::string& call : host.calls) EXPECT_NE(call, "unsubscribe SH600004");
+    // Once the other chart lets it go too, nothing pushes it for a chart any more.
+    c.release(other);
+    const bool ended = std::count(host.calls.begin(), host.calls.end(), "unsubscribe SH600004") +
+                           std::count(gridLink.ended.begin(), gridLink.ended.end(), "SH600004") ==
+                       1;
+    EXPECT_TRUE(ended);
+    views.clear();
+  }
+}
+
+// The minute chart draws again when a stock laid over it trades, though the stock shown does not.
+TEST_F(GestureTest, TradesOfAnOverlaidStockRedrawTheMinuteChart) {
+  GiveMinutes();
+  CPlimoKlineShowView* v = OpenDrawing();
+  v->SetPeriod(PERIOD_MINUTE_CHART);
+  Overlay(v, {"600004"});
+  StockRecord* overlaid = nullptr;
+  ASSERT_GT(doc.m_stockData.FindStock("600004", overlaid, KIND_SH_A), 0);
+  v->OnTimer(0);
+  v->ComposePicture();
+  v->OnTimer(0);
+  EXPECT_FALSE(v->PictureStale());
+  overlaid->volume += 100;
+  v->OnTimer(0);
+  EXPECT_TRUE(v->PictureStale());
+  v->ComposePicture();
+  v->OnTimer(0);
+  EXPECT_FALSE(v->PictureStale());
 }
 
 }  // namespace
