@@ -57,6 +57,8 @@ KlineViewInfo ViewInfo(CPlimoKlineShowView* view) {
   info.multiStock = view->m_bMultiStock != 0;
   info.code = view->m_strCode;
   for (int i = 0; i < view->Kline()->m_overlayCount; ++i) info.indicators.push_back(view->Kline()->m_overlayCode[i]);
+  for (int i = 0; i < view->Minute()->m_overlayCount; ++i)
+    info.minuteOverlays.push_back(view->Minute()->m_overlayCode[i]);
   if (info.multiStock)
     for (const auto& cell : view->m_multiStocks) info.gridCodes.push_back(cell.first);
   return info;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "chart/sidepanelrules.h"
 #include "chart/vekklinemin1.h"
@@ -199,8 +201,7 @@ void CVekKlineMin1::CalcMinuteData() {
   m_firstBar = 0;
   if (m_pDoc) m_pDoc->m_curStockCode = code;
   const bool shenzhen = GetMarketOfKind(kind) == MARKET_SZ;
-  CTickDataFile* fixed = m_fixedTickFile[shenzhen ? 1 : 0];
-  m_pTickFile = fixed || m_fixedFiles ? fixed : m_pDoc ? GetTickFile(m_pDoc->TickFiles(), code, kind) : nullptr;
+  m_pTickFile = TickFileOf(code, kind);
 
   IPeriodContext& periods = PeriodsOf(m_pDoc);
   StockRecord* live = periods.FindStock(code, kind);
@@ -303,6 +304,12 @@ void CVekKlineMin1::CalcMinuteData() {
     }
   }
 
+  // Ticks are kept for the stocks still laid over the chart only.
+  std::erase_if(m_overlayTicks, [&](const OverlayTicks& t) {
+    for (int o = 0; o < m_overlayCount && o < 5; ++o)
+      if (m_overlayCode[o] == t.code && m_overlayKind[o] == t.kind) return false;
+    return true;
+  });
   const int windows = v.MinuteWindowCount();
   for (int w = 0; w < windows; ++w) {
     SubWindowLines& L = m_lines[w];
@@ -436,11 +443,39 @@ void CVekKlineMin1::LoadOverlayMinutes(const std::string& code, int kind, int li
   if (!o) return;
   m_lines[0].m_count = m_overlayCount + 1;
   if (line < 0 || line >= 6 || !m_lines[0].m_line[line].m_values) return;
+  // Repaired from the stock's ticks as the shown stock's minutes are: a minute whose entry lacks
+  // trades the ticks hold (pushed after the entries were asked for, or entered at the minute the
+  // terminal's clock gave rather than the trade's) takes the price of its last tick.
+  TickRecord lastTicks[MINUTE_SLOTS];
+  const bool ticks = OverlayMinuteTicks(code, kind, lastTicks);
+  auto price = [&](int s) {
+    const StockMinuteEntry& e = o->minutes[s];
+    return ticks && e.volume < std::fabs(lastTicks[s].volume) ? lastTicks[s].price : e.price;
+  };
   float* a = m_lines[0].m_line[line].m_values;
-  a[0] = o->minutes[0].price > 0 ? o->minutes[0].price : o->prevClose;
-  for (int s = 1; s <= m_lastBar; ++s) a[s] = o->minutes[s].price > 0 ? o->minutes[s].price : a[s - 1];
+  a[0] = price(0) > 0 ? price(0) : o->prevClose;
+  for (int s = 1; s <= m_lastBar; ++s) a[s] = price(s) > 0 ? price(s) : a[s - 1];
   m_lines[0].m_line[line].m_first = 0;
   m_lines[0].m_line[line].m_last = m_lastBar;
+}
+
+CTickDataFile* CVekKlineMin1::TickFileOf(const std::string& code, int kind) const {
+  CTickDataFile* fixed = m_fixedTickFile[GetMarketOfKind(kind) == MARKET_SZ ? 1 : 0];
+  if (fixed || m_fixedFiles) return fixed;
+  return m_pDoc ? GetTickFile(m_pDoc->TickFiles(), code, kind) : nullptr;
+}
+
+bool CVekKlineMin1::OverlayMinuteTicks(const std::string& code, int kind, TickRecord* lastTicks) {
+  CTickDataFile* file = TickFileOf(code, kind);
+  if (!file) return false;
+  auto it = std::find_if(m_overlayTicks.begin(), m_overlayTicks.end(),
+                         [&](const OverlayTicks& t) { return t.code == code && t.kind == kind; });
+  if (it == m_overlayTicks.end()) it = m_overlayTicks.insert(m_overlayTicks.end(), OverlayTicks{code, kind, {}});
+  const int n = file->GetSymbolTickCount(code);
+  if (n >= 0 && n < TICK_MAX_PER_SYMBOL) file->ReadNewTicks(code, it->ticks, false);
+  if (it->ticks.empty()) return false;
+  TicksToMinutes(it->ticks, lastTicks, MINUTE_SLOTS);
+  return true;
 }
 
 void CVekKlineMin1::ScaleOverlays() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/vekklineshowkline.h"
+#include "datastore/files/ticklist.h"
 #include "datastore/quotes/tradetime.h"
 #include "datastore/records.h"
 
@@ -145,8 +146,19 @@ class CVekKlineMin1 : public CVekKlineShowKline {
   int MoveCursorSide(int dir);
   void PlaceCursor(bool roundX);
   void FillIndexSeries(StockRecord* index, std::vector<float>& price, std::vector<float>& volume);
+  // The tick file a stock's ticks are read from: a fixed one where set, else its market's live one.
+  CTickDataFile* TickFileOf(const std::string& code, int kind) const;
+  // The last tick of each minute of an overlaid stock into lastTicks[240]; false without ticks.
+  bool OverlayMinuteTicks(const std::string& code, int kind, TickRecord* lastTicks);
 
   CTickDataFile* m_fixedTickFile[2] = {};
   bool m_fixedFiles = false;
+  // The overlaid stocks' ticks of the day, each list read on as its file grows.
+  struct OverlayTicks {
+    std::string code;
+    int kind = 0;
+    TickList ticks;
+  };
+  std::vector<OverlayTicks> m_overlayTicks;
   int m_ownIndexIsSz = 0;
 };

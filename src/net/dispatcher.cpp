@@ -348,11 +348,21 @@ void CQuoteSession::OnTicks(int32_t type, const uint8_t* body, int32_t length) {
   if (!today) return;
   m_compute.ReplayTicks(code.c_str(), kind, body + 24, n - 1, static_cast<size_t>(length) - 24);
   const KlineViewInfo view = m_ui->FirstKlineView();
+  bool redrawn = false;
   if (view.open) {
     m_ui->KlineFreeTickList();
     if (!view.multiStock && view.code == code) m_ui->KlineShowStock(code);
-    else if (view.multiStock) m_ui->KlineRedraw();
+    else if (view.multiStock) {
+      m_ui->KlineRedraw();
+      redrawn = true;
+    }
   }
+  // A minute chart laying the stock over its own draws the day's ticks it now has.
+  const std::vector<KlineViewInfo> views = m_ui->KlineViews();
+  if (!redrawn && std::any_of(views.begin(), views.end(), [&](const KlineViewInfo& v) {
+        return v.open && !v.multiStock && v.HasMinuteOverlay(code);
+      }))
+    m_ui->KlineRedraw();
   m_ui->RefreshTickTrade();
 }
 

@@ -28,6 +28,10 @@ bool KlineViewInfo::HasIndicator(const std::string& c) const {
   return std::find(indicators.begin(), indicators.end(), c) != indicators.end();
 }
 
+bool KlineViewInfo::HasMinuteOverlay(const std::string& c) const {
+  return std::find(minuteOverlays.begin(), minuteOverlays.end(), c) != minuteOverlays.end();
+}
+
 bool KlineViewInfo::WantsBars(const std::string& c) const {
   return open && (code == c || HasIndicator(c) ||
                   (multiStock && std::find(gridCodes.begin(), gridCodes.end(), c) != gridCodes.end()));

@@ -48,9 +48,11 @@ struct KlineViewInfo {
   bool open = false;
   bool multiStock = false;
   std::string code;
-  std::vector<std::string> indicators;  // codes of overlaid stocks
-  std::vector<std::string> gridCodes;   // codes of the multi-stock grid's cells
+  std::vector<std::string> indicators;      // codes of overlaid stocks
+  std::vector<std::string> minuteOverlays;  // codes of the stocks laid over its minute chart
+  std::vector<std::string> gridCodes;       // codes of the multi-stock grid's cells
   bool HasIndicator(const std::string& c) const;
+  bool HasMinuteOverlay(const std::string& c) const;
   // Bars that arrive for this code are written: the shown stock, an overlay or a grid cell.
   bool WantsBars(const std::string& c) const;
 };

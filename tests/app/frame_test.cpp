@@ -63,8 +63,10 @@
 #include "datastore/quotes/ninerank.h"
 #include "datastore/stockkind.h"
 #include "formula/formularcontent.h"
+#include "net/protocol.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/qtwebget.h"
+#include "net/quotesession.h"
 #include "net/webrequest.h"
 #include "pickingui/formulapickdlgs.h"
 #include "pickingui/quickselectdlg.h"
@@ -1010,6 +1012,52 @@ TEST_F(LoginTest, ChartViewAsksForItsStockAndTheAnswersFillIt) {
   collect();
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"25:SH600000", "24:SH" + other, "5:" + other, "4:" + other}));
+}
+
+// 叠加对应大盘 on the minute chart puts the index on the session's push list (what a reconnect and
+// a login again subscribe anew) and asks for its minutes; taking the overlay away takes it off.
+TEST_F(LoginTest, AnIndexLaidOverTheMinuteChartIsOnThePushListWhileItIsShown) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > 0; }, 20000));
+  frame->OnShowStockChart("600000", 10);
+  CPlimoKlineShowView* view = frame->FirstChartView();
+  ASSERT_NE(view, nullptr);
+  view->SetPeriod(PERIOD_MINUTE_CHART);
+  auto pushed = [&] {
+    const std::vector<StockCodeEntry>& list = frame->Session()->PushList();
+    return std::any_of(list.begin(), list.end(), [](const StockCodeEntry& e) {
+      return std::string(e.text, strnlen(e.text, sizeof e.text)) == "SH1A0001";
+    });
+  };
+  ASSERT_FALSE(pushed());
+  const std::vector<std::string> index = {"1A0001"};
+  ASSERT_TRUE(zvtest::WaitFor([&] { return ChartRequests(server, index).empty(); }));
+
+  view->DoCommand(ID_KV_OVERLAY_INDEX);
+  ASSERT_EQ(view->Minute()->m_overlayCount, 1);
+  EXPECT_TRUE(pushed());
+  EXPECT_EQ(frame->KlineViews().at(0).minuteOverlays, index);
+  std::vector<std::string> seen;
+  EXPECT_TRUE(zvtest::WaitFor([&] {
+    for (const std::string& r : ChartRequests(server, index)) seen.push_back(r);
+    return std::find(seen.begin(), seen.end(), "24:SH1A0001") != seen.end();
+  }));
+  // The login's own ask for the index's minutes may reach the server only now.
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"5:1A0001", "24:SH1A0001"}));
+
+  view->DoCommand(ID_KV_REMOVE_OVERLAY);
+  EXPECT_EQ(view->Minute()->m_overlayCount, 0);
+  EXPECT_FALSE(pushed());
+  seen.clear();
+  EXPECT_TRUE(zvtest::WaitFor([&] {
+    for (const std::string& r : ChartRequests(server, index)) seen.push_back(r);
+    return !seen.empty();
+  }));
+  EXPECT_EQ(seen, std::vector<std::string>{"25:SH1A0001"});
 }
 
 TEST_F(LoginTest, BoardFillsAndTheWizardFindsATypedCode) {

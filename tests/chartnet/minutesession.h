@@ -26,18 +26,23 @@
 
 namespace chartnet {
 
-// The frame as the session sees it: one chart of `code` while `open`.
+// The frame as the session sees it: one chart of `code` while `open`, with `minuteOverlays` laid
+// over its minutes.
 struct MinuteChartUi : ISessionUi {
   bool open = false;
   std::string code = "600000";
+  std::vector<std::string> minuteOverlays;
   int tickAnswers = 0;
+  int redraws = 0;
   KlineViewInfo FirstKlineView() override {
     KlineViewInfo v;
     v.open = open;
     v.code = code;
+    v.minuteOverlays = minuteOverlays;
     return v;
   }
   void KlineShowStock(const std::string&) override { ++tickAnswers; }
+  void KlineRedraw() override { ++redraws; }
 };
 
 // A minute chart of a stock (600000 unless named) laid out as the terminal's, drawn from the stores.
