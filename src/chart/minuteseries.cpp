@@ -445,12 +445,15 @@ void CVekKlineMin1::LoadOverlayMinutes(const std::string& code, int kind, int li
   if (line < 0 || line >= 6 || !m_lines[0].m_line[line].m_values) return;
   // Repaired from the stock's ticks as the shown stock's minutes are: a minute whose entry lacks
   // trades the ticks hold (pushed after the entries were asked for, or entered at the minute the
-  // terminal's clock gave rather than the trade's) takes the price of its last tick.
+  // terminal's clock gave rather than the trade's) takes the price of its last tick. An index's
+  // tick carries the day's amount in ten thousands where a stock's carries its volume.
   TickRecord lastTicks[MINUTE_SLOTS];
   const bool ticks = OverlayMinuteTicks(code, kind, lastTicks);
+  const bool index = IsIndexCode(code);
   auto price = [&](int s) {
     const StockMinuteEntry& e = o->minutes[s];
-    return ticks && e.volume < std::fabs(lastTicks[s].volume) ? lastTicks[s].price : e.price;
+    const float dealt = index ? e.amount / 10000 : e.volume;
+    return ticks && dealt < std::fabs(lastTicks[s].volume) ? lastTicks[s].price : e.price;
   };
   float* a = m_lines[0].m_line[line].m_values;
   a[0] = price(0) > 0 ? price(0) : o->prevClose;
