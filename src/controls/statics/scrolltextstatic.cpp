@@ -1,5 +1,6 @@
 #include "controls/statics/scrolltextstatic.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -25,7 +26,9 @@ void CScrollTextStatic::SetColors(COLORREF color1, COLORREF color2) {
 }
 
 void CScrollTextStatic::MakeFont() {
-  m_font = QFont(m_fontFace);
+  // A face that is not installed takes the application's font: fontconfig's nearest match for
+  // "Comic Sans MS" can be a thin script face (Z003 where the URW fonts are installed).
+  m_font = QFontDatabase::hasFamily(m_fontFace) ? QFont(m_fontFace) : QFont();
   m_font.setPixelSize(std::max(1, std::abs(m_fontHeight)));
 }
 
