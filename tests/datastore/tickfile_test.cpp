@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "datastore/files/tickdatafile.h"
 #include "datastore/prompt_recorder.h"
@@ -518,6 +519,68 @@ TEST_F(TickFile, HistoryFileCopiesTheLiveTicksAndPrunesOldDays) {
   EXPECT_EQ(progress.steps[1].first, 50);
   tickFiles.Close();
   EXPECT_EQ(GetTickFile(tickFiles, "600000", 1), nullptr);
+  zv::SetClock(nullptr);
+}
+
+// The job run again the same day merges the live ticks into the date's file: never fewer ticks
+// of a stock than the file holds. Each case is a stock: ticks stored by the first run, then what
+// the live file holds at the second, at seconds after 10:00.
+TEST_F(TickFile, HistoryFileRunAgainKeepsOrAddsTheStoredTicks) {
+  zv::ManualClock clock(Bj(2024, 5, 10, 16, 0));
+  zv::SetClock(&clock);
+  const int32_t t0 = Bj(2024, 5, 10, 10, 0);
+  using Times = std::vector<int>;
+  const Times day = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, further = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  struct Case {
+    const char* code;
+    Times stored, live;
+    Times kept;  // negative: the live file's tick of that second
+  } cases[] = {
+      {"600001", day, {}, day},                                              // the live file emptied since
+      {"600002", day, {9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, -9, -10}},           // the server sent the last two again
+      {"600003", day, {11, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -11, -12}},  // traded on since
+      {"600004", day, {3, 8}, day},                                          // a sparse list within the day
+      {"600005", day, {3, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -12}},        // sparse within, one later
+      {"600006", day, further, {-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12}},  // recorded further
+      {"600007", {}, {1, 2, 3}, {-1, -2, -3}},                                        // first seen at the second run
+  };
+
+  ASSERT_TRUE(tickFiles.Open());
+  CTickDataFile* live = GetTickFile(tickFiles, "600000", 1);
+  ASSERT_NE(live, nullptr);
+  // The first run's ticks cost 10.xx, the second's 20.xx.
+  auto writeTicks = [&](const char* code, const Times& times, float base) {
+    StockRecord r = Quote(code, base, 0, {{base - 0.01f, 10}}, {{base + 0.01f, 10}});
+    r.tickSlot = -1;
+    for (int x : times) {
+      r.price = base + 0.01f * static_cast<float>(x);
+      r.volume = static_cast<float>(100 * x);
+      r.quoteTime = t0 + x;
+      ASSERT_TRUE(live->WriteTick(r, false));
+    }
+  };
+  for (const Case& c : cases) writeTicks(c.code, c.stored, 10);
+  ASSERT_TRUE(PrepareHistoryTickFile(tickFiles, true, doc, nullptr));
+  live->ClearAll();
+  for (const Case& c : cases) writeTicks(c.code, c.live, 20);
+  clock.Advance(600);
+  ASSERT_TRUE(PrepareHistoryTickFile(tickFiles, true, doc, nullptr));
+
+  std::unique_ptr<CTickDataFile> h(OpenTickFile("20240510", true, false));
+  ASSERT_NE(h, nullptr);
+  std::vector<TickRecord> got;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    h->ReadTicksOldestFirst(c.code, got);
+    Times seen;
+    for (const TickRecord& t : got) seen.push_back(t.price > 15 ? t0 - t.time : t.time - t0);
+    EXPECT_EQ(seen, c.kept);
+  }
+  // Written aside and put in place: nothing is left beside the date's file.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(zv::StorePath("data\\historysh\\")))
+    files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
   zv::SetClock(nullptr);
 }
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -558,6 +561,35 @@ CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
   return f.release();
 }
 
+namespace {
+
+// A symbol's ticks of the day from what the date's history file holds and what the live file
+// holds. The live ticks take the place of the stored ones of their span (the same day recorded
+// further, or the day the server sent again); where that would leave fewer ticks than were
+// stored (the live file was emptied since), the stored ticks stay and only the live ones after
+// them are added.
+void MergeDayTicks(const std::vector<TickRecord>& stored, const std::vector<TickRecord>& live,
+                   std::vector<TickRecord>& out) {
+  out.clear();
+  if (live.empty() || stored.empty()) {
+    out = live.empty() ? stored : live;
+    return;
+  }
+  const int32_t first = live.front().time, last = live.back().time;
+  for (const TickRecord& t : stored)
+    if (t.time < first) out.push_back(t);
+  out.insert(out.end(), live.begin(), live.end());
+  for (const TickRecord& t : stored)
+    if (t.time > last) out.push_back(t);
+  if (out.size() >= stored.size()) return;
+  out = stored;
+  const int32_t end = stored.back().time;
+  for (const TickRecord& t : live)
+    if (t.time > end) out.push_back(t);
+}
+
+}  // namespace
+
 bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodContext& periods, zv::IProgress* progress) {
   namespace fs = std::filesystem;
   CTickDataFile* live = set.MarketFile(shanghai);
@@ -571,37 +603,79 @@ bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodConte
   if (titles.empty()) zv::MakeDirs(folder);
   std::sort(titles.begin(), titles.end());
   const std::string today = TodayText();
-  if (!titles.empty() && titles.back() == today) {
-    fs::remove(folder + today + ".hst", ec);
-    titles.pop_back();
-  }
+  const std::string path = folder + today + ".hst";
+  // Today's file is merged below, not counted among the days to prune.
+  titles.erase(std::remove(titles.begin(), titles.end(), today), titles.end());
   const int keep = periods.TickDaysKept();
   const int k = static_cast<int>(titles.size());
   if (keep != 60000 && keep >= 0 && k >= keep)
     for (int i = 0; i < k - keep; ++i) fs::remove(folder + titles[i] + ".hst", ec);
   if (!live) return false;
 
+  // A run again the same day (a login since may have emptied the live file) keeps what the
+  // date's file holds: a file that exists but cannot be read stays as it is.
+  std::unique_ptr<CTickDataFile> stored;
+  if (zv::FileExists(path)) {
+    stored.reset(OpenTickFile(today, shanghai, false));
+    if (!stored) {
+      zv::WriteLog("history ticks: " + path + " does not open; left as it is");
+      return false;
+    }
+  }
+  std::vector<std::string> symbols = live->Symbols();
+  const size_t liveSymbols = symbols.size();
+  std::set<std::string> storedSymbols;
+  if (stored) {
+    const std::vector<std::string> old = stored->Symbols();
+    storedSymbols.insert(old.begin(), old.end());
+    const std::set<std::string> listed(symbols.begin(), symbols.end());
+    for (const std::string& sym : old)
+      if (!listed.count(sym)) symbols.push_back(sym);
+  }
+
+  // Written aside and put in place whole, so an interrupted run leaves the date's file as it was.
+  const std::string fresh = path + ".new";
   CTickDataFile hist(shanghai ? MARKET_SH : MARKET_SZ, true);
-  if (!hist.Open(folder + today + ".hst", 0, nullptr, true)) return false;
-  const std::vector<std::string> symbols = live->Symbols();
+  if (!hist.Open(fresh, 0, nullptr, true)) return false;
   const int total = static_cast<int>(symbols.size());
   if (progress) progress->Begin(shanghai ? "SH" : "SZ", 100);
-  TickList list;
-  bool ok = true;
+  std::vector<TickRecord> fromLive, fromStored, merged;
+  bool ok = true, keptStored = true;
   for (int n = 0; n < total; ++n) {
     const std::string& sym = symbols[n];
-    live->ReadTicks(sym, list, true);
+    // Asking a file for a symbol it lacks would give it an entry: only the listed ones are read.
+    if (static_cast<size_t>(n) < liveSymbols) live->ReadTicksOldestFirst(sym, fromLive);
+    else fromLive.clear();
+    if (storedSymbols.count(sym)) stored->ReadTicksOldestFirst(sym, fromStored);
+    else fromStored.clear();
+    MergeDayTicks(fromStored, fromLive, merged);
     TickIndexEntry e{};
-    int entry = hist.FindIndexEntry(sym, e);
+    int written = 0;
+    const int entry = hist.FindIndexEntry(sym, e);
     if (entry >= 0) {
-      for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
-        if (!hist.AppendTick(e, list[static_cast<size_t>(i)])) break;
+      for (const TickRecord& t : merged) {
+        if (!hist.AppendTick(e, t)) break;
+        ++written;
+      }
       ok = hist.WriteIndexEntry(entry, e) && ok;
     }
+    if (written < static_cast<int>(fromStored.size())) keptStored = false;
     if (progress) progress->Step(n * 100 / std::max(total, 1), sym);
   }
   if (progress) progress->End();
-  list.clear();
-  hist.Close();
-  return ok;
+  ok = hist.Close() && ok;
+  stored.reset();
+  if (!keptStored || !ok) {
+    // Never fewer ticks than the date's file holds: it stays as it is.
+    zv::WriteLog("history ticks: " + path + " not rewritten");
+    fs::remove(fresh, ec);
+    return false;
+  }
+  fs::rename(fresh, path, ec);
+  if (ec) {
+    zv::WriteLog("history ticks: " + path + " not replaced: " + ec.message());
+    fs::remove(fresh, ec);
+    return false;
+  }
+  return true;
 }
