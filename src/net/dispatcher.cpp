@@ -138,7 +138,7 @@ int CQuoteSession::DealServerResponse(int32_t type, const uint8_t* body, int32_t
       break;
     }
     case RT_MARKET_STATS: OnMarketStats(body, length); break;
-    case RT_CLEAR_DATA: ClearDayData(); break;
+    case RT_CLEAR_DATA: ClearDayData(false); break;
     case RT_CLOUD_STOCK: OnCloudStock(body, length); break;
     case RT_CHOOSE_XML: OnChooseXml(body, length); break;
     case RT_DATA_NOTICE: {
@@ -195,10 +195,10 @@ void CQuoteSession::OnLogin(const uint8_t* body, int32_t length) {
   m_min5List.clear();
 }
 
-void CQuoteSession::ClearDayData() {
+void CQuoteSession::ClearDayData(bool keepClosedDay) {
   // The day's part of every record goes (codes, names and the indexes stay), with the day's
-  // minute tables and live ticks.
-  if (m_doc.m_stockData.IsOpen()) m_doc.ClearReadData();
+  // minute tables and live ticks; a login keeps a day whose close-of-day job is done.
+  if (m_doc.m_stockData.IsOpen()) m_doc.ClearReadData(keepClosedDay);
 }
 
 void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {
@@ -208,7 +208,7 @@ void CQuoteSession::OnInitPackage(const uint8_t* body, int32_t length) {
   m_ui->UpdateScrollNews();
   m_ui->SetStatusText(kInitializing);
   Log(kClearing);
-  ClearDayData();
+  ClearDayData(true);
   Log(kCleared);
   const int n = length / static_cast<int>(sizeof(QuoteRecord));
   m_ui->SetProgressRange(n);

@@ -220,7 +220,9 @@ class CQuoteSession : public IWatchListSync {
  private:
   int SendPacket(int32_t type, const void* body, size_t length);
   void Log(const std::string& text);
-  void ClearDayData();
+  // The day's data cleared (the initial package, the server's clear order); keepClosedDay keeps a
+  // day whose close-of-day job is done (CPlimoDoc::ClearReadData).
+  void ClearDayData(bool keepClosedDay);
   void OnLogin(const uint8_t* body, int32_t length);
   void OnInitPackage(const uint8_t* body, int32_t length);
   void OnQuotes(int32_t type, const uint8_t* body, int32_t length);

@@ -146,6 +146,59 @@ TEST_F(DocumentFixture, StartResetsTheDayUnlessKept) {
   }
 }
 
+// A start on the day of its close-of-day job keeps that day (the job's work came from it); a
+// start on another date, or on a date the table took only by closing past midnight, resets it.
+// A login's clearing keeps the closed day as the start does; the server's clear order does not.
+TEST_F(DocumentFixture, AClosedDayIsKeptByAStartAndALoginTheSameDay) {
+  struct Case {
+    const char* what;
+    bool job;
+    int closeDay, closeHour;  // when the document closed (June)
+    int startDay;
+    bool kept;
+  } cases[] = {
+      {"closed, started again that evening", true, 5, 18, 5, true},
+      {"no close job", false, 5, 18, 5, false},
+      {"closed, started the next day", true, 5, 18, 6, false},
+      {"closed, the program quit past midnight", true, 6, 0, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.Set(zv::MakeLocalTime(2024, 6, 5, 14, 0));
+    {
+      CPlimoDoc& d = Open();
+      StockRecord* s = AddStock("600000", KIND_SH_A);
+      s->open = s->high = s->low = s->price = 10;
+      s->volume = 100;
+      s->amount = 1000;
+      s->quoteTime = static_cast<int32_t>(clock.Now());
+      ASSERT_TRUE(GetTickFile(d.TickFiles(), "600000", KIND_SH_A)->WriteTick(*s, true));
+      d.m_stockData.GetHeader()->minuteCounts[0][5].rising = 7;
+      clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
+      if (c.job) d.DoCloseJob();
+      clock.Set(zv::MakeLocalTime(2024, 6, c.closeDay, c.closeHour, 10));
+      Close();
+    }
+    clock.Set(zv::MakeLocalTime(2024, 6, c.startDay, 20, 0));
+    CPlimoDoc& d = Open();
+    EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), c.kept ? 1 : 0);
+    EXPECT_EQ(d.m_stockData.GetHeader()->minuteCounts[0][5].rising, c.kept ? 7 : 0);
+    EXPECT_EQ(d.m_bCloseDone, c.kept ? 1 : 0);
+    EXPECT_EQ(d.m_stockData.GetHeader()->closeDone, c.kept ? 1 : 0);
+    EXPECT_EQ(d.m_bTradingDay, 1);
+    if (c.kept) {
+      d.ClearReadData(true);  // a login's initial package
+      EXPECT_EQ(d.m_bCloseDone, 1);
+      EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), 1);
+      d.ClearReadData(false);  // the server's clear order
+      EXPECT_EQ(d.m_bCloseDone, 0);
+      EXPECT_EQ(GetLiveTickCount(d.TickFiles(), "600000", KIND_SH_A), 0);
+    }
+    Close();
+    std::filesystem::remove(zv::StorePath("cfg\\stockdat.dat"));
+  }
+}
+
 TEST_F(DocumentFixture, NewDayStateAndCloseState) {
   clock.Set(zv::MakeLocalTime(2024, 6, 5, 10, 0));
   CPlimoDoc& d = Open();
@@ -164,14 +217,19 @@ TEST_F(DocumentFixture, NewDayStateAndCloseState) {
   d.m_tradeTime.lastMinute[2] = 42;
   h->lastMinute[2] = 5;
   d.m_bCloseDone = 1;
-  clock.Advance(86400);
   d.WriteCloseState();
-  EXPECT_EQ(h->tradeDate, 20240606);
+  EXPECT_EQ(h->tradeDate, 20240605);
   EXPECT_EQ(h->lastMinute[0], 40);
   EXPECT_EQ(h->lastMinute[1], 41);
   EXPECT_EQ(h->lastMinute[2], 5);  // the third market's word is not the close's
   EXPECT_EQ(h->closeDone, 1);
   EXPECT_EQ(h->closeWord, STORE_CLOSED_WORD);
+  // Closed past midnight: the table takes the new date, and the close job was not that day's.
+  clock.Advance(86400);
+  d.WriteCloseState();
+  EXPECT_EQ(h->tradeDate, 20240606);
+  EXPECT_EQ(h->closeDone, 0);
+  EXPECT_EQ(d.m_bCloseDone, 1);
 }
 
 // A save that fails at close is told and logged, and the rest of the close still happens.

@@ -1,10 +1,12 @@
 #include "datastore/document/plimodoc.h"
 
+#include <string>
 #include <vector>
 
 #include "datastore/files/conditionblock.h"
 #include "datastore/files/klinedatafile.h"
 #include "datastore/files/tickdatafile.h"
+#include "datastore/quotes/tradetime.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -201,20 +203,20 @@ int CPlimoDoc::StartupStep(int /*idleCount*/) {
 
 void CPlimoDoc::InitStockData() {
   zv::WriteLog("Clear Read Data");
-  ClearReadData();
+  ClearReadData(true);
   zv::WriteLog("checkkind");
   CheckKind();
   m_stockData.EnsureStockList();
 }
 
-void CPlimoDoc::ClearReadData() {
-  LoadStockData(0);
+void CPlimoDoc::ClearReadData(bool keepClosedDay) {
+  LoadStockData(0, keepClosedDay);
   if (BlockFileHeader* h = m_blockStore.GetHeader()) h->sectorMinute = 0;
 }
 
-void CPlimoDoc::LoadStockData(int mode) {
+void CPlimoDoc::LoadStockData(int mode, bool keepClosedDay) {
   Log("加载股票数据");
-  OpenStoresForMode(mode);
+  OpenStoresForMode(mode, keepClosedDay);
   for (int m = 0; m < 3; ++m) {
     const int minute = GetTradeMinute(m + 1);
     m_tradeTime.curMinute[m] = static_cast<int16_t>(minute < 0 ? 0 : minute);
@@ -223,7 +225,12 @@ void CPlimoDoc::LoadStockData(int mode) {
   m_bTradingDay = m_bKeepDayAtOpen && h && h->tradeDate != m_today ? 0 : 1;
 }
 
-void CPlimoDoc::OpenStoresForMode(int mode) {
+bool CPlimoDoc::IsClosedToday() {
+  const StockDatHeader* h = m_stockData.GetHeader();
+  return h && h->closeDone != 0 && h->tradeDate == TodayYmd();
+}
+
+void CPlimoDoc::OpenStoresForMode(int mode, bool keepClosedDay) {
   if (mode == 0) {
     Log("初始化类型数据");
     // A reopen clears the day of every record; the sectors' day values are kept (a new day
@@ -243,6 +250,11 @@ void CPlimoDoc::OpenStoresForMode(int mode) {
   }
   StockDatHeader* h = m_stockData.GetHeader();
   if (m_bKeepDayAtOpen && h) {
+    m_bCloseDone = h->closeDone;
+    return;
+  }
+  if (mode == 0 && keepClosedDay && IsClosedToday()) {
+    zv::WriteLog("day " + std::to_string(h->tradeDate) + " closed: kept");
     m_bCloseDone = h->closeDone;
     return;
   }
@@ -271,11 +283,14 @@ void CPlimoDoc::WriteNewDayState() {
 void CPlimoDoc::WriteCloseState() {
   StockDatHeader* h = m_stockData.GetHeader();
   if (!h) return;
+  const int32_t day = m_today;
   SetToday();
   h->tradeDate = m_today;
   h->lastMinute[0] = m_tradeTime.lastMinute[0];
   h->lastMinute[1] = m_tradeTime.lastMinute[1];
-  h->closeDone = m_bCloseDone;
+  // A close job belongs to its day: stamped with a later date (a close past midnight) the table
+  // carries none, or the next start would keep that date as closed.
+  h->closeDone = m_today == day ? m_bCloseDone : 0;
   h->closeWord = STORE_CLOSED_WORD;
 }
 

@@ -58,11 +58,16 @@ class CPlimoDoc : public IKeyWizardHooks, public IMarketDoc {
   // One staged loading step per idle pass; nonzero while more steps remain.
   int StartupStep(int idleCount = 0);
   void InitStockData();
-  void ClearReadData();
+  // keepClosedDay (the start-up and a login's initial package): a day whose close-of-day job is
+  // done, stamped with today's date, is kept (close done, minute tables, live ticks) instead of
+  // being reset; the job's work would otherwise be done again from the emptied stores.
+  void ClearReadData(bool keepClosedDay = false);
   // 0: (re)open the sector store and the stock table, then reset for a trading day;
   // 3: the new-day reset alone.
-  void LoadStockData(int mode);
-  void OpenStoresForMode(int mode);
+  void LoadStockData(int mode, bool keepClosedDay = false);
+  void OpenStoresForMode(int mode, bool keepClosedDay = false);
+  // The stock table holds today's day and the close-of-day job is done for it.
+  bool IsClosedToday();
   void WriteNewDayState();
   void WriteCloseState();
   CKlineFileSet& KlineFiles() { return m_klineFiles; }
