@@ -1,8 +1,13 @@
 // The close-of-day job, the stock identifier file and the five-day volume averages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "datastore/files/klineaccess.h"
 #include "datastore/files/klinedatafile.h"
@@ -38,6 +43,36 @@ class CloseJobTest : public zvtest::DocumentFixture {
     b.volume = 100;
     b.amount = 100 * close;
     ASSERT_TRUE(WriteKline(doc->KlineFiles(), code, kind, &b, 1, true));
+  }
+  // A day of one tick a minute (a stock, one that leaves the eleventh five minutes empty, and an
+  // index), at 15:30 of Wednesday 2024-06-05, the quotes as the day ended.
+  struct TradedDay {
+    StockRecord *whole, *gap, *index;
+    std::time_t morning, afternoon;
+  };
+  TradedDay TradeTheDay(CPlimoDoc& d) {
+    d.m_tradeTime.curMinute[0] = 239;
+    TradedDay day{Stock("600000", KIND_SH_A), Stock("600001", KIND_SH_A), Stock("1A0001", KIND_SH_INDEX),
+                  zv::MakeLocalTime(2024, 6, 5, 9, 30), zv::MakeLocalTime(2024, 6, 5, 13, 0)};
+    CTickDataFile* ticks = GetTickFile(d.TickFiles(), "600000", KIND_SH_A);
+    EXPECT_NE(ticks, nullptr);
+    if (!ticks) return day;
+    auto tickAt = [&](StockRecord* r, int minute, float price, float volume) {
+      r->quoteTime =
+          static_cast<int32_t>((minute < 120 ? day.morning + minute * 60 : day.afternoon + (minute - 120) * 60) + 10);
+      r->price = price;
+      r->volume = volume;
+      r->amount = volume * price * 100;
+      EXPECT_TRUE(ticks->WriteTick(*r, false));
+    };
+    for (int m = 0; m < 240; ++m) {
+      tickAt(day.whole, m, 10 + 0.01f * static_cast<float>(m), 100.0f * static_cast<float>(m + 1));
+      if (m / 5 != 10) tickAt(day.gap, m, 5, 100.0f * static_cast<float>(m + 1));
+      tickAt(day.index, m, 3000 + static_cast<float>(m), 1e6f * static_cast<float>(m + 1));
+    }
+    for (StockRecord* r : {day.whole, day.gap, day.index})
+      Quote(r, r == day.index ? 3000 : 10, r->price, r->volume, r->amount);
+    return day;
   }
   float FloatShares(int kind, int pos) {
     StockRecord* r = nullptr;
@@ -92,26 +127,8 @@ TEST_F(CloseJobTest, DayBarsFloatSharesAndExRightsCandidates) {
 TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
   clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
   CPlimoDoc& d = Open();
-  d.m_tradeTime.curMinute[0] = 239;
-  StockRecord* whole = Stock("600000", KIND_SH_A);
-  StockRecord* gap = Stock("600001", KIND_SH_A);
-  StockRecord* index = Stock("1A0001", KIND_SH_INDEX);
-  CTickDataFile* ticks = GetTickFile(d.TickFiles(), "600000", KIND_SH_A);
-  ASSERT_NE(ticks, nullptr);
-  const std::time_t morning = zv::MakeLocalTime(2024, 6, 5, 9, 30), afternoon = zv::MakeLocalTime(2024, 6, 5, 13, 0);
-  auto tickAt = [&](StockRecord* r, int minute, float price, float volume) {
-    r->quoteTime = static_cast<int32_t>((minute < 120 ? morning + minute * 60 : afternoon + (minute - 120) * 60) + 10);
-    r->price = price;
-    r->volume = volume;
-    r->amount = volume * price * 100;
-    ASSERT_TRUE(ticks->WriteTick(*r, false));
-  };
-  for (int m = 0; m < 240; ++m) {
-    tickAt(whole, m, 10 + 0.01f * static_cast<float>(m), 100.0f * static_cast<float>(m + 1));
-    if (m / 5 != 10) tickAt(gap, m, 5, 100.0f * static_cast<float>(m + 1));
-    tickAt(index, m, 3000 + static_cast<float>(m), 1e6f * static_cast<float>(m + 1));
-  }
-  for (StockRecord* r : {whole, gap, index}) Quote(r, r == index ? 3000 : 10, r->price, r->volume, r->amount);
+  const TradedDay day = TradeTheDay(d);
+  const std::time_t morning = day.morning, afternoon = day.afternoon;
 
   CloseJobCounts counts;
   d.DoCloseJob(&counts);
@@ -138,6 +155,76 @@ TEST_F(CloseJobTest, TheDaysTicksBecomeFortyEightFiveMinuteBars) {
   EXPECT_FLOAT_EQ(bars[47].close, 3239);
   EXPECT_EQ(bars[47].time, zv::MakeLocalTime(2024, 6, 5, 15, 0));
   FreeKlines(bars);
+}
+
+// The job run again the same day (close-day twice, or after a login that emptied the live
+// ticks): bars that did not change are not written again, so the K-line files do not grow, and
+// the date's history ticks stay. A bar that did change is written.
+TEST_F(CloseJobTest, ARunAgainTheSameDayKeepsWhatTheFirstWrote) {
+  clock.Set(zv::MakeLocalTime(2024, 6, 5, 15, 30));
+  CPlimoDoc& d = Open();
+  const TradedDay day = TradeTheDay(d);
+  const std::string dayFile = zv::StorePath("data\\sh\\day_kline.dat");
+  const std::string min5File = zv::StorePath("data\\sh\\minute_kline.dat");
+  // Per stock, as bytes: its day bars, its five-minute bars and the date's history ticks.
+  struct Stored {
+    long long dayBytes, min5Bytes;
+    std::vector<std::string> bars, ticks;
+  };
+  auto stored = [&] {
+    Stored s{zv::FileSize(dayFile), zv::FileSize(min5File), {}, {}};
+    std::unique_ptr<CTickDataFile> h(OpenTickFile("20240605", true, false));
+    EXPECT_NE(h, nullptr);
+    std::vector<TickRecord> ticks;
+    for (StockRecord* r : {day.whole, day.gap, day.index}) {
+      for (bool dayBars : {true, false}) {
+        KlineRecord* bars = nullptr;
+        const int n = ReadKline(d.KlineFiles(), r->code, r->kind, &bars, -1, 0, dayBars);
+        s.bars.emplace_back(reinterpret_cast<const char*>(bars), std::max(n, 0) * sizeof(KlineRecord));
+        FreeKlines(bars);
+      }
+      if (h) h->ReadTicksOldestFirst(r->code, ticks);
+      s.ticks.emplace_back(reinterpret_cast<const char*>(ticks.data()), h ? ticks.size() * sizeof(TickRecord) : 0);
+    }
+    return s;
+  };
+  auto same = [](const Stored& a, const Stored& b) {
+    EXPECT_EQ(b.dayBytes, a.dayBytes);
+    EXPECT_EQ(b.min5Bytes, a.min5Bytes);
+    for (size_t i = 0; i < a.bars.size(); ++i) EXPECT_TRUE(b.bars[i] == a.bars[i]) << "bars " << i;
+    for (size_t i = 0; i < a.ticks.size(); ++i) EXPECT_TRUE(b.ticks[i] == a.ticks[i]) << "ticks " << i;
+  };
+
+  CloseJobCounts counts;
+  d.DoCloseJob(&counts);
+  ASSERT_EQ(counts.dayBars, 3);
+  ASSERT_EQ(counts.min5Stocks, 2);
+  const Stored first = stored();
+  ASSERT_EQ(first.ticks[0].size(), 240 * sizeof(TickRecord));
+
+  // Again ten minutes later, the day's ticks still live.
+  clock.Advance(600);
+  d.DoCloseJob(&counts);
+  EXPECT_EQ(counts.dayBars, 0);
+  EXPECT_EQ(counts.dayBarsKept, 3);
+  same(first, stored());
+
+  // Again with the live ticks emptied, as a login used to leave them.
+  GetTickFile(d.TickFiles(), "600000", KIND_SH_A)->ClearAll();
+  clock.Advance(600);
+  d.DoCloseJob(&counts);
+  EXPECT_EQ(counts.min5Stocks, 0);
+  same(first, stored());
+
+  // A quote that changed is the day's bar.
+  day.whole->price = 12;
+  d.DoCloseJob(&counts);
+  EXPECT_EQ(counts.dayBars, 1);
+  EXPECT_EQ(counts.dayBarsKept, 2);
+  float close = 0;
+  ASSERT_GT(ReadKlineAt(d.KlineFiles(), "600000", KIND_SH_A, true, 0, &close), 0);
+  EXPECT_FLOAT_EQ(close, 12);
+  EXPECT_EQ(GetKlineCount(d.KlineFiles(), "600000", KIND_SH_A, true), 1);
 }
 
 TEST_F(CloseJobTest, NothingOnAWeekend) {

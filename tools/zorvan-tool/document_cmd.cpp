@@ -66,7 +66,9 @@ int CloseDay(const zvtool::Args& args) {
       } else {
         CloseJobCounts counts;
         doc.DoCloseJob(&counts);
-        std::cout << "day bars: " << counts.dayBars << "\n";
+        std::cout << "day bars: " << counts.dayBars;
+        if (counts.dayBarsKept) std::cout << " (" << counts.dayBarsKept << " stored as they are)";
+        std::cout << "\n";
         std::cout << "five-minute bars: " << counts.min5Bars << " (" << counts.min5Stocks << " stocks)\n";
         std::cout << "stocks: " << counts.stocks << "\n";
         std::cout << "stock identifiers: " << (counts.stockIds ? "cfg/stockID.dat" : "not written") << "\n";

@@ -1,8 +1,10 @@
 // The close-of-day job (the day's quotes become day and five-minute bars), the stock
 // identifier file and the five-day volume averages.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineaccess.h"
@@ -28,6 +30,32 @@ void ForEachStock(CRealTimeData& table, Fn fn) {
       if (table.GetStockByIndex(kind, i, rec) && rec) fn(kind, i, rec);
     }
   }
+}
+
+// The day's bar as the stock's last stored one, but for its time (the moment of a run): a
+// run again the same day leaves it as it is. The writer puts a changed bar into a new block, so
+// rewriting unchanged bars would grow the file by a block a stock.
+bool StoredAsItIs(CKlineFileSet& files, const std::string& code, int kind, const KlineRecord& bar, bool mainIndex) {
+  KlineRecord* last = nullptr;
+  bool same = false;
+  if (ReadKline(files, code, kind, &last, 1, 0, true) == 1 &&
+      GetDayNumber(last[0].time, true) == GetDayNumber(bar.time, true)) {
+    KlineRecord probe = bar;
+    probe.time = last[0].time;
+    if (!mainIndex) RepairBuyVolumes(&probe, 1);  // as the writer would store it
+    same = std::memcmp(&probe, &last[0], sizeof probe) == 0;
+  }
+  FreeKlines(last);
+  return same;
+}
+
+// The stock's five-minute file already holds bars of the day of time.
+bool Min5DayStored(CKlineFileSet& files, const std::string& code, int kind, int32_t time) {
+  KlineRecord* last = nullptr;
+  const bool stored = ReadKline(files, code, kind, &last, 1, 0, false) == 1 &&
+                      GetDayNumber(last[0].time, true) == GetDayNumber(time, true);
+  FreeKlines(last);
+  return stored;
 }
 
 std::string ProgressText(const StockRecord& r) {
@@ -74,7 +102,8 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     const bool write = index ? bar.close != 0 && bar.open != 0
                              : bar.close != 0 && bar.open != 0 && bar.amount != 0 && bar.volume != 0;
     if (write) {
-      if (WriteKline(m_klineFiles, code, rec->kind, &bar, 1, true)) ++c.dayBars;
+      if (StoredAsItIs(m_klineFiles, code, rec->kind, bar, IsMainIndex(code))) ++c.dayBarsKept;
+      else if (WriteKline(m_klineFiles, code, rec->kind, &bar, 1, true)) ++c.dayBars;
       else zv::WriteLog("close job: day bar refused for " + code);
     }
     ++c.stocks;
@@ -109,6 +138,11 @@ void CPlimoDoc::DoCloseJob(CloseJobCounts* countsOut) {
     bars.clear();
     transfer.BuildTodayKlines(code, rec->kind, bars, PERIOD_MIN5);
     CKlineDataFile* f = bars.size() == kMin5BarsPerDay ? m_klineFiles.File(rec->kind, false) : nullptr;
+    // A day's bars already stored are built again only from the stock's ticks: without them an
+    // index's come from its minutes, which a login or a clear since the first run has emptied.
+    if (f && GetLiveTickCount(m_tickFiles, code, rec->kind) == 0 &&
+        Min5DayStored(m_klineFiles, code, rec->kind, bars.back().time))
+      f = nullptr;
     if (f) {
       if (f->WriteKlines(code, bars.data(), kMin5BarsPerDay)) {
         ++c.min5Stocks;

@@ -37,6 +37,7 @@ struct KeyWizardMatch {
 struct CloseJobCounts {
   int stocks = 0;      // stocks visited
   int dayBars = 0;     // day bars written
+  int dayBarsKept = 0;  // day bars found stored as they are (a run again the same day)
   int min5Stocks = 0;  // stocks whose 48 five-minute bars were written
   int min5Bars = 0;
   bool stockIds = false;  // cfg/stockID.dat written
