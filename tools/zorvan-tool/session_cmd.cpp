@@ -1,6 +1,6 @@
 // zorvan-tool session --server HOST:PORT --user U --password P --seconds S [--until-quotes N]
 // [--web BASE] [--proxy URL]: a headless quote session for S seconds into the root's stores (or
-// until a login was accepted and N pushed quotes were applied, if sooner), then one summary
+// until the initial package and N pushed quotes were applied, if sooner), then one summary
 // line per event class. With --web, data files the server announces are fetched from BASE's
 // origin and applied; with --proxy the session connects through that proxy. --market-time
 // runs the session's clock from that local time (the test server's --market-time), so the
@@ -103,7 +103,7 @@ int Session(const zvtool::Args& args) {
       if (untilQuotes >= 0) {
         QObject::connect(&until, &QTimer::timeout, [&session, untilQuotes] {
           const SessionCounters& c = session.Counters();
-          if (c.logins > 0 && c.quotesApplied >= untilQuotes) QCoreApplication::quit();
+          if (c.initPackages > 0 && c.quotesApplied >= untilQuotes) QCoreApplication::quit();
         });
         until.start(20);
       }

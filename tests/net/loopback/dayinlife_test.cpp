@@ -1,18 +1,18 @@
 // A trading day headless: the document opens before the open on a Monday, the test server's
-// market runs the day in steps the test gives it, the session applies each step's quotes, the
-// periodic work runs every five seconds of market time, the close-of-day job writes the bars;
-// a reopen finds them. The market clock moves only when the test moves it, so a slow or loaded
-// machine runs the same day as a fast one.
+// market runs the day in steps the test gives it (marketday.h), the close-of-day job writes the
+// bars; a reopen finds them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <chrono>
 #include <cstdio>
-#include <sstream>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineaccess.h"
 #include "datastore/files/klinedatafile.h"
+#include "marketday.h"
 #include "net/qt/qtsockettransport.h"
 #include "net/qt/quotesessiontimer.h"
 #include "net/quotesession.h"
@@ -27,24 +27,7 @@
 namespace {
 
 using namespace zv::net;
-
-// The market time the test sets; intervals (heartbeats) run on real time.
-class MarketDayClock : public zv::IClock {
- public:
-  std::time_t Now() override { return m_now; }
-  int64_t SteadyMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-  void Set(std::time_t t) { m_now = t; }
-
- private:
-  std::time_t m_now = 0;
-};
-
-struct QuietPrompt : zv::IPrompt {
-  int Ask(const std::string&, const std::string&, int, int) override { return zv::PA_OK; }
-};
+using zvtest::MarketDayClock;
 
 int CountInLog(const std::string& utf8) {
   std::string log;
@@ -64,7 +47,7 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
   zv::SetupTimeZone();
   InstallQtSocketTransport();
   zvtest::TempRoot root;
-  QuietPrompt prompt;
+  zvtest::QuietPrompt prompt;
   zv::SetPrompt(&prompt);
 
   MarketDayClock clock;
@@ -89,8 +72,8 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
       EXPECT_EQ(doc.m_today, n.today);
     }
 
-    // A step is 80 market seconds and moves a tenth of the market, so most securities leave
-    // some five minutes without a tick and keep no five-minute bars; two move on every step.
+    // Most securities leave some five minutes without a tick and keep no five-minute bars; two
+    // move on every step.
     const std::time_t open = zv::MakeLocalTime(2026, 12, 14, 9, 20);
     zvtest::TestServer server({"--tick-ms", "0", "--market-time", "2026-12-14 09:20:00", "--speed", "0",
                                "--always-move", "1A0001,600000"});
@@ -118,42 +101,13 @@ TEST(DayInTheLife, QuotesThroughTheDayBecomeBarsThatAReopenFinds) {
     }
     ASSERT_TRUE(doc.m_blockStore.AddNewBlock("DayTest", 2, members, &sector));
 
-    // The day: the periodic work every five seconds of market time, a market step every 80;
-    // each step's quotes are applied before the clock moves on.
-    constexpr int kWork = 5, kStep = 80;
+    // The day: the periodic work every five seconds of market time, a market step every 80.
     const std::time_t close = zv::MakeLocalTime(2026, 12, 14, 15, 5);
-    int works = 0, steps = 0;
-    for (std::time_t t = open + kWork; t <= close; t += kWork) {
-      clock.Set(t);
-      if ((t - open) % kStep == 0) {
-        const int applied = session.Counters().quotesApplied;
-        std::istringstream answer(server.Command("market-step " + std::to_string(kStep)));
-        std::string ok;
-        long long marketTime = 0;
-        int pushed = 0;
-        answer >> ok >> marketTime >> pushed;
-        ASSERT_EQ(ok, "ok");
-        ASSERT_EQ(marketTime, t);
-        // Closed before 9:30, for lunch after 11:30 until 13:00 and after 15:00: nothing trades.
-        const std::time_t s = t - zv::MakeLocalTime(2026, 12, 14);
-        if (s < (9 * 60 + 30) * 60 || (s > (11 * 60 + 30) * 60 && s < 13 * 3600) || s > 15 * 3600) {
-          ASSERT_EQ(pushed, 0);
-          ++steps;
-          doc.DoTimerWork();
-          ++works;
-          continue;
-        }
-        ASSERT_GE(pushed, 2);
-        ASSERT_TRUE(zvtest::WaitFor([&] { return session.Counters().quotesApplied >= applied + pushed; }))
-            << "the quotes of " << marketTime;
-        ASSERT_EQ(session.Counters().quotesApplied, applied + pushed);
-        ++steps;
-      }
-      doc.DoTimerWork();
-      ++works;
-    }
-    EXPECT_EQ(steps, (close - open) / kStep);
-    EXPECT_EQ(works, (close - open) / kWork);
+    zvtest::MarketDayRun run;
+    zvtest::RunMarketDay(doc, session, server, clock, open, close, run);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.steps, (close - open) / 80);
+    EXPECT_EQ(run.works, (close - open) / 5);
     EXPECT_GT(session.Counters().quotesApplied, 1000);
     EXPECT_EQ(doc.m_bTradingDay, 1);
     EXPECT_EQ(doc.m_today, 20261214);
