@@ -175,6 +175,13 @@ std::string KeepAsideCopy(const std::string& path) {
   return ok ? target : std::string();
 }
 
+bool SyncToDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
 namespace {
 
 bool WriteThroughTemporary(const std::string& path, const void* data, size_t size, bool own) {

@@ -40,6 +40,9 @@ bool WriteAllAt(int fd, const void* data, size_t size, long long offset);
 // it can; false unless every byte was copied.
 bool CopyFileBytes(int from, int to, long long length);
 
+// Flushes a file, or a folder's entries (after a rename in it), to the disk; false on an error.
+bool SyncToDisk(const std::string& path);
+
 // Write a whole file through a temporary and rename, so a failure never truncates it.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 bool ReadWholeFile(const std::string& path, std::string& out);

@@ -751,10 +751,7 @@ bool CKlineDataFile::ReplaceWithIndex(const std::vector<KlineIndexEntry>& ordere
     return false;
   }
   const std::string dir = path.substr(0, path.rfind('/') + 1);
-  if (const int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
+  zv::SyncToDisk(dir.empty() ? "." : dir);
   // The object goes on with the new file.
   if (!CMarketDataFile::Open(path)) {
     zv::WriteLog("kline file " + path + ": not open again after its compaction");

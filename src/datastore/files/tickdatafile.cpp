@@ -671,7 +671,14 @@ bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodConte
     fs::remove(fresh, ec);
     return false;
   }
+  // On the disk before it replaces the old file: after a power loss, the old file or the new one.
+  if (!zv::SyncToDisk(fresh)) {
+    zv::WriteLog("history ticks: " + fresh + " not synced");
+    fs::remove(fresh, ec);
+    return false;
+  }
   fs::rename(fresh, path, ec);
+  if (!ec) zv::SyncToDisk(fs::path(path).parent_path().string());
   if (ec) {
     zv::WriteLog("history ticks: " + path + " not replaced: " + ec.message());
     fs::remove(fresh, ec);
