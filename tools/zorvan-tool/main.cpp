@@ -7,7 +7,9 @@
 
 #include "command.h"
 #include "platform/paths.h"
+#include "platform/rootlock.h"
 #include "platform/services.h"
+#include "rootaccess.h"
 
 namespace zvtool {
 
@@ -123,8 +125,13 @@ int main(int argc, char** argv) {
   std::string name = argv[i++];
   if (name == "--help" || name == "-h") name = "help";
   zvtool::Args args(argv + i, argv + argc);
-  for (auto& c : zvtool::Commands())
-    if (c.name == name) return c.run(args);
+  for (auto& c : zvtool::Commands()) {
+    if (c.name != name) continue;
+    // Held until the command has closed its stores; the kernel lets go should it die.
+    zv::RootLock lock;
+    if (zvtool::WritesRoot(name, args) && !zvtool::TakeRoot(lock, name, args)) return 1;
+    return c.run(args);
+  }
   std::cerr << "zorvan-tool: unknown command '" << name << "'\n";
   return 2;
 }
