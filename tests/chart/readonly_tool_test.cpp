@@ -1,5 +1,6 @@
 // The reading commands of zorvan-tool (formula run, render, taview export, pick, kline get, data
-// export) leave every file of the data root as they found it, a damaged one included.
+// export) leave every file of the data root as they found it, a damaged one included, and run
+// while a writer holds the root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "support/filesnapshot.h"
+#include "support/rootholder.h"
 #include "support/runcommand.h"
 #include "support/tempdir.h"
 
@@ -34,14 +36,17 @@ KlineRecord Bar(int32_t time, float close) {
   return r;
 }
 
-// A root with a stock table, company records, settings, formula libraries, day bars of two
-// stocks and five-minute bars of one, all closed before the commands run.
+// A root with a stock table, company records, a sector store, settings, formula libraries, day
+// bars of two stocks and five-minute bars of one, all closed before the commands run.
 class ReadingCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     zv::SetupTimeZone();
     CPlimoDoc doc;
     ASSERT_TRUE(doc.CreateFolders());
+    doc.m_blockStore.Open("");
+    ASSERT_TRUE(doc.m_blockStore.IsOpen());
+    doc.m_blockStore.Close();
     doc.m_stockData.Open("");
     ASSERT_TRUE(doc.m_stockData.IsOpen());
     doc.m_stockData.AddOrRenameStock("600000", zv::Utf8ToGbk("浦发银行").c_str(), "PFYH", KIND_SH_A);
@@ -88,12 +93,9 @@ void ExpectRootAsBefore(const Snapshot& before, const std::string& root, const s
   for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << args << ": " << name << " was added";
 }
 
-TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
-  const auto before = zvtest::FileSnapshot(root.path());
-  ASSERT_TRUE(before.count("cfg/stockdat.dat"));
-  ASSERT_TRUE(before.count("cfg/company.dat"));
-  const std::string out = scratch.path() + "/";
-  const std::string runs[] = {
+// The reading uses of the tool over the fixture's root; out is the folder their files go to.
+std::vector<std::string> ReadingRuns(const std::string& out) {
+  return {
       "formula run --bars " + out + "bars.csv --text 'a:c+dynainfo(3);b:finance(1);' --stock SH:600000",
       "formula run --bars " + out + "bars.csv --text 'c' --stock SZ:000001",
       "render kline SH:600000 --sub VOL,MACD --size 600x400 --out " + out + "k.png",
@@ -105,10 +107,38 @@ TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
       "pick --formula 'cross(ma(c,5),ma(c,20))' --kind 1 --kind 4",
       "pick --formula 'c>10.3' --codes SH:600000,SZ:000001,SH:600001 --period min5",
       "pick --formula 'c>10.5' --codes SH:600000 --history 20240102 20240430",
+      "render board --size 640x240 --out " + out + "board.png",
+      "render grid --kind 1 --size 640x240 --out " + out + "grid.png",
+      "kline get SH 600000 day",
+      "data export --kind day --out " + out + "x.day",
+      "stocks",
+      "formula list",
+      "settings dump",
   };
-  for (const std::string& args : runs) {
+}
+
+TEST_F(ReadingCommands, WriteNothingIntoTheRoot) {
+  const auto before = zvtest::FileSnapshot(root.path());
+  ASSERT_TRUE(before.count("cfg/stockdat.dat"));
+  ASSERT_TRUE(before.count("cfg/company.dat"));
+  ASSERT_TRUE(before.count("cfg/block.dat"));
+  for (const std::string& args : ReadingRuns(scratch.path() + "/")) {
     const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
     EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
+    ExpectRootAsBefore(before, root.path(), args);
+  }
+}
+
+// A writer (the terminal, a writing command) holds the root: the reading commands take no lock
+// and run as before, and still write nothing.
+TEST_F(ReadingCommands, RunWhileAWriterHoldsTheRoot) {
+  zvtest::RootHolder writer("zorvan");
+  ASSERT_TRUE(writer.Holding());
+  const auto before = zvtest::FileSnapshot(root.path());
+  for (const std::string& args : ReadingRuns(scratch.path() + "/")) {
+    const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
+    EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
+    EXPECT_EQ(r.err.find("in use"), std::string::npos) << args << "\n" << r.err;
     ExpectRootAsBefore(before, root.path(), args);
   }
 }

@@ -77,6 +77,9 @@ int RenderBoard(const zvtool::Args& args) {
   CPlimoDoc doc;
   doc.ReadSettings();
   doc.ApplySettingsDefaults();
+  // A drawing writes nothing: the stores are private copies, as the other renders' are.
+  doc.m_blockStore.SetReadOnly(true);
+  doc.m_stockData.SetReadOnly(true);
   // The sector store first: the stock table's sector pseudo-stocks follow it.
   doc.m_blockStore.Open("");
   doc.m_stockData.Open("");

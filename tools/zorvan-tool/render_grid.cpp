@@ -53,6 +53,7 @@ int RenderGrid(const zvtool::Args& args) {
     const int minute = doc.GetTradeMinute(m + 1);
     doc.m_tradeTime.curMinute[m] = static_cast<int16_t>(minute < 0 ? 0 : minute);
   }
+  doc.m_stockData.SetReadOnly(true);  // a drawing writes nothing
   doc.m_stockData.Open("");
   if (!doc.m_stockData.IsOpen()) {
     std::cerr << "render grid: the stock table cannot be opened\n";

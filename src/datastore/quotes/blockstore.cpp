@@ -110,6 +110,11 @@ void CBlockStore::Tell(const std::string& utf8, int icon, const char* captionUtf
 }
 
 int CBlockStore::Open(const std::string& folder) {
+  if (m_file.IsPrivate()) {
+    // A reader creates nothing: without the file the store stays closed.
+    if (zv::FileExists(BlockFilePath())) OpenMapping(folder);
+    return 1;
+  }
   zv::MakeDirs(zv::StorePath("CFG\\"));
   CreateChooseXml();
   const std::string path = BlockFilePath();
@@ -128,11 +133,12 @@ int CBlockStore::Open(const std::string& folder) {
 bool CBlockStore::ReadBlockDef() {
   const std::string path = zv::StorePath("cfg\\block.def");
   std::string text;
+  const bool reading = m_file.IsPrivate();
   if (!zv::FileExists(path)) {
-    if (!zv::WriteFileAtomic(path, "", 0)) return false;
+    if (reading || !zv::WriteFileAtomic(path, "", 0)) return false;
     m_notices.Note(zv::PI_WARNING, zv::Utf8ToGbk("板块定义文件丢失，已建立空的板块定义文件。"));
   }
-  Log(zv::Utf8ToGbk("读取板块定义文件"));
+  if (!reading) Log(zv::Utf8ToGbk("读取板块定义文件"));
   if (!zv::ReadWholeFile(path, text)) return false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -144,7 +150,7 @@ bool CBlockStore::ReadBlockDef() {
     }
     pos = end + 1;
   }
-  Log(zv::Utf8ToGbk("读取板块文件"));
+  if (!reading) Log(zv::Utf8ToGbk("读取板块文件"));
   return true;
 }
 
@@ -158,8 +164,13 @@ bool CBlockStore::MapFile(bool create) {
   const bool sizeOk = m_file.Size() >= kRecordsOffset;
   if (sizeOk && (h->magic == static_cast<uint32_t>(STORE_MAGIC) || h->magic == static_cast<uint32_t>(STORE_MAGIC_ALT)))
     return true;
-  // Not a sector store: kept aside for inspection, an empty store takes its place.
+  // Not a sector store: kept aside for inspection, an empty store takes its place. A reader
+  // leaves it where it is.
   m_file.Close();
+  if (m_file.IsPrivate()) {
+    Tell("打开板块数据文件出错");
+    return false;
+  }
   return !zv::SetDamagedFileAside(path, "cfg/block.dat", [&] {
             if (CreateEmptyStore(path) && m_file.Open(path, false)) return true;
             Tell("打开板块数据文件出错");
@@ -191,8 +202,9 @@ int CBlockStore::OpenMapping(const std::string& /*folder*/) {
 void CBlockStore::BuildTable(bool cleanClose) {
   BlockFileHeader* h = GetHeader();
   const int32_t n = h->count;
+  const bool reading = m_file.IsPrivate();
   if (cleanClose) {
-    Log("InsertItemPoint");
+    if (!reading) Log("InsertItemPoint");
     m_pStockPoint.assign(static_cast<size_t>(n), -1);
     bool ok = true;
     for (int32_t i = 0; i < n && ok; ++i) {
@@ -206,8 +218,10 @@ void CBlockStore::BuildTable(bool cleanClose) {
     if (ok) return;
     // Ordinals that do not describe a sorted table cannot be trusted after all.
   }
-  Log("InsertStockItemCorrect");
-  Log("stock count:" + std::to_string(n));
+  if (!reading) {
+    Log("InsertStockItemCorrect");
+    Log("stock count:" + std::to_string(n));
+  }
   RebuildSorted();
 }
 

@@ -74,6 +74,9 @@ class CBlockStore : public ISectorLinkHooks, public ISectorListHooks {
   zv::Notices TakeNotices() { return m_notices.Take(); }
 
   // ---- file life cycle
+  // Read-only (for commands that only read): the store is a private copy in memory; nothing is
+  // created, set aside, logged or written back, and a missing store stays closed. Set before Open.
+  void SetReadOnly(bool on) { m_file.SetPrivate(on); }
   // Opens (or re-opens) the store; a missing "cfg\block.dat" or "cfg\block.def" is created
   // empty and the user told. Also creates "cfg\CHOOSE.xml" with the default lists when it is
   // missing. 1 also when the mapping failed (the store then stays closed).
