@@ -13,7 +13,10 @@
 #include "app/updatehandoff.h"
 #include "net/qt/qtwebget.h"
 #include "net/updatecheck.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -95,19 +98,8 @@ bool CPlimoApp::InitInstance() {
       return false;
     }
   }
+  if (ClaimDataRoot() != RootClaim::kOwn) return false;
   InstallPendingUpdater();
-  if (ActivateRunningInstance()) return false;
-  // A guard left by a crashed instance answers nobody; it is taken over.
-  QLocalServer::removeServer(InstanceName());
-  m_guard.setSocketOptions(QLocalServer::UserAccessOption);
-  if (m_guard.listen(InstanceName())) {
-    connect(&m_guard, &QLocalServer::newConnection, this, [this] {
-      while (QLocalSocket* s = m_guard.nextPendingConnection()) {
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        BringToFront();
-      }
-    });
-  }
   zv::MakeDirs(zv::StorePath("plugin\\"));
   SkinInstall();
   SkinColors start = ReadSkinColors();  // the frame reads its own when it is made
@@ -119,6 +111,46 @@ bool CPlimoApp::InitInstance() {
   }
   m_frame->ShowLoginDlg();
   return true;
+}
+
+void CPlimoApp::ListenForSecondStarts() {
+  // A guard left by a crashed instance answers nobody; it is taken over.
+  QLocalServer::removeServer(InstanceName());
+  m_guard.setSocketOptions(QLocalServer::UserAccessOption);
+  if (m_guard.listen(InstanceName())) {
+    connect(&m_guard, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* s = m_guard.nextPendingConnection()) {
+        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        BringToFront();
+      }
+    });
+  }
+}
+
+CPlimoApp::RootClaim CPlimoApp::ClaimDataRoot() {
+  for (;;) {
+    const zv::RootLock::Outcome taken = m_rootLock.TryTake("zorvan");
+    if (taken == zv::RootLock::Outcome::kTaken) {
+      ListenForSecondStarts();
+      return RootClaim::kOwn;
+    }
+    if (taken == zv::RootLock::Outcome::kError) {
+      // A root that takes no lock (a file system without them) still runs the terminal: the
+      // tool's writers refuse such a root, and the local socket keeps it to one terminal.
+      zv::WriteLog("the data root is not locked: " + m_rootLock.Error());
+      if (ActivateRunningInstance()) return RootClaim::kOtherTerminal;
+      ListenForSecondStarts();
+      return RootClaim::kOwn;
+    }
+    if (ActivateRunningInstance()) return RootClaim::kOtherTerminal;
+    std::string holder = m_rootLock.HolderName().empty() ? zv::Utf8ToGbk("另一个程序") : m_rootLock.HolderName();
+    if (m_rootLock.HolderPid() > 0)
+      holder += zv::Utf8ToGbk("（进程 ") + std::to_string(m_rootLock.HolderPid()) + zv::Utf8ToGbk("）");
+    const std::string text = zv::Utf8ToGbk("数据目录 ") + zv::Utf8ToGbk(zv::DataRoot()) + zv::Utf8ToGbk(" 正由 ") + holder +
+                             zv::Utf8ToGbk(" 写入，它结束前终端不能启动。\n\n它结束后按“确定”继续启动，按“取消”退出。");
+    if (zv::Prompt().Ask(text, "Zorvan", zv::PB_OKCANCEL, zv::PI_WARNING) != zv::PA_OK)
+      return RootClaim::kGivenUp;
+  }
 }
 
 std::string FormatFloat(double value) {

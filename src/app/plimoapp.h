@@ -1,12 +1,14 @@
 #pragma once
-// The application object: one instance per data root (a second start hands over to the first
-// through a local socket), SIGTERM and SIGINT close the terminal the way its close command
-// does, and the helpers the whole program uses.
+// The application object: one instance per data root (it holds the root's lock; a second start
+// hands over to the first through a local socket), SIGTERM and SIGINT close the terminal the
+// way its close command does, and the helpers the whole program uses.
 #include <QLocalServer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <memory>
 #include <string>
+
+#include "platform/rootlock.h"
 
 class CMainFrame;
 class IPasswordVault;
@@ -18,9 +20,18 @@ class CPlimoApp : public QObject {
   explicit CPlimoApp(IPasswordVault* vault = nullptr);
   ~CPlimoApp() override;
 
-  // False when the program is to end: another instance runs (it was brought to the front),
-  // or the main frame cannot be created.
+  // False when the program is to end: another instance runs (it was brought to the front), a
+  // writer the user would not wait for holds the data root, or the main frame cannot be created.
   bool InitInstance();
+
+  enum class RootClaim {
+    kOwn,            // this terminal is the root's writer until it ends
+    kOtherTerminal,  // a terminal runs on the root and was brought to the front
+    kGivenUp,        // another writer (a command of zorvan-tool) holds it; the user would not wait
+  };
+  // Takes the data root's lock before anything of the root is written. While another writer
+  // holds it the user is told who and chooses to wait (OK tries again) or to end.
+  RootClaim ClaimDataRoot();
   CMainFrame* MainFrame() { return m_frame.get(); }
 
   // The local socket name of the instance guard for the current data root and user.
@@ -32,7 +43,9 @@ class CPlimoApp : public QObject {
 
  private:
   void BringToFront();
+  void ListenForSecondStarts();
 
+  zv::RootLock m_rootLock;  // first: let go after everything else has closed
   IPasswordVault* m_vault;
   std::unique_ptr<CMainFrame> m_frame;
   QLocalServer m_guard;
