@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "datastore/document/plimodoc.h"
 #include "datastore/files/klineaccess.h"
 #include "datastore/files/klinedatafile.h"
+#include "datastore/files/tickdatafile.h"
 #include "datastore/stockkind.h"
 #include "formula/formulalib.h"
 #include "platform/gbk.h"
@@ -37,7 +39,8 @@ KlineRecord Bar(int32_t time, float close) {
 }
 
 // A root with a stock table, company records, a sector store, settings, formula libraries, day
-// bars of two stocks and five-minute bars of one, all closed before the commands run.
+// bars of two stocks, five-minute bars of one and its ticks in the live tick file, all closed
+// before the commands run.
 class ReadingCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +65,19 @@ class ReadingCommands : public ::testing::Test {
     ASSERT_TRUE(WriteKline(doc.KlineFiles(), "000001", KIND_SZ_A, days.data(), int(days.size()), true));
     ASSERT_TRUE(WriteKline(doc.KlineFiles(), "600000", KIND_SH_A, fives.data(), int(fives.size()), false));
     doc.KlineFiles().Close();
+    CTickDataFile ticks(MARKET_SH, true);
+    ASSERT_TRUE(ticks.Open(zv::StorePath("data\\sh\\tick.dat")));
+    StockRecord quote{};
+    std::strcpy(quote.code, "600000");
+    quote.kind = KIND_SH_A;
+    quote.tickSlot = -1;
+    for (int i = 0; i < 5; ++i) {
+      quote.price = 10.5f + 0.01f * float(i);
+      quote.volume = 100.0f * float(i + 1);
+      quote.quoteTime = day0 + 119 * 86400 - 19500 + 60 * i;
+      ASSERT_TRUE(ticks.WriteTick(quote, false));
+    }
+    ticks.Close();
     for (int kind = 0; kind < 3; ++kind) {
       SerializeFormularLibrary(&doc, kind, true);
       ASSERT_TRUE(SerializeFormularLibrary(&doc, kind, false));
@@ -110,6 +126,8 @@ std::vector<std::string> ReadingRuns(const std::string& out) {
       "render board --size 640x240 --out " + out + "board.png",
       "render grid --kind 1 --size 640x240 --out " + out + "grid.png",
       "kline get SH 600000 day",
+      "ticks SH 600000",
+      "ticks SH 600999",  // no ticks: the reader adds no symbol to the file
       "data export --kind day --out " + out + "x.day",
       "stocks",
       "formula list",

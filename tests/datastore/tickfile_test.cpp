@@ -469,6 +469,48 @@ TEST_F(TickFile, FileCutShortKeepsTheBlocksThatFit) {
   EXPECT_EQ(f->ReadNewTicks("600001", list, true), 360);
 }
 
+// A reader (OpenTickFile: the charts, the picking, the tool's ticks) may read the live file while
+// the session writes it: it cuts a short file in memory only, adds no symbol, and leaves a
+// damaged file where it is for the writer to set aside.
+TEST_F(TickFile, AReaderWritesNothing) {
+  const std::string live = zv::StorePath("data\\sh\\tick.dat");
+  zv::MakeDirs(zv::StorePath("data\\sh\\"));
+  {
+    CTickDataFile f(MARKET_SH, true);
+    ASSERT_TRUE(f.Open(live));
+    Write(f, "600000", 240 * 2);  // blocks 0, 1
+    Write(f, "600001", 240 * 3);  // blocks 2, 3, 4
+  }
+  std::filesystem::resize_file(live, 327696 + 7680 * 3 + 3840);
+  std::string before, logBefore, logAfter;
+  ASSERT_TRUE(zv::ReadWholeFile(live, before));
+  zv::ReadWholeFile(zv::StorePath("log.txt"), logBefore);
+  {
+    std::unique_ptr<CTickDataFile> f(OpenTickFile("", true, true));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetSymbolTickCount("600001"), 480);  // slot 2 named block 4, which is gone
+    TickList list;
+    EXPECT_EQ(f->ReadNewTicks("600001", list, true), 360);
+    EXPECT_EQ(f->ReadNewTicks("600999", list, true), 0);
+  }
+  std::string after;
+  ASSERT_TRUE(zv::ReadWholeFile(live, after));
+  EXPECT_TRUE(after == before);
+
+  std::fstream io(live, std::ios::in | std::ios::out | std::ios::binary);
+  const int32_t bad = 5000;  // more entries than the index holds
+  io.write(reinterpret_cast<const char*>(&bad), 4);
+  io.close();
+  ASSERT_TRUE(zv::ReadWholeFile(live, before));
+  zvtest::PromptRecorder ui;
+  EXPECT_EQ(OpenTickFile("", true, true), nullptr);
+  ASSERT_TRUE(zv::ReadWholeFile(live, after));
+  EXPECT_TRUE(after == before);
+  EXPECT_TRUE(ui.notified.empty());
+  zv::ReadWholeFile(zv::StorePath("log.txt"), logAfter);
+  EXPECT_EQ(logAfter, logBefore);
+}
+
 TEST_F(TickFile, HistoryFileIsNotCreatedByReading) {
   EXPECT_EQ(OpenTickFile("20240102", true, false), nullptr);
   EXPECT_FALSE(zv::FileExists(zv::StorePath("data\\historysh\\20240102.hst")));

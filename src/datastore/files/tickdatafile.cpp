@@ -209,6 +209,9 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
     return false;
   }
   if (!CMarketDataFile::Open(path, openFlags, osError, truncate)) return false;
+  // A reader (opened with DATAFILE_OPEN_READ) repairs in memory only and sets nothing aside:
+  // the file may be a writer's that is open meanwhile.
+  const bool reading = IsReadOnly();
   m_nCapacity = TICK_INDEX_ENTRIES;
   const int64_t len = GetLength();
   bool valid = false;
@@ -220,6 +223,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
   if (!valid && len > 0 && (len >= TICK_DATA_OFFSET || h.magic != MARKET_FILE_MAGIC)) {
     // Bytes that are not a tick file are kept aside before the file starts afresh.
     CMarketDataFile::Close();
+    if (reading) return false;
     if (zv::SetDamagedFileAside(path, path, [&] {
           return CMarketDataFile::Open(path, openFlags, osError, true) && Initialise();
         }).empty()) {
@@ -228,7 +232,8 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
       return false;
     }
   } else if (!valid) {
-    if (!Initialise()) return false;
+    if (reading) m_entryCount = m_blockCount = 0;
+    else if (!Initialise()) return false;
   } else {
     m_entryCount = h.entryCount;
     m_blockCount = h.blockCount;
@@ -236,7 +241,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
     if (m_blockCount > q) {
       // The file was cut short: keep what fits and cut the entries that name lost blocks.
       m_blockCount = q;
-      SetBlocksUsed(q);
+      if (!reading) SetBlocksUsed(q);
       for (int n = 0; n < m_entryCount; ++n) {
         TickIndexEntry e{};
         if (!ReadEntry(n, e)) continue;
@@ -245,7 +250,7 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
         if (j == TICK_BLOCK_SLOTS) continue;
         if (e.count > j * TICKS_PER_BLOCK) e.count = j * TICKS_PER_BLOCK;
         for (int s = j; s < TICK_BLOCK_SLOTS; ++s) e.blocks[s] = 0xFFFF;
-        if (WriteAt(16 + 80LL * n, &e, sizeof e)) Remember(n, e);
+        if (reading || WriteAt(16 + 80LL * n, &e, sizeof e)) Remember(n, e);
       }
     }
   }
@@ -257,6 +262,11 @@ bool CTickDataFile::Open(const std::string& path, unsigned openFlags, int* osErr
 
 bool CTickDataFile::ReadEntry(int n, TickIndexEntry& e) {
   if (n < 0 || n >= m_entryCount) return false;
+  // A reader's repair lives in what it remembers.
+  if (IsReadOnly() && static_cast<size_t>(n) < m_known.size() && m_known[static_cast<size_t>(n)]) {
+    e = m_entries[static_cast<size_t>(n)];
+    return true;
+  }
   if (m_index) {
     std::memcpy(&e, m_index + 16 + 80LL * n, sizeof e);
     return true;
@@ -309,6 +319,7 @@ int CTickDataFile::FindIndexEntry(const std::string& code, TickIndexEntry& entry
     if (ReadEntry(it->second, entry)) return it->second;
     return -1;
   }
+  if (IsReadOnly()) return -1;  // a reader adds no symbol
   const int n = m_entryCount;
   if (n >= m_nCapacity) {
     // Entries behind the index would lie over the first data blocks.
@@ -557,7 +568,7 @@ CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live) {
                                 : HistoryFolder(shanghai) + date + ".hst";
   if (!zv::FileExists(path)) return nullptr;
   auto f = std::make_unique<CTickDataFile>(shanghai ? MARKET_SH : MARKET_SZ, live);
-  if (!f->Open(path)) return nullptr;
+  if (!f->Open(path, DATAFILE_OPEN_READ)) return nullptr;
   return f.release();
 }
 

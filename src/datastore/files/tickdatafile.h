@@ -39,7 +39,7 @@ class CTickDataFile : public CMarketDataFile {
   bool Close() override;
 
   // Entry number of the code (a new entry for a missing symbol), copied into entry; -1 when the
-  // index is full or the file is not open.
+  // index is full, the file is not open, or it is open for reading and lacks the symbol.
   int FindIndexEntry(const std::string& code, TickIndexEntry& entry);
   bool WriteIndexEntry(int n, const TickIndexEntry& entry);
   // Writes the tick after the entry's last one and raises its count (the caller writes the
@@ -128,7 +128,9 @@ CTickDataFile* GetTickFile(const CTickFileSet& set, const std::string& code, int
 // The code's tick count in the set's live file of its kind's market; 0 while not open.
 int GetLiveTickCount(const CTickFileSet& set, const std::string& code, int kind);
 // A new open file on the history file of the market and date ("%Y%m%d"), or on the live file
-// when live; null when it does not exist or does not open. The caller deletes it.
+// when live, for reading only (it adds no symbol; a damaged file is repaired in memory, or not
+// opened, and never set aside); null when it does not exist or does not open. The caller
+// deletes it.
 CTickDataFile* OpenTickFile(const std::string& date, bool shanghai, bool live);
 // Writes today's history file of the market from the set's live file, keeping the history days
 // the periods' settings ask for.
