@@ -1,7 +1,8 @@
 // The real terminal under a virtual X server: login through the dialog with typed keys, the
 // board fills, the risk tip shows and closes, a typed code opens the keyboard wizard and Esc
-// closes it, SIGTERM closes the
-// terminal with exit code 0 and leaves the stores marked clean.
+// closes it; while it runs a writing command of zorvan-tool is refused, a reading one runs and a
+// second terminal on the root hands over to it and ends; SIGTERM closes the terminal with exit
+// code 0, leaves the stores marked clean and the root free for the tool's writers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "datastore/records.h"
+#include "platform/paths.h"
 
 #include "support/runcommand.h"
 #include "support/tempdir.h"
@@ -68,7 +70,16 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
       << "xdotool key Escape\n"
       << "for i in $(seq 300); do [ $(xdotool search --onlyvisible --name '键盘精灵' | wc -l) -eq 0 ] && "
          "echo closed && break; sleep 0.1; done\n"
-      << "kill -TERM $pid; wait $pid; echo rc=$?\n";
+      << "tool=" ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool\n"
+      << "$tool --root " << root.path() << " data cleanup --compact --yes 2>" << root.file("cleanup.err")
+      << "; echo cleanup=$?\n"
+      << "$tool --root " << root.path() << " kline get SH 600000 day >/dev/null; echo get=$?\n"
+      // A second start that did not hand over would wait on a box: timeout says so (124).
+      << "timeout 60 " ZORVAN_BINARY_DIR "/src/app/zorvan >/dev/null 2>&1; echo second=$?\n"
+      << "kill -0 $pid && echo first-runs\n"
+      << "kill -TERM $pid; wait $pid; echo rc=$?\n"
+      << "$tool --root " << root.path() << " kline put SH 600000 day < " ZORVAN_TEST_DATA "/SH600000-day.csv"
+      << "; echo put=$?\n";
   }
   std::string out;
   std::thread drive([&] {
@@ -88,6 +99,14 @@ TEST(Terminal, LoginThroughTheDialogAndCloseOnSigterm) {
   EXPECT_NE(out.find("wizard"), std::string::npos) << out;
   EXPECT_NE(out.find("\nclosed\n"), std::string::npos) << out;  // not the tip's "tipclosed"
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  // One writer per root: the tool while the terminal ran, and after it.
+  EXPECT_NE(out.find("cleanup=1\n"), std::string::npos) << out;
+  std::string refusal;
+  zv::ReadWholeFile(root.file("cleanup.err"), refusal);
+  EXPECT_NE(refusal.find("is in use by zorvan (pid "), std::string::npos) << refusal;
+  EXPECT_NE(out.find("get=0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("second=0\nfirst-runs\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("put=0\n"), std::string::npos) << out;
 
   // The stock table holds the quotes the board showed and, like the sector store, was closed
   // cleanly.
