@@ -123,6 +123,7 @@ std::vector<std::string> ReadingRuns(const std::string& out) {
       "pick --formula 'cross(ma(c,5),ma(c,20))' --kind 1 --kind 4",
       "pick --formula 'c>10.3' --codes SH:600000,SZ:000001,SH:600001 --period min5",
       "pick --formula 'c>10.5' --codes SH:600000 --history 20240102 20240430",
+      "pick --formula 'c>0' --codes SH:600000,SZ:000001 --period min1",  // the live tick files
       "render board --size 640x240 --out " + out + "board.png",
       "render grid --kind 1 --size 640x240 --out " + out + "grid.png",
       "kline get SH 600000 day",

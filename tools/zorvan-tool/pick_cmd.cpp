@@ -42,6 +42,7 @@ class ToolRoot {
   explicit ToolRoot(bool readOnly = false) : m_ctx(m_doc) {
     m_doc.m_stockData.SetReadOnly(readOnly);
     m_doc.KlineFiles().SetReadOnly(readOnly);
+    m_doc.TickFiles().SetReadOnly(readOnly);
     if (zv::FileExists(zv::StorePath("cfg\\sysCfg.dat"))) m_doc.ReadSettings();
     if (zv::FileExists(zv::StorePath("cfg\\stockdat.dat"))) m_doc.m_stockData.Open("");
     m_doc.SetPeriods(&m_ctx);

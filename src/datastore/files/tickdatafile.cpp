@@ -509,12 +509,17 @@ const std::string kOpenShError = zv::Utf8ToGbk("打开文件时出错，请关�
 const std::string kOpenSzError = zv::Utf8ToGbk("打开文件时出错");
 
 std::unique_ptr<CTickDataFile> OpenLive(uint16_t market, const char* rel, const std::string& error,
-                                        zv::Notices* notices, const std::function<void(const zv::Notice&)>& teller) {
+                                        zv::Notices* notices, const std::function<void(const zv::Notice&)>& teller,
+                                        bool reading) {
   const std::string path = zv::StorePath(rel);
-  zv::MakeDirs(std::filesystem::path(path).parent_path().string());
-  auto f = std::make_unique<CTickDataFile>(market, true);
+  if (reading) {
+    if (!zv::FileExists(path)) return nullptr;  // no ticks yet
+  } else {
+    zv::MakeDirs(std::filesystem::path(path).parent_path().string());
+  }
+  auto f = std::make_unique<CTickDataFile>(market, !reading);
   f->SetTeller(teller);
-  if (f->Open(path)) return f;
+  if (f->Open(path, reading ? DATAFILE_OPEN_READ : 0)) return f;
   if (notices) notices->Add(zv::PI_ERROR, error);
   return nullptr;
 }
@@ -535,8 +540,8 @@ std::string TodayText() {
 CTickFileSet::~CTickFileSet() { Close(); }
 
 bool CTickFileSet::Open(zv::Notices* notices) {
-  m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError, notices, m_teller);
-  m_sz = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError, notices, m_teller);
+  m_sh = OpenLive(MARKET_SH, kLiveSh, kOpenShError, notices, m_teller, m_readOnly);
+  m_sz = OpenLive(MARKET_SZ, kLiveSz, kOpenSzError, notices, m_teller, m_readOnly);
   return m_sh && m_sz;
 }
 

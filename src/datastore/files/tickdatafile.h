@@ -118,10 +118,14 @@ class CTickFileSet {
   CTickDataFile* MarketFile(bool shanghai) const { return shanghai ? m_sh.get() : m_sz.get(); }
   // Where the files' messages go (CMarketDataFile::SetTeller), for the files opened after.
   void SetTeller(std::function<void(const zv::Notice&)> teller) { m_teller = std::move(teller); }
+  // Read-only (for commands that only read): the files open as OpenTickFile's do and a missing
+  // one is not created (it stays null). Set before Open.
+  void SetReadOnly(bool on) { m_readOnly = on; }
 
  private:
   std::unique_ptr<CTickDataFile> m_sh, m_sz;
   std::function<void(const zv::Notice&)> m_teller;
+  bool m_readOnly = false;
 };
 // The set's live file of the kind's market (null while not open); code is not consulted.
 CTickDataFile* GetTickFile(const CTickFileSet& set, const std::string& code, int kind);
