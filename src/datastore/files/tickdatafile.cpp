@@ -632,7 +632,10 @@ bool PrepareHistoryTickFile(const CTickFileSet& set, bool shanghai, IPeriodConte
   // date's file holds: a file that exists but cannot be read stays as it is.
   std::unique_ptr<CTickDataFile> stored;
   if (zv::FileExists(path)) {
-    stored.reset(OpenTickFile(today, shanghai, false));
+    // The job writes the root: a damaged date's file is set aside as a writer's is (OpenTickFile
+    // is a reader's and would leave it).
+    stored = std::make_unique<CTickDataFile>(shanghai ? MARKET_SH : MARKET_SZ, false);
+    if (!stored->Open(path)) stored.reset();
     if (!stored) {
       zv::WriteLog("history ticks: " + path + " does not open; left as it is");
       return false;
