@@ -22,13 +22,31 @@ CVekKlineSplitWnd::CVekKlineSplitWnd(int rows, int cols, QWidget* parent)
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
 
+CVekKlineSplitWnd::~CVekKlineSplitWnd() {
+  // The members go before the panes: no focus change of theirs reaches the splitter on the way.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void CVekKlineSplitWnd::FocusChanged(QWidget* now) {
+  // Hidden (its window maximised, restored or minimised hides it), the splitter sees Qt pass the
+  // focus on to the next pane: no choice of the user's.
+  if (!isVisible()) return;
   int r = 0, c = 0;
   for (QWidget* f = now; f && f != this; f = f->parentWidget())
     if (IsChildPane(f, &r, &c)) {
       m_active = f;
       return;
     }
+}
+
+void CVekKlineSplitWnd::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Shown again, the active pane takes back the focus Qt passed on while the splitter was hidden.
+  int r = 0, c = 0;
+  if (!m_active || !IsChildPane(m_active, &r, &c)) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && isAncestorOf(focus) && focus != m_active && !m_active->isAncestorOf(focus))
+    ActiveViewIn(m_active)->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* CVekKlineSplitWnd::GetPane(int row, int col) const {
@@ -63,8 +81,9 @@ bool CVekKlineSplitWnd::IsChildPane(const QWidget* w, int* row, int* col) const 
 
 void CVekKlineSplitWnd::GetActivePane(int* row, int* col) const {
   *row = *col = 0;
-  for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
-    if (IsChildPane(f, row, col)) return;
+  if (isVisible())
+    for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+      if (IsChildPane(f, row, col)) return;
   if (m_active) IsChildPane(m_active, row, col);
 }
 

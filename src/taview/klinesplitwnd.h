@@ -11,6 +11,7 @@ class CVekKlineSplitWnd : public QWidget {
 
  public:
   CVekKlineSplitWnd(int rows, int cols, QWidget* parent = nullptr);
+  ~CVekKlineSplitWnd() override;
   int RowCount() const { return m_rows; }
   int ColumnCount() const { return m_cols; }
   QWidget* GetPane(int row, int col) const;
@@ -18,7 +19,8 @@ class CVekKlineSplitWnd : public QWidget {
   QWidget* SetPane(int row, int col, QWidget* w);
   bool IsChildPane(const QWidget* w, int* row, int* col) const;
   // The pane holding the keyboard focus, else the one that held it last, else (0, 0): a menu
-  // or a dialog taking the focus leaves the pane active.
+  // or a dialog taking the focus leaves the pane active, and so does hiding the splitter (its
+  // window maximised, restored or minimised).
   void GetActivePane(int* row, int* col) const;
   void SetActivePane(QWidget* pane);
   // The splitter whose direct pane w is, or null.
@@ -28,6 +30,9 @@ class CVekKlineSplitWnd : public QWidget {
   static QWidget* ActiveViewIn(QWidget* w);
   // Makes w the active pane of every splitter it lies in.
   static void MakeActive(QWidget* w);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   void FocusChanged(QWidget* now);

@@ -1930,6 +1930,67 @@ TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
   CloseAllButTheBoard();
 }
 
+// Maximising, restoring and minimising a split window hides and shows it, and Qt passes the focus
+// on to the next pane meanwhile: the pane the user clicked stays the active one, with the focus,
+// the caption and the frame's commands, in each split.
+TEST_F(MenuTest, SplitWindowKeepsItsActivePaneThroughMaximiseRestoreAndMinimise) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  GiveChartData(frame->Stores().Doc());
+  const struct {
+    const char* name;
+    std::vector<int> splits;
+    int row, col;  // of the pane clicked, in the innermost split
+  } cases[] = {
+      {"左右分割", {ID_KV_SPLIT_SIDE}, 0, 0},
+      {"四周期同列", {ID_KV_SPLIT_FOUR}, 1, 0},
+      {"a pane split again", {ID_KV_SPLIT_STACK, ID_KV_SPLIT_SIDE}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllButTheBoard();
+    frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+    CVekKlineSplitWnd* split = nullptr;
+    for (int id : c.splits) {
+      ASSERT_TRUE(Choose(id)) << id;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      split = CVekKlineSplitWnd::OwnerOf(frame->ActiveView());
+      ASSERT_NE(split, nullptr);
+    }
+    auto* target = qobject_cast<CPlimoKlineShowView*>(split->GetPane(c.row, c.col));
+    ASSERT_NE(target, nullptr);
+    target->setFocus(Qt::MouseFocusReason);
+    target->ShowStock("600004", true, true);
+    ASSERT_EQ(frame->ActiveView(), target);
+    QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(window->isMaximized());
+    const struct {
+      const char* step;
+      void (QWidget::*act)();
+    } steps[] = {{"restored", &QWidget::showNormal},
+                 {"maximised", &QWidget::showMaximized},
+                 {"minimised", &QWidget::showMinimized},
+                 {"maximised from minimised", &QWidget::showMaximized},
+                 {"minimised", &QWidget::showMinimized},
+                 {"restored from minimised", &QWidget::showNormal}};
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.step);
+      (window->*s.act)();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(frame->ActiveView(), target);
+      if (!window->isMinimized()) {
+        EXPECT_EQ(QApplication::focusWidget(), target);
+        EXPECT_EQ(window->windowTitle().toStdString(), target->windowTitle().toStdString());
+      }
+    }
+    // The frame's chart commands reach that pane.
+    ASSERT_TRUE(Choose(ID_KV_AXIS_LOG));
+    EXPECT_EQ(target->Kline()->m_axisType, 2);
+    for (CPlimoKlineShowView* pane : frame->findChildren<CPlimoKlineShowView*>())
+      EXPECT_EQ(pane->Kline()->m_axisType == 2, pane == target);
+  }
+  CloseAllButTheBoard();
+}
+
 // A state that changes with no input event reaches the frame's sub-bar once the event loop
 // runs: the chart turned to its minute chart by a call (as a reply or a timer does), then
 // redrawn, has no ex-rights command. The chart's sub bar is the second one: the board's
@@ -2579,3 +2640,4 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
   EXPECT_GT(ran, 80);
   place(false);
 }
+

@@ -1,5 +1,6 @@
 // The technical-analysis view offscreen: opening and closing, showing a stock, keys, mouse
 // drags, picture and print output, history and split panes.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -575,6 +576,19 @@ TEST_F(ViewTest, SplitTwoByTwoInFourPeriodsAndNestedSplits) {
   auto* fresh = qobject_cast<CPlimoKlineShowView*>(nested->GetPane(0, 1));
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->m_bActivePane, 1);
+}
+
+// The splitter's members go before its panes: from then on no focus change reaches it.
+TEST(SplitWnd, LeavesTheFocusChangesBeforeItsPanesGo) {
+  auto* split = new CVekKlineSplitWnd(1, 2);
+  auto* pane = new QWidget;
+  split->SetPane(0, 1, pane);
+  bool stillConnected = false;
+  QObject::connect(pane, &QObject::destroyed, [&] {
+    stillConnected = QObject::disconnect(qApp, &QApplication::focusChanged, split, nullptr);
+  });
+  delete split;
+  EXPECT_FALSE(stillConnected);
 }
 
 TEST_F(ViewTest, RebuildingAnUnsplitViewClosesItsFrame) {
