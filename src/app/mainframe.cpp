@@ -38,13 +38,14 @@ CMainFrame::CMainFrame(IPasswordVault* vault) : m_vault(vault), m_cipher(CCipher
 CMainFrame::~CMainFrame() {
   if (m_progress && &zv::Progress() == m_progress) zv::SetProgress(nullptr);
   m_notifier.SetClosing();
-  // The frame's members go before its widgets: no focus change reaches it on the way.
+  // The frame's members go before its widgets: no focus change or window event reaches it on the way.
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-  // The views read the document's stores to their end: they go before the stores close.
-  if (m_mdi)
-    for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
-  m_chartShared.history.send = nullptr;
   qApp->removeEventFilter(this);
+  // The views read the document's stores to their end: they go before the stores close, those of
+  // windows closed but not yet deleted (Esc on a chart, the event loop not run since) too.
+  if (m_mdi)
+    for (QMdiSubWindow* w : m_mdi->findChildren<QMdiSubWindow*>()) delete w;
+  m_chartShared.history.send = nullptr;
   m_ranking.reset();
   ReleaseDownloadDialog();  // it writes K-line files: gone before the stores close
   m_login.reset();

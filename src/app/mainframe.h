@@ -278,10 +278,12 @@ class CMainFrame : public QMainWindow,
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   bool RunMissedAccelerator(QObject* watched, QKeyEvent* key);
+  void ReturnKeyboardFrom(QWidget* closing);
   bool OpenStores();
   void CreateFrameExtras();
   CChildFrame* OpenView(CMultiDocTemplate& t);
@@ -398,6 +400,7 @@ class CMainFrame : public QMainWindow,
   bool m_bShownOnce = false;
   bool m_documentOpen = false;
   bool m_closing = false;
+  QPointer<QWidget> m_keyboardWindow;  // the window of the terminal that had the keyboard last
   std::unique_ptr<CDownloadDlg> m_downloadDlg;
   std::unique_ptr<CSelServer> m_downloadSel;
 };

@@ -124,7 +124,35 @@ bool CMainFrame::RunMissedAccelerator(QObject* watched, QKeyEvent* key) {
   return false;
 }
 
+// A window manager gives the keyboard to the window a closing one belongs to; without one the
+// keyboard stays with nobody and the frame inactive: its chart shows no tips and the frame's keys
+// miss. Done here for both, for the window that had the keyboard last (Qt may have let go of it
+// before the window's hide event).
+void CMainFrame::ReturnKeyboardFrom(QWidget* closing) {
+  if (closing != m_keyboardWindow || closing == this || m_closing || !isVisible()) return;
+  if (QApplication::activeWindow() && QApplication::activeWindow() != closing) return;
+  m_keyboardWindow = nullptr;
+  QWidget* owner = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible()) owner = this;
+  owner->activateWindow();
+}
+
+void CMainFrame::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  // The frame coming to the front gives the chart in front the keyboard, wherever a dialog or a
+  // refill behind it left the frame's focus.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (auto* chart = qobject_cast<CPlimoKlineShowView*>(ActiveView())) chart->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Hide) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
+      if (e->type() == QEvent::WindowActivate) m_keyboardWindow = w;
+      else ReturnKeyboardFrom(w);
+    }
+  }
   if (e->type() == QEvent::KeyPress && !m_inTypedKey && isVisible() &&
       RunMissedAccelerator(watched, static_cast<QKeyEvent*>(e)))
     return true;

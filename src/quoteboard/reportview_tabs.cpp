@@ -81,7 +81,7 @@ void CPlimoReportView::ResetColumnScroll() {
   const int scrollable = m_pGrid->GetColumnCount() - m_pGrid->GetFixedColumnCount();
   m_pScrollBar->setRange(0, std::max(0, scrollable + 1));
   m_pScrollBar->setValue(0);
-  m_pGrid->setFocus();
+  m_pGrid->TakeFocus();
 }
 
 void CPlimoReportView::SelectTab(int tab) {

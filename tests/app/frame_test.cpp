@@ -812,6 +812,37 @@ TEST_F(LoginTest, ReturnLogsInAgainAfterAFirstLoginByTheButton) {
   EXPECT_TRUE(zvtest::WaitFor([&] { return !dlg->isVisible(); }));
 }
 
+// 重新登录 over a chart: when the login closes (and the board fills again behind the chart), the
+// chart has the keyboard, with or without a window manager; Esc there brings the board forward.
+TEST_F(LoginTest, TheChartHasTheKeyboardAfterTheLoginAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  dlg->m_user->setText("demo");
+  dlg->m_password->setText("demo");
+  dlg->OnLogin();
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->FrameShown() && frame->Connected(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  QMdiSubWindow* chartWindow = frame->MdiArea()->activeSubWindow();
+  chart->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == chart; }));
+
+  const int logins = frame->Session()->Counters().initPackages;
+  ASSERT_TRUE(frame->OnCommand(ID_RELOGIN));
+  ASSERT_TRUE(zvtest::WaitFor([&] { return dlg->ListLoaded() && QApplication::activeWindow() == dlg; }));
+  dlg->m_password->setText("demo");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(zvtest::WaitFor([&] { return frame->Session()->Counters().initPackages > logins && !dlg->isVisible(); }));
+  EXPECT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == chart; }))
+      << QApplication::focusWidget() << " instead of " << chart;
+  EXPECT_EQ(frame->MdiArea()->activeSubWindow(), chartWindow);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Escape);
+  EXPECT_EQ(frame->ActiveView(), frame->Board());
+}
+
 // 登录 at the login again with the password left empty is refused before anything else: the
 // running session stays connected.
 TEST_F(LoginTest, RefusedInputAtTheLoginAgainKeepsTheSession) {

@@ -47,6 +47,8 @@
 #include "chart/chartshared.h"
 #include "controls/dragdrop/draglistctrl.h"
 #include "controls/grid/gridctrl.h"
+#include "controls/stockselect/stockselectdlg.h"
+#include "controls/titletip.h"
 #include "datamaint/exportdata.h"
 #include "datamaint/supervisedata.h"
 #include "datastore/document/plimodoc.h"
@@ -1930,6 +1932,117 @@ TEST_F(MenuTest, PaneTakingTheFocusSetsTheTabsAndTheLeftBar) {
   CloseAllButTheBoard();
 }
 
+// A dialog that acted for the chart gives the keyboard back to it when it closes, with or without
+// a window manager (offscreen nothing makes the frame active again, as on a bare X display): the
+// chart's tips, which need its focus, come at once after an overlay is added.
+TEST_F(MenuTest, TheChartHasTheKeyboardAgainWhenADialogOverItCloses) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  GiveChartData(frame->Stores().Doc());
+  frame->OnWizardIndexTimer();
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    std::function<void(QWidget*)> answer;  // the dialog open over the chart
+    int overlays;                          // added
+  } cases[] = {
+      {"the keyboard wizard, Ctrl+Enter on a typed code", [&] { QTest::keyClick(chart, Qt::Key_6); },
+       [](QWidget* w) {
+         auto* wizard = qobject_cast<CKeyboardWizardDlg*>(w);
+         ASSERT_NE(wizard, nullptr);
+         QTest::keyClicks(wizard->Edit(), "00004");
+         QTest::keyClick(wizard->Edit(), Qt::Key_Return, Qt::ControlModifier);
+       },
+       1},
+      {"叠加指定品种's chooser (the chart's menu)",
+       [&] {
+         ASSERT_TRUE(chart->CommandState(ID_KV_OVERLAY_CHOSEN).enabled);
+         chart->DoCommand(ID_KV_OVERLAY_CHOSEN);
+       },
+       [](QWidget* w) {
+         auto* chooser = dynamic_cast<CStockSelectDlg*>(w);
+         ASSERT_NE(chooser, nullptr);
+         const QList<QListWidgetItem*> found = chooser->StockList()->findItems("600004", Qt::MatchContains);
+         ASSERT_FALSE(found.isEmpty());
+         found.front()->setSelected(true);
+         chooser->accept();
+       },
+       1},
+      // The frame coming to the front gives the chart in front the keyboard, wherever the frame's
+      // focus went behind the dialog.
+      {"a dialog while the board took the frame's focus behind it",
+       [&] {
+         QDialog dialog(frame.get());
+         dialog.exec();
+       },
+       [&](QWidget* w) {
+         board->Grid()->setFocus();
+         static_cast<QDialog*>(w)->accept();
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->activateWindow();
+    chart->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == chart; }));
+    const int overlays = chart->Kline()->m_overlayCount;
+    // The dialog is answered once it has the keyboard.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || QApplication::activeWindow() != modal) return;
+      answer.stop();
+      c.answer(modal);
+      if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+    });
+    answer.start();
+    c.open();
+    answer.stop();
+    EXPECT_EQ(chart->Kline()->m_overlayCount, overlays + c.overlays);
+    EXPECT_TRUE(zvtest::WaitFor([&] { return QApplication::focusWidget() == chart; }))
+        << QApplication::focusWidget() << " instead of " << chart;
+    chart->TitleTip()->Show("tip", QPoint(5, 5));
+    EXPECT_TRUE(chart->TitleTip()->IsPending());
+    chart->TitleTip()->Hide();
+  }
+  CloseAllButTheBoard();
+}
+
+// The board filled again behind a chart (a reply, its timer, a watch list changed from the chart)
+// leaves the keyboard with the chart and stays behind it.
+TEST_F(MenuTest, TheBoardFilledBehindAChartLeavesItTheKeyboard) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->OnShowStockChart("600000", KIND_SH_A * 10 + 2);
+  CPlimoKlineShowView* chart = frame->FirstChartView();
+  ASSERT_NE(chart, nullptr);
+  QMdiSubWindow* chartWindow = frame->MdiArea()->activeSubWindow();
+  const struct {
+    const char* name;
+    int tab;
+  } cases[] = {{"its page filled again", REPORT_TAB_SH}, {"another page", REPORT_TAB_WATCH}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), chart);
+    board->ShowPage(c.tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), chart);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), chartWindow);
+    EXPECT_EQ(frame->ActiveView(), chart);
+  }
+  // A picked list to see (显示牌 of a picking) brings the board forward; in front it takes the
+  // keyboard as it fills.
+  frame->SetPickedStocks({MakeStockListItem("600004", KIND_SH_A)});
+  EXPECT_EQ(frame->ActiveView(), board);
+  EXPECT_EQ(board->CurrentTab(), REPORT_TAB_CONDITION);
+  EXPECT_EQ(QApplication::focusWidget(), board->Grid());
+  CloseAllButTheBoard();
+}
+
 // Maximising, restoring and minimising a split window hides and shows it, and Qt passes the focus
 // on to the next pane meanwhile: the pane the user clicked stays the active one, with the focus,
 // the caption and the frame's commands, in each split.
@@ -1966,12 +2079,9 @@ TEST_F(MenuTest, SplitWindowKeepsItsActivePaneThroughMaximiseRestoreAndMinimise)
     const struct {
       const char* step;
       void (QWidget::*act)();
-    } steps[] = {{"restored", &QWidget::showNormal},
-                 {"maximised", &QWidget::showMaximized},
-                 {"minimised", &QWidget::showMinimized},
-                 {"maximised from minimised", &QWidget::showMaximized},
-                 {"minimised", &QWidget::showMinimized},
-                 {"restored from minimised", &QWidget::showNormal}};
+    } steps[] = {{"restored", &QWidget::showNormal},     {"maximised", &QWidget::showMaximized},
+                 {"minimised", &QWidget::showMinimized}, {"maximised from minimised", &QWidget::showMaximized},
+                 {"minimised", &QWidget::showMinimized}, {"restored from minimised", &QWidget::showNormal}};
     for (const auto& s : steps) {
       SCOPED_TRACE(s.step);
       (window->*s.act)();
@@ -2640,4 +2750,3 @@ TEST_F(MenuTest, EveryEnabledButtonAndKeyDoesItsWork) {
   EXPECT_GT(ran, 80);
   place(false);
 }
-

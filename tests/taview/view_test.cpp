@@ -584,9 +584,8 @@ TEST(SplitWnd, LeavesTheFocusChangesBeforeItsPanesGo) {
   auto* pane = new QWidget;
   split->SetPane(0, 1, pane);
   bool stillConnected = false;
-  QObject::connect(pane, &QObject::destroyed, [&] {
-    stillConnected = QObject::disconnect(qApp, &QApplication::focusChanged, split, nullptr);
-  });
+  QObject::connect(pane, &QObject::destroyed,
+                   [&] { stillConnected = QObject::disconnect(qApp, &QApplication::focusChanged, split, nullptr); });
   delete split;
   EXPECT_FALSE(stillConnected);
 }

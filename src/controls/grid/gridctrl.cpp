@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -865,11 +867,20 @@ CGridCellPos CGridCtrl::SetFocusCell(int row, int col) {
   return old;
 }
 
+void CGridCtrl::TakeFocus() {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+      if (frame->mdiArea() && frame->mdiArea()->currentSubWindow() != frame) return;
+      break;
+    }
+  setFocus();
+}
+
 void CGridCtrl::SetFocusRow(int row) {
   m_buttonDownCell = CGridCellPos(row, GetFirstVisibleCell().column);
   if (!IsValidCell(m_buttonDownCell.row, m_buttonDownCell.column)) return;
   m_selectionStartCell = m_buttonDownCell;
-  setFocus();
+  TakeFocus();
   ClearFocusCell();
   SetFocusCell(std::max(row, m_geom.fixedRows), std::max(m_buttonDownCell.column, m_geom.fixedColumns));
   if (m_mouseMode != MOUSE_OVER_ROW_DIVIDE && m_mouseMode != MOUSE_OVER_COL_DIVIDE) {
@@ -1098,7 +1109,7 @@ void CGridCtrl::ScrollLinesDown(int lines) {
 
 void CGridCtrl::OnVScroll(int code, int thumbPos) {
   m_lastVScrollTime = zv::Clock().Now();
-  if (!hasFocus()) setFocus();
+  if (!hasFocus()) TakeFocus();
   if (m_titleTip) m_titleTip->Hide();
   const int p = m_geom.vScrollPos;
   const CGridCellPos first = GetFirstVisibleCell();
@@ -1146,7 +1157,7 @@ void CGridCtrl::OnVScroll(int code, int thumbPos) {
 }
 
 void CGridCtrl::OnHScroll(int code) {
-  if (!hasFocus()) setFocus();
+  if (!hasFocus()) TakeFocus();
   if (m_titleTip) m_titleTip->Hide();
   int& p = m_geom.hScrollPos;
   const CGridCellPos first = GetFirstVisibleCell();

@@ -208,6 +208,9 @@ class CGridCtrl : public QAbstractScrollArea {
   CGridCellPos GetFocusCell() const { return m_focusCell; }
   int GetFocusRow() const { return m_focusCell.row; }
   void SetFocusRow(int row);
+  // The keyboard focus, unless the grid lies in an MDI window behind another: a refill there
+  // (a reply, a timer) must not take the keys from the window in front, nor bring its own forward.
+  void TakeFocus();
   bool ScrollRowIntoView(int row, bool onlyIfHidden);
   void SelectColumn(int col);
   bool ScrollToTopRow();
