@@ -150,7 +150,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
       if (e->type() == QEvent::WindowActivate) m_keyboardWindow = w;
-      else ReturnKeyboardFrom(w);
+      else if (!e->spontaneous()) ReturnKeyboardFrom(w);  // closed, not minimised
     }
   }
   if (e->type() == QEvent::KeyPress && !m_inTypedKey && isVisible() &&
