@@ -53,6 +53,21 @@ RootLock::Outcome RootLock::TryTake(const std::string& name) {
   return Outcome::kTaken;
 }
 
+bool RootLock::Probe() {
+  m_holderName.clear();
+  m_holderPid = 0;
+  m_error.clear();
+  const int fd = ::open(Path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  int rc;
+  do rc = ::flock(fd, LOCK_SH | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  const bool held = rc != 0 && errno == EWOULDBLOCK;
+  if (held) ReadHolder(fd);
+  ::close(fd);  // lets go of the shared lock, when it was had
+  return held;
+}
+
 void RootLock::Release() {
   if (m_fd < 0) return;
   // Emptied while still held: no one reads a holder that has gone.

@@ -26,6 +26,11 @@ class RootLock {
   // ("zorvan", "zorvan-tool data cleanup"). The root folder is made when it is missing. The
   // descriptor is closed on exec, so a program the holder starts never keeps the root locked.
   Outcome TryTake(const std::string& name);
+  // Whether another process holds the current data root, looked at without waiting and without
+  // making or writing anything (a missing file: nobody). When it does, HolderName and HolderPid
+  // say who. The look is a shared lock let go at once: a writer that tries the root in that very
+  // instant is refused as if the root were held.
+  bool Probe();
   // Lets go; the file stays, emptied.
   void Release();
   bool Held() const { return m_fd >= 0; }

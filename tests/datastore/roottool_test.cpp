@@ -1,8 +1,13 @@
 // One writer per data root, from the tool's side: every writing command is refused while another
 // process holds the root and writes nothing; the reading commands run beside it; once the holder
 // is killed (kill -9) the writers run; and a running writer holds the root against the others.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,6 +111,9 @@ TEST_F(RootTool, WritersRefusedWhileTheRootIsHeldReadersRunAndAKilledHolderFrees
     EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
     EXPECT_EQ(r.err.find("in use"), std::string::npos) << args << "\n" << r.err;
   }
+  const zvtest::ToolRun holder = Tool("holder");
+  EXPECT_EQ(holder.rc, 0) << holder.err;
+  EXPECT_EQ(holder.out, std::to_string(terminal.Pid()) + " zorvan\n");
   EXPECT_TRUE(zvtest::FileSnapshot(root.path()) == before) << "a reader changed the root";
 
   // The holder dies without a word: its line stays in the file, the root is free all the same.
@@ -113,6 +121,9 @@ TEST_F(RootTool, WritersRefusedWhileTheRootIsHeldReadersRunAndAKilledHolderFrees
   std::string line;
   ASSERT_TRUE(zv::ReadWholeFile(zv::RootLock::Path(), line));
   EXPECT_EQ(line.rfind(" zorvan\n"), line.size() - 8) << line;
+  const zvtest::ToolRun nobody = Tool("holder");
+  EXPECT_EQ(nobody.rc, 1) << nobody.err;
+  EXPECT_EQ(nobody.out, "");
   const zvtest::ToolRun compact = Tool("data cleanup --compact --yes");
   EXPECT_EQ(compact.rc, 0) << compact.err;
   const zvtest::ToolRun put = Tool(writers[0]);
@@ -154,6 +165,60 @@ TEST_F(RootTool, ARunningWriterHoldsTheRoot) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(terminal.TryTake("zorvan"), zv::RootLock::Outcome::kTaken);
   EXPECT_EQ(Tool("kline get SH 600001 day").out, Tool("kline get SH 600000 day").out);
+}
+
+// The holder's line stays in a file all may read and goes into every refused writer's message: a
+// password, a user name or an address given to a writer reaches neither, wherever it stands.
+TEST_F(RootTool, TheHolderIsNamedByItsCommandAndVerbNeverByAWordTheUserGave) {
+  if (!Built("session")) GTEST_SKIP() << "session needs the Qt half of the network";
+  // A quote server that takes the connection and never answers: the session holds the root.
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(server, 8), 0);
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+
+  const std::string secret = "S3cretWord";
+  const std::string cases[] = {
+      "session --password " + secret + " --server " + address + " --user demo --seconds 60",
+      "session --server " + address + " --password " + secret + " --user demo --seconds 60",
+      "session --server " + address + " --user demo --seconds 60 --password " + secret,
+      "session --user " + secret + " --password demo --server " + address + " --seconds 60",
+      "session --proxy socks5://demo:" + secret + "@" + address + " --server " + address +
+          " --user demo --password demo --seconds 60",
+  };
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    std::ofstream(zv::RootLock::Path(), std::ios::trunc).close();  // the last holder's line goes
+    FILE* session = ::popen(("exec " ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() + " " +
+                             args + " 2>/dev/null")
+                                .c_str(),
+                            "r");
+    ASSERT_NE(session, nullptr);
+    std::string line;
+    for (int i = 0; i < 3000 && line.find(" zorvan-tool session") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      zv::ReadWholeFile(zv::RootLock::Path(), line);
+    }
+    const int pid = std::atoi(line.c_str());
+    EXPECT_EQ(line, std::to_string(pid) + " zorvan-tool session\n");
+    const zvtest::ToolRun refused = Tool("watch lists");
+    EXPECT_EQ(refused.rc, 1) << refused.err;
+    EXPECT_NE(refused.err.find("in use by zorvan-tool session (pid " + std::to_string(pid) + ")"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find(secret), std::string::npos) << refused.err;
+    if (pid > 0) ::kill(pid, SIGKILL);
+    ::pclose(session);
+    std::string left;
+    zv::ReadWholeFile(zv::RootLock::Path(), left);
+    EXPECT_EQ(left.find(secret), std::string::npos) << left;
+  }
+  ::close(server);
 }
 
 }  // namespace

@@ -56,6 +56,35 @@ TEST(RootLock, OneWriterAtATimeAndAKilledHolderLeavesTheRootFree) {
   EXPECT_EQ(other.TryTake("zorvan-tool kline put"), Outcome::kTaken);
 }
 
+// A look at who holds the root makes nothing and never keeps a writer out: a missing lock file
+// stays missing, a held root names its holder, a dead holder's stale line counts for nothing.
+TEST(RootLock, AProbeNamesTheHolderAndTakesNothing) {
+  zvtest::TempDir dir;
+  zv::SetDataRoot(dir.file("root"));
+  zv::RootLock look;
+  EXPECT_FALSE(look.Probe());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("root")));
+
+  zvtest::RootHolder holder("zorvan");
+  ASSERT_TRUE(holder.Holding());
+  ASSERT_TRUE(look.Probe());
+  EXPECT_FALSE(look.Held());
+  EXPECT_EQ(look.HolderName(), "zorvan");
+  EXPECT_EQ(look.HolderPid(), holder.Pid());
+  holder.Kill();
+  EXPECT_FALSE(look.Probe());
+  EXPECT_EQ(look.HolderName(), "");
+  EXPECT_EQ(look.HolderPid(), 0);
+
+  zv::RootLock writer;
+  EXPECT_EQ(writer.TryTake("zorvan-tool kline put"), Outcome::kTaken);
+  EXPECT_TRUE(look.Probe());
+  EXPECT_EQ(look.HolderName(), "zorvan-tool kline put");
+  writer.Release();
+  EXPECT_FALSE(look.Probe());
+  EXPECT_EQ(writer.TryTake("zorvan"), Outcome::kTaken);  // the look let go of what it had
+}
+
 // A program the terminal starts (the updater, a calculator) outlives it; it must not keep the
 // root locked after the terminal has let go.
 TEST(RootLock, AProgramTheHolderStartsDoesNotKeepTheRoot) {

@@ -1,5 +1,6 @@
 #include "rootaccess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -32,6 +33,8 @@ struct RootUse {
   // The leading words (one, or two joined by a blank) of the uses that only read; "*": every use.
   std::vector<std::string> readingVerbs;
   bool (*writes)(const Args&) = nullptr;  // decides instead of the verbs
+  // Every verb of the command, the only words that may name a holder besides the command itself.
+  std::vector<std::string> verbs = {};
 };
 
 // Every command of the tool. The reading ones open their stores read-only (a damaged file is
@@ -40,6 +43,7 @@ struct RootUse {
 // servers keeps the list it fetched, session and download are the session's own writers.
 const RootUse kUses[] = {
     {"help", {}, {"*"}},
+    {"holder", {}, {"*"}},
     {"kind", {}, {"*"}},
     {"shortcode", {}, {"*"}},
     {"stocks", {}, {"*"}},
@@ -49,21 +53,25 @@ const RootUse kUses[] = {
     {"render", {}, {"*"}},
     {"web", {}, {"*"}},
     {"update-check", {}, {"*"}},
-    {"kline", {"adjust"}, {"get"}},
-    {"data", {"kind", "out", "market", "days", "from", "to", "format", "tests"}, {"export", "fin export", "chu export"}},
-    {"formula", {}, {"check", "run", "list", "export"}},
-    {"config", {"plugin"}, {"read"}},
-    {"settings", {}, {"dump"}},
-    {"template", {}, {"export"}},
-    {"profile", {}, {}, ProfileWritesRoot},
-    {"account", {}, {}},
-    {"alarm", {}, {}},
+    {"kline", {"adjust"}, {"get"}, nullptr, {"get", "put"}},
+    {"data",
+     {"kind", "out", "market", "days", "from", "to", "format", "tests"},
+     {"export", "fin export", "chu export"},
+     nullptr,
+     {"export", "import", "cleanup", "fin", "chu"}},
+    {"formula", {}, {"check", "run", "list", "export"}, nullptr, {"check", "run", "list", "export", "import"}},
+    {"config", {"plugin"}, {"read"}, nullptr, {"read", "write", "set"}},
+    {"settings", {}, {"dump"}, nullptr, {"dump", "init"}},
+    {"template", {}, {"export"}, nullptr, {"export", "import"}},
+    {"profile", {}, {}, ProfileWritesRoot, {"set", "add-missing"}},
+    {"account", {}, {}, nullptr, {"new", "trade", "show"}},
+    {"alarm", {}, {}, nullptr, {"list", "add", "remove", "scan"}},
     {"backtest", {}, {}},
     {"optimize", {}, {}},
     {"close-day", {}, {}},
     {"wizard", {}, {}},
-    {"watch", {}, {}},
-    {"sector", {}, {}},
+    {"watch", {}, {}, nullptr, {"lists", "show", "add", "remove", "create", "delete"}},
+    {"sector", {}, {}, nullptr, {"list", "create", "delete", "members", "index", "history"}},
     {"servers", {}, {}},
     {"session", {}, {}},
     {"download", {}, {}},
@@ -78,6 +86,21 @@ const RootUse* Find(const std::string& command) {
 // The words of args as the command itself parses them: options and their values left out.
 std::vector<std::string> Words(const RootUse* use, const Args& args) {
   return ParseOptions(args, use ? use->valueOptions : std::vector<std::string>{}).words;
+}
+
+// What the lock file and every refused writer are told of a use: "zorvan-tool data fin import".
+std::string HolderName(const std::string& command, const Args& args) {
+  // The lock file is readable by all and its line goes into other processes' messages: only
+  // words of the tool's own, never one the user typed. Only the first argument can be the verb
+  // (any later word may be an option's value: a password, a user, a path).
+  std::string name = "zorvan-tool " + command;
+  const RootUse* use = Find(command);
+  if (!use || args.empty()) return name;
+  if (std::find(use->verbs.begin(), use->verbs.end(), args[0]) == use->verbs.end()) return name;
+  name += " " + args[0];
+  if ((args[0] == "fin" || args[0] == "chu") && args.size() >= 2 && (args[1] == "import" || args[1] == "export"))
+    name += " " + args[1];
+  return name;
 }
 
 }  // namespace
@@ -99,12 +122,7 @@ bool WritesRoot(const std::string& command, const Args& args) {
 }
 
 bool TakeRoot(zv::RootLock& lock, const std::string& command, const Args& args) {
-  // What a refused writer is told of this one: "zorvan-tool data cleanup".
-  std::string name = "zorvan-tool " + command;
-  const std::vector<std::string> words = Words(Find(command), args);
-  if (!words.empty() && words[0].find('/') == std::string::npos) name += " " + words[0];
-  if (words.size() >= 2 && (words[0] == "fin" || words[0] == "chu")) name += " " + words[1];
-  switch (lock.TryTake(name)) {
+  switch (lock.TryTake(HolderName(command, args))) {
     case zv::RootLock::Outcome::kTaken: return true;
     case zv::RootLock::Outcome::kError:
       std::cerr << "zorvan-tool " << command << ": the data root cannot be locked for writing (" << lock.Error()
