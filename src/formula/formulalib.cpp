@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
+#include "platform/rootlock.h"
 #include "platform/services.h"
 
 namespace {
@@ -126,7 +127,7 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
   FormularLoadResult r = ReadFormularLibrary(bytes, list, groups);
   if (r == FORMULAR_LOAD_DAMAGED) {
     // The next save writes only what could be read: the damaged original goes aside first, and
-    // while it cannot, no save may replace it.
+    // while it cannot (or this process only reads the root), no save may replace it.
     const size_t slash = path.rfind('/');
     const std::string what = slash == std::string::npos ? path : path.substr(slash + 1);
     const bool kept = !zv::SetDamagedFileAside(path, what).empty();
@@ -142,6 +143,11 @@ FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& li
 namespace {
 template <class List>
 bool SaveLibrary(const std::string& path, const List& list, zv::Notices* notices) {
+  if (zv::ReadsRootOnly()) {
+    // A writer beside this reader may have just saved its own library there.
+    if (notices) notices->Note(zv::PI_ERROR, path + ": only read here, so not saved");
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(g_unkeptMutex);
     if (g_unkeptLibraries.count(path)) {

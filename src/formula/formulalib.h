@@ -48,7 +48,8 @@ std::string WriteFormularLibrary(const std::vector<CFormularContent*>& list);
 // The file forms. A damaged file is reported and copied aside (".bad.<stamp>") before the
 // next save can replace it. A save writes a new file and replaces the old one only when the
 // new one is complete; a failure leaves the old file as it was, is logged and gives the
-// caller a notice for the user (notices, when given).
+// caller a notice for the user (notices, when given). A process that only reads the data root
+// (zv::ReadsRootOnly) leaves a damaged file where it is and saves nothing.
 FormularLoadResult LoadFormularLibrary(const std::string& path, FormularList& list, FormularGroups* groups = nullptr);
 bool SaveFormularLibrary(const std::string& path, FormularList& list, zv::Notices* notices = nullptr);
 

@@ -3,12 +3,21 @@
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/rootlock.h"
 #include "platform/services.h"
 
 namespace zv {
 
+void LeaveDamagedFile(const std::string& what) {
+  Notifier().Notify(PI_WARNING, what + Utf8ToGbk(" 已损坏；只读使用，文件留在原处未改动。"));
+}
+
 std::string SetDamagedFileAside(const std::string& path, const std::string& what,
                                 const std::function<bool()>& startAfresh) {
+  if (ReadsRootOnly()) {
+    LeaveDamagedFile(what);
+    return {};
+  }
   const std::string kept = KeepAside(path);
   if (kept.empty()) {
     Notifier().Notify(PI_ERROR, what + Utf8ToGbk(" 已损坏，且无法另存，未打开。"));

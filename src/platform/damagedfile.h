@@ -11,7 +11,14 @@ namespace zv {
 // afresh once the file is aside (a new empty file in its place): the user is told whether it
 // was made, and a store without one must refuse as well. `what` names the file for the user
 // ("cfg/stockdat.dat"). Returns the path the file was kept as, or "" when the store must refuse.
+// In a process that only reads the data root (zv::ReadsRootOnly) it is LeaveDamagedFile: "".
 std::string SetDamagedFileAside(const std::string& path, const std::string& what,
                                 const std::function<bool()>& startAfresh = {});
+
+// A reader's answer to a damaged file: the file stays where it is, for a writer beside the reader
+// may have it open or have just saved it, and the next writer sets it aside. Only the user is
+// told (nothing is logged: the log lies in the root); the store refuses or the caller keeps what
+// it could read.
+void LeaveDamagedFile(const std::string& what);
 
 }  // namespace zv

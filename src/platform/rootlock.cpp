@@ -1,5 +1,6 @@
 #include "platform/rootlock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,13 @@
 #include "platform/paths.h"
 
 namespace zv {
+
+namespace {
+std::atomic<bool> g_readsRootOnly{false};
+}  // namespace
+
+void SetReadsRootOnly(bool on) { g_readsRootOnly = on; }
+bool ReadsRootOnly() { return g_readsRootOnly; }
 
 std::string RootLock::Path() { return StorePath("zorvan.lock"); }
 

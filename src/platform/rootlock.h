@@ -52,4 +52,12 @@ class RootLock {
   std::string m_error;
 };
 
+// A process that only reads the data root (a reading command of zorvan-tool) says so before it
+// opens anything. It takes no lock, so a writer may be saving in the root meanwhile: such a
+// process moves, replaces and removes nothing there. SetDamagedFileAside then leaves a damaged
+// file where it is (the store refuses, the caller keeps what it read) and no formula library is
+// saved. Writers never set it.
+void SetReadsRootOnly(bool on);
+bool ReadsRootOnly();
+
 }  // namespace zv

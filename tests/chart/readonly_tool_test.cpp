@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -213,6 +214,81 @@ TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
   int aside = 0;
   for (const auto& [name, bytes] : zvtest::FileSnapshot(root.path()))
     if (name.rfind("data/sh/day_kline.dat.bad.", 0) == 0) {
+      ++aside;
+      EXPECT_TRUE(bytes == damaged);
+    }
+  EXPECT_EQ(aside, 1);
+}
+
+// A damaged formula library, company file or stock table meets the reading commands while a
+// writer holds the root (the library may be the one it has just saved): each reads what it can,
+// says on standard error what is damaged and leaves the file where it is, name and bytes. A
+// writing command sets the library aside, as before.
+TEST_F(ReadingCommands, LeaveADamagedFileWhereItIs) {
+  const std::string out = scratch.path() + "/";
+  const auto cut = [](std::string& b) { b.resize(b.size() - 3); };  // the last formula read short
+  const auto magic = [](std::string& b) { std::memset(b.data(), 0x42, 4); };
+  const std::string formulaRun = "formula run --bars " + out + "bars.csv --text 'c' --stock SH:600000";
+  const std::string pick = "pick --formula 'c>0' --codes SH:600000";
+  const std::string kline = "render kline SH:600000 --size 600x400 --out " + out + "k.png";
+  const struct {
+    const char* file;
+    void (*damage)(std::string&);
+    const char* told;  // the name the message gives
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"cfg/index.dat", cut, "index.dat",
+       {"formula list", "formula export " + out + "x.ts MA", formulaRun, pick, kline,
+        "render multi SH:600000,SZ:000001 --size 600x400 --out " + out + "multi.png",
+        "taview export SH:600000 --out " + out + "t.xls"}},
+      {"cfg/scr.dat", cut, "scr.dat",
+       {"formula list", pick, "render kline SH:600000 --panel 6 --size 600x400 --out " + out + "k6.png"}},
+      {"cfg/klinegrp.dat", cut, "klinegrp.dat", {"formula list", formulaRun}},
+      {"cfg/company.dat", magic, "cfg/company.dat", {kline, formulaRun, pick, "data fin export " + out + "x.fin"}},
+      {"cfg/stockdat.dat", magic, "cfg/stockdat.dat", {kline, "pick --formula 'c>0' --kind 1"}},
+  };
+  zvtest::RootHolder writer("zorvan");
+  ASSERT_TRUE(writer.Holding());
+  for (const auto& c : cases) {
+    const std::string path = root.file(c.file);
+    std::string sound;
+    ASSERT_TRUE(zv::ReadWholeFile(path, sound)) << c.file;
+    std::string damaged = sound;
+    c.damage(damaged);
+    ASSERT_TRUE(zv::WriteFileAtomic(path, damaged.data(), damaged.size()));
+    const auto before = zvtest::FileSnapshot(root.path());
+    for (const std::string& args : c.runs) {
+      // Each run meets the root as the writer left it, whatever a run before it did.
+      const auto now = zvtest::FileSnapshot(root.path());
+      for (const auto& [name, bytes] : now)
+        if (!before.count(name)) std::filesystem::remove(root.file(name));
+      for (const auto& [name, bytes] : before)
+        if (!now.count(name) || now.at(name) != bytes) {
+          ASSERT_TRUE(zv::WriteFileAtomic(root.file(name), bytes.data(), bytes.size()));
+        }
+      const zvtest::ToolRun r = zvtest::RunTool("--root " + root.path() + " " + args);
+      ExpectRootAsBefore(before, root.path(), std::string(c.file) + ": " + args);
+      EXPECT_NE(r.err.find(std::string(c.told) + " 已损坏；只读使用，文件留在原处未改动。"), std::string::npos)
+          << c.file << ": " << args << "\n" << r.err;
+      if (args == "formula list") {
+        EXPECT_NE(r.out.find("\tMA\n"), std::string::npos) << c.file << "\n" << r.out;
+      }
+    }
+    ASSERT_TRUE(zv::WriteFileAtomic(path, sound.data(), sound.size()));
+  }
+
+  std::string damaged;
+  ASSERT_TRUE(zv::ReadWholeFile(root.file("cfg/index.dat"), damaged));
+  cut(damaged);
+  ASSERT_TRUE(zv::WriteFileAtomic(root.file("cfg/index.dat"), damaged.data(), damaged.size()));
+  writer.Kill();
+  const zvtest::ToolRun import = zvtest::RunTool("--root " + root.path() + " formula import " + out + "x.ts");
+  EXPECT_EQ(import.rc, 1) << import.err;
+  EXPECT_NE(import.err.find("formula library damaged: cfg\\index.dat"), std::string::npos) << import.err;
+  EXPECT_FALSE(zv::FileExists(root.file("cfg/index.dat")));
+  int aside = 0;
+  for (const auto& [name, bytes] : zvtest::FileSnapshot(root.path()))
+    if (name.rfind("cfg/index.dat.bad.", 0) == 0) {
       ++aside;
       EXPECT_TRUE(bytes == damaged);
     }

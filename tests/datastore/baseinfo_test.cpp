@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "datastore/quotes/baseinfo.h"
@@ -164,6 +165,34 @@ TEST_F(BaseInfoTest, WrongMagicIsKeptAsideAndReported) {
     kept += e.path().filename().string().rfind("company.dat.bad.", 0) == 0;
   EXPECT_EQ(kept, 1);
   ASSERT_EQ(prompts.notified.size(), 1u);
+}
+
+// A read-only store (a reading command beside the terminal) refuses a damaged file, says so and
+// leaves it where it is: setting it aside is a write.
+TEST_F(BaseInfoTest, ReadOnlyStoreLeavesADamagedFileWhereItIs) {
+  {
+    CBaseInfoData s;
+    s.Open("");
+    BaseInfoRecord* r = nullptr;
+    s.FindOrCreate("600000", 1, r);
+  }
+  {
+    std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
+    int32_t bad = 42;
+    f.write(reinterpret_cast<const char*>(&bad), 4);
+  }
+  std::string damaged;
+  ASSERT_TRUE(zv::ReadWholeFile(File(), damaged));
+  CBaseInfoData s;
+  s.SetReadOnly(true);
+  EXPECT_EQ(s.Open(""), 0);
+  std::string now;
+  ASSERT_TRUE(zv::ReadWholeFile(File(), now));
+  EXPECT_TRUE(now == damaged);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.file("cfg")), std::filesystem::directory_iterator()),
+            1);
+  ASSERT_EQ(prompts.notified.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompts.notified[0]), "cfg/company.dat 已损坏；只读使用，文件留在原处未改动。");
 }
 
 TEST_F(BaseInfoTest, OldMagicIsAccepted) {

@@ -12,6 +12,7 @@
 
 #include "datastore/quotes/realtimedata.h"
 #include "datastore/records.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "prompt_recorder.h"
@@ -245,6 +246,8 @@ TEST_F(StockTableTest, ReadOnlyTableFindsAndAddsWithoutWriting) {
   EXPECT_EQ(t.Open(""), 0);
   EXPECT_TRUE(FileBytes(StockFile()) == damaged);
   EXPECT_EQ(FilesStarting(root.file("cfg"), "stockdat").size(), 1u);
+  ASSERT_EQ(prompts.notified.size(), 1u);
+  EXPECT_EQ(zv::GbkToUtf8(prompts.notified[0]), "cfg/stockdat.dat 已损坏；只读使用，文件留在原处未改动。");
 }
 
 // A copy of the live file taken while the table is open is what a crash leaves behind.

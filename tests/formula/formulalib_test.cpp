@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "datastore/document/plimodoc.h"
@@ -12,6 +13,7 @@
 #include "platform/gbk.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
+#include "platform/rootlock.h"
 #include "support/tempdir.h"
 
 using zvtest::Bytes;
@@ -309,6 +311,45 @@ TEST(FormularLibrary, DamagedFileIsKeptAsideAndReported) {
   FormularList again[4];
   EXPECT_TRUE(SerializeFormularLibrary(again, 0, true));
   EXPECT_EQ(again[0].size(), 2u);
+}
+
+// A reading process (a reading command of the tool, beside the terminal) uses the whole formulas
+// of a damaged library, says it is damaged and leaves it where it is; it saves no library, a
+// sound one neither. Once it writes again, the damaged file it did not keep aside is still
+// never replaced.
+TEST(FormularLibrary, AReaderLeavesADamagedLibraryAndSavesNothing) {
+  zvtest::TempRoot root;
+  zvtest::CapturedNotes notes;
+  std::string file = HandLibrary();
+  file.resize(file.size() - 3);
+  ASSERT_TRUE(zv::MakeDirs(root.file("cfg")));
+  ASSERT_TRUE(zv::WriteFileAtomic(root.file("cfg/index.dat"), file.data(), file.size()));
+  FormularList sound[4];
+  sound[1].push_back(Make("OLD"));
+  ASSERT_TRUE(SerializeFormularLibrary(sound, 1, false));
+  const std::string scr = ReadFile(root.file("cfg/scr.dat"));
+  struct Reading {
+    Reading() { zv::SetReadsRootOnly(true); }
+    ~Reading() { zv::SetReadsRootOnly(false); }
+  };
+  FormularList lists[4];
+  {
+    Reading reading;
+    EXPECT_FALSE(SerializeFormularLibrary(lists, 0, true));
+    ASSERT_EQ(lists[0].size(), 2u);
+    ASSERT_EQ(notes.notes.size(), 1u);
+    EXPECT_EQ(zv::GbkToUtf8(notes.notes[0]), "index.dat 已损坏；只读使用，文件留在原处未改动。");
+    zv::Notices told;
+    EXPECT_FALSE(SerializeFormularLibrary(lists, 0, false, &told));
+    EXPECT_FALSE(told.empty());
+    sound[1].push_back(Make("NEW"));
+    EXPECT_FALSE(SerializeFormularLibrary(sound, 1, false));
+  }
+  EXPECT_EQ(ReadFile(root.file("cfg/scr.dat")), scr);
+  EXPECT_FALSE(SerializeFormularLibrary(lists, 0, false));
+  EXPECT_EQ(ReadFile(root.file("cfg/index.dat")), file);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.file("cfg")), std::filesystem::directory_iterator()),
+            2);
 }
 
 // Truncations and bit flips of many files: every load ends cleanly, keeps the formulas that

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "datastore/prompt_recorder.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "platform/rootlock.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
 
@@ -74,6 +76,33 @@ TEST(DamagedFile, TellsWhetherTheStoreStartedAfresh) {
     EXPECT_EQ(told.find("新建了空文件") != std::string::npos, c.startAfresh && !c.refused) << told;
     EXPECT_EQ(ui.notifiedIcons.at(0), c.icon) << told;
   }
+}
+
+// A process that only reads the root runs beside its writer: the damaged file stays as it is, no
+// fresh one is started, nothing is logged into the root, and the caller is told to refuse.
+TEST(DamagedFile, AReaderLeavesItWhereItIs) {
+  zvtest::TempRoot root;
+  zvtest::PromptRecorder ui;
+  zv::MakeDirs(zv::StorePath("cfg\\"));
+  const std::string path = zv::StorePath("cfg\\x.dat");
+  ASSERT_TRUE(zv::WriteFileAtomic(path, "junk", 4));
+  struct Reading {
+    Reading() { zv::SetReadsRootOnly(true); }
+    ~Reading() { zv::SetReadsRootOnly(false); }
+  } reading;
+  bool started = false;
+  EXPECT_EQ(zv::SetDamagedFileAside(path, "cfg/x.dat", [&] { return started = true; }), "");
+  EXPECT_FALSE(started);
+  EXPECT_EQ(zv::SetDamagedFileAside(path, "cfg/x.dat"), "");
+  std::string bytes;
+  ASSERT_TRUE(zv::ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, "junk");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(zv::StorePath("cfg\\")),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_FALSE(zv::FileExists(zv::StorePath("log.txt")));
+  ASSERT_EQ(ui.notified.size(), 2u);
+  EXPECT_EQ(zv::GbkToUtf8(ui.notified[0]), "cfg/x.dat 已损坏；只读使用，文件留在原处未改动。");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "command.h"
 #include "platform/paths.h"
 #include "platform/rootlock.h"
 #include "platform/services.h"
 #include "rootaccess.h"
+#include "stderr_notices.h"
 
 namespace zvtool {
 
@@ -129,7 +131,15 @@ int main(int argc, char** argv) {
     if (c.name != name) continue;
     // Held until the command has closed its stores; the kernel lets go should it die.
     zv::RootLock lock;
-    if (zvtool::WritesRoot(name, args) && !zvtool::TakeRoot(lock, name, args)) return 1;
+    const bool writes = zvtool::WritesRoot(name, args);
+    if (writes && !zvtool::TakeRoot(lock, name, args)) return 1;
+    // A reader runs beside the root's writer: a damaged file it meets stays where it is, and
+    // the user hears of it here.
+    std::optional<zvtool::StderrNotices> told;
+    if (!writes) {
+      zv::SetReadsRootOnly(true);
+      told.emplace();
+    }
     return c.run(args);
   }
   std::cerr << "zorvan-tool: unknown command '" << name << "'\n";

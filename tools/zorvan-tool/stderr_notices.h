@@ -14,8 +14,9 @@ namespace zvtool {
 
 class StderrNotices : public zv::INotifier {
  public:
-  StderrNotices() { zv::SetNotifier(this); }
-  ~StderrNotices() override { zv::SetNotifier(nullptr); }
+  StderrNotices() : m_previous(&zv::Notifier()) { zv::SetNotifier(this); }
+  // The notifier before it comes back: a command's own sits within the one of a reading use.
+  ~StderrNotices() override { zv::SetNotifier(m_previous); }
   StderrNotices(const StderrNotices&) = delete;
   StderrNotices& operator=(const StderrNotices&) = delete;
   void Notify(int, const std::string& text) override { Print(text); }
@@ -23,6 +24,9 @@ class StderrNotices : public zv::INotifier {
   static std::function<void(const zv::Notice&)> Teller() {
     return [](const zv::Notice& n) { Print(n.text); };
   }
+
+ private:
+  zv::INotifier* m_previous;
 };
 
 }  // namespace zvtool

@@ -281,6 +281,11 @@ int CBaseInfoData::OpenFile() {
   }
   if (!HeaderPlausible()) {
     m_file.Close();
+    // A reader leaves a damaged store where it is: the next writer sets it aside.
+    if (m_file.IsPrivate()) {
+      zv::LeaveDamagedFile("cfg/company.dat");
+      return 0;
+    }
     return zv::SetDamagedFileAside(m_path, "cfg/company.dat", [this] { return CreateFile() != 0; }).empty() ? 0 : 1;
   }
   auto* h = GetFileHeader();

@@ -213,7 +213,10 @@ int CRealTimeData::OpenStockFile() {
   if (!HeaderPlausible()) {
     m_file.Close();
     // A reader leaves a damaged table where it is: the next writer sets it aside.
-    if (m_file.IsPrivate()) return 0;
+    if (m_file.IsPrivate()) {
+      zv::LeaveDamagedFile("cfg/stockdat.dat");
+      return 0;
+    }
     return zv::SetDamagedFileAside(path, "cfg/stockdat.dat", [this] { return CreateStockFile() != 0; }).empty() ? 0 : 1;
   }
   StockDatHeader* h = GetHeader();
