@@ -37,6 +37,18 @@ class BaseInfoTest : public ::testing::Test {
     zv::MakeDirs(path.substr(0, path.rfind('/')));
     std::ofstream(path, std::ios::binary) << zv::Utf8ToGbk(utf8);
   }
+  // A store of one record whose magic word was then overwritten.
+  void WriteDamagedFile() {
+    {
+      CBaseInfoData s;
+      s.Open("");
+      BaseInfoRecord* r = nullptr;
+      s.FindOrCreate("600000", 1, r);
+    }
+    std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
+    int32_t bad = 42;
+    f.write(reinterpret_cast<const char*>(&bad), 4);
+  }
   zvtest::TempRoot root;
   zvtest::PromptRecorder prompts;
 };
@@ -146,17 +158,7 @@ TEST_F(BaseInfoTest, GrowingKeepsEveryStockLinkedToItsOwnRecord) {
 }
 
 TEST_F(BaseInfoTest, WrongMagicIsKeptAsideAndReported) {
-  {
-    CBaseInfoData s;
-    s.Open("");
-    BaseInfoRecord* r = nullptr;
-    s.FindOrCreate("600000", 1, r);
-  }
-  {
-    std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
-    int32_t bad = 42;
-    f.write(reinterpret_cast<const char*>(&bad), 4);
-  }
+  WriteDamagedFile();
   CBaseInfoData s;
   ASSERT_EQ(s.Open(""), 1);
   EXPECT_EQ(s.GetRecordCount(), 0);
@@ -170,17 +172,7 @@ TEST_F(BaseInfoTest, WrongMagicIsKeptAsideAndReported) {
 // A read-only store (a reading command beside the terminal) refuses a damaged file, says so and
 // leaves it where it is: setting it aside is a write.
 TEST_F(BaseInfoTest, ReadOnlyStoreLeavesADamagedFileWhereItIs) {
-  {
-    CBaseInfoData s;
-    s.Open("");
-    BaseInfoRecord* r = nullptr;
-    s.FindOrCreate("600000", 1, r);
-  }
-  {
-    std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
-    int32_t bad = 42;
-    f.write(reinterpret_cast<const char*>(&bad), 4);
-  }
+  WriteDamagedFile();
   std::string damaged;
   ASSERT_TRUE(zv::ReadWholeFile(File(), damaged));
   CBaseInfoData s;

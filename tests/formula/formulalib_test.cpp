@@ -61,6 +61,15 @@ std::unique_ptr<CFormularContent> Make(const std::string& name, const std::strin
   return f;
 }
 
+// cfg/index.dat of root: the hand-made library with its last formula cut short; its bytes.
+std::string WriteCutLibrary(const zvtest::TempRoot& root) {
+  std::string file = HandLibrary();
+  file.resize(file.size() - 3);
+  zv::MakeDirs(root.file("cfg"));
+  zv::WriteFileAtomic(root.file("cfg/index.dat"), file.data(), file.size());
+  return file;
+}
+
 std::string ReadFile(const std::string& path) {
   std::string s;
   zv::ReadWholeFile(path, s);
@@ -290,10 +299,7 @@ TEST(FormularLibrary, FailedSaveIsReportedAndLeavesTheOldFile) {
 TEST(FormularLibrary, DamagedFileIsKeptAsideAndReported) {
   zvtest::TempRoot root;
   zvtest::CapturedNotes notes;
-  std::string file = HandLibrary();
-  file.resize(file.size() - 3);
-  ASSERT_TRUE(zv::MakeDirs(root.file("cfg")));
-  ASSERT_TRUE(zv::WriteFileAtomic(root.file("cfg/index.dat"), file.data(), file.size()));
+  const std::string file = WriteCutLibrary(root);
   FormularList lists[4];
   EXPECT_FALSE(SerializeFormularLibrary(lists, 0, true));
   ASSERT_EQ(lists[0].size(), 2u);  // the two whole formulas before the damage
@@ -320,10 +326,7 @@ TEST(FormularLibrary, DamagedFileIsKeptAsideAndReported) {
 TEST(FormularLibrary, AReaderLeavesADamagedLibraryAndSavesNothing) {
   zvtest::TempRoot root;
   zvtest::CapturedNotes notes;
-  std::string file = HandLibrary();
-  file.resize(file.size() - 3);
-  ASSERT_TRUE(zv::MakeDirs(root.file("cfg")));
-  ASSERT_TRUE(zv::WriteFileAtomic(root.file("cfg/index.dat"), file.data(), file.size()));
+  const std::string file = WriteCutLibrary(root);
   FormularList sound[4];
   sound[1].push_back(Make("OLD"));
   ASSERT_TRUE(SerializeFormularLibrary(sound, 1, false));
