@@ -37,8 +37,8 @@ class BaseInfoTest : public ::testing::Test {
     zv::MakeDirs(path.substr(0, path.rfind('/')));
     std::ofstream(path, std::ios::binary) << zv::Utf8ToGbk(utf8);
   }
-  // A store of one record whose magic word was then overwritten.
-  void WriteDamagedFile() {
+  // A store of one record whose magic word was then overwritten with magic.
+  void WriteStoreWithMagic(int32_t magic) {
     {
       CBaseInfoData s;
       s.Open("");
@@ -46,8 +46,7 @@ class BaseInfoTest : public ::testing::Test {
       s.FindOrCreate("600000", 1, r);
     }
     std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
-    int32_t bad = 42;
-    f.write(reinterpret_cast<const char*>(&bad), 4);
+    f.write(reinterpret_cast<const char*>(&magic), 4);
   }
   zvtest::TempRoot root;
   zvtest::PromptRecorder prompts;
@@ -158,7 +157,7 @@ TEST_F(BaseInfoTest, GrowingKeepsEveryStockLinkedToItsOwnRecord) {
 }
 
 TEST_F(BaseInfoTest, WrongMagicIsKeptAsideAndReported) {
-  WriteDamagedFile();
+  WriteStoreWithMagic(42);
   CBaseInfoData s;
   ASSERT_EQ(s.Open(""), 1);
   EXPECT_EQ(s.GetRecordCount(), 0);
@@ -172,7 +171,7 @@ TEST_F(BaseInfoTest, WrongMagicIsKeptAsideAndReported) {
 // A read-only store (a reading command beside the terminal) refuses a damaged file, says so and
 // leaves it where it is: setting it aside is a write.
 TEST_F(BaseInfoTest, ReadOnlyStoreLeavesADamagedFileWhereItIs) {
-  WriteDamagedFile();
+  WriteStoreWithMagic(42);
   std::string damaged;
   ASSERT_TRUE(zv::ReadWholeFile(File(), damaged));
   CBaseInfoData s;
@@ -188,17 +187,7 @@ TEST_F(BaseInfoTest, ReadOnlyStoreLeavesADamagedFileWhereItIs) {
 }
 
 TEST_F(BaseInfoTest, OldMagicIsAccepted) {
-  {
-    CBaseInfoData s;
-    s.Open("");
-    BaseInfoRecord* r = nullptr;
-    s.FindOrCreate("600000", 1, r);
-  }
-  {
-    std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
-    int32_t old = 55555555;
-    f.write(reinterpret_cast<const char*>(&old), 4);
-  }
+  WriteStoreWithMagic(55555555);
   CBaseInfoData s;
   s.Open("");
   BaseInfoRecord* r = nullptr;

@@ -41,6 +41,21 @@ class RootTool : public ::testing::Test {
     std::ofstream(scratch.file("skin.ini")) << "[Skin]\r\nStyle=1\r\n";
   }
   zvtest::ToolRun Tool(const std::string& args) { return zvtest::RunTool("--root " + root.path() + " " + args); }
+  // The tool started in the background on the root, its standard input or output ("w", "r") ours.
+  FILE* Start(const std::string& args, const char* mode) {
+    return ::popen(("exec " ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() + " " + args).c_str(),
+                   mode);
+  }
+  // The lock file's line once it names holder: a command takes the root when it starts, and its
+  // line says when (a try of the lock here could make it refuse itself).
+  static std::string HolderLine(const std::string& holder) {
+    std::string line;
+    for (int i = 0; i < 3000 && line.find(" " + holder) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      zv::ReadWholeFile(zv::RootLock::Path(), line);
+    }
+    return line;
+  }
   // The commands this build of the tool has (the usage lists each).
   bool Built(const std::string& command) {
     return zvtest::RunTool("").err.find("\n  " + command + " ") != std::string::npos;
@@ -136,18 +151,10 @@ TEST_F(RootTool, WritersRefusedWhileTheRootIsHeldReadersRunAndAKilledHolderFrees
 // terminal and every other writer are refused and told which command it is (two writers
 // allocating blocks at once could cross-link a file).
 TEST_F(RootTool, ARunningWriterHoldsTheRoot) {
-  FILE* put = ::popen(("exec " ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() +
-                       " kline put SH 600001 day")
-                          .c_str(),
-                      "w");
+  FILE* put = Start("kline put SH 600001 day", "w");
   ASSERT_NE(put, nullptr);
-  // The command takes the root when it starts, before it waits for its bars; its line in the
-  // lock file says when (a try of the lock here could make it refuse itself).
-  std::string line;
-  for (int i = 0; i < 3000 && line.find(" zorvan-tool kline put\n") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    zv::ReadWholeFile(zv::RootLock::Path(), line);
-  }
+  // Taken before the command waits for its bars.
+  const std::string line = HolderLine("zorvan-tool kline put\n");
   zv::RootLock terminal;
   ASSERT_EQ(terminal.TryTake("zorvan"), zv::RootLock::Outcome::kHeld) << line;
   EXPECT_EQ(terminal.HolderName(), "zorvan-tool kline put");
@@ -195,16 +202,9 @@ TEST_F(RootTool, TheHolderIsNamedByItsCommandAndVerbNeverByAWordTheUserGave) {
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);
     std::ofstream(zv::RootLock::Path(), std::ios::trunc).close();  // the last holder's line goes
-    FILE* session = ::popen(("exec " ZORVAN_BINARY_DIR "/tools/zorvan-tool/zorvan-tool --root " + root.path() + " " +
-                             args + " 2>/dev/null")
-                                .c_str(),
-                            "r");
+    FILE* session = Start(args + " 2>/dev/null", "r");
     ASSERT_NE(session, nullptr);
-    std::string line;
-    for (int i = 0; i < 3000 && line.find(" zorvan-tool session") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      zv::ReadWholeFile(zv::RootLock::Path(), line);
-    }
+    const std::string line = HolderLine("zorvan-tool session");
     const int pid = std::atoi(line.c_str());
     EXPECT_EQ(line, std::to_string(pid) + " zorvan-tool session\n");
     const zvtest::ToolRun refused = Tool("watch lists");
