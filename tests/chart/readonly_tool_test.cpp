@@ -96,6 +96,17 @@ class ReadingCommands : public ::testing::Test {
 
 using Snapshot = std::map<std::string, std::string>;
 
+// How many copies of file the root keeps aside ("<file>.bad.<stamp>"), each to hold bytes.
+int KeptAside(const std::string& root, const std::string& file, const std::string& bytes) {
+  int aside = 0;
+  for (const auto& [name, kept] : zvtest::FileSnapshot(root))
+    if (name.rfind(file + ".bad.", 0) == 0) {
+      ++aside;
+      EXPECT_TRUE(kept == bytes) << name;
+    }
+  return aside;
+}
+
 void ExpectRootAsBefore(const Snapshot& before, const std::string& root, const std::string& args) {
   const auto after = zvtest::FileSnapshot(root);
   EXPECT_EQ(after.size(), before.size()) << args;
@@ -211,13 +222,7 @@ TEST_F(ReadingCommands, WriteNothingOverADamagedFile) {
   EXPECT_NE(put.err.find("修复截去了 1 只股票的 30 根K线（600001）；修复前的文件已另存为 " + day + ".bad."),
             std::string::npos)
       << put.err;
-  int aside = 0;
-  for (const auto& [name, bytes] : zvtest::FileSnapshot(root.path()))
-    if (name.rfind("data/sh/day_kline.dat.bad.", 0) == 0) {
-      ++aside;
-      EXPECT_TRUE(bytes == damaged);
-    }
-  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(KeptAside(root.path(), "data/sh/day_kline.dat", damaged), 1);
 }
 
 // A damaged formula library, company file or stock table meets the reading commands while a
@@ -286,13 +291,7 @@ TEST_F(ReadingCommands, LeaveADamagedFileWhereItIs) {
   EXPECT_EQ(import.rc, 1) << import.err;
   EXPECT_NE(import.err.find("formula library damaged: cfg\\index.dat"), std::string::npos) << import.err;
   EXPECT_FALSE(zv::FileExists(root.file("cfg/index.dat")));
-  int aside = 0;
-  for (const auto& [name, bytes] : zvtest::FileSnapshot(root.path()))
-    if (name.rfind("cfg/index.dat.bad.", 0) == 0) {
-      ++aside;
-      EXPECT_TRUE(bytes == damaged);
-    }
-  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(KeptAside(root.path(), "cfg/index.dat", damaged), 1);
 }
 
 }  // namespace
